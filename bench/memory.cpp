@@ -7,11 +7,11 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
-
 #include "bench/support/BenchMain.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -131,8 +131,10 @@ template <class Heap, bool Large> void Batch(benchmark::State& state)
 }
 
 // The temporary label at mixed depths: nested scopes of 1-8 blocks, some
-// freed out of order inside a scope, as nested temporary buffers are.
-template <class Heap> void MixedDepth(benchmark::State& state)
+// freed out of order inside a scope, as nested temporary buffers are. This
+// form draws its random decisions inside the timed loop, where they cost
+// both sides more than a temporary allocation does.
+template <class Heap> void MixedDepthInlineRandom(benchmark::State& state)
 {
     ThreadStack stack;
     void* blocks[64];
@@ -152,6 +154,74 @@ template <class Heap> void MixedDepth(benchmark::State& state)
         while (depth > 0)
         {
             if (depth >= 2 && (NextRandom(seed) % 3) == 0)
+            {
+                Heap::Free(blocks[depth - 2]);
+                Heap::Free(blocks[depth - 1]);
+                depth -= 2;
+            }
+            else
+                Heap::Free(blocks[--depth]);
+        }
+    }
+    state.SetItemsProcessed(items);
+}
+
+// The same pattern with its decisions drawn before the timed loop: every
+// repetition replays one table of rounds, the same for both sides.
+struct MixedDepthRound
+{
+    int count;      // blocks in the round's four scopes
+    uint32_t swaps; // bit j: unwind step j frees the top pair swapped
+    uint16_t sizes[32];
+};
+
+std::vector<MixedDepthRound> DrawMixedDepthRounds(unsigned seed)
+{
+    std::vector<MixedDepthRound> rounds(256);
+    for (MixedDepthRound& round : rounds)
+    {
+        round.count = 0;
+        for (int scope = 0; scope < 4; ++scope)
+        {
+            const int n = 1 + int(NextRandom(seed) % 8);
+            for (int k = 0; k < n; ++k)
+                round.sizes[round.count++] = static_cast<uint16_t>(SizeAt<false>(NextRandom(seed)));
+        }
+        round.swaps = 0;
+        int depth = round.count;
+        for (int step = 0; depth > 0; ++step)
+        {
+            if (depth >= 2 && (NextRandom(seed) % 3) == 0)
+            {
+                round.swaps |= uint32_t(1) << step;
+                depth -= 2;
+            }
+            else
+                --depth;
+        }
+    }
+    return rounds;
+}
+
+template <class Heap> void MixedDepth(benchmark::State& state)
+{
+    ThreadStack stack;
+    const std::vector<MixedDepthRound> rounds =
+        DrawMixedDepthRounds(777u + static_cast<unsigned>(state.thread_index()));
+    void* blocks[32];
+    size_t next = 0;
+    int64_t items = 0;
+    for (auto _ : state)
+    {
+        const MixedDepthRound& round = rounds[next];
+        next = (next + 1) & (rounds.size() - 1);
+        for (int k = 0; k < round.count; ++k)
+            blocks[k] = Heap::Allocate(round.sizes[k]);
+        items += round.count;
+        int depth = round.count;
+        for (uint32_t swaps = round.swaps; depth > 0; swaps >>= 1)
+        {
+            if ((swaps & 1) != 0)
             {
                 Heap::Free(blocks[depth - 2]);
                 Heap::Free(blocks[depth - 1]);
@@ -218,23 +288,25 @@ template <class Heap> void FreeOnOtherThread(benchmark::State& state)
     };
     Slot slots[2];
     std::atomic<bool> quit{false};
-    std::thread consumer([&] {
-        ThreadStack consumerStack;
-        int s = 0;
-        while (true)
+    std::thread consumer(
+        [&]
         {
-            Slot& slot = slots[s];
-            while (slot.state.load(std::memory_order_acquire) != 1)
+            ThreadStack consumerStack;
+            int s = 0;
+            while (true)
             {
-                if (quit.load(std::memory_order_acquire) && slot.state.load(std::memory_order_acquire) != 1)
-                    return;
+                Slot& slot = slots[s];
+                while (slot.state.load(std::memory_order_acquire) != 1)
+                {
+                    if (quit.load(std::memory_order_acquire) && slot.state.load(std::memory_order_acquire) != 1)
+                        return;
+                }
+                for (void* block : slot.blocks)
+                    Heap::Free(block);
+                slot.state.store(0, std::memory_order_release);
+                s ^= 1;
             }
-            for (void* block : slot.blocks)
-                Heap::Free(block);
-            slot.state.store(0, std::memory_order_release);
-            s ^= 1;
-        }
-    });
+        });
     unsigned i = 0;
     int s = 0;
     for (auto _ : state)
@@ -270,6 +342,16 @@ BENCHMARK(Batch<SystemHeap, true>)->Name("BatchLarge/malloc")->Threads(1)->Threa
 BENCHMARK(Batch<DefaultLabel, true>)->Name("BatchLarge/DefaultLabel")->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(MixedDepth<SystemHeap>)->Name("MixedDepth/malloc")->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(MixedDepth<TempLabel>)->Name("MixedDepth/TempLabel")->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(MixedDepthInlineRandom<SystemHeap>)
+    ->Name("MixedDepthInlineRandom/malloc")
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
+BENCHMARK(MixedDepthInlineRandom<TempLabel>)
+    ->Name("MixedDepthInlineRandom/TempLabel")
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
 BENCHMARK(LiveSetRandomFree<SystemHeap>)->Name("LiveSet/malloc")->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
 BENCHMARK(LiveSetRandomFree<DefaultLabel>)
     ->Name("LiveSet/DefaultLabel")
@@ -284,7 +366,10 @@ BENCHMARK(FreeOnOtherThread<DefaultLabel>)->Name("OtherThreadFree/DefaultLabel")
 
 namespace
 {
-#define VELTO_PAIR(label, engine, peer, goal) {label, engine, peer, goal}
+#define VELTO_PAIR(label, engine, peer, goal)                                                                          \
+    {                                                                                                                  \
+        label, engine, peer, goal                                                                                      \
+    }
 const BenchPair kPairs[] = {
     VELTO_PAIR("default pair 16-256B, 1 thread", "Pair/DefaultLabel/real_time/threads:1",
                "Pair/malloc/real_time/threads:1", 1.3),
@@ -314,8 +399,7 @@ const BenchPair kPairs[] = {
                "Realloc/malloc/real_time/threads:8", 1.3),
     VELTO_PAIR("default freed on another thread", "OtherThreadFree/DefaultLabel/real_time",
                "OtherThreadFree/malloc/real_time", 1.3),
-    VELTO_PAIR("temp pair, 1 thread", "Pair/TempLabel/real_time/threads:1", "Pair/malloc/real_time/threads:1",
-               1.0 / 3),
+    VELTO_PAIR("temp pair, 1 thread", "Pair/TempLabel/real_time/threads:1", "Pair/malloc/real_time/threads:1", 1.0 / 3),
     VELTO_PAIR("temp pair, 8 threads", "Pair/TempLabel/real_time/threads:8", "Pair/malloc/real_time/threads:8",
                1.0 / 3),
     VELTO_PAIR("temp batch, 1 thread", "Batch/TempLabel/real_time/threads:1", "Batch/malloc/real_time/threads:1",
@@ -326,6 +410,10 @@ const BenchPair kPairs[] = {
                "MixedDepth/malloc/real_time/threads:1", 1.0 / 3),
     VELTO_PAIR("temp mixed depths, 8 threads", "MixedDepth/TempLabel/real_time/threads:8",
                "MixedDepth/malloc/real_time/threads:8", 1.0 / 3),
+    VELTO_PAIR("temp mixed depths, random inline, 1 thread", "MixedDepthInlineRandom/TempLabel/real_time/threads:1",
+               "MixedDepthInlineRandom/malloc/real_time/threads:1", 0),
+    VELTO_PAIR("temp mixed depths, random inline, 8 threads", "MixedDepthInlineRandom/TempLabel/real_time/threads:8",
+               "MixedDepthInlineRandom/malloc/real_time/threads:8", 0),
 };
 } // namespace
 

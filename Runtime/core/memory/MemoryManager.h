@@ -96,6 +96,8 @@ inline StackAllocator* CurrentTempStackUnobserved()
     const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
     if (state.generation != gEntryGate.tempGeneration.load(std::memory_order_relaxed)) [[unlikely]]
         return nullptr;
+    if (state.stack == nullptr)
+        __builtin_unreachable();
     return static_cast<StackAllocator*>(state.stack);
 }
 
@@ -103,7 +105,8 @@ inline StackAllocator* CurrentTempStackUnobserved()
 // the bump and the pop of the top are inline; all else is a call.
 inline bool FreeTempTop(void* block, MemoryLabel label)
 {
-    if (label != kMemLabelTempAlloc || block == nullptr)
+    // A null block is never the top; the call handles it.
+    if (label != kMemLabelTempAlloc)
         return false;
     StackAllocator* stack = CurrentTempStackUnobserved();
     if (stack == nullptr)
@@ -121,7 +124,7 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
     {
         if (StackAllocator* stack = velto::memory::CurrentTempStackUnobserved())
         {
-            if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
+            if (void* block = stack->TryAllocateInStack(size + (size == 0))) [[likely]]
                 return block;
         }
     }

@@ -5,16 +5,42 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace
+{
+// The sentinel record of a stack whose block the system refused: the fast
+// paths read it and find nothing to free, and nothing fits.
+alignas(16) char gNoBlock[16] = {};
+} // namespace
+
 StackAllocator::StackAllocator(size_t blockSize, const char* name) : BaseAllocator(name)
 {
-    blockSize = std::min(blockSize, kMaxBlockSize);
-    char* block = static_cast<char*>(std::malloc(blockSize));
-    SetBlock(block, block != nullptr ? blockSize : 0);
+    blockSize = std::max(std::min(blockSize, kMaxBlockSize), sizeof(Record));
+    SetBlock(static_cast<char*>(std::malloc(blockSize)), blockSize);
 }
 
 StackAllocator::~StackAllocator()
 {
-    std::free(m_Block);
+    if (m_Block != gNoBlock)
+        std::free(m_Block);
+}
+
+void StackAllocator::SetBlock(char* block, size_t size)
+{
+    if (block == nullptr)
+    {
+        block = gNoBlock;
+        size = 0;
+    }
+    else
+    {
+        *RecordAt(block) = Record{0, 0, 0};
+    }
+    m_Block = block;
+    m_BlockSize = size;
+    m_BlockEnd = block + size;
+    m_FreePosition = block + sizeof(Record);
+    m_FreedBelow = 0;
+    m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator()
@@ -37,47 +63,84 @@ void* StackAllocator::AllocateOverflow(size_t size, int alignment)
     return block;
 }
 
-void StackAllocator::PopFreed(char* top)
+void StackAllocator::FreeTop(Record* trailer)
 {
-    while (top != nullptr && (HeaderOf(top)->sizeAndFreed & 1) != 0)
+    Release(SizeOf(StartOf(trailer)));
+    m_FreePosition = BaseOf(trailer);
+    // Every allocation freed below it goes too.
+    for (Record* below = TopTrailer(); m_FreedBelow != 0 && !IsSentinel(below); below = TopTrailer())
     {
+        if ((SizeWordOf(StartOf(below)) & 1u) == 0)
+            break;
         --m_FreedBelow;
-        top = HeaderOf(top)->previousTop;
+        m_FreePosition = BaseOf(below);
     }
-    // An empty stack has nothing freed in it (a stale free may have counted).
-    if (top == nullptr)
+    // An empty stack has nothing freed in it.
+    if (IsEmpty())
         m_FreedBelow = 0;
-    SetTop(top);
+}
+
+bool StackAllocator::IsLiveBelowTop(const void* block) const
+{
+    const char* p = static_cast<const char*>(block);
+    const Record* top = TopTrailer();
+    if (IsSentinel(top) || p < m_Block + sizeof(Record) || p >= StartOf(top) ||
+        (reinterpret_cast<uintptr_t>(p) & 15) != 0)
+        return false;
+    // Its trailer lies below the top's and names it.
+    const char* trailer = TrailerPosition(p, SizeOf(p));
+    return trailer < reinterpret_cast<const char*>(top) &&
+           (RecordAt(trailer)->span & ~1u) == SpanOf(p, RecordAt(trailer));
 }
 
 bool StackAllocator::FreeInStack(void* block)
 {
-    if (block == m_Top && block != nullptr)
+    Record* top = TopTrailer();
+    if (IsSentinel(top))
+        return false;
+    char* topStart = StartOf(top);
+    if (block == topStart)
     {
-        const Header* header = HeaderOf(block);
-        Release(SizeField(header->sizeAndFreed));
-        PopFreed(header->previousTop);
+        FreeTop(top);
         return true;
     }
-    if (m_Top == nullptr || !InBlock(block))
+    // The allocation right below the top (a pair freed in swapped order):
+    // its room joins the gap below the top, so that freeing the top takes
+    // both, with nothing left to pop.
+    char* topBase = BaseOf(top);
+    Record* belowTop = RecordBelow(topBase);
+    if (!IsSentinel(belowTop) && block == StartOf(belowTop))
+    {
+        Record* sizeRecord = RecordBelow(block);
+        if ((sizeRecord->nextSize & 1u) != 0)
+            return false; // freed already
+        const uint64_t figure = FigureOf(sizeRecord->nextSize >> 1);
+        char* base = BaseOf(belowTop);
+        // Marked, so that freeing it again is refused.
+        sizeRecord->nextSize |= 1u;
+        SetFigures(Figures() - figure);
+        // What freeing something above the top later restores.
+        top->figures -= figure;
+        RecordBelow(topStart)->span = static_cast<uint32_t>(topStart - base);
+        top->span &= ~1u;
+        return true;
+    }
+    // A block popped already, a pointer into one or a block freed twice is
+    // no live allocation: refused, the figures stay right.
+    if (!IsLiveBelowTop(block))
         return false;
-    return DeallocateBelowTop(block);
+    // Popped later, with the allocations above it.
+    Record* below = RecordBelow(block);
+    if ((below->nextSize & 1u) != 0)
+        return false; // freed already
+    Release(below->nextSize >> 1);
+    below->nextSize |= 1u;
+    ++m_FreedBelow;
+    return true;
 }
 
-bool StackAllocator::DeallocateBelowTop(void* block)
+bool StackAllocator::FreeOverflow(void* block)
 {
-    if (m_Top != nullptr && InBlock(block))
-    {
-        // Popped later, with the allocations above it.
-        Header* header = HeaderOf(block);
-        if ((header->sizeAndFreed & 1) == 0)
-        {
-            Release(SizeField(header->sizeAndFreed));
-            header->sizeAndFreed |= 1;
-            ++m_FreedBelow;
-        }
-        return true;
-    }
     BaseAllocator* overflow = OverflowAllocator();
     if (block == nullptr || overflow == nullptr || !overflow->Contains(block))
         return false;
@@ -85,11 +148,37 @@ bool StackAllocator::DeallocateBelowTop(void* block)
     return overflow->Deallocate(block);
 }
 
+void StackAllocator::ShrinkBelowTop(char* block, size_t oldSize, size_t size)
+{
+    // Every trailer from the top down to this block's carries its bytes.
+    Record* trailer = RecordAt(TrailerPosition(block, oldSize));
+    Record* above = nullptr;
+    for (Record* r = TopTrailer(); r != trailer; r = RecordBelow(BaseOf(r)))
+    {
+        r->figures -= BytesFigure(oldSize - size);
+        above = r;
+    }
+    trailer->figures -= BytesFigure(oldSize - size);
+    RecordBelow(block)->nextSize = static_cast<uint32_t>(size << 1) | (RecordBelow(block)->nextSize & 1u);
+    Record* moved = RecordAt(TrailerPosition(block, size));
+    if (moved == trailer)
+        return;
+    // The trailer moves down to the new end. The allocation above no longer
+    // begins right after it: the record below that allocation (the old
+    // trailer, or its own gap record) becomes a gap record reaching down to
+    // the moved trailer.
+    *moved = Record{trailer->figures, SpanOf(block, moved) | (trailer->span & 1u), 0};
+    char* aboveStart = StartOf(above);
+    RecordBelow(aboveStart)->span =
+        static_cast<uint32_t>(aboveStart - (reinterpret_cast<char*>(moved) + sizeof(Record)));
+    above->span &= ~1u;
+}
+
 void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
 {
     if (block == nullptr)
         return Allocate(size, alignment);
-    if (m_Top == nullptr || !InBlock(block))
+    if (!InBlock(block))
     {
         BaseAllocator* overflow = OverflowAllocator();
         if (overflow == nullptr || !overflow->Contains(block))
@@ -107,34 +196,35 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         return fresh;
     }
 
+    Record* top = TopTrailer();
+    const bool isTop = !IsSentinel(top) && block == StartOf(top);
+    if (!isTop && !IsLiveBelowTop(block))
+        return nullptr;
+    char* user = static_cast<char*>(block);
     const size_t oldSize = SizeOf(block);
     const uintptr_t align = alignment < 1 ? 1 : static_cast<uintptr_t>(alignment);
     const bool aligned = (reinterpret_cast<uintptr_t>(block) & (align - 1)) == 0;
-    const bool fits = size <= oldSize ||
-                      (block == m_Top && size < kMaxStackAllocation && static_cast<char*>(block) + size <= m_BlockEnd);
+    const bool fits = size <= oldSize || (isTop && size < kMaxStackAllocation &&
+                                          reinterpret_cast<uintptr_t>(TrailerPosition(user, size)) + sizeof(Record) <=
+                                              reinterpret_cast<uintptr_t>(m_BlockEnd));
     if (aligned && fits)
     {
-        Header* header = HeaderOf(block);
-        header->sizeAndFreed = static_cast<uint32_t>(size << 1) | (header->sizeAndFreed & kTightBit);
-        if (block == m_Top)
+        const uint64_t figures = Figures() + BytesFigure(size) - BytesFigure(oldSize);
+        if (isTop)
         {
-            m_FreePosition = static_cast<char*>(block) + size;
+            // The trailer moves to the new end.
+            RecordBelow(user)->nextSize = static_cast<uint32_t>(size << 1);
+            const uint32_t tight = top->span & 1u;
+            Record* moved = RecordAt(TrailerPosition(user, size));
+            *moved = Record{figures, SpanOf(user, moved) | tight, 0};
+            m_FreePosition = reinterpret_cast<char*>(moved) + sizeof(Record);
         }
         else
         {
-            // The allocation just above remembers where this one ended.
-            for (char* p = m_Top; p != nullptr; p = HeaderOf(p)->previousTop)
-            {
-                if (HeaderOf(p)->previousTop == block)
-                {
-                    HeaderOf(p)->freeBefore = static_cast<uint32_t>(static_cast<char*>(block) + size - m_Block);
-                    HeaderOf(p)->sizeAndFreed &= ~kTightBit;
-                    break;
-                }
-            }
+            ShrinkBelowTop(user, oldSize, size);
         }
-        AddFigures(static_cast<uint64_t>(size) << kCountBits, static_cast<uint64_t>(oldSize) << kCountBits);
-        RaisePeak(Figures());
+        SetFigures(figures);
+        RaisePeak(figures);
         return block;
     }
     void* fresh = Allocate(size, alignment);
@@ -147,7 +237,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
 
 size_t StackAllocator::GetPtrSize(const void* block)
 {
-    if (m_Top != nullptr && InBlock(block))
+    if (Contains(block) && InBlock(block))
         return SizeOf(block);
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr && overflow->Contains(block) ? overflow->GetPtrSize(block) : 0;
@@ -165,7 +255,7 @@ size_t StackAllocator::GrownBlockSize(size_t needed)
 
 void StackAllocator::FrameMaintenance(bool)
 {
-    if (m_Top != nullptr || m_OverflowBytes.load(std::memory_order_relaxed) != 0)
+    if (!IsEmpty() || m_OverflowBytes.load(std::memory_order_relaxed) != 0)
         return;
     const int64_t overflowPeak = m_OverflowPeak.load(std::memory_order_relaxed);
     if (overflowPeak <= 0)
@@ -175,7 +265,8 @@ void StackAllocator::FrameMaintenance(bool)
     char* block = static_cast<char*>(std::malloc(size));
     if (block == nullptr)
         return;
-    std::free(m_Block);
+    if (m_Block != gNoBlock)
+        std::free(m_Block);
     SetBlock(block, size);
     m_OverflowBytes.store(0, std::memory_order_relaxed);
     m_OverflowPeak.store(0, std::memory_order_relaxed);
@@ -183,9 +274,9 @@ void StackAllocator::FrameMaintenance(bool)
 
 bool StackAllocator::Resize(size_t size)
 {
-    if (m_Top != nullptr || size == 0 || size > kMaxBlockSize)
+    if (!IsEmpty() || size < sizeof(Record) || size > kMaxBlockSize)
         return false;
-    char* block = static_cast<char*>(std::realloc(m_Block, size));
+    char* block = static_cast<char*>(std::realloc(m_Block != gNoBlock ? m_Block : nullptr, size));
     if (block == nullptr)
         return false;
     SetBlock(block, size);

@@ -26,8 +26,8 @@ public:
         return static_cast<size_t>(m_PeakFigures.load(std::memory_order_relaxed) >> kCountBits);
     }
     int GetNumberOfAllocations() const override { return static_cast<int>(Figures() & kCountMask); }
-    // Every allocation costs one header.
-    size_t GetBookKeepingMemorySize() const override { return sizeof(Header) * (Figures() & kCountMask); }
+    // Every allocation costs one record.
+    size_t GetBookKeepingMemorySize() const override { return sizeof(Record) * (Figures() & kCountMask); }
 
     // Reallocates the empty block to exactly `size`; false (nothing changes)
     // while allocations are live or the system refuses.
@@ -44,7 +44,7 @@ public:
 
     char* GetBlock() const { return m_Block; }
     size_t GetBlockSize() const { return m_BlockSize; }
-    bool IsEmpty() const { return m_Top == nullptr; }
+    bool IsEmpty() const { return m_FreePosition == m_Block + sizeof(Record); }
     int64_t GetOverflowBytes() const { return m_OverflowBytes.load(std::memory_order_relaxed); }
     int64_t GetOverflowPeak() const { return m_OverflowPeak.load(std::memory_order_relaxed); }
 
@@ -53,105 +53,123 @@ public:
     static size_t GrownBlockSize(size_t needed);
 
 private:
-    // The 16 bytes in front of every allocation on the stack.
-    struct Header
+    // 16 bytes lie between two allocations (and before the first): the
+    // record of the allocation below, its trailer, whose last word is the
+    // size word of the allocation above. The top allocation's trailer ends at
+    // the free position, so the stack's state is that position alone: freeing
+    // the top sets it to the block freed, with nothing loaded on the way.
+    //
+    //   [sentinel][block 0][pad][trailer 0][block 1][pad][trailer 1] <- free position
+    //
+    // An allocation aligned to more than 16 bytes may leave a gap below it;
+    // the last 16 bytes of the gap are a record too, whose span word gives
+    // where the trailer below ends.
+    struct Record
     {
-        char* previousTop;
-        // size << 1, bit 0 = freed; bit 31 = the allocation sits right after
-        // the free position rounded up to 16 (see TryFreeTop).
-        uint32_t sizeAndFreed;
-        // The free position before this allocation, as an offset into the
-        // block: where the free position returns when it is popped. Written
-        // for allocations without the tight bit only.
-        uint32_t freeBefore;
+        // The live figures with this allocation, when it was placed: while
+        // nothing below is freed out of order, they are what freeing the
+        // allocation above it leaves.
+        uint64_t figures;
+        // From the allocation's start to the end of this trailer, bit 0 set
+        // when the allocation begins right after the record below it (a gap
+        // record: from where the record below ends to the allocation).
+        uint32_t span;
+        // The size word of the allocation that follows: size << 1, bit 0 =
+        // freed.
+        uint32_t nextSize;
     };
-    static_assert(sizeof(Header) == 16, "stack header");
+    static_assert(sizeof(Record) == 16, "stack record");
     static constexpr size_t kMaxStackAllocation = size_t(1) << 30;
-    // Offsets into the block fit the header's 32 bits.
+    // Spans within the block fit 32 bits.
     static constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
 
     // Used bytes (bits 28 and up) and live allocations (bits 0-27) share one
     // word, so an allocation or a free updates a single figure. A block of at
     // most 4 GiB holds fewer than 2^28 allocations of 17 bytes or more. The
     // peak keeps the highest word: its upper bits are the highest used figure.
-    // Only the owning thread writes the word; an allocation checks the peak
-    // against the value it stores, without a second load.
+    // Only the owning thread writes the word, and the free of the top stores
+    // what the record below it holds, without reading the word.
     static constexpr int kCountBits = 28;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
     static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) | 1u; }
+    static uint64_t BytesFigure(size_t size) { return static_cast<uint64_t>(size) << kCountBits; }
     uint64_t Figures() const { return m_LiveFigures.load(std::memory_order_acquire); }
-    void AddFigures(uint64_t allocated, uint64_t freed)
-    {
-        m_LiveFigures.store(m_LiveFigures.load(std::memory_order_relaxed) + allocated - freed,
-                            std::memory_order_release);
-    }
+    void SetFigures(uint64_t figures) { m_LiveFigures.store(figures, std::memory_order_release); }
     void RaisePeak(uint64_t figures)
     {
         if (figures > m_PeakFigures.load(std::memory_order_relaxed))
             m_PeakFigures.store(figures, std::memory_order_relaxed);
     }
 
-    static Header* HeaderOf(const void* user)
+    static Record* RecordAt(const void* position)
     {
-        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(user)) - sizeof(Header));
+        return reinterpret_cast<Record*>(const_cast<char*>(static_cast<const char*>(position)));
     }
-    static constexpr uint32_t kTightBit = 0x80000000u;
-    static size_t SizeField(uint32_t word) { return (word & ~kTightBit) >> 1; }
-    static size_t SizeOf(const void* user) { return SizeField(HeaderOf(user)->sizeAndFreed); }
+    // The record right below an allocation: the trailer below it or a gap record.
+    static Record* RecordBelow(const void* user) { return RecordAt(static_cast<const char*>(user) - sizeof(Record)); }
+    static uint32_t SizeWordOf(const void* user) { return RecordBelow(user)->nextSize; }
+    static size_t SizeOf(const void* user) { return SizeWordOf(user) >> 1; }
+    static char* TrailerPosition(const void* user, size_t size)
+    {
+        return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(user) + size + 15) & ~uintptr_t(15));
+    }
     bool InBlock(const void* block) const
     {
         const char* p = static_cast<const char*>(block);
         return p >= m_Block && p < m_Block + m_BlockSize;
     }
+    Record* TopTrailer() const { return RecordAt(m_FreePosition - sizeof(Record)); }
+    // The allocation a trailer belongs to, and where the trailer below it ends.
+    static char* StartOf(const Record* trailer)
+    {
+        return const_cast<char*>(reinterpret_cast<const char*>(trailer)) + sizeof(Record) - (trailer->span & ~1u);
+    }
+    static char* BaseOf(const Record* trailer)
+    {
+        char* start = StartOf(trailer);
+        return (trailer->span & 1u) != 0 ? start : start - RecordBelow(start)->span;
+    }
+    static uint32_t SpanOf(const void* user, const Record* trailer)
+    {
+        return static_cast<uint32_t>(reinterpret_cast<const char*>(trailer) + sizeof(Record) -
+                                     static_cast<const char*>(user));
+    }
+    bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
+    // A live allocation below the top, checked against its trailer.
+    bool IsLiveBelowTop(const void* block) const;
     void* AllocateOverflow(size_t size, int alignment);
-    bool DeallocateBelowTop(void* block);
-    void PopFreed(char* top);
-    void SetTop(char* top)
+    bool FreeOverflow(void* block);
+    void FreeTop(Record* trailer);
+    void ShrinkBelowTop(char* block, size_t oldSize, size_t size);
+    void SetBlock(char* block, size_t size);
+    // The free position after an allocation of `size` at `user`: past its
+    // trailer, in two steps (each allocation waits on the one before through
+    // it).
+    static uintptr_t NextPosition(const char* user, size_t size)
     {
-        m_Top = top;
-        m_FreePosition = top != nullptr ? top + SizeOf(top) : m_Block;
+        return (reinterpret_cast<uintptr_t>(user) + size + 15 + sizeof(Record)) & ~uintptr_t(15);
     }
-    void SetBlock(char* block, size_t size)
+    void* Place(char* user, size_t size, bool tight)
     {
-        m_Block = block;
-        m_BlockSize = size;
-        m_BlockEnd = block + size;
-        m_FreePosition = block;
-        m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
+        char* next = reinterpret_cast<char*>(NextPosition(user, size));
+        RecordBelow(user)->nextSize = static_cast<uint32_t>(size << 1);
+        const uint64_t figures = m_LiveFigures.load(std::memory_order_relaxed) + FigureOf(size);
+        // The trailer's last word belongs to the allocation that follows.
+        Record* trailer = RecordAt(next - sizeof(Record));
+        trailer->figures = figures;
+        trailer->span = static_cast<uint32_t>(next - user) | (tight ? 1u : 0u);
+        m_FreePosition = next;
+        SetFigures(figures);
+        RaisePeak(figures);
+        return user;
     }
-    void* Place(uintptr_t user, size_t size, bool tight)
-    {
-        Header* header = HeaderOf(reinterpret_cast<void*>(user));
-        header->previousTop = m_Top;
-        if (tight)
-        {
-            header->sizeAndFreed = static_cast<uint32_t>(size << 1) | kTightBit;
-        }
-        else
-        {
-            // Only a loose allocation's free reads where the position was.
-            header->sizeAndFreed = static_cast<uint32_t>(size << 1);
-            header->freeBefore = static_cast<uint32_t>(m_FreePosition - m_Block);
-        }
-        m_Top = reinterpret_cast<char*>(user);
-        m_FreePosition = reinterpret_cast<char*>(user + size);
-        const uint64_t live = m_LiveFigures.load(std::memory_order_relaxed) + FigureOf(size);
-        m_LiveFigures.store(live, std::memory_order_release);
-        RaisePeak(live);
-        return reinterpret_cast<void*>(user);
-    }
-    void Release(size_t size)
-    {
-        m_LiveFigures.store(m_LiveFigures.load(std::memory_order_relaxed) - FigureOf(size),
-                            std::memory_order_release);
-    }
+    void Release(size_t size) { SetFigures(Figures() - FigureOf(size)); }
     static BaseAllocator* OverflowAllocator();
 
     char* m_Block = nullptr;
     size_t m_BlockSize = 0;
     char* m_BlockEnd = nullptr;
-    char* m_Top = nullptr;
-    // The end of the top allocation (or the block's start).
+    // The end of the top allocation's trailer (the sentinel's while empty).
     char* m_FreePosition = nullptr;
     std::atomic<int64_t> m_OverflowBytes{0};
     std::atomic<int64_t> m_OverflowPeak{0};
@@ -164,41 +182,38 @@ private:
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
-    // The free position rounded up to 16, past a header, in two steps: each
-    // allocation waits on the one before through this position.
-    const uintptr_t user = (reinterpret_cast<uintptr_t>(m_FreePosition) + (15 + sizeof(Header))) & ~uintptr_t(15);
-    if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
+    char* user = m_FreePosition;
+    if (size < kMaxStackAllocation && NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
         return Place(user, size, true);
     return nullptr;
 }
 
 inline void* StackAllocator::Allocate(size_t size, int alignment)
 {
-    const uintptr_t align = alignment < 1 ? 1 : static_cast<uintptr_t>(alignment);
-    const uintptr_t headerSpace = align > sizeof(Header) ? align : sizeof(Header);
-    const uintptr_t user = velto::memory::AlignUp(reinterpret_cast<uintptr_t>(m_FreePosition), align) + headerSpace;
-    if (size < kMaxStackAllocation && user + size <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
-        return Place(user, size, headerSpace == sizeof(Header) && align <= 16);
+    const uintptr_t align = alignment < 16 ? 16 : static_cast<uintptr_t>(alignment);
+    char* base = m_FreePosition;
+    char* user = reinterpret_cast<char*>(velto::memory::AlignUp(reinterpret_cast<uintptr_t>(base), align));
+    if (size < kMaxStackAllocation && user >= base &&
+        NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
+    {
+        if (user == base)
+            return Place(user, size, true);
+        // The gap's last 16 bytes say where the trailer below ends.
+        RecordBelow(user)->span = static_cast<uint32_t>(user - base);
+        return Place(user, size, false);
+    }
     return AllocateOverflow(size, alignment);
 }
 
 inline bool StackAllocator::TryFreeTop(void* block)
 {
-    if (block != m_Top) [[unlikely]]
+    // The top, begun right after the record below it: that record holds the
+    // figures below, and the free position goes back to the block itself.
+    const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
+    if (TopTrailer()->span != (span | 1u) || m_FreedBelow != 0) [[unlikely]]
         return false;
-    if (m_FreedBelow != 0) [[unlikely]]
-        return false;
-    const Header* header = HeaderOf(block);
-    const uint32_t word = header->sizeAndFreed;
-    Release(SizeField(word));
-    m_Top = header->previousTop;
-    // A tight allocation began at the old free position rounded up to 16:
-    // every later request (16-byte aligned or more) lands where it would
-    // from the exact position, and the new position needs no load.
-    if ((word & kTightBit) != 0) [[likely]]
-        m_FreePosition = static_cast<char*>(block) - sizeof(Header);
-    else
-        m_FreePosition = m_Block + header->freeBefore;
+    SetFigures(RecordBelow(block)->figures);
+    m_FreePosition = static_cast<char*>(block);
     return true;
 }
 
@@ -206,22 +221,15 @@ inline bool StackAllocator::Deallocate(void* block)
 {
     if (block != nullptr && TryFreeTop(block)) [[likely]]
         return true;
-    if (block == m_Top && block != nullptr)
-    {
-        // The top goes, and every freed allocation below it.
-        const Header* header = HeaderOf(block);
-        Release(SizeField(header->sizeAndFreed));
-        PopFreed(header->previousTop);
-        return true;
-    }
-    return DeallocateBelowTop(block);
+    if (InBlock(block))
+        return FreeInStack(block);
+    return FreeOverflow(block);
 }
 
 inline bool StackAllocator::Contains(const void* block)
 {
-    if (block == m_Top && block != nullptr)
-        return true;
-    if (m_Top != nullptr && InBlock(block))
+    const char* p = static_cast<const char*>(block);
+    if (p >= m_Block + sizeof(Record) && p < m_FreePosition)
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr && overflow->Contains(block);

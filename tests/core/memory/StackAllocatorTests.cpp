@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -77,6 +78,211 @@ TEST(StackAllocator, ABlockFreedDeepBelowIsPoppedWhenTheFreesReachIt)
         EXPECT_TRUE(stack.IsEmpty());
     }
     EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 256u);
+}
+
+// Scripts of allocations, frees and reallocations in orders where the
+// bookkeeping of a free from the top goes stale if it is wrong: after every
+// step the figures, each live block's size and bytes follow what is live, a
+// freed place is taken again where a script says so, a block freed twice is
+// refused, and the stack empties at the end.
+TEST(StackAllocator, FiguresAndPlacesFollowWhatIsLiveInEveryOrder)
+{
+    enum Op
+    {
+        kAlloc,     // slot = Allocate(size, align); at the place `slot` had if `again`
+        kFree,      // Deallocate(slot) succeeds
+        kRealloc,   // Reallocate(slot, size, 16) stays in place
+        kFreeAgain, // Deallocate of the slot's freed pointer is refused
+    };
+    struct Step
+    {
+        Op op;
+        int slot;
+        size_t size = 0;
+        int align = 16;
+        bool again = false;
+    };
+    struct Script
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Script scripts[] = {
+        {"a pair after a pop",
+         {{kAlloc, 0, 40},
+          {kAlloc, 1, 72},
+          {kAlloc, 2, 24},
+          {kFree, 1},
+          {kFree, 2},
+          {kAlloc, 1, 72, 16, true},
+          {kFree, 1},
+          {kAlloc, 1, 72, 16, true},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"the one below the top, then more on top",
+         {{kAlloc, 0, 48},
+          {kAlloc, 1, 20},
+          {kAlloc, 2, 90},
+          {kFree, 1},
+          {kFreeAgain, 1},
+          {kAlloc, 3, 30},
+          {kFree, 3},
+          {kAlloc, 3, 30, 16, true},
+          {kFree, 3},
+          {kFree, 2},
+          {kAlloc, 1, 20, 16, true},
+          {kFree, 0},
+          {kFree, 1}}},
+        {"the one below an aligned top",
+         {{kAlloc, 0, 48},
+          {kAlloc, 1, 20},
+          {kAlloc, 2, 90, 256},
+          {kFree, 1},
+          {kAlloc, 3, 30},
+          {kFree, 3},
+          {kFree, 2},
+          {kAlloc, 1, 20, 16, true},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"freed below, then more on top",
+         {{kAlloc, 0, 16},
+          {kAlloc, 1, 200},
+          {kFree, 0},
+          {kAlloc, 2, 33},
+          {kAlloc, 3, 8},
+          {kFree, 3},
+          {kFree, 2},
+          {kAlloc, 2, 33, 16, true},
+          {kFree, 2},
+          {kFree, 1}}},
+        {"aligned between tight",
+         {{kAlloc, 0, 24},
+          {kAlloc, 1, 24, 64},
+          {kAlloc, 2, 24},
+          {kAlloc, 3, 8, 4096},
+          {kFree, 3},
+          {kFree, 2},
+          {kAlloc, 2, 24, 16, true},
+          {kFree, 2},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"below the top shrinks within its last 16 bytes",
+         {{kAlloc, 0, 100},
+          {kAlloc, 1, 30},
+          {kRealloc, 0, 97},
+          {kFree, 1},
+          {kAlloc, 1, 30, 16, true},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"below the top shrinks past them",
+         {{kAlloc, 0, 1000},
+          {kAlloc, 1, 30},
+          {kAlloc, 2, 50},
+          {kRealloc, 0, 10},
+          {kFree, 2},
+          {kAlloc, 2, 50, 16, true},
+          {kFree, 2},
+          {kFree, 1},
+          {kAlloc, 1, 30},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"below the top shrinks under an aligned one",
+         {{kAlloc, 0, 1000},
+          {kAlloc, 1, 24, 64},
+          {kAlloc, 2, 40},
+          {kRealloc, 0, 10},
+          {kFree, 2},
+          {kFree, 1},
+          {kAlloc, 1, 24},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"the top grows and shrinks",
+         {{kAlloc, 0, 64},
+          {kAlloc, 1, 10},
+          {kRealloc, 1, 5000},
+          {kRealloc, 1, 3},
+          {kAlloc, 2, 16},
+          {kFree, 2},
+          {kAlloc, 2, 16, 16, true},
+          {kFree, 2},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"freed twice",
+         {{kAlloc, 0, 64},
+          {kAlloc, 1, 64},
+          {kFree, 1},
+          {kFreeAgain, 1},
+          {kAlloc, 2, 64},
+          {kFree, 2},
+          {kFreeAgain, 2},
+          {kAlloc, 1, 64, 16, true},
+          {kFree, 0},
+          {kFreeAgain, 0},
+          {kFree, 1}}},
+    };
+    for (const Script& script : scripts)
+    {
+        SCOPED_TRACE(script.name);
+        StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+        char* live[4] = {};
+        char* was[4] = {};
+        size_t sizes[4] = {};
+        char* first = nullptr;
+        for (size_t k = 0; k < script.steps.size(); ++k)
+        {
+            const Step& step = script.steps[k];
+            SCOPED_TRACE(k);
+            const int i = step.slot;
+            switch (step.op)
+            {
+                case kAlloc:
+                    live[i] = static_cast<char*>(stack.Allocate(step.size, step.align));
+                    ASSERT_TRUE(InBlock(stack, live[i]));
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(live[i]) % step.align, 0u);
+                    if (step.again)
+                    {
+                        EXPECT_EQ(live[i], was[i]);
+                    }
+                    if (first == nullptr)
+                        first = live[i];
+                    sizes[i] = step.size;
+                    std::memset(live[i], 'a' + i, step.size);
+                    break;
+                case kFree:
+                    EXPECT_TRUE(stack.Deallocate(live[i]));
+                    was[i] = live[i];
+                    live[i] = nullptr;
+                    break;
+                case kRealloc:
+                    ASSERT_EQ(stack.Reallocate(live[i], step.size, 16), live[i]);
+                    if (step.size > sizes[i])
+                        std::memset(live[i], 'a' + i, step.size);
+                    sizes[i] = step.size;
+                    break;
+                case kFreeAgain:
+                    EXPECT_FALSE(stack.Deallocate(was[i]));
+                    break;
+            }
+            size_t used = 0;
+            int count = 0;
+            for (int j = 0; j < 4; ++j)
+            {
+                if (live[j] == nullptr)
+                    continue;
+                used += sizes[j];
+                ++count;
+                EXPECT_EQ(stack.GetPtrSize(live[j]), sizes[j]) << j;
+                EXPECT_EQ(live[j][0], 'a' + j) << j;
+                EXPECT_EQ(live[j][sizes[j] - 1], 'a' + j) << j;
+            }
+            EXPECT_EQ(stack.GetAllocatedMemorySize(), used);
+            EXPECT_EQ(stack.GetNumberOfAllocations(), count);
+        }
+        EXPECT_TRUE(stack.IsEmpty());
+        void* next = stack.Allocate(16, 16);
+        EXPECT_EQ(next, first);
+        stack.Deallocate(next);
+    }
 }
 
 TEST(StackAllocator, HonoursAlignmentWithHeaderRoom)
