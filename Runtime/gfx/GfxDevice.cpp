@@ -20,11 +20,16 @@
 #include <atomic>
 #include <cmath>
 
+namespace gfx_detail
+{
+std::atomic<GfxDevice*> gDevice{nullptr};
+}
+using gfx_detail::gDevice;
+
 namespace
 {
 // Written once by device creation (and by the worker for the real device)
 // before readers run; atomic because textures ask from the loading thread.
-std::atomic<GfxDevice*> gDevice{nullptr};
 std::atomic<GfxDevice*> gRealDevice{nullptr};
 ThreadId gDeviceThread{};
 int gThreadingMode = kGfxThreadingFailed;
@@ -343,13 +348,6 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kShaderTypeCoun
 }
 
 // Device globals.
-
-GfxDevice& GetGfxDevice()
-{
-    GfxDevice* device = gDevice.load(std::memory_order_acquire);
-    VELTO_ASSERT(device != nullptr);
-    return *device;
-}
 
 GfxDevice* PeekGfxDevice()
 {

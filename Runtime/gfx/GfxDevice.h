@@ -9,6 +9,9 @@
 #include "Runtime/gfx/GfxDeviceStats.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
+#include "Runtime/core/log/Assert.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -427,7 +430,19 @@ public:
 };
 
 // Device globals.
-GfxDevice& GetGfxDevice();
+namespace gfx_detail
+{
+// Written once by device creation before readers run; atomic because
+// textures ask from the loading thread.
+extern std::atomic<GfxDevice*> gDevice;
+} // namespace gfx_detail
+// Inline: every draw asks.
+inline GfxDevice& GetGfxDevice()
+{
+    GfxDevice* device = gfx_detail::gDevice.load(std::memory_order_acquire);
+    VELTO_ASSERT(device != nullptr);
+    return *device;
+}
 GfxDevice* PeekGfxDevice();
 void SetGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();

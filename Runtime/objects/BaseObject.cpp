@@ -22,8 +22,6 @@ InstanceIDMap* gInstanceIDMap = nullptr;
 // Entries erased since the map last rehashed: they still count against its
 // growth threshold (a rehash purges them). Under the object lock, as the map.
 size_t gErasedInstanceIDs = 0;
-// Every removal ever, never reset (see GetInstanceIDMapRemovalCount).
-uint64_t gInstanceIDRemovals = 0;
 constexpr size_t kInstanceIDMapStartupObjects = 65535;
 
 void PrepareInstanceIDMap(InstanceIDMap& map)
@@ -92,14 +90,14 @@ void InitializeInstanceIDMap()
     gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, kInstanceIDMapStartupObjects);
     PrepareInstanceIDMap(*gInstanceIDMap);
     gErasedInstanceIDs = 0;
-    ++gInstanceIDRemovals;
+    ++Object::s_InstanceIDRemovals;
 }
 
 void CleanupInstanceIDMap()
 {
     velto::DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
     gInstanceIDMap = nullptr;
-    ++gInstanceIDRemovals;
+    ++Object::s_InstanceIDRemovals;
 }
 
 size_t GetInstanceIDMapBucketCount()
@@ -343,7 +341,7 @@ void Object::PrepareDestroy(Object* obj)
         {
             map.erase(it);
             ++gErasedInstanceIDs;
-            ++gInstanceIDRemovals;
+            ++Object::s_InstanceIDRemovals;
         }
     }
 
@@ -378,11 +376,6 @@ Object* Object::IDToPointerThreadSafe(InstanceID id)
 {
     MutexAutoLock lock(ObjectLock());
     return IDToPointer(id);
-}
-
-uint64_t Object::GetInstanceIDMapRemovalCount()
-{
-    return gInstanceIDRemovals;
 }
 
 size_t Object::GetLiveObjectCount()

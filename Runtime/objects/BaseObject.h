@@ -156,7 +156,9 @@ public:
     // Grows whenever an object leaves the instance-ID map (or the map is
     // made anew): while it stands still, every pointer the map handed out
     // since is still the live object of its ID. Main thread.
-    static uint64_t GetInstanceIDMapRemovalCount();
+    static uint64_t GetInstanceIDMapRemovalCount() { return s_InstanceIDRemovals; }
+    // Its count, inline for the draw paths; written by the map's code only.
+    static inline uint64_t s_InstanceIDRemovals = 0;
 
 private:
     enum : uint32_t

@@ -687,13 +687,20 @@ void Material::SetShaderKeywords(const std::string& keywords)
 
 // ---- Rendering ----
 
-Shader* Material::GetShaderForDraw()
+inline Shader* Material::GetShaderForDraw()
 {
     // The removal count changes on the main thread only.
     const InstanceID id = m_Shader.GetInstanceID();
-    const bool mainThread = IsMainThread();
-    if (id != 0 && id == m_DrawShaderID && mainThread && m_DrawShaderRemovals == Object::GetInstanceIDMapRemovalCount())
+    if (id != 0 && id == m_DrawShaderID && IsMainThread() &&
+        m_DrawShaderRemovals == Object::GetInstanceIDMapRemovalCount())
         return m_DrawShader;
+    return FindShaderForDraw();
+}
+
+Shader* Material::FindShaderForDraw()
+{
+    const bool mainThread = IsMainThread();
+    const InstanceID id = m_Shader.GetInstanceID();
     Shader* shader = m_Shader.Get();
     if (shader == nullptr)
     {
@@ -723,9 +730,11 @@ const VertexChannelBindings* Material::SetPass(int passIndex, ShaderPassContext&
         keywords.words[0] |= m_Keywords.words[0];
         keywords.words[1] |= m_Keywords.words[1];
         GfxDevice& device = GetGfxDevice();
+        const uint64_t sheetStamp = m_Sheet->GetStamp();
+        // A record with a form holds a pass.
         for (Prismel::AppliedPassRecord& r : m_PassRecords->records)
             if (r.form == &form && r.passIndex == passIndex && r.subShaderIndex == subShaderIndex &&
-                r.Matches(device, static_cast<int>(m_StateKey), m_Sheet, context, keywords))
+                r.StampsMatch(device, static_cast<int>(m_StateKey), sheetStamp, context, keywords))
             {
                 m_PropertiesChanged = false;
                 device.AddSetPassCall();

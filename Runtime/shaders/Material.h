@@ -138,6 +138,7 @@ private:
     struct PassRecords;
     // The shader a draw uses, remembered while no object has gone since.
     Shader* GetShaderForDraw();
+    Shader* FindShaderForDraw();
     Prismel::AppliedPassRecord& RecordSlotFor(const Prismel::Pass& pass);
     const VertexChannelBindings* ApplyPassFound(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
                                                 int passIndex, const Prismel::CompiledShader* form, int subShaderIndex);

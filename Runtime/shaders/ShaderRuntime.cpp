@@ -434,6 +434,7 @@ void Program::AddVariant(ProgramVariant* variant)
 {
     // A lookup that found nothing before may find this one now.
     s_VariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
+    Pass::InvalidateRecords();
     m_Filled = true;
     if (variant->gpuProgram != nullptr && (variant->unsupported || !variant->gpuProgram->IsSupported()) && !IsNullDevice())
     {
@@ -507,6 +508,7 @@ void Program::MarkKeywordsUnsupported(const ShaderKeywordSet& set)
 void Program::RemoveVariants(const std::vector<ShaderKeywordSet>& sets)
 {
     s_VariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
+    Pass::InvalidateRecords();
     m_Cache.Reset();
     for (const ShaderKeywordSet& set : sets)
     {
@@ -979,7 +981,6 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
     }
     // Taken before anything is asked: a variant made on the way counts.
     const uint32_t passGeneration = Pass::GetGeneration();
-    const uint32_t variantsGeneration = Program::GetVariantsGeneration();
     ProgramVariant* variants[6];
     // A selection that fell back to the error shader queues the shader each time: never replayed.
     const bool selected = pass.state.SelectVariantsForApply(shader, pass, variants, context);
@@ -1080,7 +1081,7 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
     const VertexChannelBindings* channels =
         variants[kShaderVertex] != nullptr ? &variants[kShaderVertex]->channels : nullptr;
     // Only an application that changed nothing on the way is kept.
-    if (recordable && passGeneration == Pass::GetGeneration() && variantsGeneration == Program::GetVariantsGeneration())
+    if (recordable && passGeneration == Pass::GetGeneration())
     {
         if (used > 0)
         {
@@ -1095,12 +1096,10 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         }
         record->device = &device;
         record->sheetStamp = sheet != nullptr ? sheet->GetStamp() : 0;
-        record->contextStamp = context.properties.GetStamp();
+        record->contextStamp = readsContext ? context.properties.GetStamp() : 0;
         record->keywords = context.keywords;
-        record->variantsGeneration = variantsGeneration;
-        record->passGeneration = passGeneration;
+        record->generation = passGeneration;
         record->stateKey = stateKey;
-        record->readsContext = readsContext;
         record->liveStages = liveStages;
         record->blockIndex = blockIndex;
         record->stencilRef = stencilRefValue;

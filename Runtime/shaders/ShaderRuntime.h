@@ -191,7 +191,7 @@ enum PassKind
 // changed: the variants' programs and parameter sets, their values laid out
 // as the device takes them (a stage that reads built-in values prepares its
 // own again on each replay), the render state block and stencil reference.
-struct AppliedPassRecord
+struct alignas(64) AppliedPassRecord
 {
     AppliedPassRecord() = default;
     ~AppliedPassRecord() { Clear(); }
@@ -203,27 +203,28 @@ struct AppliedPassRecord
     bool Matches(const GfxDevice& current, int stateKey, const ShaderPropertySheet* sheet,
                  const ShaderPassContext& context, const ShaderKeywordSet& keywords) const
     {
-        return pass != nullptr && stateKey == this->stateKey && device == &current &&
-               sheetStamp == (sheet != nullptr ? sheet->GetStamp() : 0) && keywords == this->keywords &&
-               (!readsContext || contextStamp == context.properties.GetStamp()) && GenerationsMatch();
+        return pass != nullptr && StampsMatch(current, stateKey, sheet->GetStamp(), context, keywords);
     }
-    bool GenerationsMatch() const;
+    // The same for a record known to hold a pass, with the sheet's stamp.
+    bool StampsMatch(const GfxDevice& current, int stateKey, uint64_t sheetStamp, const ShaderPassContext& context,
+                     const ShaderKeywordSet& keywords) const;
     void Clear();
 
-    const Pass* pass = nullptr; // null: nothing recorded
+    // The words a warm call compares, in the first cache line.
     // Where the pass was found, when its caller looked it up by index.
     const CompiledShader* form = nullptr;
-    int subShaderIndex = -1;
-    int passIndex = -1;
     const GfxDevice* device = nullptr;
     uint64_t sheetStamp = 0;
+    // The global properties' stamp when some value came from them (or fell
+    // through them); 0 when none did (no sheet carries 0).
     uint64_t contextStamp = 0;
     ShaderKeywordSet keywords;
-    uint32_t variantsGeneration = 0;
-    uint32_t passGeneration = 0;
+    int subShaderIndex = -1;
+    int passIndex = -1;
     int stateKey = 0;
-    // Some value came from the global properties, or fell through them.
-    bool readsContext = false;
+    uint32_t generation = 0; // Pass::GetGeneration() when recorded
+
+    const Pass* pass = nullptr; // null: nothing recorded
     uint8_t liveStages = 0;
     GpuProgram* programs[6] = {};
     const GpuProgramParamSet* params[6] = {};
@@ -253,7 +254,8 @@ public:
     // The device calls of a record that Matches.
     static const VertexChannelBindings* Replay(AppliedPassRecord& record, GfxDevice& device,
                                                const ShaderPropertySheet* sheet, const ShaderPassContext& context);
-    // Bumped when any pass goes or changes its programs: records of it are void.
+    // Bumped when any pass goes or changes its programs, or any program's
+    // variants change: records made before are void.
     static uint32_t GetGeneration() { return s_Generation.load(std::memory_order_acquire); }
     static void InvalidateRecords();
     static uint32_t ComputeValuesHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,
@@ -275,9 +277,15 @@ private:
     static inline std::atomic<uint32_t> s_Generation{1};
 };
 
-inline bool AppliedPassRecord::GenerationsMatch() const
+inline bool AppliedPassRecord::StampsMatch(const GfxDevice& current, int stateKey, uint64_t sheetStamp,
+                                           const ShaderPassContext& context, const ShaderKeywordSet& keywords) const
 {
-    return passGeneration == Pass::GetGeneration() && variantsGeneration == Program::GetVariantsGeneration();
+    // One test of the words that must all be equal.
+    return ((sheetStamp ^ this->sheetStamp) | (keywords.words[0] ^ this->keywords.words[0]) |
+            (keywords.words[1] ^ this->keywords.words[1]) |
+            (reinterpret_cast<uintptr_t>(&current) ^ reinterpret_cast<uintptr_t>(device)) |
+            uint32_t(stateKey ^ this->stateKey) | (generation ^ Pass::GetGeneration())) == 0 &&
+           (contextStamp == 0 || contextStamp == context.properties.GetStamp());
 }
 
 // Light-mode pass types and their groups.

@@ -128,6 +128,37 @@ TEST(Thread, SetPriorityOnARunningThreadIsKept)
     thread.WaitForExit(1);
 }
 
+// Each thread keeps its answer: a main thread recorded later, from another
+// thread, must still change it on both.
+TEST(CurrentThread, IsMainThreadFollowsTheMainThreadRecordedLater)
+{
+    SetMainThreadId();
+    ASSERT_TRUE(IsMainThread());
+    ASSERT_TRUE(IsMainThread()); // the kept answer
+    struct Probe
+    {
+        bool before = true, afterSet = false;
+    } probe;
+    pthread_t other;
+    ASSERT_EQ(pthread_create(
+                  &other, nullptr,
+                  [](void* p) -> void* {
+                      Probe& probe = *static_cast<Probe*>(p);
+                      probe.before = IsMainThread();
+                      SetMainThreadId();
+                      probe.afterSet = IsMainThread();
+                      return nullptr;
+                  },
+                  &probe),
+              0);
+    pthread_join(other, nullptr);
+    EXPECT_FALSE(probe.before);
+    EXPECT_TRUE(probe.afterSet);
+    EXPECT_FALSE(IsMainThread());
+    SetMainThreadId();
+    EXPECT_TRUE(IsMainThread());
+}
+
 TEST(ThreadSleep, SplitsSecondsAndTruncatesToMicroseconds)
 {
     struct Case
