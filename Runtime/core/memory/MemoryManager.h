@@ -124,7 +124,8 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
     {
         if (StackAllocator* stack = velto::memory::CurrentTempStackUnobserved())
         {
-            if (void* block = stack->TryAllocateInStack(size + (size == 0))) [[likely]]
+            // Size 0 takes the call, which makes it 1 byte.
+            if (void* block = stack->TryAllocateInStack(size)) [[likely]]
                 return block;
         }
     }

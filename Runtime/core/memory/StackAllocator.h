@@ -33,8 +33,8 @@ public:
     // while allocations are live or the system refuses.
     bool Resize(size_t size);
 
-    // The hot paths of the temporary label: a 16-byte-aligned block that fits
-    // in the stack (null otherwise: no overflow is tried), and the free of the
+    // The hot paths of the temporary label: a 16-byte-aligned block of 1 byte
+    // or more that fits in the stack (null otherwise: no overflow is tried), and the free of the
     // top allocation when nothing freed lies below it (false otherwise).
     void* TryAllocateInStack(size_t size);
     bool TryFreeTop(void* block);
@@ -183,7 +183,9 @@ private:
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
     char* user = m_FreePosition;
-    if (size < kMaxStackAllocation && NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
+    // Size 0 wraps and is refused with the oversized ones in one compare.
+    if (size - 1 < kMaxStackAllocation - 1 && NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd))
+        [[likely]]
         return Place(user, size, true);
     return nullptr;
 }
@@ -210,10 +212,22 @@ inline bool StackAllocator::TryFreeTop(void* block)
     // The top, begun right after the record below it: that record holds the
     // figures below, and the free position goes back to the block itself.
     const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
-    if (TopTrailer()->span != (span | 1u) || m_FreedBelow != 0) [[unlikely]]
+    const uint32_t topSpan = TopTrailer()->span;
+    if (topSpan == (span | 1u) && m_FreedBelow == 0) [[likely]]
+    {
+        SetFigures(RecordBelow(block)->figures);
+        m_FreePosition = static_cast<char*>(block);
+        return true;
+    }
+    // The top above a gap (it was aligned, or the allocation below it was
+    // freed and joined the gap): the gap record says where the gap begins,
+    // and the record below that holds the figures below. The sentinel's span
+    // is 0: the free position of an empty stack is no block.
+    if (topSpan != span || span == 0 || m_FreedBelow != 0)
         return false;
-    SetFigures(RecordBelow(block)->figures);
-    m_FreePosition = static_cast<char*>(block);
+    char* base = static_cast<char*>(block) - RecordBelow(block)->span;
+    SetFigures(RecordBelow(base)->figures);
+    m_FreePosition = base;
     return true;
 }
 

@@ -104,14 +104,20 @@ TEST(MemoryManager, BuildsTheAllocatorsInOrderAndRoutesEachLabel)
 
 TEST(MemoryManager, SizeZeroGivesDistinctBlocksAndNullFreesNothing)
 {
-    void* a = AllocateWithLabel(0, kMemDefault, 0, 16, "", __LINE__);
-    void* b = AllocateWithLabel(0, kMemDefault, 0, 16, "", __LINE__);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(Named("ALLOC_DEFAULT")->GetPtrSize(a), 1u);
-    FreeWithLabel(a, kMemDefault);
-    FreeWithLabel(b, kMemDefault);
+    for (MemoryLabel label : {kMemDefault, kMemTempAlloc})
+    {
+        SCOPED_TRACE(label);
+        BaseAllocator* allocator = Manager().GetAllocatorForLabel(label);
+        void* a = AllocateWithLabel(0, label, 0, 16, "", __LINE__);
+        void* b = AllocateWithLabel(0, label, 0, 16, "", __LINE__);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(allocator->GetPtrSize(a), 1u);
+        EXPECT_EQ(allocator->GetPtrSize(b), 1u);
+        FreeWithLabel(b, label);
+        FreeWithLabel(a, label);
+    }
     for (MemoryLabel label :
          {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, MemoryLabel(500), MemoryLabel(-3)})
         FreeWithLabel(nullptr, label);
