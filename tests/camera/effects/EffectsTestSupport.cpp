@@ -33,13 +33,15 @@ int gShaderCounter = 0;
 void EffectsTest::SetUp()
 {
     shaders_test::EnsureShaderWorld();
+    // One device for the program: shaders keep the state objects it made.
+    // Made before the caps are saved: making it fills them, and a test after
+    // the first must not lose what it filled in.
+    static EffectsDevice* shared = new EffectsDevice();
     savedCaps = GetGfxCaps();
     GfxCaps& caps = GetGfxCaps();
     caps.shaderRendererNames[0] = "gles3 ";
     caps.shaderRendererNameCount = 1;
     velto::test::SetRenderTargetCaps(caps);
-    // One device for the program: shaders keep the state objects it made.
-    static EffectsDevice* shared = new EffectsDevice();
     device = shared;
     device->ClearAll();
     device->GetRecordingVBO()->failRequests = false;
