@@ -44,7 +44,11 @@ ClassID ClassOf(const Object& object)
 
 int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object)
 {
-    const ClassID classID = ClassOf(object);
+    return DetermineQueueIndex(object, ClassOf(object));
+}
+
+int AwakeFromLoadQueue::DetermineQueueIndex(const Object& object, ClassID classID)
+{
     if (classID == kClassAnimator)
         return kAnimatorQueue;
     if (classID == kClassMonoBehaviour)
@@ -78,7 +82,7 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 void AwakeFromLoadQueue::Queue(Object& object)
 {
     Item item = {&object, object.GetInstanceID(), ClassOf(object)};
-    const int index = DetermineQueueIndex(object);
+    const int index = DetermineQueueIndex(object, item.classID);
     if (m_Queues[index].capacity() < m_ReservedCount && index != kManagersQueue)
         m_Queues[index].reserve(m_ReservedCount);
     m_Queues[index].push_back(item);

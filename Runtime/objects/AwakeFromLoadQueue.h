@@ -76,6 +76,7 @@ private:
     // pointer while every item entered the map and none has left it since
     // (another object's waking may destroy any of them); a lookup otherwise.
     Object* LiveObject(const Item& item, bool loadIfMissing) const;
+    static int DetermineQueueIndex(const Object& object, ClassID classID);
     void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
     // Per queue, the items with a membership to check as they were queued:

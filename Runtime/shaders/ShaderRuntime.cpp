@@ -1068,6 +1068,8 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         const float ref = pass.state.stencilRef.ref == -1
                               ? pass.state.stencilRef.val
                               : LookupFloatProperty(sheet, context, pass.state.stencilRef.ref, &refSource);
+        // The lookup's sources: 0 the sheet, 1 the globals, 2 a built-in
+        // value (read anew each time: never replayed), 3 a default.
         if (refSource == 2)
             recordable = false;
         else if (refSource != 0)
