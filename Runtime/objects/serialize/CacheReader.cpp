@@ -2,12 +2,60 @@
 
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define VELTO_MAPPED_READS 1
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
+#include <emmintrin.h>
+#define VELTO_STREAMING_STORES 1
+#endif
+
+namespace
+{
+// Copies a large payload with stores that bypass the caches. A load writes
+// its arrays into memory no cache holds and nobody reads before the load
+// is done; ordinary stores first fetch every line they write, half again
+// the memory traffic of the copy. The stores are ordered before return.
+void CopyStreaming(void* destination, const void* source, size_t size)
+{
+#if VELTO_STREAMING_STORES
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    const size_t head = std::min(size, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
+    std::memcpy(out, in, head);
+    out += head;
+    in += head;
+    size -= head;
+    for (; size >= 64; size -= 64, out += 64, in += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
+    }
+    std::memcpy(out, in, size);
+    _mm_sfence();
+#else
+    std::memcpy(destination, source, size);
+#endif
+}
+} // namespace
 
 void* CacheReaderBase::GetAddressOfMemory()
 {
@@ -146,7 +194,8 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_Exists(false), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_Mapped(nullptr),
+      m_MappedSize(0), m_MapTried(false), m_Exists(false), m_Requests(0)
 {
     m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
     FilePathEntry entry(m_Path.c_str());
@@ -183,6 +232,44 @@ FileCacherRead::~FileCacherRead()
             m_DirectFile->Close();
         velto::DeleteWithLabel(m_DirectFile, kMemFile);
     }
+#if VELTO_MAPPED_READS
+    if (m_Mapped != nullptr)
+        munmap(const_cast<uint8_t*>(m_Mapped), static_cast<size_t>(m_MappedSize));
+#endif
+}
+
+bool FileCacherRead::MapForLargeReads()
+{
+    if (m_MapTried)
+        return m_Mapped != nullptr;
+    m_MapTried = true;
+#if VELTO_MAPPED_READS
+    // Only a file the local file system serves is a file of the system's
+    // own; mounted file systems are read through their handlers.
+    FileSystem& fileSystem = GetFileSystem();
+    FilePathEntry entry(m_Path.c_str());
+    FileSystemHandler* local = fileSystem.GetLocalHandler();
+    if (!m_Exists || m_FileSize == 0 || fileSystem.FindHandler(m_Path.c_str()) != local ||
+        entry.GetAccessorHandler() != local)
+        return false;
+    const int fd = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file that is no longer as long as it was when opened is read
+    // through the file, which fails cleanly where the bytes are missing.
+    struct stat info;
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= m_FileSize)
+        mapped = mmap(nullptr, static_cast<size_t>(m_FileSize), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    m_Mapped = static_cast<const uint8_t*>(mapped);
+    m_MappedSize = m_FileSize;
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool FileCacherRead::ReadHere(void* destination, uint64_t position, uint64_t size)
@@ -207,6 +294,13 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     if (size == 0)
         return true;
     ++m_Requests;
+    // A large payload is copied from the file's pages straight into its
+    // destination, with stores that bypass the caches.
+    if (size >= kMappedReadMinSize && MapForLargeReads())
+    {
+        CopyStreaming(destination, m_Mapped + position, static_cast<size_t>(size));
+        return true;
+    }
     if (!ReadHere(destination, position, size))
     {
         ErrorString("Failed to read '" + m_Path + "'");
