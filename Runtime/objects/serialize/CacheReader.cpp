@@ -370,6 +370,16 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     *begin = *end = nullptr;
     if (block < 0 || static_cast<uint64_t>(block) * m_BlockSize >= m_FileSize)
         return;
+    // Once the file is mapped, a block no slot holds is a window into the
+    // mapping: no read and no copy. A block a slot holds stays there, so its
+    // lock count stays in one place.
+    if (m_Mapped != nullptr && !Holds(m_Slots[0], block) && !Holds(m_Slots[1], block))
+    {
+        const uint64_t from = static_cast<uint64_t>(block) * m_BlockSize;
+        *begin = const_cast<uint8_t*>(m_Mapped) + from;
+        *end = *begin + std::min(m_BlockSize, m_FileSize - from);
+        return;
+    }
     Slot* found = &FindSlot(block);
     Slot& other = (found == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
     // Only a walk through the blocks reads ahead: a reader that jumps (past
@@ -377,7 +387,8 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     const bool walking = m_LastLocked < 0 || block == m_LastLocked + 1;
     m_LastLocked = block;
     const int32_t next = found->block + found->blocks;
-    if (walking && !other.locked && !IsBusy(other) && !Holds(other, next))
+    // Slots take no new blocks once the file is mapped.
+    if (walking && m_Mapped == nullptr && !other.locked && !IsBusy(other) && !Holds(other, next))
         ReadBlockAhead(other, next);
     bool ok;
     uint64_t size;
@@ -425,6 +436,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
+    // A window into the mapping is in no slot: nothing to release.
     for (Slot& slot : m_Slots)
         if (Holds(slot, block) && slot.locked)
         {

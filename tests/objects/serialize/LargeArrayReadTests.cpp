@@ -127,6 +127,55 @@ TEST_F(LargeReadTest, AFileCutShortAfterOpeningFailsItsLargeReadsCleanly)
     EXPECT_EQ(0, std::memcmp(out.data(), bytes.data(), kMapped + 100));
 }
 
+// After a large read mapped the file, blocks are windows into the mapping
+// and cost no read; a block locked in a slot before keeps its window and
+// its lock count, and every window holds the file's bytes up to the last,
+// short block.
+TEST_F(LargeReadTest, BlocksOfAMappedFileAreWindowsOfItsBytes)
+{
+    const std::vector<uint8_t> bytes = Pattern(12 * kBlock + 300);
+    const std::string path = PathOf("windows.bin");
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+    FileCacherRead reader(path, kBlock);
+    ASSERT_TRUE(reader.IsOpen());
+    uint8_t* slotBegin = nullptr;
+    uint8_t* slotEnd = nullptr;
+    reader.LockCacheBlock(1, &slotBegin, &slotEnd);
+    ASSERT_EQ(ptrdiff_t(kBlock), slotEnd - slotBegin);
+
+    std::vector<uint8_t> large(kMapped);
+    ASSERT_TRUE(reader.DirectRead(large.data(), 3 * kBlock + 1, kMapped));
+    ASSERT_EQ(0, std::memcmp(large.data(), bytes.data() + 3 * kBlock + 1, kMapped));
+    const int requests = reader.GetRequestCount();
+    for (int32_t block = 0; block <= 12; ++block)
+    {
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(block, &begin, &end);
+        // Nested: the same window again.
+        uint8_t* begin2 = nullptr;
+        uint8_t* end2 = nullptr;
+        reader.LockCacheBlock(block, &begin2, &end2);
+        const uint64_t from = uint64_t(block) * kBlock;
+        const uint64_t expected = std::min<uint64_t>(kBlock, bytes.size() - from);
+        ASSERT_EQ(ptrdiff_t(expected), end - begin) << block;
+        EXPECT_EQ(begin, begin2) << block;
+        EXPECT_EQ(end, end2) << block;
+        EXPECT_EQ(0, std::memcmp(begin, bytes.data() + from, expected)) << block;
+        reader.UnlockCacheBlock(block);
+        reader.UnlockCacheBlock(block);
+    }
+    EXPECT_EQ(requests, reader.GetRequestCount());
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+    reader.LockCacheBlock(13, &begin, &end);
+    EXPECT_EQ(begin, end);
+    // The slot's block, still locked from before the mapping: its window
+    // is unchanged and still holds its bytes.
+    EXPECT_EQ(0, std::memcmp(slotBegin, bytes.data() + kBlock, kBlock));
+    reader.UnlockCacheBlock(1);
+}
+
 // A bulk read of at least four blocks goes to the source in one request,
 // from any position in a block; the cursor then stands right after it, so
 // the next value read is the one stored there. Smaller reads, a read up to
