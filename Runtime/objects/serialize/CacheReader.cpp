@@ -10,13 +10,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define VELTO_MAPPED_READS 1
-#endif
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
 #include <emmintrin.h>
 #define VELTO_STREAMING_STORES 1
@@ -194,8 +187,7 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_Mapped(nullptr),
-      m_MappedSize(0), m_MapTried(false), m_Exists(false), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_MapTried(false), m_Exists(false), m_Requests(0)
 {
     m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
     FilePathEntry entry(m_Path.c_str());
@@ -232,18 +224,13 @@ FileCacherRead::~FileCacherRead()
             m_DirectFile->Close();
         velto::DeleteWithLabel(m_DirectFile, kMemFile);
     }
-#if VELTO_MAPPED_READS
-    if (m_Mapped != nullptr)
-        munmap(const_cast<uint8_t*>(m_Mapped), static_cast<size_t>(m_MappedSize));
-#endif
 }
 
 bool FileCacherRead::MapForLargeReads()
 {
     if (m_MapTried)
-        return m_Mapped != nullptr;
+        return UsesMap();
     m_MapTried = true;
-#if VELTO_MAPPED_READS
     // Only a file the local file system serves is a file of the system's
     // own; mounted file systems are read through their handlers.
     FileSystem& fileSystem = GetFileSystem();
@@ -252,24 +239,9 @@ bool FileCacherRead::MapForLargeReads()
     if (!m_Exists || m_FileSize == 0 || fileSystem.FindHandler(m_Path.c_str()) != local ||
         entry.GetAccessorHandler() != local)
         return false;
-    const int fd = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A file that is no longer as long as it was when opened is read
-    // through the file, which fails cleanly where the bytes are missing.
-    struct stat info;
-    void* mapped = MAP_FAILED;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= m_FileSize)
-        mapped = mmap(nullptr, static_cast<size_t>(m_FileSize), PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (mapped == MAP_FAILED)
-        return false;
-    m_Mapped = static_cast<const uint8_t*>(mapped);
-    m_MappedSize = m_FileSize;
-    return true;
-#else
-    return false;
-#endif
+    // A file no longer as long as it was when opened is not mapped: it is
+    // read through the file, which fails cleanly where the bytes are missing.
+    return m_Map.Open(m_Path.c_str(), m_FileSize);
 }
 
 bool FileCacherRead::ReadHere(void* destination, uint64_t position, uint64_t size)
@@ -298,8 +270,13 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     // destination, with stores that bypass the caches.
     if (size >= kMappedReadMinSize && MapForLargeReads())
     {
-        CopyStreaming(destination, m_Mapped + position, static_cast<size_t>(size));
-        return true;
+        CopyStreaming(destination, m_Map.Data() + position, static_cast<size_t>(size));
+        // Cut short while mapped: the missing pages read as zeros.
+        if (!m_Map.Torn())
+            return true;
+        ErrorString("Failed to read '" + m_Path + "': the file was cut short while it was read");
+        std::memset(destination, 0, size);
+        return false;
     }
     if (!ReadHere(destination, position, size))
     {
@@ -373,10 +350,10 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     // Once the file is mapped, a block no slot holds is a window into the
     // mapping: no read and no copy. A block a slot holds stays there, so its
     // lock count stays in one place.
-    if (m_Mapped != nullptr && !Holds(m_Slots[0], block) && !Holds(m_Slots[1], block))
+    if (UsesMap() && !Holds(m_Slots[0], block) && !Holds(m_Slots[1], block))
     {
         const uint64_t from = static_cast<uint64_t>(block) * m_BlockSize;
-        *begin = const_cast<uint8_t*>(m_Mapped) + from;
+        *begin = const_cast<uint8_t*>(m_Map.Data()) + from;
         *end = *begin + std::min(m_BlockSize, m_FileSize - from);
         return;
     }
@@ -388,7 +365,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     m_LastLocked = block;
     const int32_t next = found->block + found->blocks;
     // Slots take no new blocks once the file is mapped.
-    if (walking && m_Mapped == nullptr && !other.locked && !IsBusy(other) && !Holds(other, next))
+    if (walking && !m_Map.IsOpen() && !other.locked && !IsBusy(other) && !Holds(other, next))
         ReadBlockAhead(other, next);
     bool ok;
     uint64_t size;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/core/files/MappedFileView.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
 
@@ -171,6 +172,7 @@ private:
     // Maps the file for large direct reads, once; false when it is not a
     // local file or cannot be mapped (reads then go through the file).
     bool MapForLargeReads();
+    bool UsesMap() const { return m_Map.IsOpen() && !m_Map.Torn(); }
     static bool IsBusy(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
     static bool Holds(const Slot& slot, int32_t block)
     {
@@ -186,9 +188,9 @@ private:
     // The calling thread's own handle: reads it waits for anyway need no
     // hand-off to the read thread.
     SimpleFile* m_DirectFile;
-    // The whole file mapped read-only, for direct reads of large payloads.
-    const uint8_t* m_Mapped;
-    uint64_t m_MappedSize;
+    // The whole file mapped read-only, for large payloads and, once mapped,
+    // blocks no slot holds; not used once the file was found cut short.
+    MappedFileView m_Map;
     bool m_MapTried;
     bool m_Exists;
     int m_Requests;

@@ -127,6 +127,65 @@ TEST_F(LargeReadTest, AFileCutShortAfterOpeningFailsItsLargeReadsCleanly)
     EXPECT_EQ(0, std::memcmp(out.data(), bytes.data(), kMapped + 100));
 }
 
+// A file cut short after a large read mapped it: touching a mapped page
+// past the new end would fault the process. Instead the large read and the
+// blocks there fail and read as zeros, bytes still in the file read as
+// before, and the reader stops using the mapping.
+TEST_F(LargeReadTest, AFileCutShortWhileMappedFailsItsReadsInsteadOfFaulting)
+{
+    const std::vector<uint8_t> bytes = Pattern(8 * kMapped);
+    const std::string path = PathOf("cutmapped.bin");
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+    const uint64_t kept = 2 * kMapped + 100;
+    struct Case
+    {
+        const char* name;
+        bool direct; // a large direct read; else a block window
+        uint64_t position;
+    };
+    const Case cases[] = {
+        {"large read past the new end", true, 5 * kMapped},
+        {"large read across the new end", true, kMapped},
+        {"block past the new end", false, 6 * kMapped},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path.c_str()));
+        FileCacherRead reader(path, kBlock);
+        std::vector<uint8_t> out(kept, 0xCD);
+        ASSERT_TRUE(reader.DirectRead(out.data(), 0, kMapped)) << c.name;
+        ASSERT_EQ(0, truncate(path.c_str(), static_cast<off_t>(kept)));
+        LogCapture log;
+        if (c.direct)
+        {
+            std::vector<uint8_t> large(2 * kMapped, 0xCD);
+            EXPECT_FALSE(reader.DirectRead(large.data(), c.position, 2 * kMapped)) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(2 * kMapped, 0), large) << c.name;
+        }
+        else
+        {
+            const int32_t block = static_cast<int32_t>(c.position / kBlock);
+            uint8_t* begin = nullptr;
+            uint8_t* end = nullptr;
+            reader.LockCacheBlock(block, &begin, &end);
+            ASSERT_NE(nullptr, begin) << c.name; // still mapped: a window
+            EXPECT_EQ(0, begin[0]) << c.name;    // the missing page reads as zero
+            reader.UnlockCacheBlock(block);
+            reader.LockCacheBlock(block + 1, &begin, &end);
+            EXPECT_EQ(nullptr, begin) << c.name; // read through the file now: no bytes there
+        }
+        // What the file still holds reads as it was, also in a block.
+        ASSERT_TRUE(reader.DirectRead(out.data(), 0, kept)) << c.name;
+        EXPECT_EQ(0, std::memcmp(out.data(), bytes.data(), kept)) << c.name;
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        reader.LockCacheBlock(1, &begin, &end);
+        ASSERT_NE(nullptr, begin) << c.name;
+        EXPECT_EQ(0, std::memcmp(begin, bytes.data() + kBlock, size_t(end - begin))) << c.name;
+        reader.UnlockCacheBlock(1);
+    }
+}
+
 // After a large read mapped the file, blocks are windows into the mapping
 // and cost no read; a block locked in a slot before keeps its window and
 // its lock count, and every window holds the file's bytes up to the last,
