@@ -199,6 +199,19 @@ void BlockStreamReader::Read(void* destination, uint64_t n)
         return;
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
+    // A large payload is one direct read from its first byte to its last:
+    // no part of it goes through a block slot and is copied again.
+    if (n >= kWholeDirectReadBlocks * m_BlockSize)
+    {
+        if (!m_Source->DirectRead(out, p, n))
+        {
+            Corrupted("Block read failed!");
+            std::memset(destination, 0, n);
+            return;
+        }
+        SetPosition(p + n);
+        return;
+    }
     uint64_t left = n;
     const uint64_t intoBlock = p % m_BlockSize;
     if (intoBlock != 0)

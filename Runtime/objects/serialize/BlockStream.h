@@ -90,6 +90,8 @@ public:
     CacheReaderBase* GetSource() const { return m_Source; }
 
 private:
+    // Reads of at least this many blocks go to the source in one request.
+    static constexpr uint64_t kWholeDirectReadBlocks = 4;
     void ReadSlow(void* destination, uint64_t n);
     void Corrupted(const char* why);
     void LockBlock(int32_t block, uint64_t position);

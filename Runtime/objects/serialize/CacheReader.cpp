@@ -2,12 +2,53 @@
 
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
+#include <emmintrin.h>
+#define VELTO_STREAMING_STORES 1
+#endif
+
+namespace
+{
+// Copies a large payload with stores that bypass the caches. A load writes
+// its arrays into memory no cache holds and nobody reads before the load
+// is done; ordinary stores first fetch every line they write, half again
+// the memory traffic of the copy. The stores are ordered before return.
+void CopyStreaming(void* destination, const void* source, size_t size)
+{
+#if VELTO_STREAMING_STORES
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    const size_t head = std::min(size, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
+    std::memcpy(out, in, head);
+    out += head;
+    in += head;
+    size -= head;
+    for (; size >= 64; size -= 64, out += 64, in += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
+    }
+    std::memcpy(out, in, size);
+    _mm_sfence();
+#else
+    std::memcpy(destination, source, size);
+#endif
+}
+} // namespace
 
 void* CacheReaderBase::GetAddressOfMemory()
 {
@@ -146,7 +187,7 @@ void BlockMemoryCacheWriter::LockCacheBlock(int32_t block, uint8_t** begin, uint
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, uint64_t blockSize)
-    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_Exists(false), m_Requests(0)
+    : m_BlockSize(blockSize), m_FileSize(0), m_LastLocked(-1), m_DirectFile(nullptr), m_MapTried(false), m_Exists(false), m_Requests(0)
 {
     m_Path = GetFileSystem().ToAbsolutePath(path.c_str()).c_str();
     FilePathEntry entry(m_Path.c_str());
@@ -185,6 +226,24 @@ FileCacherRead::~FileCacherRead()
     }
 }
 
+bool FileCacherRead::MapForLargeReads()
+{
+    if (m_MapTried)
+        return UsesMap();
+    m_MapTried = true;
+    // Only a file the local file system serves is a file of the system's
+    // own; mounted file systems are read through their handlers.
+    FileSystem& fileSystem = GetFileSystem();
+    FilePathEntry entry(m_Path.c_str());
+    FileSystemHandler* local = fileSystem.GetLocalHandler();
+    if (!m_Exists || m_FileSize == 0 || fileSystem.FindHandler(m_Path.c_str()) != local ||
+        entry.GetAccessorHandler() != local)
+        return false;
+    // A file no longer as long as it was when opened is not mapped: it is
+    // read through the file, which fails cleanly where the bytes are missing.
+    return m_Map.Open(m_Path.c_str(), m_FileSize);
+}
+
 bool FileCacherRead::ReadHere(void* destination, uint64_t position, uint64_t size)
 {
     if (m_DirectFile == nullptr)
@@ -207,6 +266,18 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     if (size == 0)
         return true;
     ++m_Requests;
+    // A large payload is copied from the file's pages straight into its
+    // destination, with stores that bypass the caches.
+    if (size >= kMappedReadMinSize && MapForLargeReads())
+    {
+        CopyStreaming(destination, m_Map.Data() + position, static_cast<size_t>(size));
+        // Cut short while mapped: the missing pages read as zeros.
+        if (!m_Map.Torn())
+            return true;
+        ErrorString("Failed to read '" + m_Path + "': the file was cut short while it was read");
+        std::memset(destination, 0, size);
+        return false;
+    }
     if (!ReadHere(destination, position, size))
     {
         ErrorString("Failed to read '" + m_Path + "'");
@@ -276,6 +347,16 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     *begin = *end = nullptr;
     if (block < 0 || static_cast<uint64_t>(block) * m_BlockSize >= m_FileSize)
         return;
+    // Once the file is mapped, a block no slot holds is a window into the
+    // mapping: no read and no copy. A block a slot holds stays there, so its
+    // lock count stays in one place.
+    if (UsesMap() && !Holds(m_Slots[0], block) && !Holds(m_Slots[1], block))
+    {
+        const uint64_t from = static_cast<uint64_t>(block) * m_BlockSize;
+        *begin = const_cast<uint8_t*>(m_Map.Data()) + from;
+        *end = *begin + std::min(m_BlockSize, m_FileSize - from);
+        return;
+    }
     Slot* found = &FindSlot(block);
     Slot& other = (found == &m_Slots[0]) ? m_Slots[1] : m_Slots[0];
     // Only a walk through the blocks reads ahead: a reader that jumps (past
@@ -283,7 +364,8 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     const bool walking = m_LastLocked < 0 || block == m_LastLocked + 1;
     m_LastLocked = block;
     const int32_t next = found->block + found->blocks;
-    if (walking && !other.locked && !IsBusy(other) && !Holds(other, next))
+    // Slots take no new blocks once the file is mapped.
+    if (walking && !m_Map.IsOpen() && !other.locked && !IsBusy(other) && !Holds(other, next))
         ReadBlockAhead(other, next);
     bool ok;
     uint64_t size;
@@ -331,6 +413,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
+    // A window into the mapping is in no slot: nothing to release.
     for (Slot& slot : m_Slots)
         if (Holds(slot, block) && slot.locked)
         {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/core/files/AsyncReadManager.h"
+#include "Runtime/core/files/MappedFileView.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/dynamic_array.h"
 
@@ -131,6 +132,9 @@ private:
 class FileCacherRead : public CacheReaderBase
 {
 public:
+    // Direct reads of at least this many bytes copy from a mapping of the
+    // file when it is a local one.
+    static constexpr uint64_t kMappedReadMinSize = 32 * 1024;
     FileCacherRead(const std::string& path, uint64_t blockSize);
     ~FileCacherRead() override;
     bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
@@ -165,6 +169,10 @@ private:
     void ReadBlockAhead(Slot& slot, int32_t block);
     void ReadBlockNow(Slot& slot, int32_t block);
     bool ReadHere(void* destination, uint64_t position, uint64_t size);
+    // Maps the file for large direct reads, once; false when it is not a
+    // local file or cannot be mapped (reads then go through the file).
+    bool MapForLargeReads();
+    bool UsesMap() const { return m_Map.IsOpen() && !m_Map.Torn(); }
     static bool IsBusy(const Slot& slot) { return slot.command.GetStatus() == kAsyncReadQueued; }
     static bool Holds(const Slot& slot, int32_t block)
     {
@@ -180,6 +188,10 @@ private:
     // The calling thread's own handle: reads it waits for anyway need no
     // hand-off to the read thread.
     SimpleFile* m_DirectFile;
+    // The whole file mapped read-only, for large payloads and, once mapped,
+    // blocks no slot holds; not used once the file was found cut short.
+    MappedFileView m_Map;
+    bool m_MapTried;
     bool m_Exists;
     int m_Requests;
 };
