@@ -1105,67 +1105,83 @@ Object* PersistentManager::GetOrProduceObject(InstanceID id)
     return entry ? entry->object : nullptr;
 }
 
+bool PersistentManager::BeginThreadedRead(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
+                                          ThreadedRead& read)
+{
+    auto [entry, added] = m_Threaded->FindOrAddEmpty(id, true);
+    if (added)
+    {
+        // Producing looks entries up but adds none.
+        const uint64_t moves = m_Threaded->moves;
+        Object* produced = ProduceObject(file, fileIndex, pathID, id);
+        if (m_Threaded->moves != moves)
+            entry = m_Threaded->Find(id);
+        if (produced == nullptr)
+        {
+            m_Threaded->DropEmpty(id);
+            return false;
+        }
+        m_Threaded->Fill(id, *entry, produced);
+    }
+    // Requested before: being read further up this thread, or read already.
+    else if (entry->loadRequested)
+        return false;
+    else
+        m_Threaded->RequestLoad(*entry);
+    // The read may add entries, which may move this one: the completion
+    // looks it up again unless the table's move count says otherwise.
+    read.id = id;
+    read.pathID = pathID;
+    read.object = entry->object;
+    read.held = entry;
+    read.heldMoves = m_Threaded->moves;
+    read.readWithTypeTree = false;
+    read.failed = false;
+    return true;
+}
+
+void PersistentManager::ReadThreadedObject(SerializedFile& file, int fileIndex, bool persistent, ThreadedRead& read)
+{
+    const int savedActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = fileIndex;
+    file.ReadObject(read.pathID, 1, persistent, nullptr, &read.readWithTypeTree, *read.object);
+    read.failed = file.GetLastReadResult() == SerializedFile::kReadFailed;
+    m_ActiveFileIndex = savedActive;
+    if (read.failed)
+    {
+        // Missing bytes are not data: the object goes on in its default state
+        // (other objects of this load may point at it) and the read fails.
+        ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
+                                       static_cast<long long>(read.pathID), file.GetPath().c_str()),
+                          read.id);
+        ResetAfterFailedRead(*read.object);
+    }
+}
+
 Object* PersistentManager::ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
                                          bool persistent, bool* failed)
 {
     if (failed)
         *failed = false;
-    Object* obj = nullptr;
-    ThreadedEntry* held = nullptr;
-    uint64_t heldMoves = 0;
+    ThreadedRead read;
     {
         MutexAutoLock lock(m_ThreadedMutex);
-        auto [entry, added] = m_Threaded->FindOrAddEmpty(id, true);
-        if (added)
-        {
-            // Producing looks entries up but adds none.
-            const uint64_t moves = m_Threaded->moves;
-            Object* produced = ProduceObject(file, fileIndex, pathID, id);
-            if (m_Threaded->moves != moves)
-                entry = m_Threaded->Find(id);
-            if (produced == nullptr)
-            {
-                m_Threaded->DropEmpty(id);
-                return nullptr;
-            }
-            m_Threaded->Fill(id, *entry, produced);
-        }
-        // Requested before: being read further up this thread, or read already.
-        else if (entry->loadRequested)
+        if (!BeginThreadedRead(file, fileIndex, pathID, id, read))
             return nullptr;
-        else
-            m_Threaded->RequestLoad(*entry);
-        // The read may add entries, which may move this one: the completion
-        // looks it up again unless the table's move count says otherwise.
-        obj = entry->object;
-        held = entry;
-        heldMoves = m_Threaded->moves;
     }
-    const int savedActive = m_ActiveFileIndex;
-    m_ActiveFileIndex = fileIndex;
-    bool readWithTypeTree = false;
-    file.ReadObject(pathID, 1, persistent, nullptr, &readWithTypeTree, *obj);
-    const bool readFailed = file.GetLastReadResult() == SerializedFile::kReadFailed;
-    m_ActiveFileIndex = savedActive;
-    if (readFailed)
+    ReadThreadedObject(file, fileIndex, persistent, read);
     {
-        // Missing bytes are not data: the object goes on in its default state
-        // (other objects of this load may point at it) and the read fails.
-        ErrorStringObject(FormatString("Failed to read object %lld of '%s': its data could not be read.",
-                                       static_cast<long long>(pathID), file.GetPath().c_str()),
-                          id);
-        ResetAfterFailedRead(*obj);
+        MutexAutoLock lock(m_ThreadedMutex);
+        CompleteThreadedObject(read.id, read.readWithTypeTree, read.failed, read.held, read.heldMoves);
     }
-    CompleteThreadedObject(id, readWithTypeTree, readFailed, held, heldMoves);
     if (failed)
-        *failed = readFailed;
-    return readFailed ? nullptr : obj;
+        *failed = read.failed;
+    return read.failed ? nullptr : read.object;
 }
 
 void PersistentManager::CompleteThreadedObject(InstanceID id, bool readWithTypeTree, bool failed, ThreadedEntry* held,
                                                uint64_t heldMoves)
 {
-    MutexAutoLock lock(m_ThreadedMutex);
     ThreadedEntry* entry = held != nullptr && m_Threaded->moves == heldMoves ? held : m_Threaded->Find(id);
     if (entry == nullptr)
         return;
@@ -1348,13 +1364,38 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
     }
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
-    for (int i = 0; i < count; ++i)
+    // One hold of the threaded-table mutex completes an object's read and
+    // begins the next one's; the reads run without it. Progress steps and
+    // callbacks come in the order of one whole read after another.
+    ThreadedRead done;
+    bool pending = false;
+    int i = 0;
+    for (;;)
     {
-        progress.Step();
-        if (outIDs[i] == 0 || IsMarkedDestroyed(fileIndex, pathIDs[i]))
+        int next = i;
+        while (next < count && (outIDs[next] == 0 || IsMarkedDestroyed(fileIndex, pathIDs[next])))
+            ++next;
+        if (!pending && next >= count)
+            break;
+        ThreadedRead read;
+        bool begun = false;
+        {
+            MutexAutoLock threaded(m_ThreadedMutex);
+            if (pending)
+                CompleteThreadedObject(done.id, done.readWithTypeTree, done.failed, done.held, done.heldMoves);
+            if (next < count)
+                begun = BeginThreadedRead(*file, fileIndex, pathIDs[next], outIDs[next], read);
+        }
+        if (pending && !done.failed)
+            progress.Invoke(done.object);
+        pending = false;
+        for (; i <= next && i < count; ++i)
+            progress.Step();
+        if (!begun)
             continue;
-        if (Object* obj = ReadIntoEntry(*file, fileIndex, pathIDs[i], outIDs[i], !preallocate, nullptr))
-            progress.Invoke(obj);
+        ReadThreadedObject(*file, fileIndex, !preallocate, read);
+        done = read;
+        pending = true;
     }
     m_ActiveFileIndex = savedActive;
     LoadRemainingThreadedObjects();

@@ -236,9 +236,26 @@ private:
     // The same for an ID known to have no entry yet (threaded-table mutex held).
     ThreadedEntry* ProduceThreadedEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id,
                                         bool requestLoad);
+    // One object's read into its threaded entry: begun and completed with the
+    // threaded-table mutex held, read without it.
+    struct ThreadedRead
+    {
+        InstanceID id = 0;
+        int64_t pathID = 0;
+        Object* object = nullptr;
+        ThreadedEntry* held = nullptr; // the entry as last seen
+        uint64_t heldMoves = 0;        // the table's move count then
+        bool readWithTypeTree = false;
+        bool failed = false;
+    };
+    // False when there is nothing to read: the object could not be produced,
+    // or its read was requested before.
+    bool BeginThreadedRead(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, ThreadedRead& read);
+    void ReadThreadedObject(SerializedFile& file, int fileIndex, bool persistent, ThreadedRead& read);
     Object* ReadIntoEntry(SerializedFile& file, int fileIndex, int64_t pathID, InstanceID id, bool persistent,
                           bool* failed);
-    // held: the entry as last seen, good while the table's move count is still heldMoves.
+    // Threaded-table mutex held. held: the entry as last seen, good while the
+    // table's move count is still heldMoves.
     void CompleteThreadedObject(InstanceID id, bool readWithTypeTree, bool failed, ThreadedEntry* held,
                                 uint64_t heldMoves);
     void LoadRemainingThreadedObjects();

@@ -182,6 +182,44 @@ bool ReadObjectTable(MetaCursor& c, uint32_t N, size_t size, uint32_t dataOffset
     if (!c.ok || objectCount < 0 || static_cast<size_t>(objectCount) > size / 16)
         return false;
     objects.reserve(static_cast<size_t>(objectCount));
+    if (N >= 14 && !c.swap && objectCount > 0)
+    {
+        // Records of one size, each starting 4-aligned: when the whole table
+        // is there, read it without a bounds check per field.
+        c.Align4();
+        const size_t record = N >= 15 ? 25 : 24;
+        const size_t stride = (record + 3) & ~size_t(3);
+        const size_t count = static_cast<size_t>(objectCount);
+        if (c.ok && static_cast<size_t>(c.end - c.cur) >= (count - 1) * stride + record)
+        {
+            const uint8_t* p = c.cur;
+            for (size_t i = 0; i < count; ++i, p += stride)
+            {
+                SerializedObjectInfo o;
+                uint32_t byteStart;
+                uint16_t classID;
+                uint16_t scriptIndex;
+                std::memcpy(&o.pathID, p, 8);
+                std::memcpy(&byteStart, p + 8, 4);
+                std::memcpy(&o.byteSize, p + 12, 4);
+                std::memcpy(&o.typeID, p + 16, 4);
+                std::memcpy(&classID, p + 20, 2);
+                std::memcpy(&scriptIndex, p + 22, 2);
+                o.classID = static_cast<int16_t>(classID);
+                o.scriptTypeIndex = scriptIndex != 0xFFFF ? static_cast<int16_t>(scriptIndex) : -1;
+                o.stripped = N >= 15 ? p[24] : 0;
+                const uint64_t start = uint64_t(byteStart) + dataOffset;
+                if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
+                    return false;
+                o.byteStart = static_cast<uint32_t>(start);
+                if (!objects.empty() && objects.back().pathID >= o.pathID)
+                    return false;
+                objects.push_back(o);
+            }
+            c.cur = p - stride + record;
+            return true;
+        }
+    }
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectInfo o;
@@ -493,6 +531,9 @@ bool SerializedFile::GetProduceData(int64_t pathID, int& classID, LocalObjectID&
 
 void SerializedFile::GetProducibleObjects(std::vector<int64_t>& out, std::vector<int>* classIDs) const
 {
+    out.reserve(out.size() + m_Objects.size());
+    if (classIDs != nullptr)
+        classIDs->reserve(classIDs->size() + m_Objects.size());
     for (const SerializedObjectInfo& o : m_Objects)
     {
         const ClassRecord* record = GetClassRecord(o.classID);

@@ -1318,6 +1318,92 @@ TEST_F(PersistentManagerTest, WholeFileLoadsHoweverItsInstanceIDsLieAndWhateverW
     }
 }
 
+// A whole-file load hands each object it reads to the callbacks once, in the
+// order asked, read and completed, with the progress of its own step (one
+// made earlier through a reference is read in its turn); what it does not
+// read (asked twice, not producible) takes its step and no callback.
+TEST_F(PersistentManagerTest, WholeFileLoadCallbacksSeeEachReadObjectCompleteAtItsOwnStep)
+{
+    Velto::GameObject& go = objects_test::NewGameObject("steps");
+    Transform& transform = objects_test::TransformOf(go);
+    TestRecorder& recorder = objects_test::AddTestComponent<TestRecorder>(go);
+    SerializedFileWriter writer;
+    writer.AddObject(&go, 1);
+    writer.AddObject(&transform, 2);
+    writer.AddObject(&recorder, 3);
+    dynamic_array<uint8_t> raw(kMemTempAlloc);
+    raw.resize_initialized(4, 0);
+    writer.AddRawObject(4, 9999, raw, nullptr);
+    const std::string path = PathOf("steps");
+    ASSERT_TRUE(writer.WriteToFile(path));
+    objects_test::DestroyNow(&go);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> asked;
+        std::vector<size_t> invoked; // indices into asked whose objects reach the callbacks
+    };
+    const Case cases[] = {
+        {"in file order", {1, 2, 3}, {0, 1, 2}},
+        {"the last one alone", {3}, {0}},
+        {"asked twice", {2, 2, 3}, {0, 2}},
+        {"not producible between and last", {2, 4, 3, 4}, {0, 2}},
+        {"not producible first", {4, 1}, {1}},
+        {"the game object after its components", {3, 2, 1}, {0, 1, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        struct Seen
+        {
+            std::vector<InstanceID> ids;
+            std::vector<float> progress;
+            std::vector<bool> completed;
+            float output = -1;
+        } seen;
+        LoadProgress progress;
+        progress.progress = &seen.output;
+        progress.total = float(c.asked.size());
+        progress.AddCallback(
+            [](Object* obj, void* user)
+            {
+                Seen& s = *static_cast<Seen*>(user);
+                s.ids.push_back(obj->GetInstanceID());
+                s.progress.push_back(s.output);
+                s.completed.push_back(PM().FindCompletedThreadedObject(obj->GetInstanceID()) == obj);
+            },
+            &seen);
+        std::vector<InstanceID> ids(c.asked.size(), 0);
+        LogCapture log;
+        PM().Lock();
+        EXPECT_FALSE(
+            PM().LoadFileCompletelyThreaded(path, c.asked.data(), ids.data(), int(ids.size()), false, progress));
+        PM().Unlock();
+        std::vector<InstanceID> expectedIDs;
+        std::vector<float> expectedProgress;
+        for (size_t k : c.invoked)
+        {
+            expectedIDs.push_back(PM().GetInstanceIDForPath(path, c.asked[k]));
+            expectedProgress.push_back(float(k + 1) / float(c.asked.size()));
+        }
+        EXPECT_EQ(expectedIDs, seen.ids);
+        ASSERT_EQ(expectedProgress.size(), seen.progress.size());
+        for (size_t k = 0; k < expectedProgress.size(); ++k)
+            EXPECT_FLOAT_EQ(expectedProgress[k], seen.progress[k]) << "callback " << k;
+        EXPECT_EQ(std::vector<bool>(expectedIDs.size(), true), seen.completed);
+        EXPECT_FLOAT_EQ(1.0f, seen.output);
+        PM().IntegrateAllThreadedObjects();
+        EXPECT_EQ(0u, PM().GetThreadedObjectCount());
+        Velto::GameObject* loaded =
+            dynamic_instanceid_cast<Velto::GameObject>(Object::IDToPointer(PM().GetInstanceIDForPath(path, 1)));
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_STREQ("steps", loaded->GetName());
+        objects_test::DestroyNow(loaded);
+        PM().UnloadStream(path);
+    }
+}
+
 // Loading a file again: while its objects are live nothing new is made; once
 // they are gone and the file was closed, they come back under the same IDs.
 // Either way before or after the first load was integrated.

@@ -72,6 +72,110 @@ TEST(SerializedFile, ObjectsRoundTripInEveryVersionByteOrderAndTreeForm)
     DestroySingleObject(source);
 }
 
+namespace
+{
+// A file of raw objects of distinct sizes and classes, and one external.
+dynamic_array<uint8_t> RawObjectsFile(uint32_t version, bool big, const std::vector<int64_t>& pathIDs)
+{
+    SerializedFileWriterOptions options;
+    options.version = version;
+    options.bigEndian = big;
+    SerializedFileWriter writer(options);
+    for (size_t k = 0; k < pathIDs.size(); ++k)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        data.resize_initialized(4 * (k + 1), uint8_t(0xA0 + k));
+        writer.AddRawObject(pathIDs[k], int32_t(9000 + k), data, nullptr);
+    }
+    writer.AddExternal("library/other.assets");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    EXPECT_TRUE(writer.Write(bytes));
+    return bytes;
+}
+
+// Where the stored little-endian 64-bit value lies in bytes (-1: nowhere).
+long FindValue(const dynamic_array<uint8_t>& bytes, int64_t value)
+{
+    for (size_t at = 0; at + 8 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, &value, 8) == 0)
+            return long(at);
+    return -1;
+}
+} // namespace
+
+// The object table reads as written in every version and byte order: each
+// entry's path ID, class, size and place, and the externals behind it; a
+// table that does not ascend, places bytes past the data or is cut short
+// fails the open.
+TEST(SerializedFile, ObjectTablesReadAsWrittenAndBadOnesFail)
+{
+    objects_test::EnsureObjectModel();
+    for (uint32_t version = 9; version <= 15; ++version)
+        for (bool big : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(version) + (big ? " big-endian" : " little-endian"));
+            std::vector<int64_t> pathIDs = {1, 2, 9, 300, 0x5A5A0001};
+            if (version >= 14)
+                pathIDs.push_back(0x123456789ALL);
+            const dynamic_array<uint8_t> bytes = RawObjectsFile(version, big, pathIDs);
+            int result;
+            SerializedFile* file = OpenBytes(bytes, result);
+            ASSERT_EQ(0, result);
+            const std::vector<SerializedObjectInfo>& objects = file->GetObjects();
+            ASSERT_EQ(pathIDs.size(), objects.size());
+            for (size_t k = 0; k < objects.size(); ++k)
+            {
+                EXPECT_EQ(pathIDs[k], objects[k].pathID) << k;
+                EXPECT_EQ(9000 + int(k), file->GetClassID(pathIDs[k])) << k;
+                ASSERT_EQ(4 * (k + 1), objects[k].byteSize) << k;
+                ASSERT_LE(uint64_t(objects[k].byteStart) + objects[k].byteSize, bytes.size()) << k;
+                for (uint32_t b = 0; b < objects[k].byteSize; ++b)
+                    ASSERT_EQ(uint8_t(0xA0 + k), bytes[objects[k].byteStart + b]) << k << " byte " << b;
+            }
+            ASSERT_EQ(1u, file->GetExternals().size());
+            EXPECT_EQ("library/other.assets", file->GetExternals()[0].pathName);
+            file->Release();
+        }
+
+    struct Fault
+    {
+        const char* what;
+        int64_t recordPathID; // the record patched (found by its stored path ID)
+        int fieldOffset;      // into the record; -1: cut the metadata one byte short of the record's end
+        uint32_t value;
+    };
+    const Fault faults[] = {
+        {"a path ID equal to the one before", 0x5A5A0002, 0, 0x5A5A0001},
+        {"a path ID below the one before", 0x5A5A0003, 0, 0x5A5A0001},
+        {"bytes past the data", 0x5A5A0003, 12, 0x7FFFFFFF},
+        {"a start past the data", 0x5A5A0002, 8, 0x7FFFFFF0},
+        {"metadata ending inside the last record", 0x5A5A0003, -1, 0},
+    };
+    for (uint32_t version : {14u, 15u})
+        for (const Fault& f : faults)
+        {
+            SCOPED_TRACE(std::to_string(version) + " " + f.what);
+            dynamic_array<uint8_t> bytes = RawObjectsFile(version, false, {0x5A5A0001, 0x5A5A0002, 0x5A5A0003});
+            const long at = FindValue(bytes, f.recordPathID);
+            ASSERT_GE(at, 0);
+            if (f.fieldOffset >= 0)
+                std::memcpy(bytes.data() + at + f.fieldOffset, &f.value, 4);
+            else
+            {
+                const uint32_t record = version >= 15 ? 25 : 24;
+                const uint32_t metadata = uint32_t(at) + record - 1 - kSerializedFileHeaderSize;
+                const uint8_t be[4] = {uint8_t(metadata >> 24), uint8_t(metadata >> 16), uint8_t(metadata >> 8),
+                                       uint8_t(metadata)};
+                std::memcpy(bytes.data(), be, 4);
+            }
+            LogCapture quiet;
+            int result;
+            SerializedFile* file = OpenBytes(bytes, result);
+            EXPECT_EQ(-1, result);
+            file->Release();
+        }
+}
+
 TEST(SerializedFile, HeaderChecks)
 {
     objects_test::EnsureObjectModel();
