@@ -428,7 +428,10 @@ Material* Renderer::GetInstantiatedMaterial(int index, int flags)
 ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
 {
     if (m_CustomProperties == nullptr)
+    {
         m_CustomProperties = velto::NewWithLabel<ShaderPropertyBlock>(GetMemoryLabel());
+        ShaderPropertyBlock::NoteVersionChange();
+    }
     return *m_CustomProperties;
 }
 
@@ -464,6 +467,8 @@ void Renderer::DropPropertyBlock(GfxDevice& device)
 
 void Renderer::ClearPropertyBlock()
 {
+    if (m_CustomProperties != nullptr)
+        ShaderPropertyBlock::NoteVersionChange();
     velto::DeleteWithLabel(m_CustomProperties, GetMemoryLabel());
     m_CustomProperties = nullptr;
 }

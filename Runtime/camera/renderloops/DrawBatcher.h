@@ -30,6 +30,19 @@ struct RenderStateKey
     float lodFade = -1.0f;
 };
 RenderStateKey MakeRenderStateKey(const RenderObjectData& object);
+// The same key from the object's own copies of its renderer's values (the
+// forward loop keeps them current), without visiting node or renderer.
+inline RenderStateKey MakeGatheredRenderStateKey(const RenderObjectData& object)
+{
+    RenderStateKey key;
+    key.material = object.material;
+    key.shader = object.shader;
+    key.propertyVersion = object.propertyVersion;
+    key.subShader = object.subShaderIndex;
+    key.lightmapIndices = object.lightmapIndices;
+    key.lodFade = object.lodFade;
+    return key;
+}
 bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b);
 
 // LOD fades in one render state: same sign class, and for non-negative
