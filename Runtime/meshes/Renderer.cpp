@@ -89,6 +89,7 @@ Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), BaseRenderer(kind), m_Materials(label), m_SubsetIndices(label)
 {
     m_PendingNode.owner = this;
+    m_MaterialList = &m_Materials;
     m_ReflectionProbeUsage = 1;
     m_LightProbeUsage = 1;
 }

@@ -94,7 +94,7 @@ void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCac
 
 namespace
 {
-constexpr size_t kGatherPrefetchAhead = 8, kGatherPrefetchBlockAhead = 4;
+constexpr size_t kGatherPrefetchAhead = 8, kGatherPrefetchBlockAhead = 4, kGatherPrefetchSlotsAhead = 2;
 
 uint32_t PropertyVersionOf(const BaseRenderer& renderer)
 {
@@ -133,13 +133,19 @@ void RenderLoop::GatherObjects()
     for (size_t n = 0; n < nodeCount; ++n)
     {
         // The renderers lie far apart; the one a few nodes ahead is asked
-        // for while this one is read, and the property block of one nearer.
+        // for while this one is read, its property block and material list
+        // nearer, the list's entries nearer still.
         if (n + kGatherPrefetchAhead < nodeCount)
             results.visibleNodes[n + kGatherPrefetchAhead].renderer->PrefetchForDraw();
         if (n + kGatherPrefetchBlockAhead < nodeCount)
-            if (const ShaderPropertyBlock* ahead =
-                    results.visibleNodes[n + kGatherPrefetchBlockAhead].renderer->GetCustomProperties())
-                ahead->PrefetchHash();
+        {
+            const BaseRenderer& ahead = *results.visibleNodes[n + kGatherPrefetchBlockAhead].renderer;
+            ahead.PrefetchMaterialList();
+            if (const ShaderPropertyBlock* block = ahead.GetCustomProperties())
+                block->PrefetchHash();
+        }
+        if (n + kGatherPrefetchSlotsAhead < nodeCount)
+            results.visibleNodes[n + kGatherPrefetchSlotsAhead].renderer->PrefetchMaterialEntries();
         const VisibleNode& node = results.visibleNodes[n];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadowsMode() == kRendererShadowsOnly)
