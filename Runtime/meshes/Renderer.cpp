@@ -89,6 +89,7 @@ Renderer::Renderer(uint8_t kind, MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), BaseRenderer(kind), m_Materials(label), m_SubsetIndices(label)
 {
     m_PendingNode.owner = this;
+    m_MaterialList = &m_Materials;
     m_ReflectionProbeUsage = 1;
     m_LightProbeUsage = 1;
 }
@@ -428,7 +429,10 @@ Material* Renderer::GetInstantiatedMaterial(int index, int flags)
 ShaderPropertyBlock& Renderer::GetOrCreatePropertyBlock()
 {
     if (m_CustomProperties == nullptr)
+    {
         m_CustomProperties = velto::NewWithLabel<ShaderPropertyBlock>(GetMemoryLabel());
+        ShaderPropertyBlock::NoteVersionChange();
+    }
     return *m_CustomProperties;
 }
 
@@ -464,6 +468,8 @@ void Renderer::DropPropertyBlock(GfxDevice& device)
 
 void Renderer::ClearPropertyBlock()
 {
+    if (m_CustomProperties != nullptr)
+        ShaderPropertyBlock::NoteVersionChange();
     velto::DeleteWithLabel(m_CustomProperties, GetMemoryLabel());
     m_CustomProperties = nullptr;
 }

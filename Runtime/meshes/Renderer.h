@@ -97,6 +97,18 @@ public:
         __builtin_prefetch(this);
         __builtin_prefetch(&m_CustomProperties);
     }
+    // The same for a gather that reads the material slots: the list's
+    // header once the lines above are in, then its entries once the header is.
+    void PrefetchMaterialList() const
+    {
+        if (m_MaterialList != nullptr)
+            __builtin_prefetch(m_MaterialList);
+    }
+    void PrefetchMaterialEntries() const
+    {
+        if (m_MaterialList != nullptr && m_MaterialList->data() != nullptr)
+            __builtin_prefetch(m_MaterialList->data());
+    }
 
     Vector4f m_LightmapST = Vector4f(1, 1, 0, 0);
     Vector4f m_LightmapSTDynamic = Vector4f(1, 1, 0, 0);
@@ -116,6 +128,8 @@ protected:
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     int32_t m_TransformType = 0;
     ShaderPropertyBlock* m_CustomProperties = nullptr;
+    // A component renderer's material slots (its m_Materials), for prefetching.
+    const dynamic_array<PPtr<Material>>* m_MaterialList = nullptr;
     uint32_t m_SortingKey = kDefaultSortingKey;
     int32_t m_LightProbeUsage = 0;
     int32_t m_Reserved = -1;

@@ -5,11 +5,13 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/HashFunctions.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 const char* const kShapeMismatch = "The material property is different from already stored property.";
+std::atomic<uint32_t> gVersionChanges{0};
 
 } // namespace
 
@@ -17,6 +19,16 @@ uint32_t ShaderPropertyBlock::EmptyHash()
 {
     static const uint32_t hash = MurmurHash2("", 0, 0x9747b28c);
     return hash;
+}
+
+uint32_t ShaderPropertyBlock::GetVersionChangeCount()
+{
+    return gVersionChanges.load(std::memory_order_relaxed);
+}
+
+void ShaderPropertyBlock::NoteVersionChange()
+{
+    gVersionChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 ShaderPropertyBlock::ShaderPropertyBlock() : m_Hash(EmptyHash()) {}
@@ -32,6 +44,7 @@ void ShaderPropertyBlock::Construct(const Descriptor* descriptors, size_t descri
     m_DescriptorCount = descriptorCount;
     m_ValueCount = valueCount;
     m_Hash = 0;
+    NoteVersionChange();
 }
 
 void ShaderPropertyBlock::Clear()
@@ -43,6 +56,7 @@ void ShaderPropertyBlock::Clear()
     m_Keywords.clear();
     m_DescriptorCount = m_ValueCount = 0;
     m_Hash = EmptyHash();
+    NoteVersionChange();
 }
 
 void ShaderPropertyBlock::MakeOwned()
@@ -210,5 +224,6 @@ uint32_t ShaderPropertyBlock::ComputeHash()
         h = MurmurHash2(&on, 1, h);
     }
     m_Hash = h;
+    NoteVersionChange();
     return m_Hash;
 }

@@ -54,7 +54,13 @@ public:
     // their value words never compare as the same version.
     uint32_t ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
+    void PrefetchHash() const { __builtin_prefetch(&m_Hash); }
     static uint32_t EmptyHash();
+    // Counts every change of any block's version (and of a renderer's block
+    // being made or dropped): versions copied while it stands still are
+    // still the blocks' own. Any thread.
+    static uint32_t GetVersionChangeCount();
+    static void NoteVersionChange();
 
     size_t GetDescriptorCount() const { return m_DescriptorCount; }
     const Descriptor* GetDescriptors() const { return m_ViewDescriptors != nullptr ? m_ViewDescriptors : m_Descriptors.data(); }

@@ -98,12 +98,31 @@ void SendWillRenderObject(const std::vector<BaseRenderer*>& renderers)
 
 namespace
 {
-void BuildVisibleRecords(CullResults& results)
+// Copies what the loops draw with from the renderer, refreshing what is
+// dirty first.
+void RefreshVisibleNode(VisibleNode& node, BaseRenderer& renderer)
+{
+    renderer.GetWorldAABB(node.worldAABB);
+    node.worldMatrix = renderer.GetWorldMatrix();
+    node.localAABB = renderer.GetLocalAABBCached();
+    node.transformType = renderer.GetTransformType();
+}
+
+// Answers whether the records were refreshed from their renderers as they
+// were made: only when no per-type subscriber runs after them (scripts'
+// "OnWillRenderObject" refresh them again anyway).
+bool BuildVisibleRecords(CullResults& results, bool typeCallbacks)
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     bool wantsType[kRendererTypeCount];
+    bool anyType = false;
     for (int t = 0; t < kRendererTypeCount; ++t)
+    {
         wantsType[t] = !callbacks.rendererTypeCulled[t].IsEmpty();
+        anyType = anyType || wantsType[t];
+    }
+    // Each renderer is visited once while nothing can move it in between.
+    const bool refresh = !(typeCallbacks && anyType);
     size_t total = 0;
     for (const VisibleIndexList& list : results.visible)
         total += size_t(list.size);
@@ -130,17 +149,25 @@ void BuildVisibleRecords(CullResults& results)
             const int kind = renderer->GetRendererKind();
             if (kind < kRendererTypeCount && wantsType[kind])
                 results.rendererTypes[kind].push_back(renderer);
-            VisibleNode record;
+            VisibleNode& record = results.visibleNodes.push_back();
             record.renderer = renderer;
             record.lodFade = 0.0f;
             if (node.lodMask != 0 && node.lodReserved < results.lodMasks.size() &&
                 results.lodMasks[node.lodReserved] != nullptr)
                 record.lodFade = ComputeLodFade(node.lodIndex, uint32_t(node.lodMask), results.lodMasks[node.lodReserved],
                                                 results.lodFades[node.lodReserved]);
-            record.worldAABB = source.bounds[list.indices[i]];
-            results.visibleNodes.push_back(record);
+            if (refresh)
+                RefreshVisibleNode(record, *renderer);
+            else
+            {
+                record.worldAABB = source.bounds[list.indices[i]];
+                record.worldMatrix = Matrix4x4f(Matrix4x4f::IdentityTag{});
+                record.localAABB = AABB();
+                record.transformType = 0;
+            }
         }
     }
+    return refresh;
 }
 } // namespace
 
@@ -159,7 +186,7 @@ void FinishSceneCulling(Camera* camera, CullResults& results)
 
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.sceneCulled.Invoke(static_cast<const VisibleIndexList*>(results.visible), inputs.rendererLists);
-    BuildVisibleRecords(results);
+    bool refreshed = BuildVisibleRecords(results, camera != nullptr);
     if (camera != nullptr)
         for (int t = 0; t < kRendererTypeCount; ++t)
             if (!results.rendererTypes[t].empty())
@@ -174,20 +201,17 @@ void FinishSceneCulling(Camera* camera, CullResults& results)
             ids[i] = InstanceIDOf(results.visibleNodes[i].renderer);
         SendWillRenderObject(results.willRenderRenderers);
         DropDestroyedRenderers(results, ids);
+        refreshed = false;
     }
 
     // Transforms may have moved since the bounds were refreshed.
-    const size_t nodeCount = results.visibleNodes.size();
+    const size_t nodeCount = refreshed ? 0 : results.visibleNodes.size();
     for (size_t n = 0; n < nodeCount; ++n)
     {
         if (n + 4 < nodeCount)
             results.visibleNodes[n + 4].renderer->PrefetchForDraw();
         VisibleNode& node = results.visibleNodes[n];
-        BaseRenderer& renderer = *node.renderer;
-        renderer.GetWorldAABB(node.worldAABB);
-        node.worldMatrix = renderer.GetWorldMatrix();
-        node.localAABB = renderer.GetLocalAABBCached();
-        node.transformType = renderer.GetTransformType();
+        RefreshVisibleNode(node, *node.renderer);
     }
     if (inputs.cullLights && camera != nullptr && GetForwardLightingSource().prepareLights != nullptr)
         GetForwardLightingSource().prepareLights(*camera, results);

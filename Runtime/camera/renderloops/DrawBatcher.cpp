@@ -47,12 +47,6 @@ RenderStateKey MakeRenderStateKey(const RenderObjectData& object)
     return key;
 }
 
-bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b)
-{
-    return a.material == b.material && a.shader == b.shader && a.propertyVersion == b.propertyVersion &&
-           a.subShader == b.subShader && a.lightmapIndices == b.lightmapIndices && SameLodFade(a.lodFade, b.lodFade);
-}
-
 DrawBatcher::DrawBatcher(GfxDevice& device, ShaderPassContext& context) : m_Device(device), m_Context(context)
 {
     m_Entries.reserve(128);
@@ -89,13 +83,6 @@ bool DrawBatcher::SetPerObjectTexture(int builtinTexture, uint32_t textureID, in
     current.dimension = dimension;
     m_VectorsChanged = true;
     return true;
-}
-
-bool DrawBatcher::TakeVectorsChanged()
-{
-    const bool changed = m_VectorsChanged;
-    m_VectorsChanged = false;
-    return changed;
 }
 
 void DrawBatcher::Add(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass,
@@ -198,11 +185,11 @@ void LightmapSTSetter::Reset()
     m_AtDefault = true;
 }
 
-void LightmapSTSetter::Apply(const BaseRenderer& renderer, int staticBatchID)
+void LightmapSTSetter::Set(const BaseRenderer& renderer, bool lightmapped)
 {
     static const int st = BuiltinVectorIndex("velto_LightmapST");
     static const int dynamicST = BuiltinVectorIndex("velto_DynamicLightmapST");
-    if (HasLightmap(renderer, staticBatchID))
+    if (lightmapped)
     {
         m_Batcher.SetPerObjectVector(st, renderer.m_LightmapST);
         m_Batcher.SetPerObjectVector(dynamicST, renderer.m_LightmapSTDynamic);
@@ -257,11 +244,15 @@ ReflectionProbeSource& GetReflectionProbeSource()
     return s_Source;
 }
 
-void ReflectionProbeSetter::Apply(const BaseRenderer& renderer, const AABB& worldBounds)
+ReflectionProbeSetter::ReflectionProbeSetter(DrawBatcher& batcher)
+    : m_Batcher(batcher), m_Source(GetReflectionProbeSource())
 {
-    const ReflectionProbeSource& source = GetReflectionProbeSource();
+}
+
+void ReflectionProbeSetter::ApplyFromSource(const BaseRenderer& renderer, const AABB& worldBounds)
+{
     ReflectionProbeSample sample;
-    if (source.sampleForRenderer == nullptr || !source.sampleForRenderer(renderer, worldBounds, sample))
+    if (m_Source.sampleForRenderer == nullptr || !m_Source.sampleForRenderer(renderer, worldBounds, sample))
         return;
     ApplySample(sample);
 }

@@ -30,11 +30,29 @@ struct RenderStateKey
     float lodFade = -1.0f;
 };
 RenderStateKey MakeRenderStateKey(const RenderObjectData& object);
-bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b);
-
+// The same key from the object's own copies of its renderer's values (the
+// forward loop keeps them current), without visiting node or renderer.
+inline RenderStateKey MakeGatheredRenderStateKey(const RenderObjectData& object)
+{
+    RenderStateKey key;
+    key.material = object.material;
+    key.shader = object.shader;
+    key.propertyVersion = object.propertyVersion;
+    key.subShader = object.subShaderIndex;
+    key.lightmapIndices = object.lightmapIndices;
+    key.lodFade = object.lodFade;
+    return key;
+}
 // LOD fades in one render state: same sign class, and for non-negative
 // fades the same sixteenth; negative fades must match within 1e-6.
 bool SameLodFade(float a, float b);
+
+inline bool SameRenderState(const RenderStateKey& a, const RenderStateKey& b)
+{
+    return a.material == b.material && a.shader == b.shader && a.propertyVersion == b.propertyVersion &&
+           a.subShader == b.subShader && a.lightmapIndices == b.lightmapIndices &&
+           (a.lodFade == b.lodFade || SameLodFade(a.lodFade, b.lodFade));
+}
 
 class DrawBatcher
 {
@@ -51,7 +69,12 @@ public:
     // A per-object built-in texture, the same way (0: none).
     bool SetPerObjectTexture(int builtinTexture, uint32_t textureID, int dimension);
     // Whether a per-object vector or texture changed since the last call.
-    bool TakeVectorsChanged();
+    bool TakeVectorsChanged()
+    {
+        const bool changed = m_VectorsChanged;
+        m_VectorsChanged = false;
+        return changed;
+    }
     void Add(BaseRenderer& renderer, const VisibleNode& node, int subset, const VertexChannelBindings* pass,
              bool passBatches);
     void Flush();
@@ -85,9 +108,17 @@ class LightmapSTSetter
 public:
     explicit LightmapSTSetter(DrawBatcher& batcher);
     void Reset();
-    void Apply(const BaseRenderer& renderer, int staticBatchID);
+    void Apply(const BaseRenderer& renderer, int staticBatchID)
+    {
+        // Objects without lightmaps after one without change nothing.
+        const bool lightmapped = staticBatchID == 0 && (renderer.m_LightmapIndex < 0xFFFE ||
+                                                        renderer.m_LightmapIndexDynamic < 0xFFFE);
+        if (lightmapped || !m_AtDefault)
+            Set(renderer, lightmapped);
+    }
 
 private:
+    void Set(const BaseRenderer& renderer, bool lightmapped);
     DrawBatcher& m_Batcher;
     bool m_AtDefault = false;
 };
@@ -122,13 +153,20 @@ ReflectionProbeSource& GetReflectionProbeSource();
 class ReflectionProbeSetter
 {
 public:
-    explicit ReflectionProbeSetter(DrawBatcher& batcher) : m_Batcher(batcher) {}
-    void Apply(const BaseRenderer& renderer, const AABB& worldBounds);
+    explicit ReflectionProbeSetter(DrawBatcher& batcher);
+    void Apply(const BaseRenderer& renderer, const AABB& worldBounds)
+    {
+        if (m_Source.sampleForRenderer != nullptr)
+            ApplyFromSource(renderer, worldBounds);
+    }
     // Sets the sample when it differs from the last one set.
     void ApplySample(const ReflectionProbeSample& sample);
 
 private:
+    void ApplyFromSource(const BaseRenderer& renderer, const AABB& worldBounds);
+
     DrawBatcher& m_Batcher;
+    const ReflectionProbeSource& m_Source;
     ReflectionProbeSample m_Last;
     bool m_HasLast = false;
 };

@@ -16,6 +16,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 
 #include <cmath>
@@ -138,6 +139,9 @@ struct ShadowLightRecord
 
 struct ForwardLoopData
 {
+    // ShaderPropertyBlock's change count when the objects' copies were
+    // last known current.
+    uint32_t versionChanges = 0;
     std::vector<ForwardLightBlock> blocks;
     std::vector<RenderPassRecord> records;
     // Per object: drawn with the shadows of its lights.
@@ -317,6 +321,33 @@ void RenderShadowMaps(ForwardLoopData& data, RenderLoop& loop, ShaderPassContext
     }
 }
 
+// The objects' property-block versions are read again once code that may
+// change a block has run (queue callbacks, camera events).
+void KeepObjectCopiesCurrent(ForwardLoopData& data, dynamic_array<RenderObjectData>& objects)
+{
+    const uint32_t now = ShaderPropertyBlock::GetVersionChangeCount();
+    if (now == data.versionChanges)
+        return;
+    RefreshObjectCopies(objects);
+    data.versionChanges = now;
+}
+
+// Exactly the same lights (what SameLights compares): such objects share a
+// light-set name.
+bool IdenticalLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
+{
+    if (a.mainLight != b.mainLight || a.additiveCount != b.additiveCount || a.vertexCount != b.vertexCount ||
+        !(a.lastAdditiveFade == b.lastAdditiveFade))
+        return false;
+    for (int i = 0; i < a.additiveCount; ++i)
+        if (a.additive[i] != b.additive[i])
+            return false;
+    for (int i = 0; i < a.vertexCount; ++i)
+        if (a.vertex[i] != b.vertex[i])
+            return false;
+    return true;
+}
+
 const ShadowLightRecord* FindShadows(const ForwardLoopData& data, const void* light)
 {
     if (data.hasMainShadowLight && data.mainShadowLight.light == light)
@@ -349,7 +380,7 @@ int PixelLightCount()
     return quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
 }
 
-constexpr size_t kPrefetchNodeAhead = 8, kPrefetchRendererAhead = 4;
+constexpr size_t kPrefetchObjectAhead = 8, kPrefetchRendererAhead = 4;
 
 void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
                  bool noBatchingAcrossObjects, bool clearFirst)
@@ -365,6 +396,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     if (clearFirst)
         camera.Clear();
     FireCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
+    KeepObjectCopiesCurrent(data, objects);
 
     DrawBatcher batcher(device, context);
     ReflectionProbeSetter probes(batcher);
@@ -378,23 +410,33 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     currentKey.lodFade = -1.0f;
     const Prismel::Pass* currentPass = nullptr;
     const ForwardLightBlock* currentLights = nullptr;
+    uint32_t currentLightSet = 0;
     const VertexChannelBindings* channels = nullptr;
     int currentQueue = -1;
     bool first = true;
     const size_t recordCount = data.records.size();
     for (size_t r = 0; r < recordCount; ++r)
     {
-        // Sorted records visit objects and renderers far apart in memory:
-        // the node a few records ahead, and its renderer nearer, are asked
-        // for while this one draws.
-        if (r + kPrefetchNodeAhead < recordCount)
-            __builtin_prefetch(objects[data.records[r + kPrefetchNodeAhead].objectIndex].node);
+        // Sorted records visit objects far apart in memory: the object a
+        // few records ahead, and the renderer and node of one nearer, are
+        // asked for while this one draws.
+        if (r + kPrefetchObjectAhead < recordCount)
+        {
+            const char* ahead = reinterpret_cast<const char*>(&objects[data.records[r + kPrefetchObjectAhead].objectIndex]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(RenderObjectData) - 1);
+        }
         if (r + kPrefetchRendererAhead < recordCount)
-            objects[data.records[r + kPrefetchRendererAhead].objectIndex].node->renderer->PrefetchForDraw();
+        {
+            const RenderObjectData& ahead = objects[data.records[r + kPrefetchRendererAhead].objectIndex];
+            ahead.renderer->PrefetchForDraw();
+            __builtin_prefetch(ahead.node);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead.node) + sizeof(VisibleNode) - 1);
+        }
         const RenderPassRecord& record = data.records[r];
         RenderObjectData& object = objects[record.objectIndex];
         const VisibleNode& node = *object.node;
-        BaseRenderer& renderer = *node.renderer;
+        BaseRenderer& renderer = *object.renderer;
         const ForwardLightBlock& block = data.blocks[size_t(record.objectIndex)];
         const int type = record.PassType();
 
@@ -402,9 +444,10 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
         {
             batcher.Flush();
             callbacks.RunUpTo(object.queue);
+            KeepObjectCopiesCurrent(data, objects);
             currentQueue = object.queue;
         }
-        RenderStateKey key = MakeRenderStateKey(object);
+        RenderStateKey key = MakeGatheredRenderStateKey(object);
         const bool receives = data.receivesShadows[size_t(record.objectIndex)] != 0;
         if (receives)
             key.subShader |= kRenderStateReceivesShadowsBit;
@@ -412,9 +455,9 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
             object.staticBatchID == 0 && ((record.key & kForwardMultiPassBit) != 0 || noBatchingAcrossObjects);
         bool stateChanged = false;
         if (!first && type != kPassForwardAdd && record.pass == currentPass && SameRenderState(key, currentKey) &&
-            currentLights != nullptr && SameLights(block, *currentLights))
+            currentLights != nullptr && (record.lightSet == currentLightSet || SameLights(block, *currentLights)))
         {
-            if (breakBatch || (object.shader != nullptr && object.shader->IsBatchingDisabled(node.lodFade)))
+            if (breakBatch || (object.shader != nullptr && object.shader->IsBatchingDisabled(object.lodFade)))
                 batcher.Flush();
         }
         else
@@ -423,7 +466,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
             currentKey = key;
             currentPass = record.pass;
             currentLights = &block;
-            SetLODFadeState(device, context, node.lodFade);
+            currentLightSet = record.lightSet;
+            SetLODFadeState(device, context, object.lodFade);
             SetOddNegativeScale(device, object.OddNegativeScale());
             stateChanged = true;
             first = false;
@@ -438,9 +482,9 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
         if (batcher.TakeVectorsChanged())
             stateChanged = true;
 
-        const ShaderPropertyBlock* overrides = renderer.GetCustomProperties();
         if (type == kPassForwardAdd)
         {
+            const ShaderPropertyBlock* overrides = renderer.GetCustomProperties();
             for (int k = 0; k < block.additiveCount; ++k)
             {
                 const float fade = k == block.additiveCount - 1 ? block.lastAdditiveFade : 1.0f;
@@ -487,7 +531,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
                     SetLightShadowsForDrawing(camera, *shadowed->light->light, shadowed->shadows, context);
             }
             channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(), record.PassIndex(), context,
-                                       overrides);
+                                       renderer.GetCustomProperties());
             if (type == kPassForwardBase)
                 ClearShadowKeywords(context.keywords);
         }
@@ -508,6 +552,12 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
 {
     ForwardLoopData data;
     ReuseLoopArrays reuse(data);
+    // The sort and the draw read the objects' own copies of their renderers'
+    // values; lists made by hand, or blocks changed since the gather, take
+    // them afresh.
+    data.versionChanges = ShaderPropertyBlock::GetVersionChangeCount();
+    if (!loop.GatheredVersionsCurrent(data.versionChanges))
+        RefreshObjectCopies(objects);
     CullResults* results = loop.GetCullResults();
     const ForwardLightingSource& lights = GetForwardLightingSource();
     if (results != nullptr && lights.beginPass != nullptr)
@@ -520,6 +570,10 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
         data.blocks.resize(objects.size());
     data.records.reserve(objects.size() + objects.size() / 2);
     bool packedKeys = true;
+    // Objects in a row often have the same lights: they share a name, and
+    // the draw compares the names before the blocks.
+    const ForwardLightBlock* lastBlock = nullptr;
+    uint32_t lightSet = 0;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& object = objects[i];
@@ -550,6 +604,11 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
             ComputeForwardLightBlock(*results, *object.node, lightmapped, vertexLitMode, pixelLights, block);
         else
             std::memset(&block, 0, sizeof(block));
+        if (lastBlock == nullptr || !IdenticalLights(block, *lastBlock))
+        {
+            ++lightSet;
+            lastBlock = &block;
+        }
 
         CollectShadowReceiver(data, loop, i, *object.node, block, sub);
         const bool hasAdditive = block.additiveCount > 0;
@@ -567,6 +626,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
             r.pass = pass;
             r.objectIndex = int32_t(i);
             r.recordIndex = int32_t(data.records.size());
+            r.lightSet = lightSet;
             r.key = uint32_t(p & 0xFF) | (uint32_t(pass->passType & 0xFF) << kPassRecordTypeShift);
             if (firstPass)
                 r.key |= kForwardFirstPassBit;

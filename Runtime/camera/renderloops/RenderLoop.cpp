@@ -15,6 +15,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -87,13 +88,35 @@ void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCac
     m_HasReplacementShader = results.replacementShader != nullptr;
     m_Opaque.clear();
     m_Transparent.clear();
+    m_Gathered = false;
     std::fill(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures), nullptr);
 }
 
-constexpr size_t kGatherPrefetchAhead = 4;
+namespace
+{
+constexpr size_t kGatherPrefetchAhead = 8, kGatherPrefetchBlockAhead = 4, kGatherPrefetchSlotsAhead = 2;
+
+uint32_t PropertyVersionOf(const BaseRenderer& renderer)
+{
+    const ShaderPropertyBlock* block = renderer.GetCustomProperties();
+    return block != nullptr ? block->GetHash() : 0;
+}
+} // namespace
+
+void RefreshObjectCopies(dynamic_array<RenderObjectData>& objects)
+{
+    for (RenderObjectData& o : objects)
+    {
+        o.renderer = o.node->renderer;
+        o.lodFade = o.node->lodFade;
+        o.propertyVersion = PropertyVersionOf(*o.renderer);
+    }
+}
 
 void RenderLoop::GatherObjects()
 {
+    m_GatheredVersionChanges = ShaderPropertyBlock::GetVersionChangeCount();
+    m_Gathered = true;
     CullResults& results = *m_CullResults;
     Shader* replacement = results.replacementShader;
     const int tagID = results.replacementTagID;
@@ -110,13 +133,24 @@ void RenderLoop::GatherObjects()
     for (size_t n = 0; n < nodeCount; ++n)
     {
         // The renderers lie far apart; the one a few nodes ahead is asked
-        // for while this one is read.
+        // for while this one is read, its property block and material list
+        // nearer, the list's entries nearer still.
         if (n + kGatherPrefetchAhead < nodeCount)
             results.visibleNodes[n + kGatherPrefetchAhead].renderer->PrefetchForDraw();
+        if (n + kGatherPrefetchBlockAhead < nodeCount)
+        {
+            const BaseRenderer& ahead = *results.visibleNodes[n + kGatherPrefetchBlockAhead].renderer;
+            ahead.PrefetchMaterialList();
+            if (const ShaderPropertyBlock* block = ahead.GetCustomProperties())
+                block->PrefetchHash();
+        }
+        if (n + kGatherPrefetchSlotsAhead < nodeCount)
+            results.visibleNodes[n + kGatherPrefetchSlotsAhead].renderer->PrefetchMaterialEntries();
         const VisibleNode& node = results.visibleNodes[n];
         BaseRenderer& renderer = *node.renderer;
         if (renderer.GetCastShadowsMode() == kRendererShadowsOnly)
             continue;
+        const uint32_t propertyVersion = PropertyVersionOf(renderer);
         const Vector3f& c = node.worldAABB.m_Center;
         const float viewZ = v20 * c.x + v21 * c.y + v22 * c.z + v23;
         float distance;
@@ -189,6 +223,9 @@ void RenderLoop::GatherObjects()
             o.shader = replacement != nullptr ? replacement : shader;
             o.drawItemTag = renderer.GetDrawItemTag();
             o.sortingKey = renderer.GetSortingKey();
+            o.renderer = &renderer;
+            o.propertyVersion = propertyVersion;
+            o.lodFade = node.lodFade;
         }
     }
 }

@@ -61,6 +61,13 @@ public:
     // and benchmarks call it alone after PrepareFrame).
     void PrepareFrame(CullResults& results, CameraShadowCache* shadowCache, bool skipQueueCallbacks);
     void GatherObjects();
+    // Whether the gathered objects' property-block versions are still the
+    // blocks' own: the lists were gathered this frame and no block changed
+    // since (`versionChanges` is ShaderPropertyBlock's count now).
+    bool GatheredVersionsCurrent(uint32_t versionChanges) const
+    {
+        return m_Gathered && m_GatheredVersionChanges == versionChanges;
+    }
 
     void RenderLeftovers(int renderingPath, dynamic_array<RenderObjectData>& leftovers, RenderTexture* depth,
                          RenderTexture* depthNormals, bool depthOnly);
@@ -81,6 +88,8 @@ private:
     bool m_HasReplacementShader = false;
     int m_QueueFirst = 0;
     int m_QueueEnd = kRenderQueueOpaqueLast + 1;
+    bool m_Gathered = false;
+    uint32_t m_GatheredVersionChanges = 0;
     dynamic_array<RenderObjectData> m_Opaque;
     dynamic_array<RenderObjectData> m_Transparent;
     RenderTexture* m_TemporaryTextures[kRenderLoopTemporarySlots] = {};
@@ -104,6 +113,11 @@ private:
     size_t m_Next = 0;
     bool m_Enabled;
 };
+
+// Copies each object's renderer, LOD fade and property-block version from
+// its node and renderer again (lists made by hand, or blocks changed since
+// the gather).
+void RefreshObjectCopies(dynamic_array<RenderObjectData>& objects);
 
 // The loops of paths 0 and 1 (also the transparent list of the deferred
 // paths, and their leftovers).

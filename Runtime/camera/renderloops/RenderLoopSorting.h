@@ -31,6 +31,9 @@ struct RenderPassRecord
     int32_t objectIndex;
     int32_t recordIndex;
     uint32_t key; // bits 0-7 pass index, 8-15 pass type, plus the loop's first/multi bits
+    // The forward loop's name of the object's lights: records with the same
+    // one have the same lights (others may still compare alike).
+    uint32_t lightSet = 0;
     // The forward comparators' leading fields packed in their order, so most
     // comparisons end without reading the objects; both zero: not packed.
     uint64_t order0 = 0;

@@ -48,6 +48,12 @@ struct RenderObjectData
     Shader* shader;
     uint16_t drawItemTag;
     uint32_t sortingKey;
+    // Copied from the node and its renderer by the gather, so the sorted
+    // draw reads one record per object: node->renderer, the version of the
+    // renderer's property block as gathered (0 without one), node->lodFade.
+    BaseRenderer* renderer;
+    uint32_t propertyVersion;
+    float lodFade;
 
     int SubShader() const { return subShaderIndex & 0x7FFF; }
     bool OddNegativeScale() const { return (subShaderIndex & kSubShaderOddNegativeScaleBit) != 0; }

@@ -354,4 +354,50 @@ TEST_F(CameraMessages, RenderersDestroyedInOnWillRenderObjectLeaveTheCullOutput)
     camera.Render(results, GetSharedPassContext(), kRenderFlagSetRenderTarget | kRenderFlagNoScriptMessages);
     results.WaitForJobs();
 }
+
+// The records the loops draw from carry where each renderer is once the
+// scripts have run: one moved before the frame, one by its own
+// "OnWillRenderObject".
+TEST_F(CameraMessages, RenderersMovedBeforeTheFrameOrInOnWillRenderObjectAreDrawnWhereTheyAre)
+{
+    ScriptWorld world;
+    Camera& camera = MakeCamera(world);
+    Velto::GameObject& mover = world.NewGameObject("Mover");
+    world.AddScript(mover, "WillRenderScript",
+                    Plan{"Mover",
+                         {},
+                         {{"OnWillRenderObject", [&] { mover.GetTransform().SetPosition(Vector3f(2, 1, 0)); }}}});
+    Velto::GameObject& still = world.NewGameObject("Still");
+    for (Velto::GameObject* go : {&mover, &still})
+    {
+        AddComponent(*go, kClassMeshFilter, nullptr, nullptr);
+        AddComponent(*go, kClassMeshRenderer, nullptr, nullptr);
+    }
+    const BaseRenderer* moverRenderer = static_cast<Renderer*>(mover.FindComponentExact(kClassMeshRenderer));
+    const BaseRenderer* stillRenderer = static_cast<Renderer*>(still.FindComponentExact(kClassMeshRenderer));
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    for (float x : {0.0f, -3.0f})
+    {
+        SCOPED_TRACE(x);
+        mover.GetTransform().SetPosition(Vector3f(0, 0, 0));
+        still.GetTransform().SetPosition(Vector3f(x, 0, 0));
+        CullResults results;
+        camera.StandaloneCull(nullptr, std::string(), results);
+        results.WaitForJobs();
+        int seen = 0;
+        for (const VisibleNode& node : results.visibleNodes)
+        {
+            const float want = node.renderer == moverRenderer ? 2.0f : x;
+            if (node.renderer != moverRenderer && node.renderer != stillRenderer)
+                continue;
+            ++seen;
+            EXPECT_FLOAT_EQ(node.worldMatrix.Get(0, 3), want) << (node.renderer == moverRenderer ? "mover" : "still");
+            EXPECT_FLOAT_EQ(node.worldAABB.m_Center.x, want) << (node.renderer == moverRenderer ? "mover" : "still");
+        }
+        EXPECT_EQ(seen, 2);
+        camera.Render(results, GetSharedPassContext(), kRenderFlagSetRenderTarget | kRenderFlagNoScriptMessages);
+        results.WaitForJobs();
+    }
+}
 } // namespace
