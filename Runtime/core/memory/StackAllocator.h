@@ -137,17 +137,20 @@ private:
     bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
     // A live allocation below the top, checked against its trailer.
     bool IsLiveBelowTop(const void* block) const;
+    // FreeInStack for all but the one right below a top begun after it.
+    bool FreeInStackSlow(void* block);
     void* AllocateOverflow(size_t size, int alignment);
     bool FreeOverflow(void* block);
     void FreeTop(Record* trailer);
     void ShrinkBelowTop(char* block, size_t oldSize, size_t size);
     void SetBlock(char* block, size_t size);
-    // The free position after an allocation of `size` at `user`: past its
-    // trailer, in two steps (each allocation waits on the one before through
-    // it).
+    // The free position after an allocation of `size` at `user` (16-byte
+    // aligned): past its trailer. Each allocation waits on the one before
+    // through it, so the rounding is done on the size alone and the position
+    // costs one add.
     static uintptr_t NextPosition(const char* user, size_t size)
     {
-        return (reinterpret_cast<uintptr_t>(user) + size + 15 + sizeof(Record)) & ~uintptr_t(15);
+        return reinterpret_cast<uintptr_t>(user) + ((size + 15 + sizeof(Record)) & ~size_t(15));
     }
     void* Place(char* user, size_t size, bool tight)
     {
