@@ -39,7 +39,7 @@ void StackAllocator::SetBlock(char* block, size_t size)
     m_BlockSize = size;
     m_BlockEnd = block + size;
     m_FreePosition = block + sizeof(Record);
-    m_FreedBelow = 0;
+    SetFreedBelow(0);
     m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
 
@@ -72,12 +72,12 @@ void StackAllocator::FreeTop(Record* trailer)
     {
         if ((SizeWordOf(StartOf(below)) & 1u) == 0)
             break;
-        --m_FreedBelow;
+        SetFreedBelow(m_FreedBelow - 1);
         m_FreePosition = BaseOf(below);
     }
     // An empty stack has nothing freed in it.
     if (IsEmpty())
-        m_FreedBelow = 0;
+        SetFreedBelow(0);
 }
 
 bool StackAllocator::IsLiveBelowTop(const void* block) const
@@ -168,7 +168,7 @@ bool StackAllocator::FreeInStackSlow(void* block)
         return false; // freed already
     Release(below->nextSize >> 1);
     below->nextSize |= 1u;
-    ++m_FreedBelow;
+    SetFreedBelow(m_FreedBelow + 1);
     return true;
 }
 
