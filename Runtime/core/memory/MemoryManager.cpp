@@ -680,7 +680,7 @@ void MemoryManagerLocal::ThreadInitialize(size_t stackSize)
     if (temp == nullptr || temp->IsAssigned())
         return;
     const size_t size = stackSize != 0 ? stackSize : (mainThread ? kMainThreadStackSize : kWorkerThreadStackSize);
-    void* memory = Allocate(sizeof(StackAllocator), 16, kMemLabelManager, 0, "", __LINE__);
+    void* memory = Allocate(sizeof(StackAllocator), alignof(StackAllocator), kMemLabelManager, 0, "", __LINE__);
     if (memory == nullptr)
         return;
     StackAllocator* stack = new (memory) StackAllocator(size, "ALLOC_TEMP_THREAD");

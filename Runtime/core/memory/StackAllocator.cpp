@@ -39,7 +39,7 @@ void StackAllocator::SetBlock(char* block, size_t size)
     m_BlockSize = size;
     m_BlockEnd = block + size;
     m_FreePosition = block + sizeof(Record);
-    m_FreedBelow = 0;
+    SetFreedBelow(0);
     m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
 }
 
@@ -72,12 +72,12 @@ void StackAllocator::FreeTop(Record* trailer)
     {
         if ((SizeWordOf(StartOf(below)) & 1u) == 0)
             break;
-        --m_FreedBelow;
+        SetFreedBelow(m_FreedBelow - 1);
         m_FreePosition = BaseOf(below);
     }
     // An empty stack has nothing freed in it.
     if (IsEmpty())
-        m_FreedBelow = 0;
+        SetFreedBelow(0);
 }
 
 bool StackAllocator::IsLiveBelowTop(const void* block) const
@@ -94,6 +94,39 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
 }
 
 bool StackAllocator::FreeInStack(void* block)
+{
+    // The allocation right below a top begun right after it (a pair freed in
+    // swapped order), found from the block's own size word and the top's
+    // span, which load side by side: its trailer is the record below the top.
+    char* user = static_cast<char*>(block);
+    if (user >= m_Block + sizeof(Record) && user < m_FreePosition) [[likely]]
+    {
+        Record* top = TopTrailer();
+        const uint32_t topSpan = top->span;
+        Record* sizeRecord = RecordBelow(user);
+        const uint32_t sizeWord = sizeRecord->nextSize;
+        Record* trailer = RecordAt(TrailerPosition(user, sizeWord >> 1));
+        char* topStart = m_FreePosition - (topSpan & ~1u);
+        if ((topSpan & 1u) != 0 && reinterpret_cast<char*>(trailer) + sizeof(Record) == topStart &&
+            (sizeWord & 1u) == 0 && (trailer->span & ~1u) == SpanOf(user, trailer)) [[likely]]
+        {
+            const uint64_t figure = FigureOf(sizeWord >> 1);
+            char* base = (trailer->span & 1u) != 0 ? user : user - sizeRecord->span;
+            // Marked, so that freeing it again is refused.
+            sizeRecord->nextSize = sizeWord | 1u;
+            SetFigures(Figures() - figure);
+            // What freeing something above the top later restores.
+            top->figures -= figure;
+            // Its trailer becomes the gap record below the top.
+            trailer->span = static_cast<uint32_t>(topStart - base);
+            top->span = topSpan & ~1u;
+            return true;
+        }
+    }
+    return FreeInStackSlow(block);
+}
+
+bool StackAllocator::FreeInStackSlow(void* block)
 {
     Record* top = TopTrailer();
     if (IsSentinel(top))
@@ -135,7 +168,7 @@ bool StackAllocator::FreeInStack(void* block)
         return false; // freed already
     Release(below->nextSize >> 1);
     below->nextSize |= 1u;
-    ++m_FreedBelow;
+    SetFreedBelow(m_FreedBelow + 1);
     return true;
 }
 

@@ -137,27 +137,32 @@ private:
     bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
     // A live allocation below the top, checked against its trailer.
     bool IsLiveBelowTop(const void* block) const;
+    // FreeInStack for all but the one right below a top begun after it.
+    bool FreeInStackSlow(void* block);
     void* AllocateOverflow(size_t size, int alignment);
     bool FreeOverflow(void* block);
     void FreeTop(Record* trailer);
     void ShrinkBelowTop(char* block, size_t oldSize, size_t size);
     void SetBlock(char* block, size_t size);
-    // The free position after an allocation of `size` at `user`: past its
-    // trailer, in two steps (each allocation waits on the one before through
-    // it).
+    // The free position after an allocation of `size` at `user` (16-byte
+    // aligned): past its trailer. Each allocation waits on the one before
+    // through it, so the rounding is done on the size alone and the position
+    // costs one add.
+    static size_t SpanFor(size_t size) { return (size + 15 + sizeof(Record)) & ~size_t(15); }
     static uintptr_t NextPosition(const char* user, size_t size)
     {
-        return (reinterpret_cast<uintptr_t>(user) + size + 15 + sizeof(Record)) & ~uintptr_t(15);
+        return reinterpret_cast<uintptr_t>(user) + SpanFor(size);
     }
     void* Place(char* user, size_t size, bool tight)
     {
-        char* next = reinterpret_cast<char*>(NextPosition(user, size));
+        const size_t span = SpanFor(size);
+        char* next = user + span;
         RecordBelow(user)->nextSize = static_cast<uint32_t>(size << 1);
         const uint64_t figures = m_LiveFigures.load(std::memory_order_relaxed) + FigureOf(size);
         // The trailer's last word belongs to the allocation that follows.
         Record* trailer = RecordAt(next - sizeof(Record));
         trailer->figures = figures;
-        trailer->span = static_cast<uint32_t>(next - user) | (tight ? 1u : 0u);
+        trailer->span = static_cast<uint32_t>(span) | (tight ? 1u : 0u);
         m_FreePosition = next;
         SetFigures(figures);
         RaisePeak(figures);
@@ -166,18 +171,31 @@ private:
     void Release(size_t size) { SetFigures(Figures() - FigureOf(size)); }
     static BaseAllocator* OverflowAllocator();
 
-    char* m_Block = nullptr;
-    size_t m_BlockSize = 0;
-    char* m_BlockEnd = nullptr;
+    // What the fast paths touch shares one cache line of its own: each
+    // thread's stack is written on every request, and the stacks of
+    // different threads are made one after another.
     // The end of the top allocation's trailer (the sentinel's while empty).
-    char* m_FreePosition = nullptr;
-    std::atomic<int64_t> m_OverflowBytes{0};
-    std::atomic<int64_t> m_OverflowPeak{0};
+    alignas(64) char* m_FreePosition = nullptr;
+    char* m_BlockEnd = nullptr;
     // Allocations freed below the top and not popped yet: while there are
     // none, freeing the top needs no look below it.
     uint32_t m_FreedBelow = 0;
+    // What the inline free of the top ors into the span it expects: 1 while
+    // nothing below is freed, else 3, which no span has (bit 1 is always
+    // clear), so that both of its compares fail and the call pops.
+    uint32_t m_TopKey = 1;
     std::atomic<uint64_t> m_LiveFigures{0};
     std::atomic<uint64_t> m_PeakFigures{0};
+    char* m_Block = nullptr;
+    size_t m_BlockSize = 0;
+    std::atomic<int64_t> m_OverflowBytes{0};
+    std::atomic<int64_t> m_OverflowPeak{0};
+
+    void SetFreedBelow(uint32_t count)
+    {
+        m_FreedBelow = count;
+        m_TopKey = count == 0 ? 1u : 3u;
+    }
 };
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)
@@ -212,8 +230,9 @@ inline bool StackAllocator::TryFreeTop(void* block)
     // The top, begun right after the record below it: that record holds the
     // figures below, and the free position goes back to the block itself.
     const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
+    const uint64_t key = span | m_TopKey;
     const uint32_t topSpan = TopTrailer()->span;
-    if (topSpan == (span | 1u) && m_FreedBelow == 0) [[likely]]
+    if (topSpan == key) [[likely]]
     {
         SetFigures(RecordBelow(block)->figures);
         m_FreePosition = static_cast<char*>(block);
@@ -223,7 +242,7 @@ inline bool StackAllocator::TryFreeTop(void* block)
     // freed and joined the gap): the gap record says where the gap begins,
     // and the record below that holds the figures below. The sentinel's span
     // is 0: the free position of an empty stack is no block.
-    if (topSpan != span || span == 0 || m_FreedBelow != 0)
+    if (topSpan != (key & ~uint64_t(1)) || span == 0)
         return false;
     char* base = static_cast<char*>(block) - RecordBelow(block)->span;
     SetFigures(RecordBelow(base)->figures);
