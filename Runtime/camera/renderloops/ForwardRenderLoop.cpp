@@ -45,11 +45,11 @@ void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& nod
             std::memcpy(out.sh, sh, sizeof(out.sh));
 }
 
-bool SameLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
+namespace
+{
+bool SameLightsButFade(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
     if (a.mainLight != b.mainLight || a.additiveCount != b.additiveCount || a.vertexCount != b.vertexCount)
-        return false;
-    if (std::fabs(a.lastAdditiveFade - b.lastAdditiveFade) > 1e-6f)
         return false;
     for (int i = 0; i < a.additiveCount; ++i)
         if (a.additive[i] != b.additive[i])
@@ -58,6 +58,12 @@ bool SameLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
         if (a.vertex[i] != b.vertex[i])
             return false;
     return true;
+}
+} // namespace
+
+bool SameLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
+{
+    return !(std::fabs(a.lastAdditiveFade - b.lastAdditiveFade) > 1e-6f) && SameLightsButFade(a, b);
 }
 
 namespace
@@ -336,16 +342,7 @@ void KeepObjectCopiesCurrent(ForwardLoopData& data, dynamic_array<RenderObjectDa
 // light-set name.
 bool IdenticalLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
-    if (a.mainLight != b.mainLight || a.additiveCount != b.additiveCount || a.vertexCount != b.vertexCount ||
-        !(a.lastAdditiveFade == b.lastAdditiveFade))
-        return false;
-    for (int i = 0; i < a.additiveCount; ++i)
-        if (a.additive[i] != b.additive[i])
-            return false;
-    for (int i = 0; i < a.vertexCount; ++i)
-        if (a.vertex[i] != b.vertex[i])
-            return false;
-    return true;
+    return a.lastAdditiveFade == b.lastAdditiveFade && SameLightsButFade(a, b);
 }
 
 const ShadowLightRecord* FindShadows(const ForwardLoopData& data, const void* light)

@@ -182,6 +182,18 @@ bool ReadObjectTable(MetaCursor& c, uint32_t N, size_t size, uint32_t dataOffset
     if (!c.ok || objectCount < 0 || static_cast<size_t>(objectCount) > size / 16)
         return false;
     objects.reserve(static_cast<size_t>(objectCount));
+    // Each object's bytes lie in the data, and the table ascends strictly:
+    // objects are found by bisection.
+    const auto append = [&](SerializedObjectInfo& o, uint32_t byteStart) {
+        const uint64_t start = uint64_t(byteStart) + dataOffset;
+        if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
+            return false;
+        o.byteStart = static_cast<uint32_t>(start);
+        if (!objects.empty() && objects.back().pathID >= o.pathID)
+            return false;
+        objects.push_back(o);
+        return true;
+    };
     if (N >= 14 && !c.swap && objectCount > 0)
     {
         // Records of one size, each starting 4-aligned: when the whole table
@@ -208,13 +220,8 @@ bool ReadObjectTable(MetaCursor& c, uint32_t N, size_t size, uint32_t dataOffset
                 o.classID = static_cast<int16_t>(classID);
                 o.scriptTypeIndex = scriptIndex != 0xFFFF ? static_cast<int16_t>(scriptIndex) : -1;
                 o.stripped = N >= 15 ? p[24] : 0;
-                const uint64_t start = uint64_t(byteStart) + dataOffset;
-                if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
+                if (!append(o, byteStart))
                     return false;
-                o.byteStart = static_cast<uint32_t>(start);
-                if (!objects.empty() && objects.back().pathID >= o.pathID)
-                    return false;
-                objects.push_back(o);
             }
             c.cur = p - stride + record;
             return true;
@@ -237,16 +244,8 @@ bool ReadObjectTable(MetaCursor& c, uint32_t N, size_t size, uint32_t dataOffset
         const uint16_t scriptIndex = c.Read<uint16_t>();
         o.scriptTypeIndex = (N >= 11 && scriptIndex != 0xFFFF) ? static_cast<int16_t>(scriptIndex) : -1;
         o.stripped = N >= 15 ? c.Read<uint8_t>() : 0;
-        if (!c.ok)
+        if (!c.ok || !append(o, byteStart))
             return false;
-        const uint64_t start = uint64_t(byteStart) + dataOffset;
-        if (start > 0xFFFFFFFFu || start + o.byteSize > 0xFFFFFFFFu || start + o.byteSize > dataLimit)
-            return false;
-        o.byteStart = static_cast<uint32_t>(start);
-        // The table must ascend strictly: objects are found by bisection.
-        if (!objects.empty() && objects.back().pathID >= o.pathID)
-            return false;
-        objects.push_back(o);
     }
     return true;
 }
