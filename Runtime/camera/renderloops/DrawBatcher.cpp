@@ -36,15 +36,8 @@ bool SameLodFade(float a, float b)
 
 RenderStateKey MakeRenderStateKey(const RenderObjectData& object)
 {
-    RenderStateKey key;
-    key.material = object.material;
-    key.shader = object.shader;
     const ShaderPropertyBlock* block = object.node->renderer->GetCustomProperties();
-    key.propertyVersion = block != nullptr ? block->GetHash() : 0;
-    key.subShader = object.subShaderIndex;
-    key.lightmapIndices = object.lightmapIndices;
-    key.lodFade = object.node->lodFade;
-    return key;
+    return MakeRenderStateKey(object, block != nullptr ? block->GetHash() : 0, object.node->lodFade);
 }
 
 DrawBatcher::DrawBatcher(GfxDevice& device, ShaderPassContext& context) : m_Device(device), m_Context(context)
@@ -162,14 +155,6 @@ void SetOddNegativeScale(GfxDevice& device, bool odd)
     BuiltinVector& v = device.GetBuiltinParamValues().vectors[index];
     v.w = odd ? -1.0f : 1.0f;
 }
-
-namespace
-{
-bool HasLightmap(const BaseRenderer& renderer, int staticBatchID)
-{
-    return staticBatchID == 0 && (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE);
-}
-} // namespace
 
 LightmapSTSetter::LightmapSTSetter(DrawBatcher& batcher) : m_Batcher(batcher)
 {

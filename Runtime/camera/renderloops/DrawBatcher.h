@@ -29,19 +29,25 @@ struct RenderStateKey
     uint32_t lightmapIndices = 0;
     float lodFade = -1.0f;
 };
-RenderStateKey MakeRenderStateKey(const RenderObjectData& object);
-// The same key from the object's own copies of its renderer's values (the
-// forward loop keeps them current), without visiting node or renderer.
-inline RenderStateKey MakeGatheredRenderStateKey(const RenderObjectData& object)
+// The key of an object whose property-block version and LOD fade are given.
+inline RenderStateKey MakeRenderStateKey(const RenderObjectData& object, uint32_t propertyVersion, float lodFade)
 {
     RenderStateKey key;
     key.material = object.material;
     key.shader = object.shader;
-    key.propertyVersion = object.propertyVersion;
+    key.propertyVersion = propertyVersion;
     key.subShader = object.subShaderIndex;
     key.lightmapIndices = object.lightmapIndices;
-    key.lodFade = object.lodFade;
+    key.lodFade = lodFade;
     return key;
+}
+// Both read from the object's node and renderer.
+RenderStateKey MakeRenderStateKey(const RenderObjectData& object);
+// Both from the object's own copies of its renderer's values (the forward
+// loop keeps them current), without visiting node or renderer.
+inline RenderStateKey MakeGatheredRenderStateKey(const RenderObjectData& object)
+{
+    return MakeRenderStateKey(object, object.propertyVersion, object.lodFade);
 }
 // LOD fades in one render state: same sign class, and for non-negative
 // fades the same sixteenth; negative fades must match within 1e-6.
@@ -103,6 +109,13 @@ void SetOddNegativeScale(GfxDevice& device, bool odd);
 
 // Keeps "velto_LightmapST" and "velto_DynamicLightmapST" in step with the
 // drawn object, as per-object vectors of the batcher.
+// Statically batched objects carry their lightmap coordinates in their
+// vertices.
+inline bool HasLightmap(const BaseRenderer& renderer, int staticBatchID)
+{
+    return staticBatchID == 0 && (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE);
+}
+
 class LightmapSTSetter
 {
 public:
@@ -111,8 +124,7 @@ public:
     void Apply(const BaseRenderer& renderer, int staticBatchID)
     {
         // Objects without lightmaps after one without change nothing.
-        const bool lightmapped = staticBatchID == 0 && (renderer.m_LightmapIndex < 0xFFFE ||
-                                                        renderer.m_LightmapIndexDynamic < 0xFFFE);
+        const bool lightmapped = HasLightmap(renderer, staticBatchID);
         if (lightmapped || !m_AtDefault)
             Set(renderer, lightmapped);
     }
