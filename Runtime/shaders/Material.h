@@ -139,6 +139,8 @@ private:
     // The shader a draw uses, remembered while no object has gone since.
     Shader* GetShaderForDraw();
     Shader* FindShaderForDraw();
+    const VertexChannelBindings* SetPassFound(Shader* shader, int passIndex, ShaderPassContext& context,
+                                              int subShaderIndex);
     Prismel::AppliedPassRecord& RecordSlotFor(const Prismel::Pass& pass);
     const VertexChannelBindings* ApplyPassFound(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
                                                 int passIndex, const Prismel::CompiledShader* form, int subShaderIndex);
