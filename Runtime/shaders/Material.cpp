@@ -721,7 +721,7 @@ const VertexChannelBindings* Material::SetPass(int passIndex, ShaderPassContext&
     Shader* shader = GetShaderForDraw();
     if (shader == nullptr || shader->GetRuntime() == nullptr)
         return nullptr;
-    Prismel::CompiledShader& form = *shader->GetRuntime();
+    const Prismel::CompiledShader* form = shader->GetRuntime();
     // A warm call: the pass found at these indices before, with nothing it
     // read changed since.
     if (m_PassRecords != nullptr && m_Sheet != nullptr && !m_StateHashesStale)
@@ -733,7 +733,7 @@ const VertexChannelBindings* Material::SetPass(int passIndex, ShaderPassContext&
         const uint64_t sheetStamp = m_Sheet->GetStamp();
         // A record with a form holds a pass.
         for (Prismel::AppliedPassRecord& r : m_PassRecords->records)
-            if (r.form == &form && r.passIndex == passIndex && r.subShaderIndex == subShaderIndex &&
+            if (r.form == form && r.passIndex == passIndex && r.subShaderIndex == subShaderIndex &&
                 r.StampsMatch(device, static_cast<int>(m_StateKey), sheetStamp, context, keywords))
             {
                 m_PropertiesChanged = false;
@@ -741,6 +741,14 @@ const VertexChannelBindings* Material::SetPass(int passIndex, ShaderPassContext&
                 return Prismel::Pass::Replay(r, device, m_Sheet, context);
             }
     }
+    return SetPassFound(shader, passIndex, context, subShaderIndex);
+}
+
+// Out of line: the warm path above stays short.
+__attribute__((noinline)) const VertexChannelBindings*
+Material::SetPassFound(Shader* shader, int passIndex, ShaderPassContext& context, int subShaderIndex)
+{
+    Prismel::CompiledShader& form = *shader->GetRuntime();
     if (subShaderIndex < 0 || subShaderIndex >= static_cast<int>(form.subShaders.size()))
         return nullptr;
     Prismel::SubShader& sub = *form.subShaders[static_cast<size_t>(subShaderIndex)];

@@ -139,6 +139,8 @@ private:
     // The shader a draw uses, remembered while no object has gone since.
     Shader* GetShaderForDraw();
     Shader* FindShaderForDraw();
+    const VertexChannelBindings* SetPassFound(Shader* shader, int passIndex, ShaderPassContext& context,
+                                              int subShaderIndex);
     Prismel::AppliedPassRecord& RecordSlotFor(const Prismel::Pass& pass);
     const VertexChannelBindings* ApplyPassFound(Prismel::Pass& pass, ShaderPassContext& context, Shader* shader,
                                                 int passIndex, const Prismel::CompiledShader* form, int subShaderIndex);
@@ -148,24 +150,26 @@ private:
     void ReleaseSheet();
     void KeywordsChanged();
 
+    // What a warm SetPass reads, side by side (two cache lines).
     PPtr<Shader> m_Shader;
+    InstanceID m_DrawShaderID = 0;
     ShaderPropertySheet* m_Sheet = nullptr;
+    // What warm SetPass calls resolve every time, kept per pass.
+    PassRecords* m_PassRecords = nullptr;
+    Shader* m_DrawShader = nullptr;
+    uint64_t m_DrawShaderRemovals = 0;
+    ShaderKeywordSet m_Keywords;
+    uint32_t m_StateKey = 0;
+    bool m_StateHashesStale = false;
     bool m_PropertiesChanged = false;
+
     int32_t m_CustomRenderQueue = -1;
     InstanceID m_OwnerRenderer = 0;
     VeltoPropertySheet m_SavedProperties;
     std::string m_ShaderKeywords;
-    ShaderKeywordSet m_Keywords;
     uint32_t m_ShadowValuesHash = 0;
-    uint32_t m_StateKey = 0;
     uint32_t m_LightmapFlags = 5;
-    bool m_StateHashesStale = false;
     std::map<int, int> m_StringTagMap;
-    // What warm SetPass calls resolve every time, kept per pass.
-    PassRecords* m_PassRecords = nullptr;
-    Shader* m_DrawShader = nullptr;
-    InstanceID m_DrawShaderID = 0;
-    uint64_t m_DrawShaderRemovals = 0;
 };
 
 // Serialized forms of the saved maps.

@@ -35,8 +35,6 @@ bool IsNullDevice()
     return device == nullptr || device->GetRenderer() == kGfxRendererNull;
 }
 
-bool gPassesMaySetStencil = true;
-
 // GPU programs back to their variants, for the threaded client's hooks.
 std::mutex gProgramMapMutex;
 std::unordered_map<const GpuProgram*, ProgramVariant*> gProgramVariants;
@@ -213,11 +211,6 @@ GfxClientShaderHooks GetShaderSystemClientHooks()
     hooks.getParamSet = &ParamSetOfProgram;
     hooks.getProperties = &PropertiesOfSheet;
     return hooks;
-}
-
-bool& PassesMaySetStencil()
-{
-    return gPassesMaySetStencil;
 }
 
 GrabPassHooks& GetGrabPassHooks()
@@ -1075,7 +1068,7 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         else if (refSource != 0)
             readsContext = true;
         stencilRefValue = ClampInt(ref, INT32_MIN, INT32_MAX);
-        if (gPassesMaySetStencil)
+        if (detail::gPassesMaySetStencil)
             device.SetStencilState(block->stencil, stencilRefValue);
         else
             device.SetStencilRefBase(stencilRefValue);
@@ -1103,7 +1096,15 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
         record->generation = passGeneration;
         record->stateKey = stateKey;
         record->liveStages = liveStages;
-        record->blockIndex = blockIndex;
+        record->setsState = blockIndex >= 0;
+        if (blockIndex >= 0)
+        {
+            const PassStateBlock& block = pass.state.blocks[static_cast<size_t>(blockIndex)];
+            record->blend = block.blend;
+            record->depth = block.depth;
+            record->raster = block.raster;
+            record->stencil = block.stencil;
+        }
         record->stencilRef = stencilRefValue;
         record->channels = channels;
         record->pass = &pass;
@@ -1111,34 +1112,17 @@ const VertexChannelBindings* Pass::Apply(Pass& pass, int stateKey, const ShaderP
     return channels;
 }
 
-const VertexChannelBindings* Pass::Replay(AppliedPassRecord& record, GfxDevice& device,
-                                          const ShaderPropertySheet* sheet, const ShaderPassContext& context)
+void Pass::PrepareLiveValues(AppliedPassRecord& record, const ShaderPropertySheet* sheet,
+                             const ShaderPassContext& context)
 {
-    if (record.liveStages != 0)
-    {
-        SheetPropertySource source(sheet, context);
-        for (int i = 0; i < 6; ++i)
-            if ((record.liveStages >> i) & 1)
-            {
-                bool missing = false;
-                const_cast<GpuProgramParamSet*>(record.params[i])
-                    ->PrepareValues(source, const_cast<uint8_t*>(record.values[i]), record.values[i], nullptr,
-                                    &missing);
-            }
-    }
-    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.params, record.values);
-    if (record.blockIndex >= 0)
-    {
-        const PassStateBlock& block = record.pass->state.blocks[static_cast<size_t>(record.blockIndex)];
-        device.SetBlendState(block.blend);
-        device.SetDepthState(block.depth);
-        device.SetRasterState(block.raster);
-        if (gPassesMaySetStencil)
-            device.SetStencilState(block.stencil, record.stencilRef);
-        else
-            device.SetStencilRefBase(record.stencilRef);
-    }
-    return record.channels;
+    SheetPropertySource source(sheet, context);
+    for (int i = 0; i < 6; ++i)
+        if ((record.liveStages >> i) & 1)
+        {
+            bool missing = false;
+            const_cast<GpuProgramParamSet*>(record.params[i])
+                ->PrepareValues(source, const_cast<uint8_t*>(record.values[i]), record.values[i], nullptr, &missing);
+        }
 }
 
 uint32_t Pass::ComputeValuesHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* sheet,

@@ -5,6 +5,7 @@
 // graphics device for a material's property sheet.
 #include "Runtime/core/memory/ThreadSharedObject.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
@@ -26,6 +27,11 @@ struct GfxClientShaderHooks;
 namespace Prismel
 {
 class CompiledShader;
+
+namespace detail
+{
+inline bool gPassesMaySetStencil = true; // read through PassesMaySetStencil()
+}
 
 // A requested keyword set to the variant chosen for it (null included):
 // open addressing with triangular probes over a power-of-two table.
@@ -226,13 +232,18 @@ struct alignas(64) AppliedPassRecord
 
     const Pass* pass = nullptr; // null: nothing recorded
     uint8_t liveStages = 0;
+    bool setsState = false; // the pass had a render state block
+    int stencilRef = 0;
+    const VertexChannelBindings* channels = nullptr;
+    // The block's device state objects, copied: a replay reads no pass.
+    DeviceBlendState* blend = nullptr;
+    DeviceDepthState* depth = nullptr;
+    DeviceRasterState* raster = nullptr;
+    DeviceStencilState* stencil = nullptr;
     GpuProgram* programs[6] = {};
     const GpuProgramParamSet* params[6] = {};
     const uint8_t* values[6] = {};
     uint8_t* storage = nullptr;
-    int blockIndex = -1;
-    int stencilRef = 0;
-    const VertexChannelBindings* channels = nullptr;
 };
 
 class Pass
@@ -254,6 +265,9 @@ public:
     // The device calls of a record that Matches.
     static const VertexChannelBindings* Replay(AppliedPassRecord& record, GfxDevice& device,
                                                const ShaderPropertySheet* sheet, const ShaderPassContext& context);
+    // The values of a record's stages that read built-in values, prepared anew.
+    static void PrepareLiveValues(AppliedPassRecord& record, const ShaderPropertySheet* sheet,
+                                  const ShaderPassContext& context);
     // Bumped when any pass goes or changes its programs, or any program's
     // variants change: records made before are void.
     static uint32_t GetGeneration() { return s_Generation.load(std::memory_order_acquire); }
@@ -286,6 +300,28 @@ inline bool AppliedPassRecord::StampsMatch(const GfxDevice& current, int stateKe
             (reinterpret_cast<uintptr_t>(&current) ^ reinterpret_cast<uintptr_t>(device)) |
             uint32_t(stateKey ^ this->stateKey) | (generation ^ Pass::GetGeneration())) == 0 &&
            (contextStamp == 0 || contextStamp == context.properties.GetStamp());
+}
+
+// Inline: a warm SetPass is this and the record's test.
+__attribute__((always_inline)) inline const VertexChannelBindings* Pass::Replay(AppliedPassRecord& record,
+                                                                                GfxDevice& device,
+                                                                                const ShaderPropertySheet* sheet,
+                                                                                const ShaderPassContext& context)
+{
+    if (record.liveStages != 0)
+        PrepareLiveValues(record, sheet, context);
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(record.programs, record.params, record.values);
+    if (record.setsState)
+    {
+        device.SetBlendState(record.blend);
+        device.SetDepthState(record.depth);
+        device.SetRasterState(record.raster);
+        if (detail::gPassesMaySetStencil)
+            device.SetStencilState(record.stencil, record.stencilRef);
+        else
+            device.SetStencilRefBase(record.stencilRef);
+    }
+    return record.channels;
 }
 
 // Light-mode pass types and their groups.
@@ -380,7 +416,10 @@ void CleanupShaderRuntime();
 
 // Whether passes may set stencil state (the render loops clear it while they
 // use the stencil buffer themselves).
-bool& PassesMaySetStencil();
+inline bool& PassesMaySetStencil()
+{
+    return detail::gPassesMaySetStencil;
+}
 // What a grab pass needs of the camera and render-texture code, which fill
 // these in; without them a grab pass binds nothing.
 struct GrabPassHooks

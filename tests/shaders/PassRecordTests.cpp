@@ -54,7 +54,8 @@ struct Applied
 
 std::ostream& operator<<(std::ostream& out, const Applied& a)
 {
-    out << "programs " << a.programs << " blend " << a.blend << " depth " << a.depth << " values";
+    out << "programs " << a.programs << " blend " << a.blend << " depth " << a.depth << " stencil " << a.stencil
+        << " values";
     for (const auto& v : a.values)
         out << " " << v.size();
     return out;
@@ -92,16 +93,17 @@ Applied ThroughSetPass(World& w)
 }
 
 // The same application without any record: the pass applied afresh.
-Applied FromScratch(World& w)
+Applied FromScratch(World& w, int passIndex = 0)
 {
     Shader* shader = w.material->GetShader();
-    Pass& pass = *shader->GetRuntime()->subShaders[0]->passes[0];
+    Pass& pass = *shader->GetRuntime()->subShaders[0]->passes[static_cast<size_t>(passIndex)];
     ShaderPassContext& context = *w.context;
     const ShaderKeywordSet saved = context.keywords;
     context.keywords.words[0] |= w.material->GetKeywordSet().words[0];
     context.keywords.words[1] |= w.material->GetKeywordSet().words[1];
     w.device->ClearCalls();
-    Pass::Apply(pass, static_cast<int>(w.material->GetStateKey()), w.material->GetPropertySheet(), context, shader, 0);
+    Pass::Apply(pass, static_cast<int>(w.material->GetStateKey()), w.material->GetPropertySheet(), context, shader,
+                passIndex);
     context.keywords = saved;
     return Capture(*w.device);
 }
@@ -151,6 +153,8 @@ TEST_F(PassRecordTest, AWarmSetPassShowsEveryChangeMadeSinceTheLastOne)
              DestroySingleObject(w.shader);
              w.shader = nullptr;
          }},
+        // The render loops forbid it while they use the stencil buffer.
+        {"passes no longer allowed to set stencil state", [](World&) { PassesMaySetStencil() = false; }},
     };
     for (const Case& c : cases)
     {
@@ -181,7 +185,39 @@ TEST_F(PassRecordTest, AWarmSetPassShowsEveryChangeMadeSinceTheLastOne)
             DestroySingleObject(current);
         if (w.shader != nullptr)
             DestroySingleObject(w.shader);
+        PassesMaySetStencil() = true;
     }
+}
+
+// Each pass of a shader keeps a record of its own: a warm call of one pass
+// never replays another's.
+TEST_F(PassRecordTest, AWarmSetPassReplaysThePassAtTheIndexAsked)
+{
+    const std::string program = "Program \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex "
+                                "Vector 0 [_Color] \"!!GLES3 v\" } } Program \"fp\" { SubProgram \"gles3 \" "
+                                "{ \"!!GLES3 f\" } }";
+    World w;
+    w.device = device;
+    w.context = &w.ownContext;
+    w.shader = MakeShader("Shader \"Two\" { Properties { _Color (\"c\", Color) = (1, 1, 1, 1) } SubShader { "
+                          "Pass { Blend One One ZWrite Off " +
+                          program + " } Pass { Blend DstColor Zero Cull Front " + program + " } } }");
+    ASSERT_TRUE(w.shader->IsSupported());
+    w.material = Material::CreateMaterial(w.shader, 0);
+    const Applied expected[2] = {FromScratch(w, 0), FromScratch(w, 1)};
+    ASSERT_FALSE(expected[0] == expected[1]);
+    for (int round = 0; round < 3; ++round)
+        for (int passIndex : {0, 1, 1, 0})
+        {
+            SCOPED_TRACE("round " + std::to_string(round) + ", pass " + std::to_string(passIndex));
+            w.device->ClearCalls();
+            EXPECT_NE(w.material->SetPass(passIndex, *w.context), nullptr);
+            EXPECT_EQ(Capture(*w.device), expected[passIndex]);
+        }
+    EXPECT_EQ(w.material->SetPass(2, *w.context), nullptr) << "no pass there";
+    EXPECT_EQ(w.material->SetPass(0, *w.context, 1), nullptr) << "no subshader there";
+    DestroySingleObject(w.material);
+    DestroySingleObject(w.shader);
 }
 
 } // namespace
