@@ -17,7 +17,17 @@ enum : int
     kRenderSortMaxJobs = 4,
     kRenderSortInsertionLimit = 31,
     kRenderSortMinJobElements = 32,
+    // Shorter lists are sorted on the calling thread without jobs: it waits
+    // for the sort at once, and sorting them takes about as long as waking
+    // the sleeping workers.
+    kRenderSortMinParallelElements = 4096,
 };
+
+// Whether ParallelRenderSort of n elements hands partitions to jobs.
+inline bool RenderSortUsesJobs(size_t n)
+{
+    return n >= size_t(kRenderSortMinParallelElements) && GetJobWorkerCount() > 0;
+}
 
 // clamp(floor(log2(n)) - 5, 0, 4).
 inline int RenderSortMaxJobCount(size_t n)
@@ -174,13 +184,21 @@ template <typename T, typename Less> void JoinJob(void* userData)
 }
 } // namespace render_sort_detail
 
-// Sorts [first, last) and submits into `join` the job that waits for the
-// partitions and frees the sort data; wait on `join` before reading.
+// Sorts [first, last) and, for a list long enough for jobs, submits into
+// `join` the job that waits for the partitions and frees the sort data; wait
+// on `join` before reading.
 template <typename T, typename Less> void ParallelRenderSort(JobSyncPoint& join, T* first, T* last, Less less)
 {
-    auto* data = new RenderSortJobData<T, Less>(less);
     const size_t n = size_t(last - first);
-    data->maxJobs = GetJobWorkerCount() > 0 ? RenderSortMaxJobCount(n) : 0;
+    if (!RenderSortUsesJobs(n))
+    {
+        // Sorted before the return; the join is left as it was.
+        RenderSortJobData<T, Less> local(less);
+        render_sort_detail::SortRange(local, first, last, n, local.rootChildren, local.rootChildCount);
+        return;
+    }
+    auto* data = new RenderSortJobData<T, Less>(less);
+    data->maxJobs = RenderSortMaxJobCount(n);
     render_sort_detail::SortRange(*data, first, last, n, data->rootChildren, data->rootChildCount);
     SubmitJob(join, &render_sort_detail::JoinJob<T, Less>, data);
 }

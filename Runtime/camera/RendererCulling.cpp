@@ -14,6 +14,9 @@
 namespace
 {
 const int kMinNodesPerRange = 256;
+// Fewer nodes than this are culled on the calling thread: it waits for the
+// cull at once, and culling them takes less than waking a sleeping worker.
+const int kMinNodesForJobs = 4096;
 
 struct CullingJobData
 {
@@ -213,6 +216,11 @@ int CullRendererNodes(const CullingInputs& inputs, const SceneNode* nodes, const
     return n;
 }
 
+bool CullsOnCallingThread(int64_t nodeCount, const JobSyncPoint& dependency)
+{
+    return dependency.IsEmpty() && (nodeCount < kMinNodesForJobs || GetJobWorkerCount() == 0);
+}
+
 uint32_t ComputeCullingRangeCount(uint32_t count)
 {
     return ComputeJobRangeCount(count, kMinNodesPerRange);
@@ -222,11 +230,28 @@ void ScheduleRendererListCulling(JobSyncPoint& fence, const JobSyncPoint& depend
                                  VisibleIndexList* visible)
 {
     int nonEmpty = 0;
+    int64_t total = 0;
     for (int k = 0; k < kCullRendererListCount; ++k)
     {
         visible[k].size = 0;
         if (inputs.rendererLists.lists[k].count > 0)
+        {
             ++nonEmpty;
+            total += inputs.rendererLists.lists[k].count;
+        }
+    }
+    if (CullsOnCallingThread(total, dependency))
+    {
+        WaitForJobSyncPoint(fence);
+        for (int k = 0; k < kCullRendererListCount; ++k)
+        {
+            const CullingRendererList& list = inputs.rendererLists.lists[k];
+            if (list.count <= 0)
+                continue;
+            VELTO_ASSERT(visible[k].capacity >= list.count);
+            visible[k].size = CullRendererNodes(inputs, list.nodes, list.bounds, 0, list.count, visible[k].indices);
+        }
+        return;
     }
     BeginJobGroupList(fence, uint32_t(nonEmpty > 0 ? nonEmpty : 1));
     for (int k = 0; k < kCullRendererListCount; ++k)

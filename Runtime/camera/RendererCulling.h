@@ -65,5 +65,9 @@ int CullRendererNodes(const CullingInputs& inputs, const SceneNode* nodes, const
 // True when the box is not wholly behind any of the planes.
 bool IsAABBInsidePlanes(const CullingInputs& inputs, const AABB& bounds);
 
+// Whether ScheduleRendererListCulling culls lists of nodeCount nodes in all
+// before it returns (no jobs; the fence is left empty).
+bool CullsOnCallingThread(int64_t nodeCount, const JobSyncPoint& dependency);
+
 // Ranges the scheduler cuts a list of `count` nodes into.
 uint32_t ComputeCullingRangeCount(uint32_t count);

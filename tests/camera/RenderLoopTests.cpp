@@ -381,6 +381,44 @@ TEST(RenderLoopOrder, PackedKeysSortAsTheObjectsDo)
     EXPECT_FALSE(PackForwardOrderKeys(r, Object(std::nanf("")), false, true)) << "a NaN distance is not packed";
 }
 
+// Transparent records at one depth (a sprite layer) tie on every leading
+// key: the packed later keys must order them by pass, light maps, batch,
+// shader, material and pass index as the objects do.
+TEST_F(RenderLoopTest, PackedTransparentKeysBreakDepthTiesAsTheObjectsDo)
+{
+    Shader* shaders[] = {opaqueShader, transparentShader, untaggedShader};
+    Material* materials[] = {MakeMaterial(transparentShader), MakeMaterial(opaqueShader),
+                             MakeMaterial(untaggedShader), MakeMaterial(transparentShader)};
+    std::vector<RenderObjectData> objects;
+    for (int i = 0; i < 240; ++i)
+    {
+        RenderObjectData o = Object(i % 17 == 0 ? -0.0f : 0.0f, kDefaultSortingKey, 3000, i % 13 == 0 ? 4 : 0);
+        o.shader = shaders[(i / 2) % 3];
+        o.material = materials[(i / 3) % 4];
+        o.lightmapIndices = i % 7 == 0 ? 0x00030001u : 0xFFFFu;
+        objects.push_back(o);
+    }
+    for (const bool distanceSort : {true, false})
+    {
+        std::vector<RenderPassRecord> plain, packed;
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            const uint32_t first = i % 5 != 0 ? uint32_t(kForwardFirstPassBit) : 0u;
+            RenderPassRecord r{nullptr, int32_t(i), int32_t(i), uint32_t(i % 3) | first};
+            plain.push_back(r);
+            ASSERT_TRUE(PackForwardOrderKeys(r, objects[i], false, distanceSort));
+            packed.push_back(r);
+        }
+        // Reversed, so the record index is not the order they come in.
+        std::reverse(plain.begin(), plain.end());
+        std::reverse(packed.begin(), packed.end());
+        std::sort(plain.begin(), plain.end(), ForwardTransparentOrder{objects.data(), distanceSort});
+        std::sort(packed.begin(), packed.end(), ForwardTransparentOrder{objects.data(), distanceSort});
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex) << "distanceSort " << distanceSort << " at " << i;
+    }
+}
+
 TEST(RenderStateKeyTest, LodFadesShareAStateWithinOneSixteenth)
 {
     struct Case

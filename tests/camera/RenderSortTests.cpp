@@ -40,7 +40,8 @@ TEST(RenderSort, JobAllowanceGrowsWithTheListSize)
 TEST(RenderSort, SortsLikeTheStandardSortForEverySize)
 {
     std::mt19937 rng(3);
-    for (int n : {0, 1, 2, 31, 32, 40, 63, 64, 65, 200, 600, 5000})
+    for (int n : {0, 1, 2, 31, 32, 40, 63, 64, 65, 200, 600, int(kRenderSortMinParallelElements) - 1,
+                  int(kRenderSortMinParallelElements), 5000})
     {
         std::vector<Record> v;
         for (int i = 0; i < n; ++i)
@@ -66,7 +67,7 @@ TEST(RenderSort, StressEveryPartitionIsJoined)
     std::mt19937 rng(99);
     for (int round = 0; round < 300; ++round)
     {
-        const size_t n = 64 + rng() % 4000;
+        const size_t n = size_t(kRenderSortMinParallelElements) + rng() % 4000;
         std::vector<Record> v(n);
         for (size_t i = 0; i < n; ++i)
             v[i] = {uint32_t(rng() % (round % 5 + 2)), float(rng() % 13), int(i)};
@@ -74,6 +75,36 @@ TEST(RenderSort, StressEveryPartitionIsJoined)
         ParallelRenderSort(join, v.data(), v.data() + v.size(), ByKeyThenNearer());
         WaitForJobSyncPoint(join);
         ASSERT_TRUE(std::is_sorted(v.begin(), v.end(), ByKeyThenNearer())) << "round " << round;
+    }
+    if (ownQueue)
+        DestroyWorkerJobQueue();
+}
+
+// A short list is sorted by the time the call returns and leaves the join
+// empty; a long one is joined through it, with the same order either way.
+TEST(RenderSort, ShortListsAreSortedInTheCallAndLongOnesThroughTheJoin)
+{
+    const bool ownQueue = GetWorkerJobQueue() == nullptr;
+    if (ownQueue)
+        CreateWorkerJobQueue();
+    ASSERT_GT(GetJobWorkerCount(), 0u);
+    std::mt19937 rng(5);
+    for (size_t n : {size_t(100), size_t(kRenderSortMinParallelElements) - 1, size_t(kRenderSortMinParallelElements),
+                     size_t(3 * kRenderSortMinParallelElements)})
+    {
+        std::vector<Record> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = {uint32_t(rng() % 5), float(rng() % 17), int(i)};
+        std::vector<Record> want = v;
+        std::sort(want.begin(), want.end(), ByKeyThenNearer());
+        JobSyncPoint join;
+        ParallelRenderSort(join, v.data(), v.data() + v.size(), ByKeyThenNearer());
+        const bool jobs = n >= size_t(kRenderSortMinParallelElements);
+        EXPECT_EQ(RenderSortUsesJobs(n), jobs) << n;
+        EXPECT_EQ(join.IsEmpty(), !jobs) << n;
+        WaitForJobSyncPoint(join);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(v[i].index, want[i].index) << "n " << n << " at " << i;
     }
     if (ownQueue)
         DestroyWorkerJobQueue();

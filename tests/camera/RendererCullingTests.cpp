@@ -166,6 +166,39 @@ TEST(RendererCulling, RangesAndTheJoinKeepAscendingOrder)
     EXPECT_EQ(l.Cull(in), expected);
 }
 
+// Short lists are culled before the call returns, long ones by jobs; both
+// keep the survivors the whole test keeps, in ascending order.
+TEST(RendererCulling, ShortListsAreCulledInTheCallWithTheSameSurvivors)
+{
+    ScopedWorkers workers;
+    ASSERT_GT(GetJobWorkerCount(), 0u);
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> pos(-10.0f, 10.0f);
+    for (int count : {1, 300, 4095, 4096, 9000})
+    {
+        Lists l;
+        for (int i = 0; i < count; ++i)
+            l.Add(Vector3f(pos(rng), pos(rng), pos(rng)), i % 3);
+        CullingInputs in = HalfSpace();
+        in.cullingMask = ~(1u << 2);
+        std::vector<int32_t> expected;
+        for (int i = 0; i < count; ++i)
+            if (i % 3 != 2 && l.bounds[size_t(i)].m_Center.x + 0.5f >= 0.0f)
+                expected.push_back(i);
+        in.rendererLists.lists[kCullDynamicScene] = {l.nodes.data(), l.bounds.data(), count};
+        for (int k = 0; k < kCullRendererListCount; ++k)
+            AllocateIndexList(l.visible[k], in.rendererLists.lists[k].count);
+        JobSyncPoint fence;
+        ScheduleRendererListCulling(fence, JobSyncPoint(), in, l.visible);
+        const bool inCall = count < 4096;
+        EXPECT_EQ(CullsOnCallingThread(count, JobSyncPoint()), inCall) << count;
+        EXPECT_EQ(fence.IsEmpty(), inCall) << count;
+        WaitForJobSyncPoint(fence);
+        const VisibleIndexList& v = l.visible[kCullDynamicScene];
+        EXPECT_EQ(std::vector<int32_t>(v.indices, v.indices + v.size), expected) << count;
+    }
+}
+
 TEST(RendererCulling, EmptyListsScheduleNothingAndCustomCallbacksShorten)
 {
     Lists l;

@@ -637,7 +637,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     }
     if (!packedKeys)
         for (RenderPassRecord& r : data.records)
-            r.order0 = r.order1 = 0;
+            r.order0 = r.order1 = r.order2 = r.order3 = r.order4 = 0;
 
     if (data.collectShadows && (data.hasMainShadowLight || !data.shadowLights.empty()))
         StartShadowMaps(data, loop);

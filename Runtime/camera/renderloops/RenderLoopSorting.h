@@ -38,6 +38,11 @@ struct RenderPassRecord
     // comparisons end without reading the objects; both zero: not packed.
     uint64_t order0 = 0;
     uint64_t order1 = 0;
+    // The transparent order's later fields, for records whose leading ones
+    // tie (sprites at one depth); order4's lowest bit marks them packed.
+    uint64_t order2 = 0;
+    uint64_t order3 = 0;
+    uint64_t order4 = 0;
 
     int PassIndex() const { return int(key & kPassRecordIndexMask); }
     int PassType() const { return int((key >> kPassRecordTypeShift) & 0xFF); }
@@ -91,6 +96,14 @@ inline bool PackForwardOrderKeys(RenderPassRecord& r, const RenderObjectData& o,
         r.order0 = head;
         r.order1 = (uint64_t(OrderedFloatBits(o.distance)) << 32) | (uint64_t(o.drawItemTag) << 16) |
                    uint64_t(uint16_t(o.materialIndex) ^ 0x8000u);
+        const uint64_t notFirst = (r.key & kForwardFirstPassBit) != 0 ? 0 : 1;
+        r.order2 = (notFirst << 40) | (uint64_t(distanceSort ? DistanceBucket(o.distance) : 0) << 32) |
+                   uint64_t(o.lightmapIndices);
+        // Larger static batch IDs first; shader, material and pass in the
+        // order the objects compare them.
+        r.order3 = (uint64_t(~(uint32_t(o.staticBatchID) ^ 0x80000000u)) << 32) |
+                   uint64_t(uint32_t(ShaderID(o)) ^ 0x80000000u);
+        r.order4 = (uint64_t(uint32_t(MaterialID(o)) ^ 0x80000000u) << 9) | (uint64_t(r.PassIndex()) << 1) | 1u;
     }
     return true;
 }
@@ -152,6 +165,15 @@ struct ForwardTransparentOrder
             return ra.order0 < rb.order0;
         if (ra.order1 != rb.order1)
             return ra.order1 < rb.order1;
+        if (ra.order2 != rb.order2)
+            return ra.order2 < rb.order2;
+        if (ra.order3 != rb.order3)
+            return ra.order3 < rb.order3;
+        if (ra.order4 != rb.order4)
+            return ra.order4 < rb.order4;
+        // Packed records equal up to here differ in their index only.
+        if ((ra.order4 & 1u) != 0)
+            return ra.recordIndex < rb.recordIndex;
         const RenderObjectData& a = objects[ra.objectIndex];
         const RenderObjectData& b = objects[rb.objectIndex];
         if (a.sortingKey != b.sortingKey)

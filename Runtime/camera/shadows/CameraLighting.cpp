@@ -41,9 +41,10 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
     std::memset(&out, 0, sizeof(out));
     out.lastAdditiveFade = 1.0f;
     SphericalHarmonicsL2 ambient;
-    ambient.SetZero();
     if (const float* sh = AmbientSH())
         std::memcpy(ambient.sh, sh, sizeof(ambient.sh));
+    else
+        ambient.SetZero();
     CullResultsLighting* lighting = results.lighting;
     const ptrdiff_t index = &node - results.visibleNodes.data();
     if (!lighting || index < 0 || size_t(index) >= results.visibleNodes.size() ||
