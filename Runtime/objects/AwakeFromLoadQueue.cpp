@@ -10,13 +10,20 @@ namespace
 {
 // Each pass touches every object of a load once, in queue order, and a load
 // is too large for the cache: the object a few items on is fetched while this
-// one is worked on. A prefetch of an object destroyed meanwhile is harmless.
+// one is worked on, its first three lines (a small object's fields that the
+// passes read lie past its first line). A prefetch of an object destroyed
+// meanwhile is harmless.
 constexpr size_t kFetchAhead = 8;
 
 inline void FetchAhead(const dynamic_array<AwakeFromLoadQueue::Item>& queue, size_t index)
 {
     if (index + kFetchAhead < queue.size())
-        __builtin_prefetch(queue[index + kFetchAhead].object);
+    {
+        const char* object = reinterpret_cast<const char*>(queue[index + kFetchAhead].object);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 64);
+        __builtin_prefetch(object + 128);
+    }
 }
 } // namespace
 

@@ -105,6 +105,9 @@ public:
     virtual void TransferTypeTreeBuild(TypeTreeBuildTransfer&) {}
     virtual void TransferSwappedRead(SwappedReadTransfer&) {}
     virtual void TransferTypeCheckedRead(TypeCheckedReadTransfer&) {}
+    // Whether Reset leaves an object just produced (constructed, never read
+    // into or changed) exactly as it is. False unless a class knows it.
+    virtual bool IsResetNoOpWhenFresh() const { return false; }
 
     // Object's own field routine transfers nothing.
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { (void)transfer; }

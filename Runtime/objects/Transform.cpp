@@ -67,9 +67,9 @@ VELTO_IMPLEMENT_OBJECT_CLASS(Transform)
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero()),
-      m_LocalScale(Vector3f::one()), m_NotifyChanged(false), m_CachedLocalToWorld(Matrix4x4f::identity),
-      m_CachedScaleKind(0), m_CacheValid(false), m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged),
-      m_LocalScaleKind(0), m_Children(label), m_Father(nullptr)
+      m_LocalScale(Vector3f::one()), m_NotifyChanged(false),
+      m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged), m_LocalScaleKind(0), m_CachedScaleKind(0),
+      m_CacheValid(false), m_Children(label), m_Father(nullptr), m_CachedLocalToWorld(Matrix4x4f::identity)
 {
 }
 

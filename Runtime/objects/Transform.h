@@ -50,6 +50,8 @@ public:
     void PostLoad(int mode) override;
     void CheckConsistency() override;
     void Reset() override;
+    // Reset sets what the constructor set, and tells no game object.
+    bool IsResetNoOpWhenFresh() const override { return GetClassID() == kClassTransform; }
     int GetMessageInterest() const override;
     void SetMessageInterest(int mask) override;
 
@@ -173,17 +175,20 @@ protected:
     void InvalidateBelow(const Transform* root);
     void SendPendingChangesBelow(const Transform* root);
 
+    // What a load reads and checks (the local values and the links) comes
+    // first, on as few cache lines as it can; the cached matrix, which a
+    // load never reads, last.
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     bool m_NotifyChanged;
-    mutable Matrix4x4f m_CachedLocalToWorld;
-    mutable uint8_t m_CachedScaleKind;
-    mutable bool m_CacheValid;
     uint8_t m_PendingChanges;
     uint8_t m_LocalScaleKind;
+    mutable uint8_t m_CachedScaleKind;
+    mutable bool m_CacheValid;
     TransformList m_Children;
     Transform* m_Father;
+    mutable Matrix4x4f m_CachedLocalToWorld;
 
     friend void MergeTransformInto(Transform& source, Transform& target, bool copyValues);
 };

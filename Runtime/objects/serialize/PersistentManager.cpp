@@ -1137,6 +1137,7 @@ bool PersistentManager::BeginThreadedRead(SerializedFile& file, int fileIndex, i
     read.heldMoves = m_Threaded->moves;
     read.readWithTypeTree = false;
     read.failed = false;
+    read.fresh = added;
     return true;
 }
 
@@ -1144,7 +1145,7 @@ void PersistentManager::ReadThreadedObject(SerializedFile& file, int fileIndex, 
 {
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
-    file.ReadObject(read.pathID, 1, persistent, nullptr, &read.readWithTypeTree, *read.object);
+    file.ReadObject(read.pathID, 1, persistent, nullptr, &read.readWithTypeTree, *read.object, read.fresh);
     read.failed = file.GetLastReadResult() == SerializedFile::kReadFailed;
     m_ActiveFileIndex = savedActive;
     if (read.failed)
@@ -1522,7 +1523,13 @@ void PersistentManager::PostLoadAllThreadedObjects()
             for (size_t i = 0; i < order.size(); ++i)
             {
                 if (i + 8 < order.size())
-                    __builtin_prefetch(order[i + 8].object);
+                {
+                    // Queueing reads past a small object's first line too.
+                    const char* ahead = reinterpret_cast<const char*>(order[i + 8].object);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
+                    __builtin_prefetch(ahead + 128);
+                }
                 queue.AddAndRegisterLockHeld(*order[i].object);
             }
             registered = true;

@@ -247,6 +247,7 @@ private:
         uint64_t heldMoves = 0;        // the table's move count then
         bool readWithTypeTree = false;
         bool failed = false;
+        bool fresh = false; // produced for this read: never read into or changed
     };
     // False when there is nothing to read: the object could not be produced,
     // or its read was requested before.

@@ -621,8 +621,20 @@ bool AskedForRunOnly(const std::vector<const char*>& asked, const TypeTree& stor
 }
 } // namespace
 
+namespace
+{
+// A type-checked read starts from the class's reset values (fields the file
+// lacks keep them); an object produced just for the read has them already
+// where the class says so.
+void ResetBeforeTypeCheckedRead(Object& object, bool fresh)
+{
+    if (!fresh || !object.IsResetNoOpWhenFresh())
+        object.Reset();
+}
+} // namespace
+
 bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree,
-                                bool* readWithTypeTree, Object& object)
+                                bool* readWithTypeTree, Object& object, bool fresh)
 {
     if (readWithTypeTree)
         *readWithTypeTree = false;
@@ -668,7 +680,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         for (int i = 0; i < ResourceImageGroup::kSlotCount; ++i)
             transfer.GetReader().m_ResourceImages[i] = m_Resources.images[i];
         transfer.GetReader().Init(m_Reader, start + type.runOffset, o->byteSize - type.runOffset, &m_HeldBlock);
-        object.Reset();
+        ResetBeforeTypeCheckedRead(object, fresh);
         object.TransferBinaryRead(transfer);
         outOfBounds = transfer.GetReader().IsOutOfBounds();
         consumed = transfer.GetReader().End(&m_HeldBlock) - start;
@@ -701,7 +713,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
             m_AskedFields.clear();
             transfer.RecordTopLevelFields(&m_AskedFields);
         }
-        object.Reset();
+        ResetBeforeTypeCheckedRead(object, fresh);
         object.TransferTypeCheckedRead(transfer);
         transfer.RecordTopLevelFields(nullptr);
         outOfBounds = transfer.GetReader().IsOutOfBounds();

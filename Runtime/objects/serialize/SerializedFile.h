@@ -104,8 +104,9 @@ public:
 
     // Fills object with the stored fields; false when the path ID is unknown
     // or the read failed (a short or failed block read, a size mismatch).
+    // fresh: object was produced for this read, never read into or changed.
     bool ReadObject(int64_t pathID, int threaded, bool persistent, TypeTree** storedTree, bool* readWithTypeTree,
-                    Object& object);
+                    Object& object, bool fresh = false);
     enum ReadResult
     {
         kReadOK = 0,

@@ -1479,3 +1479,130 @@ TEST_F(PersistentManagerTest, AnObjectDestroyedWhileAnotherOfItsLoadWakesIsNotWo
         }
     }
 }
+
+// One damaged transform anywhere in a whole-file load is mended by the
+// wake, and the others keep what was stored.
+TEST_F(PersistentManagerTest, ADamagedTransformAmongSoundOnesIsMendedByTheLoad)
+{
+    constexpr int kCount = 5;
+    struct Case
+    {
+        const char* name;
+        int damagedPathID; // 0: none
+        bool notANumber;   // else a rotation of length two
+    };
+    const Case cases[] = {
+        {"none damaged", 0, false},       {"first: not a number", 1, true}, {"middle: not a number", 3, true},
+        {"last: not a number", 5, true},  {"first: long rotation", 1, false}, {"last: long rotation", 5, false},
+    };
+    int fileNumber = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(("damaged" + std::to_string(fileNumber++)).c_str());
+        {
+            SerializedFileWriter writer;
+            std::vector<Transform*> made;
+            for (int i = 1; i <= kCount; ++i)
+            {
+                Transform* t = NewObject<Transform>();
+                t->SetLocalPosition(Vector3f(float(i), 0, 0));
+                if (i == c.damagedPathID && c.notANumber)
+                    t->SetLocalPosition(Vector3f(float(i), std::nanf(""), 0));
+                if (i == c.damagedPathID && !c.notANumber)
+                    t->SetLocalRotation(Quaternionf(0, 0, 0, 2));
+                writer.AddObject(t, i);
+                made.push_back(t);
+            }
+            ASSERT_TRUE(writer.WriteToFile(path));
+            for (Transform* t : made)
+                DestroySingleObject(t);
+        }
+        LoadWholeFile(path);
+        for (int i = 1; i <= kCount; ++i)
+        {
+            SCOPED_TRACE(i);
+            Transform* t =
+                dynamic_instanceid_cast<Transform>(Object::IDToPointer(PM().GetInstanceIDForPath(path, i)));
+            ASSERT_NE(nullptr, t);
+            EXPECT_EQ(Vector3f(float(i), 0, 0), t->GetLocalPosition());
+            const Quaternionf r = t->GetLocalRotation();
+            EXPECT_EQ(0.0f, r.x);
+            EXPECT_EQ(0.0f, r.y);
+            EXPECT_EQ(0.0f, r.z);
+            EXPECT_EQ(1.0f, r.w);
+        }
+        DestroyFileObjects(path, kCount);
+    }
+}
+
+namespace
+{
+// A transform stored at x with scale 3 under a tree that lacks its scale:
+// the stored bytes hold no scale either.
+void AddTransformWithoutScale(SerializedFileWriter& writer, float x, int64_t pathID)
+{
+    Transform* t = NewObject<Transform>();
+    t->SetLocalPosition(Vector3f(x, 0, 0));
+    t->SetLocalScale(Vector3f(3, 3, 3));
+    TypeTree tree;
+    GenerateTypeTree(*t, tree, kSerializeGameRelease);
+    uint32_t first = 0, last = 0;
+    for (TypeTreeIterator field = tree.Root().Children(); field; field = field.Next())
+        if (std::strcmp(field.Name(), "m_LocalScale") == 0)
+        {
+            first = field.GetIndex();
+            last = field.Next() ? field.Next().GetIndex() : uint32_t(tree.Nodes().size());
+        }
+    ASSERT_LT(first, last);
+    tree.Nodes().erase(tree.Nodes().begin() + first, tree.Nodes().begin() + last);
+    if (tree.Nodes()[0].m_ByteSize != -1)
+        tree.Nodes()[0].m_ByteSize -= 12;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter sink(data);
+    BinaryWriteTransfer transfer(kReadWriteFromSerializedFile | kSerializeGameRelease, &sink);
+    const std::map<InstanceID, LocalObjectID> none;
+    serialize_test::MapToFile mapper(none);
+    transfer.SetIDMapper(&mapper);
+    t->TransferBinaryWrite(transfer);
+    transfer.CompleteWriting();
+    // The game object reference, rotation and position come before the scale.
+    const size_t scaleAt = 12 + 16 + 12;
+    data.erase(data.begin() + scaleAt, data.begin() + scaleAt + 12);
+    writer.AddRawObject(pathID, kClassTransform, data, &tree);
+    DestroySingleObject(t);
+}
+} // namespace
+
+// A type-checked read leaves a field the file lacks at the class's reset
+// value: an object produced for the load already has it (no reset is
+// needed), one read into again after a change is reset first.
+TEST_F(PersistentManagerTest, AFieldTheFileLacksHasItsResetValueInFreshAndReusedObjects)
+{
+    const std::string path = PathOf("noscale");
+    {
+        SerializedFileWriterOptions options;
+        options.typeTrees = true;
+        SerializedFileWriter writer(options);
+        for (int i = 1; i <= 3; ++i)
+            AddTransformWithoutScale(writer, float(i), i);
+        ASSERT_TRUE(writer.WriteToFile(path));
+    }
+    LoadWholeFile(path);
+    for (int i = 1; i <= 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        Transform* t = dynamic_instanceid_cast<Transform>(Object::IDToPointer(PM().GetInstanceIDForPath(path, i)));
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(Vector3f(float(i), 0, 0), t->GetLocalPosition()) << "fresh";
+        EXPECT_EQ(Vector3f(1, 1, 1), t->GetLocalScale()) << "fresh";
+        EXPECT_EQ(kNoScaleTransform, t->GetLocalScaleKind());
+        t->SetLocalScale(Vector3f(5, 5, 5));
+        t->SetLocalPosition(Vector3f(7, 7, 7));
+        EXPECT_TRUE(PM().ReloadFromDisk(t));
+        EXPECT_EQ(Vector3f(float(i), 0, 0), t->GetLocalPosition()) << "read again";
+        EXPECT_EQ(Vector3f(1, 1, 1), t->GetLocalScale()) << "read again";
+        EXPECT_EQ(kNoScaleTransform, t->GetLocalScaleKind());
+    }
+    DestroyFileObjects(path, 3);
+}
