@@ -70,7 +70,7 @@ void StackAllocator::FreeTop(Record* trailer)
     // Every allocation freed below it goes too.
     for (Record* below = TopTrailer(); m_FreedBelow != 0 && !IsSentinel(below); below = TopTrailer())
     {
-        if ((SizeWordOf(StartOf(below)) & 1u) == 0)
+        if ((SizeWordOf(StartOf(below)) & kFreedBit) == 0)
             break;
         SetFreedBelow(m_FreedBelow - 1);
         m_FreePosition = BaseOf(below);
@@ -93,41 +93,44 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
            (RecordAt(trailer)->span & ~1u) == SpanOf(p, RecordAt(trailer));
 }
 
-bool StackAllocator::FreeInStack(void* block)
+inline bool StackAllocator::TryFreeBelowTop(void* block)
 {
-    // The allocation right below a top begun right after it (a pair freed in
-    // swapped order), found from the block's own size word and the top's
-    // span, which load side by side: its trailer is the record below the top.
+    // Found from the top alone: the record below a top begun right after it
+    // is the trailer of the allocation below, which says where that one
+    // begins. Nothing is read through the block before it matches, so any
+    // pointer may be asked. The sentinel's span is 0: no block begins at the
+    // top's own start.
+    char* position = m_FreePosition;
+    Record* top = RecordAt(position - sizeof(Record));
+    const uint32_t topSpan = top->span;
+    char* topStart = position - (topSpan & ~1u);
+    Record* trailer = RecordBelow(topStart);
+    const uint32_t span = trailer->span;
     char* user = static_cast<char*>(block);
-    if (user >= m_Block + sizeof(Record) && user < m_FreePosition) [[likely]]
-    {
-        Record* top = TopTrailer();
-        const uint32_t topSpan = top->span;
-        Record* sizeRecord = RecordBelow(user);
-        const uint32_t sizeWord = sizeRecord->nextSize;
-        Record* trailer = RecordAt(TrailerPosition(user, sizeWord >> 1));
-        char* topStart = m_FreePosition - (topSpan & ~1u);
-        if ((topSpan & 1u) != 0 && reinterpret_cast<char*>(trailer) + sizeof(Record) == topStart &&
-            (sizeWord & 1u) == 0 && (trailer->span & ~1u) == SpanOf(user, trailer)) [[likely]]
-        {
-            const uint64_t figure = FigureOf(sizeWord >> 1);
-            char* base = (trailer->span & 1u) != 0 ? user : user - sizeRecord->span;
-            // Marked, so that freeing it again is refused.
-            sizeRecord->nextSize = sizeWord | 1u;
-            SetFigures(Figures() - figure);
-            // What freeing something above the top later restores.
-            top->figures -= figure;
-            // Its trailer becomes the gap record below the top.
-            trailer->span = static_cast<uint32_t>(topStart - base);
-            top->span = topSpan & ~1u;
-            return true;
-        }
-    }
-    return FreeInStackSlow(block);
+    if ((topSpan & 1u) == 0 || span == 0 || user != topStart - (span & ~1u))
+        return false;
+    Record* sizeRecord = RecordBelow(user);
+    const uint32_t sizeWord = sizeRecord->nextSize;
+    if ((sizeWord & kFreedBit) != 0)
+        return false; // freed already: the call refuses it
+    const uint64_t figure = FigureOf(sizeWord);
+    char* base = (span & 1u) != 0 ? user : user - sizeRecord->span;
+    // Marked, so that freeing it again is refused.
+    sizeRecord->nextSize = sizeWord | kFreedBit;
+    SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
+    // What freeing something above the top later restores.
+    top->figures -= figure;
+    // Its trailer becomes the gap record below the top, which the top's
+    // free then takes with it.
+    trailer->span = static_cast<uint32_t>(topStart - base);
+    top->span = topSpan & ~1u;
+    return true;
 }
 
-bool StackAllocator::FreeInStackSlow(void* block)
+bool StackAllocator::FreeInStack(void* block)
 {
+    if (TryFreeBelowTop(block)) [[likely]]
+        return true;
     Record* top = TopTrailer();
     if (IsSentinel(top))
         return false;
@@ -145,12 +148,12 @@ bool StackAllocator::FreeInStackSlow(void* block)
     if (!IsSentinel(belowTop) && block == StartOf(belowTop))
     {
         Record* sizeRecord = RecordBelow(block);
-        if ((sizeRecord->nextSize & 1u) != 0)
+        if ((sizeRecord->nextSize & kFreedBit) != 0)
             return false; // freed already
-        const uint64_t figure = FigureOf(sizeRecord->nextSize >> 1);
+        const uint64_t figure = FigureOf(sizeRecord->nextSize);
         char* base = BaseOf(belowTop);
         // Marked, so that freeing it again is refused.
-        sizeRecord->nextSize |= 1u;
+        sizeRecord->nextSize |= kFreedBit;
         SetFigures(Figures() - figure);
         // What freeing something above the top later restores.
         top->figures -= figure;
@@ -164,10 +167,10 @@ bool StackAllocator::FreeInStackSlow(void* block)
         return false;
     // Popped later, with the allocations above it.
     Record* below = RecordBelow(block);
-    if ((below->nextSize & 1u) != 0)
+    if ((below->nextSize & kFreedBit) != 0)
         return false; // freed already
-    Release(below->nextSize >> 1);
-    below->nextSize |= 1u;
+    Release(below->nextSize);
+    below->nextSize |= kFreedBit;
     SetFreedBelow(m_FreedBelow + 1);
     return true;
 }
@@ -192,7 +195,7 @@ void StackAllocator::ShrinkBelowTop(char* block, size_t oldSize, size_t size)
         above = r;
     }
     trailer->figures -= BytesFigure(oldSize - size);
-    RecordBelow(block)->nextSize = static_cast<uint32_t>(size << 1) | (RecordBelow(block)->nextSize & 1u);
+    RecordBelow(block)->nextSize = static_cast<uint32_t>(size) | (RecordBelow(block)->nextSize & kFreedBit);
     Record* moved = RecordAt(TrailerPosition(block, size));
     if (moved == trailer)
         return;
@@ -246,7 +249,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         if (isTop)
         {
             // The trailer moves to the new end.
-            RecordBelow(user)->nextSize = static_cast<uint32_t>(size << 1);
+            RecordBelow(user)->nextSize = static_cast<uint32_t>(size);
             const uint32_t tight = top->span & 1u;
             Record* moved = RecordAt(TrailerPosition(user, size));
             *moved = Record{figures, SpanOf(user, moved) | tight, 0};

@@ -74,12 +74,15 @@ private:
         // when the allocation begins right after the record below it (a gap
         // record: from where the record below ends to the allocation).
         uint32_t span;
-        // The size word of the allocation that follows: size << 1, bit 0 =
-        // freed.
+        // The size word of the allocation that follows: its size, with
+        // kFreedBit set once it is freed (sizes stay below 2^30).
         uint32_t nextSize;
     };
     static_assert(sizeof(Record) == 16, "stack record");
     static constexpr size_t kMaxStackAllocation = size_t(1) << 30;
+    // Set in a size word once its allocation is freed: the size itself is
+    // stored as it is, with no shift on the allocation's path.
+    static constexpr uint32_t kFreedBit = 0x80000000u;
     // Spans within the block fit 32 bits.
     static constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
 
@@ -91,7 +94,8 @@ private:
     // what the record below it holds, without reading the word.
     static constexpr int kCountBits = 28;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
-    static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) | 1u; }
+    // Added, not or-ed: with the live word it is one shift and one lea.
+    static uint64_t FigureOf(size_t size) { return (static_cast<uint64_t>(size) << kCountBits) + 1u; }
     static uint64_t BytesFigure(size_t size) { return static_cast<uint64_t>(size) << kCountBits; }
     uint64_t Figures() const { return m_LiveFigures.load(std::memory_order_acquire); }
     void SetFigures(uint64_t figures) { m_LiveFigures.store(figures, std::memory_order_release); }
@@ -108,7 +112,7 @@ private:
     // The record right below an allocation: the trailer below it or a gap record.
     static Record* RecordBelow(const void* user) { return RecordAt(static_cast<const char*>(user) - sizeof(Record)); }
     static uint32_t SizeWordOf(const void* user) { return RecordBelow(user)->nextSize; }
-    static size_t SizeOf(const void* user) { return SizeWordOf(user) >> 1; }
+    static size_t SizeOf(const void* user) { return SizeWordOf(user) & ~kFreedBit; }
     static char* TrailerPosition(const void* user, size_t size)
     {
         return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(user) + size + 15) & ~uintptr_t(15));
@@ -137,8 +141,9 @@ private:
     bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
     // A live allocation below the top, checked against its trailer.
     bool IsLiveBelowTop(const void* block) const;
-    // FreeInStack for all but the one right below a top begun after it.
-    bool FreeInStackSlow(void* block);
+    // The free of the live allocation right below a top begun right after it
+    // (a pair freed in swapped order); false (nothing changes) otherwise.
+    bool TryFreeBelowTop(void* block);
     void* AllocateOverflow(size_t size, int alignment);
     bool FreeOverflow(void* block);
     void FreeTop(Record* trailer);
@@ -157,7 +162,7 @@ private:
     {
         const size_t span = SpanFor(size);
         char* next = user + span;
-        RecordBelow(user)->nextSize = static_cast<uint32_t>(size << 1);
+        RecordBelow(user)->nextSize = static_cast<uint32_t>(size);
         const uint64_t figures = m_LiveFigures.load(std::memory_order_relaxed) + FigureOf(size);
         // The trailer's last word belongs to the allocation that follows.
         Record* trailer = RecordAt(next - sizeof(Record));

@@ -266,6 +266,29 @@ TEST(StackAllocator, FiguresAndPlacesFollowWhatIsLiveInEveryOrder)
           {kAlloc, 2, 70, 16, true},
           {kFree, 2},
           {kFree, 1}}},
+        {"a swapped pair whose lower one was aligned",
+         {{kAlloc, 0, 24},
+          {kAlloc, 1, 24, 64},
+          {kAlloc, 2, 40},
+          {kFree, 1},
+          {kFreeAgain, 1},
+          {kFree, 2},
+          {kFreeAgain, 2},
+          {kAlloc, 1, 24, 64, true},
+          {kFree, 1},
+          {kFree, 0}}},
+        {"a swapped pair over one freed out of order",
+         {{kAlloc, 0, 30},
+          {kAlloc, 1, 50},
+          {kAlloc, 2, 70},
+          {kAlloc, 3, 20},
+          {kFree, 1},
+          {kFree, 2},
+          {kFreeAgain, 2},
+          {kFree, 3},
+          {kAlloc, 1, 50, 16, true},
+          {kFree, 1},
+          {kFree, 0}}},
         {"a gap top over one freed out of order",
          {{kAlloc, 0, 30},
           {kAlloc, 1, 50},
@@ -447,6 +470,42 @@ TEST(StackAllocator, ResizeOnlyWhenEmpty)
     EXPECT_TRUE(stack.Resize(4096));
     EXPECT_EQ(stack.GetBlockSize(), 4096u);
     EXPECT_EQ(stack.GetReservedMemorySize(), 4096u);
+}
+
+// Freeing the block right below the top is found from the top; a pointer
+// near it that is no block start is refused and changes nothing.
+TEST(StackAllocator, RefusesPointersNearTheBlockBelowTheTop)
+{
+    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+    char* a = static_cast<char*>(stack.Allocate(40, 16));
+    char* b = static_cast<char*>(stack.Allocate(40, 16));
+    char* top = static_cast<char*>(stack.Allocate(40, 16));
+    const struct
+    {
+        const char* name;
+        char* pointer;
+    } refused[] = {
+        {"inside the block below", b + 16},
+        {"its trailer", top - 16},
+        {"the block under it, inside", a + 16},
+        {"inside the top", top + 16},
+        {"past the top", top + 64},
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(stack.Deallocate(row.pointer));
+        EXPECT_EQ(stack.GetNumberOfAllocations(), 3);
+        EXPECT_EQ(stack.GetAllocatedMemorySize(), 120u);
+    }
+    EXPECT_TRUE(stack.Deallocate(b));
+    EXPECT_FALSE(stack.Deallocate(b));
+    EXPECT_EQ(stack.GetAllocatedMemorySize(), 80u);
+    EXPECT_TRUE(stack.Deallocate(top));
+    EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+    // Both went: the next block starts where b did.
+    EXPECT_EQ(stack.Allocate(40, 16), b);
+    EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 120u);
 }
 
 TEST(StackAllocator, RefusesBlocksOfOthers)
