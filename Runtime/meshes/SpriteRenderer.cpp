@@ -76,6 +76,25 @@ bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
     return true;
 }
 
+// What a batched draw reads of the sprite: its geometry and fences. The
+// textures and bounds go through the renderer's properties and culling.
+bool SpriteDrawGeometryOf(Sprite& sprite, SpriteRenderDataView& out)
+{
+    if (gSpriteSource != nullptr)
+        return gSpriteSource(sprite, out);
+    SpriteRenderData& rd = sprite.GetRenderData();
+    rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
+    if (rd.vertices.empty() || rd.indices.empty())
+        return false;
+    out.vertices = reinterpret_cast<const SpriteRenderVertex*>(rd.vertices.data());
+    out.vertexCount = static_cast<uint32_t>(rd.vertices.size());
+    out.indices = rd.indices.data();
+    out.indexCount = static_cast<uint32_t>(rd.indices.size());
+    out.fence = sprite.GetRenderFenceSlot();
+    out.fenceValid = sprite.GetRenderFenceValidSlot();
+    return true;
+}
+
 uint32_t SpriteChannelMask(const VertexChannelBindings& channels)
 {
     return (channels.sourceMask & (kChannelMaskNormal | kChannelMaskTangent)) |
@@ -161,6 +180,19 @@ void SpriteRenderer::SetSprite(InstanceID sprite)
     m_Sprite.SetInstanceID(sprite);
     BoundsChanged();
     UpdateSpriteProperties();
+}
+
+Sprite* SpriteRenderer::GetSpriteForDraw() const
+{
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    const InstanceID id = m_Sprite.GetInstanceID();
+    if (m_DrawSprite != nullptr && m_DrawSpriteID == id && m_DrawSpriteRemovals == removals)
+        return m_DrawSprite;
+    // Only a live sprite is kept: one that appears later is looked up again.
+    m_DrawSprite = m_Sprite.Get();
+    m_DrawSpriteID = id;
+    m_DrawSpriteRemovals = removals;
+    return m_DrawSprite;
 }
 
 void SpriteRenderer::UpdateSpriteProperties()
@@ -315,8 +347,9 @@ struct ResolvedSprite
 bool ResolveSprite(const SpriteBatchEntry& entry, int32_t colorSpace, ResolvedSprite& out)
 {
     out.counted = false;
-    Sprite* sprite = entry.renderer != nullptr ? entry.renderer->GetSprite() : nullptr;
-    if (sprite == nullptr || !GetSpriteRenderData(*sprite, out.data))
+    out.data = SpriteRenderDataView();
+    Sprite* sprite = entry.renderer != nullptr ? entry.renderer->GetSpriteForDraw() : nullptr;
+    if (sprite == nullptr || !SpriteDrawGeometryOf(*sprite, out.data))
     {
         out.data = SpriteRenderDataView();
         return false;

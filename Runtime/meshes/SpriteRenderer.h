@@ -38,6 +38,9 @@ public:
     void SetSprite(InstanceID sprite);
     Sprite* GetSprite() const { return m_Sprite.Get(); }
     InstanceID GetSpriteID() const { return m_Sprite.GetInstanceID(); }
+    // The same for the draw paths: the pointer is kept while no object has
+    // left the instance-ID map and the reference names the same sprite.
+    Sprite* GetSpriteForDraw() const;
     const ColorRGBA& GetColor() const { return m_Color; }
     void SetColor(const ColorRGBA& color) { m_Color = color; }
     void UpdateSpriteProperties();
@@ -62,6 +65,9 @@ public:
 private:
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
+    mutable Sprite* m_DrawSprite = nullptr;
+    mutable InstanceID m_DrawSpriteID = 0;
+    mutable uint64_t m_DrawSpriteRemovals = 0;
 };
 
 // Draws a run of entries with the device's dynamic batching (exposed for tests).

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -199,6 +200,64 @@ TEST_F(SpriteFixture, GeometryIsTheSpritesOwnOrNothing)
     renderer->GetSpriteGeometry(vertices, indices);
     EXPECT_EQ(vertices, nullptr);
     EXPECT_EQ(indices, nullptr);
+}
+
+// The batched draw keeps each renderer's sprite pointer between frames: a
+// sprite replaced or destroyed in between must not be drawn from the old one.
+TEST_F(SpriteFixture, BatchedDrawsFollowASpriteReplacedOrDestroyedBetweenFrames)
+{
+    enum Change
+    {
+        kNothing,
+        kReplaced,
+        kDestroyed,
+        kOtherObjectDestroyed,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        std::vector<uint32_t> second;
+    };
+    const Case cases[] = {
+        {"unchanged", kNothing, {30}},
+        {"sprite replaced", kReplaced, {60}},
+        {"sprite destroyed", kDestroyed, {}},
+        {"another object destroyed", kOtherObjectDestroyed, {30}},
+    };
+    VertexChannelBindings channels;
+    channels.sourceMask = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedRecordingDevice device;
+        SpriteRenderer* renderer = MakeSprite(30);
+        SpriteRenderer* other = MakeSprite(60);
+        const std::vector<SpriteBatchEntry> entries = Entries({renderer});
+        auto draw = [&] {
+            device->GetRecordingVBO()->drawn.clear();
+            renderer->RenderBatched(entries.data(), 1, channels);
+            std::vector<uint32_t> runs;
+            for (const velto::test::DrawnChunk& d : device->GetRecordingVBO()->drawn)
+                runs.push_back(d.indexCount);
+            return runs;
+        };
+        EXPECT_EQ(draw(), (std::vector<uint32_t>{30}));
+        Sprite* first = renderer->GetSprite();
+        if (c.change == kReplaced)
+            renderer->SetSprite(other->GetSpriteID());
+        if (c.change == kDestroyed)
+        {
+            sprites.erase(std::find(sprites.begin(), sprites.end(), first));
+            DestroySingleObject(first);
+        }
+        if (c.change == kOtherObjectDestroyed)
+        {
+            Sprite* spare = NewObject<Sprite>();
+            DestroySingleObject(spare);
+        }
+        EXPECT_EQ(draw(), c.second);
+    }
 }
 
 TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)
