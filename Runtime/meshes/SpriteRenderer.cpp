@@ -47,8 +47,10 @@ PropertyNames& Names()
 static_assert(sizeof(SpriteVertex) == sizeof(SpriteRenderVertex) && offsetof(SpriteVertex, uv) == 12,
               "sprite vertices are read as render vertices as they are");
 
-// The sprite's own geometry, its texture coordinates brought up to date first.
-bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
+// What a batched draw reads of the sprite: its geometry (texture coordinates
+// brought up to date first) and fences. The textures and bounds go through
+// the renderer's properties and culling.
+bool SpriteGeometryOf(Sprite& sprite, SpriteRenderDataView& out)
 {
     SpriteRenderData& rd = sprite.GetRenderData();
     rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
@@ -58,6 +60,17 @@ bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
     out.vertexCount = static_cast<uint32_t>(rd.vertices.size());
     out.indices = rd.indices.data();
     out.indexCount = static_cast<uint32_t>(rd.indices.size());
+    out.fence = sprite.GetRenderFenceSlot();
+    out.fenceValid = sprite.GetRenderFenceValidSlot();
+    return true;
+}
+
+// The sprite's geometry with its textures and bounds.
+bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
+{
+    if (!SpriteGeometryOf(sprite, out))
+        return false;
+    SpriteRenderData& rd = sprite.GetRenderData();
     if (Texture2D* texture = rd.texture.Get())
     {
         const float w = static_cast<float>(texture->GetDataWidth());
@@ -71,28 +84,14 @@ bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
         out.hasAlphaTexture = true;
     }
     out.bounds = sprite.GetBounds(0.0f, 0.0f);
-    out.fence = sprite.GetRenderFenceSlot();
-    out.fenceValid = sprite.GetRenderFenceValidSlot();
     return true;
 }
 
-// What a batched draw reads of the sprite: its geometry and fences. The
-// textures and bounds go through the renderer's properties and culling.
 bool SpriteDrawGeometryOf(Sprite& sprite, SpriteRenderDataView& out)
 {
     if (gSpriteSource != nullptr)
         return gSpriteSource(sprite, out);
-    SpriteRenderData& rd = sprite.GetRenderData();
-    rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
-    if (rd.vertices.empty() || rd.indices.empty())
-        return false;
-    out.vertices = reinterpret_cast<const SpriteRenderVertex*>(rd.vertices.data());
-    out.vertexCount = static_cast<uint32_t>(rd.vertices.size());
-    out.indices = rd.indices.data();
-    out.indexCount = static_cast<uint32_t>(rd.indices.size());
-    out.fence = sprite.GetRenderFenceSlot();
-    out.fenceValid = sprite.GetRenderFenceValidSlot();
-    return true;
+    return SpriteGeometryOf(sprite, out);
 }
 
 uint32_t SpriteChannelMask(const VertexChannelBindings& channels)

@@ -335,6 +335,39 @@ TEST(RenderLoopOrder, EarlierKeysWinOverLaterOnes)
     EXPECT_FALSE((ForwardOpaqueOrder{same, true})(b, a));
 }
 
+// Sorts one record per object with and without packed keys (every
+// firstEvery-th record not a first pass, pass index i % passes) and expects
+// one order.
+void ExpectPackedKeysSortAsTheObjects(const std::vector<RenderObjectData>& objects, bool opaque, bool distanceSort,
+                                      size_t firstEvery, uint32_t passes, bool reversed)
+{
+    SCOPED_TRACE(testing::Message() << (opaque ? "opaque" : "transparent") << " distanceSort " << distanceSort);
+    std::vector<RenderPassRecord> plain, packed;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const uint32_t first = i % firstEvery != 0 ? uint32_t(kForwardFirstPassBit) : 0u;
+        RenderPassRecord r{nullptr, int32_t(i), int32_t(i), uint32_t(i % passes) | first};
+        plain.push_back(r);
+        ASSERT_TRUE(PackForwardOrderKeys(r, objects[i], opaque, distanceSort));
+        packed.push_back(r);
+    }
+    if (reversed)
+    {
+        std::reverse(plain.begin(), plain.end());
+        std::reverse(packed.begin(), packed.end());
+    }
+    auto sortBy = [&](std::vector<RenderPassRecord>& records) {
+        if (opaque)
+            std::sort(records.begin(), records.end(), ForwardOpaqueOrder{objects.data(), distanceSort});
+        else
+            std::sort(records.begin(), records.end(), ForwardTransparentOrder{objects.data(), distanceSort});
+    };
+    sortBy(plain);
+    sortBy(packed);
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex) << "at " << i;
+}
+
 // Packed keys are a shortcut only: sorting with them gives the order of the
 // objects' fields, ties (equal and signed-zero distances, negative queues,
 // slots and batch IDs) included.
@@ -355,28 +388,7 @@ TEST(RenderLoopOrder, PackedKeysSortAsTheObjectsDo)
     }
     for (const bool opaque : {true, false})
         for (const bool distanceSort : {true, false})
-        {
-            std::vector<RenderPassRecord> plain, packed;
-            for (size_t i = 0; i < objects.size(); ++i)
-            {
-                const uint32_t first = i % 3 != 0 ? uint32_t(kForwardFirstPassBit) : 0u;
-                RenderPassRecord r{nullptr, int32_t(i), int32_t(i), uint32_t(i % 2) | first};
-                plain.push_back(r);
-                ASSERT_TRUE(PackForwardOrderKeys(r, objects[i], opaque, distanceSort));
-                packed.push_back(r);
-            }
-            auto sortBy = [&](std::vector<RenderPassRecord>& records) {
-                if (opaque)
-                    std::sort(records.begin(), records.end(), ForwardOpaqueOrder{objects.data(), distanceSort});
-                else
-                    std::sort(records.begin(), records.end(), ForwardTransparentOrder{objects.data(), distanceSort});
-            };
-            sortBy(plain);
-            sortBy(packed);
-            for (size_t i = 0; i < plain.size(); ++i)
-                ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex)
-                    << (opaque ? "opaque" : "transparent") << " distanceSort " << distanceSort << " at " << i;
-        }
+            ExpectPackedKeysSortAsTheObjects(objects, opaque, distanceSort, 3, 2, false);
     RenderPassRecord r{nullptr, 0, 0, 0};
     EXPECT_FALSE(PackForwardOrderKeys(r, Object(std::nanf("")), false, true)) << "a NaN distance is not packed";
 }
@@ -398,25 +410,9 @@ TEST_F(RenderLoopTest, PackedTransparentKeysBreakDepthTiesAsTheObjectsDo)
         o.lightmapIndices = i % 7 == 0 ? 0x00030001u : 0xFFFFu;
         objects.push_back(o);
     }
+    // Reversed, so the record index is not the order they come in.
     for (const bool distanceSort : {true, false})
-    {
-        std::vector<RenderPassRecord> plain, packed;
-        for (size_t i = 0; i < objects.size(); ++i)
-        {
-            const uint32_t first = i % 5 != 0 ? uint32_t(kForwardFirstPassBit) : 0u;
-            RenderPassRecord r{nullptr, int32_t(i), int32_t(i), uint32_t(i % 3) | first};
-            plain.push_back(r);
-            ASSERT_TRUE(PackForwardOrderKeys(r, objects[i], false, distanceSort));
-            packed.push_back(r);
-        }
-        // Reversed, so the record index is not the order they come in.
-        std::reverse(plain.begin(), plain.end());
-        std::reverse(packed.begin(), packed.end());
-        std::sort(plain.begin(), plain.end(), ForwardTransparentOrder{objects.data(), distanceSort});
-        std::sort(packed.begin(), packed.end(), ForwardTransparentOrder{objects.data(), distanceSort});
-        for (size_t i = 0; i < plain.size(); ++i)
-            ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex) << "distanceSort " << distanceSort << " at " << i;
-    }
+        ExpectPackedKeysSortAsTheObjects(objects, false, distanceSort, 5, 3, true);
 }
 
 TEST(RenderStateKeyTest, LodFadesShareAStateWithinOneSixteenth)
