@@ -909,3 +909,17 @@ void velto::memory::FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noe
         return ObservedFreeWithLabelNoThrow(o, block, label);
     MemoryManagerLocal::EntryDeallocate(block, label);
 }
+
+void velto::memory::FreeTempCall(void* block)
+{
+    if (StackAllocator* stack = CurrentTempStackUnobserved(); stack != nullptr && stack->FreeInStack(block))
+        return;
+    FreeWithLabelCall(block, kMemLabelTempAlloc);
+}
+
+void velto::memory::FreeTempNoThrowCall(void* block) noexcept
+{
+    if (StackAllocator* stack = CurrentTempStackUnobserved(); stack != nullptr && stack->FreeInStack(block))
+        return;
+    FreeWithLabelNoThrowCall(block, kMemLabelTempAlloc);
+}

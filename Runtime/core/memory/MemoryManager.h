@@ -26,8 +26,8 @@ void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label
                                int line);
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
                           const char* file, int line);
-inline void FreeWithLabel(void* block, MemoryLabel label);
-inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
+[[gnu::always_inline]] inline void FreeWithLabel(void* block, MemoryLabel label);
+[[gnu::always_inline]] inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept;
 
 // Watches the labelled entry points above, for tests and benchmarks that
 // check what their callers ask for. Each member takes its entry point's own
@@ -103,7 +103,7 @@ inline StackAllocator* CurrentTempStackUnobserved()
 
 // Temporary blocks are taken and released in scopes, often many per frame:
 // the bump and the pop of the top are inline; all else is a call.
-inline bool FreeTempTop(void* block, MemoryLabel label)
+[[gnu::always_inline]] inline bool FreeTempTop(void* block, MemoryLabel label)
 {
     // A null block is never the top; the call handles it.
     if (label != kMemLabelTempAlloc)
@@ -114,6 +114,17 @@ inline bool FreeTempTop(void* block, MemoryLabel label)
     if (stack->TryFreeTop(block)) [[likely]]
         return true;
     return stack->FreeInStack(block);
+}
+
+// Where the label is the temporary one at compile time, the free right below
+// the top (a pair freed in swapped order) is inline too, and everything else
+// is one call: the rest of the entry point named.
+void FreeTempCall(void* block);
+void FreeTempNoThrowCall(void* block) noexcept;
+[[gnu::always_inline]] inline bool FreeTempInline(void* block)
+{
+    StackAllocator* stack = CurrentTempStackUnobserved();
+    return stack != nullptr && (stack->TryFreeTop(block) || stack->TryFreeBelowTop(block));
 }
 } // namespace velto::memory
 
@@ -132,8 +143,16 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
     return velto::memory::AllocateWithLabelCall(size, label, ignored, alignment, file, line);
 }
 
+// A label known only at run time keeps the short form, so that code freeing
+// any label stays small.
 inline void FreeWithLabel(void* block, MemoryLabel label)
 {
+    if (__builtin_constant_p(label) && label == kMemLabelTempAlloc)
+    {
+        if (!velto::memory::FreeTempInline(block)) [[unlikely]]
+            velto::memory::FreeTempCall(block);
+        return;
+    }
     if (velto::memory::FreeTempTop(block, label))
         return;
     velto::memory::FreeWithLabelCall(block, label);
@@ -141,6 +160,12 @@ inline void FreeWithLabel(void* block, MemoryLabel label)
 
 inline void FreeWithLabelNoThrow(void* block, MemoryLabel label) noexcept
 {
+    if (__builtin_constant_p(label) && label == kMemLabelTempAlloc)
+    {
+        if (!velto::memory::FreeTempInline(block)) [[unlikely]]
+            velto::memory::FreeTempNoThrowCall(block);
+        return;
+    }
     if (velto::memory::FreeTempTop(block, label))
         return;
     velto::memory::FreeWithLabelNoThrowCall(block, label);

@@ -93,40 +93,6 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
            (RecordAt(trailer)->span & ~1u) == SpanOf(p, RecordAt(trailer));
 }
 
-inline bool StackAllocator::TryFreeBelowTop(void* block)
-{
-    // Found from the top alone: the record below a top begun right after it
-    // is the trailer of the allocation below, which says where that one
-    // begins. Nothing is read through the block before it matches, so any
-    // pointer may be asked. The sentinel's span is 0: no block begins at the
-    // top's own start.
-    char* position = m_FreePosition;
-    Record* top = RecordAt(position - sizeof(Record));
-    const uint32_t topSpan = top->span;
-    char* topStart = position - (topSpan & ~1u);
-    Record* trailer = RecordBelow(topStart);
-    const uint32_t span = trailer->span;
-    char* user = static_cast<char*>(block);
-    if ((topSpan & 1u) == 0 || span == 0 || user != topStart - (span & ~1u))
-        return false;
-    Record* sizeRecord = RecordBelow(user);
-    const uint32_t sizeWord = sizeRecord->nextSize;
-    if ((sizeWord & kFreedBit) != 0)
-        return false; // freed already: the call refuses it
-    const uint64_t figure = FigureOf(sizeWord);
-    char* base = (span & 1u) != 0 ? user : user - sizeRecord->span;
-    // Marked, so that freeing it again is refused.
-    sizeRecord->nextSize = sizeWord | kFreedBit;
-    SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
-    // What freeing something above the top later restores.
-    top->figures -= figure;
-    // Its trailer becomes the gap record below the top, which the top's
-    // free then takes with it.
-    trailer->span = static_cast<uint32_t>(topStart - base);
-    top->span = topSpan & ~1u;
-    return true;
-}
-
 bool StackAllocator::FreeInStack(void* block)
 {
     if (TryFreeBelowTop(block)) [[likely]]

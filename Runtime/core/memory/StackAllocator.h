@@ -37,7 +37,11 @@ public:
     // or more that fits in the stack (null otherwise: no overflow is tried), and the free of the
     // top allocation when nothing freed lies below it (false otherwise).
     void* TryAllocateInStack(size_t size);
-    bool TryFreeTop(void* block);
+    [[gnu::always_inline]] bool TryFreeTop(void* block);
+    // The free of the live allocation right below the top, both begun right
+    // after the record below them (a pair freed in swapped order); false
+    // (nothing changes) otherwise, for any pointer.
+    [[gnu::always_inline]] bool TryFreeBelowTop(void* block);
     // The rest of Deallocate for blocks inside the stack; false (nothing
     // changes) for a block outside it.
     bool FreeInStack(void* block);
@@ -141,9 +145,6 @@ private:
     bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
     // A live allocation below the top, checked against its trailer.
     bool IsLiveBelowTop(const void* block) const;
-    // The free of the live allocation right below a top begun right after it
-    // (a pair freed in swapped order); false (nothing changes) otherwise.
-    bool TryFreeBelowTop(void* block);
     void* AllocateOverflow(size_t size, int alignment);
     bool FreeOverflow(void* block);
     void FreeTop(Record* trailer);
@@ -237,21 +238,55 @@ inline bool StackAllocator::TryFreeTop(void* block)
     const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
     const uint64_t key = span | m_TopKey;
     const uint32_t topSpan = TopTrailer()->span;
-    if (topSpan == key) [[likely]]
+    char* base = static_cast<char*>(block);
+    if (topSpan != key) [[unlikely]]
     {
-        SetFigures(RecordBelow(block)->figures);
-        m_FreePosition = static_cast<char*>(block);
-        return true;
+        // The top above a gap (it was aligned, or the allocation below it
+        // was freed and joined the gap): the gap record says where the gap
+        // begins, and the record below that holds the figures below. The
+        // sentinel's span is 0: the free position of an empty stack is no
+        // block.
+        if (topSpan != (key & ~uint64_t(1)) || span == 0)
+            return false;
+        base -= RecordBelow(block)->span;
     }
-    // The top above a gap (it was aligned, or the allocation below it was
-    // freed and joined the gap): the gap record says where the gap begins,
-    // and the record below that holds the figures below. The sentinel's span
-    // is 0: the free position of an empty stack is no block.
-    if (topSpan != (key & ~uint64_t(1)) || span == 0)
-        return false;
-    char* base = static_cast<char*>(block) - RecordBelow(block)->span;
+    // One tail for both, so that the inline form stays small.
     SetFigures(RecordBelow(base)->figures);
     m_FreePosition = base;
+    return true;
+}
+
+inline bool StackAllocator::TryFreeBelowTop(void* block)
+{
+    // Found from the top alone: the record below a top begun right after it
+    // is the trailer of the allocation below, which says where that one
+    // begins. Nothing is read through the block before it matches, so any
+    // pointer may be asked. Both must begin right after the record below
+    // them (bit 0 of both spans, which the sentinel's span of 0 lacks); an
+    // aligned one takes the call.
+    char* position = m_FreePosition;
+    Record* top = RecordAt(position - sizeof(Record));
+    const uint32_t topSpan = top->span;
+    char* topStart = position - (topSpan & ~1u);
+    Record* trailer = RecordBelow(topStart);
+    const uint32_t span = trailer->span;
+    const uintptr_t user = reinterpret_cast<uintptr_t>(block);
+    if ((topSpan & span & 1u) == 0 || user + (span - 1u) != reinterpret_cast<uintptr_t>(topStart))
+        return false;
+    Record* sizeRecord = RecordBelow(block);
+    const uint32_t sizeWord = sizeRecord->nextSize;
+    if ((sizeWord & kFreedBit) != 0)
+        return false; // freed already: the call refuses it
+    const uint64_t figure = FigureOf(sizeWord);
+    // Marked, so that freeing it again is refused.
+    sizeRecord->nextSize = sizeWord | kFreedBit;
+    SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
+    // What freeing something above the top later restores.
+    top->figures -= figure;
+    // Its trailer becomes the gap record below the top, reaching down to
+    // the block itself, which the top's free then takes with it.
+    trailer->span = span - 1u;
+    top->span = topSpan - 1u;
     return true;
 }
 

@@ -259,6 +259,139 @@ TEST(MemoryManager, TempBlocksFreedInAnyOrderThroughTheEntryPointsEmptyTheStack)
     EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
 }
 
+namespace
+{
+int gObservedTempNoThrowFrees = 0;
+void CountTempNoThrowFree(void*, MemoryLabel label)
+{
+    if (label == kMemTempAlloc)
+        ++gObservedTempNoThrowFrees;
+}
+constinit const AllocationObserver kTempFreeCounter{nullptr, nullptr, nullptr, &CountTempFree, &CountTempNoThrowFree};
+
+// Both free entry points, with the temporary label known at compile time or
+// read from its label variable.
+enum class TempFree
+{
+    kConstant,
+    kConstantNoThrow,
+    kVariable,
+    kVariableNoThrow,
+};
+void FreeTemp(void* block, TempFree how)
+{
+    switch (how)
+    {
+        case TempFree::kConstant:
+            return FreeWithLabel(block, kMemLabelTempAlloc);
+        case TempFree::kConstantNoThrow:
+            return FreeWithLabelNoThrow(block, kMemLabelTempAlloc);
+        case TempFree::kVariable:
+            return FreeWithLabel(block, kMemTempAlloc);
+        case TempFree::kVariableNoThrow:
+            return FreeWithLabelNoThrow(block, kMemTempAlloc);
+    }
+}
+constexpr TempFree kTempFrees[] = {TempFree::kConstant, TempFree::kConstantNoThrow, TempFree::kVariable,
+                                   TempFree::kVariableNoThrow};
+bool IsNoThrow(TempFree how)
+{
+    return how == TempFree::kConstantNoThrow || how == TempFree::kVariableNoThrow;
+}
+} // namespace
+
+// Temporary frees through either entry point, the label known where they are
+// called or not: pairs freed in swapped order (tight, the lower one aligned, the
+// top aligned) and a block freed deep below the top. After every step the
+// stack's figures are exact, also once a block placed above is freed again;
+// a second free of a block while the top above it lives is refused and
+// changes nothing; once all are freed the next block starts where the first
+// did.
+TEST(MemoryManager, TempFreesAtAnyDepthThroughTheEntryPointsKeepTheFiguresExact)
+{
+    StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+    ASSERT_NE(stack, nullptr);
+    // Unwatched, the entry points' inline paths serve the thread's stack.
+    ASSERT_EQ(velto::memory::CurrentTempStackUnobserved(), stack);
+    const int liveBefore = stack->GetNumberOfAllocations();
+    const size_t usedBefore = stack->GetAllocatedMemorySize();
+    const size_t sizes[3] = {40, 72, 24};
+    const struct
+    {
+        const char* name;
+        int align[3];
+        int order[3];
+        int freedAgain; // freed a second time right after its first free
+    } cases[] = {
+        {"a swapped pair", {16, 16, 16}, {1, 2, 0}, 1},
+        {"a swapped pair, the lower one aligned", {16, 64, 16}, {1, 2, 0}, 1},
+        {"a swapped pair, the top aligned", {16, 16, 128}, {1, 2, 0}, 1},
+        {"deep below the top", {16, 16, 16}, {0, 2, 1}, 0},
+        {"newest first", {16, 16, 16}, {2, 1, 0}, -1},
+    };
+    for (const TempFree how : kTempFrees)
+    {
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(std::string(row.name) + ", entry form " + std::to_string(static_cast<int>(how)));
+            char* blocks[3];
+            bool live[3] = {true, true, true};
+            for (int i = 0; i < 3; ++i)
+            {
+                blocks[i] =
+                    static_cast<char*>(AllocateWithLabel(sizes[i], kMemTempAlloc, 0, row.align[i], "", __LINE__));
+                ASSERT_STREQ(OwnerName(blocks[i]), "ALLOC_TEMP_THREAD");
+                ASSERT_TRUE(IsAligned(blocks[i], row.align[i]));
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                const int freed = row.order[k];
+                FreeTemp(blocks[freed], how);
+                live[freed] = false;
+                if (freed == row.freedAgain)
+                    FreeTemp(blocks[freed], how);
+                int count = 0;
+                size_t used = 0;
+                for (int i = 0; i < 3; ++i)
+                {
+                    count += live[i] ? 1 : 0;
+                    used += live[i] ? sizes[i] : 0;
+                }
+                ASSERT_EQ(stack->GetNumberOfAllocations(), liveBefore + count) << "after freeing " << freed;
+                ASSERT_EQ(stack->GetAllocatedMemorySize(), usedBefore + used) << "after freeing " << freed;
+                // A block placed on top and freed again restores what its
+                // trailer below says.
+                void* above = AllocateWithLabel(56, kMemTempAlloc, 0, 16, "", __LINE__);
+                ASSERT_EQ(stack->GetAllocatedMemorySize(), usedBefore + used + 56) << "after freeing " << freed;
+                FreeTemp(above, how);
+                ASSERT_EQ(stack->GetNumberOfAllocations(), liveBefore + count) << "after freeing " << freed;
+                ASSERT_EQ(stack->GetAllocatedMemorySize(), usedBefore + used) << "after freeing " << freed;
+            }
+            void* again = AllocateWithLabel(sizes[0], kMemTempAlloc, 0, 16, "", __LINE__);
+            EXPECT_EQ(again, blocks[0]);
+            FreeTemp(again, how);
+        }
+    }
+
+    // Watched, each entry point reports its own frees.
+    gObservedTempFrees = gObservedTempNoThrowFrees = 0;
+    SetAllocationObserver(&kTempFreeCounter);
+    int noThrowFrees = 0;
+    for (const TempFree how : kTempFrees)
+    {
+        void* lower = AllocateWithLabel(32, kMemTempAlloc, 0, 16, "", __LINE__);
+        void* top = AllocateWithLabel(32, kMemTempAlloc, 0, 16, "", __LINE__);
+        FreeTemp(lower, how);
+        FreeTemp(top, how);
+        noThrowFrees += IsNoThrow(how) ? 2 : 0;
+    }
+    SetAllocationObserver(nullptr);
+    EXPECT_EQ(gObservedTempFrees, 8 - noThrowFrees);
+    EXPECT_EQ(gObservedTempNoThrowFrees, noThrowFrees);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
+    EXPECT_EQ(stack->GetAllocatedMemorySize(), usedBefore);
+}
+
 TEST(MemoryManager, ReallocateAllocatesFreesAndMovesBetweenAllocators)
 {
     BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
