@@ -94,9 +94,20 @@ AMBREL_CLASSES(AmbrelCoroutineIterator)
 
 namespace ambrel
 {
+namespace
+{
+// Asked on every step: the registry is built once and keeps its classes, so
+// its iterator class is read once instead of through a call per step.
+Class* IteratorClass()
+{
+    static Class* const iteratorClass = internal::GetRegistry().iteratorClass;
+    return iteratorClass;
+}
+}
+
 bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception)
 {
-    if (enumerator == nullptr || enumerator->klass != internal::GetRegistry().iteratorClass)
+    if (enumerator == nullptr || enumerator->klass != IteratorClass())
         return false;
     auto* it = static_cast<internal::CoroutineIterator*>(enumerator);
     const int depth = internal::tFrameStack.depth;
@@ -121,7 +132,7 @@ bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object
 
 const void* GetIteratorFrame(const Object* enumerator)
 {
-    if (enumerator == nullptr || enumerator->klass != internal::GetRegistry().iteratorClass)
+    if (enumerator == nullptr || enumerator->klass != IteratorClass())
         return nullptr;
     return static_cast<const internal::CoroutineIterator*>(enumerator)->frame;
 }

@@ -98,24 +98,27 @@ struct Step
     ScriptingClassPtr targetClass;
 };
 
-inline Step TakeStep(Coroutine* c)
+// The step of an iterator method's enumerator, with no Step built (false:
+// another kind of enumerator, nothing done).
+inline bool StepAsIterator(Coroutine* c, bool* more, ambrel::Object** value, ambrel::Object** thrown)
 {
-    Coroutine::AddReference(c);
+    using namespace velto::scripting;
+    return ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), more, value, thrown);
+}
+
+Step IteratorStep(Coroutine* c, bool more, ambrel::Object* value, ambrel::Object* thrown)
+{
+    using namespace velto::scripting;
+    Step step{true, more, Handle(value), Handle(thrown), nullptr};
+    if (step.exception != nullptr)
+        LogScriptingException(step.exception, OwnerID(c), "");
+    return step;
+}
+
+// Any other enumerator steps through the invoker.
+Step InvokedStep(Coroutine* c)
+{
     Step step{false, false, nullptr, nullptr, nullptr};
-    {
-        using namespace velto::scripting;
-        ambrel::Object* value = nullptr;
-        ambrel::Object* thrown = nullptr;
-        step.stepped = ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), &step.more, &value, &thrown);
-        if (step.stepped)
-        {
-            step.value = Handle(value);
-            step.exception = Handle(thrown);
-            if (step.exception != nullptr)
-                LogScriptingException(step.exception, OwnerID(c), "");
-            return step;
-        }
-    }
     step.targetClass = c->owner ? c->owner->GetScriptClass() : nullptr;
     ScriptingInvocation invocation(c->moveNext);
     invocation.target = c->enumerator;
@@ -123,6 +126,17 @@ inline Step TakeStep(Coroutine* c)
     invocation.contextInstanceID = OwnerID(c);
     step.more = invocation.InvokeBool(&step.exception);
     return step;
+}
+
+inline Step TakeStep(Coroutine* c)
+{
+    Coroutine::AddReference(c);
+    bool more = false;
+    ambrel::Object* value = nullptr;
+    ambrel::Object* thrown = nullptr;
+    if (StepAsIterator(c, &more, &value, &thrown))
+        return IteratorStep(c, more, value, thrown);
+    return InvokedStep(c);
 }
 
 void RunSteps(Coroutine* c);
@@ -197,8 +211,13 @@ bool ContinueFromNextFrame(void* record)
     Coroutine* c = static_cast<Coroutine*>(record);
     if (c->owner != nullptr)
     {
-        const Step step = TakeStep(c);
-        if (step.stepped && step.more && step.value == nullptr && step.exception == nullptr)
+        // The common step (a null yielded again) builds no Step.
+        Coroutine::AddReference(c);
+        bool more = false;
+        ambrel::Object* value = nullptr;
+        ambrel::Object* thrown = nullptr;
+        const bool stepped = StepAsIterator(c, &more, &value, &thrown);
+        if (stepped && more && value == nullptr && thrown == nullptr) [[likely]]
         {
             const int32_t count = c->refCount;
             Coroutine::Release(c);
@@ -206,7 +225,7 @@ bool ContinueFromNextFrame(void* record)
                 return true;
         }
         else
-            RunStepsFrom(c, step);
+            RunStepsFrom(c, stepped ? IteratorStep(c, more, value, thrown) : InvokedStep(c));
     }
     Coroutine::Release(c);
     return false;
