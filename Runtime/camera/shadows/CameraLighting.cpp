@@ -58,6 +58,24 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
     const PerObjectLightOutput& lists = lighting->perObject;
     const int first = lists.offsets[size_t(index)];
     const int count = lists.offsets[size_t(index) + 1] - first;
+    if (count == 0)
+    {
+        // No light of its own (most objects of a scene with few lights):
+        // what the block builder makes of an empty list, without building
+        // one. Vertex-lit blocks stay zero; forward ones take the ambient
+        // term and the main light its mask lets through.
+        if (vertexLitMode)
+            return;
+        std::memcpy(out.sh, ambient.sh, sizeof(out.sh));
+        const ActiveLight* main = lighting->lights.GetMainLight();
+        if (main != nullptr && !main->hasCookie &&
+            (main->cullingMask & (1u << (uint32_t(node.renderer->BaseGetLayer()) & 31u))) != 0)
+        {
+            out.mainLight = main;
+            out.mainLightCastsShadows = main->hasShadows && main->light->GetShadowType() != kShadowsNone;
+        }
+        return;
+    }
 
     ForwardLightingObject object;
     object.layer = uint32_t(node.renderer->BaseGetLayer()) & 31u;
