@@ -114,6 +114,14 @@ public:
         if (m_MaterialList != nullptr && m_MaterialList->data() != nullptr)
             __builtin_prefetch(m_MaterialList->data());
     }
+    // For the cull's records: the lines of the matrix and the bounds, which
+    // lie between those PrefetchForDraw asks for.
+    void PrefetchTransformInfo() const
+    {
+        __builtin_prefetch(&m_WorldMatrix);
+        __builtin_prefetch(&m_WorldAABB);
+        __builtin_prefetch(&m_TransformType);
+    }
     // The component renderer behind this side, whose slot getters can be
     // called directly; null for other renderers.
     inline const Renderer* AsComponentRenderer() const;
@@ -180,6 +188,13 @@ public:
         return static_cast<int>(m_SubsetIndices[size_t(materialIndex)]);
     }
     virtual void SetSubsetIndex(int materialIndex, int subsetIndex);
+    // The headers of the material list and the subset remap list, for a
+    // gather a few renderers ahead.
+    void PrefetchSlotLists() const
+    {
+        __builtin_prefetch(&m_Materials);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_SubsetIndices + 1) - 1);
+    }
     virtual void UpdateSceneRegistration();
     virtual void AddToScene();
     virtual void RemoveFromScene();

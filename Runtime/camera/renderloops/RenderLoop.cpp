@@ -140,7 +140,10 @@ void RenderLoop::GatherObjects()
         if (n + kGatherPrefetchBlockAhead < nodeCount)
         {
             const BaseRenderer& ahead = *results.visibleNodes[n + kGatherPrefetchBlockAhead].renderer;
-            ahead.PrefetchMaterialList();
+            if (const Renderer* component = ahead.AsComponentRenderer())
+                component->PrefetchSlotLists();
+            else
+                ahead.PrefetchMaterialList();
             if (const ShaderPropertyBlock* block = ahead.GetCustomProperties())
                 block->PrefetchHash();
         }
