@@ -66,14 +66,10 @@ BaseRenderer::~BaseRenderer()
     delete m_CustomProperties;
 }
 
-void BaseRenderer::GetWorldAABB(AABB& out)
+void BaseRenderer::RefreshTransformInfo()
 {
-    if (m_TransformDirty || m_BoundsDirty)
-    {
-        BaseUpdateTransformInfo();
-        m_TransformDirty = m_BoundsDirty = false;
-    }
-    out = m_WorldAABB;
+    BaseUpdateTransformInfo();
+    m_TransformDirty = m_BoundsDirty = false;
 }
 
 uint32_t ComputeSortingKey(int16_t layerValue, int16_t order)

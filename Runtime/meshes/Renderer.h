@@ -80,7 +80,12 @@ public:
     virtual void BaseUpdateTransformInfo() = 0;
 
     // Refreshes what is dirty, then copies the world bounds.
-    void GetWorldAABB(AABB& out);
+    void GetWorldAABB(AABB& out)
+    {
+        if (m_TransformDirty || m_BoundsDirty)
+            RefreshTransformInfo();
+        out = m_WorldAABB;
+    }
     const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     int GetTransformType() const { return m_TransformType; }
     uint8_t GetRendererKind() const { return m_RendererKind; }
@@ -109,6 +114,17 @@ public:
         if (m_MaterialList != nullptr && m_MaterialList->data() != nullptr)
             __builtin_prefetch(m_MaterialList->data());
     }
+    // For the cull's records: the lines of the matrix and the bounds, which
+    // lie between those PrefetchForDraw asks for.
+    void PrefetchTransformInfo() const
+    {
+        __builtin_prefetch(&m_WorldMatrix);
+        __builtin_prefetch(&m_WorldAABB);
+        __builtin_prefetch(&m_TransformType);
+    }
+    // The component renderer behind this side, whose slot getters can be
+    // called directly; null for other renderers.
+    inline const Renderer* AsComponentRenderer() const;
 
     Vector4f m_LightmapST = Vector4f(1, 1, 0, 0);
     Vector4f m_LightmapSTDynamic = Vector4f(1, 1, 0, 0);
@@ -116,6 +132,8 @@ public:
     uint16_t m_LightmapIndexDynamic = 0xFFFF;
 
 protected:
+    void RefreshTransformInfo();
+
     uint8_t m_RendererKind;
     uint8_t m_CastShadows = 1;
     bool m_ReceiveShadows = true;
@@ -128,7 +146,8 @@ protected:
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     int32_t m_TransformType = 0;
     ShaderPropertyBlock* m_CustomProperties = nullptr;
-    // A component renderer's material slots (its m_Materials), for prefetching.
+    // A component renderer's material slots (its m_Materials), for prefetching;
+    // only Renderer sets it, so it also tells a Renderer apart.
     const dynamic_array<PPtr<Material>>* m_MaterialList = nullptr;
     uint32_t m_SortingKey = kDefaultSortingKey;
     int32_t m_LightProbeUsage = 0;
@@ -156,10 +175,11 @@ public:
     virtual int GetLayer() const;
     virtual void UpdateTransformInfo();
     virtual void UpdateLocalAABB() {}
-    virtual int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
-    virtual PPtr<Material> GetMaterial(int index) const { return m_Materials[size_t(index)]; }
+    // The slots are the list itself (the loops read them without a call).
+    int GetMaterialCount() const { return static_cast<int>(m_Materials.size()); }
+    PPtr<Material> GetMaterial(int index) const { return m_Materials[size_t(index)]; }
     // -1 for a material index the remap list does not hold.
-    virtual int GetSubsetIndex(int materialIndex) const
+    int GetSubsetIndex(int materialIndex) const
     {
         if (m_SubsetIndices.empty())
             return materialIndex;
@@ -168,6 +188,13 @@ public:
         return static_cast<int>(m_SubsetIndices[size_t(materialIndex)]);
     }
     virtual void SetSubsetIndex(int materialIndex, int subsetIndex);
+    // The headers of the material list and the subset remap list, for a
+    // gather a few renderers ahead.
+    void PrefetchSlotLists() const
+    {
+        __builtin_prefetch(&m_Materials);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_SubsetIndices + 1) - 1);
+    }
     virtual void UpdateSceneRegistration();
     virtual void AddToScene();
     virtual void RemoveFromScene();
@@ -176,9 +203,9 @@ public:
     void BaseBecameVisible() override { BecameVisible(); }
     void BaseBecameInvisible() override { BecameInvisible(); }
     int BaseGetLayer() const override { return GetLayer(); }
-    int BaseGetMaterialCount() const override { return GetMaterialCount(); }
-    PPtr<Material> BaseGetMaterial(int index) const override { return GetMaterial(index); }
-    int BaseGetSubsetIndex(int materialIndex) const override { return GetSubsetIndex(materialIndex); }
+    int BaseGetMaterialCount() const final { return GetMaterialCount(); }
+    PPtr<Material> BaseGetMaterial(int index) const final { return GetMaterial(index); }
+    int BaseGetSubsetIndex(int materialIndex) const final { return GetSubsetIndex(materialIndex); }
     void BaseUpdateTransformInfo() override { UpdateTransformInfo(); }
 
     void SetEnabled(bool enabled);
@@ -269,6 +296,11 @@ public:
 };
 
 uint32_t ComputeSortingKey(int16_t layerValue, int16_t order);
+
+inline const Renderer* BaseRenderer::AsComponentRenderer() const
+{
+    return m_MaterialList != nullptr ? static_cast<const Renderer*>(this) : nullptr;
+}
 
 template <class TF> void Renderer::Transfer(TF& transfer)
 {

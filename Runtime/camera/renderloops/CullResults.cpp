@@ -98,6 +98,10 @@ void SendWillRenderObject(const std::vector<BaseRenderer*>& renderers)
 
 namespace
 {
+// The records take little work each: the renderers are asked for well
+// ahead, or every one waits for its lines.
+constexpr int32_t kRecordPrefetchAhead = 12;
+
 // Copies what the loops draw with from the renderer, refreshing what is
 // dirty first.
 void RefreshVisibleNode(VisibleNode& node, BaseRenderer& renderer)
@@ -135,9 +139,12 @@ bool BuildVisibleRecords(CullResults& results, bool typeCallbacks)
         const VisibleIndexList& list = results.visible[k];
         for (int32_t i = 0; i < list.size; ++i)
         {
-            if (i + 4 < list.size)
-                if (const BaseRenderer* ahead = source.nodes[list.indices[i + 4]].renderer)
+            if (i + kRecordPrefetchAhead < list.size)
+                if (const BaseRenderer* ahead = source.nodes[list.indices[i + kRecordPrefetchAhead]].renderer)
+                {
                     ahead->PrefetchForDraw();
+                    ahead->PrefetchTransformInfo();
+                }
             const SceneNode& node = source.nodes[list.indices[i]];
             BaseRenderer* renderer = node.renderer;
             if (renderer == nullptr)

@@ -140,7 +140,10 @@ void RenderLoop::GatherObjects()
         if (n + kGatherPrefetchBlockAhead < nodeCount)
         {
             const BaseRenderer& ahead = *results.visibleNodes[n + kGatherPrefetchBlockAhead].renderer;
-            ahead.PrefetchMaterialList();
+            if (const Renderer* component = ahead.AsComponentRenderer())
+                component->PrefetchSlotLists();
+            else
+                ahead.PrefetchMaterialList();
             if (const ShaderPropertyBlock* block = ahead.GetCustomProperties())
                 block->PrefetchHash();
         }
@@ -164,10 +167,14 @@ void RenderLoop::GatherObjects()
         distance -= renderer.GetSortingFudge();
         const uint16_t oddNegative =
             (node.transformType & kTransformOddNegativeScale) != 0 ? uint16_t(kSubShaderOddNegativeScaleBit) : 0;
-        const int count = renderer.BaseGetMaterialCount();
+        // A component renderer's slots are read from its lists; others'
+        // through their overrides.
+        const Renderer* component = renderer.AsComponentRenderer();
+        const int count = component != nullptr ? component->GetMaterialCount() : renderer.BaseGetMaterialCount();
         for (int i = 0; i < count; ++i)
         {
-            const PPtr<Material> reference = renderer.BaseGetMaterial(i);
+            const PPtr<Material> reference =
+                component != nullptr ? component->GetMaterial(i) : renderer.BaseGetMaterial(i);
             Material* material;
             Shader* shader;
             if (reference.GetInstanceID() != 0 && reference.GetInstanceID() == lastMaterialID)
@@ -212,7 +219,8 @@ void RenderLoop::GatherObjects()
             RenderObjectData& o = (queue <= kRenderQueueOpaqueLast ? m_Opaque : m_Transparent).push_back();
             o.material = material;
             o.queue = int16_t(queue);
-            o.subsetIndex = int16_t(renderer.BaseGetSubsetIndex(i));
+            o.subsetIndex =
+                int16_t(component != nullptr ? component->GetSubsetIndex(i) : renderer.BaseGetSubsetIndex(i));
             o.subShaderIndex = uint16_t((subShader & 0x7FFF) | oddNegative);
             o.materialIndex = int16_t(i);
             o.lightmapIndices = uint32_t(renderer.m_LightmapIndex) | (uint32_t(renderer.m_LightmapIndexDynamic) << 16);

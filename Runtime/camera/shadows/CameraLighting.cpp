@@ -35,30 +35,60 @@ const float* AmbientSH()
     return settings ? settings->GetAmbientProbe().sh : nullptr;
 }
 
+// A block without lights, copied whole: the loop fills one per object, and
+// a copy of a known block is cheaper than a fill and a store.
+ForwardLightBlock MakeEmptyBlock()
+{
+    ForwardLightBlock block;
+    std::memset(&block, 0, sizeof(block));
+    block.lastAdditiveFade = 1.0f;
+    return block;
+}
+const ForwardLightBlock kEmptyBlock = MakeEmptyBlock();
+
 void ComputeBlock(const CullResults& results, const VisibleNode& node, bool lightmapped, bool vertexLitMode,
                   int pixelLightCount, ForwardLightBlock& out)
 {
-    std::memset(&out, 0, sizeof(out));
-    out.lastAdditiveFade = 1.0f;
-    SphericalHarmonicsL2 ambient;
-    if (const float* sh = AmbientSH())
-        std::memcpy(ambient.sh, sh, sizeof(ambient.sh));
-    else
-        ambient.SetZero();
+    std::memcpy(&out, &kEmptyBlock, sizeof(out));
+    const float* ambientSH = AmbientSH();
     CullResultsLighting* lighting = results.lighting;
     const ptrdiff_t index = &node - results.visibleNodes.data();
     if (!lighting || index < 0 || size_t(index) >= results.visibleNodes.size() ||
         lighting->perObject.offsets.size() != results.visibleNodes.size() + 1)
     {
-        if (!vertexLitMode)
-            std::memcpy(out.sh, ambient.sh, sizeof(out.sh));
+        if (!vertexLitMode && ambientSH != nullptr)
+            std::memcpy(out.sh, ambientSH, sizeof(out.sh));
         return;
     }
     WaitForJobSyncPoint(lighting->perObjectFence);
     const PerObjectLightOutput& lists = lighting->perObject;
     const int first = lists.offsets[size_t(index)];
     const int count = lists.offsets[size_t(index) + 1] - first;
+    if (count == 0)
+    {
+        // No light of its own (most objects of a scene with few lights):
+        // what the block builder makes of an empty list, without building
+        // one. Vertex-lit blocks stay zero; forward ones take the ambient
+        // term and the main light its mask lets through.
+        if (vertexLitMode)
+            return;
+        if (ambientSH != nullptr)
+            std::memcpy(out.sh, ambientSH, sizeof(out.sh));
+        const ActiveLight* main = lighting->lights.GetMainLight();
+        if (main != nullptr && !main->hasCookie &&
+            (main->cullingMask & (1u << (uint32_t(node.renderer->BaseGetLayer()) & 31u))) != 0)
+        {
+            out.mainLight = main;
+            out.mainLightCastsShadows = main->hasShadows && main->light->GetShadowType() != kShadowsNone;
+        }
+        return;
+    }
 
+    SphericalHarmonicsL2 ambient;
+    if (ambientSH != nullptr)
+        std::memcpy(ambient.sh, ambientSH, sizeof(ambient.sh));
+    else
+        ambient.SetZero();
     ForwardLightingObject object;
     object.layer = uint32_t(node.renderer->BaseGetLayer()) & 31u;
     object.worldBounds = node.worldAABB;
