@@ -100,6 +100,9 @@ public:
     void PrefetchForDraw() const
     {
         __builtin_prefetch(this);
+        // The kind and light-map index sit past the header's first line
+        // where the object does not start on one.
+        __builtin_prefetch(&m_RendererKind);
         __builtin_prefetch(&m_CustomProperties);
     }
     // The same for a gather that reads the material slots: the list's

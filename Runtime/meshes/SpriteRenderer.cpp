@@ -434,12 +434,18 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
     resolvedSprites.resize_initialized(size_t(count));
     const ResolvedSprite* resolved = resolvedSprites.data();
     const int32_t colorSpace = GetActiveColorSpace();
+    constexpr int kResolveAhead = 8;
     for (int i = 0; i < count; ++i)
     {
         // The renderers lie far apart: the sprite reference a few entries
-        // ahead is asked for while this one is looked up.
-        if (i + 4 < count && entries[i + 4].renderer != nullptr)
-            __builtin_prefetch(&entries[i + 4].renderer->m_Sprite);
+        // ahead is asked for while this one is looked up, with the kept
+        // sprite and the colour after it, which may lie on the next line.
+        if (i + kResolveAhead < count && entries[i + kResolveAhead].renderer != nullptr)
+        {
+            const SpriteRenderer* ahead = entries[i + kResolveAhead].renderer;
+            __builtin_prefetch(&ahead->m_Sprite);
+            __builtin_prefetch(&ahead->m_DrawSpriteRemovals);
+        }
         ResolveSprite(entries[i], colorSpace, resolvedSprites[size_t(i)]);
     }
     int runStart = 0;

@@ -379,6 +379,17 @@ int PixelLightCount()
 
 constexpr size_t kPrefetchObjectAhead = 8, kPrefetchRendererAhead = 4;
 
+// Asks for every cache line of [p, p + size): an object of two lines'
+// size may lie across three, and the middle one (the node's bounds and
+// transform type) is read too.
+inline void PrefetchLines(const void* p, size_t size)
+{
+    const char* bytes = static_cast<const char*>(p);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + size - 1);
+}
+
 void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
                  bool noBatchingAcrossObjects, bool clearFirst)
 {
@@ -418,17 +429,12 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
         // few records ahead, and the renderer and node of one nearer, are
         // asked for while this one draws.
         if (r + kPrefetchObjectAhead < recordCount)
-        {
-            const char* ahead = reinterpret_cast<const char*>(&objects[data.records[r + kPrefetchObjectAhead].objectIndex]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(RenderObjectData) - 1);
-        }
+            PrefetchLines(&objects[data.records[r + kPrefetchObjectAhead].objectIndex], sizeof(RenderObjectData));
         if (r + kPrefetchRendererAhead < recordCount)
         {
             const RenderObjectData& ahead = objects[data.records[r + kPrefetchRendererAhead].objectIndex];
             ahead.renderer->PrefetchForDraw();
-            __builtin_prefetch(ahead.node);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead.node) + sizeof(VisibleNode) - 1);
+            PrefetchLines(ahead.node, sizeof(VisibleNode));
         }
         const RenderPassRecord& record = data.records[r];
         RenderObjectData& object = objects[record.objectIndex];
