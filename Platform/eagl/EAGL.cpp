@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <string>
 
 namespace eagl
@@ -51,6 +54,26 @@ bool HasExtension(const char* list, const char* name)
     return false;
 }
 
+// Mesa's software rasterizer starts a thread per processor the process may
+// run on, which leaves the thread that records the frame none of its own:
+// while a submitted part of the frame is drawn, the next one waits for a
+// core. One processor is kept for it, unless the user chose a count.
+void KeepAProcessorForTheRenderingThread()
+{
+    if (std::getenv("LP_NUM_THREADS") != nullptr)
+        return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    const int count = CPU_COUNT(&allowed);
+    if (count < 2)
+        return;
+    char value[16];
+    std::snprintf(value, sizeof(value), "%d", count - 1);
+    setenv("LP_NUM_THREADS", value, 0);
+}
+
 Display& GetDisplay()
 {
     static Display instance;
@@ -62,6 +85,7 @@ Display& GetDisplay()
             instance = gAdopted;
             return;
         }
+        KeepAProcessorForTheRenderingThread();
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         EGLDisplay display = EGL_NO_DISPLAY;
         if (HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))

@@ -3,6 +3,11 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -38,6 +43,27 @@ protected:
     std::unique_ptr<EAGLContext> context;
     GLuint colour = 0, framebuffer = 0;
 };
+
+// Read before any display exists: whether the user chose the rasterizer's
+// thread count.
+const bool kThreadCountPreset = std::getenv("LP_NUM_THREADS") != nullptr;
+
+int CountThreadsNamed(const char* prefix)
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* task = readdir(tasks))
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string name;
+            if (task->d_name[0] != '.' && std::getline(comm, name) && name.rfind(prefix, 0) == 0)
+                ++count;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
 
 const uint8_t* PixelAt(const CAEAGLLayer::Frame& frame, int x, int y)
 {
@@ -205,4 +231,18 @@ TEST(EAGLDesktop, ACoreContextIsDesktopGLAndESContextsStillWorkAfterIt)
     const std::string esVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     EXPECT_EQ(esVersion.rfind("OpenGL ES", 0), 0u) << esVersion;
     EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST_F(EAGLTest, TheSoftwareRasterizerLeavesTheRecordingThreadAProcessor)
+{
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
+    if (kThreadCountPreset || renderer == nullptr || std::strstr(renderer, "llvmpipe") == nullptr || processors < 2)
+        GTEST_SKIP() << "a preset thread count, another driver or a single processor";
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    EXPECT_EQ(CountThreadsNamed("llvmpipe-"), processors - 1);
 }
