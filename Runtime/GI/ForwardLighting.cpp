@@ -99,8 +99,7 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
     else
     {
         const ActiveLight* main = active.GetMainLight();
-        if (main && (main->cullingMask & (1u << object.layer)) != 0 && !main->hasCookie &&
-            (!usesProbes || main->lightmapMode != kActiveMixed))
+        if (main && MainLightReaches(*main, object.layer, usesProbes))
             b.header.mainLight = main;
         if (!usesProbes)
             b.header.sh = ambientSH;

@@ -57,6 +57,14 @@ enum : int
     kVertexLitLightSlots = 8,
 };
 
+// Whether the scene's main light lights an object of `layer` as its main
+// light (before the object's own list is looked at).
+inline bool MainLightReaches(const ActiveLight& main, uint32_t layer, bool usesProbes)
+{
+    return (main.cullingMask & (1u << layer)) != 0 && !main.hasCookie &&
+           (!usesProbes || main.lightmapMode != kActiveMixed);
+}
+
 // Appends the object's block to buffer and returns its offset.
 size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReference* lights, int count,
                                const ActiveLights& active, const ForwardLightingObject& object, uint32_t flags,

@@ -75,8 +75,7 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
         if (ambientSH != nullptr)
             std::memcpy(out.sh, ambientSH, sizeof(out.sh));
         const ActiveLight* main = lighting->lights.GetMainLight();
-        if (main != nullptr && !main->hasCookie &&
-            (main->cullingMask & (1u << (uint32_t(node.renderer->BaseGetLayer()) & 31u))) != 0)
+        if (main != nullptr && MainLightReaches(*main, uint32_t(node.renderer->BaseGetLayer()) & 31u, false))
         {
             out.mainLight = main;
             out.mainLightCastsShadows = main->hasShadows && main->light->GetShadowType() != kShadowsNone;
