@@ -51,6 +51,7 @@ void BlockStartThreadSlot::ResetSmallPages()
     {
         smallHead[c] = nullptr;
         smallTail[c] = nullptr;
+        smallEmpty[c] = nullptr;
     }
 }
 
@@ -547,7 +548,10 @@ char* BlockStartMap::RefillSmall(SmallPage* page)
 {
     char* user = page->localFree;
     if (user == nullptr)
+    {
         user = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+        page->live -= static_cast<uint32_t>(FreeListLength(user));
+    }
     if (user != nullptr)
     {
         char* next;
@@ -643,14 +647,34 @@ void* BlockStartMap::AllocateSmallSlow(size_t size)
         slot->smallTail[sizeClass]->next = page;
         page->next = nullptr;
         slot->smallTail[sizeClass] = page;
+        // Pages emptied since the round last passed them leave it: a live
+        // set that shrank would otherwise wander over every page the larger
+        // one used, each cold, instead of refilling the pages it is in.
+        while (next != first && next->live == 0)
+        {
+            SmallPage* after = next->next;
+            slot->smallHead[sizeClass] = after;
+            next->next = slot->smallEmpty[sizeClass];
+            slot->smallEmpty[sizeClass] = next;
+            next = after;
+        }
         page = next;
         if (page == first)
             break;
     }
     if (user == nullptr)
     {
-        page = NewSmallPage(slot, sizeClass);
-        if (page == nullptr)
+        page = slot->smallEmpty[sizeClass];
+        if (page != nullptr)
+        {
+            // Cut afresh: its slots are handed out in address order again.
+            slot->smallEmpty[sizeClass] = page->next;
+            SmallSegment* segment =
+                reinterpret_cast<SmallSegment*>(reinterpret_cast<uintptr_t>(page) & ~(kSmallSegmentSize - 1));
+            page->localFree = nullptr;
+            page->bump = reinterpret_cast<char*>(segment) + (static_cast<size_t>(page - segment->pages) << kSmallPageShift);
+        }
+        else if ((page = NewSmallPage(slot, sizeClass)) == nullptr)
             return nullptr;
         page->next = slot->smallHead[sizeClass];
         slot->smallHead[sizeClass] = page;
@@ -658,6 +682,7 @@ void* BlockStartMap::AllocateSmallSlow(size_t size)
             slot->smallTail[sizeClass] = page;
         user = RefillSmall(page);
     }
+    ++page->live;
     return PlaceSmall(*slot, user, size);
 }
 
@@ -686,6 +711,7 @@ void BlockStartMap::ReleaseSmallUncounted(SmallPage* page, void* block)
     {
         std::memcpy(block, &page->localFree, sizeof(char*));
         page->localFree = static_cast<char*>(block);
+        --page->live;
         return;
     }
     PushRemote(page, block);

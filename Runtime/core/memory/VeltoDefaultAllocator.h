@@ -113,9 +113,13 @@ struct alignas(64) SmallPage
     char* localFree = nullptr; // the owner's
     char* bump = nullptr;      // the first slot never handed out (the owner's)
     char* end = nullptr;       // past the last whole slot
-    SmallPage* next = nullptr; // in the owner's list of its class
+    SmallPage* next = nullptr; // in the owner's list of its class, or of its empty pages
     uint32_t slotSize = 0;     // 0: not in use
     uint32_t reciprocal = 0;   // ceil(2^32 / slotSize): exact division of page offsets
+    // Blocks handed out and not yet back on the local list (the owner's):
+    // remote frees count until the owner takes them back. 0: the page is
+    // empty, and may be cut afresh.
+    uint32_t live = 0;
 };
 static_assert(sizeof(SmallPage) == 64, "small page");
 
@@ -171,10 +175,12 @@ struct alignas(64) BlockStartThreadSlot
     std::atomic<char*> cacheHead[kBlockCacheClasses] = {};
     std::atomic<uint8_t> cacheLength[kBlockCacheClasses] = {};
     // The pages this thread's small blocks come from, one list per class,
-    // the current page first. Kept when the thread ends: the next thread
-    // to take the record takes them over.
+    // the current page first, and the class's pages found empty, taken
+    // before a new one (the last emptied first). Kept when the thread ends:
+    // the next thread to take the record takes them over.
     SmallPage* smallHead[kSmallClasses] = {};
     SmallPage* smallTail[kSmallClasses] = {};
+    SmallPage* smallEmpty[kSmallClasses] = {};
     // Behind the last one, the leaves of earlier ranges, by way; tag and
     // leaf side by side, so a look-up reads one cache line.
     struct LeafWay
@@ -360,6 +366,7 @@ public:
         char* next;
         std::memcpy(&next, user, sizeof(next));
         page->localFree = next;
+        ++page->live;
         return PlaceSmall(*slot, user, size);
     }
 
@@ -382,6 +389,7 @@ public:
         std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
         std::memcpy(block, &page->localFree, sizeof(char*));
         page->localFree = static_cast<char*>(block);
+        --page->live;
         slot->used.store(slot->used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
                          std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);

@@ -376,6 +376,62 @@ TEST(VeltoDefaultAllocator, SmallBlocksFreedOnOtherThreadsComeBack)
     }
 }
 
+// After a large set of small blocks is freed in random order, a small set
+// with random replacements (a little more than a page of them) keeps to the
+// few pages it needs: it does not wander over every page the large one left,
+// nor is a live block handed out again from a page cut afresh.
+TEST(VeltoDefaultAllocator, ASmallLiveSetAfterALargeOneKeepsToFewPages)
+{
+    DefaultAllocator allocator("test");
+    unsigned seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::vector<void*> large(60000); // 64-byte slots: about 60 pages of 64 KiB
+    for (void*& block : large)
+        ASSERT_NE(block = allocator.Allocate(48, 16), nullptr);
+    for (size_t i = large.size() - 1; i > 0; --i)
+        std::swap(large[i], large[next() % (i + 1)]);
+    for (void* block : large)
+        ASSERT_TRUE(allocator.Deallocate(block));
+    ASSERT_EQ(allocator.GetNumberOfAllocations(), 0);
+
+    constexpr size_t kLive = 1500; // more than one page holds
+    std::vector<void*> live;
+    std::vector<uintptr_t> pages;
+    std::vector<void*> sorted;
+    auto take = [&] {
+        void* block = allocator.Allocate(48, 16);
+        ASSERT_NE(block, nullptr);
+        ASSERT_FALSE(std::binary_search(sorted.begin(), sorted.end(), block)) << "a live block handed out again";
+        sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), block), block);
+        std::memset(block, 0x3C, 48);
+        live.push_back(block);
+        pages.push_back(reinterpret_cast<uintptr_t>(block) >> 16);
+    };
+    for (size_t i = 0; i < kLive; ++i)
+        take();
+    for (int step = 0; step < 40000 && !HasFatalFailure(); ++step)
+    {
+        const size_t k = next() % live.size();
+        EXPECT_EQ(static_cast<unsigned char*>(live[k])[47], 0x3C);
+        sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), live[k]));
+        ASSERT_TRUE(allocator.Deallocate(live[k]));
+        live[k] = live.back();
+        live.pop_back();
+        take();
+    }
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), static_cast<int>(kLive));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), kLive * 48);
+    if (velto::memory::kSmallPagesEnabled)
+    {
+        std::sort(pages.begin(), pages.end());
+        const size_t distinct = static_cast<size_t>(std::unique(pages.begin(), pages.end()) - pages.begin());
+        EXPECT_LE(distinct, 6u) << "pages the small set's blocks came from";
+    }
+    for (void* block : live)
+        EXPECT_TRUE(allocator.Deallocate(block));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
 // An allocator that goes with blocks still live leaves their memory readable
 // and to no one: a later allocator does not take them for its own.
 TEST(VeltoDefaultAllocator, LiveSmallBlocksOutliveTheirAllocator)
