@@ -58,8 +58,10 @@ AudioSource::AudioSource(MemoryLabel label, ObjectCreationMode mode)
 
 AudioSource::~AudioSource()
 {
-    if (AudioManager* manager = GetAudioManagerPointer())
-        manager->RemoveFromPendingStarts(*this);
+    // Destructors may run on the batch-delete thread, which must not read
+    // the manager slots the main thread is filling: the source left the
+    // manager's lists on the main thread (Cleanup), and its nodes unlink
+    // themselves.
     m_Channel.Release();
 }
 

@@ -89,6 +89,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
       m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
       m_InstructionList(CreateCanvasInstructionList(label)), m_BatchData(CreateCanvasBatchData(label))
 {
+    SetInstructionListReader(*m_InstructionList, m_BatchData);
 }
 
 Canvas::~Canvas()

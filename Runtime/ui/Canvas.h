@@ -189,6 +189,9 @@ enum CanvasInstructionListFlags : uint16_t
 uint16_t GetInstructionListFlags(const CanvasInstructionList& list);
 void SetInstructionListFlags(CanvasInstructionList& list, uint16_t flags); // ORs them in
 bool IsInstructionListEmpty(const CanvasInstructionList& list);
+// The batch whose build reads the list's instructions; every change to them
+// waits for it first.
+void SetInstructionListReader(CanvasInstructionList& list, CanvasBatchData* reader);
 void SetInstructionListRootSpaceMatrix(CanvasInstructionList& list, const Matrix4x4f& worldToRoot);
 // Detaches every slot, releases the meshes held, empties the list.
 void ReleaseInstructionList(CanvasInstructionList& list);

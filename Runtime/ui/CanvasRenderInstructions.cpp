@@ -1,6 +1,7 @@
 #include "Runtime/ui/CanvasRenderInstructions.h"
 
 #include "Runtime/core/math/Bounds.h"
+#include "Runtime/ui/CanvasBatching.h"
 
 #include <cmath>
 
@@ -8,6 +9,13 @@ namespace UI
 {
 namespace
 {
+// A build in flight reads the instructions: nothing changes them under it.
+void WaitForReader(CanvasInstructionList& list)
+{
+    if (list.reader != nullptr)
+        WaitForCanvasBatch(*list.reader);
+}
+
 void DropMesh(CanvasInstruction& instruction)
 {
     if (instruction.sharedMesh != nullptr)
@@ -25,6 +33,7 @@ CanvasInstructionList::~CanvasInstructionList()
 
 void AttachSlot(CanvasInstructionSlot& slot, CanvasInstructionList& list)
 {
+    WaitForReader(list);
     slot.list = &list;
     slot.handleIndex = int32_t(list.handles.size());
     slot.instructionIndex = int32_t(list.instructions.size());
@@ -42,6 +51,7 @@ void DetachSlot(CanvasInstructionSlot& slot)
         slot.Reset();
         return;
     }
+    WaitForReader(*list);
     if (slot.instructionIndex >= 0 && size_t(slot.instructionIndex) < list->instructions.size())
         DropMesh(list->instructions[size_t(slot.instructionIndex)]);
     if (slot.handleIndex >= 0 && size_t(slot.handleIndex) < list->handles.size() &&
@@ -53,6 +63,7 @@ void DetachSlot(CanvasInstructionSlot& slot)
 
 void ClearInstructions(CanvasInstructionList& list)
 {
+    WaitForReader(list);
     for (CanvasInstructionSlot* slot : list.handles)
         if (slot != nullptr && slot->list == &list)
             slot->Reset();
@@ -92,6 +103,7 @@ void UpdateInstructionRootBounds(CanvasInstruction& in)
 
 void AppendNestedPlaceholder(CanvasInstructionList& list, const Matrix4x4f& toRoot, const Rectf& rect)
 {
+    WaitForReader(list);
     CanvasInstruction& in = list.instructions.push_back(CanvasInstruction());
     in.ownIndex = int32_t(list.instructions.size()) - 1;
     in.nested = 1;
@@ -126,6 +138,11 @@ void SetInstructionListFlags(CanvasInstructionList& list, uint16_t flags)
 bool IsInstructionListEmpty(const CanvasInstructionList& list)
 {
     return list.IsEmpty();
+}
+
+void SetInstructionListReader(CanvasInstructionList& list, CanvasBatchData* reader)
+{
+    list.reader = reader;
 }
 
 void SetInstructionListRootSpaceMatrix(CanvasInstructionList& list, const Matrix4x4f& worldToRoot)

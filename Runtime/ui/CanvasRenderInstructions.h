@@ -71,6 +71,9 @@ public:
     uint32_t vertexTotal = 0;
     uint32_t indexTotal = 0;
     uint16_t flags = 0;
+    // The batch whose build reads these instructions on the job threads
+    // (the owning canvas's): every change here waits for it first.
+    CanvasBatchData* reader = nullptr;
 };
 
 // Appends a default instruction for the slot and asks for a resort and a
