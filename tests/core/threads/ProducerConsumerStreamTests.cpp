@@ -107,6 +107,10 @@ TEST(ProducerConsumerStream, ReaderWithABusyIdleFunctionNeverSleeps)
         got = stream.ReadValueType<int32_t>();
         stream.ReleaseReadData();
     });
+    // The reader is idling before anything is written, however late a
+    // loaded machine starts it; then it idles a while longer.
+    for (int i = 0; i < 5000 && gIdleCalls.load() == 0; ++i)
+        ThreadSleep(0.001);
     ThreadSleep(0.03);
     stream.WriteValueType<int32_t>(77);
     stream.SubmitWrites();
