@@ -532,6 +532,12 @@ constexpr uint64_t kSmallPaddingWord = 0x00000008AAAAAAAAull;
 // Slots carved from a fresh page at a time.
 constexpr int kSmallCarveBatch = 32;
 
+// Where the slots of a segment's page begin.
+char* SmallPageStart(SmallSegment* segment, const SmallPage* page)
+{
+    return reinterpret_cast<char*>(segment) + (static_cast<size_t>(page - segment->pages) << kSmallPageShift);
+}
+
 size_t FreeListLength(char* user)
 {
     size_t length = 0;
@@ -613,7 +619,7 @@ SmallPage* BlockStartMap::NewSmallPage(BlockStartThreadSlot* slot, int sizeClass
     }
     const int index = segment->pagesUsed++;
     SmallPage* page = &segment->pages[index];
-    char* start = reinterpret_cast<char*>(segment) + (static_cast<size_t>(index) << kSmallPageShift);
+    char* start = SmallPageStart(segment, page);
     const uint32_t slotSize = static_cast<uint32_t>((sizeClass + 1) * 16 + 2 * kBlockHeaderSize);
     page->slotSize = slotSize;
     page->reciprocal = static_cast<uint32_t>(((uint64_t(1) << 32) + slotSize - 1) / slotSize);
@@ -672,7 +678,7 @@ void* BlockStartMap::AllocateSmallSlow(size_t size)
             SmallSegment* segment =
                 reinterpret_cast<SmallSegment*>(reinterpret_cast<uintptr_t>(page) & ~(kSmallSegmentSize - 1));
             page->localFree = nullptr;
-            page->bump = reinterpret_cast<char*>(segment) + (static_cast<size_t>(page - segment->pages) << kSmallPageShift);
+            page->bump = SmallPageStart(segment, page);
         }
         else if ((page = NewSmallPage(slot, sizeClass)) == nullptr)
             return nullptr;
@@ -753,7 +759,7 @@ void BlockStartMap::ReleaseSmallSegments()
         for (int i = 1; i < segment->pagesUsed; ++i)
         {
             SmallPage& page = segment->pages[i];
-            const char* start = reinterpret_cast<char*>(segment) + (static_cast<size_t>(i) << kSmallPageShift);
+            const char* start = SmallPageStart(segment, &page);
             live += static_cast<size_t>(page.bump - start) / page.slotSize - FreeListLength(page.localFree) -
                     FreeListLength(page.remoteFree.load(std::memory_order_acquire));
         }
