@@ -93,8 +93,8 @@ bool TakeValue(int& argc, char** argv, const char* flag, std::string* value)
 
 // Each pair's two sides (of the pairs whose name contains `only`, when it is
 // set) run one right after the other, `count` times, the side that goes
-// first alternating: the host's speed changes within
-// seconds, and a ratio of two runs this close apart is taken at one speed.
+// first alternating: the host's speed changes within seconds, and a ratio
+// of two runs this close apart is taken at one speed.
 bool RunPaired(const BenchProgram& program, int count, const std::string& only, const std::string& path)
 {
     FILE* out = std::fopen(path.c_str(), "w");
@@ -135,7 +135,8 @@ bool RunPaired(const BenchProgram& program, int count, const std::string& only, 
                 std::fprintf(out, "], \"peer\": [");
             for (size_t k = 0; k < sides[side].size(); ++k)
             {
-                std::fprintf(out, k == 0 ? "" : ", ");
+                if (k > 0)
+                    std::fputs(", ", out);
                 WriteRow(out, sides[side][k]);
             }
         }
