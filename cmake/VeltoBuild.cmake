@@ -30,6 +30,8 @@ if(VELTO_SANITIZE)
       set(VELTO_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
     elseif(_s STREQUAL "address")
       target_compile_definitions(velto_flags INTERFACE VELTO_ASAN=1)
+      # The native parts that only managed finalizers free (see the file).
+      set(VELTO_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endif()
   endforeach()
   set(_san_flags ${VELTO_SANITIZE})
