@@ -532,9 +532,11 @@ constexpr uint64_t kSmallPaddingWord = 0x00000008AAAAAAAAull;
 // Slots carved from a fresh page at a time.
 constexpr int kSmallCarveBatch = 32;
 
-// Where the slots of a segment's page begin.
-char* SmallPageStart(SmallSegment* segment, const SmallPage* page)
+// Where a page's slots begin: its headers sit at the start of its segment.
+char* SmallPageStart(const SmallPage* page)
 {
+    SmallSegment* segment =
+        reinterpret_cast<SmallSegment*>(reinterpret_cast<uintptr_t>(page) & ~(kSmallSegmentSize - 1));
     return reinterpret_cast<char*>(segment) + (static_cast<size_t>(page - segment->pages) << kSmallPageShift);
 }
 
@@ -619,7 +621,7 @@ SmallPage* BlockStartMap::NewSmallPage(BlockStartThreadSlot* slot, int sizeClass
     }
     const int index = segment->pagesUsed++;
     SmallPage* page = &segment->pages[index];
-    char* start = SmallPageStart(segment, page);
+    char* start = SmallPageStart(page);
     const uint32_t slotSize = static_cast<uint32_t>((sizeClass + 1) * 16 + 2 * kBlockHeaderSize);
     page->slotSize = slotSize;
     page->reciprocal = static_cast<uint32_t>(((uint64_t(1) << 32) + slotSize - 1) / slotSize);
@@ -675,10 +677,8 @@ void* BlockStartMap::AllocateSmallSlow(size_t size)
         {
             // Cut afresh: its slots are handed out in address order again.
             slot->smallEmpty[sizeClass] = page->next;
-            SmallSegment* segment =
-                reinterpret_cast<SmallSegment*>(reinterpret_cast<uintptr_t>(page) & ~(kSmallSegmentSize - 1));
             page->localFree = nullptr;
-            page->bump = SmallPageStart(segment, page);
+            page->bump = SmallPageStart(page);
         }
         else if ((page = NewSmallPage(slot, sizeClass)) == nullptr)
             return nullptr;
@@ -759,7 +759,7 @@ void BlockStartMap::ReleaseSmallSegments()
         for (int i = 1; i < segment->pagesUsed; ++i)
         {
             SmallPage& page = segment->pages[i];
-            const char* start = SmallPageStart(segment, &page);
+            const char* start = SmallPageStart(&page);
             live += static_cast<size_t>(page.bump - start) / page.slotSize - FreeListLength(page.localFree) -
                     FreeListLength(page.remoteFree.load(std::memory_order_acquire));
         }
