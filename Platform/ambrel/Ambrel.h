@@ -400,12 +400,7 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
     return InvokePrepared(method, target, args, exception);
 }
 
-// Steps an enumerator made from an iterator method as MoveNext then
-// get_Current through Invoke would (frame, managed exception), but without
-// boxing MoveNext's result. False, with nothing run, when the object is not
-// such an enumerator. `moveNext` is the method the frame shows.
-bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception);
-// The frame StepIterator resumes for such an enumerator (null for any other
+// The frame StepIterator (IteratorStep.h) resumes for such an enumerator (null for any other
 // object, or once it ended): an address to prefetch before a step, no more.
 const void* GetIteratorFrame(const Object* enumerator);
 

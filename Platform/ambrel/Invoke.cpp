@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/IteratorStep.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
 namespace ambrel
@@ -23,54 +24,53 @@ Object* MakeException(const char* nameSpace, const char* name, const char* messa
 
 namespace internal
 {
-// The managed object behind an iterator method's coroutine frame.
-struct CoroutineIterator : Object
+bool CoroutineIterator::MoveNext()
 {
-    Object* current;
-    void* frame;
-
-    using Handle = std::coroutine_handle<Iterator::promise_type>;
-
-    void Finish()
+    if (frame == nullptr)
+        return false;
+    Handle h = Handle::from_address(frame);
+    if (!h.done())
+        h.resume();
+    if (h.promise().error)
     {
-        if (frame)
-        {
-            Handle::from_address(frame).destroy();
-            frame = nullptr;
-        }
-        current = nullptr;
+        std::exception_ptr error = h.promise().error;
+        Finish();
+        std::rethrow_exception(error);
     }
-
-    bool MoveNext()
+    if (h.done())
     {
-        if (frame == nullptr)
-            return false;
-        Handle h = Handle::from_address(frame);
-        if (!h.done())
-            h.resume();
-        if (h.promise().error)
+        Finish();
+        return false;
+    }
+    current = h.promise().current;
+    return true;
+}
+
+void CoroutineIterator::Reset()
+{
+    Raise(NewException(GetCorlib(), "System", "NotSupportedException", "Iterator methods cannot be reset"));
+}
+
+Class* gIteratorClass = nullptr;
+
+IteratorStepResult FinishIteratorStep(CoroutineIterator* it)
+{
+    const std::exception_ptr error = CoroutineIterator::Handle::from_address(it->frame).promise().error;
+    it->Finish();
+    IteratorStepResult result{nullptr, nullptr, true, false};
+    if (error)
+    {
+        try
         {
-            std::exception_ptr error = h.promise().error;
-            Finish();
             std::rethrow_exception(error);
         }
-        if (h.done())
+        catch (...)
         {
-            Finish();
-            return false;
+            result.exception = ExceptionFromCurrent();
         }
-        current = h.promise().current;
-        return true;
     }
-
-    Object* get_Current() { return current; }
-    void Dispose() { Finish(); }
-    void Reset()
-    {
-        Raise(NewException(GetCorlib(), "System", "NotSupportedException", "Iterator methods cannot be reset"));
-    }
-    static void Finalize(Object* o) { static_cast<CoroutineIterator*>(o)->Finish(); }
-};
+    return result;
+}
 }
 }
 
@@ -94,45 +94,9 @@ AMBREL_CLASSES(AmbrelCoroutineIterator)
 
 namespace ambrel
 {
-namespace
-{
-// Asked on every step: the registry is built once and keeps its classes, so
-// its iterator class is read once instead of through a call per step.
-Class* IteratorClass()
-{
-    static Class* const iteratorClass = internal::GetRegistry().iteratorClass;
-    return iteratorClass;
-}
-}
-
-bool StepIterator(Object* enumerator, const Method* moveNext, bool* more, Object** current, Object** exception)
-{
-    if (enumerator == nullptr || enumerator->klass != IteratorClass())
-        return false;
-    auto* it = static_cast<internal::CoroutineIterator*>(enumerator);
-    const int depth = internal::tFrameStack.depth;
-    if (depth < internal::FrameStack::kMaxFrames)
-        internal::tFrameStack.frames[depth] = moveNext;
-    internal::tFrameStack.depth = depth + 1;
-    try
-    {
-        *more = it->MoveNext();
-        *current = *more ? it->current : nullptr;
-        *exception = nullptr;
-    }
-    catch (...)
-    {
-        *exception = internal::ExceptionFromCurrent();
-        *more = false;
-        *current = nullptr;
-    }
-    internal::tFrameStack.depth = depth;
-    return true;
-}
-
 const void* GetIteratorFrame(const Object* enumerator)
 {
-    if (enumerator == nullptr || enumerator->klass != IteratorClass())
+    if (enumerator == nullptr || enumerator->klass != internal::gIteratorClass)
         return nullptr;
     return static_cast<const internal::CoroutineIterator*>(enumerator)->frame;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/IteratorStep.h"
 #include "Platform/ambrel/RuntimeInternal.h"
 
 // The class library's blocks, one per file of this folder.
@@ -357,6 +358,7 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
     reg.booleanClass = internal::FindClassAnywhere("System", "Boolean");
     reg.int32Class = internal::FindClassAnywhere("System", "Int32");
     reg.iteratorClass = internal::FindClassAnywhere("Ambrel", "CoroutineIterator");
+    internal::gIteratorClass = reg.iteratorClass;
     if (reg.objectClass == nullptr)
     {
         linker.Fail("the class library is missing System.Object");

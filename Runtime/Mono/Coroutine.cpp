@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingIteratorStep.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/log/Assert.h"
@@ -98,18 +99,18 @@ struct Step
     ScriptingClassPtr targetClass;
 };
 
-// The step of an iterator method's enumerator, with no Step built (false:
-// another kind of enumerator, nothing done).
-inline bool StepAsIterator(Coroutine* c, bool* more, ambrel::Object** value, ambrel::Object** thrown)
+// The step of an iterator method's enumerator, with no Step built (not
+// stepped: another kind of enumerator, nothing done).
+inline ambrel::IteratorStepResult StepAsIterator(Coroutine* c)
 {
     using namespace velto::scripting;
-    return ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext), more, value, thrown);
+    return ambrel::StepIterator(Rt(c->enumerator), Rt(c->moveNext));
 }
 
-Step IteratorStep(Coroutine* c, bool more, ambrel::Object* value, ambrel::Object* thrown)
+Step IteratorStep(Coroutine* c, const ambrel::IteratorStepResult& result)
 {
     using namespace velto::scripting;
-    Step step{true, more, Handle(value), Handle(thrown), nullptr};
+    Step step{true, result.more, Handle(result.current), Handle(result.exception), nullptr};
     if (step.exception != nullptr)
         LogScriptingException(step.exception, OwnerID(c), "");
     return step;
@@ -131,11 +132,9 @@ Step InvokedStep(Coroutine* c)
 inline Step TakeStep(Coroutine* c)
 {
     Coroutine::AddReference(c);
-    bool more = false;
-    ambrel::Object* value = nullptr;
-    ambrel::Object* thrown = nullptr;
-    if (StepAsIterator(c, &more, &value, &thrown))
-        return IteratorStep(c, more, value, thrown);
+    const ambrel::IteratorStepResult result = StepAsIterator(c);
+    if (result.stepped)
+        return IteratorStep(c, result);
     return InvokedStep(c);
 }
 
@@ -213,11 +212,8 @@ bool ContinueFromNextFrame(void* record)
     {
         // The common step (a null yielded again) builds no Step.
         Coroutine::AddReference(c);
-        bool more = false;
-        ambrel::Object* value = nullptr;
-        ambrel::Object* thrown = nullptr;
-        const bool stepped = StepAsIterator(c, &more, &value, &thrown);
-        if (stepped && more && value == nullptr && thrown == nullptr) [[likely]]
+        const ambrel::IteratorStepResult result = StepAsIterator(c);
+        if (result.stepped && result.more && result.current == nullptr) [[likely]]
         {
             const int32_t count = c->refCount;
             Coroutine::Release(c);
@@ -225,7 +221,7 @@ bool ContinueFromNextFrame(void* record)
                 return true;
         }
         else
-            RunStepsFrom(c, stepped ? IteratorStep(c, more, value, thrown) : InvokedStep(c));
+            RunStepsFrom(c, result.stepped ? IteratorStep(c, result) : InvokedStep(c));
     }
     Coroutine::Release(c);
     return false;

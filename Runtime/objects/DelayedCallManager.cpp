@@ -483,13 +483,19 @@ DelayedCallManager::FrameWalk DelayedCallManager::WalkFrameCalls(const Entry& bo
 
 void DelayedCallManager::RunFrameCall(FrameCall& f)
 {
-    if (f.kind->run != nullptr)
+    if (const auto run = f.kind->run)
     {
-        const FrameCall ran = f;
+        // What queueing it again takes, read before the call (a pass it
+        // starts may move the list).
+        const DelayedCallKind& kind = *f.kind;
+        void* const userData = f.userData;
+        const InstanceID object = f.object;
+        const void* const reads = f.reads[0];
+        const void* const alsoReads = f.reads[1];
         f.sequence = 0;
         --m_LiveCount;
-        if (ran.kind->run(ran.userData))
-            CallDelayedNextFrame(*ran.kind, ran.object, ran.userData, ran.reads[0], ran.reads[1]);
+        if (run(userData))
+            CallDelayedNextFrame(kind, object, userData, reads, alsoReads);
         return;
     }
     // As a call of the general queue that does not repeat: the record goes

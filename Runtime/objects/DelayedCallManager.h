@@ -224,13 +224,13 @@ private:
     int32_t m_TimeStamp;
 };
 
-// Inside a pass (a coroutine's step, say) and in queue order, with room: the
-// common case, appended here; anything else out of line.
+// Inside a pass (a coroutine's step, say) and in queue order: the common
+// case, appended here; anything else out of line.
 inline void DelayedCallManager::CallDelayedNextFrame(const DelayedCallKind& kind, InstanceID object, void* userData,
                                                      const void* reads, const void* alsoReads)
 {
     const double time = m_PassClock.frameTime;
-    if (m_PassDepth > 0 && time >= m_FrameLastTime && m_FrameQueued.size() < m_FrameQueued.capacity())
+    if (m_PassDepth > 0 && time >= m_FrameLastTime)
     {
         m_FrameLastTime = time;
         ++m_LiveCount;

@@ -4,6 +4,7 @@
 // tweener raises its callbacks.
 #include "tests/managed/game-support/tween/TweenTestSupport.h"
 
+#include "Platform/ambrel/IteratorStep.h"
 #include "managed/game-support/tween/TweenDispatch.h"
 
 #include <cmath>
@@ -234,13 +235,11 @@ TEST_F(TimelineTest, WaitForCompletionYieldsUntilTheTweenCompletesOrIsKilled)
     const ambrel::Method* moveNext = Dispatch::DeclaredMethod(enumerator, "MoveNext", 0);
     auto step = [&]
     {
-        bool more = false;
-        ambrel::Object* current = nullptr;
-        ambrel::Object* exception = nullptr;
-        EXPECT_TRUE(ambrel::StepIterator(waiter, moveNext, &more, &current, &exception));
-        EXPECT_EQ(exception, nullptr);
-        EXPECT_EQ(current, nullptr);
-        return more;
+        const ambrel::IteratorStepResult result = ambrel::StepIterator(waiter, moveNext);
+        EXPECT_TRUE(result.stepped);
+        EXPECT_EQ(result.exception, nullptr);
+        EXPECT_EQ(result.current, nullptr);
+        return result.more;
     };
     EXPECT_TRUE(step());
     t->Update(0.5f);
