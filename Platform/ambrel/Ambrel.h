@@ -400,8 +400,9 @@ inline Object* Invoke(const Method* method, void* target, void** args, Object** 
     return InvokePrepared(method, target, args, exception);
 }
 
-// The frame StepIterator (IteratorStep.h) resumes for such an enumerator (null for any other
-// object, or once it ended): an address to prefetch before a step, no more.
+// The frame StepIterator (IteratorStep.h) resumes for an iterator method's
+// enumerator (null for any other object, or once it ended): an address to
+// prefetch before a step, no more.
 const void* GetIteratorFrame(const Object* enumerator);
 
 // ---- exceptions -------------------------------------------------------------

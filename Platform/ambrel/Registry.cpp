@@ -779,8 +779,8 @@ Registry& Storage()
 
 Registry& GetRegistry()
 {
-    // Asked on every iterator step and class query: after the first build
-    // one acquire load instead of call_once.
+    // Asked on every class query: after the first build one acquire load
+    // instead of call_once.
     static std::atomic<Registry*> built{nullptr};
     if (Registry* registry = built.load(std::memory_order_acquire))
         return *registry;
