@@ -195,8 +195,12 @@ void GfxDeviceWorker::AbandonReader(ProducerConsumerStream& reader)
     }
     // The ring cannot be resynchronised inside what is published: drop it
     // all, word by word, so that the positions stay in step with the writer.
+    // What was published is taken before the read position moves on: a
+    // writer that waits for the worker to catch up may publish new commands
+    // as soon as it does, and those are not part of the corrupt stream.
+    const int64_t published = reader.GetPublishedWritePosition();
     reader.ReleaseReadData();
-    int64_t left = reader.GetPublishedWritePosition() - reader.GetPublishedReadPosition();
+    int64_t left = published - reader.GetPublishedReadPosition();
     while (left >= 4)
     {
         reader.GetReadDataPointer(4);
