@@ -74,9 +74,15 @@ inline IteratorStepResult StepIterator(Object* enumerator, const Method* moveNex
     // The promise keeps what the body threw: a resume does not throw.
     if (!h.done())
         h.resume();
-    internal::tFrameStack.depth = depth;
     if (h.promise().error || h.done()) [[unlikely]]
-        return internal::FinishIteratorStep(it);
+    {
+        // Still under the step's frame, which an exception made from a
+        // native one shows.
+        const IteratorStepResult ended = internal::FinishIteratorStep(it);
+        internal::tFrameStack.depth = depth;
+        return ended;
+    }
+    internal::tFrameStack.depth = depth;
     it->current = h.promise().current;
     return {it->current, nullptr, true, true};
 }
