@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -20,10 +20,12 @@ namespace uikit
 {
 namespace
 {
-#if defined(__SANITIZE_THREAD__)
-// The thread-sanitizer build ignores Mesa's uninstrumented driver by its
-// library name and stops the process when that library is unloaded, which
-// closing the window's display does: keep the loaded driver for the process.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Closing the window's display unloads Mesa's driver, which the sanitizer
+// builds need for the whole process: the thread build ignores the
+// uninstrumented driver by its library name and stops the process when that
+// library is unloaded, and the address build's leak check would count the
+// blocks the driver's globals hold as lost once those globals are unmapped.
 void KeepGLDriverLoaded()
 {
     dl_iterate_phdr(
