@@ -28,22 +28,13 @@ bool CoroutineIterator::MoveNext()
 {
     if (frame == nullptr)
         return false;
-    Handle h = Handle::from_address(frame);
-    if (!h.done())
-        h.resume();
-    if (h.promise().error)
-    {
-        std::exception_ptr error = h.promise().error;
-        Finish();
+    if (Resume())
+        return true;
+    const std::exception_ptr error = Handle::from_address(frame).promise().error;
+    Finish();
+    if (error)
         std::rethrow_exception(error);
-    }
-    if (h.done())
-    {
-        Finish();
-        return false;
-    }
-    current = h.promise().current;
-    return true;
+    return false;
 }
 
 void CoroutineIterator::Reset()

@@ -28,6 +28,19 @@ struct CoroutineIterator : Object
         }
         current = nullptr;
     }
+    // Resumes the frame (not null): true once it yielded, with `current`
+    // set; false once it ended or threw, for the caller to finish it.
+    bool Resume()
+    {
+        const Handle h = Handle::from_address(frame);
+        // The promise keeps what the body threw: a resume does not throw.
+        if (!h.done())
+            h.resume();
+        if (h.promise().error || h.done()) [[unlikely]]
+            return false;
+        current = h.promise().current;
+        return true;
+    }
     bool MoveNext();
     Object* get_Current() { return current; }
     void Dispose() { Finish(); }
@@ -66,15 +79,11 @@ inline IteratorStepResult StepIterator(Object* enumerator, const Method* moveNex
     auto* it = static_cast<internal::CoroutineIterator*>(enumerator);
     if (it->frame == nullptr)
         return {nullptr, nullptr, true, false};
-    const internal::CoroutineIterator::Handle h = internal::CoroutineIterator::Handle::from_address(it->frame);
     const int depth = internal::tFrameStack.depth;
     if (depth < internal::FrameStack::kMaxFrames)
         internal::tFrameStack.frames[depth] = moveNext;
     internal::tFrameStack.depth = depth + 1;
-    // The promise keeps what the body threw: a resume does not throw.
-    if (!h.done())
-        h.resume();
-    if (h.promise().error || h.done()) [[unlikely]]
+    if (!it->Resume()) [[unlikely]]
     {
         // Still under the step's frame, which an exception made from a
         // native one shows.
@@ -83,7 +92,6 @@ inline IteratorStepResult StepIterator(Object* enumerator, const Method* moveNex
         return ended;
     }
     internal::tFrameStack.depth = depth;
-    it->current = h.promise().current;
     return {it->current, nullptr, true, true};
 }
 } // namespace ambrel
