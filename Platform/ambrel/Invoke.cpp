@@ -30,11 +30,16 @@ bool CoroutineIterator::MoveNext()
         return false;
     if (Resume())
         return true;
+    End();
+    return false;
+}
+
+void CoroutineIterator::End()
+{
     const std::exception_ptr error = Handle::from_address(frame).promise().error;
     Finish();
     if (error)
         std::rethrow_exception(error);
-    return false;
 }
 
 void CoroutineIterator::Reset()
@@ -46,19 +51,14 @@ Class* gIteratorClass = nullptr;
 
 IteratorStepResult FinishIteratorStep(CoroutineIterator* it)
 {
-    const std::exception_ptr error = CoroutineIterator::Handle::from_address(it->frame).promise().error;
-    it->Finish();
     IteratorStepResult result{nullptr, nullptr, true, false};
-    if (error)
+    try
     {
-        try
-        {
-            std::rethrow_exception(error);
-        }
-        catch (...)
-        {
-            result.exception = ExceptionFromCurrent();
-        }
+        it->End();
+    }
+    catch (...)
+    {
+        result.exception = ExceptionFromCurrent();
     }
     return result;
 }

@@ -41,6 +41,9 @@ struct CoroutineIterator : Object
         current = h.promise().current;
         return true;
     }
+    // After a Resume that answered false: finishes the frame and rethrows
+    // what its body threw, if anything.
+    void End();
     bool MoveNext();
     Object* get_Current() { return current; }
     void Dispose() { Finish(); }
