@@ -25,6 +25,16 @@ namespace
 typedef TLSAllocator<StackAllocator> TempAllocator;
 typedef VeltoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 typedef DynamicHeapAllocator<LowLevelAllocator> HeapAllocator;
+} // namespace
+
+namespace velto::memory
+{
+// Names the allocator whose stacks UpdateTempGate closes (null: none).
+void SetGateTempAllocator(TempAllocator* temp);
+} // namespace velto::memory
+
+namespace
+{
 
 constexpr size_t kMainThreadStackSize = size_t(1) << 20;
 constexpr size_t kWorkerThreadStackSize = size_t(64) << 10;
@@ -204,6 +214,7 @@ void MemoryManagerLocal::InitializeAllocators()
     m_TempAllocator.store(temp, std::memory_order_release);
     SetLabel(kMemLabelTempAlloc, temp, kLabelStrict);
     velto::memory::gEntryGate.routedGeneration.store(temp->GetGeneration(), std::memory_order_release);
+    velto::memory::SetGateTempAllocator(temp);
     velto::memory::UpdateTempGate();
 
     BaseAllocator* jobAllocator = ConstructInStaticArea<ThreadsafeLinearAllocator>(0x40000, 64, "ALLOC_TEMP_JOB");
@@ -248,6 +259,7 @@ void MemoryManagerLocal::Teardown()
         velto::memory::gEntryGate.routedGeneration.store(velto::memory::kNoTempGeneration,
                                                          std::memory_order_release);
         velto::memory::UpdateTempGate();
+        velto::memory::SetGateTempAllocator(nullptr);
         m_TempAllocator.store(nullptr, std::memory_order_release);
     }
     m_IsActive.store(false, std::memory_order_release);
@@ -802,7 +814,10 @@ constinit EntryGate gEntryGate{{nullptr}, {kNoTempGeneration}, {kNoTempGeneratio
 namespace
 {
 constinit pthread_mutex_t gTempGateMutex = PTHREAD_MUTEX_INITIALIZER;
-}
+// The routed temporary allocator, whose stacks the gate closes; under the
+// gate's lock, so that it is not closed through once torn down.
+constinit TempAllocator* gGateTempAllocator = nullptr;
+} // namespace
 
 void UpdateTempGate()
 {
@@ -812,7 +827,17 @@ void UpdateTempGate()
     const uint32_t generation = gEntryGate.observer.load(std::memory_order_acquire) != nullptr
                                     ? kNoTempGeneration
                                     : gEntryGate.routedGeneration.load(std::memory_order_acquire);
-    gEntryGate.tempGeneration.store(generation, std::memory_order_release);
+    // Stored before the stacks close, which each owner's reopening relies on.
+    gEntryGate.tempGeneration.store(generation, std::memory_order_seq_cst);
+    if (gGateTempAllocator != nullptr)
+        gGateTempAllocator->CloseInlinePaths();
+    pthread_mutex_unlock(&gTempGateMutex);
+}
+
+void SetGateTempAllocator(TempAllocator* temp)
+{
+    pthread_mutex_lock(&gTempGateMutex);
+    gGateTempAllocator = temp;
     pthread_mutex_unlock(&gTempGateMutex);
 }
 } // namespace velto::memory
@@ -846,8 +871,7 @@ namespace
 }
 
 [[gnu::noinline]] void* ObservedAllocateWithLabelOptions(const AllocationObserver* o, size_t size, int32_t alignment,
-                                                         MemoryLabel label, int32_t options, const char* file,
-                                                         int line)
+                                                         MemoryLabel label, int32_t options, const char* file, int line)
 {
     void* block = MemoryManagerLocal::EntryAllocateCall(size, alignment, label, options, file, line);
     if (o->allocateWithLabelOptions != nullptr)

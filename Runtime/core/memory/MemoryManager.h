@@ -67,8 +67,9 @@ namespace velto::memory
 // What the entry points read, on one line: the installed observer (null
 // while none is); the generation of the temporary allocator while the
 // manager routes label 97 to it and no observer watches (kNoTempGeneration
-// otherwise, which no thread's stack carries), the one word the inline
-// temporary paths test; and that generation whether watched or not.
+// otherwise, which no thread's stack carries), which the temporary label's
+// calls test and which each stack's inline paths follow; and that generation
+// whether watched or not.
 struct alignas(64) EntryGate
 {
     std::atomic<const AllocationObserver*> observer;
@@ -85,12 +86,22 @@ void* AllocateWithLabelCall(size_t size, MemoryLabel label, int32_t ignored, int
 void FreeWithLabelCall(void* block, MemoryLabel label);
 void FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noexcept;
 
-// Sets the inline paths' generation from the routed one and the observer.
+// Sets the gate's generation from the routed one and the observer, and
+// closes the inline paths of every registered stack (their owners reopen
+// them on their next calls while the gate is open).
 void UpdateTempGate();
 
+// The calling thread's temporary stack for the inline paths, or null: its
+// own fields say whether they may serve it (StackAllocator::OpenInlinePaths).
+inline StackAllocator* InlineTempStack()
+{
+    const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
+    return static_cast<StackAllocator*>(state.stack);
+}
+
 // The calling thread's temporary stack while the manager uses it and no
-// observer watches, else null. A thread's state carries a live generation
-// only together with its stack.
+// observer watches, else null: the test of the calls. A thread's state
+// carries a live generation only together with its stack.
 inline StackAllocator* CurrentTempStackUnobserved()
 {
     const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
@@ -108,12 +119,8 @@ inline StackAllocator* CurrentTempStackUnobserved()
     // A null block is never the top; the call handles it.
     if (label != kMemLabelTempAlloc)
         return false;
-    StackAllocator* stack = CurrentTempStackUnobserved();
-    if (stack == nullptr)
-        return false;
-    if (stack->TryFreeTop(block)) [[likely]]
-        return true;
-    return stack->FreeInStack(block);
+    StackAllocator* stack = InlineTempStack();
+    return stack != nullptr && stack->TryFreeTop(block);
 }
 
 // Where the label is the temporary one at compile time, the free right below
@@ -123,7 +130,7 @@ void FreeTempCall(void* block);
 void FreeTempNoThrowCall(void* block) noexcept;
 [[gnu::always_inline]] inline bool FreeTempInline(void* block)
 {
-    StackAllocator* stack = CurrentTempStackUnobserved();
+    StackAllocator* stack = InlineTempStack();
     return stack != nullptr && (stack->TryFreeTop(block) || stack->TryFreeBelowTop(block));
 }
 } // namespace velto::memory
@@ -133,7 +140,7 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
 {
     if (label == kMemLabelTempAlloc && alignment <= 16)
     {
-        if (StackAllocator* stack = velto::memory::CurrentTempStackUnobserved())
+        if (StackAllocator* stack = velto::memory::InlineTempStack())
         {
             // Size 0 takes the call, which makes it 1 byte.
             if (void* block = stack->TryAllocateInStack(size)) [[likely]]

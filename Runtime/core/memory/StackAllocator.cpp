@@ -39,8 +39,60 @@ void StackAllocator::SetBlock(char* block, size_t size)
     m_BlockSize = size;
     m_BlockEnd = block + size;
     m_FreePosition = block + sizeof(Record);
-    SetFreedBelow(0);
+    m_FreedBelow = 0;
+    // Open paths take the new end; closed ones stay closed.
+    if (m_InlineEnd.load(std::memory_order_relaxed) != nullptr)
+        PublishInlinePaths();
     m_TotalReservedSize.store(static_cast<int64_t>(size), std::memory_order_relaxed);
+}
+
+bool StackAllocator::InlineGateOpen() const
+{
+    return m_InlineGeneration != 0 &&
+           velto::memory::gEntryGate.tempGeneration.load(std::memory_order_seq_cst) == m_InlineGeneration;
+}
+
+void StackAllocator::PublishInlinePaths()
+{
+    // Stored before the gate is read: a close this read misses comes after
+    // these stores in the single order of both threads' accesses, and wins.
+    m_InlineEnd.store(m_BlockEnd, std::memory_order_seq_cst);
+    m_TopKey.store(m_FreedBelow == 0 ? kOpenKey : kFreedBelowKey, std::memory_order_seq_cst);
+    if (!InlineGateOpen())
+        CloseInlinePaths();
+}
+
+void StackAllocator::OpenInlinePaths(uint32_t generation)
+{
+    m_InlineGeneration = generation;
+    PublishInlinePaths();
+}
+
+void StackAllocator::CloseInlinePaths()
+{
+    m_InlineEnd.store(nullptr, std::memory_order_seq_cst);
+    m_TopKey.store(kClosedKey, std::memory_order_seq_cst);
+}
+
+void StackAllocator::ReopenInlinePaths()
+{
+    if (m_InlineGeneration != 0 &&
+        velto::memory::gEntryGate.tempGeneration.load(std::memory_order_relaxed) == m_InlineGeneration)
+        PublishInlinePaths();
+}
+
+void StackAllocator::SetFreedBelow(uint32_t count)
+{
+    m_FreedBelow = count;
+    const uint32_t key = count == 0 ? kOpenKey : kFreedBelowKey;
+    const uint32_t current = m_TopKey.load(std::memory_order_relaxed);
+    // Closed stays closed: reopening takes the count from m_FreedBelow.
+    if (current != key && current != kClosedKey)
+    {
+        m_TopKey.store(key, std::memory_order_seq_cst);
+        if (!InlineGateOpen())
+            CloseInlinePaths();
+    }
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator()

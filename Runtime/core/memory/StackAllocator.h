@@ -2,7 +2,8 @@
 // One thread's temporary stack: a single system block handed out from the
 // bottom up and released from the top down. Requests that do not fit overflow
 // to the job-temporary allocator; the next frame's maintenance grows the
-// block to absorb them. Used only by its own thread.
+// block to absorb them. Used only by its own thread; any thread may close its
+// inline paths.
 #include "Runtime/core/memory/BaseAllocator.h"
 
 #include <cstring>
@@ -35,7 +36,9 @@ public:
 
     // The hot paths of the temporary label: a 16-byte-aligned block of 1 byte
     // or more that fits in the stack (null otherwise: no overflow is tried), and the free of the
-    // top allocation when nothing freed lies below it (false otherwise).
+    // top allocation when nothing freed lies below it (false otherwise). Both,
+    // and the free below the top, serve only while the stack's inline paths
+    // are open; closed, they refuse and the caller takes the call.
     void* TryAllocateInStack(size_t size);
     [[gnu::always_inline]] bool TryFreeTop(void* block);
     // The free of the live allocation right below the top, both begun right
@@ -45,6 +48,22 @@ public:
     // The rest of Deallocate for blocks inside the stack; false (nothing
     // changes) for a block outside it.
     bool FreeInStack(void* block);
+
+    // The inline paths are open while the manager routes the temporary label
+    // to the TLS allocator that registered this stack (its generation) and no
+    // observer watches: the gate lives in the fields those paths read anyway,
+    // so they test nothing else. Any thread closes them (the gate's writer,
+    // under the TLS allocator's lock); only the owner opens them, on its
+    // calls, and it checks the gate after it stores, so that a close it races
+    // with is never undone.
+    void OpenInlinePaths(uint32_t generation);
+    void CloseInlinePaths();
+    bool AreInlinePathsOpen() const { return m_InlineEnd.load(std::memory_order_relaxed) != nullptr; }
+    void RefreshInlinePaths()
+    {
+        if (m_InlineEnd.load(std::memory_order_relaxed) == nullptr) [[unlikely]]
+            ReopenInlinePaths();
+    }
 
     char* GetBlock() const { return m_Block; }
     size_t GetBlockSize() const { return m_BlockSize; }
@@ -176,40 +195,48 @@ private:
     }
     void Release(size_t size) { SetFigures(Figures() - FigureOf(size)); }
     static BaseAllocator* OverflowAllocator();
+    bool InlineGateOpen() const;
+    void PublishInlinePaths();
+    void ReopenInlinePaths();
+    void SetFreedBelow(uint32_t count);
+
+    // What the inline free of the top ors into the span it expects. Open: 1
+    // while nothing below is freed, else 3, which no span has (bit 1 is
+    // always clear), so that both of its compares fail and the call pops.
+    // Closed: 2, which also fails the free below the top (it needs bit 0).
+    static constexpr uint32_t kOpenKey = 1;
+    static constexpr uint32_t kFreedBelowKey = 3;
+    static constexpr uint32_t kClosedKey = 2;
 
     // What the fast paths touch shares one cache line of its own: each
     // thread's stack is written on every request, and the stacks of
     // different threads are made one after another.
     // The end of the top allocation's trailer (the sentinel's while empty).
     alignas(64) char* m_FreePosition = nullptr;
-    char* m_BlockEnd = nullptr;
+    // The block's end while the inline paths are open, null while closed.
+    std::atomic<char*> m_InlineEnd{nullptr};
     // Allocations freed below the top and not popped yet: while there are
     // none, freeing the top needs no look below it.
     uint32_t m_FreedBelow = 0;
-    // What the inline free of the top ors into the span it expects: 1 while
-    // nothing below is freed, else 3, which no span has (bit 1 is always
-    // clear), so that both of its compares fail and the call pops.
-    uint32_t m_TopKey = 1;
+    std::atomic<uint32_t> m_TopKey{kClosedKey};
     std::atomic<uint64_t> m_LiveFigures{0};
     std::atomic<uint64_t> m_PeakFigures{0};
     char* m_Block = nullptr;
     size_t m_BlockSize = 0;
+    char* m_BlockEnd = nullptr;
     std::atomic<int64_t> m_OverflowBytes{0};
     std::atomic<int64_t> m_OverflowPeak{0};
-
-    void SetFreedBelow(uint32_t count)
-    {
-        m_FreedBelow = count;
-        m_TopKey = count == 0 ? 1u : 3u;
-    }
+    // The generation whose gate opens the inline paths; 0 (none) until a TLS
+    // allocator registers the stack.
+    uint32_t m_InlineGeneration = 0;
 };
 
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
     char* user = m_FreePosition;
     // Size 0 wraps and is refused with the oversized ones in one compare.
-    if (size - 1 < kMaxStackAllocation - 1 && NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd))
-        [[likely]]
+    if (size - 1 < kMaxStackAllocation - 1 &&
+        NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_InlineEnd.load(std::memory_order_relaxed))) [[likely]]
         return Place(user, size, true);
     return nullptr;
 }
@@ -236,7 +263,7 @@ inline bool StackAllocator::TryFreeTop(void* block)
     // The top, begun right after the record below it: that record holds the
     // figures below, and the free position goes back to the block itself.
     const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
-    const uint64_t key = span | m_TopKey;
+    const uint64_t key = span | m_TopKey.load(std::memory_order_relaxed);
     const uint32_t topSpan = TopTrailer()->span;
     char* base = static_cast<char*>(block);
     if (topSpan != key) [[unlikely]]
@@ -262,8 +289,9 @@ inline bool StackAllocator::TryFreeBelowTop(void* block)
     // is the trailer of the allocation below, which says where that one
     // begins. Nothing is read through the block before it matches, so any
     // pointer may be asked. Both must begin right after the record below
-    // them (bit 0 of both spans, which the sentinel's span of 0 lacks); an
-    // aligned one takes the call.
+    // them (bit 0 of both spans, which the sentinel's span of 0 lacks; an
+    // aligned one takes the call), and the paths must be open (bit 0 of the
+    // key).
     char* position = m_FreePosition;
     Record* top = RecordAt(position - sizeof(Record));
     const uint32_t topSpan = top->span;
@@ -271,7 +299,8 @@ inline bool StackAllocator::TryFreeBelowTop(void* block)
     Record* trailer = RecordBelow(topStart);
     const uint32_t span = trailer->span;
     const uintptr_t user = reinterpret_cast<uintptr_t>(block);
-    if ((topSpan & span & 1u) == 0 || user + (span - 1u) != reinterpret_cast<uintptr_t>(topStart))
+    if ((topSpan & span & m_TopKey.load(std::memory_order_relaxed) & 1u) == 0 ||
+        user + (span - 1u) != reinterpret_cast<uintptr_t>(topStart))
         return false;
     Record* sizeRecord = RecordBelow(block);
     const uint32_t sizeWord = sizeRecord->nextSize;

@@ -40,10 +40,15 @@ public:
         return state.generation == m_Generation ? static_cast<Stack*>(state.stack) : nullptr;
     }
 
+    // The requests the inline paths hand over reopen them once the gate is
+    // open again.
     void* Allocate(size_t size, int alignment) override
     {
         Stack* stack = GetCurrentStack();
-        return stack != nullptr ? stack->Stack::Allocate(size, alignment) : nullptr;
+        if (stack == nullptr)
+            return nullptr;
+        stack->RefreshInlinePaths();
+        return stack->Stack::Allocate(size, alignment);
     }
     void* Reallocate(void* block, size_t size, int alignment) override
     {
@@ -53,13 +58,15 @@ public:
     bool Deallocate(void* block) override
     {
         Stack* stack = GetCurrentStack();
-        return stack != nullptr && stack->Stack::Deallocate(block);
+        if (stack == nullptr)
+            return false;
+        stack->RefreshInlinePaths();
+        return stack->Stack::Deallocate(block);
     }
     bool TryDeallocate(void* block) override
     {
-        Stack* stack = GetCurrentStack();
         // The stack's Deallocate refuses blocks that are not its own.
-        return stack != nullptr && stack->Stack::Deallocate(block);
+        return Deallocate(block);
     }
     bool Contains(const void* block) override
     {
@@ -80,19 +87,23 @@ public:
 
     void ThreadInitialize(BaseAllocator* stack) override
     {
-        // No stack, no generation: the inline paths take a live generation
-        // for a stack.
+        // No stack, no generation: a live generation comes only with a stack.
         gTLSAllocatorThreadState = TLSAllocatorThreadState{stack, stack != nullptr ? m_Generation : 0u};
+        if (stack == nullptr)
+            return;
         MutexAutoLock lock(m_StacksMutex);
         for (Stack*& slot : m_Stacks)
         {
             if (slot == nullptr)
             {
                 slot = static_cast<Stack*>(stack);
+                // Registered, so that closing the gate reaches it.
+                slot->OpenInlinePaths(m_Generation);
                 return;
             }
         }
-        // More threads than slots: the stack works but is left out of the sums.
+        // More threads than slots: the stack works but is left out of the
+        // sums, and its inline paths stay closed, out of the gate's reach.
     }
 
     void ThreadCleanup() override
@@ -115,6 +126,18 @@ public:
     size_t GetAllocatedMemorySize() const override { return Sum(&Stack::GetAllocatedMemorySize); }
     size_t GetReservedMemorySize() const override { return Sum(&Stack::GetReservedMemorySize); }
     size_t GetBookKeepingMemorySize() const override { return Sum(&Stack::GetBookKeepingMemorySize); }
+
+    // Closes the inline paths of every registered stack; each owner reopens
+    // its own on its next call while the gate is open.
+    void CloseInlinePaths()
+    {
+        MutexAutoLock lock(m_StacksMutex);
+        for (Stack* slot : m_Stacks)
+        {
+            if (slot != nullptr)
+                slot->CloseInlinePaths();
+        }
+    }
 
     int GetRegisteredThreadCount() const
     {

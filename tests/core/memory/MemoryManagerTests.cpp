@@ -4,6 +4,7 @@
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +393,72 @@ TEST(MemoryManager, TempFreesAtAnyDepthThroughTheEntryPointsKeepTheFiguresExact)
     EXPECT_EQ(stack->GetAllocatedMemorySize(), usedBefore);
 }
 
+// The observer's setter, on one thread, closes the inline paths of every
+// thread's stack: a worker's requests right after are all seen, also a pair
+// freed in swapped order, and its figures stay exact through the calls that
+// serve it then. Once the observer goes, the worker's next call reopens its
+// paths and nothing more is seen.
+TEST(MemoryManager, AnObserverSetOnOneThreadSeesTheTempRequestsOfEveryThread)
+{
+    StackAllocator* mainStack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+    ASSERT_NE(mainStack, nullptr);
+    std::atomic<int> phase{0};
+    auto waitFor = [&](int value)
+    {
+        while (phase.load(std::memory_order_acquire) != value)
+            std::this_thread::yield();
+    };
+    gObservedTempAllocations = gObservedTempFrees = 0;
+    std::thread worker(
+        [&]
+        {
+            Manager().ThreadInitialize(0);
+            StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+            const int liveBefore = stack->GetNumberOfAllocations();
+            FreeWithLabel(AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__), kMemTempAlloc);
+            EXPECT_TRUE(stack->AreInlinePathsOpen());
+            phase.store(1, std::memory_order_release);
+            waitFor(2);
+
+            EXPECT_FALSE(stack->AreInlinePathsOpen());
+            void* lower = AllocateWithLabel(40, kMemTempAlloc, 0, 16, "", __LINE__);
+            void* top = AllocateWithLabel(72, kMemTempAlloc, 0, 16, "", __LINE__);
+            EXPECT_EQ(stack->GetAllocatedMemorySize(), 112u);
+            FreeWithLabel(lower, kMemTempAlloc);
+            EXPECT_EQ(stack->GetAllocatedMemorySize(), 72u);
+            FreeWithLabel(top, kMemTempAlloc);
+            void* single = AllocateWithLabel(24, kMemTempAlloc, 0, 16, "", __LINE__);
+            EXPECT_EQ(single, lower);
+            FreeWithLabel(single, kMemTempAlloc);
+            EXPECT_FALSE(stack->AreInlinePathsOpen());
+            EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
+            EXPECT_TRUE(stack->IsEmpty());
+            phase.store(3, std::memory_order_release);
+            waitFor(4);
+
+            void* again = AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__);
+            EXPECT_TRUE(stack->AreInlinePathsOpen());
+            void* inlineServed = AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__);
+            FreeWithLabel(inlineServed, kMemTempAlloc);
+            FreeWithLabel(again, kMemTempAlloc);
+            EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
+            Manager().ThreadCleanup();
+        });
+    waitFor(1);
+    SetAllocationObserver(&kTempCounter);
+    EXPECT_FALSE(mainStack->AreInlinePathsOpen());
+    phase.store(2, std::memory_order_release);
+    waitFor(3);
+    SetAllocationObserver(nullptr);
+    phase.store(4, std::memory_order_release);
+    worker.join();
+    EXPECT_EQ(gObservedTempAllocations, 3);
+    EXPECT_EQ(gObservedTempFrees, 3);
+    // The main thread's paths reopen on its own next call.
+    FreeWithLabel(AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__), kMemTempAlloc);
+    EXPECT_TRUE(mainStack->AreInlinePathsOpen());
+}
+
 TEST(MemoryManager, ReallocateAllocatesFreesAndMovesBetweenAllocators)
 {
     BaseAllocator* defaultAllocator = Named("ALLOC_DEFAULT");
@@ -574,6 +641,46 @@ TEST(MemoryManager, WorkerThreadsRegisterTheirStacksAndReleaseThem)
     EXPECT_EQ(temp->GetRegisteredThreadCount(), threads);
     EXPECT_EQ(temp->GetReservedMemorySize(), reserved);
     OnThread(false, [&] { EXPECT_FALSE(temp->IsAssigned()); });
+}
+
+// A worker's stack from before a teardown serves nothing after it, not even
+// once the manager is set up again: its inline paths stay closed and its
+// requests go where a thread without a stack's go.
+TEST(MemoryManagerDeathTest, AStackFromBeforeATeardownServesNothingAfterIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MemoryManager& m = GetMemoryManager();
+            std::atomic<int> phase{0};
+            bool ok = true;
+            std::thread worker(
+                [&]
+                {
+                    m.ThreadInitialize(0);
+                    StackAllocator* stale = m.GetTemporaryAllocator()->GetCurrentStack();
+                    FreeWithLabel(AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__), kMemTempAlloc);
+                    ok = ok && stale->AreInlinePathsOpen();
+                    phase.store(1, std::memory_order_release);
+                    while (phase.load(std::memory_order_acquire) != 2)
+                        std::this_thread::yield();
+                    ok = ok && !stale->AreInlinePathsOpen();
+                    void* block = AllocateWithLabel(48, kMemTempAlloc, 0, 16, "", __LINE__);
+                    ok = ok && block != nullptr && !stale->Contains(block) &&
+                         std::strcmp(m.FindOwner(block)->GetName(), "ALLOC_DEFAULT") == 0;
+                    FreeWithLabel(block, kMemTempAlloc);
+                    ok = ok && stale->IsEmpty() && !stale->AreInlinePathsOpen();
+                });
+            while (phase.load(std::memory_order_acquire) != 1)
+                std::this_thread::yield();
+            m.ThreadCleanup(); // main thread: teardown
+            m.ThreadInitialize(0);
+            phase.store(2, std::memory_order_release);
+            worker.join();
+            std::fflush(stdout);
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Teardown and set-up change process-wide state: they run in a child process.

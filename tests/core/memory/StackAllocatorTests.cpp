@@ -17,6 +17,16 @@ bool InBlock(const StackAllocator& stack, const void* block)
     const char* p = static_cast<const char*>(block);
     return p >= stack.GetBlock() && p < stack.GetBlock() + stack.GetBlockSize();
 }
+
+// A stack of its own serves its requests with its inline paths closed, as an
+// observed stack does; opened under the routed allocator's gate, its frees
+// take the paths the entry points inline.
+void OpenInlinePathsIf(StackAllocator& stack, bool open)
+{
+    if (open)
+        stack.OpenInlinePaths(GetMemoryManager().GetTemporaryAllocator()->GetGeneration());
+    ASSERT_EQ(stack.AreInlinePathsOpen(), open);
+}
 } // namespace
 
 TEST(StackAllocator, FreesInAnyOrderAndEmptiesWhenTheLastGoes)
@@ -302,69 +312,71 @@ TEST(StackAllocator, FiguresAndPlacesFollowWhatIsLiveInEveryOrder)
           {kFree, 1},
           {kFree, 0}}},
     };
-    for (const Script& script : scripts)
-    {
-        SCOPED_TRACE(script.name);
-        StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
-        char* live[4] = {};
-        char* was[4] = {};
-        size_t sizes[4] = {};
-        char* first = nullptr;
-        for (size_t k = 0; k < script.steps.size(); ++k)
+    for (const bool open : {false, true})
+        for (const Script& script : scripts)
         {
-            const Step& step = script.steps[k];
-            SCOPED_TRACE(k);
-            const int i = step.slot;
-            switch (step.op)
+            SCOPED_TRACE(std::string(script.name) + (open ? ", inline paths open" : ", inline paths closed"));
+            StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+            OpenInlinePathsIf(stack, open);
+            char* live[4] = {};
+            char* was[4] = {};
+            size_t sizes[4] = {};
+            char* first = nullptr;
+            for (size_t k = 0; k < script.steps.size(); ++k)
             {
-                case kAlloc:
-                    live[i] = static_cast<char*>(stack.Allocate(step.size, step.align));
-                    ASSERT_TRUE(InBlock(stack, live[i]));
-                    EXPECT_EQ(reinterpret_cast<uintptr_t>(live[i]) % step.align, 0u);
-                    if (step.again)
-                    {
-                        EXPECT_EQ(live[i], was[i]);
-                    }
-                    if (first == nullptr)
-                        first = live[i];
-                    sizes[i] = step.size;
-                    std::memset(live[i], 'a' + i, step.size);
-                    break;
-                case kFree:
-                    EXPECT_TRUE(stack.Deallocate(live[i]));
-                    was[i] = live[i];
-                    live[i] = nullptr;
-                    break;
-                case kRealloc:
-                    ASSERT_EQ(stack.Reallocate(live[i], step.size, 16), live[i]);
-                    if (step.size > sizes[i])
+                const Step& step = script.steps[k];
+                SCOPED_TRACE(k);
+                const int i = step.slot;
+                switch (step.op)
+                {
+                    case kAlloc:
+                        live[i] = static_cast<char*>(stack.Allocate(step.size, step.align));
+                        ASSERT_TRUE(InBlock(stack, live[i]));
+                        EXPECT_EQ(reinterpret_cast<uintptr_t>(live[i]) % step.align, 0u);
+                        if (step.again)
+                        {
+                            EXPECT_EQ(live[i], was[i]);
+                        }
+                        if (first == nullptr)
+                            first = live[i];
+                        sizes[i] = step.size;
                         std::memset(live[i], 'a' + i, step.size);
-                    sizes[i] = step.size;
-                    break;
-                case kFreeAgain:
-                    EXPECT_FALSE(stack.Deallocate(was[i]));
-                    break;
+                        break;
+                    case kFree:
+                        EXPECT_TRUE(stack.Deallocate(live[i]));
+                        was[i] = live[i];
+                        live[i] = nullptr;
+                        break;
+                    case kRealloc:
+                        ASSERT_EQ(stack.Reallocate(live[i], step.size, 16), live[i]);
+                        if (step.size > sizes[i])
+                            std::memset(live[i], 'a' + i, step.size);
+                        sizes[i] = step.size;
+                        break;
+                    case kFreeAgain:
+                        EXPECT_FALSE(stack.Deallocate(was[i]));
+                        break;
+                }
+                size_t used = 0;
+                int count = 0;
+                for (int j = 0; j < 4; ++j)
+                {
+                    if (live[j] == nullptr)
+                        continue;
+                    used += sizes[j];
+                    ++count;
+                    EXPECT_EQ(stack.GetPtrSize(live[j]), sizes[j]) << j;
+                    EXPECT_EQ(live[j][0], 'a' + j) << j;
+                    EXPECT_EQ(live[j][sizes[j] - 1], 'a' + j) << j;
+                }
+                EXPECT_EQ(stack.GetAllocatedMemorySize(), used);
+                EXPECT_EQ(stack.GetNumberOfAllocations(), count);
             }
-            size_t used = 0;
-            int count = 0;
-            for (int j = 0; j < 4; ++j)
-            {
-                if (live[j] == nullptr)
-                    continue;
-                used += sizes[j];
-                ++count;
-                EXPECT_EQ(stack.GetPtrSize(live[j]), sizes[j]) << j;
-                EXPECT_EQ(live[j][0], 'a' + j) << j;
-                EXPECT_EQ(live[j][sizes[j] - 1], 'a' + j) << j;
-            }
-            EXPECT_EQ(stack.GetAllocatedMemorySize(), used);
-            EXPECT_EQ(stack.GetNumberOfAllocations(), count);
+            EXPECT_TRUE(stack.IsEmpty());
+            void* next = stack.Allocate(16, 16);
+            EXPECT_EQ(next, first);
+            stack.Deallocate(next);
         }
-        EXPECT_TRUE(stack.IsEmpty());
-        void* next = stack.Allocate(16, 16);
-        EXPECT_EQ(next, first);
-        stack.Deallocate(next);
-    }
 }
 
 TEST(StackAllocator, HonoursAlignmentWithHeaderRoom)
@@ -476,36 +488,38 @@ TEST(StackAllocator, ResizeOnlyWhenEmpty)
 // near it that is no block start is refused and changes nothing.
 TEST(StackAllocator, RefusesPointersNearTheBlockBelowTheTop)
 {
-    StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
-    char* a = static_cast<char*>(stack.Allocate(40, 16));
-    char* b = static_cast<char*>(stack.Allocate(40, 16));
-    char* top = static_cast<char*>(stack.Allocate(40, 16));
-    const struct
+    for (const bool open : {false, true})
     {
-        const char* name;
-        char* pointer;
-    } refused[] = {
-        {"inside the block below", b + 16},
-        {"its trailer", top - 16},
-        {"the block under it, inside", a + 16},
-        {"inside the top", top + 16},
-        {"past the top", top + 64},
-    };
-    for (const auto& row : refused)
-    {
-        SCOPED_TRACE(row.name);
-        EXPECT_FALSE(stack.Deallocate(row.pointer));
-        EXPECT_EQ(stack.GetNumberOfAllocations(), 3);
-        EXPECT_EQ(stack.GetAllocatedMemorySize(), 120u);
+        SCOPED_TRACE(open ? "inline paths open" : "inline paths closed");
+        StackAllocator stack(kStack, "ALLOC_TEMP_THREAD");
+        OpenInlinePathsIf(stack, open);
+        char* a = static_cast<char*>(stack.Allocate(40, 16));
+        char* b = static_cast<char*>(stack.Allocate(40, 16));
+        char* top = static_cast<char*>(stack.Allocate(40, 16));
+        const struct
+        {
+            const char* name;
+            char* pointer;
+        } refused[] = {
+            {"inside the block below", b + 16}, {"its trailer", top - 16},  {"the block under it, inside", a + 16},
+            {"inside the top", top + 16},       {"past the top", top + 64},
+        };
+        for (const auto& row : refused)
+        {
+            SCOPED_TRACE(row.name);
+            EXPECT_FALSE(stack.Deallocate(row.pointer));
+            EXPECT_EQ(stack.GetNumberOfAllocations(), 3);
+            EXPECT_EQ(stack.GetAllocatedMemorySize(), 120u);
+        }
+        EXPECT_TRUE(stack.Deallocate(b));
+        EXPECT_FALSE(stack.Deallocate(b));
+        EXPECT_EQ(stack.GetAllocatedMemorySize(), 80u);
+        EXPECT_TRUE(stack.Deallocate(top));
+        EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+        // Both went: the next block starts where b did.
+        EXPECT_EQ(stack.Allocate(40, 16), b);
+        EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 120u);
     }
-    EXPECT_TRUE(stack.Deallocate(b));
-    EXPECT_FALSE(stack.Deallocate(b));
-    EXPECT_EQ(stack.GetAllocatedMemorySize(), 80u);
-    EXPECT_TRUE(stack.Deallocate(top));
-    EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
-    // Both went: the next block starts where b did.
-    EXPECT_EQ(stack.Allocate(40, 16), b);
-    EXPECT_EQ(stack.GetPeakAllocatedMemorySize(), 120u);
 }
 
 TEST(StackAllocator, RefusesBlocksOfOthers)
