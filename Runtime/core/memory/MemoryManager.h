@@ -120,7 +120,13 @@ inline StackAllocator* CurrentTempStackUnobserved()
     if (label != kMemLabelTempAlloc)
         return false;
     StackAllocator* stack = InlineTempStack();
-    return stack != nullptr && stack->TryFreeTop(block);
+    if (stack == nullptr)
+        return false;
+    if (stack->TryFreeTop(block)) [[likely]]
+        return true;
+    // The rest of the stack's frees (a growing array frees its old block
+    // below the new one) while no observer watches.
+    return stack->AreInlinePathsOpen() && stack->FreeInStack(block);
 }
 
 // Where the label is the temporary one at compile time, the free right below
