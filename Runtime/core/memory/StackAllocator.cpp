@@ -76,8 +76,7 @@ void StackAllocator::CloseInlinePaths()
 
 void StackAllocator::ReopenInlinePaths()
 {
-    if (m_InlineGeneration != 0 &&
-        velto::memory::gEntryGate.tempGeneration.load(std::memory_order_relaxed) == m_InlineGeneration)
+    if (InlineGateOpen())
         PublishInlinePaths();
 }
 
