@@ -48,6 +48,9 @@ public:
     int GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
+    // For an allocator made before any code runs (identifier 0).
+    constexpr BaseAllocator(const char* name, int32_t identifier) : m_Name(name), m_AllocatorIdentifier(identifier) {}
+
     // Statistics: written by the owning allocator (under its lock or by its
     // single owner thread) and read from anywhere.
     void AddUsed(int64_t delta) { m_TotalUsedSize.fetch_add(delta, std::memory_order_relaxed); }

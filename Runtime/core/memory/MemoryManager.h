@@ -91,8 +91,9 @@ void FreeWithLabelNoThrowCall(void* block, MemoryLabel label) noexcept;
 // them on their next calls while the gate is open).
 void UpdateTempGate();
 
-// The calling thread's temporary stack for the inline paths, or null: its
-// own fields say whether they may serve it (StackAllocator::OpenInlinePaths).
+// The calling thread's temporary stack for the inline paths, never null (a
+// thread without one holds a closed stand-in): its own fields say whether
+// they may serve it (StackAllocator::OpenInlinePaths).
 inline StackAllocator* InlineTempStack()
 {
     const TLSAllocatorThreadState state = gTLSAllocatorThreadState;
@@ -120,8 +121,6 @@ inline StackAllocator* CurrentTempStackUnobserved()
     if (label != kMemLabelTempAlloc)
         return false;
     StackAllocator* stack = InlineTempStack();
-    if (stack == nullptr)
-        return false;
     if (stack->TryFreeTop(block)) [[likely]]
         return true;
     // The rest of the stack's frees (a growing array frees its old block
@@ -137,7 +136,7 @@ void FreeTempNoThrowCall(void* block) noexcept;
 [[gnu::always_inline]] inline bool FreeTempInline(void* block)
 {
     StackAllocator* stack = InlineTempStack();
-    return stack != nullptr && (stack->TryFreeTop(block) || stack->TryFreeBelowTop(block));
+    return stack->TryFreeTop(block) || stack->TryFreeBelowTop(block);
 }
 } // namespace velto::memory
 
@@ -146,12 +145,9 @@ inline void* AllocateWithLabel(size_t size, MemoryLabel label, int32_t ignored, 
 {
     if (label == kMemLabelTempAlloc && alignment <= 16)
     {
-        if (StackAllocator* stack = velto::memory::InlineTempStack())
-        {
-            // Size 0 takes the call, which makes it 1 byte.
-            if (void* block = stack->TryAllocateInStack(size)) [[likely]]
-                return block;
-        }
+        // Size 0 takes the call, which makes it 1 byte.
+        if (void* block = velto::memory::InlineTempStack()->TryAllocateInStack(size)) [[likely]]
+            return block;
     }
     return velto::memory::AllocateWithLabelCall(size, label, ignored, alignment, file, line);
 }

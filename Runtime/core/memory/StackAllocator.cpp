@@ -3,24 +3,44 @@
 #include "Runtime/core/memory/MemoryManager.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
+
+// Its span word (bytes 8-11) is loose, as every sentinel's is.
+alignas(16) char StackAllocator::s_NoBlock[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 
 namespace
 {
-// The sentinel record of a stack whose block the system refused: the fast
-// paths read it and find nothing to free, and nothing fits.
-alignas(16) char gNoBlock[16] = {};
+// Never destroyed: a thread may still hold it while the statics go.
+union StandInStorage
+{
+    constexpr StandInStorage() : stack(StackAllocator::StandIn{}) {}
+    ~StandInStorage() {}
+    StackAllocator stack;
+};
+constinit StandInStorage gStandIn;
 } // namespace
+
+// The thread's state starts at the stand-in, which no generation names.
+thread_local constinit TLSAllocatorThreadState gTLSAllocatorThreadState{&gStandIn.stack, 0};
+
+BaseAllocator* NoThreadTempStack()
+{
+    return &gStandIn.stack;
+}
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name) : BaseAllocator(name)
 {
+    static_assert(std::endian::native == std::endian::little && offsetof(Record, span) == 8 && kLooseBit == 1,
+                  "the no-block sentinel's bytes");
     blockSize = std::max(std::min(blockSize, kMaxBlockSize), sizeof(Record));
     SetBlock(static_cast<char*>(std::malloc(blockSize)), blockSize);
 }
 
 StackAllocator::~StackAllocator()
 {
-    if (m_Block != gNoBlock)
+    if (m_Block != s_NoBlock)
         std::free(m_Block);
 }
 
@@ -28,12 +48,12 @@ void StackAllocator::SetBlock(char* block, size_t size)
 {
     if (block == nullptr)
     {
-        block = gNoBlock;
+        block = s_NoBlock;
         size = 0;
     }
     else
     {
-        *RecordAt(block) = Record{0, 0, 0};
+        *RecordAt(block) = Record{0, kLooseBit, 0};
     }
     m_Block = block;
     m_BlockSize = size;
@@ -141,7 +161,7 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
     // Its trailer lies below the top's and names it.
     const char* trailer = TrailerPosition(p, SizeOf(p));
     return trailer < reinterpret_cast<const char*>(top) &&
-           (RecordAt(trailer)->span & ~1u) == SpanOf(p, RecordAt(trailer));
+           (RecordAt(trailer)->span & ~kLooseBit) == SpanOf(p, RecordAt(trailer));
 }
 
 bool StackAllocator::FreeInStack(void* block)
@@ -175,7 +195,7 @@ bool StackAllocator::FreeInStack(void* block)
         // What freeing something above the top later restores.
         top->figures -= figure;
         RecordBelow(topStart)->span = static_cast<uint32_t>(topStart - base);
-        top->span &= ~1u;
+        top->span |= kLooseBit;
         return true;
     }
     // A block popped already, a pointer into one or a block freed twice is
@@ -220,11 +240,11 @@ void StackAllocator::ShrinkBelowTop(char* block, size_t oldSize, size_t size)
     // begins right after it: the record below that allocation (the old
     // trailer, or its own gap record) becomes a gap record reaching down to
     // the moved trailer.
-    *moved = Record{trailer->figures, SpanOf(block, moved) | (trailer->span & 1u), 0};
+    *moved = Record{trailer->figures, SpanOf(block, moved) | (trailer->span & kLooseBit), 0};
     char* aboveStart = StartOf(above);
     RecordBelow(aboveStart)->span =
         static_cast<uint32_t>(aboveStart - (reinterpret_cast<char*>(moved) + sizeof(Record)));
-    above->span &= ~1u;
+    above->span |= kLooseBit;
 }
 
 void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
@@ -267,9 +287,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
         {
             // The trailer moves to the new end.
             RecordBelow(user)->nextSize = static_cast<uint32_t>(size);
-            const uint32_t tight = top->span & 1u;
+            const uint32_t loose = top->span & kLooseBit;
             Record* moved = RecordAt(TrailerPosition(user, size));
-            *moved = Record{figures, SpanOf(user, moved) | tight, 0};
+            *moved = Record{figures, SpanOf(user, moved) | loose, 0};
             m_FreePosition = reinterpret_cast<char*>(moved) + sizeof(Record);
         }
         else
@@ -318,7 +338,7 @@ void StackAllocator::FrameMaintenance(bool)
     char* block = static_cast<char*>(std::malloc(size));
     if (block == nullptr)
         return;
-    if (m_Block != gNoBlock)
+    if (m_Block != s_NoBlock)
         std::free(m_Block);
     SetBlock(block, size);
     m_OverflowBytes.store(0, std::memory_order_relaxed);
@@ -329,7 +349,7 @@ bool StackAllocator::Resize(size_t size)
 {
     if (!IsEmpty() || size < sizeof(Record) || size > kMaxBlockSize)
         return false;
-    char* block = static_cast<char*>(std::realloc(m_Block != gNoBlock ? m_Block : nullptr, size));
+    char* block = static_cast<char*>(std::realloc(m_Block != s_NoBlock ? m_Block : nullptr, size));
     if (block == nullptr)
         return false;
     SetBlock(block, size);

@@ -12,6 +12,17 @@ class StackAllocator final : public BaseAllocator
 {
 public:
     StackAllocator(size_t blockSize, const char* name);
+    // The stand-in that a thread without a stack of its own holds: its
+    // inline paths are closed for good over a sentinel with no room, so
+    // that they refuse with no null test.
+    struct StandIn
+    {
+    };
+    constexpr explicit StackAllocator(StandIn)
+        : BaseAllocator("closed temporary stack", 0), m_FreePosition(s_NoBlock + sizeof(Record)), m_Block(s_NoBlock),
+          m_BlockEnd(s_NoBlock)
+    {
+    }
     ~StackAllocator() override;
 
     void* Allocate(size_t size, int alignment) override;
@@ -93,9 +104,10 @@ private:
         // nothing below is freed out of order, they are what freeing the
         // allocation above it leaves.
         uint64_t figures;
-        // From the allocation's start to the end of this trailer, bit 0 set
-        // when the allocation begins right after the record below it (a gap
-        // record: from where the record below ends to the allocation).
+        // From the allocation's start to the end of this trailer, with
+        // kLooseBit set when the allocation does not begin right after the
+        // record below it: that record is then a gap record, whose span word
+        // is from where the record below the gap ends to the allocation.
         uint32_t span;
         // The size word of the allocation that follows: its size, with
         // kFreedBit set once it is freed (sizes stay below 2^30).
@@ -106,6 +118,13 @@ private:
     // Set in a size word once its allocation is freed: the size itself is
     // stored as it is, with no shift on the allocation's path.
     static constexpr uint32_t kFreedBit = 0x80000000u;
+    // Set in a span word whose allocation sits above a gap. Clear for the
+    // common, tight case, so that placing one stores its span as it is.
+    static constexpr uint32_t kLooseBit = 1u;
+    // The sentinel record of a stack whose block the system refused, and of
+    // the stand-in: the fast paths read it and find nothing to free, and
+    // nothing fits.
+    alignas(16) static char s_NoBlock[16];
     // Spans within the block fit 32 bits.
     static constexpr size_t kMaxBlockSize = 0xFFFFFFF0u;
 
@@ -149,12 +168,13 @@ private:
     // The allocation a trailer belongs to, and where the trailer below it ends.
     static char* StartOf(const Record* trailer)
     {
-        return const_cast<char*>(reinterpret_cast<const char*>(trailer)) + sizeof(Record) - (trailer->span & ~1u);
+        return const_cast<char*>(reinterpret_cast<const char*>(trailer)) + sizeof(Record) -
+               (trailer->span & ~kLooseBit);
     }
     static char* BaseOf(const Record* trailer)
     {
         char* start = StartOf(trailer);
-        return (trailer->span & 1u) != 0 ? start : start - RecordBelow(start)->span;
+        return (trailer->span & kLooseBit) == 0 ? start : start - RecordBelow(start)->span;
     }
     static uint32_t SpanOf(const void* user, const Record* trailer)
     {
@@ -178,7 +198,7 @@ private:
     {
         return reinterpret_cast<uintptr_t>(user) + SpanFor(size);
     }
-    void* Place(char* user, size_t size, bool tight)
+    void* Place(char* user, size_t size, uint32_t loose)
     {
         const size_t span = SpanFor(size);
         char* next = user + span;
@@ -187,7 +207,7 @@ private:
         // The trailer's last word belongs to the allocation that follows.
         Record* trailer = RecordAt(next - sizeof(Record));
         trailer->figures = figures;
-        trailer->span = static_cast<uint32_t>(span) | (tight ? 1u : 0u);
+        trailer->span = static_cast<uint32_t>(span) | loose;
         m_FreePosition = next;
         SetFigures(figures);
         RaisePeak(figures);
@@ -200,13 +220,15 @@ private:
     void ReopenInlinePaths();
     void SetFreedBelow(uint32_t count);
 
-    // What the inline free of the top ors into the span it expects. Open: 1
-    // while nothing below is freed, else 3, which no span has (bit 1 is
-    // always clear), so that both of its compares fail and the call pops.
-    // Closed: 2, which also fails the free below the top (it needs bit 0).
-    static constexpr uint32_t kOpenKey = 1;
+    // What the inline frees or into the spans they expect. Open: 0 while
+    // nothing below is freed. Else bits 0 and 1 are set, and no span has bit
+    // 1 (spans are multiples of 16 with kLooseBit): both compares of the free
+    // of the top fail and the call pops, and the free below the top, which
+    // needs bit 0 clear, refuses too, so that it never meets a block freed
+    // by the call. 3 while something below is freed, 7 while closed.
+    static constexpr uint32_t kOpenKey = 0;
     static constexpr uint32_t kFreedBelowKey = 3;
-    static constexpr uint32_t kClosedKey = 2;
+    static constexpr uint32_t kClosedKey = 7;
 
     // What the fast paths touch shares one cache line of its own: each
     // thread's stack is written on every request, and the stacks of
@@ -237,7 +259,7 @@ inline void* StackAllocator::TryAllocateInStack(size_t size)
     // Size 0 wraps and is refused with the oversized ones in one compare.
     if (size - 1 < kMaxStackAllocation - 1 &&
         NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_InlineEnd.load(std::memory_order_relaxed))) [[likely]]
-        return Place(user, size, true);
+        return Place(user, size, 0);
     return nullptr;
 }
 
@@ -250,10 +272,10 @@ inline void* StackAllocator::Allocate(size_t size, int alignment)
         NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
     {
         if (user == base)
-            return Place(user, size, true);
+            return Place(user, size, 0);
         // The gap's last 16 bytes say where the trailer below ends.
         RecordBelow(user)->span = static_cast<uint32_t>(user - base);
-        return Place(user, size, false);
+        return Place(user, size, kLooseBit);
     }
     return AllocateOverflow(size, alignment);
 }
@@ -271,9 +293,9 @@ inline bool StackAllocator::TryFreeTop(void* block)
         // The top above a gap (it was aligned, or the allocation below it
         // was freed and joined the gap): the gap record says where the gap
         // begins, and the record below that holds the figures below. The
-        // sentinel's span is 0: the free position of an empty stack is no
-        // block.
-        if (topSpan != (key & ~uint64_t(1)) || span == 0)
+        // sentinel's span is kLooseBit alone: the free position of an empty
+        // stack is no block.
+        if (topSpan != (key | kLooseBit) || span == 0)
             return false;
         base -= RecordBelow(block)->span;
     }
@@ -285,37 +307,34 @@ inline bool StackAllocator::TryFreeTop(void* block)
 
 inline bool StackAllocator::TryFreeBelowTop(void* block)
 {
-    // Found from the top alone: the record below a top begun right after it
-    // is the trailer of the allocation below, which says where that one
-    // begins. Nothing is read through the block before it matches, so any
-    // pointer may be asked. Both must begin right after the record below
-    // them (bit 0 of both spans, which the sentinel's span of 0 lacks; an
-    // aligned one takes the call), and the paths must be open (bit 0 of the
-    // key).
+    // Found from the top alone: the record below a tight top is the trailer
+    // of the allocation below, which says where that one begins. Nothing is
+    // read through the block before it matches, so any pointer may be asked.
+    // Both must be tight (the sentinel's span is loose; an aligned one takes
+    // the call), and the paths open with nothing freed below (bit 0 of the
+    // key clear): a block freed already is then never right below the top
+    // with both tight, since its free made the top loose.
     char* position = m_FreePosition;
     Record* top = RecordAt(position - sizeof(Record));
     const uint32_t topSpan = top->span;
-    char* topStart = position - (topSpan & ~1u);
+    char* topStart = position - (topSpan & ~kLooseBit);
     Record* trailer = RecordBelow(topStart);
     const uint32_t span = trailer->span;
     const uintptr_t user = reinterpret_cast<uintptr_t>(block);
-    if ((topSpan & span & m_TopKey.load(std::memory_order_relaxed) & 1u) == 0 ||
-        user + (span - 1u) != reinterpret_cast<uintptr_t>(topStart))
+    if (((topSpan | span | m_TopKey.load(std::memory_order_relaxed)) & kLooseBit) != 0 ||
+        user + span != reinterpret_cast<uintptr_t>(topStart))
         return false;
     Record* sizeRecord = RecordBelow(block);
     const uint32_t sizeWord = sizeRecord->nextSize;
-    if ((sizeWord & kFreedBit) != 0)
-        return false; // freed already: the call refuses it
     const uint64_t figure = FigureOf(sizeWord);
-    // Marked, so that freeing it again is refused.
+    // Marked, so that the call refuses freeing it again.
     sizeRecord->nextSize = sizeWord | kFreedBit;
     SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
     // What freeing something above the top later restores.
     top->figures -= figure;
-    // Its trailer becomes the gap record below the top, reaching down to
-    // the block itself, which the top's free then takes with it.
-    trailer->span = span - 1u;
-    top->span = topSpan - 1u;
+    // Its trailer, whose span reaches from its own start to the top, becomes
+    // the gap record below the top, which the top's free then takes with it.
+    top->span = topSpan | kLooseBit;
     return true;
 }
 

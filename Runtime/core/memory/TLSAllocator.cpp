@@ -2,8 +2,6 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 
-thread_local constinit TLSAllocatorThreadState gTLSAllocatorThreadState{nullptr, 0};
-
 namespace velto::memory
 {
 namespace

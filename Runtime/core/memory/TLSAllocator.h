@@ -88,7 +88,8 @@ public:
     void ThreadInitialize(BaseAllocator* stack) override
     {
         // No stack, no generation: a live generation comes only with a stack.
-        gTLSAllocatorThreadState = TLSAllocatorThreadState{stack, stack != nullptr ? m_Generation : 0u};
+        gTLSAllocatorThreadState = stack != nullptr ? TLSAllocatorThreadState{stack, m_Generation}
+                                                    : TLSAllocatorThreadState{NoThreadTempStack(), 0u};
         if (stack == nullptr)
             return;
         MutexAutoLock lock(m_StacksMutex);
@@ -111,7 +112,7 @@ public:
         Stack* stack = GetCurrentStack();
         if (stack == nullptr)
             return;
-        gTLSAllocatorThreadState = TLSAllocatorThreadState{nullptr, 0};
+        gTLSAllocatorThreadState = TLSAllocatorThreadState{NoThreadTempStack(), 0u};
         {
             MutexAutoLock lock(m_StacksMutex);
             for (Stack*& slot : m_Stacks)
