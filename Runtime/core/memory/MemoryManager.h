@@ -136,7 +136,7 @@ void FreeTempNoThrowCall(void* block) noexcept;
 [[gnu::always_inline]] inline bool FreeTempInline(void* block)
 {
     StackAllocator* stack = InlineTempStack();
-    return stack->TryFreeTop(block) || stack->TryFreeBelowTop(block);
+    return stack->TryFreeTopOrBelow(block);
 }
 } // namespace velto::memory
 

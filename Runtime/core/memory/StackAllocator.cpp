@@ -166,7 +166,7 @@ bool StackAllocator::IsLiveBelowTop(const void* block) const
 
 bool StackAllocator::FreeInStack(void* block)
 {
-    if (TryFreeBelowTop(block)) [[likely]]
+    if (TryFreeTopOrBelow(block)) [[likely]]
         return true;
     Record* top = TopTrailer();
     if (IsSentinel(top))

@@ -51,11 +51,11 @@ public:
     // and the free below the top, serve only while the stack's inline paths
     // are open; closed, they refuse and the caller takes the call.
     void* TryAllocateInStack(size_t size);
-    [[gnu::always_inline]] bool TryFreeTop(void* block);
-    // The free of the live allocation right below the top, both begun right
-    // after the record below them (a pair freed in swapped order); false
-    // (nothing changes) otherwise, for any pointer.
-    [[gnu::always_inline]] bool TryFreeBelowTop(void* block);
+    [[gnu::always_inline]] bool TryFreeTop(void* block) { return TryFree<false>(block); }
+    // The same, and the free of the live allocation right below the top when
+    // both are tight (a pair freed in swapped order); false (nothing
+    // changes) otherwise, for any pointer.
+    [[gnu::always_inline]] bool TryFreeTopOrBelow(void* block) { return TryFree<true>(block); }
     // The rest of Deallocate for blocks inside the stack; false (nothing
     // changes) for a block outside it.
     bool FreeInStack(void* block);
@@ -184,6 +184,7 @@ private:
     bool IsSentinel(const Record* record) const { return reinterpret_cast<const char*>(record) == m_Block; }
     // A live allocation below the top, checked against its trailer.
     bool IsLiveBelowTop(const void* block) const;
+    template <bool kBelowTop> [[gnu::always_inline]] bool TryFree(void* block);
     void* AllocateOverflow(size_t size, int alignment);
     bool FreeOverflow(void* block);
     void FreeTop(Record* trailer);
@@ -280,61 +281,59 @@ inline void* StackAllocator::Allocate(size_t size, int alignment)
     return AllocateOverflow(size, alignment);
 }
 
-inline bool StackAllocator::TryFreeTop(void* block)
+template <bool kBelowTop> inline bool StackAllocator::TryFree(void* block)
 {
     // The top, begun right after the record below it: that record holds the
     // figures below, and the free position goes back to the block itself.
-    const uint64_t span = reinterpret_cast<uintptr_t>(m_FreePosition) - reinterpret_cast<uintptr_t>(block);
-    const uint64_t key = span | m_TopKey.load(std::memory_order_relaxed);
-    const uint32_t topSpan = TopTrailer()->span;
+    char* position = m_FreePosition;
+    Record* top = RecordAt(position - sizeof(Record));
+    const uint32_t topSpan = top->span;
+    const uint64_t key = m_TopKey.load(std::memory_order_relaxed);
+    const uint64_t span = reinterpret_cast<uintptr_t>(position) - reinterpret_cast<uintptr_t>(block);
     char* base = static_cast<char*>(block);
-    if (topSpan != key) [[unlikely]]
+    if (topSpan != (span | key)) [[unlikely]]
     {
+        if (kBelowTop && (topSpan & kLooseBit) == 0)
+        {
+            // Right below a tight top, found from the top alone: the record
+            // below the top is the trailer of the allocation below, which
+            // says where that one begins. Nothing is read through the block
+            // before it matches. It must be tight too (the sentinel's span is
+            // loose; an aligned one takes the call), and the paths open with
+            // nothing freed below (bit 0 of the key clear): a block freed
+            // already is then never right below the top with both tight,
+            // since its free made the top loose.
+            char* topStart = position - topSpan;
+            const uint32_t belowSpan = RecordBelow(topStart)->span;
+            if (((belowSpan | key) & kLooseBit) != 0 ||
+                reinterpret_cast<uintptr_t>(block) + belowSpan != reinterpret_cast<uintptr_t>(topStart))
+                return false;
+            Record* sizeRecord = RecordBelow(block);
+            const uint32_t sizeWord = sizeRecord->nextSize;
+            const uint64_t figure = FigureOf(sizeWord);
+            // Marked, so that the call refuses freeing it again.
+            sizeRecord->nextSize = sizeWord | kFreedBit;
+            SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
+            // What freeing something above the top later restores.
+            top->figures -= figure;
+            // Its trailer, whose span reaches from its own start to the top,
+            // becomes the gap record below the top, which the top's free
+            // then takes with it.
+            top->span = topSpan | kLooseBit;
+            return true;
+        }
         // The top above a gap (it was aligned, or the allocation below it
         // was freed and joined the gap): the gap record says where the gap
         // begins, and the record below that holds the figures below. The
         // sentinel's span is kLooseBit alone: the free position of an empty
         // stack is no block.
-        if (topSpan != (key | kLooseBit) || span == 0)
+        if (topSpan != (span | key | kLooseBit) || span == 0)
             return false;
         base -= RecordBelow(block)->span;
     }
     // One tail for both, so that the inline form stays small.
     SetFigures(RecordBelow(base)->figures);
     m_FreePosition = base;
-    return true;
-}
-
-inline bool StackAllocator::TryFreeBelowTop(void* block)
-{
-    // Found from the top alone: the record below a tight top is the trailer
-    // of the allocation below, which says where that one begins. Nothing is
-    // read through the block before it matches, so any pointer may be asked.
-    // Both must be tight (the sentinel's span is loose; an aligned one takes
-    // the call), and the paths open with nothing freed below (bit 0 of the
-    // key clear): a block freed already is then never right below the top
-    // with both tight, since its free made the top loose.
-    char* position = m_FreePosition;
-    Record* top = RecordAt(position - sizeof(Record));
-    const uint32_t topSpan = top->span;
-    char* topStart = position - (topSpan & ~kLooseBit);
-    Record* trailer = RecordBelow(topStart);
-    const uint32_t span = trailer->span;
-    const uintptr_t user = reinterpret_cast<uintptr_t>(block);
-    if (((topSpan | span | m_TopKey.load(std::memory_order_relaxed)) & kLooseBit) != 0 ||
-        user + span != reinterpret_cast<uintptr_t>(topStart))
-        return false;
-    Record* sizeRecord = RecordBelow(block);
-    const uint32_t sizeWord = sizeRecord->nextSize;
-    const uint64_t figure = FigureOf(sizeWord);
-    // Marked, so that the call refuses freeing it again.
-    sizeRecord->nextSize = sizeWord | kFreedBit;
-    SetFigures(m_LiveFigures.load(std::memory_order_relaxed) - figure);
-    // What freeing something above the top later restores.
-    top->figures -= figure;
-    // Its trailer, whose span reaches from its own start to the top, becomes
-    // the gap record below the top, which the top's free then takes with it.
-    top->span = topSpan | kLooseBit;
     return true;
 }
 
