@@ -226,8 +226,10 @@ void DetectCapsGLES(GLQueryInterface& gl, GfxCapsGLES& caps, int level)
     caps.bindBufferToOwnTarget = caps.isMali;
     // Mesa's llvmpipe bins draws on the calling thread and rasterizes them
     // only when the commands are flushed: handed the frame in pieces, its
-    // threads rasterize the first draws while the rest are being made.
+    // threads rasterize the first draws while the rest are being made. A
+    // piece goes as soon as they are idle, or they wait for the interval.
     caps.flushVertexInterval = has("llvmpipe") ? 6144 : 0;
+    caps.flushIdleVertexMinimum = has("llvmpipe") ? 1024 : 0;
     caps.isGLES = es;
     caps.isGLES20 = es2;
     caps.hasES3Features = !es2;

@@ -106,8 +106,10 @@ struct GfxCapsGLES
          isVivante = false;
     bool isPowerVROrAdreno = false, invalidateOnBind = false, clearOnBind = false, bindBufferToOwnTarget = false;
     // Vertices drawn between two flushes of the command stream (0: the frame
-    // is flushed only when it ends).
+    // is flushed only when it ends), and the fewest that are flushed early
+    // when the driver has finished all it was handed (0: never early).
     int32_t flushVertexInterval = 0;
+    int32_t flushIdleVertexMinimum = 0;
 
     // Limits.
     int32_t maxTexUnits = 8, maxTexCoords = 8, maxTexImageUnits = 8;

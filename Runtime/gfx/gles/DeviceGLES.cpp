@@ -138,6 +138,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseSkinningProgramsGLES();
     ReleaseSharedResources();
     DeleteDynamicVBO();
+    ReleaseFlushFence(true);
     for (ConstantBufferGLES& buffer : m_ConstantBuffers)
         m_GL.DeleteBuffer(buffer.name);
     m_ConstantBuffers.clear();
@@ -335,6 +336,7 @@ void GfxDeviceGLES::RecreateResources()
     // deleted (a dead name may already be a live object of the new context),
     // also those the objects held, which they make again below.
     m_GL.SetForgetDeletions(true);
+    ReleaseFlushFence(false);
     ReleaseGfxResourcesOfDevice(*this);
     for (auto& entry : m_ComputeBuffers)
         if (entry.second.storage != nullptr)

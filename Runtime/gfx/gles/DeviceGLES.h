@@ -394,6 +394,8 @@ private:
     void ClearAttachments(uint32_t flags, const float color[4], float depth, int stencil, bool fromBind);
     void UploadBuiltinMatrices();
     void UploadDirtyConstantBuffers();
+    void FlushIfDue(uint32_t vertices);
+    void ReleaseFlushFence(bool deleteName);
     ContextGLES* CreateContextRecord(void* handle);
     bool SurfaceHasStorage(const RenderSurfaceBase* surface) const;
 
@@ -418,6 +420,8 @@ private:
     const DepthStateGLES* m_DepthOff = nullptr;
     int m_StencilRef = -1;
     uint32_t m_VerticesSinceFlush = 0;
+    // Signalled when the driver has finished what the last mid-frame flush handed it.
+    GLsync m_FlushFence = nullptr;
     bool m_MirroredWinding = false;
     bool m_SRGBWrite = false;
 

@@ -553,15 +553,12 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         m_Stats.counters.vertices += r.vertexCount;
     }
     m_Stats.counters.batches += 1;
-    if (const int32_t interval = Caps().flushVertexInterval; interval > 0)
+    if (Caps().flushVertexInterval > 0)
     {
+        uint32_t vertices = 0;
         for (int i = 0; i < rangeCount; ++i)
-            m_VerticesSinceFlush += ranges[i].vertexCount;
-        if (m_VerticesSinceFlush >= static_cast<uint32_t>(interval))
-        {
-            m_GL.GL().glFlush();
-            m_VerticesSinceFlush = 0;
-        }
+            vertices += ranges[i].vertexCount;
+        FlushIfDue(vertices);
     }
     if (indexBuffer != nullptr && Impl(indexBuffer).GetStorage() != nullptr)
         Impl(indexBuffer).GetStorage()->MarkUsed();
@@ -572,6 +569,45 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
             if (vb != nullptr && vb->impl.GetStorage() != nullptr)
                 vb->impl.GetStorage()->MarkUsed();
         }
+}
+
+// Hands the driver what is pending once the interval is reached, or early
+// when it has finished everything handed over before: its threads then start
+// at once, without the frame being cut into more pieces than keep them busy.
+void GfxDeviceGLES::FlushIfDue(uint32_t vertices)
+{
+    const GfxCapsGLES& caps = Caps();
+    const GLEntryPoints& api = m_GL.EntryPoints();
+    m_VerticesSinceFlush += vertices;
+    const bool fenced = caps.flushIdleVertexMinimum > 0 && api.glFenceSync != nullptr &&
+                        api.glClientWaitSync != nullptr && api.glDeleteSync != nullptr;
+    bool due = m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushVertexInterval);
+    if (!due && fenced && m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushIdleVertexMinimum))
+    {
+        if (m_FlushFence == nullptr)
+            due = true;
+        else
+        {
+            const GLenum status = m_GL.GL().glClientWaitSync(m_FlushFence, 0, 0);
+            due = status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+        }
+    }
+    if (!due)
+        return;
+    m_GL.GL().glFlush();
+    m_VerticesSinceFlush = 0;
+    if (fenced)
+    {
+        ReleaseFlushFence(true);
+        m_FlushFence = m_GL.GL().glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+}
+
+void GfxDeviceGLES::ReleaseFlushFence(bool deleteName)
+{
+    if (m_FlushFence != nullptr && deleteName && m_GL.EntryPoints().glDeleteSync != nullptr)
+        m_GL.GL().glDeleteSync(m_FlushFence);
+    m_FlushFence = nullptr;
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

@@ -63,6 +63,9 @@
     X(void, glEnableVertexAttribArray, (GLuint index), (index))                                                        \
     X(void, glFinish, (), ())                                                                                          \
     X(void, glFlush, (), ())                                                                                           \
+    X(GLsync, glFenceSync, (GLenum condition, GLbitfield flags), (condition, flags))                                   \
+    X(GLenum, glClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout), (sync, flags, timeout))             \
+    X(void, glDeleteSync, (GLsync sync), (sync))                                                                       \
     X(void, glFramebufferRenderbuffer,                                                                                 \
       (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),                              \
       (target, attachment, renderbuffertarget, renderbuffer))                                                          \

@@ -323,10 +323,12 @@ TEST_F(DeviceTest, DrawCountersCountPrimitivesByTopology)
     device->DeleteVertexBuffer(vb);
 }
 
-// A driver that rasterizes at a flush gets one each time the draws since the
-// last reach its interval; any other driver only at the frame's end.
+// A driver that rasterizes at a flush, without fences to say when it is
+// idle, gets one each time the draws since the last reach its interval; any
+// other driver only at the frame's end.
 TEST_F(DeviceTest, DrawsAreFlushedEveryIntervalOfVerticesWhereTheDriverAsksForIt)
 {
+    fake.missing = {"glFenceSync"};
     for (const char* renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mali-G76"})
     {
         SCOPED_TRACE(renderer);
@@ -367,6 +369,67 @@ TEST_F(DeviceTest, DrawsAreFlushedEveryIntervalOfVerticesWhereTheDriverAsksForIt
         device->DeleteVertexBuffer(vb);
         device.reset();
     }
+}
+
+// Once the driver has finished what the last flush handed it, pending draws
+// go at once when there are enough of them; while it works, the interval
+// holds. Each flush leaves one fence, replaced by the next.
+TEST_F(DeviceTest, PendingDrawsAreFlushedEarlyWhenTheDriverIsIdle)
+{
+    fake.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    const uint32_t minimum = uint32_t(GetGfxCapsGLES().flushIdleVertexMinimum);
+    const uint32_t interval = uint32_t(GetGfxCapsGLES().flushVertexInterval);
+    ASSERT_GT(minimum, 0u);
+    ASSERT_LT(minimum * 2, interval);
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    // Each draw is half the minimum.
+    std::vector<float> vertices(3 * size_t(minimum / 2));
+    device->UpdateVertexBuffer(vb, 0, 0, vertices.size() * sizeof(float), vertices.data(), 0);
+    VertexStreamSource stream = {vb, 12};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = minimum / 2;
+    VertexChannelBindings bindings;
+    bindings.Bind(0, 0);
+    struct Step
+    {
+        GLenum status;
+        size_t flushes, fences, deletes;
+    };
+    // No fence yet: the first minimum goes. Busy: the minimum waits. Idle:
+    // it goes, and the fence before is deleted.
+    const Step steps[] = {
+        {GL_TIMEOUT_EXPIRED, 0, 0, 0},     {GL_TIMEOUT_EXPIRED, 1, 1, 0},  {GL_TIMEOUT_EXPIRED, 1, 1, 0},
+        {GL_TIMEOUT_EXPIRED, 1, 1, 0},     {GL_ALREADY_SIGNALED, 2, 2, 1}, {GL_ALREADY_SIGNALED, 2, 2, 1},
+        {GL_CONDITION_SATISFIED, 3, 3, 2}, {GL_WAIT_FAILED, 3, 3, 2},      {GL_WAIT_FAILED, 3, 3, 2},
+    };
+    fake.ClearCalls();
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        fake.syncStatus = steps[i].status;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        EXPECT_EQ(fake.Count("glFlush"), steps[i].flushes) << "after draw " << i;
+        EXPECT_EQ(fake.Count("glFenceSync"), steps[i].fences) << "after draw " << i;
+        EXPECT_EQ(fake.Count("glDeleteSync"), steps[i].deletes) << "after draw " << i;
+    }
+    // A busy driver still gets the interval.
+    fake.syncStatus = GL_TIMEOUT_EXPIRED;
+    const size_t before = fake.Count("glFlush");
+    for (uint32_t pending = minimum; pending + minimum / 2 < interval; pending += minimum / 2)
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+    EXPECT_EQ(fake.Count("glFlush"), before);
+    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+    EXPECT_EQ(fake.Count("glFlush"), before + 1);
+    // The device deletes the fence it holds when it goes.
+    device->DeleteVertexBuffer(vb);
+    fake.ClearCalls();
+    device.reset();
+    EXPECT_EQ(fake.Count("glDeleteSync"), 1u);
 }
 
 // Making a program current marks the built-in matrices for upload whether or

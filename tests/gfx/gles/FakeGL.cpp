@@ -1,6 +1,7 @@
 #include "tests/gfx/gles/FakeGL.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -216,6 +217,24 @@ void* GL_APIENTRY Fake_glMapBufferRange(GLenum target, GLintptr offset, GLsizeip
     return f.mapped.data();
 }
 
+// Fences are names from the shared counter; waits answer syncStatus.
+GLsync GL_APIENTRY Fake_glFenceSync(GLenum condition, GLbitfield flags)
+{
+    FakeGL& f = *gCurrent;
+    f.Record("glFenceSync", {ToArg(condition), ToArg(flags)});
+    return reinterpret_cast<GLsync>(static_cast<uintptr_t>(f.nextName++));
+}
+GLenum GL_APIENTRY Fake_glClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    FakeGL& f = *gCurrent;
+    f.Record("glClientWaitSync", {double(reinterpret_cast<uintptr_t>(sync)), ToArg(flags), ToArg(timeout)});
+    return f.syncStatus;
+}
+void GL_APIENTRY Fake_glDeleteSync(GLsync sync)
+{
+    gCurrent->Record("glDeleteSync", {double(reinterpret_cast<uintptr_t>(sync))});
+}
+
 const std::map<std::string, void*>& Specials()
 {
     static const std::map<std::string, void*> table = {
@@ -238,6 +257,9 @@ const std::map<std::string, void*>& Specials()
         {"glGetUniformLocation", reinterpret_cast<void*>(&Fake_glGetUniformLocation)},
         {"glCheckFramebufferStatus", reinterpret_cast<void*>(&Fake_glCheckFramebufferStatus)},
         {"glMapBufferRange", reinterpret_cast<void*>(&Fake_glMapBufferRange)},
+        {"glFenceSync", reinterpret_cast<void*>(&Fake_glFenceSync)},
+        {"glClientWaitSync", reinterpret_cast<void*>(&Fake_glClientWaitSync)},
+        {"glDeleteSync", reinterpret_cast<void*>(&Fake_glDeleteSync)},
     };
     return table;
 }

@@ -43,6 +43,8 @@ public:
     int linkStatus = 1;
     std::string infoLog;
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
+    // What a wait on any fence answers: by default the work is still running.
+    GLenum syncStatus = GL_TIMEOUT_EXPIRED;
     unsigned nextName = 1;
     std::vector<unsigned char> mapped;
     // Active uniforms the program reports: name, size, type.
