@@ -105,12 +105,23 @@ size_t GetInstanceIDMapBucketCount()
     return GetInstanceIDMap().bucket_count();
 }
 
+size_t GetInstanceIDMapErasedCount()
+{
+    MutexAutoLock lock(ObjectLock());
+    return gErasedInstanceIDs;
+}
+
 void ReserveInstanceIDMap(size_t additionalObjects)
 {
     MutexAutoLock lock(ObjectLock());
     InstanceIDMap& map = GetInstanceIDMap();
     const size_t wanted = map.size() + additionalObjects;
-    if (wanted + gErasedInstanceIDs < static_cast<size_t>(map.bucket_count() * map.max_load_factor()))
+    // Erased entries also lengthen every probe that passes them: a load big
+    // against the table that would register among many of them purges them
+    // first. Only on the main thread, whose lookups take no lock.
+    const bool purge = additionalObjects >= map.bucket_count() / 16 && gErasedInstanceIDs >= additionalObjects / 2 &&
+                       IsMainThread();
+    if (!purge && wanted + gErasedInstanceIDs < static_cast<size_t>(map.bucket_count() * map.max_load_factor()))
         return;
     // Rebuilt rather than resized: resizing counts the erased entries as
     // live, so the table would still rehash partway through the load.

@@ -222,10 +222,13 @@ struct InstanceIDHash
 
 // Buckets of the instance-ID map (sized for 65536 objects before it grows).
 size_t GetInstanceIDMapBucketCount();
+// Entries erased since the map last rehashed (for tests).
+size_t GetInstanceIDMapErasedCount();
 // Makes room in the instance-ID map for that many more objects at once, so
 // that registering them later never rehashes it. Any thread; takes the object
 // lock. A load calls it on the loading thread before it reads, keeping the
-// rehash out of the main thread's integration slices.
+// rehash out of the main thread's integration slices. On the main thread, a
+// load large against the map also purges the erased entries first.
 void ReserveInstanceIDMap(size_t additionalObjects);
 
 // Moves the run-time counter below the range the persistent manager reserves.

@@ -197,6 +197,37 @@ TEST(InstanceIDs, ReservedRoomHoldsTheWholeLoadWithoutRehashing)
     }
 }
 
+// Erased entries lengthen the probes of every later insert and lookup: a
+// load large against the map purges them on the main thread; a small load,
+// or one reserved from another thread, leaves them.
+TEST(InstanceIDs, ALargeLoadOnTheMainThreadPurgesErasedEntries)
+{
+    ReserveInstanceIDMap(GetInstanceIDMapBucketCount() / 8); // what earlier tests erased goes first
+    const size_t large = GetInstanceIDMapBucketCount() / 8;
+    auto eraseMany = [](size_t count)
+    {
+        std::vector<Object*> objects;
+        for (size_t i = 0; i < count; ++i)
+            objects.push_back(NewMesh());
+        for (Object* obj : objects)
+            DeleteObject(obj);
+    };
+    eraseMany(large);
+    const size_t erased = GetInstanceIDMapErasedCount();
+    ASSERT_GE(erased, large);
+
+    ReserveInstanceIDMap(16);
+    EXPECT_EQ(GetInstanceIDMapErasedCount(), erased) << "a small load";
+    std::thread([&] { ReserveInstanceIDMap(large); }).join();
+    EXPECT_EQ(GetInstanceIDMapErasedCount(), erased) << "reserved from another thread";
+
+    Object* kept = NewMesh();
+    ReserveInstanceIDMap(large);
+    EXPECT_EQ(GetInstanceIDMapErasedCount(), 0u) << "a large load";
+    EXPECT_EQ(Object::IDToPointer(kept->GetInstanceID()), kept);
+    DeleteObject(kept);
+}
+
 // A PPtr followed on another thread (the loading thread binding a script)
 // while the main thread enters objects into the map, grows it and takes
 // objects out: the lookup must go through the lock the writers hold (the

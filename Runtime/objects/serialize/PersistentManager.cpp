@@ -1363,6 +1363,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
         MutexAutoLock threaded(m_ThreadedMutex);
         m_Threaded->ReserveFor(outIDs, static_cast<size_t>(count));
     }
+    ReserveInstanceIDMap(static_cast<size_t>(count));
     const int savedActive = m_ActiveFileIndex;
     m_ActiveFileIndex = fileIndex;
     // One hold of the threaded-table mutex completes an object's read and
