@@ -12,6 +12,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #define VELTO_STREAMING_STORES 1
 #endif
 
@@ -20,19 +21,28 @@ namespace
 // Copies a large payload with stores that bypass the caches. A load writes
 // its arrays into memory no cache holds and nobody reads before the load
 // is done; ordinary stores first fetch every line they write, half again
-// the memory traffic of the copy. The stores are ordered before return.
+// the memory traffic of the copy. A streaming store that misses the TLB
+// stalls the copy for the whole page walk, so each destination page is
+// touched by a prefetch one page ahead, and the source is prefetched as
+// far ahead. The stores are ordered before return.
 void CopyStreaming(void* destination, const void* source, size_t size)
 {
 #if VELTO_STREAMING_STORES
+    constexpr size_t kPage = 4096;
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    const size_t head = std::min(size, (16 - (reinterpret_cast<uintptr_t>(out) & 15)) & 15);
+    _mm_prefetch(reinterpret_cast<const char*>(out) + kPage, _MM_HINT_T0);
+    const size_t head = std::min(size, (64 - (reinterpret_cast<uintptr_t>(out) & 63)) & 63);
     std::memcpy(out, in, head);
     out += head;
     in += head;
     size -= head;
     for (; size >= 64; size -= 64, out += 64, in += 64)
     {
+        // Prefetches never fault: past either end they only cost a line.
+        _mm_prefetch(reinterpret_cast<const char*>(in) + kPage, _MM_HINT_NTA);
+        if ((reinterpret_cast<uintptr_t>(out) & (kPage - 1)) == 0)
+            _mm_prefetch(reinterpret_cast<const char*>(out) + kPage, _MM_HINT_T0);
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));

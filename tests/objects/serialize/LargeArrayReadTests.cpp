@@ -59,8 +59,8 @@ protected:
 
 // Both a disk file (mapped) and a memory file (read through its handler),
 // for reads below, at and above the mapping threshold, at odd positions and
-// into destinations at every alignment a 16-byte store cares about, up to
-// the file's last byte.
+// into destinations at every offset from a cache line that the copy's
+// head, lines and tail split differently, up to the file's last byte.
 TEST_F(LargeReadTest, DirectReadsGiveTheFilesBytesAtEveryOffsetAndAlignment)
 {
     const std::vector<uint8_t> bytes = Pattern(5 * kMapped + 77);
@@ -83,21 +83,21 @@ TEST_F(LargeReadTest, DirectReadsGiveTheFilesBytesAtEveryOffsetAndAlignment)
     {
         FileCacherRead reader(path, kBlock);
         ASSERT_TRUE(reader.IsOpen()) << path;
-        std::vector<uint8_t> out(n + 64);
+        std::vector<uint8_t> storage(n + 192);
+        // A line-aligned base, with room for a guard byte before it.
+        uint8_t* const line = storage.data() + 64 + ((64 - (reinterpret_cast<uintptr_t>(storage.data()) & 63)) & 63);
         for (const Case& c : cases)
-            for (size_t misalign : {0, 1, 8, 15})
+            for (size_t misalign : {0, 1, 8, 15, 16, 40, 63})
             {
-                std::memset(out.data(), 0xCD, out.size());
-                ASSERT_TRUE(reader.DirectRead(out.data() + misalign, c.position, c.size))
+                std::memset(storage.data(), 0xCD, storage.size());
+                uint8_t* const out = line + misalign;
+                ASSERT_TRUE(reader.DirectRead(out, c.position, c.size))
                     << path << " at " << c.position << " size " << c.size;
-                EXPECT_EQ(0, std::memcmp(out.data() + misalign, bytes.data() + c.position, c.size))
+                EXPECT_EQ(0, std::memcmp(out, bytes.data() + c.position, c.size))
                     << path << " at " << c.position << " size " << c.size << " misaligned by " << misalign;
-                // Not a byte more.
-                EXPECT_EQ(0xCD, out[misalign + c.size]) << path << " at " << c.position << " size " << c.size;
-                if (misalign > 0)
-                {
-                    EXPECT_EQ(0xCD, out[misalign - 1]) << path;
-                }
+                // Not a byte more, on either side.
+                EXPECT_EQ(0xCD, out[c.size]) << path << " at " << c.position << " size " << c.size;
+                EXPECT_EQ(0xCD, out[-1]) << path << " misaligned by " << misalign;
             }
         // Past the end: refused, the destination zeroed.
         LogCapture log;
