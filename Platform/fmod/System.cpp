@@ -187,6 +187,16 @@ void SystemImpl::TryCleanDeadSlots()
     mixLock.unlock();
 }
 
+void SystemImpl::CleanDeadSlotsAfterMix()
+{
+    if (OnMixingThread())
+        return;
+    std::lock_guard<std::mutex> mixing(mixLock);
+    std::lock_guard<std::recursive_mutex> lock(stateLock);
+    if (slots != nullptr)
+        CleanDeadSlots();
+}
+
 int SystemImpl::DriverCount()
 {
     if (driverCountOverride >= 0)
@@ -971,12 +981,23 @@ FMOD_RESULT System::getChannelsPlaying(int* channels)
 namespace
 {
 // A free slot set up to play; -1 when every channel is in use.
-int TakeSlot(SystemImpl* s)
+int TakeSlot(SystemImpl* s, std::unique_lock<std::recursive_mutex>& lock)
 {
     if (s->freeSlots.empty())
         s->TryCleanDeadSlots();
     if (s->freeSlots.empty())
-        return -1;
+    {
+        // Stopped channels wait for the block being mixed to end before
+        // they are free again (the mixer frees them itself as its next
+        // block starts): a play waits for it too rather than fail while
+        // channels are stopped. The mixer takes its lock before the state
+        // lock, so this one is let go meanwhile.
+        lock.unlock();
+        s->CleanDeadSlotsAfterMix();
+        lock.lock();
+        if (s->freeSlots.empty())
+            return -1;
+    }
     const int index = s->freeSlots.back();
     s->freeSlots.pop_back();
     ChannelSlot& slot = s->slots[index];
@@ -1025,8 +1046,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     }
     int index;
     {
-        std::lock_guard<std::recursive_mutex> lock(s->stateLock);
-        index = TakeSlot(s);
+        std::unique_lock<std::recursive_mutex> lock(s->stateLock);
+        index = TakeSlot(s, lock);
         if (index < 0)
             return FMOD_ERR_CHANNEL_ALLOC;
         ChannelSlot& slot = s->slots[index];
@@ -1078,8 +1099,8 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     dsp->remove();
     int index;
     {
-        std::lock_guard<std::recursive_mutex> lock(s->stateLock);
-        index = TakeSlot(s);
+        std::unique_lock<std::recursive_mutex> lock(s->stateLock);
+        index = TakeSlot(s, lock);
         if (index < 0)
             return FMOD_ERR_CHANNEL_ALLOC;
         ChannelSlot& slot = s->slots[index];

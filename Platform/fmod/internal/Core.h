@@ -350,6 +350,9 @@ struct SystemImpl : System
     // Frees dead slots (mixLock held, stateLock held).
     void CleanDeadSlots();
     void TryCleanDeadSlots();
+    // Waits for the block being mixed, then frees dead slots (no lock held).
+    // Does nothing on the mixing thread, which cannot wait for itself.
+    void CleanDeadSlotsAfterMix();
     // The mixer's block; mixLock must be free. out gets the final mix when given.
     void MixBlock(float* out);
     // The stream filler's round over every stream.

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace fmodtest
@@ -302,6 +303,13 @@ FMOD_RESULT RecordingUnit::Read(FMOD_DSP_STATE* state, float* in, float* out, un
     if (FMOD::testing::OnMixerThread(self->system))
         ++self->inMixerContext;
     ++self->reads;
+    if (self->hold)
+    {
+        self->held = true;
+        while (self->hold)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        self->held = false;
+    }
     return FMOD_OK;
 }
 

@@ -104,6 +104,9 @@ struct RecordingUnit
     std::atomic<int> lastOutChannels{0};
     std::atomic<int> offMainThread{0};
     std::atomic<int> inMixerContext{0};
+    // While set, a read waits inside its block; held tells that one does.
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
     std::thread::id mainThread = std::this_thread::get_id();
     FMOD::System* system = nullptr;
 };

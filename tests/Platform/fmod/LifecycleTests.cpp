@@ -512,4 +512,46 @@ TEST_F(LifecycleTest, TheMixerThreadRunsUnitsAndAdvancesTheClock)
     FMOD_ASSERT_OK(dsp->release());
     FMOD_ASSERT_OK(stream->release());
 }
+
+// A stopped channel is free again once the block being mixed ends. A play
+// that finds every channel stopped while that block runs waits for it
+// instead of failing for want of a channel.
+TEST_F(LifecycleTest, APlayWaitsForTheBlockThatHoldsTheStoppedChannels)
+{
+    SystemOptions options;
+    options.manual = false;
+    options.maxChannels = 4;
+    TestSystem system(options);
+    FMOD::Sound* sound = PutAndOpen(system, "s.wav", 4800, FMOD_2D | FMOD_LOOP_NORMAL);
+    RecordingUnit unit;
+    FMOD::ChannelGroup* master = nullptr;
+    FMOD_ASSERT_OK(system->getMasterChannelGroup(&master));
+    FMOD::DSP* dsp = unit.Create(system.get());
+    FMOD_ASSERT_OK(master->addDSP(dsp));
+    unit.hold = true;
+    ASSERT_TRUE(Eventually([&] { return unit.held.load(); }));
+    // The block ends a while after the plays have used up every channel.
+    std::atomic<int> plays{0};
+    std::thread release([&] {
+        Eventually([&] { return plays.load() > options.maxChannels; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        unit.hold = false;
+    });
+    for (int i = 0; i < 3 * options.maxChannels; ++i)
+    {
+        ++plays;
+        FMOD::Channel* c = nullptr;
+        const FMOD_RESULT played = system->playSound(FMOD_CHANNEL_FREE, sound, false, &c);
+        EXPECT_EQ(FMOD_OK, played) << "play " << i << " of " << options.maxChannels << " channels";
+        if (played != FMOD_OK)
+            break;
+        EXPECT_EQ(FMOD_OK, c->stop());
+    }
+    plays = 1 << 20;
+    release.join();
+    int playing = -1;
+    FMOD_EXPECT_OK(system->getChannelsPlaying(&playing));
+    EXPECT_EQ(0, playing);
+    FMOD_ASSERT_OK(dsp->release());
+}
 } // namespace
