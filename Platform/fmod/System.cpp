@@ -985,7 +985,8 @@ int TakeSlot(SystemImpl* s, std::unique_lock<std::recursive_mutex>& lock)
 {
     if (s->freeSlots.empty())
         s->TryCleanDeadSlots();
-    if (s->freeSlots.empty())
+    const auto dead = [s](int index) { return s->slots[index].state == ChannelSlot::kDead; };
+    if (s->freeSlots.empty() && std::any_of(s->activeSlots.begin(), s->activeSlots.end(), dead))
     {
         // Stopped channels wait for the block being mixed to end before
         // they are free again (the mixer frees them itself as its next
@@ -995,9 +996,9 @@ int TakeSlot(SystemImpl* s, std::unique_lock<std::recursive_mutex>& lock)
         lock.unlock();
         s->CleanDeadSlotsAfterMix();
         lock.lock();
-        if (s->freeSlots.empty())
-            return -1;
     }
+    if (s->freeSlots.empty())
+        return -1;
     const int index = s->freeSlots.back();
     s->freeSlots.pop_back();
     ChannelSlot& slot = s->slots[index];

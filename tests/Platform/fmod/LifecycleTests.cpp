@@ -515,7 +515,8 @@ TEST_F(LifecycleTest, TheMixerThreadRunsUnitsAndAdvancesTheClock)
 
 // A stopped channel is free again once the block being mixed ends. A play
 // that finds every channel stopped while that block runs waits for it
-// instead of failing for want of a channel.
+// instead of failing for want of a channel; one that finds every channel
+// playing fails at once.
 TEST_F(LifecycleTest, APlayWaitsForTheBlockThatHoldsTheStoppedChannels)
 {
     SystemOptions options;
@@ -530,28 +531,39 @@ TEST_F(LifecycleTest, APlayWaitsForTheBlockThatHoldsTheStoppedChannels)
     FMOD_ASSERT_OK(master->addDSP(dsp));
     unit.hold = true;
     ASSERT_TRUE(Eventually([&] { return unit.held.load(); }));
-    // The block ends a while after the plays have used up every channel.
-    std::atomic<int> plays{0};
+    // The block ends a while after the stopped channels are played again,
+    // or after two seconds at the latest.
+    std::atomic<bool> replaying{false};
     std::thread release([&] {
-        Eventually([&] { return plays.load() > options.maxChannels; });
+        const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!replaying && std::chrono::steady_clock::now() < latest)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         unit.hold = false;
     });
+    std::vector<FMOD::Channel*> playing;
+    for (int i = 0; i < options.maxChannels; ++i)
+        playing.push_back(system.Play(sound));
+    FMOD::Channel* extra = nullptr;
+    EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, system->playSound(FMOD_CHANNEL_FREE, sound, false, &extra));
+    EXPECT_TRUE(unit.held.load()) << "the full pool's play waited for the block";
+    for (FMOD::Channel* c : playing)
+        FMOD_EXPECT_OK(c->stop());
+    replaying = true;
     for (int i = 0; i < 3 * options.maxChannels; ++i)
     {
-        ++plays;
         FMOD::Channel* c = nullptr;
         const FMOD_RESULT played = system->playSound(FMOD_CHANNEL_FREE, sound, false, &c);
-        EXPECT_EQ(FMOD_OK, played) << "play " << i << " of " << options.maxChannels << " channels";
+        EXPECT_EQ(FMOD_OK, played) << "play " << i << " of " << options.maxChannels << " stopped channels";
         if (played != FMOD_OK)
             break;
-        EXPECT_EQ(FMOD_OK, c->stop());
+        FMOD_EXPECT_OK(c->stop());
     }
-    plays = 1 << 20;
+    unit.hold = false;
     release.join();
-    int playing = -1;
-    FMOD_EXPECT_OK(system->getChannelsPlaying(&playing));
-    EXPECT_EQ(0, playing);
+    int count = -1;
+    FMOD_EXPECT_OK(system->getChannelsPlaying(&count));
+    EXPECT_EQ(0, count);
     FMOD_ASSERT_OK(dsp->release());
 }
 } // namespace
