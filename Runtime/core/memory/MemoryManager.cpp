@@ -462,6 +462,37 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
     return DeallocateSlow(block, label);
 }
 
+// A default-label block moved or resized by the default allocator, as the
+// general path would do it; all else, a failure included (the block is then
+// as it was), goes the general way, which also reports it.
+[[gnu::always_inline]] inline void* MemoryManagerLocal::EntryReallocate(void* block, size_t size, int alignment,
+                                                                        MemoryLabel label, int options,
+                                                                        const char* file, int line)
+{
+    MemoryManagerLocal* found = gMemoryManager.load(std::memory_order_acquire);
+    if (found != nullptr && block != nullptr && size != 0 && alignment <= 16 && label != kMemLabelTempAlloc &&
+        static_cast<uint32_t>(label) < static_cast<uint32_t>(kBuiltinMemoryLabelCount)) [[likely]]
+    {
+        MemoryManagerLocal& manager = *found;
+        BaseAllocator* allocator = manager.m_Labels[label].allocator.load(std::memory_order_relaxed);
+        if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
+        {
+            void* fresh = nullptr;
+            if (static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReallocateIfOwned(block, size, 16,
+                                                                                               &fresh) &&
+                fresh != nullptr) [[likely]]
+                return fresh;
+        }
+    }
+    return ReallocateSlow(block, size, alignment, label, options, file, line);
+}
+
+[[gnu::noinline]] void* MemoryManagerLocal::ReallocateSlow(void* block, size_t size, int alignment, MemoryLabel label,
+                                                           int options, const char* file, int line)
+{
+    return Manager().Reallocate(block, size, alignment, label, options, file, line);
+}
+
 void* MemoryManagerLocal::EntryAllocateCall(size_t size, int alignment, MemoryLabel label, int options,
                                             const char* file, int line)
 {
@@ -893,6 +924,15 @@ namespace
         o->freeWithLabelNoThrow(block, label);
     MemoryManagerLocal::EntryDeallocateCall(block, label);
 }
+[[gnu::noinline]] void* ObservedReallocateWithLabel(const AllocationObserver* o, void* block, size_t size,
+                                                    int32_t alignment, MemoryLabel label, int32_t options,
+                                                    const char* file, int line)
+{
+    void* moved = Manager().Reallocate(block, size, alignment, label, options, file, line);
+    if (o->reallocateWithLabel != nullptr)
+        o->reallocateWithLabel(moved, block, size, alignment, label, options, file, line);
+    return moved;
+}
 } // namespace
 
 void* velto::memory::AllocateWithLabelCall(size_t size, MemoryLabel label, int32_t ignored, int32_t alignment,
@@ -914,10 +954,9 @@ void* AllocateWithLabelOptions(size_t size, int32_t alignment, MemoryLabel label
 void* ReallocateWithLabel(void* block, size_t size, int32_t alignment, MemoryLabel label, int32_t options,
                           const char* file, int line)
 {
-    void* moved = Manager().Reallocate(block, size, alignment, label, options, file, line);
-    if (const AllocationObserver* o = Observer(); o != nullptr && o->reallocateWithLabel != nullptr)
-        o->reallocateWithLabel(moved, block, size, alignment, label, options, file, line);
-    return moved;
+    if (const AllocationObserver* o = Observer(); o != nullptr) [[unlikely]]
+        return ObservedReallocateWithLabel(o, block, size, alignment, label, options, file, line);
+    return MemoryManagerLocal::EntryReallocate(block, size, alignment, label, options, file, line);
 }
 
 void velto::memory::FreeWithLabelCall(void* block, MemoryLabel label)

@@ -45,6 +45,7 @@ private:
     friend void* AllocateWithLabelOptions(size_t, int32_t, MemoryLabel, int32_t, const char*, int);
     friend void velto::memory::FreeWithLabelCall(void*, MemoryLabel);
     friend void velto::memory::FreeWithLabelNoThrowCall(void*, MemoryLabel) noexcept;
+    friend void* ReallocateWithLabel(void*, size_t, int32_t, MemoryLabel, int32_t, const char*, int);
 
     struct LabelEntry
     {
@@ -54,6 +55,8 @@ private:
 
     static void* EntryAllocate(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void EntryDeallocate(void* block, MemoryLabel label);
+    static void* EntryReallocate(void* block, size_t size, int alignment, MemoryLabel label, int options,
+                                 const char* file, int line);
 
 public:
     // The entry points' work as ordinary calls, for the observed forms.
@@ -70,6 +73,8 @@ private:
                                  const char* file, int line);
     static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     static void DeallocateSlow(void* block, MemoryLabel label);
+    static void* ReallocateSlow(void* block, size_t size, int alignment, MemoryLabel label, int options,
+                                const char* file, int line);
     static void DeallocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, void* block, MemoryLabel label);
     void* AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     void DeallocateGeneral(void* block, MemoryLabel label);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -17,6 +18,36 @@ constexpr int kNodeEntries = 128;
 constexpr size_t kLeafBytes = kBlockStartLeafMask + 1; // granules of address bits 17-4
 constexpr uintptr_t kLeafMask = kBlockStartLeafMask;
 constexpr int kLeafShift = kBlockStartLeafShift;
+
+// Copies a small block's bytes in 16-byte moves, the last one overlapping.
+// Left to itself the compiler copies a size it knows to be this small with
+// `rep movsq`, whose start costs some processors more than the whole copy.
+inline void CopySmallBlock(void* destination, const void* source, size_t size)
+{
+    char* out = static_cast<char*>(destination);
+    const char* in = static_cast<const char*>(source);
+    if (size >= 16)
+    {
+        for (size_t at = 0; at + 16 < size; at += 16)
+            std::memcpy(out + at, in + at, 16);
+        std::memcpy(out + size - 16, in + size - 16, 16);
+    }
+    else if (size >= 8)
+    {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + size - 8, in + size - 8, 8);
+    }
+    else if (size >= 4)
+    {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + size - 4, in + size - 4, 4);
+    }
+    else
+    {
+        for (size_t at = 0; at < size; ++at)
+            out[at] = in[at];
+    }
+}
 } // namespace
 
 namespace
@@ -846,7 +877,7 @@ bool VeltoDefaultAllocator<LLAllocator>::ReallocateIfOwned(void* block, size_t s
             m_Map.RecountSmall(oldSize);
             return true;
         }
-        std::memcpy(fresh, block, std::min(oldSize, size));
+        velto::memory::CopySmallBlock(fresh, block, std::min(oldSize, size));
         m_Map.ReleaseSmallUncounted(page, block);
         *result = fresh;
         return true;

@@ -203,6 +203,32 @@ TEST(VeltoDefaultAllocator, SmallReallocationsKeepDataAndExactFigures)
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+// A small block moved to another size class, grown or shrunk, keeps every
+// byte it can hold, whatever its length: the copy goes in pieces with an
+// overlapping tail, so each length meets its own edge.
+TEST(VeltoDefaultAllocator, SmallBlocksMovedToAnotherClassKeepEveryByte)
+{
+    DefaultAllocator allocator("test");
+    for (size_t size = 1; size <= velto::memory::kSmallMaxSize; ++size)
+    {
+        for (const size_t target : {size + 16, size > 16 ? size - 16 : size + 32})
+        {
+            char* block = static_cast<char*>(allocator.Allocate(size, 16));
+            ASSERT_NE(block, nullptr);
+            for (size_t i = 0; i < size; ++i)
+                block[i] = static_cast<char>(i * 29 + size);
+            char* moved = static_cast<char*>(allocator.Reallocate(block, target, 16));
+            ASSERT_NE(moved, nullptr);
+            ASSERT_NE(moved, block) << size << " to " << target << " changes class";
+            for (size_t i = 0; i < std::min(size, target); ++i)
+                ASSERT_EQ(moved[i], static_cast<char>(i * 29 + size)) << size << " to " << target << " at " << i;
+            EXPECT_EQ(allocator.GetPtrSize(moved), target);
+            allocator.Deallocate(moved);
+        }
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+}
+
 // Blocks spread over far more 256 KiB ranges than a thread remembers: each
 // is still found, freed once and refused the second time.
 TEST(VeltoDefaultAllocator, BlocksOverManyRangesAreFoundAfterOthers)
