@@ -9,6 +9,8 @@ velto="$2"
 work="$3"
 rm -rf "$work"
 mkdir -p "$work"
+# The player's settings and saves stay in the work folder, not the user's.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 "$databuild" "$work/full/Data" > /dev/null || { echo "data builder failed"; exit 1; }
 failures=0
 
