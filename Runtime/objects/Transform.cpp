@@ -938,13 +938,23 @@ bool Transform::IsInFatherCycle() const
 
 void Transform::CheckConsistency()
 {
-    float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
-                       &m_LocalScale.y,    &m_LocalScale.z};
-    for (float* v : values)
+    // A finite sum times zero is zero; an infinity or NaN among the values
+    // makes it NaN (so may an overflowing sum, which only costs the long way).
+    // Values are nearly always finite: one test instead of ten.
+    const float zeroIfFinite = (m_LocalRotation.x + m_LocalRotation.y + m_LocalRotation.z + m_LocalRotation.w +
+                                m_LocalPosition.x + m_LocalPosition.y + m_LocalPosition.z + m_LocalScale.x +
+                                m_LocalScale.y + m_LocalScale.z) *
+                               0.0f;
+    if (zeroIfFinite != 0.0f)
     {
-        if (!std::isfinite(*v))
-            *v = 0.0f;
+        float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
+                           &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
+                           &m_LocalScale.y,    &m_LocalScale.z};
+        for (float* v : values)
+        {
+            if (!std::isfinite(*v))
+                *v = 0.0f;
+        }
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 

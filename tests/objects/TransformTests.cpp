@@ -407,6 +407,45 @@ TEST(TransformConsistency, BrokenChildListsAndNonFiniteValuesAreRepaired)
     DestroyNow(stranger.go);
 }
 
+// Each local value on its own may be the one that is not finite; values so
+// large that their sum overflows are finite and stay.
+TEST(TransformConsistency, EveryNonFiniteLocalValueIsZeroedAndLargeOnesStay)
+{
+    Node node = MakeNode("Values");
+    Transform& t = *node.t;
+    const float bad[] = {NAN, INFINITY, -INFINITY};
+    for (int field = 0; field < 10; ++field)
+    {
+        for (float value : bad)
+        {
+            float v[10] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f};
+            v[field] = value;
+            t.SetLocalPosition(Vector3f(v[4], v[5], v[6]));
+            t.SetLocalRotation(Quaternionf(v[0], v[1], v[2], v[3]));
+            t.SetLocalScale(Vector3f(v[7], v[8], v[9]));
+            t.CheckConsistency();
+            const Quaternionf& r = t.GetLocalRotation();
+            const Vector3f& p = t.GetLocalPosition();
+            const Vector3f& s = t.GetLocalScale();
+            const float got[10] = {r.x, r.y, r.z, r.w, p.x, p.y, p.z, s.x, s.y, s.z};
+            for (int k = 0; k < 10; ++k)
+                EXPECT_TRUE(std::isfinite(got[k])) << "field " << field << " value " << value << " at " << k;
+            if (field >= 4)
+            {
+                EXPECT_EQ(got[field], 0.0f) << "field " << field << " value " << value;
+            }
+        }
+    }
+    const float big = 3.0e38f;
+    t.SetLocalPosition(Vector3f(big, big, big));
+    t.SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    t.SetLocalScale(Vector3f(big, big, 1.0f));
+    t.CheckConsistency();
+    EXPECT_EQ(t.GetLocalPosition(), Vector3f(big, big, big));
+    EXPECT_EQ(t.GetLocalScale(), Vector3f(big, big, 1.0f));
+    DestroyNow(node.go);
+}
+
 // Damaged scene data can link transforms in a loop, or leave a null child
 // in a transform whose game object does not list it yet: the check breaks
 // the loop and cleans the lists before the game object walks them.

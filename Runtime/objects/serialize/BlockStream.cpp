@@ -54,18 +54,20 @@ void BlockStreamReader::HeldBlock::Release()
 void BlockStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t length, HeldBlock* held)
 {
     m_Source = source;
-    m_BlockSize = source->GetCacheSize();
     m_StartPosition = start;
     m_EndPosition = start + length;
     m_OutOfBounds = false;
-    const int32_t block = static_cast<int32_t>(start / m_BlockSize);
-    if (held != nullptr && held->block == block && held->source == source)
+    if (held != nullptr && held->block >= 0 && held->source == source && start >= held->windowStart &&
+        start - held->windowStart < static_cast<uint64_t>(held->end - held->begin))
     {
-        m_BlockIndex = block;
+        // The next object of a load starts in the block the last one ended
+        // in, as a rule: taken over without asking the source again.
+        m_BlockSize = held->blockSize;
+        m_BlockIndex = held->block;
         m_BlockFailed = false;
         m_BlockBegin = held->begin;
         m_BlockEnd = m_LockedEnd = held->end;
-        m_WindowStart = static_cast<uint64_t>(block) * m_BlockSize;
+        m_WindowStart = held->windowStart;
         m_Cur = m_BlockBegin + (start - m_WindowStart);
         held->block = -1;
         held->source = nullptr;
@@ -74,7 +76,8 @@ void BlockStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t l
     {
         if (held != nullptr)
             held->Release();
-        LockBlock(block, start);
+        m_BlockSize = source->GetCacheSize();
+        LockBlock(static_cast<int32_t>(start / m_BlockSize), start);
     }
     const uint64_t windowEnd = m_WindowStart + static_cast<uint64_t>(m_BlockEnd - m_BlockBegin);
     if (windowEnd > m_EndPosition)
@@ -84,7 +87,12 @@ void BlockStreamReader::Init(CacheReaderBase* source, uint64_t start, uint64_t l
 uint64_t BlockStreamReader::End(HeldBlock* held)
 {
     const uint64_t position = GetPosition();
-    CheckBounds(position, 0);
+    const bool inLockedBlock = !m_BlockFailed && m_BlockIndex >= 0 &&
+                               position <= m_WindowStart + static_cast<uint64_t>(m_LockedEnd - m_BlockBegin);
+    // A position inside the locked block lies inside the data: only the
+    // object's own range is left to check.
+    if (!inLockedBlock || m_OutOfBounds || position < m_StartPosition || position > m_EndPosition)
+        CheckBounds(position, 0);
     if (m_Source && m_BlockIndex >= 0 && !m_BlockFailed)
     {
         if (held != nullptr)
@@ -95,6 +103,8 @@ uint64_t BlockStreamReader::End(HeldBlock* held)
             held->block = m_BlockIndex;
             held->begin = m_BlockBegin;
             held->end = m_LockedEnd;
+            held->windowStart = m_WindowStart;
+            held->blockSize = m_BlockSize;
         }
         else
             m_Source->UnlockCacheBlock(m_BlockIndex);

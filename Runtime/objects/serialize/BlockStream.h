@@ -23,6 +23,9 @@ public:
         int32_t block = -1;
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
+        // The block's absolute position, and the source's block size.
+        uint64_t windowStart = 0;
+        uint64_t blockSize = 0;
         // Unlocks the held block, if any.
         void Release();
     };

@@ -231,6 +231,32 @@ VELTO_VALUE_TRAITS(Quaternionf, "Quaternionf", 1, 0, false)
     t.Transfer(v.z, "z");
     t.Transfer(v.w, "w");
 }
+namespace serialize_detail
+{
+// Value types stored as their floats in member order with nothing between:
+// a reader in this machine's byte order takes one in a single piece.
+template <class T>
+struct IsPackedFloats : std::false_type
+{
+};
+template <>
+struct IsPackedFloats<Vector2f> : std::true_type
+{
+};
+template <>
+struct IsPackedFloats<Vector3f> : std::true_type
+{
+};
+template <>
+struct IsPackedFloats<Vector4f> : std::true_type
+{
+};
+template <>
+struct IsPackedFloats<Quaternionf> : std::true_type
+{
+};
+static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f) == 16 && sizeof(Quaternionf) == 16);
+} // namespace serialize_detail
 VELTO_VALUE_TRAITS(ColorRGBA, "ColorRGBA", 1, kTransferUsingFlowMappingStyle, false)
 {
     t.Transfer(v.r, "r", kHideInEditorMask);

@@ -645,7 +645,8 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     if (o == nullptr)
         return false;
     SerializedType& type = m_Types[o->typeID];
-    if (m_HasTypeTrees && object.GetClassID() == o->typeID && type.matchState == -1)
+    const bool ownClass = object.GetClassID() == o->typeID;
+    if (m_HasTypeTrees && ownClass && type.matchState == -1)
     {
         if (type.tree == nullptr)
             type.matchState = 1;
@@ -671,7 +672,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
     uint64_t consumed;
     bool ok;
     bool outOfBounds;
-    if (type.runState == SerializedType::kRunConfirmed && object.GetClassID() == o->typeID &&
+    if (type.runState == SerializedType::kRunConfirmed && ownClass &&
         !object.HasVariableLayout() && o->byteSize >= type.runOffset)
     {
         // The class's own fields, read as binary where they are stored; the
@@ -706,8 +707,8 @@ bool SerializedFile::ReadObject(int64_t pathID, int threaded, bool persistent, T
         if (type.plan == nullptr)
             type.plan = new TypeCheckedFieldPlan();
         transfer.SetupRead(m_Reader, start, o->byteSize, *type.tree, &m_HeldBlock, type.plan);
-        const bool confirming = reuse && type.runState == SerializedType::kRunToConfirm &&
-                                object.GetClassID() == o->typeID && !object.HasVariableLayout();
+        const bool confirming = reuse && type.runState == SerializedType::kRunToConfirm && ownClass &&
+                                !object.HasVariableLayout();
         if (confirming)
         {
             m_AskedFields.clear();

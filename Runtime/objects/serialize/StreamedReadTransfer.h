@@ -24,8 +24,7 @@ public:
     }
     template <class T> bool TransferPPtr(T*& pointer, const char*, TransferMetaFlags = 0)
     {
-        pointer = dynamic_instanceid_cast<T>(
-            ResolveInstanceIDForRead(ReadReference(), (m_Flags & kThreadedSerialization) != 0));
+        pointer = dynamic_instanceid_cast<T>(ReadReferencedObject());
         return true;
     }
     template <class C> bool TransferPPtrArray(C& container, const char*, TransferMetaFlags = 0)
@@ -35,8 +34,7 @@ public:
         for (auto& p : container)
         {
             typedef std::remove_pointer_t<std::remove_reference_t<decltype(p)>> Target;
-            p = dynamic_instanceid_cast<Target>(
-                ResolveInstanceIDForRead(ReadReference(), (m_Flags & kThreadedSerialization) != 0));
+            p = dynamic_instanceid_cast<Target>(ReadReferencedObject());
         }
         return true;
     }
@@ -76,11 +74,17 @@ public:
         local.fileID = ReadBasic<int32_t>();
         local.pathID = ReadBasic<int64_t>();
         if (NeedsInstanceIDRemapping())
-            return FileAndPathIDToInstanceID(local);
+            // Path 0 is the null reference in every file: nothing to look up.
+            return local.pathID == 0 ? 0 : FileAndPathIDToInstanceID(local);
         return local.fileID;
     }
 
 private:
+    Object* ReadReferencedObject()
+    {
+        const InstanceID id = ReadReference();
+        return id == 0 ? nullptr : ResolveInstanceIDForRead(id, (m_Flags & kThreadedSerialization) != 0);
+    }
     template <class T> void Read(T& value)
     {
         using namespace serialize_detail;
@@ -138,6 +142,8 @@ private:
             value.SetInstanceID(ReadReference());
         else if constexpr (std::is_same_v<T, Color32>)
             m_Reader.Read(&value, 4);
+        else if constexpr (!kSwap && IsPackedFloats<T>::value)
+            m_Reader.ReadValue(value);
         else if constexpr (SerializeTraits<T>::kIsValueType)
             SerializeTraits<T>::Transfer(value, *this);
         else

@@ -2,10 +2,12 @@
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 using objects_test::LogCapture;
 
@@ -33,6 +35,20 @@ struct Sample
         t.Transfer(text, "text");
         t.Transfer(shorts, "shorts");
         t.Transfer(position, "position");
+    }
+};
+
+// A small object's fields: value types of floats and a plain value.
+struct Record
+{
+    Vector3f position;
+    Quaternionf rotation;
+    int32_t tag;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(position, "position");
+        t.Transfer(rotation, "rotation");
+        t.Transfer(tag, "tag");
     }
 };
 
@@ -68,6 +84,72 @@ TEST(BlockStream, ValueAcrossBlockBoundaryAndBulkReadMatchBytewise)
     reader.Read(bulk.data(), bulk.size());
     EXPECT_EQ(0, std::memcmp(bulk.data(), data.data() + 100, bulk.size()));
     EXPECT_EQ(100u + bulk.size(), reader.End());
+}
+
+// Records read one after another hand the locked block on: each must read
+// its own bytes wherever it starts, in the held block, past its end, across
+// a boundary, or back before it.
+TEST(BlockStream, RecordsReadThroughAHeldBlockMatchWhereverTheyStart)
+{
+    constexpr size_t kRecordBytes = 32; // 12 + 16 + 4
+    std::vector<Record> records;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer t(0, &sink);
+        for (int i = 0; i < 40; ++i)
+        {
+            Record r{Vector3f(float(i), i + 0.5f, -float(i)), Quaternionf(i * 0.25f, 1.0f, 2.0f, float(-i)), i * 3};
+            t.Transfer(r, "r");
+            records.push_back(r);
+        }
+        t.CompleteWriting();
+    }
+    ASSERT_EQ(data.size(), records.size() * kRecordBytes);
+    // With a 3-byte lead every eighth record crosses a 256-byte block.
+    // Blocks apart in memory, as a file's are: a reader that strays out of
+    // its block reads some other memory, not the neighbouring bytes.
+    std::vector<std::vector<uint8_t>> storage;
+    dynamic_array<uint8_t*> blocks(kMemTempAlloc);
+    const size_t length = 3 + data.size();
+    for (size_t at = 0; at < length; at += 256)
+    {
+        storage.emplace_back(256 + 64, uint8_t(0xEE));
+        for (size_t k = at; k < std::min(length, at + 256); ++k)
+            storage.back()[k - at] = k < 3 ? uint8_t(0xEE) : data[k - 3];
+    }
+    for (std::vector<uint8_t>& block : storage)
+        blocks.push_back(block.data());
+    MemoryCacherReadBlocks source(blocks, static_cast<int32_t>(length), 256);
+    BlockStreamReader::HeldBlock held;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < records.size(); ++i)
+        order.push_back(i);
+    order.insert(order.end(), {2, 39, 7, 8, 0}); // back, far on, back across a boundary
+    for (size_t i : order)
+    {
+        const uint64_t start = 3 + i * kRecordBytes;
+        BinaryReadTransfer t(0, kMemTempAlloc);
+        t.GetReader().Init(&source, start, kRecordBytes, &held);
+        Record back{};
+        t.Transfer(back, "r");
+        EXPECT_FALSE(t.GetReader().IsOutOfBounds()) << i;
+        EXPECT_EQ(start + kRecordBytes, t.GetReader().End(&held)) << i;
+        EXPECT_EQ(back.position, records[i].position) << i;
+        EXPECT_EQ(back.rotation, records[i].rotation) << i;
+        EXPECT_EQ(back.tag, records[i].tag) << i;
+    }
+    held.Release();
+
+    // A record cut short keeps the out-of-bounds verdict at its end.
+    LogCapture log;
+    BinaryReadTransfer t(0, kMemTempAlloc);
+    t.GetReader().Init(&source, 3, kRecordBytes - 8);
+    Record cut{};
+    t.Transfer(cut, "r");
+    EXPECT_TRUE(t.GetReader().IsOutOfBounds());
+    EXPECT_EQ(cut.position, records[0].position);
+    t.GetReader().End();
 }
 
 TEST(BlockStream, ReadPastTheRangeLogsOnceAndGivesZeros)
