@@ -13,7 +13,7 @@ namespace
 // one is worked on, its first three lines (a small object's fields that the
 // passes read lie past its first line). A prefetch of an object destroyed
 // meanwhile is harmless.
-constexpr size_t kFetchAhead = 8;
+constexpr size_t kFetchAhead = 20;
 
 inline void FetchAhead(const dynamic_array<AwakeFromLoadQueue::Item>& queue, size_t index)
 {

@@ -313,6 +313,20 @@ bool Object::RegisterWithInstanceIDLockHeld(Object* obj)
     return InsertIntoInstanceIDMap(obj);
 }
 
+void Object::PrefetchInstanceIDRunLockHeld(InstanceID id)
+{
+    const InstanceIDMap& map = GetInstanceIDMap();
+    const size_t buckets = map.bucket_count();
+    if (buckets < 16)
+        return;
+    // The hash keeps a run of 16 IDs in 16 neighbouring buckets, 4 lines; the
+    // map's end lies one past its last bucket.
+    const InstanceIDMap::value_type* table = map.end().pos - buckets;
+    const char* run = reinterpret_cast<const char*>(table + (InstanceIDHash()(id) & (buckets - 1) & ~size_t(15)));
+    for (int line = 0; line < 4; ++line)
+        __builtin_prefetch(run + 64 * line, 1);
+}
+
 bool Object::InsertIntoInstanceIDMap(Object* obj)
 {
     InstanceIDMap& map = GetInstanceIDMap();

@@ -145,6 +145,10 @@ public:
     static void RegisterWithInstanceID(Object* obj);
     // False when another object already holds the ID (see below).
     static bool RegisterWithInstanceIDLockHeld(Object* obj);
+    // Starts fetching the map's buckets for the run of neighbouring IDs that
+    // holds id, for a caller about to register such a run (object table lock
+    // held).
+    static void PrefetchInstanceIDRunLockHeld(InstanceID id);
     // Answers false (and logs) when another object already holds the ID: the
     // newcomer stays out of the map and the holder keeps its entry.
     static bool InsertIntoInstanceIDMap(Object* obj);

@@ -1521,8 +1521,22 @@ void PersistentManager::PostLoadAllThreadedObjects()
             // The objects were made a whole file ago: the one a few on is
             // fetched while this one is entered.
             const std::vector<ThreadedTable::Made>& order = m_Threaded->order;
+            // A run of neighbouring IDs fills a few lines of the map at a
+            // place of its own, a miss in a table of megabytes: fetched a few
+            // runs ahead.
+            constexpr size_t kRunsAhead = 64;
+            uint32_t fetchedRun = ~0u;
             for (size_t i = 0; i < order.size(); ++i)
             {
+                if (i + kRunsAhead < order.size())
+                {
+                    const InstanceID ahead = order[i + kRunsAhead].id;
+                    if (static_cast<uint32_t>(ahead) >> 5 != fetchedRun)
+                    {
+                        fetchedRun = static_cast<uint32_t>(ahead) >> 5;
+                        Object::PrefetchInstanceIDRunLockHeld(ahead);
+                    }
+                }
                 if (i + 8 < order.size())
                 {
                     // Queueing reads past a small object's first line too.
