@@ -184,12 +184,16 @@ template <typename T, typename Less> void JoinJob(void* userData)
 }
 } // namespace render_sort_detail
 
-// Sorts [first, last) and, for a list long enough for jobs, submits into
-// `join` the job that waits for the partitions and frees the sort data; wait
-// on `join` before reading.
+// Sorts [first, last) and, for an unsorted list long enough for jobs,
+// submits into `join` the job that waits for the partitions and frees the
+// sort data; wait on `join` before reading.
 template <typename T, typename Less> void ParallelRenderSort(JobSyncPoint& join, T* first, T* last, Less less)
 {
     const size_t n = size_t(last - first);
+    // Lists often come in their order already (sprites of one depth and
+    // material stay in the order they were gathered): one pass sees that.
+    if (std::is_sorted(first, last, less))
+        return;
     if (!RenderSortUsesJobs(n))
     {
         // Sorted before the return; the join is left as it was.

@@ -362,10 +362,21 @@ void ExpectPackedKeysSortAsTheObjects(const std::vector<RenderObjectData>& objec
         else
             std::sort(records.begin(), records.end(), ForwardTransparentOrder{objects.data(), distanceSort});
     };
+    // The loop's own sort goes by the packed keys' bytes first.
+    std::vector<RenderPassRecord> loopSorted = packed;
+    JobSyncPoint join;
+    if (opaque)
+        SortForwardRecords(join, loopSorted, ForwardOpaqueOrder{objects.data(), distanceSort}, true);
+    else
+        SortForwardRecords(join, loopSorted, ForwardTransparentOrder{objects.data(), distanceSort}, true);
+    WaitForJobSyncPoint(join);
     sortBy(plain);
     sortBy(packed);
     for (size_t i = 0; i < plain.size(); ++i)
+    {
         ASSERT_EQ(plain[i].recordIndex, packed[i].recordIndex) << "at " << i;
+        ASSERT_EQ(plain[i].recordIndex, loopSorted[i].recordIndex) << "loop's sort, at " << i;
+    }
 }
 
 // Packed keys are a shortcut only: sorting with them gives the order of the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <vector>
 
@@ -53,6 +55,51 @@ TEST(RenderSort, SortsLikeTheStandardSortForEverySize)
         WaitForJobSyncPoint(join);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(v[size_t(i)].index, want[size_t(i)].index) << "n " << n << " at " << i;
+    }
+}
+
+// Lists that arrive in order cost one pass of comparisons; one element out
+// of place anywhere still gets the full sort.
+TEST(RenderSort, ListsInOrderTakeOnePassAndOneMisplacedElementIsSorted)
+{
+    struct Counting
+    {
+        int* count;
+        bool operator()(const Record& a, const Record& b) const
+        {
+            ++*count;
+            return ByKeyThenNearer()(a, b);
+        }
+    };
+    for (int n : {2, 40, 600, int(kRenderSortMinParallelElements) + 10})
+    {
+        std::vector<Record> sorted;
+        for (int i = 0; i < n; ++i)
+            sorted.push_back({uint32_t(i / 7), float(100 - i % 7), i});
+        ASSERT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), ByKeyThenNearer()));
+        int comparisons = 0;
+        std::vector<Record> v = sorted;
+        JobSyncPoint join;
+        ParallelRenderSort(join, v.data(), v.data() + v.size(), Counting{&comparisons});
+        EXPECT_TRUE(join.IsEmpty()) << n;
+        EXPECT_LE(comparisons, n - 1) << n;
+        // The last element moved to the front, the first to the back, and
+        // the last two swapped.
+        for (int shape = 0; shape < 3; ++shape)
+        {
+            v = sorted;
+            if (shape == 0)
+                std::rotate(v.begin(), v.end() - 1, v.end());
+            else if (shape == 1)
+                std::rotate(v.begin(), v.begin() + 1, v.end());
+            else
+                std::swap(v[size_t(n - 2)], v[size_t(n - 1)]);
+            JobSyncPoint again;
+            ParallelRenderSort(again, v.data(), v.data() + v.size(), ByKeyThenNearer());
+            WaitForJobSyncPoint(again);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(v[size_t(i)].index, i) << "n " << n << " shape " << shape;
+        }
     }
 }
 

@@ -649,15 +649,10 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
         StartShadowMaps(data, loop);
 
     JobSyncPoint join;
-    if (!data.records.empty())
-    {
-        RenderPassRecord* begin = data.records.data();
-        RenderPassRecord* end = begin + data.records.size();
-        if (opaque)
-            ParallelRenderSort(join, begin, end, ForwardOpaqueOrder{objects.data(), true});
-        else
-            ParallelRenderSort(join, begin, end, ForwardTransparentOrder{objects.data(), true});
-    }
+    if (opaque)
+        SortForwardRecords(join, data.records, ForwardOpaqueOrder{objects.data(), true}, packedKeys);
+    else
+        SortForwardRecords(join, data.records, ForwardTransparentOrder{objects.data(), true}, packedKeys);
     WaitForJobSyncPoint(join);
     DrawForward(loop, objects, data, opaque, noBatchingAcrossObjects, clearFirst);
 }

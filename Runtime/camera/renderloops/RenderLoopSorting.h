@@ -3,12 +3,15 @@
 // RenderObjectData and the comparators of the forward and vertex-lit lists
 // (opaque and transparent). Included by the loops, the tests and the
 // benchmark only.
+#include "Runtime/camera/RenderSort.h"
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace Prismel
 {
@@ -322,3 +325,73 @@ template <bool legacyTags> struct DeferredOrderT
 };
 using DeferredOrder = DeferredOrderT<false>;
 using LegacyDeferredOrder = DeferredOrderT<true>;
+
+// The forward lists' sort. A list on the calling thread whose keys are
+// packed sorts its two leading keys with each record's place, 24 bytes
+// where a record is 64, and compares the records themselves only where both
+// keys tie; then the records are put in that order.
+struct ForwardSortKey
+{
+    uint64_t order0;
+    uint64_t order1;
+    uint32_t place;
+};
+
+struct ForwardSortScratch
+{
+    std::vector<ForwardSortKey> keys;
+    std::vector<RenderPassRecord> records;
+};
+
+inline ForwardSortScratch& ThreadForwardSortScratch()
+{
+    // The sort calls nothing that draws, so one per thread is enough.
+    thread_local ForwardSortScratch scratch;
+    return scratch;
+}
+
+template <typename Order>
+void SortForwardRecords(JobSyncPoint& join, std::vector<RenderPassRecord>& records, Order order, bool packedKeys)
+{
+    RenderPassRecord* begin = records.data();
+    RenderPassRecord* end = begin + records.size();
+    const size_t n = records.size();
+    if (n < 2 || std::is_sorted(begin, end, order))
+        return;
+    if (!packedKeys || RenderSortUsesJobs(n))
+    {
+        ParallelRenderSort(join, begin, end, order);
+        return;
+    }
+    ForwardSortScratch& scratch = ThreadForwardSortScratch();
+    std::vector<ForwardSortKey>& keys = scratch.keys;
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = {begin[i].order0, begin[i].order1, uint32_t(i)};
+    std::sort(keys.begin(), keys.end(), [](const ForwardSortKey& a, const ForwardSortKey& b) {
+        if (a.order0 != b.order0)
+            return a.order0 < b.order0;
+        if (a.order1 != b.order1)
+            return a.order1 < b.order1;
+        return a.place < b.place;
+    });
+    // Runs that tie on both keys: the records decide, and a run in the
+    // records' order (the usual case) is left as it is.
+    const auto byRecord = [&](const ForwardSortKey& a, const ForwardSortKey& b) {
+        return order(begin[a.place], begin[b.place]);
+    };
+    for (size_t i = 0; i < n;)
+    {
+        size_t j = i + 1;
+        while (j < n && keys[j].order0 == keys[i].order0 && keys[j].order1 == keys[i].order1)
+            ++j;
+        const auto first = keys.begin() + ptrdiff_t(i), last = keys.begin() + ptrdiff_t(j);
+        if (j - i > 1 && !std::is_sorted(first, last, byRecord))
+            std::sort(first, last, byRecord);
+        i = j;
+    }
+    scratch.records.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        scratch.records[i] = begin[keys[i].place];
+    records.swap(scratch.records);
+}
