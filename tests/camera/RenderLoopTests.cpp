@@ -404,10 +404,26 @@ TEST(RenderLoopOrder, PackedKeysSortAsTheObjectsDo)
     EXPECT_FALSE(PackForwardOrderKeys(r, Object(std::nanf("")), false, true)) << "a NaN distance is not packed";
 }
 
-// Transparent records at one depth (a sprite layer) tie on every leading
-// key: the packed later keys must order them by pass, light maps, batch,
-// shader, material and pass index as the objects do.
-TEST_F(RenderLoopTest, PackedTransparentKeysBreakDepthTiesAsTheObjectsDo)
+// Lists whose records differ in their distance alone (one layer, one
+// queue) are sorted by the distance's bits; equal distances and signed
+// zeros still fall to the later keys.
+TEST(RenderLoopOrder, ListsThatDifferInDistanceOnlySortAsTheObjectsDo)
+{
+    std::vector<RenderObjectData> objects;
+    for (int i = 0; i < 600; ++i)
+    {
+        const float distance = i % 41 == 0 ? (i % 2 != 0 ? -0.0f : 0.0f) : -float((i * 7919) % 263) * 0.37f;
+        objects.push_back(Object(distance, kDefaultSortingKey, 2500));
+    }
+    for (const bool opaque : {true, false})
+        for (const bool reversed : {false, true})
+            ExpectPackedKeysSortAsTheObjects(objects, opaque, true, 1000, 1, reversed);
+}
+
+// Records at one depth (a sprite layer, meshes of one distance bucket) tie
+// on every leading key: the packed later keys must order them by pass, light
+// maps, batch, shader, material and pass index as the objects do.
+TEST_F(RenderLoopTest, PackedKeysBreakDepthTiesAsTheObjectsDo)
 {
     Shader* shaders[] = {opaqueShader, transparentShader, untaggedShader};
     Material* materials[] = {MakeMaterial(transparentShader), MakeMaterial(opaqueShader),
@@ -422,8 +438,9 @@ TEST_F(RenderLoopTest, PackedTransparentKeysBreakDepthTiesAsTheObjectsDo)
         objects.push_back(o);
     }
     // Reversed, so the record index is not the order they come in.
-    for (const bool distanceSort : {true, false})
-        ExpectPackedKeysSortAsTheObjects(objects, false, distanceSort, 5, 3, true);
+    for (const bool opaque : {false, true})
+        for (const bool distanceSort : {true, false})
+            ExpectPackedKeysSortAsTheObjects(objects, opaque, distanceSort, 5, 3, true);
 }
 
 TEST(RenderStateKeyTest, LodFadesShareAStateWithinOneSixteenth)

@@ -41,8 +41,9 @@ struct RenderPassRecord
     // comparisons end without reading the objects; both zero: not packed.
     uint64_t order0 = 0;
     uint64_t order1 = 0;
-    // The transparent order's later fields, for records whose leading ones
-    // tie (sprites at one depth); order4's lowest bit marks them packed.
+    // The later fields, for records whose leading ones tie (sprites at one
+    // depth, meshes of one distance bucket); order4's lowest bit marks them
+    // packed.
     uint64_t order2 = 0;
     uint64_t order3 = 0;
     uint64_t order4 = 0;
@@ -93,6 +94,11 @@ inline bool PackForwardOrderKeys(RenderPassRecord& r, const RenderObjectData& o,
         r.order0 = head | (notFirst << 8) | (distanceSort ? DistanceBucket(o.distance) : 0);
         // Larger static batch IDs first.
         r.order1 = (uint64_t(o.lightmapIndices) << 32) | uint64_t(~(uint32_t(o.staticBatchID) ^ 0x80000000u));
+        r.order2 = (uint64_t(uint32_t(ShaderID(o)) ^ 0x80000000u) << 32) | uint64_t(uint32_t(MaterialID(o)) ^ 0x80000000u);
+        // Then the pass index, farther and larger draw-item tags first.
+        r.order3 = (uint64_t(r.PassIndex()) << 48) | (uint64_t(~OrderedFloatBits(o.distance)) << 16) |
+                   uint64_t(uint16_t(~o.drawItemTag));
+        r.order4 = 1u;
     }
     else
     {
@@ -123,6 +129,16 @@ struct ForwardOpaqueOrder
             return ra.order0 < rb.order0;
         if (ra.order1 != rb.order1)
             return ra.order1 < rb.order1;
+        // Packed records equal so far compare their later keys, then their
+        // index.
+        if ((ra.order4 & rb.order4 & 1u) != 0)
+        {
+            if (ra.order2 != rb.order2)
+                return ra.order2 < rb.order2;
+            if (ra.order3 != rb.order3)
+                return ra.order3 < rb.order3;
+            return ra.recordIndex < rb.recordIndex;
+        }
         const RenderObjectData& a = objects[ra.objectIndex];
         const RenderObjectData& b = objects[rb.objectIndex];
         if (a.sortingKey != b.sortingKey)
@@ -327,21 +343,20 @@ using DeferredOrder = DeferredOrderT<false>;
 using LegacyDeferredOrder = DeferredOrderT<true>;
 
 // The forward lists' sort. A list on the calling thread whose keys are
-// packed sorts its two leading keys with each record's place, 24 bytes
-// where a record is 64, and compares the records themselves only where both
-// keys tie; then the records are put in that order.
-struct ForwardSortKey
-{
-    uint64_t order0;
-    uint64_t order1;
-    uint32_t place;
-};
-
+// packed sorts the places of its records by their two leading keys, and
+// compares the records themselves only where both keys tie; then the
+// records are put in that order.
 struct ForwardSortScratch
 {
-    std::vector<ForwardSortKey> keys;
+    std::vector<uint64_t> items;
+    std::vector<uint64_t> spareItems;
+    std::vector<uint32_t> places;
     std::vector<RenderPassRecord> records;
 };
+
+// Fills scratch.places with 0..n-1 ordered by the records' (order0, order1,
+// place).
+void SortForwardPlaces(const RenderPassRecord* records, size_t n, ForwardSortScratch& scratch);
 
 inline ForwardSortScratch& ThreadForwardSortScratch()
 {
@@ -364,34 +379,24 @@ void SortForwardRecords(JobSyncPoint& join, std::vector<RenderPassRecord>& recor
         return;
     }
     ForwardSortScratch& scratch = ThreadForwardSortScratch();
-    std::vector<ForwardSortKey>& keys = scratch.keys;
-    keys.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        keys[i] = {begin[i].order0, begin[i].order1, uint32_t(i)};
-    std::sort(keys.begin(), keys.end(), [](const ForwardSortKey& a, const ForwardSortKey& b) {
-        if (a.order0 != b.order0)
-            return a.order0 < b.order0;
-        if (a.order1 != b.order1)
-            return a.order1 < b.order1;
-        return a.place < b.place;
-    });
+    SortForwardPlaces(begin, n, scratch);
+    std::vector<uint32_t>& places = scratch.places;
     // Runs that tie on both keys: the records decide, and a run in the
     // records' order (the usual case) is left as it is.
-    const auto byRecord = [&](const ForwardSortKey& a, const ForwardSortKey& b) {
-        return order(begin[a.place], begin[b.place]);
-    };
+    const auto byRecord = [&](uint32_t a, uint32_t b) { return order(begin[a], begin[b]); };
     for (size_t i = 0; i < n;)
     {
+        const RenderPassRecord& head = begin[places[i]];
         size_t j = i + 1;
-        while (j < n && keys[j].order0 == keys[i].order0 && keys[j].order1 == keys[i].order1)
+        while (j < n && begin[places[j]].order0 == head.order0 && begin[places[j]].order1 == head.order1)
             ++j;
-        const auto first = keys.begin() + ptrdiff_t(i), last = keys.begin() + ptrdiff_t(j);
+        const auto first = places.begin() + ptrdiff_t(i), last = places.begin() + ptrdiff_t(j);
         if (j - i > 1 && !std::is_sorted(first, last, byRecord))
             std::sort(first, last, byRecord);
         i = j;
     }
     scratch.records.resize(n);
     for (size_t i = 0; i < n; ++i)
-        scratch.records[i] = begin[keys[i].place];
+        scratch.records[i] = begin[places[i]];
     records.swap(scratch.records);
 }
