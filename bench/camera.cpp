@@ -5,10 +5,12 @@
 // picture drawn with GL directly in its efficient form (sorted by state at
 // set-up, one stream upload for the sprites). Both time the main thread's
 // CPU, and the frame's wall time up to the finished picture (the "wall"
-// counter, seconds per frame), and count draw calls per frame.
+// counter, seconds per frame), and count draw calls per frame. The forward
+// loop's sort of that frame's lists against a sort of the whole records.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/RendererCulling.h"
+#include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -522,6 +524,60 @@ void BM_GLESFrame_DirectGL(benchmark::State& state)
     frame.Teardown();
 }
 BENCHMARK(BM_GLESFrame_DirectGL)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The frame's two forward lists as the gather makes them: 2,000 sprites of
+// one layer and queue at two depths, 200 meshes (distance is minus the
+// squared distance from the camera at the origin).
+struct SortLists
+{
+    std::vector<RenderObjectData> objects;
+    std::vector<RenderPassRecord> records;
+
+    explicit SortLists(bool opaque)
+    {
+        const int count = opaque ? kMeshes : kSprites;
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f p = opaque ? CubePosition(i) : SpritePosition(i);
+            RenderObjectData o{};
+            o.distance = -(p.x * p.x + p.y * p.y + p.z * p.z);
+            o.queue = int16_t(opaque ? 2000 : 3000);
+            o.sortingKey = kDefaultSortingKey;
+            objects.push_back(o);
+            RenderPassRecord r{nullptr, i, i, kForwardFirstPassBit};
+            PackForwardOrderKeys(r, o, opaque, true);
+            records.push_back(r);
+        }
+    }
+};
+
+template <bool opaque, bool wholeRecords> void BM_ForwardSort(benchmark::State& state)
+{
+    const SortLists lists(opaque);
+    std::vector<RenderPassRecord> records;
+    for (auto _ : state)
+    {
+        records = lists.records;
+        JobSyncPoint join;
+        if (wholeRecords && opaque)
+            ParallelRenderSort(join, records.data(), records.data() + records.size(),
+                               ForwardOpaqueOrder{lists.objects.data(), true});
+        else if (wholeRecords)
+            ParallelRenderSort(join, records.data(), records.data() + records.size(),
+                               ForwardTransparentOrder{lists.objects.data(), true});
+        else if (opaque)
+            SortForwardRecords(join, records, ForwardOpaqueOrder{lists.objects.data(), true}, true);
+        else
+            SortForwardRecords(join, records, ForwardTransparentOrder{lists.objects.data(), true}, true);
+        WaitForJobSyncPoint(join);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(lists.records.size()));
+}
+BENCHMARK_TEMPLATE(BM_ForwardSort, false, false)->Name("BM_ForwardSort_Sprites");
+BENCHMARK_TEMPLATE(BM_ForwardSort, false, true)->Name("BM_ForwardSort_Sprites_WholeRecords");
+BENCHMARK_TEMPLATE(BM_ForwardSort, true, false)->Name("BM_ForwardSort_Meshes");
+BENCHMARK_TEMPLATE(BM_ForwardSort, true, true)->Name("BM_ForwardSort_Meshes_WholeRecords");
 
 const BenchPair kPairs[] = {
     {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time",

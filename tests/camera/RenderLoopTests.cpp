@@ -388,7 +388,7 @@ TEST(RenderLoopOrder, PackedKeysSortAsTheObjectsDo)
     const float distances[] = {-4.0f, -0.0f, 0.0f, -1.5f, 2.0f, -4.0f};
     const int16_t queues[] = {-3, 2000, 3000};
     const int32_t batches[] = {0, 7, -2};
-    for (int i = 0; i < 180; ++i)
+    for (int i = 0; i < 600; ++i)
     {
         RenderObjectData o = Object(distances[i % 6], i % 7 == 0 ? 0x7FFF8000u : kDefaultSortingKey,
                                     queues[(i / 6) % 3], batches[(i / 18) % 3]);

@@ -5,9 +5,6 @@
 
 namespace
 {
-// Shorter lists sort faster by comparison than through digit counts.
-constexpr size_t kMinDigitSortLength = 128;
-
 // The bits [low, low + 32) of the 128-bit key order0:order1.
 inline uint32_t KeyBits(const RenderPassRecord& r, int low)
 {
@@ -48,7 +45,7 @@ void SortForwardPlaces(const RenderPassRecord* records, size_t n, ForwardSortScr
         return;
     const int low = differ1 != 0 ? __builtin_ctzll(differ1) : 64 + __builtin_ctzll(differ0);
     const int high = differ0 != 0 ? 127 - __builtin_clzll(differ0) : 63 - __builtin_clzll(differ1);
-    if (n < kMinDigitSortLength || high - low >= 32)
+    if (high - low >= 32)
     {
         SortByComparison(records, places);
         return;

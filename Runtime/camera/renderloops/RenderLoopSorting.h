@@ -354,6 +354,9 @@ struct ForwardSortScratch
     std::vector<RenderPassRecord> records;
 };
 
+// Shorter lists sort their records faster in place.
+constexpr size_t kForwardPlaceSortMinLength = 512;
+
 // Fills scratch.places with 0..n-1 ordered by the records' (order0, order1,
 // place).
 void SortForwardPlaces(const RenderPassRecord* records, size_t n, ForwardSortScratch& scratch);
@@ -373,7 +376,7 @@ void SortForwardRecords(JobSyncPoint& join, std::vector<RenderPassRecord>& recor
     const size_t n = records.size();
     if (n < 2 || std::is_sorted(begin, end, order))
         return;
-    if (!packedKeys || RenderSortUsesJobs(n))
+    if (!packedKeys || n < kForwardPlaceSortMinLength || RenderSortUsesJobs(n))
     {
         ParallelRenderSort(join, begin, end, order);
         return;
