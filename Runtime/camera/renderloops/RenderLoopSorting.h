@@ -94,7 +94,8 @@ inline bool PackForwardOrderKeys(RenderPassRecord& r, const RenderObjectData& o,
         r.order0 = head | (notFirst << 8) | (distanceSort ? DistanceBucket(o.distance) : 0);
         // Larger static batch IDs first.
         r.order1 = (uint64_t(o.lightmapIndices) << 32) | uint64_t(~(uint32_t(o.staticBatchID) ^ 0x80000000u));
-        r.order2 = (uint64_t(uint32_t(ShaderID(o)) ^ 0x80000000u) << 32) | uint64_t(uint32_t(MaterialID(o)) ^ 0x80000000u);
+        r.order2 =
+            (uint64_t(uint32_t(ShaderID(o)) ^ 0x80000000u) << 32) | uint64_t(uint32_t(MaterialID(o)) ^ 0x80000000u);
         // Then the pass index, farther and larger draw-item tags first.
         r.order3 = (uint64_t(r.PassIndex()) << 48) | (uint64_t(~OrderedFloatBits(o.distance)) << 16) |
                    uint64_t(uint16_t(~o.drawItemTag));
