@@ -375,13 +375,16 @@ void SortForwardRecords(JobSyncPoint& join, std::vector<RenderPassRecord>& recor
     RenderPassRecord* begin = records.data();
     RenderPassRecord* end = begin + records.size();
     const size_t n = records.size();
-    if (n < 2 || std::is_sorted(begin, end, order))
+    if (n < 2)
         return;
+    // The in-place sort sees a list in its order itself.
     if (!packedKeys || n < kForwardPlaceSortMinLength || RenderSortUsesJobs(n))
     {
         ParallelRenderSort(join, begin, end, order);
         return;
     }
+    if (std::is_sorted(begin, end, order))
+        return;
     ForwardSortScratch& scratch = ThreadForwardSortScratch();
     SortForwardPlaces(begin, n, scratch);
     std::vector<uint32_t>& places = scratch.places;

@@ -1531,6 +1531,7 @@ void PersistentManager::PostLoadAllThreadedObjects()
                 if (i + kRunsAhead < order.size())
                 {
                     const InstanceID ahead = order[i + kRunsAhead].id;
+                    // The hash's run: 16 IDs two apart.
                     if (static_cast<uint32_t>(ahead) >> 5 != fetchedRun)
                     {
                         fetchedRun = static_cast<uint32_t>(ahead) >> 5;
