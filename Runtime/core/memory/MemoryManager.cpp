@@ -308,11 +308,10 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
     return m_Allocators[index].load(std::memory_order_acquire);
 }
 
-// The common requests, kept small enough to inline into the entry points:
-// two table loads and one call.
-// The entry points. The common requests are served inline; every other path
-// is a tail call, so the common ones pay for no register saves. Labels of
-// "ALLOC_DEFAULT" reach it without a virtual call. While the manager is not
+// The entry points. The common requests (small default-label blocks of the
+// thread's own pages) are served inline; every other path is a tail call, so
+// the common ones pay for no register saves. Labels of "ALLOC_DEFAULT" reach
+// it without a virtual call. While the manager is not
 // active no label points at "ALLOC_DEFAULT" and no thread has a stack, so
 // everything then ends in the general path.
 [[gnu::always_inline]] inline void* MemoryManagerLocal::EntryAllocate(size_t size, int alignment, MemoryLabel label,
@@ -322,26 +321,42 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
     if (found != nullptr && alignment <= 16) [[likely]]
     {
         MemoryManagerLocal& manager = *found;
+        // The inline form in the header tried the thread's stack already.
         if (label == kMemLabelTempAlloc)
-        {
-            if (TempAllocator* temp = manager.m_TempAllocator.load(std::memory_order_relaxed))
-            {
-                if (StackAllocator* stack = temp->GetCurrentStack())
-                {
-                    if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
-                        return block;
-                }
-            }
-        }
-        else if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kBuiltinMemoryLabelCount)) [[likely]]
+            return AllocateTemp(size, label, options, file, line);
+        if (static_cast<uint32_t>(label) < static_cast<uint32_t>(kBuiltinMemoryLabelCount)) [[likely]]
         {
             BaseAllocator* allocator = manager.m_Labels[label].allocator.load(std::memory_order_relaxed);
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
+            {
+                // A small block from the thread's own page with no call, so
+                // that the entry point saves no registers; else the long way.
+                if (size - 1 < velto::memory::kSmallMaxSize) [[likely]]
+                {
+                    if (void* block = static_cast<DefaultAllocator*>(allocator)->TryAllocateSmallLocal(size))
+                        [[likely]]
+                        return block;
+                }
                 return AllocateDefault(static_cast<DefaultAllocator*>(allocator), size, label, options, file, line);
+            }
             return AllocateThrough(allocator, size, label, options, file, line);
         }
     }
     return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+[[gnu::noinline]] void* MemoryManagerLocal::AllocateTemp(size_t size, MemoryLabel label, int options, const char* file,
+                                                         int line)
+{
+    if (TempAllocator* temp = Manager().m_TempAllocator.load(std::memory_order_relaxed))
+    {
+        if (StackAllocator* stack = temp->GetCurrentStack())
+        {
+            if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
+                return block;
+        }
+    }
+    return AllocateSlow(size, 16, label, options, file, line);
 }
 
 [[gnu::noinline]] void* MemoryManagerLocal::AllocateSlow(size_t size, int alignment, MemoryLabel label, int options,
@@ -448,14 +463,11 @@ void* MemoryManagerLocal::AllocateInactive(size_t size, int alignment, MemoryLab
             // Strict or not, the default allocator's own blocks go straight back.
             if (allocator == manager.m_DefaultAllocator.load(std::memory_order_relaxed)) [[likely]]
             {
-                if (static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::FreeSmall(block)) [[likely]]
+                // As the allocation: the thread's own small blocks with no
+                // call, every other block one tail call away.
+                if (static_cast<DefaultAllocator*>(allocator)->TryFreeSmallLocal(block)) [[likely]]
                     return;
-                void* start = static_cast<DefaultAllocator*>(allocator)->DefaultAllocator::ReleaseBlockCached(block);
-                if (start == DefaultAllocator::KeptInCache()) [[likely]]
-                    return;
-                if (start != nullptr)
-                    return LowLevelAllocator::Free(start);
-                return DeallocateDefault(static_cast<DefaultAllocator*>(allocator), block, label);
+                return DeallocateDefaultOther(static_cast<DefaultAllocator*>(allocator), block, label);
             }
         }
     }
@@ -502,6 +514,21 @@ void* MemoryManagerLocal::EntryAllocateCall(size_t size, int alignment, MemoryLa
 void MemoryManagerLocal::EntryDeallocateCall(void* block, MemoryLabel label)
 {
     EntryDeallocate(block, label);
+}
+
+// A default-label block that is not a small one of the calling thread's:
+// a small block from another thread's pages, a cached size, or the rest.
+[[gnu::noinline]] void MemoryManagerLocal::DeallocateDefaultOther(DefaultAllocator* allocator, void* block,
+                                                                  MemoryLabel label)
+{
+    if (allocator->DefaultAllocator::FreeSmall(block))
+        return;
+    void* start = allocator->DefaultAllocator::ReleaseBlockCached(block);
+    if (start == DefaultAllocator::KeptInCache()) [[likely]]
+        return;
+    if (start != nullptr)
+        return LowLevelAllocator::Free(start);
+    return DeallocateDefault(allocator, block, label);
 }
 
 // A block outside the thread's cached leaf (random frees over a large live

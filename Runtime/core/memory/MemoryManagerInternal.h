@@ -72,10 +72,13 @@ private:
     static void* AllocateThrough(BaseAllocator* allocator, size_t size, MemoryLabel label, int options,
                                  const char* file, int line);
     static void* AllocateSlow(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+    static void* AllocateTemp(size_t size, MemoryLabel label, int options, const char* file, int line);
     static void DeallocateSlow(void* block, MemoryLabel label);
     static void* ReallocateSlow(void* block, size_t size, int alignment, MemoryLabel label, int options,
                                 const char* file, int line);
     static void DeallocateDefault(VeltoDefaultAllocator<LowLevelAllocator>* allocator, void* block, MemoryLabel label);
+    static void DeallocateDefaultOther(VeltoDefaultAllocator<LowLevelAllocator>* allocator, void* block,
+                                       MemoryLabel label);
     void* AllocateGeneral(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
     void DeallocateGeneral(void* block, MemoryLabel label);
     void InitializeAllocators();

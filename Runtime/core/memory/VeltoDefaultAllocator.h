@@ -370,6 +370,39 @@ public:
         return PlaceSmall(*slot, user, size);
     }
 
+    // The pop of AllocateSmall alone, for size 1 to kSmallMaxSize: null
+    // (nothing done) when the class's page is spent, with no call made, so
+    // that a caller which tail-calls the long way saves no registers.
+    [[gnu::always_inline]] void* TryAllocateSmallLocal(size_t size)
+    {
+        BlockStartThreadSlot* slot = CurrentSlot();
+        SmallPage* page = slot->smallHead[(size - 1) >> 4];
+        char* user = page != nullptr ? page->localFree : nullptr;
+        if (user == nullptr) [[unlikely]]
+            return nullptr;
+        char* next;
+        std::memcpy(&next, user, sizeof(next));
+        page->localFree = next;
+        ++page->live;
+        return PlaceSmall(*slot, user, size);
+    }
+
+    // The free of FreeSmall for a block of the calling thread's own pages;
+    // false (nothing done) for any other pointer, one freed elsewhere's
+    // included. Makes no call.
+    [[gnu::always_inline]] bool TryFreeSmallLocal(void* block)
+    {
+        SmallPage* page;
+        uint64_t header;
+        if (!FindSmallBlock(reinterpret_cast<uintptr_t>(block), m_SmallId, &page, &header))
+            return false;
+        BlockStartThreadSlot* slot = CurrentSlot();
+        if (page->owner.load(std::memory_order_relaxed) != slot) [[unlikely]]
+            return false;
+        ReleaseSmallLocal(*slot, page, block, static_cast<size_t>(header >> 1));
+        return true;
+    }
+
     // Frees one of this map's small blocks; false (nothing done) for any
     // other pointer.
     bool FreeSmall(void* block)
@@ -385,14 +418,7 @@ public:
             FreeSmallRemote(page, block, size);
             return true;
         }
-        const uint64_t freed = 0;
-        std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
-        std::memcpy(block, &page->localFree, sizeof(char*));
-        page->localFree = static_cast<char*>(block);
-        --page->live;
-        slot->used.store(slot->used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
-                         std::memory_order_relaxed);
-        slot->count.store(slot->count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        ReleaseSmallLocal(*slot, page, block, size);
         return true;
     }
 
@@ -444,6 +470,17 @@ private:
     };
     struct RegionArray;
 
+    static void ReleaseSmallLocal(BlockStartThreadSlot& slot, SmallPage* page, void* block, size_t size)
+    {
+        const uint64_t freed = 0;
+        std::memcpy(static_cast<char*>(block) - kBlockHeaderSize, &freed, sizeof(freed));
+        std::memcpy(block, &page->localFree, sizeof(char*));
+        page->localFree = static_cast<char*>(block);
+        --page->live;
+        slot.used.store(slot.used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
+                        std::memory_order_relaxed);
+        slot.count.store(slot.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
     void* PlaceSmall(BlockStartThreadSlot& slot, char* user, size_t size)
     {
         const uint64_t header = (static_cast<uint64_t>(size) << 1) | 1u;
@@ -529,6 +566,9 @@ public:
     void* AllocateSmall(size_t size) { return m_Map.AllocateSmall(size); }
     // Frees a small block of this allocator; false for any other pointer.
     bool FreeSmall(void* block) { return m_Map.FreeSmall(block); }
+    // The call-free forms of the two above (BlockStartMap's).
+    [[gnu::always_inline]] void* TryAllocateSmallLocal(size_t size) { return m_Map.TryAllocateSmallLocal(size); }
+    [[gnu::always_inline]] bool TryFreeSmallLocal(void* block) { return m_Map.TryFreeSmallLocal(block); }
 
     // A request of 1 to kBlockCacheMaxSize bytes at 16-byte alignment from
     // the calling thread's cache, when the kept block lies in the thread's
