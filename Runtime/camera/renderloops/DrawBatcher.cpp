@@ -45,9 +45,20 @@ DrawBatcher::DrawBatcher(GfxDevice& device, ShaderPassContext& context) : m_Devi
     m_Entries.reserve(128);
 }
 
+DrawBatcher::DrawBatcher(GfxDevice& device, ShaderPassContext& context, std::vector<RenderBatchEntry>& storage)
+    : m_Device(device), m_Context(context), m_Storage(&storage)
+{
+    m_Entries.swap(storage);
+    m_Entries.clear();
+    if (m_Entries.capacity() < 128)
+        m_Entries.reserve(128);
+}
+
 DrawBatcher::~DrawBatcher()
 {
     Flush();
+    if (m_Storage != nullptr)
+        m_Storage->swap(m_Entries);
 }
 
 bool DrawBatcher::SetPerObjectVector(int builtinVector, const Vector4f& value)

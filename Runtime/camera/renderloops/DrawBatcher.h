@@ -64,6 +64,10 @@ class DrawBatcher
 {
 public:
     DrawBatcher(GfxDevice& device, ShaderPassContext& context);
+    // Collects into `storage` (emptied first) and hands it back, empty but
+    // with its capacity, when done: a loop that keeps it between frames
+    // does not grow a fresh list of thousands of entries each time.
+    DrawBatcher(GfxDevice& device, ShaderPassContext& context, std::vector<RenderBatchEntry>& storage);
     ~DrawBatcher();
     DrawBatcher(const DrawBatcher&) = delete;
     DrawBatcher& operator=(const DrawBatcher&) = delete;
@@ -95,6 +99,7 @@ private:
     GfxDevice& m_Device;
     ShaderPassContext& m_Context;
     std::vector<RenderBatchEntry> m_Entries;
+    std::vector<RenderBatchEntry>* m_Storage = nullptr;
     BaseRenderer* m_First = nullptr;
     bool m_VectorsChanged = false;
     const VertexChannelBindings* m_Pass = nullptr;

@@ -152,6 +152,7 @@ struct ForwardLoopData
     std::vector<RenderPassRecord> records;
     // Per object: drawn with the shadows of its lights.
     std::vector<uint8_t> receivesShadows;
+    std::vector<RenderBatchEntry> batchEntries;
     bool collectShadows = false;
     bool hasMainShadowLight = false;
     ShadowLightRecord mainShadowLight;
@@ -167,6 +168,7 @@ struct KeptLoopArrays
     std::vector<ForwardLightBlock> blocks;
     std::vector<RenderPassRecord> records;
     std::vector<uint8_t> receivesShadows;
+    std::vector<RenderBatchEntry> batchEntries;
 };
 thread_local KeptLoopArrays tKeptArrays;
 
@@ -178,6 +180,7 @@ struct ReuseLoopArrays
         data.blocks.swap(tKeptArrays.blocks);
         data.records.swap(tKeptArrays.records);
         data.receivesShadows.swap(tKeptArrays.receivesShadows);
+        data.batchEntries.swap(tKeptArrays.batchEntries);
         // The blocks keep their length: every block the walk reads is
         // written first, so only growth pays for a fill.
         data.records.clear();
@@ -188,6 +191,7 @@ struct ReuseLoopArrays
         data.blocks.swap(tKeptArrays.blocks);
         data.records.swap(tKeptArrays.records);
         data.receivesShadows.swap(tKeptArrays.receivesShadows);
+        data.batchEntries.swap(tKeptArrays.batchEntries);
     }
 };
 
@@ -406,7 +410,7 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     FireCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
     KeepObjectCopiesCurrent(data, objects);
 
-    DrawBatcher batcher(device, context);
+    DrawBatcher batcher(device, context, data.batchEntries);
     ReflectionProbeSetter probes(batcher);
     LightmapSTSetter lightmapST(batcher);
     QueueCallbackRunner callbacks(loop, context);
