@@ -357,26 +357,18 @@ public:
     // the system refuses a segment (the caller takes the general path).
     void* AllocateSmall(size_t size)
     {
-        BlockStartThreadSlot* slot = CurrentSlot();
-        const int sizeClass = size != 0 ? static_cast<int>((size - 1) >> 4) : 0;
-        SmallPage* page = slot->smallHead[sizeClass];
-        char* user = page != nullptr ? page->localFree : nullptr;
-        if (user == nullptr) [[unlikely]]
-            return AllocateSmallSlow(size);
-        char* next;
-        std::memcpy(&next, user, sizeof(next));
-        page->localFree = next;
-        ++page->live;
-        return PlaceSmall(*slot, user, size);
+        if (void* block = TryAllocateSmallLocal(size)) [[likely]]
+            return block;
+        return AllocateSmallSlow(size);
     }
 
-    // The pop of AllocateSmall alone, for size 1 to kSmallMaxSize: null
-    // (nothing done) when the class's page is spent, with no call made, so
-    // that a caller which tail-calls the long way saves no registers.
+    // The pop of AllocateSmall alone: null (nothing done) when the class's
+    // page is spent, with no call made, so that a caller which tail-calls
+    // the long way saves no registers.
     [[gnu::always_inline]] void* TryAllocateSmallLocal(size_t size)
     {
         BlockStartThreadSlot* slot = CurrentSlot();
-        SmallPage* page = slot->smallHead[(size - 1) >> 4];
+        SmallPage* page = slot->smallHead[size != 0 ? (size - 1) >> 4 : 0];
         char* user = page != nullptr ? page->localFree : nullptr;
         if (user == nullptr) [[unlikely]]
             return nullptr;
