@@ -311,9 +311,9 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
 // The entry points. The common requests (small default-label blocks of the
 // thread's own pages) are served inline; every other path is a tail call, so
 // the common ones pay for no register saves. Labels of "ALLOC_DEFAULT" reach
-// it without a virtual call. While the manager is not
-// active no label points at "ALLOC_DEFAULT" and no thread has a stack, so
-// everything then ends in the general path.
+// it without a virtual call. While the manager is not active no label points
+// at "ALLOC_DEFAULT" and no thread has a stack, so everything then ends in
+// the general path.
 [[gnu::always_inline]] inline void* MemoryManagerLocal::EntryAllocate(size_t size, int alignment, MemoryLabel label,
                                                                       int options, const char* file, int line)
 {
