@@ -354,6 +354,8 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
         {
             if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
                 return block;
+            if (void* block = stack->AllocatePastInlineEnd(size != 0 ? size : 1))
+                return block;
         }
     }
     return AllocateSlow(size, 16, label, options, file, line);

@@ -72,11 +72,22 @@ bool StackAllocator::InlineGateOpen() const
            velto::memory::gEntryGate.tempGeneration.load(std::memory_order_seq_cst) == m_InlineGeneration;
 }
 
+char* StackAllocator::InlineEnd() const
+{
+    // Each allocation's span holds its bytes and a record of 16, and the
+    // sentinel's record lies below them all: an allocation that ends within
+    // the peak's bytes and two records of the block's start leaves at most
+    // the peak's bytes live.
+    const uintptr_t peakEnd = reinterpret_cast<uintptr_t>(m_Block) + 2 * sizeof(Record) +
+                              static_cast<uintptr_t>(m_PeakFigures.load(std::memory_order_relaxed) >> kCountBits);
+    return peakEnd < reinterpret_cast<uintptr_t>(m_BlockEnd) ? reinterpret_cast<char*>(peakEnd) : m_BlockEnd;
+}
+
 void StackAllocator::PublishInlinePaths()
 {
     // Stored before the gate is read: a close this read misses comes after
     // these stores in the single order of both threads' accesses, and wins.
-    m_InlineEnd.store(m_BlockEnd, std::memory_order_seq_cst);
+    m_InlineEnd.store(InlineEnd(), std::memory_order_seq_cst);
     m_TopKey.store(m_FreedBelow == 0 ? kOpenKey : kFreedBelowKey, std::memory_order_seq_cst);
     if (!InlineGateOpen())
         CloseInlinePaths();
@@ -112,6 +123,20 @@ void StackAllocator::SetFreedBelow(uint32_t count)
         if (!InlineGateOpen())
             CloseInlinePaths();
     }
+}
+
+void* StackAllocator::AllocatePastInlineEnd(size_t size)
+{
+    char* user = m_FreePosition;
+    if (!AreInlinePathsOpen() || size - 1 >= kMaxStackAllocation - 1 ||
+        NextPosition(user, size) > reinterpret_cast<uintptr_t>(m_BlockEnd))
+        return nullptr;
+    Place(user, size, 0);
+    RaisePeak(m_LiveFigures.load(std::memory_order_relaxed));
+    // A peak raised here or by a call since moves the inline end up.
+    if (InlineEnd() > m_InlineEnd.load(std::memory_order_relaxed))
+        PublishInlinePaths();
+    return user;
 }
 
 BaseAllocator* StackAllocator::OverflowAllocator()

@@ -46,11 +46,16 @@ public:
     bool Resize(size_t size);
 
     // The hot paths of the temporary label: a 16-byte-aligned block of 1 byte
-    // or more that fits in the stack (null otherwise: no overflow is tried), and the free of the
-    // top allocation when nothing freed lies below it (false otherwise). Both,
-    // and the free below the top, serve only while the stack's inline paths
-    // are open; closed, they refuse and the caller takes the call.
+    // or more that ends below the inline end (null otherwise: no overflow is
+    // tried), and the free of the top allocation when nothing freed lies
+    // below it (false otherwise). Both, and the free below the top, serve
+    // only while the stack's inline paths are open; closed, they refuse and
+    // the caller takes the call.
     void* TryAllocateInStack(size_t size);
+    // The call behind the inline allocation: the same request when it passes
+    // the inline end but fits in the stack, which may raise the peak; null
+    // otherwise, and while the inline paths are closed.
+    void* AllocatePastInlineEnd(size_t size);
     [[gnu::always_inline]] bool TryFreeTop(void* block) { return TryFree<false>(block); }
     // The same, and the free of the live allocation right below the top when
     // both are tight (a pair freed in swapped order); false (nothing
@@ -131,9 +136,10 @@ private:
     // Used bytes (bits 28 and up) and live allocations (bits 0-27) share one
     // word, so an allocation or a free updates a single figure. A block of at
     // most 4 GiB holds fewer than 2^28 allocations of 17 bytes or more. The
-    // peak keeps the highest word: its upper bits are the highest used figure.
-    // Only the owning thread writes the word, and the free of the top stores
-    // what the record below it holds, without reading the word.
+    // peak's upper bits are the highest used figure; its count is that of
+    // some word with those bytes. Only the owning thread writes the word, and
+    // the free of the top stores what the record below it holds, without
+    // reading the word.
     static constexpr int kCountBits = 28;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kCountBits) - 1;
     // Added, not or-ed: with the live word it is one shift and one lea.
@@ -211,12 +217,12 @@ private:
         trailer->span = static_cast<uint32_t>(span) | loose;
         m_FreePosition = next;
         SetFigures(figures);
-        RaisePeak(figures);
         return user;
     }
     void Release(size_t size) { SetFigures(Figures() - FigureOf(size)); }
     static BaseAllocator* OverflowAllocator();
     bool InlineGateOpen() const;
+    char* InlineEnd() const;
     void PublishInlinePaths();
     void ReopenInlinePaths();
     void SetFreedBelow(uint32_t count);
@@ -236,7 +242,9 @@ private:
     // different threads are made one after another.
     // The end of the top allocation's trailer (the sentinel's while empty).
     alignas(64) char* m_FreePosition = nullptr;
-    // The block's end while the inline paths are open, null while closed.
+    // While the inline paths are open, the end below which an allocation
+    // cannot raise the peak, so that the inline one has no peak to test (see
+    // InlineEnd); null while closed.
     std::atomic<char*> m_InlineEnd{nullptr};
     // Allocations freed below the top and not popped yet: while there are
     // none, freeing the top needs no look below it.
@@ -272,11 +280,16 @@ inline void* StackAllocator::Allocate(size_t size, int alignment)
     if (size < kMaxStackAllocation && user >= base &&
         NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_BlockEnd)) [[likely]]
     {
-        if (user == base)
-            return Place(user, size, 0);
-        // The gap's last 16 bytes say where the trailer below ends.
-        RecordBelow(user)->span = static_cast<uint32_t>(user - base);
-        return Place(user, size, kLooseBit);
+        uint32_t loose = 0;
+        if (user != base)
+        {
+            // The gap's last 16 bytes say where the trailer below ends.
+            RecordBelow(user)->span = static_cast<uint32_t>(user - base);
+            loose = kLooseBit;
+        }
+        Place(user, size, loose);
+        RaisePeak(m_LiveFigures.load(std::memory_order_relaxed));
+        return user;
     }
     return AllocateOverflow(size, alignment);
 }

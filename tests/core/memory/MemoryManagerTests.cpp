@@ -4,6 +4,7 @@
 #include "Runtime/core/memory/StackAllocator.h"
 #include "Runtime/core/memory/TLSAllocator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -391,6 +392,61 @@ TEST(MemoryManager, TempFreesAtAnyDepthThroughTheEntryPointsKeepTheFiguresExact)
     EXPECT_EQ(gObservedTempNoThrowFrees, noThrowFrees);
     EXPECT_EQ(stack->GetNumberOfAllocations(), liveBefore);
     EXPECT_EQ(stack->GetAllocatedMemorySize(), usedBefore);
+}
+
+// The inline allocation tests no peak: it serves only below an end that the
+// peak sets, and what passes that end takes the call, which raises the peak
+// and moves the end. Over nested scopes of mixed sizes, an aligned request
+// (the call's own path) among them, the peak stays the highest live total.
+TEST(MemoryManager, TempPeakThroughTheEntryPointsIsTheHighestLiveTotal)
+{
+    OnThread(true,
+             []
+             {
+                 StackAllocator* stack = Manager().GetTemporaryAllocator()->GetCurrentStack();
+                 ASSERT_NE(stack, nullptr);
+                 ASSERT_EQ(velto::memory::CurrentTempStackUnobserved(), stack);
+                 unsigned seed = 99u;
+                 auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+                 size_t live = 0;
+                 size_t peak = 0;
+                 for (int round = 0; round < 400; ++round)
+                 {
+                     void* blocks[24];
+                     size_t sizes[24];
+                     // Deeper and larger rounds now and then, so that the peak
+                     // rises long after the first rounds.
+                     const int count = round % 40 == 39 ? 1 : 1 + int(next() % (round % 50 == 49 ? 24 : 12));
+                     for (int k = 0; k < count; ++k)
+                     {
+                         sizes[k] = 1 + next() % (round % 97 == 96 ? 900 : 300);
+                         // A single block just past the peak: the end is as
+                         // tight as the records allow.
+                         if (round % 40 == 39)
+                             sizes[k] = peak + 1 + next() % 32;
+                         const int align = k == 3 && round % 7 == 0 ? 64 : 16;
+                         blocks[k] = AllocateWithLabel(sizes[k], kMemTempAlloc, 0, align, "", __LINE__);
+                         ASSERT_TRUE(stack->Contains(blocks[k]));
+                         live += sizes[k];
+                         peak = std::max(peak, live);
+                         ASSERT_EQ(stack->GetAllocatedMemorySize(), live) << "round " << round << ", block " << k;
+                         ASSERT_EQ(stack->GetPeakAllocatedMemorySize(), peak) << "round " << round << ", block " << k;
+                     }
+                     // Newest first; every fifth round frees its top pair swapped.
+                     const bool swapped = round % 5 == 0 && count >= 2;
+                     for (int step = 0; step < count; ++step)
+                     {
+                         int freed = count - 1 - step;
+                         if (swapped && step < 2)
+                             freed = count - 2 + step;
+                         FreeWithLabel(blocks[freed], kMemTempAlloc);
+                         live -= sizes[freed];
+                     }
+                     ASSERT_EQ(stack->GetAllocatedMemorySize(), 0u);
+                     ASSERT_TRUE(stack->IsEmpty());
+                 }
+                 EXPECT_EQ(stack->GetPeakAllocatedMemorySize(), peak);
+             });
 }
 
 // The observer's setter, on one thread, closes the inline paths of every
