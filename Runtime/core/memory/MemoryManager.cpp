@@ -352,9 +352,8 @@ BaseAllocator* MemoryManagerLocal::GetAllocator(int index) const
     {
         if (StackAllocator* stack = temp->GetCurrentStack())
         {
-            if (void* block = stack->TryAllocateInStack(size != 0 ? size : 1)) [[likely]]
-                return block;
-            if (void* block = stack->AllocatePastInlineEnd(size != 0 ? size : 1))
+            // The inline form failed already: past its end, or size 0.
+            if (void* block = stack->AllocateInStackRaisingPeak(size != 0 ? size : 1)) [[likely]]
                 return block;
         }
     }

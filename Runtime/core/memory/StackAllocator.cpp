@@ -125,11 +125,10 @@ void StackAllocator::SetFreedBelow(uint32_t count)
     }
 }
 
-void* StackAllocator::AllocatePastInlineEnd(size_t size)
+void* StackAllocator::AllocateInStackRaisingPeak(size_t size)
 {
     char* user = m_FreePosition;
-    if (!AreInlinePathsOpen() || size - 1 >= kMaxStackAllocation - 1 ||
-        NextPosition(user, size) > reinterpret_cast<uintptr_t>(m_BlockEnd))
+    if (!AreInlinePathsOpen() || !EndsBy(user, size, reinterpret_cast<uintptr_t>(m_BlockEnd)))
         return nullptr;
     Place(user, size, 0);
     RaisePeak(m_LiveFigures.load(std::memory_order_relaxed));

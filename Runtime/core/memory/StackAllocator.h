@@ -52,10 +52,10 @@ public:
     // only while the stack's inline paths are open; closed, they refuse and
     // the caller takes the call.
     void* TryAllocateInStack(size_t size);
-    // The call behind the inline allocation: the same request when it passes
-    // the inline end but fits in the stack, which may raise the peak; null
-    // otherwise, and while the inline paths are closed.
-    void* AllocatePastInlineEnd(size_t size);
+    // The call behind the inline allocation: the same request, also past the
+    // inline end while it fits in the stack, raising the peak and with it the
+    // inline end; null otherwise, and while the inline paths are closed.
+    void* AllocateInStackRaisingPeak(size_t size);
     [[gnu::always_inline]] bool TryFreeTop(void* block) { return TryFree<false>(block); }
     // The same, and the free of the live allocation right below the top when
     // both are tight (a pair freed in swapped order); false (nothing
@@ -205,6 +205,12 @@ private:
     {
         return reinterpret_cast<uintptr_t>(user) + SpanFor(size);
     }
+    // A tight allocation of 1 byte or more at `user` ends by `end`. Size 0
+    // wraps and is refused with the oversized ones in one compare.
+    static bool EndsBy(const char* user, size_t size, uintptr_t end)
+    {
+        return size - 1 < kMaxStackAllocation - 1 && NextPosition(user, size) <= end;
+    }
     void* Place(char* user, size_t size, uint32_t loose)
     {
         const size_t span = SpanFor(size);
@@ -265,9 +271,7 @@ private:
 inline void* StackAllocator::TryAllocateInStack(size_t size)
 {
     char* user = m_FreePosition;
-    // Size 0 wraps and is refused with the oversized ones in one compare.
-    if (size - 1 < kMaxStackAllocation - 1 &&
-        NextPosition(user, size) <= reinterpret_cast<uintptr_t>(m_InlineEnd.load(std::memory_order_relaxed))) [[likely]]
+    if (EndsBy(user, size, reinterpret_cast<uintptr_t>(m_InlineEnd.load(std::memory_order_relaxed)))) [[likely]]
         return Place(user, size, 0);
     return nullptr;
 }
