@@ -4,7 +4,9 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +21,32 @@ struct AsyncCallState
     std::condition_variable done;
     bool completed = false;
 };
+
+// The calls whose threads still run. The process's exit waits for them (a
+// while at most): a call that ends after its callback frees its handle and
+// detaches, which must not meet the heap's tables being destroyed. Never
+// destroyed itself, so that a late thread can still count down.
+struct RunningCalls
+{
+    std::mutex lock;
+    std::condition_variable idle;
+    int count = 0;
+};
+RunningCalls& Running()
+{
+    static RunningCalls* const k = new RunningCalls();
+    return *k;
+}
+thread_local bool tInAsyncCall = false;
+
+void WaitForRunningCalls()
+{
+    RunningCalls& running = Running();
+    // An exit from inside a call does not wait for that call.
+    const int own = tInAsyncCall ? 1 : 0;
+    std::unique_lock<std::mutex> l(running.lock);
+    running.idle.wait_for(l, std::chrono::seconds(5), [&] { return running.count <= own; });
+}
 
 Class* AsyncResultClass()
 {
@@ -37,6 +65,7 @@ const Method* DelegateInvokeMethod(const Class* delegateClass)
 
 void RunAsyncCall(uint32_t handle)
 {
+    tInAsyncCall = true;
     Thread* thread = AttachThread(GetDomain());
     auto* call = static_cast<AsyncResult*>(GCHandleGetTarget(handle));
     void* pointers[16] = {};
@@ -70,6 +99,10 @@ void RunAsyncCall(uint32_t handle)
     call = nullptr;
     GCHandleFree(handle);
     DetachThread(thread);
+    RunningCalls& running = Running();
+    std::lock_guard<std::mutex> l(running.lock);
+    --running.count;
+    running.idle.notify_all();
 }
 
 void FinalizeAsyncResult(Object* o)
@@ -119,7 +152,25 @@ AsyncResult* BeginInvokeDelegate(Delegate* d, void** args, Delegate* callback, O
     }
     call->native = new AsyncCallState();
     const uint32_t handle = GCHandleNew(call, kGCHandleNormal);
-    std::thread(RunAsyncCall, handle).detach();
+    // Registered after the heap's statics are built, so that it runs before
+    // they go.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&WaitForRunningCalls); });
+    RunningCalls& running = Running();
+    {
+        std::lock_guard<std::mutex> l(running.lock);
+        ++running.count;
+    }
+    try
+    {
+        std::thread(RunAsyncCall, handle).detach();
+    }
+    catch (...)
+    {
+        std::lock_guard<std::mutex> l(running.lock);
+        --running.count;
+        throw;
+    }
     return call;
 }
 
