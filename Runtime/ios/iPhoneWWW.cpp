@@ -144,7 +144,7 @@ bool iPhoneWWW::PumpDownload()
 
 void iPhoneWWW::OnHTTPError(int status, const char* text)
 {
-    m_Finished = true;
+    // Known at once, finished with the transfer: the error page still comes.
     char code[9];
     std::snprintf(code, sizeof(code), "%d: ", status);
     m_PlatformError = std::string(code) + (text ? text : "");
