@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -244,5 +245,12 @@ TEST_F(EAGLTest, TheSoftwareRasterizerLeavesTheRecordingThreadAProcessor)
         GTEST_SKIP() << "a preset thread count, another driver or a single processor";
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
+    // Each rasterizer thread names itself once it runs, which on a loaded
+    // machine can come well after the finish: wait for the names, then a
+    // little longer, so that a thread too many shows too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountThreadsNamed("llvmpipe-") < processors - 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(CountThreadsNamed("llvmpipe-"), processors - 1);
 }
