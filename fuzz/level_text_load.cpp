@@ -4,7 +4,7 @@
 // from any folder. A text is loaded whole or refused with nothing changed;
 // no error escapes a load, nothing crashes or runs out of stack, and a level
 // that loaded saves to a text that loads again.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Physics2D.h"

@@ -2,7 +2,7 @@
 // this platform (the queries answer false). Strings the hooks do not take are
 // still converted, as on a platform with ads.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/ios/DeviceInfo.h"
 
 namespace

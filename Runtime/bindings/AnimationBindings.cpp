@@ -4,7 +4,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/LocalFileSystem.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 
 namespace

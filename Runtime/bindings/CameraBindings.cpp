@@ -1,7 +1,7 @@
 // VeltoEngine.Camera: properties, conversions, the camera list, replacement
 // rendering and the rays of the mouse messages.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/log/Assert.h"

@@ -3,8 +3,8 @@
 // call must be alive (NullReferenceException otherwise); other object
 // arguments may be null and are passed on as null.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/Mono/bindings/UIVertexStreams.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/UIVertexStreams.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"

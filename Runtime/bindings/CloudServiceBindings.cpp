@@ -3,7 +3,7 @@
 // connection yet: the handler keeps what it is given (events queued, files
 // saved) in memory, so a later online subsystem can take over its state.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 

@@ -1,7 +1,7 @@
 // VeltoEngine.ComputeBuffer: the native buffer lives in the managed object's
 // m_Ptr (+16), made by InitBuffer and released by DestroyBuffer.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/shaders/ComputeBuffer.h"
 

@@ -1,7 +1,7 @@
 // VeltoEngine.Display: the platform's display connections, named by the
 // handle the managed display carries (null: the main screen).
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/ios/ShellFunctions.h"
 
 namespace

@@ -2,7 +2,7 @@
 // former names, which scene data written by older builds still uses. The
 // script-field reader looks renamed fields up per serialized type name.
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 

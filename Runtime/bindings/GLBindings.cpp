@@ -1,7 +1,7 @@
 // VeltoEngine.GL: immediate-mode primitives, the three matrix stacks, clears
 // and projection helpers on the main thread's device.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"

@@ -2,7 +2,7 @@
 // GcLeaderboard's internal calls over the Game Center native layer.
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/online/GameCenter.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Gizmos draw only in the editor: in the player every call is inert and the
 // getters answer constants.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"

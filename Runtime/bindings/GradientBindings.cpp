@@ -1,10 +1,10 @@
 // VeltoEngine.Gradient and VeltoEngine.CullingGroup: native objects kept in
 // the managed object's pointer field (+16), released on the main thread or
 // from the finalizer thread.
-#include "Runtime/Mono/bindings/GradientBindings.h"
+#include "Runtime/bindings/GradientBindings.h"
 
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/CullingGroup.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"

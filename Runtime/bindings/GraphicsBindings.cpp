@@ -1,7 +1,7 @@
 // VeltoEngine.Graphics: drawing a mesh now, procedural indirect draws, blits,
 // render targets from render buffers and random-write targets.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/core/log/Assert.h"

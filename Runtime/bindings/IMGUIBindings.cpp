@@ -8,7 +8,7 @@
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"

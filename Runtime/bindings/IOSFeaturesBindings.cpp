@@ -1,7 +1,7 @@
 // The features plug-in's rate pop-up: the managed wrapper's texts, store
 // addresses and receiver go to the platform layer's pop-up.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/ios/NativeRatePopup.h"
 
 namespace

@@ -2,7 +2,7 @@
 // their internal calls. The range checks of the key, button and touch
 // arguments are made here.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/ios/PlatformUtilities.h"

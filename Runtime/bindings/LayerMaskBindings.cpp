@@ -1,6 +1,6 @@
 // LayerMask: layer names from the tag manager.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/TagManager.h"
 

@@ -1,7 +1,7 @@
 // VeltoEngine.Light: the one property scripts set.
 #include "Runtime/GI/Light.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // VeltoEngine.Material and VeltoEngine.SortingLayer: the native side of their
 // internal calls, registered in this order.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"

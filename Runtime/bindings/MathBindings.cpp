@@ -1,7 +1,7 @@
 // Native side of the math value types: the operations the managed side hands
 // to the engine. Value types arrive by pointer and return by value.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Bounds.h"

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 
 namespace
 {

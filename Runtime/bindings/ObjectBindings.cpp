@@ -3,7 +3,7 @@
 #include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"

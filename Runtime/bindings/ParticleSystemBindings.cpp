@@ -1,7 +1,7 @@
 // VeltoEngine.ParticleSystem: the start size. Both calls wait for the
 // frame's particle jobs first, so no job reads the module meanwhile.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/ParticleSystem.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/physics/Collider2D.h"

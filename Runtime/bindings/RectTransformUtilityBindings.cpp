@@ -2,7 +2,7 @@
 // (all static), registered in this order. Every object argument may be null
 // or destroyed and then counts as missing.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"

@@ -3,7 +3,7 @@
 // no fog.
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 
 namespace
 {

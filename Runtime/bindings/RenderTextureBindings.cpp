@@ -2,7 +2,7 @@
 // size and format setters (refused by the texture once its surfaces exist)
 // and the render buffers scripts hand back to Graphics.SetRenderTarget.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/RenderTexture.h"
 

@@ -1,7 +1,7 @@
 // VeltoEngine.Renderer and VeltoEngine.SkinnedMeshRenderer: the native side of
 // their internal calls, registered in this order.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/shaders/Material.h"

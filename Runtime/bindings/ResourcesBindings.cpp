@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"

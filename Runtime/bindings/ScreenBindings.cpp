@@ -1,7 +1,7 @@
 // VeltoEngine.Screen and QualitySettings: the screen manager's resolution,
 // size, density and sleep time-out, and the active colour space.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/player/PlayerSettings.h"
 

@@ -1,6 +1,6 @@
 // SystemInfo, ScriptableObject and UnhandledExceptionHandler.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/ios/DeviceInfo.h"

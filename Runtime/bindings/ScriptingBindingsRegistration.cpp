@@ -1,4 +1,4 @@
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 
 void RegisterScriptingBindings()
 {

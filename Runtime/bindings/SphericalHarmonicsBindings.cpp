@@ -1,7 +1,7 @@
 // VeltoEngine.Rendering.SphericalHarmonicsL2: the value changed in place by
 // the engine's clearing and light projection.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 
 namespace

@@ -1,7 +1,7 @@
 // VeltoEngine.Sprite, SpriteRenderer and Sprites.DataUtility: the native side
 // of their internal calls, registered in this order.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"

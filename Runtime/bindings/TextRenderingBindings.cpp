@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/utility/UTF16Buffer.h"
 #include "Runtime/shaders/Material.h"

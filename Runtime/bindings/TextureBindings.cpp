@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"

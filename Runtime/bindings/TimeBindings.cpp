@@ -2,7 +2,7 @@
 // side of their internal calls. The random arithmetic is done here, on the
 // one process-wide generator.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Random.h"
 #include "Runtime/ios/PlayerPrefs.h"

@@ -2,7 +2,7 @@
 // their internal calls. Value types travel by pointer.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"

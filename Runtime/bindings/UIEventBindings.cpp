@@ -8,7 +8,7 @@
 // bound here, under the names that GUI gives them.
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/utility/SystemCopyBuffer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"

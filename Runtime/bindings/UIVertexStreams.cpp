@@ -1,4 +1,4 @@
-#include "Runtime/Mono/bindings/UIVertexStreams.h"
+#include "Runtime/bindings/UIVertexStreams.h"
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/Mono/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/AsyncOperation.h"

@@ -32,4 +32,4 @@ void AddPluginRegistryStartupEntry();
 
 // Defined above the player.
 void RegisterPlatformLayer();     // Runtime/ios
-void RegisterScriptingBindings(); // Runtime/Mono/bindings
+void RegisterScriptingBindings(); // Runtime/bindings

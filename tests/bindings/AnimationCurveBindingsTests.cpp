@@ -4,7 +4,7 @@
 #include "managed/engine-api/AnimationCurves.h"
 #include "Platform/ambrel/New.h"
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoManager.h"

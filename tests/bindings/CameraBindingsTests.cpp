@@ -19,7 +19,7 @@
 #include "managed/engine-api/ComputeBuffers.h"
 #include "managed/engine-api/Graphics.h"
 #include "managed/engine-api/Screen.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 

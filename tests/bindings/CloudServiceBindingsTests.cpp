@@ -2,7 +2,7 @@
 // order, the handler's life, and the refusals of a destroyed handler.
 #include "managed/engine-api/CloudService.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Platform/ambrel/New.h"
 #include "Platform/gamekit/GameKit.h"
 #include "Runtime/online/GameCenter.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Gradients and culling groups own native objects through their pointer
 // field; finalizers release them on the finalizer thread while the main
 // thread keeps working (run under the thread sanitizer).
-#include "Runtime/Mono/bindings/GradientBindings.h"
+#include "Runtime/bindings/GradientBindings.h"
 #include "managed/engine-api/Gradients.h"
 #include "managed/engine-api/Input.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

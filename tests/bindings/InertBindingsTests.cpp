@@ -6,7 +6,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TagManager.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 namespace
 {

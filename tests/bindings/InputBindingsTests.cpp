@@ -11,7 +11,7 @@
 #include "Runtime/player/InputManager.h"
 #include "managed/engine-api/Input.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <cstring>
 #include <functional>

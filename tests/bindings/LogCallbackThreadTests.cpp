@@ -3,7 +3,7 @@
 // thread sanitizer, this checks the handler fields are published safely).
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

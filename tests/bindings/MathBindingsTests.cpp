@@ -6,7 +6,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Quaternion.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/objects/Transform.h"
 #include "managed/engine-api/FormatUtility.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 namespace
 {

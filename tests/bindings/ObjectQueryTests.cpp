@@ -17,7 +17,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "managed/engine-api/Particles.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/physics/Rigidbody2D.h"
 #include "managed/engine-api/Physics2D.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <box2d/box2d.h>

@@ -12,7 +12,7 @@
 #include "Runtime/ui/RectTransformUtility.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/RectTransformUtility.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // outside a stream, a list of another element type, a missing list.
 #include "Runtime/ui/UIVertex.h"
 #include "managed/engine-api/Canvas.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

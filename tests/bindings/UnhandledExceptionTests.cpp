@@ -2,7 +2,7 @@
 // level of the chain as an error (reported here from a worker thread, where
 // the engine does not stop the game).
 #include "Platform/ambrel/ClassLibrary.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -5,7 +5,7 @@
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/online/WWW.h"
 #include "managed/engine-api/Downloads.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 
 #include <gtest/gtest.h>
 

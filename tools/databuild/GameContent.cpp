@@ -5,8 +5,8 @@
 // First: the menu's header declares a function of the localized text's name.
 #include "managed/game/ui/LocalizedText.h"
 // clang-format on
-#include "Platform/kits/curvy/Curvy.h"
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/curvy/Curvy.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/Camera.h"

@@ -1,4 +1,4 @@
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/Mesh.h"

@@ -6,7 +6,7 @@
 // First: the menu's header declares a function of the localized text's name.
 #include "managed/game/ui/LocalizedText.h"
 // clang-format on
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"

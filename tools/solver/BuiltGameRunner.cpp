@@ -1,6 +1,6 @@
 #include "tools/solver/BuiltGameRunner.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"

@@ -1,6 +1,6 @@
 #include "tools/solver/LevelRunner.h"
 
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Materials.h"

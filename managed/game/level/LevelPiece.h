@@ -7,7 +7,7 @@
 // reader and writer use: Dictionary, List, boxed Single/Int32 when written,
 // any boxed number when read). After each edit it calls ISplineChangedHandler
 // on the components of its game object.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/MathTypes.h"

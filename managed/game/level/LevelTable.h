@@ -17,7 +17,7 @@
 //             break, '¶' shows as U+0085.
 // A file of more blocks than the table has slots is cut after the last block
 // it takes, with a logged warning.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Resources.h"

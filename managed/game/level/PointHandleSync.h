@@ -3,7 +3,7 @@
 // owns the point's two handle-marker children and copies their local
 // positions into the point's bezier handles every frame. On start it adds the
 // point's EditablePoint.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 

@@ -7,7 +7,7 @@
 // components work in their own transform's space: a world point is taken
 // relative to the own position and turned back by the inverse own rotation
 // (scale is not undone).
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Meshes.h"

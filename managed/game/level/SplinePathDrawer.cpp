@@ -1,6 +1,6 @@
 #include "managed/game/level/SplinePathDrawer.h"
 
-#include "Platform/kits/vectrosity/VectorLine.h"
+#include "managed/kits/vectrosity/VectorLine.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Graphics.h"
 #include "managed/game/common/GameAssembly.h"

@@ -4,7 +4,7 @@
 // after each camera render, yellow GL lines from each control point to its two
 // bezier handles on the spline of the selected piece when that piece shows
 // its handles.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Materials.h"
 

@@ -1,7 +1,7 @@
 #include "managed/game/screens/GameSceneUI.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/game/common/GameAssembly.h"

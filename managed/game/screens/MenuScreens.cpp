@@ -1,6 +1,6 @@
 #include "managed/game/screens/MenuScreens.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/GameAssembly.h"

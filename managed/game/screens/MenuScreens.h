@@ -10,7 +10,7 @@
 // level: the controller clamps them to the levels that have a prefab before
 // it uses them, and Continue plays only a level of an unlocked group that is
 // open, falling back to the furthest progress.
-#include "Platform/kits/iosfeatures/RatePopup.h"
+#include "managed/kits/iosfeatures/RatePopup.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Sprites.h"

@@ -1,6 +1,6 @@
 #include "managed/game/screens/SettingsScreen.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/screens/LanguageSelector.h"

@@ -12,7 +12,7 @@
 // leaves the stored progress text untouched. Dates are stored in the
 // invariant form, so a change of the device's locale never breaks Load.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Behaviours.h"
 
 #include <cstdint>

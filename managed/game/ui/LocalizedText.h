@@ -4,7 +4,7 @@
 // LocalizationDebugWindow is an immediate-mode window that lists the current
 // language's table and switches to any language on offer;
 // LanguageListFiller puts the fixed list of language names into a drop-down.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/ui/Text.h"

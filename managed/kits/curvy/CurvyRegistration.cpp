@@ -1,4 +1,4 @@
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 
 #include "Runtime/core/math/PolygonTessellator.h"
 #include "managed/engine-api/Application.h"

@@ -1,4 +1,4 @@
-#include "Platform/kits/iosfeatures/RatePopup.h"
+#include "managed/kits/iosfeatures/RatePopup.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Platform/kits/vectrosity/VectorLine.h"
+#include "managed/kits/vectrosity/VectorLine.h"
 
 #include <cmath>
 #include <type_traits>

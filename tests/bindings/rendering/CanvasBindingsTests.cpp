@@ -17,7 +17,7 @@
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/RectTransformUtility.h"
 #include "managed/engine-api/Textures.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <vector>

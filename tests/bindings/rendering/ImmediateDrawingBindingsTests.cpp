@@ -16,7 +16,7 @@
 #include "managed/engine-api/Graphics.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "managed/engine-api/Materials.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <functional>
 

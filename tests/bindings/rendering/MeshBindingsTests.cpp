@@ -7,7 +7,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/shaders/Material.h"
 #include "managed/engine-api/Meshes.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <functional>
 

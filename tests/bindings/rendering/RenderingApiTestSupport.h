@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/objects/BaseObject.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>

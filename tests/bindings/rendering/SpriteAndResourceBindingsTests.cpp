@@ -9,7 +9,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/engine-api/Sprites.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <cmath>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture3D.h"
 #include "managed/engine-api/Textures.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <climits>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "Platform/gamekit/GameKit.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/online/GameCenter.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Resources.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 namespace typedtest

@@ -34,7 +34,7 @@
 #include "managed/game-support/tween/TweenBase.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/ui/TouchInputModule.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 

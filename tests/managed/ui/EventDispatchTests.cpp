@@ -5,7 +5,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 

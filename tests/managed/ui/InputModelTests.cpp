@@ -12,7 +12,7 @@
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/StandaloneInputModule.h"
 #include "managed/ui/TouchInputModule.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PointerInputModuleBase.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/ui/UITestClasses.h"
 
 #include <functional>

@@ -10,7 +10,7 @@
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 

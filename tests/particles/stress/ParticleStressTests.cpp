@@ -16,7 +16,7 @@
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
 #include "managed/engine-api/Particles.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "Runtime/text/GUIText.h"
 #include "managed/engine-api/Fonts.h"
 #include "managed/engine-api/TextGenerators.h"
-#include "tests/Mono/bindings/rendering/RenderingApiTestSupport.h"
+#include "tests/bindings/rendering/RenderingApiTestSupport.h"
 
 #include <fstream>
 #include <iterator>

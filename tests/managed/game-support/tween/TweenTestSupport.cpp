@@ -11,7 +11,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/game-support/tween/TweenDispatch.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -5,7 +5,7 @@
 // the five languages read as the localization kit and the level table read
 // them.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"

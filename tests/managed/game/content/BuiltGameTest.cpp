@@ -1,6 +1,6 @@
 #include "tests/managed/game/content/BuiltGameTest.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/LevelLoading.h"

@@ -3,7 +3,7 @@
 // toolbar, the piece panel and the file dialog; the level saved to a folder,
 // opened again, played and stopped; and nothing in the log that says a part
 // of the scene is missing.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"

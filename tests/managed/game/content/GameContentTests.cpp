@@ -1,7 +1,7 @@
 // The game as the data builder writes it, on the player: the boot services
 // and the splash, the menu, and the play scene starting a level from the
 // prefab that carries its level file.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

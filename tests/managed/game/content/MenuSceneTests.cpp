@@ -2,7 +2,7 @@
 // labels, every language of the settings relabels them, and the menu's fonts
 // (carried in the Data folder) have a glyph for every character of every
 // localized text.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

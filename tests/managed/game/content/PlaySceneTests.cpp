@@ -1,7 +1,7 @@
 // The built play scene on the player: the hud and its menu, the button that
 // clears the bodies in play, the level table's comment bubbles, a group's
 // first tutorial, and the burst a hit target leaves.
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"

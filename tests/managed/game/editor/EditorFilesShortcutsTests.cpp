@@ -7,7 +7,7 @@
 #include "managed/game/editor/EditorShortcuts.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/InputField.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
 

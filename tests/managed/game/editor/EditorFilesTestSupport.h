@@ -5,7 +5,7 @@
 // the paths the dialog hands back.
 #include "managed/engine-api/Canvas.h"
 #include "managed/game/editor/EditorFiles.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // doing, the redo stack emptied by a new record, and an action whose undo
 // or redo fails staying in the history.
 #include "managed/game/editor/EditorHistory.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
 

@@ -1,7 +1,7 @@
 // The game's level files are editor levels: each opens in the editor and is
 // saved back as the same level (same header, same objects with the same
 // data), so levels made by the generator can be edited by hand.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/play/SceneComponents.h"
 #include "tests/managed/game/editor/EditorTestWorld.h"

@@ -7,7 +7,7 @@
 // level started, the file reopened through the dialog; then played: the body
 // thrown into the targets wins the level, and Stop brings the editor back
 // with the level as it was.
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/objects/GameManager.h"

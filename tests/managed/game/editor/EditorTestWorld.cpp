@@ -1,6 +1,6 @@
 #include "tests/managed/game/editor/EditorTestWorld.h"
 
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"

@@ -1,4 +1,4 @@
-# These scripts run in the kits' playing world (tests/kits/curvy/CurvyTestWorld.h):
+# These scripts run in the kits' playing world (tests/managed/kits/curvy/CurvyTestWorld.h):
 # the object model, the player's clock and the engine API's binding helpers.
 # The editing session plays its level in the play tests' world
 # (tests/managed/game/play), whose launcher characters the data builder makes.

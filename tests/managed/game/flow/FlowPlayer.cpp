@@ -1,6 +1,6 @@
 #include "tests/managed/game/flow/FlowPlayer.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"

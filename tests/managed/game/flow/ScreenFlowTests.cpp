@@ -12,7 +12,7 @@
 // function of that name.
 #include "tests/managed/game/flow/FlowPlayer.h"
 // clang-format on
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/play/LevelController.h"

@@ -6,7 +6,7 @@
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/game/services/Json.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
 

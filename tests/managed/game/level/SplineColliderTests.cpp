@@ -10,7 +10,7 @@
 #include "managed/game/level/PieceData.h"
 #include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/SoundPlayer.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include <cmath>
 #include <utility>

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Platform/kits/curvy/Curvy.h"
-#include "Platform/kits/vectrosity/VectorLine.h"
+#include "managed/kits/curvy/Curvy.h"
+#include "managed/kits/vectrosity/VectorLine.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorSelection.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/SplinePathDrawer.h"
-#include "tests/kits/KitTestWorld.h"
+#include "tests/managed/kits/KitTestWorld.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/RenderTargetCaps.h"
 

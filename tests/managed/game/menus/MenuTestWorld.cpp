@@ -1,6 +1,6 @@
 #include "tests/managed/game/menus/MenuTestWorld.h"
 
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/services/PrefabRegistry.h"

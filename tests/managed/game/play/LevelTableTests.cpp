@@ -7,7 +7,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/kits/localization/LanguageManager.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelController.h"

@@ -6,7 +6,7 @@
 // progress, saved at the level's end, reads back in the next run's settings.
 // A level whose throws all miss is lost and leaves the progress as it was.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Platform/kits/curvy/Curvy.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"

@@ -25,7 +25,7 @@
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/services/Json.h"
 #include "managed/ui/EventSystem.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "managed/game/services/GameCenterService.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Skins.h"
-#include "tests/Mono/bindings/BindingTestSupport.h"
+#include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 namespace gametest

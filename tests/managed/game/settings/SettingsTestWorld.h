@@ -11,7 +11,7 @@
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
-#include "tests/kits/KitTestWorld.h"
+#include "tests/managed/kits/KitTestWorld.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
-// The kits' playing world (tests/kits/KitTestWorld.h) with the assemblies
+// The kits' playing world (tests/managed/kits/KitTestWorld.h) with the assemblies
 // the spline kit and the game's level scripts need: the UI (its event
 // dispatch carries the pieces' change notification), the kit and the game,
 // and optionally the tests' own scripts.
-#include "tests/kits/KitTestWorld.h"
+#include "tests/managed/kits/KitTestWorld.h"
 
 namespace kittest
 {

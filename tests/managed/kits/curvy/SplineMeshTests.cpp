@@ -1,7 +1,7 @@
 // The fill of a closed spline's outline into a mesh: triangles that cover
 // the polygon exactly, UVs over its bounds, and the refusal below 3 points.
-#include "Platform/kits/curvy/Curvy.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "managed/kits/curvy/Curvy.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include <cmath>
 #include <vector>

@@ -2,8 +2,8 @@
 // delete and the two clears, the approximation of straight and bezier
 // segments, the nearest point with its segment, groups and the list of all
 // splines.
-#include "Platform/kits/curvy/Curvy.h"
-#include "tests/kits/curvy/CurvyTestWorld.h"
+#include "managed/kits/curvy/Curvy.h"
+#include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include <cmath>
 #include <string>

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Platform/kits/iosfeatures/RatePopup.h"
+#include "managed/kits/iosfeatures/RatePopup.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/NativeRatePopup.h"
-#include "tests/kits/KitTestWorld.h"
+#include "tests/managed/kits/KitTestWorld.h"
 
 namespace ratetest
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/kits/localization/LanguageManager.h"
-#include "tests/kits/KitTestWorld.h"
+#include "managed/kits/localization/LanguageManager.h"
+#include "tests/managed/kits/KitTestWorld.h"
 
 namespace loctest
 {

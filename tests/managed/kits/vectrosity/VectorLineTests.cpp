@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Platform/kits/vectrosity/VectorLine.h"
+#include "managed/kits/vectrosity/VectorLine.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Meshes.h"
-#include "tests/kits/KitTestWorld.h"
+#include "tests/managed/kits/KitTestWorld.h"
 
 namespace
 {
