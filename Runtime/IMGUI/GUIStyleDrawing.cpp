@@ -547,8 +547,7 @@ Font* GetGUIDefaultFont()
         return f;
     Font* font = dynamic_instanceid_cast<Font>(GetBuiltinResource(kClassFont, "Arial.ttf"));
     gDefaultFont = font != nullptr ? font->GetInstanceID() : 0;
-    VELTO_FAIL_IF_MODE_V(font == nullptr, "Couldn't load default font or font material!", kLogModeMessage, 0,
-                         nullptr);
+    VELTO_FAIL_IF_MODE_V(font == nullptr, "Couldn't load default font or font material!", kLogModeMessage, 0, nullptr);
     return font;
 }
 

@@ -178,8 +178,8 @@ AnimationSet* CreateSetRecords(const std::vector<AnimationClip*>& clips, uint32_
 // The union of the clips' bindings, with each transform binding's
 // constancy across the clips: a binding is constant only if every clip
 // that has it holds the same constant.
-void CollectBindingUnion(const std::vector<AnimationClip*>& clips,
-                         const std::vector<const ClipMuscleConstant*>& blobs, EntryMap& entries)
+void CollectBindingUnion(const std::vector<AnimationClip*>& clips, const std::vector<const ClipMuscleConstant*>& blobs,
+                         EntryMap& entries)
 {
     for (size_t c = 0; c < clips.size(); ++c)
     {

@@ -395,8 +395,7 @@ void BindKeptTransforms(GenericBindingBuild& b, AnimatorGenericBindingConstant& 
 
 // The float and object-reference curves, each bound to the property of
 // the transform its path names.
-void BindGenericCurves(const GenericBindingBuild& b, AnimatorGenericBindingConstant& c,
-                       memory::Allocator& allocator)
+void BindGenericCurves(const GenericBindingBuild& b, AnimatorGenericBindingConstant& c, memory::Allocator& allocator)
 {
     auto targetOf = [&](uint32_t path) -> Transform* {
         if (!b.optimised)
@@ -455,8 +454,7 @@ void MaskRootMotionLayers(const GenericBindingBuild& b, AnimatorControllerBindin
 
 // The controller's view of the bindings: the value layout of the kept
 // bindings, the skeleton nodes' value slots and the root-motion layers.
-AnimatorControllerBindingConstant* CreateControllerBinding(const GenericBindingBuild& b,
-                                                           memory::Allocator& allocator)
+AnimatorControllerBindingConstant* CreateControllerBinding(const GenericBindingBuild& b, memory::Allocator& allocator)
 {
     const AnimationSetBindings& set = b.set;
     const Skeleton* skeleton = b.skeleton;

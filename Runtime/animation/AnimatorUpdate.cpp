@@ -230,8 +230,8 @@ void Animator::Impl::Evaluate(DirectorUpdateEntry* entries, uint32_t count, floa
 // The visible animators whose poses are written; the human ones also go
 // through retargeting and IK. Returns the most IK layers of their
 // controllers.
-int32_t Animator::Impl::CollectWritten(DirectorUpdateEntry* entries, uint32_t count, bool forced,
-                                       AnimatorList& written, AnimatorList& human)
+int32_t Animator::Impl::CollectWritten(DirectorUpdateEntry* entries, uint32_t count, bool forced, AnimatorList& written,
+                                       AnimatorList& human)
 {
     int32_t ikLayers = 0;
     for (uint32_t i = 0; i < count; ++i)

@@ -707,8 +707,8 @@ enum class TransitionSearch
 // transition's overshoot.
 TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
                                    StateMachineOutput& output, StateMachineMemory& memory,
-                                   StateMachineWorkspace& workspace, uint32_t sets, float p0,
-                                   bool wasInTransition, TransitionResult& started)
+                                   StateMachineWorkspace& workspace, uint32_t sets, float p0, bool wasInTransition,
+                                   TransitionResult& started)
 {
     using List = InterruptionPlan::List;
     const TransitionConstant* running =

@@ -1229,8 +1229,8 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
 // The light buffer: black and added in HDR, white and multiplied in LDR.
 // It is made on the first light that draws, so a frame without lights gets
 // a small stand-in instead.
-RenderTexture* RenderLegacyLightBuffer(DeferredFrame& f, RenderLoop& loop, Material& material,
-                                       RenderTexture* normals, RenderSurfaceBase* depth)
+RenderTexture* RenderLegacyLightBuffer(DeferredFrame& f, RenderLoop& loop, Material& material, RenderTexture* normals,
+                                       RenderSurfaceBase* depth)
 {
     Camera& camera = f.camera;
     GfxDevice& device = f.device;
