@@ -204,6 +204,7 @@ bool IsDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
+
 // The bits of a color mask word: R 8, G 4, B 2, A 1.
 int ColorMaskBits(const char* p, size_t length)
 {
