@@ -155,6 +155,16 @@ class IncludeCheck(unittest.TestCase):
              ["Runtime/physics/Physics2D.h:1: includes Runtime/physics/internal/Body.h, which closes "
               "an include cycle of 2 units over 2 folders of Runtime/physics",
               "Runtime/physics/internal/Body.h:1: includes ../Physics2D.h (= Runtime/physics/Physics2D.h)"]),
+            ("a known cycle's line once the cycle is gone, and a cycle that outgrew its line",
+             {"scripts/layers-known-cycles.txt": "# still there\nRuntime/Audio Runtime/Audio/sound\n"
+                                                 "Runtime/camera Runtime/camera/renderloops\n",
+              "Runtime/camera/Camera.h": '#include "Runtime/camera/shadows/Shadows.h"\n',
+              "Runtime/camera/shadows/Shadows.h": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+              "Runtime/camera/renderloops/RenderLoop.h": '#include "Runtime/camera/Camera.h"\n'},
+             ["scripts/layers-known-cycles.txt:2: no include cycle runs over exactly "
+              "Runtime/Audio Runtime/Audio/sound any more; remove its line",
+              "Runtime/camera/Camera.h:1: includes Runtime/camera/shadows/Shadows.h, which closes an include "
+              "cycle of 3 units over 3 folders of Runtime/camera"]),
             # No unit cycle: the libraries meet through different headers.
             ("core's libraries that include each other both ways",
              {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
@@ -198,6 +208,12 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/ios/GLESContextGlue.cpp": '#include "Runtime/gfx/gles/ContextGlueGLES.h"\n',
               "Runtime/gfx/gles/EntryPointsGLES.h": "",
               "Runtime/gfx/gles/ContextGlueGLES.h": ""}),
+            ("a cycle the known list names by its folders",
+             {"scripts/layers-known-cycles.txt": "Runtime/camera/renderloops Runtime/camera\n",
+              "Runtime/camera/Camera.cpp": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+              "Runtime/camera/Camera.h": "",
+              "Runtime/camera/renderloops/RenderLoop.h": "",
+              "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'}),
             ("core's libraries one way",
              {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
               "Runtime/core/memory/Label.h": "",
