@@ -5,8 +5,8 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Texture.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/Texture2D.h"
