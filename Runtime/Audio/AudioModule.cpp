@@ -2,15 +2,16 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
-#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioFilterHooks.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 
 #include "Platform/fmod/FMOD.h"
 
@@ -18,14 +19,9 @@ namespace
 {
 // The engine core reaches audio only through this: each operation forwards
 // to the audio manager, the sound manager or the script filters.
-class AudioModule final : public IAudio
+class AudioModule final : public IAudio, public IAudioFilters, public IAudioPlayerEvents
 {
 public:
-    void SetPause(bool paused) override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->SetListenerPause(paused);
-    }
     void SetPlayerPause(bool paused) override
     {
         if (AudioManager* manager = GetAudioManagerPointer())
@@ -61,22 +57,22 @@ public:
         if (dsp != nullptr)
             dsp->setBypass(bypass);
     }
-    void AudioManagerPostLoad(int mode) override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->PostLoad(mode);
-    }
 };
 
 void CreateAudioModule()
 {
-    SetIAudio(velto::NewWithLabel<AudioModule>(kMemLabelAudio));
+    AudioModule* module = velto::NewWithLabel<AudioModule>(kMemLabelAudio);
+    Service<IAudio>::Set(module);
+    Service<IAudioFilters>::Set(module);
+    Service<IAudioPlayerEvents>::Set(module);
 }
 
 void DestroyAudioModule()
 {
-    IAudio* module = GetIAudio();
-    SetIAudio(nullptr);
+    IAudio* module = Service<IAudio>::Get();
+    Service<IAudio>::Set(nullptr);
+    Service<IAudioFilters>::Set(nullptr);
+    Service<IAudioPlayerEvents>::Set(nullptr);
     velto::DeleteWithLabel(static_cast<AudioModule*>(module), kMemLabelAudio);
 }
 

@@ -12,7 +12,7 @@
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 
 void DestroyMeshIDAllocator();
 
@@ -84,10 +84,7 @@ void RegisterMeshes()
     SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     AddTerrainStaticsStartupEntry();
-    RendererServiceFunctions& services = GetRendererServices();
-    services.setMeshFilterMesh = &SetFilterMesh;
-    services.getMaterialCount = &MaterialCountOf;
-    services.setMaterial = &SetMaterialOf;
-    services.getSpriteRendererSprite = &SpriteOf;
+    static RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
+    Service<RendererServiceFunctions>::Set(&services);
     GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
 }

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <cstring>

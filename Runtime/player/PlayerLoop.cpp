@@ -17,13 +17,13 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/FeatureServices.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/online/WebStream.h"
 #include "Runtime/player/ApplicationState.h"
 #include "Runtime/player/BuildSettings.h"
-#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
@@ -292,7 +292,7 @@ void PlayerLoop()
                 CallHook(kHookPhysics2DFixedStep);
             }
             CallHook(kHookDirectorStage1);
-            if (IAudio* audio = GetIAudio())
+            if (IAudio* audio = Service<IAudio>::Get())
                 audio->FixedUpdate();
             DelayedCalls(kRunFixedFrameRate);
         }
@@ -355,7 +355,7 @@ void PlayerLoop()
     }
     DelayedCalls(kRunDynamicFrameRate);
 
-    if (IAudio* audio = GetIAudio())
+    if (IAudio* audio = Service<IAudio>::Get())
         audio->Update();
     CallHook(kHookAfterAudioUpdate);
     if (IsDeviceValid())
@@ -367,7 +367,7 @@ void PlayerLoop()
     if (gPlatformHooks.dispatchNativeMessages)
         gPlatformHooks.dispatchNativeMessages();
     GetUpdateManager().Update();
-    if (IAudio* audio = GetIAudio())
+    if (IAudio* audio = Service<IAudio>::Get())
         audio->OnFrameUpdated();
     if (IsDeviceValid())
         CallHook(kHookDirectorStage6);

@@ -1,8 +1,8 @@
 #pragma once
 // One engine frame. Optional modules plug into it through the 42 hook slots of
-// Runtime/objects/services/PlayerLoopServices.h, which each fills from its own
+// Runtime/objects/PlayerLoopHooks.h, which each fills from its own
 // registration; a null slot is skipped.
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/text/internal/FontEngine.h"
@@ -83,9 +83,9 @@ void FlushTextMeshCacheThroughHooks()
 
 void CreateTextRenderingModule()
 {
-    if (GetTextRenderingModule() != nullptr)
+    if (Service<TextRendering::ITextRendering>::Get() != nullptr)
         return;
-    SetTextRenderingModule(new TextRenderingModule());
+    Service<TextRendering::ITextRendering>::Set(new TextRenderingModule());
     GetPlayerLoopHooks().slots[kHookTextCacheAging] = &AgeTextMeshCache;
     GetGlobalCallbacks().levelLoadFinished.Register(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Register(&ResetAllDynamicFontTextures);
@@ -94,11 +94,11 @@ void CreateTextRenderingModule()
 
 void DestroyTextRenderingModule()
 {
-    TextRendering::ITextRendering* module = GetTextRenderingModule();
+    TextRendering::ITextRendering* module = Service<TextRendering::ITextRendering>::Get();
     if (module == nullptr)
         return;
     delete module;
-    SetTextRenderingModule(nullptr);
+    Service<TextRendering::ITextRendering>::Set(nullptr);
     if (GetPlayerLoopHooks().slots[kHookTextCacheAging] == &AgeTextMeshCache)
         GetPlayerLoopHooks().slots[kHookTextCacheAging] = nullptr;
     GetGlobalCallbacks().levelLoadFinished.Unregister(&FlushTextMeshCacheThroughHooks);

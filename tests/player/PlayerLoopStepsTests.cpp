@@ -6,9 +6,9 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -176,13 +176,13 @@ TEST_F(PlayerLoopSteps, TheAudioModuleRunsInEachFixedStepAfterTheLateUpdateAndAf
     gRealInterpolate = gRegistered.slots[kHookPhysics2DInterpolate];
     GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &MarkedStep;
     GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &MarkedInterpolate;
-    IAudio* registered = GetIAudio();
+    IAudio* registered = Service<IAudio>::Get();
     MarkingAudio audio;
-    SetIAudio(&audio);
+    Service<IAudio>::Set(&audio);
     Frame();
     const std::vector<std::string> expected = {"1001", "1004", "1002", "1005", "1006",
                                                "BeginFrame", "Clear", "1003", "PresentFrame"};
     EXPECT_EQ(Frame(), expected);
-    SetIAudio(registered);
+    Service<IAudio>::Set(registered);
     delayed->ClearAll();
 }

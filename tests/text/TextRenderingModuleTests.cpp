@@ -4,7 +4,7 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "tests/text/FontTestSupport.h"
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        wasCreated = GetTextRenderingModule() != nullptr;
+        wasCreated = Service<TextRendering::ITextRendering>::Get() != nullptr;
         DestroyTextRenderingModule();
         savedHooks = GetTextMeshCacheHooks();
         GetTextMeshCacheHooks().flush = &CountFlush;
@@ -51,10 +51,10 @@ protected:
 
 TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
 {
-    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
     EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
     CreateTextRenderingModule();
-    ASSERT_NE(GetTextRenderingModule(), nullptr);
+    ASSERT_NE(Service<TextRendering::ITextRendering>::Get(), nullptr);
     ASSERT_NE(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
     GetPlayerLoopHooks().slots[kHookTextCacheAging]();
     EXPECT_EQ(gAges, 1);
@@ -73,12 +73,13 @@ TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
     EXPECT_FALSE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_EQ(gFlushes, 1);
 
-    GetTextRenderingModule()->FlushCache();
+    Service<TextRendering::ITextRendering>::Get()->FlushCache();
     EXPECT_EQ(gFlushes, 2);
-    EXPECT_EQ(GetTextRenderingModule()->FindCharacterIndexAtOffset(*font, text, 2, 0, 0, 1.0f), 0u);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get()->FindCharacterIndexAtOffset(*font, text, 2, 0, 0, 1.0f),
+              0u);
 
     DestroyTextRenderingModule();
-    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
     EXPECT_EQ(gFlushes, 3) << "destruction flushes the cache";
     EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
     GetGlobalCallbacks().levelLoadFinished.Invoke();

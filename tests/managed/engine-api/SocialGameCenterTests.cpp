@@ -6,7 +6,7 @@
 
 #include "Platform/ambrel/New.h"
 #include "Platform/gamekit/GameKit.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/online/GameCenter.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"

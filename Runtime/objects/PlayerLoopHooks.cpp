@@ -1,0 +1,11 @@
+#include "Runtime/objects/PlayerLoopHooks.h"
+
+namespace
+{
+PlayerLoopHooks gHooks = {};
+} // namespace
+
+PlayerLoopHooks& GetPlayerLoopHooks()
+{
+    return gHooks;
+}
