@@ -9,6 +9,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/objects/services/AnimationServices.h"
@@ -78,18 +79,19 @@ Matrix4x4f NodeMatrix(const kinetra::xform& x)
                                    Vector3f(x.s.x, x.s.y, x.s.z));
     return m;
 }
+const SkinMatrixJobRunner kSkinMatrixJobRunner{&RunSkinMatrixJob};
 } // namespace
 
 void StartAnimationModule(void*)
 {
-    SetSkinningJobFunction(&RunSkinMatrixJob);
+    Service<const SkinMatrixJobRunner>::Set(&kSkinMatrixJobRunner);
     if (GetIAnimation() == nullptr)
         SetIAnimation(velto::NewWithLabel<KinetraAnimation>(kMemAnimation));
 }
 
 void StopAnimationModule(void*)
 {
-    SetSkinningJobFunction(nullptr);
+    Service<const SkinMatrixJobRunner>::Set(nullptr);
     IAnimation* module = GetIAnimation();
     SetIAnimation(nullptr);
     velto::DeleteWithLabel(static_cast<KinetraAnimation*>(module), kMemAnimation);

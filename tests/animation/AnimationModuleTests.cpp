@@ -4,6 +4,7 @@
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
@@ -26,7 +27,7 @@ TEST(AnimationModule, TheStartedEngineHoldsTheModuleAndEveryBindingRegisteredThr
 {
     objects_test::EnsureObjectModel();
     EXPECT_NE(GetIAnimation(), nullptr);
-    EXPECT_NE(GetSkinningJobFunction(), nullptr);
+    EXPECT_NE(Service<const SkinMatrixJobRunner>::Get(), nullptr);
     EXPECT_NE(GetIAnimationStateNetworkProvider(), nullptr);
     // The classes initialise after the start-up entries, so each module saw
     // the slot set when it registered.
@@ -95,9 +96,10 @@ TEST(AnimationModule, StopClearsTheSlotAndTheHookAndStartSetsThemAgain)
     ASSERT_NE(GetIAnimation(), nullptr);
     StopAnimationModule(nullptr);
     EXPECT_EQ(GetIAnimation(), nullptr);
-    EXPECT_EQ(GetSkinningJobFunction(), nullptr);
+    EXPECT_EQ(Service<const SkinMatrixJobRunner>::Get(), nullptr);
     StopAnimationModule(nullptr); // a second stop finds nothing to free
     StartAnimationModule(nullptr);
     EXPECT_NE(GetIAnimation(), nullptr);
-    EXPECT_EQ(GetSkinningJobFunction(), &RunSkinMatrixJob);
+    ASSERT_NE(Service<const SkinMatrixJobRunner>::Get(), nullptr);
+    EXPECT_EQ(Service<const SkinMatrixJobRunner>::Get()->run, &RunSkinMatrixJob);
 }
