@@ -3,6 +3,7 @@
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/GLESContextGlue.h"
@@ -60,12 +61,11 @@ int PreferenceInt(const char* key, int fallback)
 void RegisterPlatformLayer()
 {
     InstallScreenManagerIPhone();
-    FileSystemRoots roots;
-    roots.bundlePath = &ShellGetBundlePath;
-    roots.cachesPath = &ShellGetCachesPath;
-    roots.documentsPath = &GetDocumentsPath;
-    roots.excludeFromBackup = &SetFileExcludedFromBackup;
-    SetFileSystemRoots(roots);
+    static const FileSystemRoots kRoots{.bundlePath = &ShellGetBundlePath,
+                                        .cachesPath = &ShellGetCachesPath,
+                                        .documentsPath = &GetDocumentsPath,
+                                        .excludeFromBackup = &SetFileExcludedFromBackup};
+    Service<const FileSystemRoots>::Set(&kRoots);
 
     InputInjectionHandlers injection;
     injection.deliverTouches = &ProcessTouchEvents;
@@ -82,7 +82,8 @@ void RegisterPlatformLayer()
     player.hideKeyboard = &ShellKeyboardHide;
     player.sendHardwareStatistics = [] { SendHardwareStatistics(GetPlayerState()); };
 
-    GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
+    static const QualityPreferenceSource kQualityPreferences{&PreferenceInt};
+    Service<const QualityPreferenceSource>::Set(&kQualityPreferences);
 
     InstallGLESContextGlue();
     WWW::SetFactory(&CreateIPhoneWWW);
