@@ -12,7 +12,7 @@
 //    looking each up in a std::map of 128 names.
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/TextureIDMap.h"

@@ -5,7 +5,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/GameObject.h"

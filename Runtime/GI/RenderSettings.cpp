@@ -4,7 +4,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightingShaderParams.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/GfxDeviceServices.h"

@@ -9,7 +9,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

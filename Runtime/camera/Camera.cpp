@@ -6,7 +6,7 @@
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"

@@ -6,7 +6,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/meshes/Renderer.h"

@@ -14,7 +14,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ClassRegistry.h"

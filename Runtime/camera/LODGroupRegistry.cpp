@@ -3,7 +3,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/ImageDecoders.h"

@@ -4,7 +4,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/ShellFunctions.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"

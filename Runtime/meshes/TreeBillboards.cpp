@@ -3,7 +3,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/GfxDeviceServices.h"

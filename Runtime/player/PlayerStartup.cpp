@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/player/PlayerStartup.h"

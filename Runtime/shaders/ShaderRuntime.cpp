@@ -3,7 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/HashFunctions.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"

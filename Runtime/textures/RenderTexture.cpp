@@ -4,7 +4,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/math/Rect.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/GfxCaps.h"

@@ -3,7 +3,7 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"

@@ -5,7 +5,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"

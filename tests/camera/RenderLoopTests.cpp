@@ -14,7 +14,7 @@
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/textures/Cubemap.h"

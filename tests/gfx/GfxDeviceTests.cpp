@@ -2,7 +2,7 @@
 // bodies every device shares.
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/math/Rect.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"

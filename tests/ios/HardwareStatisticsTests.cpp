@@ -3,7 +3,7 @@
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
 #include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/HardwareStatistics.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/online/WWW.h"

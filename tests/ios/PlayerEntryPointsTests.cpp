@@ -2,7 +2,7 @@
 // list, resolution requests, remote-notification payloads, received
 // notifications, the failed graphics stage and a script's quit.
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"

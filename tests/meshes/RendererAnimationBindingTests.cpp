@@ -3,7 +3,7 @@
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"

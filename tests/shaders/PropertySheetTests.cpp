@@ -1,6 +1,6 @@
 // Property sheets and texture environments.
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"

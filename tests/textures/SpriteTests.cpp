@@ -3,7 +3,7 @@
 // the built-in textures.
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/SharedTextureData.h"

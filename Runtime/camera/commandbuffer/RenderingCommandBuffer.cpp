@@ -7,7 +7,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/Renderer.h"

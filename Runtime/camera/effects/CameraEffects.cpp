@@ -14,7 +14,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/PropertySheet.h"
 

@@ -25,7 +25,7 @@
 //   updateRealtimeGIFromCamera lets it update from a camera that rendered.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 class Camera;
 class RenderLoop;

@@ -23,7 +23,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GraphicsHelper.h"

@@ -5,7 +5,7 @@
 // LOD fade, negative scale and lightmap scale-offset. Main thread.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <vector>

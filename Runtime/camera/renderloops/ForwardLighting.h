@@ -4,7 +4,7 @@
 // lighting source is provided every object is lit by nothing but the
 // ambient probe the source reports (zero without one). Main thread.
 #include "Runtime/core/math/Rect.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstddef>
 #include <cstdint>

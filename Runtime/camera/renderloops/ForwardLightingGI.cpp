@@ -7,7 +7,7 @@
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 namespace

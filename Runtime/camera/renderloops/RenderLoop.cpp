@@ -9,7 +9,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"

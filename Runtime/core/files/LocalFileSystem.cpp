@@ -5,7 +5,7 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "Runtime/core/log/CommandLine.h"
 
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,6 +1,6 @@
 #include "Runtime/core/math/ColorSpace.h"
 
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cmath>
 

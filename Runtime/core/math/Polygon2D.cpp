@@ -2,7 +2,7 @@
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 Polygon2D::Polygon2D()
 {

@@ -1,7 +1,7 @@
 #include "Runtime/core/math/RendererBounds.h"
 
 #include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 bool GetRendererBoundsInTransformSpace(Velto::GameObject& gameObject, AABB& out)
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/DecodersGLES.h"

@@ -6,7 +6,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameManager.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 

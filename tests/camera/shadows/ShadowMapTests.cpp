@@ -3,7 +3,7 @@
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"

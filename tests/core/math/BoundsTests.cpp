@@ -8,7 +8,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/RendererBounds.h"
 #include "Runtime/core/math/TriangleStrip.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

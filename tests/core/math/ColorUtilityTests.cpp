@@ -9,7 +9,7 @@
 #include "Runtime/core/math/HalfFloat.h"
 #include "Runtime/core/math/Random.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::math::FloatBits;

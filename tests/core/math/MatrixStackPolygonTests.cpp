@@ -5,7 +5,7 @@
 
 #include "Runtime/core/math/MatrixStack.h"
 #include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 namespace
 {

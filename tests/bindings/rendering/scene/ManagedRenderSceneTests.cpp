@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/ContextGlueGLES.h"

@@ -4,7 +4,7 @@
 // builds only, and the sprite loader's URL and file-name guard.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Screenshot.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/ios/iPhoneWWW.h"
 #include "Runtime/online/WWW.h"
