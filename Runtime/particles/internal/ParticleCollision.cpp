@@ -10,7 +10,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
-#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
 #include "Runtime/particles/ParticleSystem.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
-#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 int SubModule::GetSubEmitters(ParticleSystem* out[kSlots]) const
