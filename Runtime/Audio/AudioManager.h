@@ -5,7 +5,7 @@
 // their start. Sources and listeners take part through AudioSourceLink and
 // AudioListenerLink. Main thread only, except where a comment says otherwise.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/Audio/sound/AudioSourceLink.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"

@@ -2,7 +2,7 @@
 // What the audio manager and the sound channels ask of a source: the
 // AudioSource component derives from it; a channel tells its owner when it
 // ends. Main thread only.
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
 
 class Behaviour;
 class Object;

@@ -3,7 +3,7 @@
 // the sound manager reads and links into its list of clips loaded on demand.
 // AudioClip (Runtime/Audio/AudioClip.h) derives from it and defines it.
 // Main thread only.
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/objects/NamedObject.h"
