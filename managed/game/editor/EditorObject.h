@@ -7,7 +7,7 @@
 //
 // Declarations only, defined in EditorSelection.cpp: the level's pieces and
 // scene components ask for the selection, and that source reads the gizmos
-// and the editor's level (which reads the pieces) back.
+// and the undo history, whose sources read the editor's level and its pieces.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 
