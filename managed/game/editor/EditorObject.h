@@ -4,6 +4,10 @@
 // one selected object and of the event that tells the panels it changed.
 // Selections the user makes are undoable; those that actions make while they
 // do or undo are not recorded.
+//
+// Declarations only, defined in EditorSelection.cpp: the level's pieces and
+// scene components ask for the selection, and that source reads the gizmos
+// and the undo history, whose sources read the editor's level and its pieces.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 

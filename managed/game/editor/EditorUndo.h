@@ -3,6 +3,10 @@
 // themselves, an undo stack and a redo stack. Actions name the objects they
 // change by game-object name, never by reference, so that they stay valid
 // after another action destroyed and rebuilt the object.
+//
+// Declarations only, defined in EditorHistory.cpp: the level's pieces record
+// their changes here, and that source reads the pieces and the editor's
+// level back.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
