@@ -6,8 +6,8 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorGizmos.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorObject.h"
-#include "managed/game/editor/EditorUndo.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 
 AMBREL_CLASSES(GameEditorCore)
 {

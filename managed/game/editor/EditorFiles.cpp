@@ -8,7 +8,7 @@
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/editor/EditorShortcuts.h"
-#include "managed/game/editor/EditorUndo.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/ui/ScrollRect.h"
 

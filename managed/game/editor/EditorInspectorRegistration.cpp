@@ -6,7 +6,7 @@
 #include "managed/game/editor/EditorInspector.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
-#include "managed/game/editor/EditorUndo.h"
+#include "managed/game/level/EditorUndo.h"
 
 AMBREL_CLASSES(GameEditorInspector)
 {

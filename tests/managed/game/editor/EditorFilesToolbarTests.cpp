@@ -15,7 +15,7 @@
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/editor/EditorShortcuts.h"
-#include "managed/game/editor/EditorUndo.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/PlayLevelLoader.h"
 #include "managed/game/play/LevelController.h"

@@ -4,9 +4,9 @@
 // change by game-object name, never by reference, so that they stay valid
 // after another action destroyed and rebuilt the object.
 //
-// Declarations only, defined in EditorHistory.cpp: the level's pieces record
-// their changes here, and that source reads the pieces and the editor's
-// level back.
+// Declared here, below the editor, and defined in editor/EditorHistory.cpp:
+// the level's pieces record their changes here, and the editor's sources
+// read the pieces back.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"

@@ -5,9 +5,9 @@
 // Selections the user makes are undoable; those that actions make while they
 // do or undo are not recorded.
 //
-// Declarations only, defined in EditorSelection.cpp: the level's pieces and
-// scene components ask for the selection, and that source reads the gizmos
-// and the undo history, whose sources read the editor's level and its pieces.
+// Declared here, below the editor, and defined in editor/EditorSelection.cpp:
+// the level's pieces and scene components ask for the selection, and the
+// editor's sources read the pieces back.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 
