@@ -22,8 +22,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(ParticleSystem)
 
 namespace
 {
-ParticleRendererHooks gRendererHooks;
-
 void OnMeshDeleted(Object* receiver, int, MessageData*)
 {
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDeleted();
@@ -45,11 +43,6 @@ template <class T> void DeleteModule(T*& module)
     module = nullptr;
 }
 } // namespace
-
-ParticleRendererHooks& GetParticleRendererHooks()
-{
-    return gRendererHooks;
-}
 
 void ParticleSystemMainSettings::CheckConsistency()
 {
@@ -174,7 +167,8 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
 
 bool ParticleSystem::GetRendererInfo(ParticleRendererInfo& out) const
 {
-    return gRendererHooks.getInfo != nullptr && gRendererHooks.getInfo(*this, out);
+    const ParticleRendererHooks* hooks = Service<const ParticleRendererHooks>::Get();
+    return hooks != nullptr && hooks->getInfo != nullptr && hooks->getInfo(*this, out);
 }
 
 float ParticleSystem::GetLargestStartLifetime() const
@@ -313,7 +307,8 @@ void ParticleSystem::CullIfInvisible()
     ParticleRendererInfo info;
     if (!GetRendererInfo(info))
         return;
-    if (gRendererHooks.isInScene == nullptr || !gRendererHooks.isInScene(*this))
+    const ParticleRendererHooks* hooks = Service<const ParticleRendererHooks>::Get();
+    if (hooks == nullptr || hooks->isInScene == nullptr || !hooks->isInScene(*this))
         return;
     if (!m_State->culled && UseProcedural())
         Cull();

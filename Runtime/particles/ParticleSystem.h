@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/core/math/AABB.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/internal/EmissionModule.h"
 #include "Runtime/particles/internal/InitialModule.h"
@@ -47,6 +48,8 @@ struct ParticleRendererInfo
     float lengthScale = 0.0f;
 };
 
+// What the particle renderer tells the system, through
+// Service<const ParticleRendererHooks> (the renderer's registration fills it).
 struct ParticleRendererHooks
 {
     // False when the system's game object has no particle renderer.
@@ -60,7 +63,6 @@ struct ParticleRendererHooks
     // Whether the renderer is registered in the renderer scene.
     bool (*isInScene)(const ParticleSystem& system) = nullptr;
 };
-ParticleRendererHooks& GetParticleRendererHooks();
 
 class ParticleSystem : public Velto::Component
 {

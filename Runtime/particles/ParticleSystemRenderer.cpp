@@ -100,11 +100,8 @@ AABB InverseTransformAABBNoScale(const AABB& box, const Vector3f& position, cons
 void RegisterParticleRendering()
 {
     AddClassRegistrationRows(kParticleRendererRows);
-    ParticleRendererHooks& hooks = GetParticleRendererHooks();
-    hooks.getInfo = &GetRendererInfo;
-    hooks.ensureRotationAxisForDraw = &EnsureRotationAxisOfDraw;
-    hooks.handBounds = &HandBounds;
-    hooks.isInScene = &IsInScene;
+    static const ParticleRendererHooks kHooks{&GetRendererInfo, &EnsureRotationAxisOfDraw, &HandBounds, &IsInScene};
+    Service<const ParticleRendererHooks>::Set(&kHooks);
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode)

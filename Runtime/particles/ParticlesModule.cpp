@@ -31,7 +31,6 @@
 namespace
 {
 ParticleUpdateList* gUpdateList = nullptr;
-std::atomic<ParticleRayBudgetSource> gRayBudgetSource{nullptr};
 // The frame whose hook 20 last ran: a second run in the same frame (a scene
 // load completing between the hooks) would advance every system twice.
 int gLastUpdatedFrame = -1;
@@ -151,9 +150,12 @@ void RegisterParticles()
     AddClassRegistrationRows(kParticlesClassRows);
     AddModuleRegistrationRows(kParticlesModuleRows);
     RegisterParticleRendering();
-    SetParticleGravitySource(&PhysicsGravity);
-    SetParticleRayBudgetSource(&QualityRayBudget);
-    SetParticleWindSources(&SceneWindZones);
+    static const ParticleGravitySource kGravity{&PhysicsGravity};
+    static const ParticleRayBudgetSource kRayBudget{&QualityRayBudget};
+    static const ParticleWindSources kWind{&SceneWindZones};
+    Service<const ParticleGravitySource>::Set(&kGravity);
+    Service<const ParticleRayBudgetSource>::Set(&kRayBudget);
+    Service<const ParticleWindSources>::Set(&kWind);
 }
 
 // ---- the list
@@ -184,11 +186,6 @@ void ParticleUpdateList::Destroy()
 ParticleUpdateList* ParticleUpdateList::Get()
 {
     return gUpdateList;
-}
-
-void SetParticleRayBudgetSource(ParticleRayBudgetSource source)
-{
-    gRayBudgetSource.store(source);
 }
 
 void ParticleSystem::AddToUpdateList()
@@ -325,8 +322,8 @@ void UpdateAllParticleSystemsWith(float dt, int frame)
     }
     list->jobsInFlight = true;
     list->jobsDeltaTime = dt;
-    const ParticleRayBudgetSource budget = gRayBudgetSource.load();
-    DistributeRayBudget(budget != nullptr ? budget() : 4096);
+    const ParticleRayBudgetSource* budget = Service<const ParticleRayBudgetSource>::Get();
+    DistributeRayBudget(budget != nullptr ? budget->rays() : 4096);
 
     const size_t n = systems.size();
     JobListItem stackJobs[2 * kStackJobEntries];

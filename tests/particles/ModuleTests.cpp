@@ -125,7 +125,8 @@ TEST_F(ParticleFixture, TheNeighboursFillTheSlots)
 {
     // Gravity from a 3D physics module when there is one, the engine's
     // wind zones as wind sources, the default budget without quality levels.
-    SetParticleGravitySource(&PhysicsGravity);
+    static const ParticleGravitySource kPhysicsGravity{&PhysicsGravity};
+    Service<const ParticleGravitySource>::Set(&kPhysicsGravity);
     ParticleSystem& ps = MakeSystem();
     ps.GetMainSettings().moveWithTransform = false;
     ps.GetInitialModule().gravityModifier = 1.0f;

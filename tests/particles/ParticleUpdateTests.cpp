@@ -45,15 +45,24 @@ protected:
     void SetUp() override
     {
         gHandedBounds = 0;
-        GetParticleRendererHooks().handBounds = &CountHandedBounds;
+        m_SavedHooks = Service<const ParticleRendererHooks>::Get();
+        m_SavedWind = Service<const ParticleWindSources>::Get();
+        if (m_SavedHooks != nullptr)
+            m_Hooks = *m_SavedHooks; // the renderer's, but the bounds come here
+        m_Hooks.handBounds = &CountHandedBounds;
+        Service<const ParticleRendererHooks>::Set(&m_Hooks);
     }
     void TearDown() override
     {
-        GetParticleRendererHooks().handBounds = nullptr;
-        SetParticleWindSources(&SceneWindZones); // as registered
+        Service<const ParticleRendererHooks>::Set(m_SavedHooks);
+        Service<const ParticleWindSources>::Set(m_SavedWind);
         gStartDuringCompletion = nullptr;
         ParticleFixture::TearDown();
     }
+
+    ParticleRendererHooks m_Hooks;
+    const ParticleRendererHooks* m_SavedHooks = nullptr;
+    const ParticleWindSources* m_SavedWind = nullptr;
 };
 } // namespace
 
@@ -76,7 +85,8 @@ TEST_F(HookedFixture, CompletionFreesTheFrameTablesWhateverTheClockSays)
 {
     // The frame's delta is what the jobs ran with: the clock of this program
     // reads 0, which must not leave the systems uncompleted.
-    SetParticleWindSources(&OneWindSource);
+    static const ParticleWindSources kOneWindSource{&OneWindSource};
+    Service<const ParticleWindSources>::Set(&kOneWindSource);
     ParticleSystem& ps = MakeSystem();
     ps.GetExternalForcesModule().SetEnabled(true);
     ps.Play();

@@ -68,10 +68,13 @@ TEST_F(ProceduralFixture, DeadRecordsAreDroppedAndStretchingSteps)
     EXPECT_EQ(st.emissionRecords[0].count, 2);
     EXPECT_EQ(ps.GetParticleCount(), 2u);
 
-    GetParticleRendererHooks().getInfo = &Stretched;
+    const ParticleRendererHooks* saved = Service<const ParticleRendererHooks>::Get();
+    static const ParticleRendererHooks kStretched{&Stretched, nullptr, nullptr, nullptr};
+    Service<const ParticleRendererHooks>::Set(&kStretched);
     EXPECT_FALSE(ps.UseProcedural());
-    GetParticleRendererHooks().getInfo = nullptr;
+    Service<const ParticleRendererHooks>::Set(nullptr);
     EXPECT_TRUE(ps.UseProcedural());
+    Service<const ParticleRendererHooks>::Set(saved);
 }
 
 TEST_F(ProceduralFixture, ANonLoopingSystemCulledTooLongIsClearedOnResume)

@@ -36,13 +36,14 @@ class SubEmitterFixture : public ParticleFixture
 protected:
     void SetUp() override
     {
+        m_SavedWind = Service<const ParticleWindSources>::Get();
         gClock = GameClock();
         player.Override().getGameClock = &TestClock;
     }
     void TearDown() override
     {
         player.Restore();
-        SetParticleWindSources(&SceneWindZones); // as registered
+        Service<const ParticleWindSources>::Set(m_SavedWind);
         ParticleFixture::TearDown();
     }
 
@@ -81,6 +82,7 @@ protected:
     }
 
     velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
+    const ParticleWindSources* m_SavedWind = nullptr;
 };
 } // namespace
 
@@ -208,7 +210,8 @@ TEST_F(SubEmitterFixture, TheCatchUpUsesTheTargetsTablesWhateverTheListOrder)
     // The target is playing (emitting nothing) with wind on: its catch-up
     // step must see this frame's wind whether its own completion comes
     // before or after its parent's.
-    SetParticleWindSources(&EastWind);
+    static const ParticleWindSources kEastWind{&EastWind};
+    Service<const ParticleWindSources>::Set(&kEastWind);
     gClock.fixedDeltaTime = 0.02f;
     for (bool targetFirst : {true, false})
     {

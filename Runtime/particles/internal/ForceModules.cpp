@@ -13,7 +13,6 @@
 
 namespace
 {
-std::atomic<ParticleWindSourceEnumerator> gWindSources{nullptr};
 constexpr int kMaxWindSources = 256;
 
 inline float AgeOf(const ParticleArrays& p, size_t i)
@@ -183,18 +182,13 @@ void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix
 
 // ---- wind
 
-void SetParticleWindSources(ParticleWindSourceEnumerator enumerate)
-{
-    gWindSources.store(enumerate);
-}
-
 void ExternalForcesModule::CollectWindSources(ParticleSystemRunState& st)
 {
-    const ParticleWindSourceEnumerator enumerate = gWindSources.load();
-    if (enumerate == nullptr)
+    const ParticleWindSources* wind = Service<const ParticleWindSources>::Get();
+    if (wind == nullptr)
         return;
     ParticleWindSourceInfo sources[kMaxWindSources];
-    const int n = std::clamp(enumerate(sources, kMaxWindSources), 0, kMaxWindSources);
+    const int n = std::clamp(wind->enumerate(sources, kMaxWindSources), 0, kMaxWindSources);
     if (n == 0)
         return;
     const GameClock clock = GetGameClock();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/core/math/Random.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
@@ -69,8 +70,6 @@ public:
     }
 };
 
-// The scene's wind sources: the particles' registration fills this slot
-// with the wind zones tree wind reads; unset, the list is empty. Main thread.
 struct ParticleWindSourceInfo
 {
     Vector3f position;
@@ -81,8 +80,13 @@ struct ParticleWindSourceInfo
     float pulseMagnitude;
     float pulseFrequency;
 };
-using ParticleWindSourceEnumerator = int (*)(ParticleWindSourceInfo* out, int capacity);
-void SetParticleWindSources(ParticleWindSourceEnumerator enumerate);
+// The scene's wind sources, through Service<const ParticleWindSources>: the
+// particles' registration fills it with the wind zones tree wind reads;
+// unset, the list is empty. Main thread.
+struct ParticleWindSources
+{
+    int (*enumerate)(ParticleWindSourceInfo* out, int capacity);
+};
 
 class ExternalForcesModule : public ParticleSystemModule
 {

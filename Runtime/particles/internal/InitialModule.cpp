@@ -9,7 +9,6 @@
 
 namespace
 {
-std::atomic<ParticleGravitySource> gGravitySource{nullptr};
 // Shared by every system, whose updates may run on several workers at once.
 std::atomic<bool> gGravityWarningShown{false};
 
@@ -17,11 +16,6 @@ const char kNoPhysicsGravity[] =
     "The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for "
     "gravity. Disable stripping in Player Settings to fix this.";
 } // namespace
-
-void SetParticleGravitySource(ParticleGravitySource source)
-{
-    gGravitySource.store(source);
-}
 
 void ResetParticleGravityWarningForTests()
 {
@@ -50,8 +44,8 @@ Vector3f InitialModule::GetGravity(const ParticleSystemMainSettings& settings,
                                    const ParticleSystemRunState& state) const
 {
     Vector3f g(0.0f, -9.81f, 0.0f);
-    const ParticleGravitySource source = gGravitySource.load();
-    if (source == nullptr || !source(g))
+    const ParticleGravitySource* source = Service<const ParticleGravitySource>::Get();
+    if (source == nullptr || !source->gravity(g))
     {
         g = Vector3f(0.0f, -9.81f, 0.0f);
         if (gravityModifier != 0.0f && !gGravityWarningShown.exchange(true))

@@ -7,15 +7,19 @@
 
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Random.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
 
-// The 3D physics gravity when a physics module provides one: the particles'
-// registration fills this with the physics module's; unset or without
-// physics, particles fall with (0, -9.81, 0).
-using ParticleGravitySource = bool (*)(Vector3f& gravity);
-void SetParticleGravitySource(ParticleGravitySource source);
+// The 3D physics gravity when a physics module provides one, through
+// Service<const ParticleGravitySource>: the particles' registration fills it
+// with the physics module's; unset or without physics, particles fall with
+// (0, -9.81, 0).
+struct ParticleGravitySource
+{
+    bool (*gravity)(Vector3f& gravity);
+};
 // The missing-physics warning is shown once per process; tests show it again.
 void ResetParticleGravityWarningForTests();
 

@@ -62,8 +62,9 @@ void ParticleSystem::PrepareForUpdate(bool useFixedStep, float dt)
     ParticleRendererInfo info;
     if (GetRendererInfo(info) && info.renderMode == kParticleRenderMesh)
     {
-        if (GetParticleRendererHooks().ensureRotationAxisForDraw != nullptr)
-            GetParticleRendererHooks().ensureRotationAxisForDraw(*this);
+        const ParticleRendererHooks* hooks = Service<const ParticleRendererHooks>::Get();
+        if (hooks != nullptr && hooks->ensureRotationAxisForDraw != nullptr)
+            hooks->ensureRotationAxisForDraw(*this);
         else
             EnsureRotationAxis();
     }
@@ -424,8 +425,9 @@ void ParticleSystem::UpdateFinished()
     FreeCollisionPlanes();
     ExternalForcesModule::FreeWindSources(st);
     MergeSecondaryParticles();
-    if (GetParticleRendererHooks().handBounds != nullptr)
-        GetParticleRendererHooks().handBounds(*this);
+    const ParticleRendererHooks* hooks = Service<const ParticleRendererHooks>::Get();
+    if (hooks != nullptr && hooks->handBounds != nullptr)
+        hooks->handBounds(*this);
 }
 
 void ParticleSystem::MergeSecondaryParticles()

@@ -8,6 +8,7 @@
 
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/base/Service.h"
 
 class ParticleSystem;
 
@@ -38,7 +39,10 @@ void FinishParticleSystemsFrame();
 void SyncAndUpdateAllParticleSystems();
 // The world-collision ray budget of the frame, shared by the listed systems.
 void DistributeRayBudget(int64_t totalBudget);
-// The quality level's world-collision ray budget; the particles'
-// registration fills it from the quality settings, unset it is 4096 rays.
-using ParticleRayBudgetSource = int64_t (*)();
-void SetParticleRayBudgetSource(ParticleRayBudgetSource source);
+// The quality level's world-collision ray budget, through
+// Service<const ParticleRayBudgetSource>: the particles' registration fills
+// it from the quality settings, unset it is 4096 rays.
+struct ParticleRayBudgetSource
+{
+    int64_t (*rays)();
+};
