@@ -17,8 +17,6 @@ namespace
 {
 constexpr const char* kSource = "Runtime/Audio/AudioCustomFilter";
 
-audio::StopFilterSourceFunction gStopFilterSource = nullptr;
-
 void WriteSilence(float* out, unsigned int length, int channels)
 {
     if (out != nullptr && channels > 0)
@@ -67,8 +65,9 @@ void AudioCustomFilter::Cleanup()
 {
     if (m_DSP == nullptr)
         return;
-    if (m_PlayingSource != nullptr && gStopFilterSource != nullptr)
-        gStopFilterSource(*m_PlayingSource);
+    const audio::FilterSourceStop* stop = Service<const audio::FilterSourceStop>::Get();
+    if (m_PlayingSource != nullptr && stop != nullptr)
+        stop->stop(*m_PlayingSource);
     m_PlayingSource = nullptr;
     // The release waits for the block in progress: no callback of this unit
     // runs once it returns.
@@ -167,11 +166,6 @@ bool GetScriptFilterDSPs(Velto::GameObject* gameObject, std::vector<FMOD::DSP*>&
             out.push_back(dsp);
     }
     return out.size() > before;
-}
-
-void SetStopFilterSourceFunction(StopFilterSourceFunction function)
-{
-    gStopFilterSource = function;
 }
 
 void SaveScriptFilterBypassStates()

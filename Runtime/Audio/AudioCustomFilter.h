@@ -6,6 +6,7 @@
 // source without a clip may play its filter alone. Created, used and
 // destroyed on the main thread; only the read callback runs elsewhere.
 #include "Platform/fmod/FMOD.h"
+#include "Runtime/core/base/Service.h"
 
 #include <atomic>
 #include <vector>
@@ -72,10 +73,12 @@ namespace audio
 bool GetScriptFilterDSPs(Velto::GameObject* gameObject, std::vector<FMOD::DSP*>& out, bool create);
 
 // Stops a source that plays a filter's unit (the source's Stop with its
-// one-shots), set by the audio source's code; called before a filter lets
-// go of a unit that a source plays.
-typedef void (*StopFilterSourceFunction)(AudioSource& source);
-void SetStopFilterSourceFunction(StopFilterSourceFunction function);
+// one-shots), Service<const FilterSourceStop>, filled by the audio source's
+// code; called before a filter lets go of a unit that a source plays.
+struct FilterSourceStop
+{
+    void (*stop)(AudioSource& source);
+};
 
 // The save and restore steps of a sound-system reset for script filters
 // (installed as the manager's ScriptFilterResetSteps by the audio module).

@@ -3,48 +3,48 @@
 namespace
 {
 const AudioFilterHooks kNoFilters;
-const AudioFilterHooks* g_Hooks = &kNoFilters;
 } // namespace
 
 namespace audio
 {
-void SetAudioFilterHooks(const AudioFilterHooks* hooks)
-{
-    g_Hooks = hooks != nullptr ? hooks : &kNoFilters;
-}
-
 const AudioFilterHooks& GetAudioFilterHooks()
 {
-    return *g_Hooks;
+    const AudioFilterHooks* hooks = Service<const AudioFilterHooks>::Get();
+    return hooks != nullptr ? *hooks : kNoFilters;
 }
 
 bool GetFilterDSPs(Velto::GameObject* gameObject, dynamic_array<FMOD::DSP*>& out, bool create)
 {
-    if (gameObject == nullptr || g_Hooks->getFilterDSPs == nullptr)
+    const AudioFilterHooks& hooks = GetAudioFilterHooks();
+    if (gameObject == nullptr || hooks.getFilterDSPs == nullptr)
         return false;
-    g_Hooks->getFilterDSPs(*gameObject, out, create);
+    hooks.getFilterDSPs(*gameObject, out, create);
     return !out.empty();
 }
 
 AudioSourceLink* GetFilterSource(FMOD::DSP* dsp)
 {
-    return g_Hooks->getSource != nullptr ? g_Hooks->getSource(dsp) : nullptr;
+    const AudioFilterHooks& hooks = GetAudioFilterHooks();
+    return hooks.getSource != nullptr ? hooks.getSource(dsp) : nullptr;
 }
 
 void SetFilterSource(FMOD::DSP* dsp, AudioSourceLink* source)
 {
-    if (g_Hooks->setSource != nullptr)
-        g_Hooks->setSource(dsp, source);
+    const AudioFilterHooks& hooks = GetAudioFilterHooks();
+    if (hooks.setSource != nullptr)
+        hooks.setSource(dsp, source);
 }
 
 AudioListenerLink* GetFilterListener(FMOD::DSP* dsp)
 {
-    return g_Hooks->getListener != nullptr ? g_Hooks->getListener(dsp) : nullptr;
+    const AudioFilterHooks& hooks = GetAudioFilterHooks();
+    return hooks.getListener != nullptr ? hooks.getListener(dsp) : nullptr;
 }
 
 void SetFilterListener(FMOD::DSP* dsp, AudioListenerLink* listener)
 {
-    if (g_Hooks->setListener != nullptr)
-        g_Hooks->setListener(dsp, listener);
+    const AudioFilterHooks& hooks = GetAudioFilterHooks();
+    if (hooks.setListener != nullptr)
+        hooks.setListener(dsp, listener);
 }
 } // namespace audio

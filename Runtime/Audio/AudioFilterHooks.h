@@ -1,10 +1,11 @@
 #pragma once
 // The script filters of a game object as sources and listeners see them. The
-// script-filter code fills the hooks; without them a game object has no
-// filters. A filter belongs to whichever of a source and a listener took it
+// script-filter code fills Service<const AudioFilterHooks>; without it a game
+// object has no filters. A filter belongs to whichever of a source and a listener took it
 // first: the other leaves it where it is.
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/core/base/Service.h"
 
 class AudioSourceLink;
 class AudioListenerLink;
@@ -29,11 +30,11 @@ struct AudioFilterHooks
 
 namespace audio
 {
-// Null restores "no filters".
-void SetAudioFilterHooks(const AudioFilterHooks* hooks);
-// The hooks of the scripts' filter units (OnAudioFilterRead); the audio
-// module installs them.
-void InstallScriptFilterHooks();
+// Fills the slot with the hooks of the scripts' filter units
+// (OnAudioFilterRead), and the filters' source stop; the audio module's
+// registration calls it.
+void RegisterScriptFilterHooks();
+// The filled hooks, or empty ones ("no filters").
 const AudioFilterHooks& GetAudioFilterHooks();
 // The game object's filter DSPs; answers whether there are any.
 bool GetFilterDSPs(Velto::GameObject* gameObject, dynamic_array<FMOD::DSP*>& out, bool create);

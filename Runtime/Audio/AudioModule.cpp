@@ -103,5 +103,5 @@ void RegisterAudio()
 {
     AddClassRegistrationRows(kAudioClassRows);
     AddModuleRegistrationRows(kAudioModuleRows);
-    audio::InstallScriptFilterHooks();
+    audio::RegisterScriptFilterHooks();
 }

@@ -62,9 +62,10 @@ const AudioFilterHooks kScriptFilterHooks = {&ScriptFilterDSPs, &FilterSource, &
 
 namespace audio
 {
-void InstallScriptFilterHooks()
+void RegisterScriptFilterHooks()
 {
-    SetAudioFilterHooks(&kScriptFilterHooks);
-    SetStopFilterSourceFunction(&StopFilterSource);
+    static const FilterSourceStop kStop{&StopFilterSource};
+    Service<const AudioFilterHooks>::Set(&kScriptFilterHooks);
+    Service<const FilterSourceStop>::Set(&kStop);
 }
 } // namespace audio

@@ -527,10 +527,12 @@ TEST_F(AudioFilterTest, DestroyingAScriptWhoseUnitASourcePlaysStopsTheSourceFirs
     filter->SetPlayingSource(source);
     gStop = StopRecord();
     gStoppedFilter = filter;
-    audio::SetStopFilterSourceFunction(&RecordStop);
+    static const audio::FilterSourceStop kRecordStop{&RecordStop};
+    const audio::FilterSourceStop* savedStop = Service<const audio::FilterSourceStop>::Get();
+    Service<const audio::FilterSourceStop>::Set(&kRecordStop);
     DestroyObjectImmediate(&halver->GetGameObject(), true);
     gameObjects.clear();
-    audio::SetStopFilterSourceFunction(nullptr);
+    Service<const audio::FilterSourceStop>::Set(savedStop);
     gStoppedFilter = nullptr;
     EXPECT_EQ(gStop.source, source);
     EXPECT_TRUE(gStop.unitAlive) << "stopped before its unit is released";

@@ -109,7 +109,7 @@ void AudioSourceTest::SetUp()
     System()->getDSPBufferSize(&block, nullptr);
     System()->getSoftwareFormat(&rate, nullptr, &outputChannels, nullptr, nullptr, nullptr);
     Filters() = FakeFilters();
-    audio::SetAudioFilterHooks(&kHooks);
+    Service<const AudioFilterHooks>::Set(&kHooks);
 }
 
 void AudioSourceTest::TearDown()
@@ -120,8 +120,8 @@ void AudioSourceTest::TearDown()
     for (FMOD::DSP* dsp : filterDSPs)
         dsp->release();
     filterDSPs.clear();
-    // Back to the hooks the audio module installs, for the tests that follow.
-    audio::InstallScriptFilterHooks();
+    // Back to the hooks the audio module registers, for the tests that follow.
+    audio::RegisterScriptFilterHooks();
     Filters() = FakeFilters();
     AudioTest::TearDown();
 }

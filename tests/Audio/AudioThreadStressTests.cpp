@@ -80,7 +80,7 @@ protected:
     {
         AudioTest::SetUp();
         audio::SetSystemCreatedHookForTests(nullptr); // the library's own mixer and loader threads
-        audio::InstallScriptFilterHooks();
+        audio::RegisterScriptFilterHooks();
         monotest::StartBridgeForTests();
         images = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll"),
                   ScriptingOpenAssembly(GetScriptingDomain(), "Assembly - AudioTests.dll"),
