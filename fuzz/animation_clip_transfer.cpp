@@ -48,10 +48,11 @@ void CheckClip(Object& object)
     (void)clip->GetLength();
     (void)clip->IsHumanMotion();
     (void)clip->GetApparentSpeed();
-    SetAnimationEventFireFunction(&CountEvent);
+    static const AnimationEventFire kCountEvent{&CountEvent};
+    Service<const AnimationEventFire>::Set(&kCountEvent);
     clip->FireAnimationEvents(nullptr, nullptr, nullptr, false, range.first, range.second);
     clip->FireAnimationEvents(nullptr, nullptr, nullptr, true, range.second, range.first);
-    SetAnimationEventFireFunction(nullptr);
+    Service<const AnimationEventFire>::Set(nullptr);
     Require(gEventsFired <= 2 * int(clip->GetEvents().size()));
     gEventsFired = 0;
 }

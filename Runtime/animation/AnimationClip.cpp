@@ -15,8 +15,6 @@
 
 namespace
 {
-AnimationClipChangedHook gClipChangedHook = nullptr;
-AnimationEventFireFunction gFireEvent = nullptr;
 
 uint32_t TextCRC(const std::string& text)
 {
@@ -36,21 +34,6 @@ void WidenByKeys(std::pair<float, float>& range, const std::vector<Key>& keys)
         Widen(range, keys.front().time, keys.back().time);
 }
 } // namespace
-
-void SetAnimationClipChangedHook(AnimationClipChangedHook hook)
-{
-    gClipChangedHook = hook;
-}
-
-void SetAnimationEventFireFunction(AnimationEventFireFunction fire)
-{
-    gFireEvent = fire;
-}
-
-AnimationEventFireFunction GetAnimationEventFireFunction()
-{
-    return gFireEvent;
-}
 
 // ---- Motion ------------------------------------------------------------------------------------------------------
 
@@ -93,8 +76,8 @@ AnimationClip::~AnimationClip()
 
 void AnimationClip::OnBeforeDestroy()
 {
-    if (gClipChangedHook != nullptr)
-        gClipChangedHook(nullptr, m_States);
+    if (const AnimationClipChanged* hook = Service<const AnimationClipChanged>::Get())
+        hook->changed(nullptr, m_States);
     while (m_States.next != &m_States)
     {
         AnimationClipStateNode* node = m_States.next;
@@ -109,8 +92,8 @@ void AnimationClip::PostLoad(int mode)
     Motion::PostLoad(mode);
     NotifyUsers(kOnDidModifyMotion);
     ClearRange();
-    if (gClipChangedHook != nullptr)
-        gClipChangedHook(this, m_States);
+    if (const AnimationClipChanged* hook = Service<const AnimationClipChanged>::Get())
+        hook->changed(this, m_States);
 }
 
 void AnimationClip::SetName(const char* name)
@@ -228,11 +211,12 @@ float AnimationClip::GetLength()
 void AnimationClip::FireAnimationEvents(Object* target, const void* stateInfo, const void* clipInfo, bool reverse,
                                         float from, float to)
 {
-    if (from == to || gFireEvent == nullptr)
+    const AnimationEventFire* events = Service<const AnimationEventFire>::Get();
+    if (from == to || events == nullptr)
         return;
     // A receiver may change the list: its size and entries are read anew
     // after each call.
-    auto fire = [&](size_t i) { gFireEvent(m_Events[i], target, stateInfo, clipInfo); };
+    auto fire = [&](size_t i) { events->fire(m_Events[i], target, stateInfo, clipInfo); };
     if (!reverse)
     {
         if (from < to)

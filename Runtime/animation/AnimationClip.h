@@ -14,6 +14,7 @@
 #include "Runtime/animation/kinetra/Memory.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/NamedObject.h"
 
@@ -67,17 +68,20 @@ struct AnimationClipStateNode
 
 class AnimationClip;
 // Called when a clip was loaded or changed (clip set) and before it is
-// destroyed (clip null), with the clip's state list: the legacy module
-// refreshes or detaches its states there.
-typedef void (*AnimationClipChangedHook)(AnimationClip* clip, AnimationClipStateNode& states);
-void SetAnimationClipChangedHook(AnimationClipChangedHook hook);
+// destroyed (clip null), with the clip's state list, through
+// Service<const AnimationClipChanged>: the legacy module refreshes or
+// detaches its states there.
+struct AnimationClipChanged
+{
+    void (*changed)(AnimationClip* clip, AnimationClipStateNode& states);
+};
 
-// Delivers one crossed event; the event dispatch installs it. Without one,
-// firing does nothing.
-typedef void (*AnimationEventFireFunction)(AnimationEvent& event, Object* target, const void* stateInfo,
-                                           const void* clipInfo);
-void SetAnimationEventFireFunction(AnimationEventFireFunction fire);
-AnimationEventFireFunction GetAnimationEventFireFunction();
+// Delivers one crossed event, Service<const AnimationEventFire>: the event
+// dispatch fills it. Without one, firing does nothing.
+struct AnimationEventFire
+{
+    void (*fire)(AnimationEvent& event, Object* target, const void* stateInfo, const void* clipInfo);
+};
 
 class AnimationClip : public Motion
 {

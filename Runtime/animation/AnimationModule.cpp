@@ -62,8 +62,9 @@ void RegisterAnimation()
     RegisterRenamedField("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
-    SetAnimationEventFireFunction(&FireAnimationEventToScripts);
-    SetStateMachineBehaviourScripts(&GetScriptStateMachineBehaviours());
+    static const AnimationEventFire kFireToScripts{&FireAnimationEventToScripts};
+    Service<const AnimationEventFire>::Set(&kFireToScripts);
+    Service<kinetra::IStateMachineBehaviourScripts>::Set(&GetScriptStateMachineBehaviours());
     // Before any module registers its bindings.
     AddStartupShutdownEntry(&CreateBindingCache, &DestroyBindingCache, -1, nullptr);
     AddStartupShutdownEntry(&CreateHumanTraitNames, &DestroyHumanTraitNames, -1, nullptr);

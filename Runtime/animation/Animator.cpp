@@ -569,7 +569,7 @@ void Animator::CreateControllerPlayable()
         if (m_ControllerPlayable)
         {
             m_ControllerPlayable->SetController(controller);
-            m_ControllerPlayable->SetBehaviourScripts(GetStateMachineBehaviourScripts());
+            m_ControllerPlayable->SetBehaviourScripts(Service<kinetra::IStateMachineBehaviourScripts>::Get());
             if (m_ControllerPlayable->GetStateMachineBehaviourInstances().empty())
                 m_ControllerPlayable->CreateStateMachineBehaviours(this);
             if (IsAddedToManagers() && (m_Graph == nullptr || m_RootPlayable != m_ControllerPlayable))

@@ -26,6 +26,7 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"
 
@@ -298,7 +299,6 @@ private:
 };
 
 // Where the controller playables of every animator send their behaviours'
-// messages: the scripting bridge installs itself at start-up (null: the
-// messages are not sent).
-void SetStateMachineBehaviourScripts(kinetra::IStateMachineBehaviourScripts* scripts);
-kinetra::IStateMachineBehaviourScripts* GetStateMachineBehaviourScripts();
+// messages is Service<kinetra::IStateMachineBehaviourScripts>: the animation
+// module's registration fills it with the scripts' (null: the messages are
+// not sent).

@@ -34,8 +34,6 @@ constexpr int kInterestAnimatorIK = 0x80;
 constexpr uint32_t kCallbackRootMotion = 2;
 constexpr uint32_t kCallbackIK = 4;
 
-kinetra::IStateMachineBehaviourScripts* gBehaviourScripts = nullptr;
-
 // The animators of one update, inline up to the stack count.
 class AnimatorList
 {
@@ -129,16 +127,6 @@ bool HasInterest(const Animator& a, int bit)
     return go && (go->GetMessageInterest() & bit) != 0;
 }
 } // namespace
-
-void SetStateMachineBehaviourScripts(kinetra::IStateMachineBehaviourScripts* scripts)
-{
-    gBehaviourScripts = scripts;
-}
-
-kinetra::IStateMachineBehaviourScripts* GetStateMachineBehaviourScripts()
-{
-    return gBehaviourScripts;
-}
 
 struct Animator::Impl
 {

@@ -147,7 +147,8 @@ TEST(AnimationClipEvents, FireTheEventsCrossedBetweenTwoTimes)
 {
     ClipHolder clip;
     clip->GetEvents() = {Event(0.0f), Event(0.2f), Event(0.5f), Event(0.8f)};
-    SetAnimationEventFireFunction(&RecordEvent);
+    static const AnimationEventFire kRecordEvent{&RecordEvent};
+    Service<const AnimationEventFire>::Set(&kRecordEvent);
     const struct
     {
         bool reverse;
@@ -175,7 +176,7 @@ TEST(AnimationClipEvents, FireTheEventsCrossedBetweenTwoTimes)
     clip->FireAnimationEvents(nullptr, nullptr, nullptr, false, 0.7f, 0.2f);
     clip->FireAnimationEvents(nullptr, nullptr, nullptr, false, 0.2f, 0.6f);
     EXPECT_EQ(gFired, (std::vector<float>{0.8f, 0.0f, 0.2f, 0.5f}));
-    SetAnimationEventFireFunction(nullptr);
+    Service<const AnimationEventFire>::Set(nullptr);
 }
 
 AnimationClip* gEditedClip = nullptr;
@@ -189,7 +190,8 @@ TEST(AnimationClipEvents, AReceiverMayEmptyTheListWhileItFires)
 {
     ClipHolder clip;
     gEditedClip = clip.clip;
-    SetAnimationEventFireFunction(&ClearEventsWhileFiring);
+    static const AnimationEventFire kClearEventsWhileFiring{&ClearEventsWhileFiring};
+    Service<const AnimationEventFire>::Set(&kClearEventsWhileFiring);
     for (const bool reverse : {false, true})
         for (const bool wrapped : {false, true})
         {
@@ -199,7 +201,7 @@ TEST(AnimationClipEvents, AReceiverMayEmptyTheListWhileItFires)
             clip->FireAnimationEvents(nullptr, nullptr, nullptr, reverse, from, to);
             EXPECT_EQ(gFired.size(), 1u) << reverse << wrapped;
         }
-    SetAnimationEventFireFunction(nullptr);
+    Service<const AnimationEventFire>::Set(nullptr);
 }
 
 std::vector<std::string> gHeard;
@@ -262,11 +264,13 @@ TEST(AnimationClipUsers, LegacyStatesAreDetachedBeforeTheClipGoes)
     AnimationClipStateNode a, b;
     velto::intrusive_list::InsertBefore(a, clip->GetStateList());
     velto::intrusive_list::InsertBefore(b, clip->GetStateList());
-    SetAnimationClipChangedHook(&CountStates);
+    static const AnimationClipChanged kCountStates{&CountStates};
+    const AnimationClipChanged* saved = Service<const AnimationClipChanged>::Get();
+    Service<const AnimationClipChanged>::Set(&kCountStates);
     gHookCalls.clear();
     clip->PostLoad(0);
     DestroySingleObject(clip);
-    SetAnimationClipChangedHook(nullptr);
+    Service<const AnimationClipChanged>::Set(saved);
     ASSERT_EQ(gHookCalls.size(), 2u);
     EXPECT_EQ(gHookCalls[0], std::make_pair(clip, size_t(2))) << "a load refreshes the states";
     EXPECT_EQ(gHookCalls[1], std::make_pair(static_cast<AnimationClip*>(nullptr), size_t(2)))

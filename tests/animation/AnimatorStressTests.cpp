@@ -88,8 +88,9 @@ protected:
             CreateWorkerJobQueue();
         m_Player.Override().getGameClock = &Clock;
         gClock = GameClock();
-        m_PreviousFire = GetAnimationEventFireFunction();
-        SetAnimationEventFireFunction(&OnEvent);
+        m_PreviousFire = Service<const AnimationEventFire>::Get();
+        static const AnimationEventFire kOnEvent{&OnEvent};
+        Service<const AnimationEventFire>::Set(&kOnEvent);
         StartDirector();
         gCrowd = &m_Crowd;
     }
@@ -103,7 +104,7 @@ protected:
         for (AnimationClip* clip : m_Clips)
             DestroySingleObject(clip);
         StopDirector();
-        SetAnimationEventFireFunction(m_PreviousFire);
+        Service<const AnimationEventFire>::Set(m_PreviousFire);
         m_Player.Restore();
         if (m_OwnQueue)
             DestroyWorkerJobQueue();
@@ -196,7 +197,7 @@ protected:
     std::vector<AnimationClip*> m_Clips;
     bool m_OwnQueue = false;
     velto::test::ScopedServiceTable<PlayerServiceFunctions> m_Player;
-    AnimationEventFireFunction m_PreviousFire = nullptr;
+    const AnimationEventFire* m_PreviousFire = nullptr;
 };
 
 TEST_F(AnimatorStress, CallbacksChangeTheCrowdWhileItsJobsRunOnTheWorkers)

@@ -727,8 +727,9 @@ protected:
     void SetUp() override
     {
         AnimatorTest::SetUp();
-        m_PreviousFire = GetAnimationEventFireFunction();
-        SetAnimationEventFireFunction(&RecordEvent);
+        m_PreviousFire = Service<const AnimationEventFire>::Get();
+        static const AnimationEventFire kRecordEvent{&RecordEvent};
+        Service<const AnimationEventFire>::Set(&kRecordEvent);
         gFired.clear();
         gOnEvent = nullptr;
         AnimationClip* clip = ArmClip();
@@ -740,11 +741,11 @@ protected:
     }
     void TearDown() override
     {
-        SetAnimationEventFireFunction(m_PreviousFire);
+        Service<const AnimationEventFire>::Set(m_PreviousFire);
         gOnEvent = nullptr;
         AnimatorTest::TearDown();
     }
-    AnimationEventFireFunction m_PreviousFire = nullptr;
+    const AnimationEventFire* m_PreviousFire = nullptr;
 };
 
 TEST_F(AnimatorEventTest, EventsFireOnTheMainThreadWithImmediateDestructionRefused)

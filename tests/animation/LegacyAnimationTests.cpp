@@ -350,12 +350,13 @@ TEST_F(LegacyAnimation, EventsFireOnceAndHandlersMayDisableOrDestroy)
         gEventAnimation = m_Animation;
         gEventMode = mode;
         gEventCalls = 0;
-        SetAnimationEventFireFunction(&HandleEvent);
+        static const AnimationEventFire kHandleEvent{&HandleEvent};
+        Service<const AnimationEventFire>::Set(&kHandleEvent);
         Frame(0);
         m_Animation->Play("a", kPlayStopSameLayer);
         Frame(0.3);
         Frame(0.6);
-        SetAnimationEventFireFunction(nullptr);
+        Service<const AnimationEventFire>::Set(nullptr);
         // Destruction is refused inside a handler: the walk goes on safely.
         EXPECT_EQ(gEventCalls, mode == 1 ? 1 : 2);
         EXPECT_NE(InstanceIDToObject(m_Root->GetInstanceID()), nullptr);

@@ -436,8 +436,8 @@ bool FireAnimationEvent(AnimationEvent& event, Object* target, AnimationState* s
     SetImmediateDestroyForbidden(1);
     AnimationEvent fired = event;
     fired.stateSender = state;
-    if (AnimationEventFireFunction fire = GetAnimationEventFireFunction())
-        fire(fired, target, nullptr, nullptr);
+    if (const AnimationEventFire* events = Service<const AnimationEventFire>::Get())
+        events->fire(fired, target, nullptr, nullptr);
     SetImmediateDestroyForbidden(forbidden);
     return true;
 }

@@ -174,7 +174,8 @@ void Animation::InitializeClass()
 {
     InitHead(FrameList());
     InitHead(FixedList());
-    SetAnimationClipChangedHook(&OnLegacyClipChanged);
+    static const AnimationClipChanged kClipChanged{&OnLegacyClipChanged};
+    Service<const AnimationClipChanged>::Set(&kClipChanged);
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookAnimationUnused] = &Animation::UpdateAll;
     hooks.slots[kHookAnimationUpdate] = &Animation::UpdateAll;
@@ -187,7 +188,7 @@ void Animation::CleanupClass()
     PlayerLoopHooks& hooks = GetPlayerLoopHooks();
     hooks.slots[kHookAnimationUnused] = nullptr;
     hooks.slots[kHookAnimationUpdate] = nullptr;
-    SetAnimationClipChangedHook(nullptr);
+    Service<const AnimationClipChanged>::Set(nullptr);
     InitHead(FrameList());
     InitHead(FixedList());
 }
