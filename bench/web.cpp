@@ -163,7 +163,8 @@ void BM_AssetBundleFromDiskCache(benchmark::State& state)
     InitPersistentManager();
     char pattern[] = "/tmp/velto-bench-cache-XXXXXX";
     static std::string library = mkdtemp(pattern) ? pattern : "/tmp";
-    SetCacheLibraryPathProvider([] { return library.c_str(); });
+    static const CacheLibraryPath kLibrary{[] { return library.c_str(); }};
+    Service<const CacheLibraryPath>::Set(&kLibrary);
     DestroyCachingManager();
     Cache& cache = GetCachingManager().GetCurrentCache();
     const EngineString entry = cache.GetPath(cache.GetEntryName("http://bench/objects.bundle", 0, 0), false);

@@ -22,7 +22,7 @@ void Setup()
         return;
     StartObjectModelClasses();
     // No installed fonts: every glyph comes from the input or from nowhere.
-    SetSystemFontSource(SystemFontSource());
+    Service<const SystemFontSource>::Set(nullptr);
     SetFontAtlasUsesCPUImage(true);
     gFont = Font::CreateDynamicFont({"Fuzz"}, 16);
 }

@@ -34,7 +34,7 @@ void Setup()
     done = true;
     StartObjectModelClasses();
     // No installed fonts: the face search stays inside the input.
-    SetSystemFontSource(SystemFontSource());
+    Service<const SystemFontSource>::Set(nullptr);
     char path[] = "/tmp/velto-fuzz-font-image-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0)

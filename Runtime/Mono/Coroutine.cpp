@@ -343,21 +343,15 @@ void Coroutine::WaitFor(Coroutine* c, ScriptingObjectPtr value)
     {
         // A disposed download ends the coroutine.
         void* request = *reinterpret_cast<void**>(fields);
-        CoroutineWebDownloadHooks& web = GetCoroutineWebDownloadHooks();
-        if (request == nullptr || web.callWhenDone == nullptr)
+        const CoroutineWebDownloadHooks* web = Service<const CoroutineWebDownloadHooks>::Get();
+        if (request == nullptr || web == nullptr || web->callWhenDone == nullptr)
             return;
         AddReference(c);
-        web.callWhenDone(request, c->owner, c, &Coroutine::Release);
+        web->callWhenDone(request, c->owner, c, &Coroutine::Release);
         return;
     }
     // Anything else resumes next frame.
     QueueContinueNextFrame(c);
-}
-
-CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks()
-{
-    static CoroutineWebDownloadHooks hooks;
-    return hooks;
 }
 
 void Coroutine::ReleaseLast(Coroutine* c)
@@ -611,7 +605,8 @@ void MonoBehaviour::StopAllCoroutines()
         return;
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
     {
-        DelayedCallFunction webCheck = GetCoroutineWebDownloadHooks().doneCheck;
+        const CoroutineWebDownloadHooks* web = Service<const CoroutineWebDownloadHooks>::Get();
+        DelayedCallFunction webCheck = web != nullptr ? web->doneCheck : nullptr;
         calls->CancelCallDelayedAny(GetInstanceID(), &ContinueCoroutine, webCheck ? webCheck : &ContinueCoroutine);
     }
     while (m_Coroutines.next != nullptr && m_Coroutines.next != &m_Coroutines)

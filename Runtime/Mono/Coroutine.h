@@ -5,6 +5,7 @@
 // asynchronous operation) and by the step in progress. Main thread only; the
 // managed Coroutine object's finalizer hands its release to the main thread.
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>
@@ -56,8 +57,8 @@ static_assert(offsetof(Coroutine, ownerID) < 64, "what a step reads fits its fir
 
 Coroutine* CoroutineFromListNode(CoroutineListNode* node);
 
-// Waiting on a web download: the online module, which owns the requests,
-// fills these.
+// Waiting on a web download, Service<const CoroutineWebDownloadHooks>: the
+// online module, which owns the requests, fills it.
 struct CoroutineWebDownloadHooks
 {
     // Holds the request and calls ContinueCoroutine(owner, coroutine) once it
@@ -66,7 +67,6 @@ struct CoroutineWebDownloadHooks
     // The delayed-call function of those waits (StopAllCoroutines cancels it).
     void (*doneCheck)(Object* owner, void* userData) = nullptr;
 };
-CoroutineWebDownloadHooks& GetCoroutineWebDownloadHooks();
 
 // The delayed-call callback of every continuation.
 void ContinueCoroutine(Object* object, void* coroutine);

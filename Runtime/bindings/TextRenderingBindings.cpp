@@ -409,5 +409,6 @@ void RegisterTextRenderingBindings()
         {"VeltoEngine.TextGenerator::get_fontSizeUsedForBestFit", &TextGenerator_Get_Custom_PropFontSizeUsedForBestFit},
     };
     AddInternalCallTable(kCalls, sizeof(kCalls) / sizeof(kCalls[0]));
-    SetManagedFontTextureRebuiltHandler(&InvokeManagedTextureRebuilt);
+    static const ManagedFontTextureRebuilt kManagedRebuilt{&InvokeManagedTextureRebuilt};
+    Service<const ManagedFontTextureRebuilt>::Set(&kManagedRebuilt);
 }

@@ -84,12 +84,12 @@ ScriptingObjectPtr WWW_CUSTOM_GetTexture(ScriptingObjectPtr self, ScriptingBool 
 {
     WWW* request = Request(self);
     VELTO_FAIL_IF_V(request->GetType() == kWWWTypeCached, kCachedOnly, nullptr);
-    const WWWTextureHooks& hooks = GetWWWTextureHooks();
-    if (hooks.createTexture == nullptr)
+    const WWWTextureHooks* hooks = Service<const WWWTextureHooks>::Get();
+    if (hooks == nullptr || hooks->createTexture == nullptr)
         return nullptr;
     const bool finished = request->HasDownloaded();
-    Object* texture = hooks.createTexture(finished ? request->GetData() : nullptr, finished ? request->GetSize() : 0,
-                                          markNonReadable != 0, request->GetSecurityPolicy() == 1);
+    Object* texture = hooks->createTexture(finished ? request->GetData() : nullptr, finished ? request->GetSize() : 0,
+                                           markNonReadable != 0, request->GetSecurityPolicy() == 1);
     return texture != nullptr ? GetOrCreateScriptingObject(texture) : nullptr;
 }
 

@@ -86,7 +86,9 @@ void RegisterPlatformLayer()
     Service<const QualityPreferenceSource>::Set(&kQualityPreferences);
 
     InstallGLESContextGlue();
-    WWW::SetFactory(&CreateIPhoneWWW);
-    SetCacheLibraryPathProvider(&ShellGetLibraryPath);
-    InstallSystemFontSource();
+    static const WWWTransport kTransport{&CreateIPhoneWWW};
+    static const CacheLibraryPath kLibraryPath{&ShellGetLibraryPath};
+    Service<const WWWTransport>::Set(&kTransport);
+    Service<const CacheLibraryPath>::Set(&kLibraryPath);
+    RegisterSystemFontSource();
 }

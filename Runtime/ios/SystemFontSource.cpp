@@ -31,10 +31,8 @@ std::vector<SystemFontInfo> Enumerate()
 }
 } // namespace
 
-void InstallSystemFontSource()
+void RegisterSystemFontSource()
 {
-    SystemFontSource source;
-    source.find = &Find;
-    source.enumerate = &Enumerate;
-    SetSystemFontSource(source);
+    static const SystemFontSource kSource{&Find, &Enumerate};
+    Service<const SystemFontSource>::Set(&kSource);
 }

@@ -24,4 +24,4 @@ std::vector<OSFont> ListSystemFonts();
 // own family name then differs from the one asked for).
 OSFont MatchSystemFont(const char* family, bool bold, bool italic);
 // Makes the text renderer find installed fonts through the functions above.
-void InstallSystemFontSource();
+void RegisterSystemFontSource();

@@ -18,7 +18,6 @@
 
 namespace
 {
-const char* (*gLibraryPathProvider)() = nullptr;
 int64_t (*gClock)() = nullptr;
 std::mutex gManagerMutex;
 CachingManager* gManager = nullptr;
@@ -109,14 +108,10 @@ void SetCacheClockForTests(int64_t (*clock)())
     gClock = clock;
 }
 
-void SetCacheLibraryPathProvider(const char* (*provider)())
-{
-    gLibraryPathProvider = provider;
-}
-
 EngineString GetCacheRootPath()
 {
-    const char* library = gLibraryPathProvider != nullptr ? gLibraryPathProvider() : nullptr;
+    const CacheLibraryPath* provider = Service<const CacheLibraryPath>::Get();
+    const char* library = provider != nullptr ? provider->path() : nullptr;
     if (library == nullptr || *library == 0)
         return EngineString();
     return JoinPath(library, "VeltoCache");

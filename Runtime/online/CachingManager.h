@@ -7,6 +7,7 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/base/Service.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,8 +111,12 @@ CachingManager& GetCachingManager();
 // Tests: destroys the manager so that the next use starts afresh.
 void DestroyCachingManager();
 
-// The Library folder the cache lives in; the platform layer sets it.
-void SetCacheLibraryPathProvider(const char* (*provider)());
+// The Library folder the cache lives in, Service<const CacheLibraryPath>:
+// the platform layer fills it; without it the cache paths are relative.
+struct CacheLibraryPath
+{
+    const char* (*path)();
+};
 EngineString GetCacheRootPath();
 EngineString GetCachePath(std::string_view relative, bool create);
 EngineString GetCacheTempPath();

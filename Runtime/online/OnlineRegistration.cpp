@@ -60,9 +60,9 @@ void RegisterOnline()
 {
     AddClassRegistrationRows(kOnlineClassRows);
     AddStartupShutdownEntry(&StartupOnline, &ShutdownOnline, 1, nullptr);
-    CoroutineWebDownloadHooks& hooks = GetCoroutineWebDownloadHooks();
-    hooks.callWhenDone = &CallWhenDownloaded;
-    hooks.doneCheck = &WWW::CallWhenDoneCheck;
-    GetWWWTextureHooks().createTexture = &TextureFromDownload;
+    static const CoroutineWebDownloadHooks kCoroutineHooks{&CallWhenDownloaded, &WWW::CallWhenDoneCheck};
+    static const WWWTextureHooks kTextureHooks{&TextureFromDownload};
+    Service<const CoroutineWebDownloadHooks>::Set(&kCoroutineHooks);
+    Service<const WWWTextureHooks>::Set(&kTextureHooks);
     RegisterGameCenter();
 }

@@ -9,7 +9,6 @@ const char* const kVeltoVersion = "5.2.3p1";
 
 namespace
 {
-WWW::Factory gFactory = nullptr;
 
 struct DoneWait
 {
@@ -45,20 +44,16 @@ WWW::~WWW()
         m_WebStream->Release();
 }
 
-void WWW::SetFactory(Factory factory)
-{
-    gFactory = factory;
-}
-
 WWW* WWW::Create(const char* url, const uint8_t* postData, int64_t postLength, const WWWHeaders& headers, bool cached,
                  uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
 {
-    if (gFactory == nullptr || url == nullptr)
+    const WWWTransport* transport = Service<const WWWTransport>::Get();
+    if (transport == nullptr || url == nullptr)
         return nullptr;
     WWWHeaders copy = headers;
     if (std::string_view(url).starts_with("http"))
         copy["X-Velto-Version"] = kVeltoVersion;
-    return gFactory(url, postData, postLength, copy, cached, hashLow, hashHigh, crc);
+    return transport->create(url, postData, postLength, copy, cached, hashLow, hashHigh, crc);
 }
 
 void WWW::Release()
@@ -153,10 +148,4 @@ void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* owner, void*
     DoneWait* wait = new DoneWait{request, callback, userData, cleanup};
     calls->CallDelayed(&WWW::CallWhenDoneCheck, owner != nullptr ? owner->GetInstanceID() : 0, wait, &DoneWaitCleanup,
                        kRunDynamicFrameRate | kWaitForNextFrame, 0.0f, -1.0f);
-}
-
-WWWTextureHooks& GetWWWTextureHooks()
-{
-    static WWWTextureHooks hooks;
-    return hooks;
 }

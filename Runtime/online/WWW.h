@@ -5,6 +5,7 @@
 // (a subclass made by the factory it installs); this base recognises
 // streamed web files among the bytes and hands them to a WebStream.
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <atomic>
@@ -85,7 +86,6 @@ public:
 
     typedef WWW* (*Factory)(const char* url, const uint8_t* postData, int64_t postLength, const WWWHeaders& headers,
                             bool cached, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
-    static void SetFactory(Factory factory);
 
 protected:
     WWW(bool cached, uint64_t hashLow, uint64_t hashHigh, uint32_t crc);
@@ -107,11 +107,18 @@ private:
 
 extern const char* const kVeltoVersion; // "5.2.3p1"
 
-// Textures from downloaded images: the textures subsystem fills it with a
-// maker of a new Texture2D from PNG or JPEG bytes (null bytes: the
-// placeholder image); readAllowed false marks it unreadable.
+// Textures from downloaded images, Service<const WWWTextureHooks>: the online
+// registration fills it with the textures subsystem's maker of a new
+// Texture2D from PNG or JPEG bytes (null bytes: the placeholder image);
+// readAllowed false marks it unreadable.
 struct WWWTextureHooks
 {
     Object* (*createTexture)(const uint8_t* data, size_t size, bool markNonReadable, bool readAllowed) = nullptr;
 };
-WWWTextureHooks& GetWWWTextureHooks();
+
+// The transport that makes the requests, Service<const WWWTransport>: the
+// platform layer fills it; without it WWW::Create gives null.
+struct WWWTransport
+{
+    WWW::Factory create;
+};

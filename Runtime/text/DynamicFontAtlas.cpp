@@ -24,7 +24,6 @@ bool gUseCPUImage = false;
 int gRebuildDepth = 0;
 int gRequestDepth = 0;
 std::vector<FontTextureRebuiltCallback> gRebuiltCallbacks;
-FontTextureRebuiltCallback gManagedRebuiltHandler = nullptr;
 
 unsigned int PowerOfTwoAtLeast(unsigned int v)
 {
@@ -430,8 +429,9 @@ void Font::InvokeTextureRebuiltCallback()
 {
     for (FontTextureRebuiltCallback callback : std::vector<FontTextureRebuiltCallback>(gRebuiltCallbacks))
         callback(*this);
-    if (gManagedRebuiltHandler != nullptr && GetScriptingObject() != nullptr)
-        gManagedRebuiltHandler(*this);
+    const ManagedFontTextureRebuilt* managed = Service<const ManagedFontTextureRebuilt>::Get();
+    if (managed != nullptr && GetScriptingObject() != nullptr)
+        managed->notify(*this);
 }
 } // namespace TextRenderingPrivate
 
@@ -459,9 +459,4 @@ void UnregisterFontTextureRebuiltCallback(FontTextureRebuiltCallback callback)
 {
     gRebuiltCallbacks.erase(std::remove(gRebuiltCallbacks.begin(), gRebuiltCallbacks.end(), callback),
                             gRebuiltCallbacks.end());
-}
-
-void SetManagedFontTextureRebuiltHandler(FontTextureRebuiltCallback handler)
-{
-    gManagedRebuiltHandler = handler;
 }

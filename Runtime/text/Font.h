@@ -7,6 +7,7 @@
 // stays inside FontEngine.cpp; this header only names its face handle.
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/text/FormatChange.h"
@@ -288,8 +289,12 @@ typedef void (*FontTextureRebuiltCallback)(Font& font);
 void RegisterFontTextureRebuiltCallback(FontTextureRebuiltCallback callback);
 void UnregisterFontTextureRebuiltCallback(FontTextureRebuiltCallback callback);
 // The managed side's notification ("InvokeTextureRebuilt_Internal" of the
-// managed Font class); the bindings fill it, null skips it.
-void SetManagedFontTextureRebuiltHandler(FontTextureRebuiltCallback handler);
+// managed Font class), Service<const ManagedFontTextureRebuilt>: the bindings
+// fill it, null skips it.
+struct ManagedFontTextureRebuilt
+{
+    void (*notify)(Font& font);
+};
 
 // The installed font names as the managed API lists them.
 std::vector<std::string> GetOSInstalledFontNames();

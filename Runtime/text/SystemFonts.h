@@ -1,7 +1,10 @@
 #pragma once
-// Where the text renderer finds the fonts installed on the device: a source
-// the platform layer installs (fontconfig on Linux) and tests replace with a
-// fixed list. Without a source no system font is found.
+// Where the text renderer finds the fonts installed on the device: a source,
+// Service<const SystemFontSource>, the platform layer fills (fontconfig on
+// Linux) and tests replace with a fixed list. Without a source no system
+// font is found.
+#include "Runtime/core/base/Service.h"
+
 #include <string>
 #include <vector>
 
@@ -23,10 +26,6 @@ struct SystemFontSource
     // One record per installed font.
     std::vector<SystemFontInfo> (*enumerate)() = nullptr;
 };
-
-// The installed source; returns the one it replaces.
-SystemFontSource SetSystemFontSource(const SystemFontSource& source);
-const SystemFontSource& GetSystemFontSource();
 
 SystemFontInfo GetSystemFontInfo(const char* family, bool bold, bool italic);
 std::vector<SystemFontInfo> EnumerateSystemFonts();

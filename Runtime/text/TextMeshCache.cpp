@@ -382,12 +382,9 @@ int CursorIndexHook(TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f
 
 void RegisterTextMeshCache()
 {
-    TextMeshCacheHooks& hooks = GetTextMeshCacheHooks();
-    hooks.generate = &GetCachedTextMesh;
-    hooks.cursorPosition = &CursorPositionHook;
-    hooks.cursorIndexAtPosition = &CursorIndexHook;
-    hooks.flush = &FlushTextMeshCache;
-    hooks.age = &AgeTextMeshCache;
+    static const TextMeshCacheHooks kHooks{&GetCachedTextMesh, &CursorPositionHook, &CursorIndexHook,
+                                           &FlushTextMeshCache, &AgeTextMeshCache};
+    Service<const TextMeshCacheHooks>::Set(&kHooks);
     static bool shutdownEntryAdded = false;
     if (!shutdownEntryAdded)
     {

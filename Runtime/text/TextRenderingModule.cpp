@@ -15,7 +15,13 @@
 
 namespace
 {
-TextMeshCacheHooks gCacheHooks;
+// The cache's operations, or an empty table while no cache is registered.
+const TextMeshCacheHooks& CacheHooks()
+{
+    static const TextMeshCacheHooks kNone;
+    const TextMeshCacheHooks* hooks = Service<const TextMeshCacheHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
+}
 
 class TextRenderingModule final : public TextRendering::ITextRendering
 {
@@ -24,19 +30,20 @@ public:
                                      bool pixelCorrect, Color32 color, int size, float wrapWidth, float tabSize,
                                      float lineSpacing, float scale, int style) override
     {
-        if (gCacheHooks.generate == nullptr)
+        if (CacheHooks().generate == nullptr)
             return nullptr;
-        return gCacheHooks.generate(text, font, anchor, alignment, richText, pixelCorrect, color, size, wrapWidth,
-                                    tabSize, lineSpacing, scale, style);
+        return CacheHooks().generate(text, font, anchor, alignment, richText, pixelCorrect, color, size, wrapWidth,
+                                     tabSize, lineSpacing, scale, style);
     }
     Vector2f GetCursorPosition(TextMeshCacheEntry& entry, const Rectf& rect, int characterIndex) override
     {
-        return gCacheHooks.cursorPosition != nullptr ? gCacheHooks.cursorPosition(entry, rect, characterIndex)
-                                                     : Vector2f(0.0f, 0.0f);
+        return CacheHooks().cursorPosition != nullptr ? CacheHooks().cursorPosition(entry, rect, characterIndex)
+                                                      : Vector2f(0.0f, 0.0f);
     }
     int GetCursorIndexAtPosition(TextMeshCacheEntry& entry, const Rectf& rect, const Vector2f& point) override
     {
-        return gCacheHooks.cursorIndexAtPosition != nullptr ? gCacheHooks.cursorIndexAtPosition(entry, rect, point) : 0;
+        return CacheHooks().cursorIndexAtPosition != nullptr ? CacheHooks().cursorIndexAtPosition(entry, rect, point)
+                                                             : 0;
     }
     void FlushCache() override { FlushTextMeshCacheThroughHooks(); }
     unsigned int FindCharacterIndexAtOffset(Font& font, const uint16_t* characters, int count, int size, int style,
@@ -48,8 +55,8 @@ public:
 
 void AgeTextMeshCache()
 {
-    if (gCacheHooks.age != nullptr)
-        gCacheHooks.age();
+    if (CacheHooks().age != nullptr)
+        CacheHooks().age();
 }
 
 void NoModuleWork() {}
@@ -70,15 +77,10 @@ const ModuleRegistrationRow kTextModuleRows[] = {
 };
 } // namespace
 
-TextMeshCacheHooks& GetTextMeshCacheHooks()
-{
-    return gCacheHooks;
-}
-
 void FlushTextMeshCacheThroughHooks()
 {
-    if (gCacheHooks.flush != nullptr)
-        gCacheHooks.flush();
+    if (CacheHooks().flush != nullptr)
+        CacheHooks().flush();
 }
 
 void CreateTextRenderingModule()

@@ -35,8 +35,9 @@ public:
 };
 } // namespace TextRendering
 
-// The text-mesh cache's operations, filled by the cache's own registration
-// (inside RegisterTextRendering). A null entry does nothing (or gives null).
+// The text-mesh cache's operations, Service<const TextMeshCacheHooks>, filled
+// by the cache's own registration (inside RegisterTextRendering). A null
+// entry, or no table, does nothing (or gives null).
 struct TextMeshCacheHooks
 {
     TextMeshCacheEntry* (*generate)(const UTF16Buffer& text, TextRenderingPrivate::Font* font, int anchor,
@@ -48,7 +49,6 @@ struct TextMeshCacheHooks
     void (*flush)() = nullptr;
     void (*age)() = nullptr; // player-loop hook: ages the entries once per frame
 };
-TextMeshCacheHooks& GetTextMeshCacheHooks();
 
 // The module's life, as the module callback lists run it (tests call them).
 void CreateTextRenderingModule();

@@ -75,8 +75,14 @@ protected:
         bindingtest::StartObjectModel();
         bindingtest::InstallMonoManager();
     }
-    void SetUp() override { WWW::SetFactory(&MakeScripted); }
-    void TearDown() override { WWW::SetFactory(&CreateIPhoneWWW); }
+    void SetUp() override
+    {
+        static const WWWTransport kScripted{&MakeScripted};
+        m_SavedTransport = Service<const WWWTransport>::Get();
+        Service<const WWWTransport>::Set(&kScripted);
+    }
+    void TearDown() override { Service<const WWWTransport>::Set(m_SavedTransport); }
+    const WWWTransport* m_SavedTransport = nullptr;
 
     static VE::WWW* NewManaged() { return static_cast<VE::WWW*>(ambrel::NewObject(VE::ManagedClassOf<VE::WWW>())); }
     static ambrel::ArrayOf<ambrel::String*>* Strings(std::initializer_list<const char*> texts)

@@ -198,7 +198,7 @@ TEST_F(CacheTest, StaleWorkFoldersGoWhenTheManagerIsMade)
 
 TEST_F(CacheTest, NoLibraryMeansRelativePaths)
 {
-    SetCacheLibraryPathProvider(nullptr);
+    Service<const CacheLibraryPath>::Set(nullptr);
     EXPECT_EQ(GetCacheRootPath(), "");
     EXPECT_EQ(GetCachePath("Shared", false), "Shared");
 }

@@ -31,13 +31,14 @@ ScratchCache::ScratchCache()
     m_Library = mkdtemp(pattern);
     gLibrary = m_Library;
     DestroyCachingManager();
-    SetCacheLibraryPathProvider(&LibraryPath);
+    static const CacheLibraryPath kScratchLibrary{&LibraryPath};
+    Service<const CacheLibraryPath>::Set(&kScratchLibrary);
 }
 
 ScratchCache::~ScratchCache()
 {
     DestroyCachingManager();
-    SetCacheLibraryPathProvider(nullptr);
+    Service<const CacheLibraryPath>::Set(nullptr);
     SetCacheClockForTests(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(m_Library, ignored);

@@ -58,8 +58,11 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        savedHooks = GetTextMeshCacheHooks();
-        GetTextMeshCacheHooks().flush = &CountFlush;
+        savedHooks = Service<const TextMeshCacheHooks>::Get();
+        if (savedHooks != nullptr)
+            hooks = *savedHooks;
+        hooks.flush = &CountFlush;
+        Service<const TextMeshCacheHooks>::Set(&hooks);
         gFlushes = 0;
         gRebuilt = 0;
         RegisterFontTextureRebuiltCallback(&CountRebuilt);
@@ -68,11 +71,12 @@ protected:
     {
         UnregisterFontTextureRebuiltCallback(&CountRebuilt);
         SetFontAtlasUsesCPUImage(false);
-        GetTextMeshCacheHooks() = savedHooks;
+        Service<const TextMeshCacheHooks>::Set(savedHooks);
         FontTest::TearDown();
     }
     Texture2D& AtlasTexture(Font& font) { return *static_cast<Texture2D*>(font.GetTexturePPtr().Get()); }
-    TextMeshCacheHooks savedHooks;
+    TextMeshCacheHooks hooks;
+    const TextMeshCacheHooks* savedHooks = nullptr;
 };
 
 TEST_F(DynamicFontAtlasTest, FirstGlyphSitsAtTheOriginWithItsTexels)

@@ -196,10 +196,8 @@ TEST_F(FontFaceTest, AnotherFamilyChosenBySystemTakesTheRequestedPlace)
     EXPECT_NE(font->GetFaceCache()[(FontKey{"DejaVu Sans", 0})], nullptr) << "the substitute by its own name";
 
     // A chosen family its file does not hold: neither name gets a place.
-    SystemFontSource mislabeled;
-    mislabeled.find = &FindMislabeled;
-    mislabeled.enumerate = &FakeSystemFonts::Enumerate;
-    SetSystemFontSource(mislabeled);
+    static const SystemFontSource kMislabeled{&FindMislabeled, &FakeSystemFonts::Enumerate};
+    Service<const SystemFontSource>::Set(&kMislabeled);
     ResetSystemFontState();
     Font* other = MakeDynamicFont("DejaVuSans.ttf", 16);
     other->SetFontData(nullptr, 0);
@@ -342,10 +340,8 @@ std::vector<SystemFontInfo> EnumerateNothing()
 // built-in font: every glyph is packed empty and the text still lays out.
 TEST_F(FontFaceTest, GlyphsWithNoFaceAnywhereArePackedEmpty)
 {
-    SystemFontSource nothing;
-    nothing.find = &FindNothing;
-    nothing.enumerate = &EnumerateNothing;
-    SetSystemFontSource(nothing);
+    static const SystemFontSource kNothing{&FindNothing, &EnumerateNothing};
+    Service<const SystemFontSource>::Set(&kNothing);
     ResetSystemFontState();
     ASSERT_EQ(GetBuiltinResource(kClassFont, "Arial.ttf"), nullptr);
 

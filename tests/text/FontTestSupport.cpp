@@ -90,10 +90,9 @@ void FontTest::SetUp()
     objects_test::EnsureObjectModel();
     savedCaps = GetTextureCaps();
     SetGfxDevice(&device);
-    SystemFontSource source;
-    source.find = &FakeSystemFonts::Find;
-    source.enumerate = &FakeSystemFonts::Enumerate;
-    savedSource = SetSystemFontSource(source);
+    static const SystemFontSource kFakeSource{&FakeSystemFonts::Find, &FakeSystemFonts::Enumerate};
+    savedSource = Service<const SystemFontSource>::Get();
+    Service<const SystemFontSource>::Set(&kFakeSource);
     ResetSystemFontState();
     FakeSystemFonts::findCalls = 0;
     FakeSystemFonts::substitute = true;
@@ -105,7 +104,7 @@ void FontTest::TearDown()
         DestroySingleObject(*it);
     made.clear();
     ResetSystemFontState();
-    SetSystemFontSource(savedSource);
+    Service<const SystemFontSource>::Set(savedSource);
     SetGfxDevice(nullptr);
     GetTextureCaps() = savedCaps;
 }

@@ -59,7 +59,7 @@ protected:
 
     AtlasDevice device;
     TextureCaps savedCaps;
-    SystemFontSource savedSource;
+    const SystemFontSource* savedSource = nullptr;
     std::vector<Object*> made;
 };
 } // namespace text_test

@@ -32,21 +32,25 @@ protected:
         FontTest::SetUp();
         wasCreated = Service<TextRendering::ITextRendering>::Get() != nullptr;
         DestroyTextRenderingModule();
-        savedHooks = GetTextMeshCacheHooks();
-        GetTextMeshCacheHooks().flush = &CountFlush;
-        GetTextMeshCacheHooks().age = &CountAge;
+        savedHooks = Service<const TextMeshCacheHooks>::Get();
+        if (savedHooks != nullptr)
+            hooks = *savedHooks;
+        hooks.flush = &CountFlush;
+        hooks.age = &CountAge;
+        Service<const TextMeshCacheHooks>::Set(&hooks);
         gFlushes = gAges = 0;
     }
     void TearDown() override
     {
         DestroyTextRenderingModule();
-        GetTextMeshCacheHooks() = savedHooks;
+        Service<const TextMeshCacheHooks>::Set(savedHooks);
         if (wasCreated)
             CreateTextRenderingModule();
         FontTest::TearDown();
     }
     bool wasCreated = false;
-    TextMeshCacheHooks savedHooks;
+    TextMeshCacheHooks hooks;
+    const TextMeshCacheHooks* savedHooks = nullptr;
 };
 
 TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)

@@ -279,7 +279,8 @@ TEST_F(DecoderTest, UndecodableDataGivesThePlaceholderAndAnswersFalse)
 
 TEST_F(DecoderTest, ADownloadedImageBecomesANewTextureEachTime)
 {
-    auto make = GetWWWTextureHooks().createTexture;
+    const WWWTextureHooks* hooks = Service<const WWWTextureHooks>::Get();
+    auto make = hooks != nullptr ? hooks->createTexture : nullptr;
     ASSERT_NE(make, nullptr) << "the textures subsystem makes the textures of downloads";
     const std::vector<uint8_t> png = MakePNG(5, 3, PNG_COLOR_TYPE_RGBA, 8);
     auto* first = dynamic_cast<Texture2D*>(make(png.data(), png.size(), false, true));

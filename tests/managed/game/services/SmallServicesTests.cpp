@@ -99,16 +99,19 @@ protected:
         gSent.clear();
         gReply.clear();
         gReplyError.clear();
-        WWW::SetFactory(&MakeScripted);
+        static const WWWTransport kScripted{&MakeScripted};
+        savedTransport = Service<const WWWTransport>::Get();
+        Service<const WWWTransport>::Set(&kScripted);
         w = std::make_unique<GameWorld>();
     }
     void TearDown() override
     {
         w.reset();
-        WWW::SetFactory(&CreateIPhoneWWW);
+        Service<const WWWTransport>::Set(savedTransport);
         build->isDebugBuild = false;
         input->ResetInput();
     }
+    const WWWTransport* savedTransport = nullptr;
     void PressKey(int code)
     {
         input->SetKeyState(code, true);
