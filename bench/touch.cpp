@@ -28,14 +28,14 @@ struct Fixture
     {
         host.SetScreenSize(640, 960);
         host.SetMainView(&view);
-        SetInputHost(&host);
+        Service<InputHost>::Set(&host);
         InitTouchInput();
         ResetMouseEmulation();
     }
     ~Fixture()
     {
         ShutdownTouchInput();
-        SetInputHost(nullptr);
+        Service<InputHost>::Set(nullptr);
     }
 };
 

@@ -27,8 +27,6 @@ std::vector<char*>& RetiredAdvertisingIdentifiers()
     static std::vector<char*>* const list = new std::vector<char*>();
     return *list;
 }
-AdvertisingIdentifierSource g_AdvertisingSource = nullptr;
-DefaultResolutionSource g_ResolutionSource = nullptr;
 
 char* g_VendorIdentifier = nullptr;
 const char* g_DeviceIdentifier = nullptr;
@@ -97,17 +95,13 @@ bool ShellIsStylusFeatureEnabled()
     return g_StylusFeature;
 }
 
-void SetAdvertisingIdentifierSource(AdvertisingIdentifierSource source)
-{
-    g_AdvertisingSource = source;
-}
-
 const char* ShellGetAdvertisingIdentifier()
 {
-    if (g_AdvertisingSource == nullptr)
+    const AdvertisingIdentifierSource* source = Service<const AdvertisingIdentifierSource>::Get();
+    if (source == nullptr)
         return g_AdvertisingIdentifier;
     bool tracking = false;
-    const char* current = g_AdvertisingSource(&tracking);
+    const char* current = source->identifier(&tracking);
     if (current == nullptr)
         return g_AdvertisingIdentifier;
     if (g_AdvertisingIdentifier == nullptr || std::strcmp(current, g_AdvertisingIdentifier) != 0)
@@ -121,10 +115,11 @@ const char* ShellGetAdvertisingIdentifier()
 
 bool ShellIsAdvertisingTrackingEnabled()
 {
-    if (g_AdvertisingSource == nullptr)
+    const AdvertisingIdentifierSource* source = Service<const AdvertisingIdentifierSource>::Get();
+    if (source == nullptr)
         return false;
     bool tracking = false;
-    g_AdvertisingSource(&tracking);
+    source->identifier(&tracking);
     return tracking;
 }
 
@@ -376,18 +371,13 @@ void DefaultResolutionFor(int targetResolution, int generation, float screenWidt
         *height = outH;
 }
 
-void SetDefaultResolutionSource(DefaultResolutionSource source)
-{
-    g_ResolutionSource = source;
-}
-
 void ShellGetDefaultResolution(int* width, int* height)
 {
     float screenWidth = 0.0f;
     float screenHeight = 0.0f;
     int target = 0;
-    if (g_ResolutionSource != nullptr)
-        g_ResolutionSource(&screenWidth, &screenHeight, &target);
+    if (const DefaultResolutionSource* source = Service<const DefaultResolutionSource>::Get())
+        source->resolution(&screenWidth, &screenHeight, &target);
     else
     {
         // The main screen's pixel size and the player settings' choice.

@@ -5,6 +5,7 @@
 // process runs are computed on first use and kept; an empty answer is asked
 // again next time. Strings returned stay valid for the whole process.
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/base/Service.h"
 
 #include <string>
 
@@ -51,15 +52,20 @@ EngineString ProcessorTypeFromArchitecture(const char* architecture);
 // "en_GB.UTF-8" -> "en-GB"; empty for "C", "POSIX" or nothing.
 std::string LanguageCodeFromLocale(const char* locale);
 
-// Where the answers come from, for the shell and tests. An advertising source
-// answers the current identifier (null: none) and whether tracking is on.
-typedef const char* (*AdvertisingIdentifierSource)(bool* trackingEnabled);
-void SetAdvertisingIdentifierSource(AdvertisingIdentifierSource source);
+// Where the answers come from, for the shell and tests. An advertising source,
+// Service<const AdvertisingIdentifierSource>, answers the current identifier
+// (null: none) and whether tracking is on.
+struct AdvertisingIdentifierSource
+{
+    const char* (*identifier)(bool* trackingEnabled);
+};
 // The main display's size in pixels and the player settings'
-// "targetResolution"; without a source, the main screen and the loaded player
-// settings.
-typedef void (*DefaultResolutionSource)(float* screenWidth, float* screenHeight, int* targetResolution);
-void SetDefaultResolutionSource(DefaultResolutionSource source);
+// "targetResolution", Service<const DefaultResolutionSource>; without a
+// source, the main screen and the loaded player settings.
+struct DefaultResolutionSource
+{
+    void (*resolution)(float* screenWidth, float* screenHeight, int* targetResolution);
+};
 
 // Engine ad service: there is none on this platform.
 void ShellAdsInit(const char* applicationId, bool testMode, bool debugMode, const char* receiver);

@@ -1,6 +1,5 @@
 #include "Runtime/ios/InputHost.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -72,17 +71,11 @@ InputHost& PlainHost()
     static InputHost host;
     return host;
 }
-// Read from the accelerometer's thread as well.
-std::atomic<InputHost*> g_Host{nullptr};
 } // namespace
 
 InputHost& GetInputHost()
 {
-    InputHost* host = g_Host.load(std::memory_order_acquire);
+    // Read from the accelerometer's thread as well.
+    InputHost* host = Service<InputHost>::Get();
     return host != nullptr ? *host : PlainHost();
-}
-
-void SetInputHost(InputHost* host)
-{
-    g_Host.store(host, std::memory_order_release);
 }

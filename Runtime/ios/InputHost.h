@@ -5,6 +5,7 @@
 // player installs a host that forwards to those; until then a plain host keeps
 // the values itself, so input works headless and in tests.
 #include "Runtime/core/math/Vector2.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstdint>
 
@@ -86,7 +87,6 @@ private:
     float m_Joysticks[kJoystickCount][kAxisCount] = {};
 };
 
-// Never null: the installed host, else the plain one.
+// Never null: the host in Service<InputHost>, else the plain one. A host
+// must outlive its time in the slot.
 InputHost& GetInputHost();
-// Null restores the plain host. The host must outlive its installation.
-void SetInputHost(InputHost* host);

@@ -42,15 +42,16 @@ std::string g_RegistrationError;
 
 void ExitProcess(int code)
 {
+    if (const ProcessExit* custom = Service<const ProcessExit>::Get())
+        return custom->exit(code);
     std::fflush(stdout);
     std::exit(code);
 }
-ProcessExitFunction g_Exit = ExitProcess;
 
 void FailStartup(const char* text)
 {
     std::printf("   %s\n", text);
-    g_Exit(1);
+    ExitProcess(1);
 }
 
 std::string JoinPath(const std::string& a, const std::string& b)
@@ -78,8 +79,10 @@ void EngineInitRuntime(int argc, char** argv)
     ParseCommandLine(argc, argv);
     // The engine's yes/no settings are preferences from the first read on.
     PlayerPrefs::InstallAsSettingStore();
-    SetDeviceDPIFunction(&ShellGetScreenDPI);
-    SetTargetFrameRateListener(ShellNotifyFramerateChange);
+    static const DeviceDPISource kShellDPI{&ShellGetScreenDPI};
+    static const TargetFrameRateListener kShellFrameRate{&ShellNotifyFramerateChange};
+    Service<const DeviceDPISource>::Set(&kShellDPI);
+    Service<const TargetFrameRateListener>::Set(&kShellFrameRate);
 }
 
 void SetDataFolderOverride(const std::string& folder)
@@ -90,11 +93,6 @@ void SetDataFolderOverride(const std::string& folder)
 const std::string& GetDataFolderOverride()
 {
     return g_DataFolderOverride;
-}
-
-void SetProcessExitFunction(ProcessExitFunction function)
-{
-    g_Exit = function ? function : ExitProcess;
 }
 
 void EngineInitNoGraphics(const char* bundlePath)
@@ -160,7 +158,7 @@ void EngineFrame()
     if (input != nullptr && input->ShouldQuit())
     {
         EngineCleanup();
-        g_Exit(0);
+        ExitProcess(0);
     }
 }
 

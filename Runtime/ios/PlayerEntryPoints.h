@@ -5,6 +5,7 @@
 // A start-up failure prints its reason and ends the process with code 1; a
 // quit asked for by a script ends it with code 0 after the clean-up.
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,12 @@ void EngineBeforeFrame();
 void SetDataFolderOverride(const std::string& folder);
 const std::string& GetDataFolderOverride();
 
-// How the process ends; tests replace it to see the code instead.
-typedef void (*ProcessExitFunction)(int code);
-void SetProcessExitFunction(ProcessExitFunction function);
+// How the process ends, Service<const ProcessExit>: tests fill it to see the
+// code instead; unset, the process flushes its output and exits.
+struct ProcessExit
+{
+    void (*exit)(int code);
+};
 
 // ---- focus, pause and activity ----------------------------------------------------
 void EngineSetFocus(bool focused);

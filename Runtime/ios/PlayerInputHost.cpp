@@ -121,11 +121,11 @@ PlayerInputHost g_PlayerHost;
 
 void InstallPlayerInputHost()
 {
-    SetInputHost(&g_PlayerHost);
+    Service<InputHost>::Set(&g_PlayerHost);
 }
 
 void UninstallPlayerInputHost()
 {
     if (&GetInputHost() == &g_PlayerHost)
-        SetInputHost(nullptr);
+        Service<InputHost>::Set(nullptr);
 }

@@ -15,7 +15,6 @@ namespace
 ScreenState g_ScreenState;
 // The content orientation for readers on other threads (the accelerometer).
 std::atomic<int32_t> g_ContentOrientation{0};
-DeviceDPIFunction g_DeviceDPI = nullptr;
 
 // A request follows the shape of the orientation: portrait codes get width
 // <= height, landscape codes width >= height.
@@ -86,8 +85,8 @@ int ScreenManagerIPhone::GetHeight() const
 
 float ScreenManagerIPhone::GetDPI() const
 {
-    if (g_DeviceDPI != nullptr)
-        return g_DeviceDPI();
+    if (const DeviceDPISource* source = Service<const DeviceDPISource>::Get())
+        return source->dpi();
     return static_cast<float>(uikit::UIScreen::MainScreen().GetDPI());
 }
 
@@ -176,11 +175,6 @@ bool IsAutorotationAllowed(int orientation)
     if (screen == nullptr || orientation < 1 || orientation > 4)
         return false;
     return screen->IsOrientationAllowed(1 << (orientation - 1));
-}
-
-void SetDeviceDPIFunction(DeviceDPIFunction function)
-{
-    g_DeviceDPI = function;
 }
 
 // ---- the global manager ------------------------------------------------------------

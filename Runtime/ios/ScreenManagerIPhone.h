@@ -4,6 +4,7 @@
 // update, and keeps the surface size, the requested resolution and the
 // orientation consistent.
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstdint>
 
@@ -62,7 +63,9 @@ bool IsAutorotationRequested();
 // Orientation code 1..4.
 bool IsAutorotationAllowed(int orientation);
 
-// The device's DPI; installed by the device-information module (the main
-// screen's configured DPI until then).
-typedef float (*DeviceDPIFunction)();
-void SetDeviceDPIFunction(DeviceDPIFunction function);
+// The device's DPI, Service<const DeviceDPISource>: filled at engine start
+// with the shell's (the main screen's configured DPI until then).
+struct DeviceDPISource
+{
+    float (*dpi)();
+};

@@ -7,7 +7,6 @@
 
 namespace
 {
-std::atomic<LoadOperationBackend*> gBackend{nullptr};
 
 // Feeds the manager's threaded-ID copy into a loaded-object queue.
 class LoadedObjectQueueSink : public ThreadedIDQueue
@@ -86,14 +85,9 @@ PersistentManagerBackend gPersistentManagerBackend;
 
 LoadOperationBackend* GetLoadOperationBackend()
 {
-    if (LoadOperationBackend* backend = gBackend.load(std::memory_order_acquire))
+    if (LoadOperationBackend* backend = Service<LoadOperationBackend>::Get())
         return backend;
     return GetPersistentManagerPtr() != nullptr ? &gPersistentManagerBackend : nullptr;
-}
-
-void SetLoadOperationBackend(LoadOperationBackend* backend)
-{
-    gBackend.store(backend, std::memory_order_release);
 }
 
 void PublishLoadProgress(Object*, void* publisher)

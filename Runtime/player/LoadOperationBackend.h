@@ -1,9 +1,11 @@
 #pragma once
 // What the load operations ask of the persistent manager. By default the
-// running persistent manager answers; tests install their own. Without
-// either nothing is read and loads complete empty.
+// running persistent manager answers; tests fill
+// Service<LoadOperationBackend> with their own. Without either nothing is
+// read and loads complete empty.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/player/LoadedObjectQueue.h"
 
 #include <atomic>
@@ -44,9 +46,8 @@ public:
     virtual void UnloadUnusedSerializedFiles() = 0;
 };
 
-// The installed backend, else the persistent manager's, else null.
+// The slot's backend, else the persistent manager's, else null.
 LoadOperationBackend* GetLoadOperationBackend();
-void SetLoadOperationBackend(LoadOperationBackend* backend);
 
 // Publishes a load's progress to an operation: the persistent manager writes
 // a loading-thread float; this callback (added first) copies it into the

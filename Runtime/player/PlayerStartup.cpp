@@ -59,7 +59,6 @@ bool gRuntimeInitialized = false;
 bool gEngineNoGraphicsInitialized = false;
 bool gEngineGraphicsInitialized = false;
 int32_t gTargetFrameRate = -1;
-TargetFrameRateListener gFrameRateListener = nullptr;
 std::vector<NativePluginRecord>* gPlugins = nullptr;
 
 // Hide-flag value 4 (bit 16 of the flags word): kept across loads.
@@ -530,13 +529,8 @@ int32_t GetTargetFrameRate()
 void SetTargetFrameRate(int32_t frameRate)
 {
     gTargetFrameRate = frameRate;
-    if (gFrameRateListener != nullptr)
-        gFrameRateListener(frameRate);
-}
-
-void SetTargetFrameRateListener(TargetFrameRateListener listener)
-{
-    gFrameRateListener = listener;
+    if (const TargetFrameRateListener* listener = Service<const TargetFrameRateListener>::Get())
+        listener->changed(frameRate);
 }
 
 EngineString GetLoadedLevelName()

@@ -7,6 +7,7 @@
 // Everything here runs on the main thread; a false result means the caller
 // ends the process with exit code 1 (the stage has printed why).
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstdint>
 #include <string>
@@ -53,9 +54,13 @@ bool IsEngineGraphicsInitialized();
 // Initial -1. The setter passes the value on to the shell.
 int32_t GetTargetFrameRate();
 void SetTargetFrameRate(int32_t frameRate);
-// The shell's frame-rate listener (its ShellNotifyFramerateChange).
-typedef void (*TargetFrameRateListener)(int32_t frameRate);
-void SetTargetFrameRateListener(TargetFrameRateListener listener);
+// The shell's frame-rate listener (its ShellNotifyFramerateChange),
+// Service<const TargetFrameRateListener>: the platform layer fills it at
+// engine start.
+struct TargetFrameRateListener
+{
+    void (*changed)(int32_t frameRate);
+};
 
 EngineString GetLoadedLevelName();
 int32_t GetLevelCount();

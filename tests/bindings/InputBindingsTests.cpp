@@ -134,7 +134,7 @@ TEST_F(InputBindings, TouchesComeFromThePlatformTable)
     view.height = 480.0f;
     host.SetScreenSize(640, 960);
     host.SetMainView(&view);
-    SetInputHost(&host);
+    Service<InputHost>::Set(&host);
 
     EXPECT_TRUE(VE::Input::get_touchSupported());
     EXPECT_EQ(VE::Input::get_touchCount(), 0);
@@ -165,7 +165,7 @@ TEST_F(InputBindings, TouchesComeFromThePlatformTable)
     ASSERT_EQ(touches->length, 1u);
     EXPECT_EQ((*touches)[0].get_fingerId(), touch.get_fingerId());
 
-    SetInputHost(nullptr);
+    Service<InputHost>::Set(nullptr);
     ShutdownTouchInput();
 }
 
@@ -181,7 +181,7 @@ TEST_F(InputBindings, TheFrameListKeepsALiftedFingerForItsFrame)
     view.height = 480.0f;
     host.SetScreenSize(640, 960);
     host.SetMainView(&view);
-    SetInputHost(&host);
+    Service<InputHost>::Set(&host);
     InputTouch a{}, b{};
     for (InputTouch* t : {&a, &b})
     {
@@ -234,7 +234,7 @@ TEST_F(InputBindings, TheFrameListKeepsALiftedFingerForItsFrame)
         SetTouchSupported(supported);
         EXPECT_EQ(VE::Input::get_touchSupported(), supported);
     }
-    SetInputHost(nullptr);
+    Service<InputHost>::Set(nullptr);
     ShutdownTouchInput();
 }
 

@@ -90,7 +90,8 @@ TEST(DeviceInfoTest, ChangedAdvertisingIdentifierKeepsEarlierCopiesValid)
 {
     EXPECT_EQ(ShellGetAdvertisingIdentifier(), nullptr); // no identifier manager here
     EXPECT_FALSE(ShellIsAdvertisingTrackingEnabled());
-    SetAdvertisingIdentifierSource(&AdSource);
+    static const AdvertisingIdentifierSource kAdSource{&AdSource};
+    Service<const AdvertisingIdentifierSource>::Set(&kAdSource);
     std::string first = "11111111-2222-3333-4444-555555555555";
     g_Identifier = first.c_str();
     const char* held = ShellGetAdvertisingIdentifier();
@@ -105,7 +106,7 @@ TEST(DeviceInfoTest, ChangedAdvertisingIdentifierKeepsEarlierCopiesValid)
     g_Identifier = nullptr;
     EXPECT_EQ(ShellGetAdvertisingIdentifier(), now); // no answer keeps the last one
     EXPECT_TRUE(ShellIsAdvertisingTrackingEnabled());
-    SetAdvertisingIdentifierSource(nullptr);
+    Service<const AdvertisingIdentifierSource>::Set(nullptr);
 }
 
 TEST(DeviceInfoTest, FeatureFlagsStartCleared)

@@ -19,9 +19,9 @@ public:
         mainView.height = 480.0f;
         SetScreenSize(640, 960);
         SetMainView(&mainView);
-        SetInputHost(this);
+        Service<InputHost>::Set(this);
     }
-    ~RecordingHost() override { SetInputHost(nullptr); }
+    ~RecordingHost() override { Service<InputHost>::Set(nullptr); }
 
     void SetKeyState(int keyCode, bool down) override
     {

@@ -28,6 +28,7 @@ void RecordExit(int code)
 {
     g_ExitCodes.push_back(code);
 }
+const ProcessExit kRecordExit{&RecordExit};
 
 std::vector<int> PreferredAPIs(int capacity)
 {
@@ -108,20 +109,20 @@ TEST(PlayerEntryPoints, RemoteNotificationPayloads)
 
 TEST(PlayerEntryPoints, NoGraphicsDeviceEndsTheStartWithItsText)
 {
-    SetProcessExitFunction(RecordExit);
+    Service<const ProcessExit>::Set(&kRecordExit);
     g_ExitCodes.clear();
     testing::internal::CaptureStdout();
     EngineInitGraphics();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "   gfx device intialization failed\n");
     EXPECT_EQ(g_ExitCodes, (std::vector<int>{1}));
-    SetProcessExitFunction(nullptr);
+    Service<const ProcessExit>::Set(nullptr);
 }
 
 // The quit shuts the engine down, so it runs in a child process of its own.
 bool QuitAfterTheFrame()
 {
     ios_test::StartEngineForTests();
-    SetProcessExitFunction(RecordExit);
+    Service<const ProcessExit>::Set(&kRecordExit);
     g_ExitCodes.clear();
     InputManager* input = NewObject<InputManager>();
     SetManagerSlot(kInputManagerSlot, input);

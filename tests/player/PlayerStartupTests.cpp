@@ -172,11 +172,13 @@ TEST(PlayerStartup, TargetFrameRateAndLevelQueries)
 {
     static int notified = 0;
     EXPECT_EQ(GetTargetFrameRate(), -1);
-    SetTargetFrameRateListener([](int32_t rate) { notified = rate; });
+    static const TargetFrameRateListener kListener{[](int32_t rate) { notified = rate; }};
+    const TargetFrameRateListener* saved = Service<const TargetFrameRateListener>::Get();
+    Service<const TargetFrameRateListener>::Set(&kListener);
     SetTargetFrameRate(30);
     EXPECT_EQ(GetTargetFrameRate(), 30);
     EXPECT_EQ(notified, 30);
-    SetTargetFrameRateListener(nullptr);
+    Service<const TargetFrameRateListener>::Set(saved);
 
     loading_test::EnsureObjectModel();
     LevelLoadingState& state = GetLevelLoadingState();

@@ -30,12 +30,15 @@ struct ScalerTest : ::testing::Test
     VE::Canvas* canvas = nullptr;
     CanvasScaler* scaler = nullptr;
     int savedWidth = 0, savedHeight = 0;
+    const DeviceDPISource* savedDpi = nullptr;
 
     void SetUp() override
     {
         InitializeScreenManager();
         GetRenderingResolution(&savedWidth, &savedHeight);
-        SetDeviceDPIFunction(&DeviceDpi);
+        static const DeviceDPISource kDeviceDpi{&DeviceDpi};
+        savedDpi = Service<const DeviceDPISource>::Get();
+        Service<const DeviceDPISource>::Set(&kDeviceDpi);
         Screen(800, 600, 0);
         VE::GameObject* go = world.NewGameObject("Canvas");
         canvas = world.Add<VE::Canvas>(go);
@@ -44,7 +47,7 @@ struct ScalerTest : ::testing::Test
     }
     void TearDown() override
     {
-        SetDeviceDPIFunction(nullptr);
+        Service<const DeviceDPISource>::Set(savedDpi);
         SetRenderingSizeFromSurface(savedWidth, savedHeight);
     }
     static void Screen(int w, int h, float dpi)

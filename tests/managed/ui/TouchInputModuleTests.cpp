@@ -390,7 +390,7 @@ TEST_F(TouchModuleTest, TheEnginesTouchTableFeedsTheModule)
     view.height = 480.0f;
     host.SetScreenSize(640, 960);
     host.SetMainView(&view);
-    SetInputHost(&host);
+    Service<InputHost>::Set(&host);
     VE::GameObject* a = world.NewGameObject("A");
     VE::GameObject* b = world.NewGameObject("B");
     world.Add<TouchPressProbe>(a);
@@ -430,7 +430,7 @@ TEST_F(TouchModuleTest, TheEnginesTouchTableFeedsTheModule)
     EXPECT_EQ(module->LastPointerData(0), nullptr);
     EXPECT_EQ(module->LastPointerData(1), onB);
 
-    SetInputHost(nullptr);
+    Service<InputHost>::Set(nullptr);
     ShutdownTouchInput();
 }
 TEST_F(TouchModuleTest, TheEventSystemsQueriesOfTheModuleBoxNothing)
