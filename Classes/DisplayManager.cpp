@@ -15,7 +15,6 @@
 namespace
 {
 std::unique_ptr<DisplayManager> g_Instance;
-DetachCamerasFromSurfaceFunc g_DetachCameras = nullptr;
 const char kDisplayManagerSource[] = "DisplayManager.mm";
 
 bool DisableDepthAndStencilSetting()
@@ -235,8 +234,8 @@ void DisplayManager::ScreenDidDisconnect(uikit::UIScreen* screen)
         // Nothing still queued may draw into the buffers about to go.
         if (GfxDevice* device = PeekRealGfxDevice())
             device->FinishRendering();
-        if (g_DetachCameras != nullptr)
-            g_DetachCameras(s->colorBuffer, s->depthBuffer);
+        if (const DetachCamerasFromSurface* cameras = Service<const DetachCamerasFromSurface>::Get())
+            cameras->detach(s->colorBuffer, s->depthBuffer);
     }
     m_Connections.erase(found);
     if (m_Main != nullptr)
@@ -248,11 +247,6 @@ void DisplayManager::ScreenDidDisconnect(uikit::UIScreen* screen)
 void DisplayManager::UpdateDisplayListInVelto()
 {
     SetDisplaysChangedFlag();
-}
-
-void SetDetachCamerasFromSurfaceHandler(DetachCamerasFromSurfaceFunc handler)
-{
-    g_DetachCameras = handler;
 }
 
 DisplayManager& DisplayManager::Instance()

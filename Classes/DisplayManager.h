@@ -4,6 +4,7 @@
 // whose inputs changed, and presents every display each frame.
 // Main thread only.
 #include "Platform/uikit/UIKit.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/ShellFunctions.h"
 
 #include <cstdint>
@@ -143,9 +144,12 @@ private:
 };
 
 // Cameras that render into a display's buffers let go of them before the
-// display goes (the camera module installs this; null: nothing to detach).
-typedef void (*DetachCamerasFromSurfaceFunc)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-void SetDetachCamerasFromSurfaceHandler(DetachCamerasFromSurfaceFunc handler);
+// display goes, through Service<const DetachCamerasFromSurface> (null:
+// nothing to detach).
+struct DetachCamerasFromSurface
+{
+    void (*detach)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+};
 
 // The engine's view of the displays.
 int ShellDisplayCount();

@@ -34,7 +34,8 @@ protected:
         DisplayManager::Shutdown();
         GetApplicationEventFlags().displaysChanged = 0;
         g_Detached.clear();
-        SetDetachCamerasFromSurfaceHandler(&RecordDetach);
+        static const DetachCamerasFromSurface kRecordDetach{&RecordDetach};
+        Service<const DetachCamerasFromSurface>::Set(&kRecordDetach);
     }
     void TearDown() override
     {
@@ -42,7 +43,7 @@ protected:
             if (screen != &uikit::UIScreen::MainScreen())
                 uikit::UIScreen::DisconnectScreen(screen);
         DisplayManager::Shutdown();
-        SetDetachCamerasFromSurfaceHandler(nullptr);
+        Service<const DetachCamerasFromSurface>::Set(nullptr);
         GetApplicationEventFlags().displaysChanged = 0;
         eagl::EAGLContext::SetCurrentContext(nullptr);
     }
