@@ -4,6 +4,7 @@
 #include "Platform/ambrel/Ambrel.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilterHooks.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/internal/AudioManagerHooks.h"
@@ -235,6 +236,29 @@ TEST_F(AudioFilterTest, AScriptWithTheMethodGetsABypassedUnitAndOthersGetNone)
     halver->SetEnabled(false);
     dsp->getBypass(&bypass);
     EXPECT_TRUE(bypass);
+}
+
+TEST_F(AudioFilterTest, WithoutTheHooksSourcesAndListenersSeeNoFilters)
+{
+    StartWithClip();
+    MonoBehaviour* halver = AddScript("Halver");
+    FMOD::DSP* dsp = halver->GetOrCreateAudioFilterDSP();
+    ASSERT_NE(dsp, nullptr);
+    dynamic_array<FMOD::DSP*> seen(kMemTempAlloc);
+    EXPECT_TRUE(audio::GetFilterDSPs(&halver->GetGameObject(), seen, false)) << "through the registered hooks";
+
+    const AudioFilterHooks* saved = Service<const AudioFilterHooks>::Get();
+    Service<const AudioFilterHooks>::Set(nullptr);
+    dynamic_array<FMOD::DSP*> none(kMemTempAlloc);
+    const bool any = audio::GetFilterDSPs(&halver->GetGameObject(), none, true);
+    AudioSourceLink* source = audio::GetFilterSource(dsp);
+    AudioListenerLink* listener = audio::GetFilterListener(dsp);
+    audio::SetFilterSource(dsp, nullptr); // nothing to hold it
+    Service<const AudioFilterHooks>::Set(saved);
+    EXPECT_FALSE(any);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(listener, nullptr);
 }
 
 TEST_F(AudioFilterTest, AFilterOnTheMasterGroupTransformsTheMix)

@@ -125,6 +125,20 @@ TEST_F(DownloadTest, PlainDownloadsArriveWholeInAnyChunking)
     EXPECT_EQ(requests[0].headers.at("x-velto-version"), "5.2.3p1");
 }
 
+TEST_F(DownloadTest, WithoutATransportOrAUrlNoRequestIsMade)
+{
+    server.Set("/none", HttpResponse());
+    const WWWTransport* saved = Service<const WWWTransport>::Get();
+    ASSERT_NE(saved, nullptr) << "the platform layer's transport";
+    EXPECT_EQ(WWW::Create(nullptr, nullptr, -1, {}, false, 0, 0, 0), nullptr);
+    Service<const WWWTransport>::Set(nullptr);
+    WWW* made = Get(server.Url("/none"));
+    Service<const WWWTransport>::Set(saved);
+    EXPECT_EQ(made, nullptr);
+    if (made != nullptr)
+        made->Release();
+}
+
 TEST_F(DownloadTest, PostsSendTheirBodyAndAnEmptyBodyIsStillAPost)
 {
     server.Set("/form", HttpResponse{});

@@ -106,3 +106,20 @@ TEST_F(TextRenderingModuleTest, FontClassIsRegisteredUnderNamedObject)
     EXPECT_EQ(made->GetClassID(), kClassFont);
     DestroySingleObject(made);
 }
+
+TEST_F(TextRenderingModuleTest, WithoutACacheNothingIsLaidOutAndTheHooksDoNothing)
+{
+    Service<const TextMeshCacheHooks>::Set(nullptr);
+    CreateTextRenderingModule();
+    TextRendering::ITextRendering* module = Service<TextRendering::ITextRendering>::Get();
+    ASSERT_NE(module, nullptr);
+    Font* font = MakeDynamicFont("DejaVuSans.ttf", 16);
+    const UTF16Buffer text("ab");
+    EXPECT_EQ(module->GenerateText(text, font, 0, 0, false, false, Color32(255, 255, 255, 255), 16, 0.0f, 4.0f, 1.0f,
+                                   1.0f, 0),
+              nullptr);
+    module->FlushCache();
+    GetPlayerLoopHooks().slots[kHookTextCacheAging]();
+    GetGlobalCallbacks().levelLoadFinished.Invoke();
+    EXPECT_EQ(gFlushes + gAges, 0) << "the counting table is out of the slot";
+}
