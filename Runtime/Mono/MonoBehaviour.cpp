@@ -34,9 +34,6 @@ const CommonScriptingClasses& Common()
     const CommonScriptingClasses* common = GetCommonScriptingClassesPtr();
     return common ? *common : empty;
 }
-
-BehaviourListNode* gRenderObjectList = nullptr;
-
 } // namespace
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
@@ -580,8 +577,9 @@ void MonoBehaviour::AddToManagers()
         GetLateBehaviourManager().AddBehaviour(*this, m_LateUpdateHandle, order);
     // The render-object and GUI lists belong to the camera and GUI modules;
     // a script joins when its module is present.
-    if (GetMethod(kSlotRenderObject) && gRenderObjectList != nullptr)
-        m_RenderObjectNode.InsertBefore(*gRenderObjectList);
+    if (GetMethod(kSlotRenderObject))
+        if (const RenderObjectBehaviours* renderObjects = Service<const RenderObjectBehaviours>::Get())
+            m_RenderObjectNode.InsertBefore(renderObjects->list());
     if (GetMethod(kSlotOnGUI))
         if (IIMGUI* gui = Service<IIMGUI>::Get())
             gui->RegisterGUIScript(m_GUINode);
@@ -615,16 +613,6 @@ void MonoBehaviour::RefreshDirectUpdates()
     m_UpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourUpdate));
     m_FixedUpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourFixedUpdate));
     m_LateUpdateHandle.SetDirectUpdate(GetDirectUpdate(kBehaviourLateUpdate));
-}
-
-void SetRenderObjectBehaviourList(BehaviourListNode* head)
-{
-    gRenderObjectList = head;
-}
-
-BehaviourListNode* GetRenderObjectBehaviourList()
-{
-    return gRenderObjectList;
 }
 
 void MonoBehaviour::DelayedStartCall(Object* object, void*)

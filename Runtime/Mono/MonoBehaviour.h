@@ -8,6 +8,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
@@ -195,10 +196,13 @@ private:
 
 MonoBehaviour* CastToMonoBehaviour(Object* obj);
 
-// The list that scripts with "OnRenderObject" join while they run; the camera
-// module hands over its head at registration. Null: they join nothing.
-void SetRenderObjectBehaviourList(BehaviourListNode* head);
-BehaviourListNode* GetRenderObjectBehaviourList();
+// The list that scripts with "OnRenderObject" join while they run,
+// Service<const RenderObjectBehaviours>: the camera module fills it at
+// registration. Null: they join nothing.
+struct RenderObjectBehaviours
+{
+    BehaviourListNode& (*list)();
+};
 
 // The execution order of a script component's script; 0 for anything else.
 int GetScriptExecutionOrder(InstanceID id);

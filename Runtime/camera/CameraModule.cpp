@@ -38,6 +38,11 @@ const QualityBlendWeightsSource kQualityBlendWeights{[]
                                                          return quality != nullptr ? quality->GetCurrent().blendWeights
                                                                                    : 4;
                                                      }};
+BehaviourListNode& RenderObjectBehaviourList()
+{
+    return GetCameraManager().GetRenderObjectBehaviours();
+}
+const RenderObjectBehaviours kRenderObjectBehaviours{&RenderObjectBehaviourList};
 } // namespace
 
 void RegisterCamera()
@@ -49,7 +54,7 @@ void RegisterCamera()
     InstallForwardLightingFromGI();
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
-    SetRenderObjectBehaviourList(&GetCameraManager().GetRenderObjectBehaviours());
+    Service<const RenderObjectBehaviours>::Set(&kRenderObjectBehaviours);
     AddCullingGroupRegistryStartupEntry();
     Service<const QualityBlendWeightsSource>::Set(&kQualityBlendWeights);
     // A write in progress finishes before the engine goes away.
