@@ -2,8 +2,8 @@
 // What touch, mouse, keyboard and sensor input need from the rest of the
 // player: the screen size, the shell's main view and content orientation, the
 // input manager's key, joystick and mouse state and the GUI event queue. The
-// player installs a host that forwards to those; until then a plain host keeps
-// the values itself, so input works headless and in tests.
+// player puts a host that forwards to those in Service<InputHost>; until then
+// a plain host keeps the values itself, so input works headless and in tests.
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/base/Service.h"
 

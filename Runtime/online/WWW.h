@@ -2,7 +2,7 @@
 // The engine's web request: a download (or a POST) of a URL whose bytes,
 // progress, response headers and error the managed WWW class and engine
 // code read on the main thread. The platform layer supplies the transport
-// (a subclass made by the factory it installs); this base recognises
+// (a subclass made by the factory in its WWWTransport); this base recognises
 // streamed web files among the bytes and hands them to a WebStream.
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/base/Service.h"
