@@ -34,12 +34,12 @@ namespace audio
 // (OnAudioFilterRead), and the filters' source stop; the audio module's
 // registration calls it.
 void RegisterScriptFilterHooks();
-// The filled hooks, or empty ones ("no filters").
-const AudioFilterHooks& GetAudioFilterHooks();
 // The game object's filter DSPs; answers whether there are any.
 bool GetFilterDSPs(Velto::GameObject* gameObject, dynamic_array<FMOD::DSP*>& out, bool create);
 AudioSourceLink* GetFilterSource(FMOD::DSP* dsp);
 void SetFilterSource(FMOD::DSP* dsp, AudioSourceLink* source);
 AudioListenerLink* GetFilterListener(FMOD::DSP* dsp);
 void SetFilterListener(FMOD::DSP* dsp, AudioListenerLink* listener);
+// Lets go of the game object's script filters (nothing without the hooks).
+void CleanupFilters(Velto::GameObject& gameObject);
 } // namespace audio

@@ -580,9 +580,8 @@ void AudioSource::RemoveChannel(SoundChannelInstance* channel)
 void AudioSource::Cleanup()
 {
     Stop();
-    const AudioFilterHooks& hooks = audio::GetAudioFilterHooks();
-    if (hooks.cleanup != nullptr && GetGameObjectPtr() != nullptr)
-        hooks.cleanup(GetGameObject());
+    if (GetGameObjectPtr() != nullptr)
+        audio::CleanupFilters(GetGameObject());
     ReleaseSpatializer();
     if (m_dryGroup != nullptr)
         AUDIO_FMOD_CHECK(kSourceFile, m_dryGroup->release());
