@@ -111,6 +111,22 @@ TEST_F(SecondaryScreens, TheFirstQueryBuildsTheViewAndSurfaceAndDisconnectingDet
     EXPECT_EQ(ShellDisplayCount(), 1);
 }
 
+TEST_F(SecondaryScreens, WithoutADetachHandlerADisplayWithASurfaceStillGoes)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    Service<const DetachCamerasFromSurface>::Set(nullptr);
+    uikit::UIScreen* external = uikit::UIScreen::ConnectScreen(640, 360, 1.0);
+    int width = 0, height = 0;
+    ShellDisplaySize(external, &width, &height);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    ShellDisplayRenderBuffers(external, &color, &depth);
+    ASSERT_NE(color, nullptr) << "a display with buffers";
+    uikit::UIScreen::DisconnectScreen(external);
+    EXPECT_TRUE(g_Detached.empty());
+    EXPECT_EQ(ShellDisplayCount(), 1);
+}
+
 TEST_F(SecondaryScreens, TheMainScreenGetsNoViewOfItsOwn)
 {
     g_Failures.clear();
