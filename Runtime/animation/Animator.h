@@ -23,10 +23,10 @@
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/AvatarEvaluation.h"
 #include "Runtime/animation/kinetra/Memory.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"
 

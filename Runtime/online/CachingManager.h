@@ -4,10 +4,10 @@
 // on the "ReadCacheIndex" thread, least-recently-used eviction and a
 // scratch area for downloads in progress.
 #include "Runtime/core/base/Mutex.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/base/Service.h"
 
 #include <atomic>
 #include <cstdint>
