@@ -35,6 +35,7 @@
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Behaviours.h"
 
@@ -288,6 +289,12 @@ std::vector<ScriptingImagePtr> g_Images;
 CommonScriptingClasses g_Common;
 std::filesystem::path g_Folder;
 
+// The audio module's frame step, as the player loop runs it.
+void AudioFrameStep()
+{
+    FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio)();
+}
+
 bool StartEngine()
 {
     static bool started = false, ok = false;
@@ -378,7 +385,7 @@ bool BuildWorld(EngineWorld& world, bool nonRealTime)
         go.Activate();
         source.Play();
     }
-    GetIAudio()->Update();
+    AudioFrameStep();
     return true;
 }
 
@@ -416,7 +423,7 @@ void ModuleMixer(benchmark::State& state)
     }
     FMOD::System* system = world.manager->GetFMODSystem();
     MoveSources(world);
-    GetIAudio()->Update();
+    AudioFrameStep();
     std::vector<float> out(size_t(world.block) * 2);
     for (auto _ : state)
     {
@@ -436,11 +443,11 @@ void ModuleFrame(benchmark::State& state)
         state.SkipWithError("the audio module did not start");
         return;
     }
-    IAudio* audio = GetIAudio();
+    const PlayerLoopCallback frameStep = FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio);
     for (auto _ : state)
     {
         MoveSources(world);
-        audio->Update();
+        frameStep();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["ns_per_moving_source"] = benchmark::Counter(

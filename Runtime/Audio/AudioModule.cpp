@@ -11,6 +11,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include "Platform/fmod/FMOD.h"
 
@@ -30,18 +31,6 @@ public:
     {
         if (AudioManager* manager = GetAudioManagerPointer())
             manager->SetPlayerPause(paused);
-    }
-    void FixedUpdate() override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->FixedUpdate();
-    }
-    void Update() override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->Update();
-        if (SoundManager* sounds = GetSoundManager())
-            sounds->Update();
     }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
     {
@@ -68,16 +57,42 @@ public:
     }
 };
 
+// The loop's audio steps run only while the module is up, as they did when
+// the loop reached them through it.
+AudioModule* gModule = nullptr;
+
 void CreateAudioModule()
 {
-    SetIAudio(velto::NewWithLabel<AudioModule>(kMemLabelAudio));
+    gModule = velto::NewWithLabel<AudioModule>(kMemLabelAudio);
+    SetIAudio(gModule);
 }
 
 void DestroyAudioModule()
 {
     IAudio* module = GetIAudio();
     SetIAudio(nullptr);
+    gModule = nullptr;
     velto::DeleteWithLabel(static_cast<AudioModule*>(module), kMemLabelAudio);
+}
+
+void AudioFixedStep()
+{
+    if (gModule == nullptr)
+        return;
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->FixedUpdate();
+}
+
+// The sound manager comes second: a channel that waited for the manager's
+// start plays in the same frame.
+void AudioFrameUpdate()
+{
+    if (gModule == nullptr)
+        return;
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
 }
 
 void NoAudioModuleWork() {}
@@ -108,4 +123,6 @@ void RegisterAudio()
     AddClassRegistrationRows(kAudioClassRows);
     AddModuleRegistrationRows(kAudioModuleRows);
     audio::InstallScriptFilterHooks();
+    AddPlayerLoopCallback(kStageFixedUpdateEnd, kOrderAudio, &AudioFixedStep);
+    AddPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio, &AudioFrameUpdate);
 }

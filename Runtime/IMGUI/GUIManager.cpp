@@ -12,6 +12,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -391,16 +392,12 @@ void CreateIMGUIModule()
     SetIIMGUI(new IMGUIModule());
     gManager = new GUIManager();
     CreateGUIState();
-    GetPlayerLoopHooks().slots[kHookIMGUIRepaint] = &RepaintAllHook;
-    GetPlayerLoopHooks().slots[kHookIMGUIDispatchEvents] = &ProcessInputEventsHook;
 }
 
 void DestroyIMGUIModule()
 {
     if (gManager == nullptr)
         return;
-    GetPlayerLoopHooks().slots[kHookIMGUIRepaint] = nullptr;
-    GetPlayerLoopHooks().slots[kHookIMGUIDispatchEvents] = nullptr;
     DestroyGUIState();
     delete gManager;
     gManager = nullptr;
@@ -412,4 +409,7 @@ void DestroyIMGUIModule()
 void RegisterIMGUI()
 {
     AddModuleRegistrationRows(kIMGUIModuleRows);
+    // Both steps do nothing while the module is down.
+    AddPlayerLoopCallback(kStageInputEvents, kOrderIMGUI, &ProcessInputEventsHook);
+    AddPlayerLoopCallback(kStageRenderGUI, kOrderIMGUI, &RepaintAllHook);
 }

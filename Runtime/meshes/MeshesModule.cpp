@@ -13,6 +13,7 @@
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 void DestroyMeshIDAllocator();
 
@@ -89,5 +90,5 @@ void RegisterMeshes()
     services.getMaterialCount = &MaterialCountOf;
     services.setMaterial = &SetMaterialOf;
     services.getSpriteRendererSprite = &SpriteOf;
-    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
+    AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <cstring>
@@ -543,5 +544,5 @@ void ResetGameCenterForTests()
 
 void RegisterGameCenter()
 {
-    GetPlayerLoopHooks().slots[kHookEndOfFrame] = &EndOfFrameHook;
+    AddPlayerLoopCallback(kStageEndOfFrame, kOrderOnline, &EndOfFrameHook);
 }

@@ -23,6 +23,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -75,11 +76,22 @@ void RunAfterSceneLoad(int, AwakeFromLoadQueue&, int)
     FinishParticleSystemsFrame();
 }
 
+// The loop's particle steps run only while the module is up.
+void ParticlesUpdateStep()
+{
+    if (GetIParticleSystem() != nullptr)
+        UpdateAllParticleSystems();
+}
+
+void ParticlesFrameEndStep()
+{
+    if (GetIParticleSystem() != nullptr)
+        FinishParticleSystemsFrame();
+}
+
 void CreateParticlesModule()
 {
     SetIParticleSystem(velto::NewWithLabel<ParticlesModule>(kMemParticles));
-    GetPlayerLoopHooks().slots[kHookParticlesBegin] = &UpdateAllParticleSystems;
-    GetPlayerLoopHooks().slots[kHookParticlesEnd] = &FinishParticleSystemsFrame;
     GetGlobalCallbacks().afterLevelPostLoad.Register(&RunAfterSceneLoad);
 }
 
@@ -88,8 +100,6 @@ void DestroyParticlesModule()
     IParticleSystem* module = GetIParticleSystem();
     SetIParticleSystem(nullptr);
     velto::DeleteWithLabel(static_cast<ParticlesModule*>(module), kMemParticles);
-    GetPlayerLoopHooks().slots[kHookParticlesBegin] = nullptr;
-    GetPlayerLoopHooks().slots[kHookParticlesEnd] = nullptr;
     GetGlobalCallbacks().afterLevelPostLoad.Unregister(&RunAfterSceneLoad);
 }
 
@@ -150,6 +160,8 @@ void RegisterParticles()
     SetParticleGravitySource(&PhysicsGravity);
     SetParticleRayBudgetSource(&QualityRayBudget);
     SetParticleWindSources(&SceneWindZones);
+    AddPlayerLoopCallback(kStagePreLateUpdate, kOrderParticles, &ParticlesUpdateStep);
+    AddPlayerLoopCallback(kStagePostLateUpdate, kOrderParticles, &ParticlesFrameEndStep);
 }
 
 // ---- the list

@@ -9,6 +9,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -47,9 +48,8 @@ void RegisterPhysics2D()
 {
     AddClassRegistrationRows(kPhysics2DClassRows);
     AddModuleRegistrationRows(kPhysics2DModuleRows);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
-    hooks.slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics2D, &Physics2DFixedStepHook);
+    AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics2D, &Physics2DInterpolateHook);
     SetCollisionConverter(&CollisionRecordToManaged);
 }
 

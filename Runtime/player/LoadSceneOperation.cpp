@@ -8,6 +8,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
@@ -210,8 +211,9 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 {
-    if (const PlayerLoopHook hideKeyboard = GetPlayerPlatformHooks().hideKeyboard)
-        hideKeyboard();
+    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    if (platform != nullptr && platform->hideKeyboard != nullptr)
+        platform->hideKeyboard();
     std::set<Object*> keep;
     CollectObjectsKeptAcrossLoads(state, keep);
     std::vector<InstanceID> marked;

@@ -9,6 +9,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/text/internal/FontEngine.h"
@@ -52,6 +53,13 @@ void AgeTextMeshCache()
         gCacheHooks.age();
 }
 
+// The loop's ageing step runs only while the module is up.
+void AgeTextMeshCacheWhileUp()
+{
+    if (GetTextRenderingModule() != nullptr)
+        AgeTextMeshCache();
+}
+
 void NoModuleWork() {}
 
 void RegisterTextRenderingModule(ModuleCallbackLists& lists)
@@ -86,7 +94,6 @@ void CreateTextRenderingModule()
     if (GetTextRenderingModule() != nullptr)
         return;
     SetTextRenderingModule(new TextRenderingModule());
-    GetPlayerLoopHooks().slots[kHookTextCacheAging] = &AgeTextMeshCache;
     GetGlobalCallbacks().levelLoadFinished.Register(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Register(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Register(&FlushTextMeshCacheThroughHooks);
@@ -99,8 +106,6 @@ void DestroyTextRenderingModule()
         return;
     delete module;
     SetTextRenderingModule(nullptr);
-    if (GetPlayerLoopHooks().slots[kHookTextCacheAging] == &AgeTextMeshCache)
-        GetPlayerLoopHooks().slots[kHookTextCacheAging] = nullptr;
     GetGlobalCallbacks().levelLoadFinished.Unregister(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Unregister(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Unregister(&FlushTextMeshCacheThroughHooks);
@@ -118,4 +123,5 @@ void RegisterTextRendering()
     AddModuleRegistrationRows(kTextModuleRows);
     RegisterTextMeshCache();
     RegisterGUIText();
+    AddPlayerLoopCallback(kStageEarlyUpdate, kOrderText, &AgeTextMeshCacheWhileUp);
 }

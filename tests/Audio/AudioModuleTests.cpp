@@ -5,6 +5,7 @@
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/Audio/AudioTestSupport.h"
 
 #include <chrono>
@@ -34,6 +35,17 @@ protected:
     ModuleCallbackLists lists;
     IAudio* audio = nullptr;
 };
+
+// The audio steps the module added to the player loop.
+void FixedStep()
+{
+    FindPlayerLoopCallback(kStageFixedUpdateEnd, kOrderAudio)();
+}
+
+void FrameUpdate()
+{
+    FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio)();
+}
 } // namespace
 
 TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithoutThem)
@@ -41,9 +53,8 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     // No manager at all: every call site can still call.
     audio->SetPause(true);
     audio->SetPlayerPause(true);
-    audio->FixedUpdate();
-    audio->Update();
-    audio->OnFrameUpdated();
+    FixedStep();
+    FrameUpdate();
     audio->OnPlayerCleanup();
     audio->OnUnloadUnusedAssets();
     audio->DestroyAudioCustomFilter(nullptr);
@@ -53,8 +64,8 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     StartManager();
     FakeListener listener;
     manager->AddListener(listener);
-    audio->FixedUpdate();
-    audio->Update();
+    FixedStep();
+    FrameUpdate();
     EXPECT_EQ(listener.behaviour->fixedUpdates, 1);
     EXPECT_EQ(listener.behaviour->updates, 1);
     audio->SetPause(true);
@@ -69,7 +80,7 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     clip->ReloadSound();
     FMOD::testing::ArmFault(FMOD::testing::kFaultPlaySound, FMOD_ERR_NOTREADY, 1);
     SoundChannel channel = clip->CreateChannel(true, 0);
-    audio->Update();
+    FrameUpdate();
     EXPECT_NE(channel->GetFMODChannel(), nullptr);
 
     FMOD::DSP* unit = nullptr;
@@ -82,7 +93,7 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
 
     // Disabled audio: the manager's update runs alone.
     StartManager([](AudioManager& m) { m.m_DisableAudio = true; });
-    audio->Update();
+    FrameUpdate();
     audio->AudioManagerPostLoad(0);
     EXPECT_EQ(manager->GetFMODSystem(), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
@@ -109,10 +110,9 @@ void AnimatorFixture::Frame(float dt)
     gClock.deltaTime = dt;
     gClock.frameCount = ++m_FrameCount;
     gClock.curTime += dt;
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookDirectorPrepareFrame]();
-    hooks.slots[kHookDirectorStage3]();
-    hooks.slots[kHookDirectorStage4]();
+    FindPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector)();
+    FindPlayerLoopCallback(kStageAnimation, kOrderDirector)();
+    FindPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite)();
 }
 
 float AnimatorFixture::EvaluatedWeight()

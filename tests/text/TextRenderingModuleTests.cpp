@@ -5,6 +5,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "tests/text/FontTestSupport.h"
 
@@ -51,12 +52,15 @@ protected:
 
 TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
 {
+    // The loop's ageing step is registered once and ages only while the module lives.
+    const PlayerLoopCallback age = FindPlayerLoopCallback(kStageEarlyUpdate, kOrderText);
+    ASSERT_NE(age, nullptr);
     EXPECT_EQ(GetTextRenderingModule(), nullptr);
-    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    age();
+    EXPECT_EQ(gAges, 0);
     CreateTextRenderingModule();
     ASSERT_NE(GetTextRenderingModule(), nullptr);
-    ASSERT_NE(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
-    GetPlayerLoopHooks().slots[kHookTextCacheAging]();
+    age();
     EXPECT_EQ(gAges, 1);
 
     // A finished scene load and the device's second list flush the cache.
@@ -80,7 +84,8 @@ TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
     DestroyTextRenderingModule();
     EXPECT_EQ(GetTextRenderingModule(), nullptr);
     EXPECT_EQ(gFlushes, 3) << "destruction flushes the cache";
-    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    age();
+    EXPECT_EQ(gAges, 1);
     GetGlobalCallbacks().levelLoadFinished.Invoke();
     EXPECT_EQ(gFlushes, 3) << "nothing left registered";
     // Created again, it registers once more (not twice).

@@ -6,6 +6,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -80,16 +81,6 @@ void StartDirector()
 {
     if (g_Manager == nullptr)
         g_Manager = new DirectorManager();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookDirectorStage0] = &PhaseHook<kDirectorPhaseFixedEvaluate>;
-    hooks.slots[kHookDirectorStage1] = &PhaseHook<kDirectorPhaseFixedWrite>;
-    hooks.slots[kHookDirectorStage2] = &PhaseHook<kDirectorPhaseAfterUpdate>;
-    hooks.slots[kHookDirectorStage3] = &PhaseHook<kDirectorPhaseEvaluate>;
-    hooks.slots[kHookDirectorStage4] = &PhaseHook<kDirectorPhaseWrite>;
-    hooks.slots[kHookDirectorStage5] = &PhaseHook<kDirectorPhaseAfterLateUpdate>;
-    hooks.slots[kHookDirectorStage6] = &PhaseHook<kDirectorPhaseAfterGI>;
-    hooks.slots[kHookDirectorPrepareFrame] = &AdvancePerFrameHook;
-    hooks.slots[kHookDirectorPrepareFixedStep] = &AdvanceFixedHook;
 }
 
 void StopDirector()
@@ -112,6 +103,16 @@ void RegisterDirector()
 {
     AddClassRegistrationRows(kDirectorClassRows);
     AddStartupShutdownEntry(&StartDirectorEntry, &StopDirectorEntry, 0, nullptr);
+    // Every step does nothing while no director manager exists.
+    AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector, &AdvancePerFrameHook);
+    AddPlayerLoopCallback(kStageFixedStepBegin, kOrderDirector, &AdvanceFixedHook);
+    AddPlayerLoopCallback(kStageFixedUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseFixedEvaluate>);
+    AddPlayerLoopCallback(kStageFixedUpdateEnd, kOrderDirector, &PhaseHook<kDirectorPhaseFixedWrite>);
+    AddPlayerLoopCallback(kStageUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseAfterUpdate>);
+    AddPlayerLoopCallback(kStageAnimation, kOrderDirector, &PhaseHook<kDirectorPhaseEvaluate>);
+    AddPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite, &PhaseHook<kDirectorPhaseWrite>);
+    AddPlayerLoopCallback(kStageLateUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseAfterLateUpdate>);
+    AddPlayerLoopCallback(kStagePreRenderDevice, kOrderDirector, &PhaseHook<kDirectorPhaseAfterGI>);
 }
 
 // DirectorGraph

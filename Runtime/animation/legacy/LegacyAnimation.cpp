@@ -9,6 +9,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,14 @@ void ForEachClipCurve(AnimationClip& clip, F&& f)
           c.curve.GetKeyCount() > 0);
 }
 
+// The loop's animation steps run only between the class's start and clean-up.
+bool gClassUp = false;
+
+void UpdateWhileClassUp()
+{
+    if (gClassUp)
+        Animation::UpdateAll();
+}
 } // namespace
 
 // ---- class set-up and the manager -------------------------------------------------------------------------------
@@ -173,18 +182,14 @@ void Animation::InitializeClass()
     InitHead(FrameList());
     InitHead(FixedList());
     SetAnimationClipChangedHook(&OnLegacyClipChanged);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookAnimationUnused] = &Animation::UpdateAll;
-    hooks.slots[kHookAnimationUpdate] = &Animation::UpdateAll;
+    gClassUp = true;
     CreateAnimationStateNetworkProvider();
 }
 
 void Animation::CleanupClass()
 {
     DestroyAnimationStateNetworkProvider();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookAnimationUnused] = nullptr;
-    hooks.slots[kHookAnimationUpdate] = nullptr;
+    gClassUp = false;
     SetAnimationClipChangedHook(nullptr);
     InitHead(FrameList());
     InitHead(FixedList());
@@ -958,4 +963,10 @@ void Animation::SampleAndWrite()
     const int mask = m_AnimatedChannels | (m_AnimatePhysics ? 0x10 : 0);
     for (Transform* t : m_AnimatedTransforms)
         t->SendTransformChanged(mask);
+}
+
+void AddLegacyAnimationLoopSteps()
+{
+    AddPlayerLoopCallback(kStageFixedAnimation, kOrderLegacyAnimation, &UpdateWhileClassUp);
+    AddPlayerLoopCallback(kStageAnimation, kOrderLegacyAnimation, &UpdateWhileClassUp);
 }

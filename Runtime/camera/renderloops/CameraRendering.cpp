@@ -11,6 +11,7 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Skybox.h"
+#include "Runtime/camera/StandaloneRenderCanvases.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
@@ -23,6 +24,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GraphicsHelper.h"
@@ -749,9 +751,11 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
     // The canvases are placed and rebuilt for this camera as in a frame.
-    for (const PlayerLoopHookSlot slot : {kHookCanvasPerCanvasPass, kHookCanvasWillRender})
-        if (PlayerLoopHook hook = GetPlayerLoopHooks().slots[slot])
-            hook();
+    if (const StandaloneRenderCanvases* canvases = Service<StandaloneRenderCanvases>::Get())
+    {
+        canvases->placeCameraCanvases();
+        canvases->prepareForRendering();
+    }
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
     CameraManager& manager = GetCameraManager();
     CameraRenderOldState old;

@@ -92,13 +92,7 @@ public:
     virtual void SetPause(bool paused) { (void)paused; }
     // The player's pause state: every source pauses.
     virtual void SetPlayerPause(bool paused) = 0;
-    // Each fixed step of the player loop.
-    virtual void FixedUpdate() {}
-    // Once a frame, after the scripts' late update.
-    virtual void Update() {}
     virtual void OnPlayerCleanup() {}
-    // Once a frame, after the update manager's step.
-    virtual void OnFrameUpdated() {}
     virtual void OnUnloadUnusedAssets() {}
     virtual void ReservedOperation8() {}
     virtual void ReservedOperation9() {}

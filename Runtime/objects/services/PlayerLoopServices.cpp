@@ -11,13 +11,7 @@ std::map<std::string, std::string>& AssetBundleScenes()
 }
 
 AssetBundleScenePathResolver gSceneResolver = nullptr;
-PlayerLoopHooks gHooks = {};
 } // namespace
-
-PlayerLoopHooks& GetPlayerLoopHooks()
-{
-    return gHooks;
-}
 
 EngineString GetAssetBundleScenePath(const std::string& sceneName)
 {

@@ -8,6 +8,7 @@
 #include "Platform/gamekit/GameKit.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/online/GameCenter.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
@@ -261,7 +262,7 @@ TEST_F(SocialGameCenterTest, ThreeQueuedAnswersArriveInThreeFramesInOrder)
     Frame();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"A:true", "B:true", "A:true"}));
     // The loop's end-of-frame step is the drain.
-    EXPECT_NE(GetPlayerLoopHooks().slots[kHookEndOfFrame], nullptr);
+    EXPECT_NE(FindPlayerLoopCallback(kStageEndOfFrame, kOrderOnline), nullptr);
 }
 
 TEST_F(SocialGameCenterTest, ALeaderboardQueryFillsTheBoardAndEndsLoading)

@@ -14,6 +14,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/AnimationContent.h"
 
@@ -96,11 +97,14 @@ protected:
         gClock.deltaTime = kStep;
         gClock.curTime += kStep;
         gClock.insideFixedStep = false;
-        const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        for (int slot : {kHookDirectorPrepareFrame, kHookDirectorStage2, kHookDirectorStage3, kHookAnimationUpdate,
-                         kHookDirectorStage4})
-            if (hooks.slots[slot] != nullptr)
-                hooks.slots[slot]();
+        const PlayerLoopCallbackEntry kSteps[] = {
+            {kStagePreFixedUpdate, kOrderDirector, nullptr},  {kStageUpdate, kOrderDirector, nullptr},
+            {kStageAnimation, kOrderDirector, nullptr},       {kStageAnimation, kOrderLegacyAnimation, nullptr},
+            {kStageAnimation, kOrderDirectorWrite, nullptr},
+        };
+        for (const PlayerLoopCallbackEntry& step : kSteps)
+            if (PlayerLoopCallback fn = FindPlayerLoopCallback(step.stage, step.order))
+                fn();
     }
     // Frames until the clock reads t.
     void RunTo(float t)
