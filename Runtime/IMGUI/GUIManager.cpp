@@ -11,7 +11,6 @@
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>

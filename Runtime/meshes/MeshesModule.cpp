@@ -12,7 +12,6 @@
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 void DestroyMeshIDAllocator();

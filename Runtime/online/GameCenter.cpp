@@ -7,7 +7,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/textures/Texture2D.h"
 

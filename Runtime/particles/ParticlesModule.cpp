@@ -1,4 +1,4 @@
-// The particles module: the update list, the two player-loop hooks, the
+// The particles module: the update list, the two player-loop steps, the
 // completion every reader of particles waits for, and the ray budget.
 #include "Runtime/particles/Particles.h"
 
@@ -29,8 +29,8 @@ namespace
 {
 ParticleUpdateList* gUpdateList = nullptr;
 std::atomic<ParticleRayBudgetSource> gRayBudgetSource{nullptr};
-// The frame whose hook 20 last ran: a second run in the same frame (a scene
-// load completing between the hooks) would advance every system twice.
+// The frame whose update step last ran: a second run in the same frame (a
+// scene load completing between the steps) would advance every system twice.
 int gLastUpdatedFrame = -1;
 
 constexpr float kMinFrameDelta = 0.0001f;
@@ -305,7 +305,7 @@ void DistributeRayBudget(int64_t total)
         s->raySkipCountdown = s->raySkipCountdown != 0 ? s->raySkipCountdown - 1 : s->raySkipInterval;
 }
 
-// ---- the hooks
+// ---- the steps
 
 void UpdateAllParticleSystemsWith(float dt, int frame)
 {

@@ -2,7 +2,6 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/Effector2D.h"

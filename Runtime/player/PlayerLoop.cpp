@@ -366,7 +366,8 @@ void PlayerLoop()
     UpdateTimeWithFramePacing();
     VELTO_FAIL_IF(gInPlayerLoop, "PlayerLoop called recursively!");
     gInPlayerLoop = true;
-    if (GfxDevice* device = PeekGfxDevice(); device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
+    if (GfxDevice* device = PeekGfxDevice();
+        device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
     {
         LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
         ClearGuard();

@@ -8,7 +8,6 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRendering.h"

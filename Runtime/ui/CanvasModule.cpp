@@ -17,7 +17,6 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/objects/services/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"

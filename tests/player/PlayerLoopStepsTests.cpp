@@ -188,7 +188,7 @@ TEST_F(PlayerLoopSteps, TheAudioModuleRunsInEachFixedStepAfterTheLateUpdateAndAf
     // The audio module has no step of its own after the update manager.
     ReplacePlayerLoopCallback(kStageFrameUpdated, kOrderAudio, &MarkAudioFrameUpdated);
     Frame();
-    const std::vector<std::string> expected = {"1001", "1004", "1002", "1005", "1006",
+    const std::vector<std::string> expected = {"1001",       "1004",  "1002", "1005",        "1006",
                                                "BeginFrame", "Clear", "1003", "PresentFrame"};
     EXPECT_EQ(Frame(), expected);
     delayed->ClearAll();

@@ -66,13 +66,11 @@ TEST(PlayerLoop, StageOrderAndCounts)
     EXPECT_EQ(Count(kStageTimeScaleZero), 0);
     // The whole frame: every stage but the time-scale one, once, in order.
     const std::vector<PlayerLoopStage> frame = {
-        kStageFrameStart,      kStageEarlyUpdate,     kStagePreFixedUpdate,  kStageFixedStepBegin,
-        kStageFirstFixedStep,  kStageFixedUpdate,     kStageFixedAnimation,  kStageFixedPhysics,
-        kStageFixedUpdateEnd,  kStageInterpolate,     kStageInputEvents,     kStagePreUpdate,
-        kStageUpdate,          kStageAnimation,       kStagePreLateUpdate,   kStageLateUpdate,
-        kStagePostLateUpdate,  kStageSceneUpdated,    kStageFrameUpdated,    kStagePreRenderDevice,
-        kStagePreRender,       kStageRenderQueue,     kStageRenderOverlay,   kStageRenderGUI,
-        kStageEndOfFrame,
+        kStageFrameStart,  kStageEarlyUpdate,    kStagePreFixedUpdate, kStageFixedStepBegin, kStageFirstFixedStep,
+        kStageFixedUpdate, kStageFixedAnimation, kStageFixedPhysics,   kStageFixedUpdateEnd, kStageInterpolate,
+        kStageInputEvents, kStagePreUpdate,      kStageUpdate,         kStageAnimation,      kStagePreLateUpdate,
+        kStageLateUpdate,  kStagePostLateUpdate, kStageSceneUpdated,   kStageFrameUpdated,   kStagePreRenderDevice,
+        kStagePreRender,   kStageRenderQueue,    kStageRenderOverlay,  kStageRenderGUI,      kStageEndOfFrame,
     };
     EXPECT_EQ(ScopedStageRecorder::Calls(), frame);
 

@@ -35,7 +35,8 @@ template <int Stage> void RecordStage()
 
 template <int... Stages> void SetRecorders(std::integer_sequence<int, Stages...>, bool on)
 {
-    (ReplacePlayerLoopCallback(static_cast<PlayerLoopStage>(Stages), kRecorderOrder, on ? &RecordStage<Stages> : nullptr),
+    (ReplacePlayerLoopCallback(static_cast<PlayerLoopStage>(Stages), kRecorderOrder,
+                               on ? &RecordStage<Stages> : nullptr),
      ...);
 }
 } // namespace

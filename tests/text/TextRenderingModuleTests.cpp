@@ -1,10 +1,9 @@
-// The text module: its life between start-up and clean-up, the hook and the
+// The text module: its life between start-up and clean-up, the loop step and the
 // callbacks it plugs in, the forwarding of the interface, and the Font row.
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "tests/text/FontTestSupport.h"

@@ -50,20 +50,20 @@ enum PlayerLoopStage : int
 // fixes who runs before whom wherever two modules share a stage.
 enum PlayerLoopOrder : int
 {
-    kOrderPlatform = 100,             // application events, native messages
-    kOrderText = 200,                 // text-generator cache ageing
-    kOrderCanvas = 300,               // canvas rectangles, world and camera canvases, overlay
-    kOrderCanvasPlacement = 310,      // camera canvases placed after the rectangles
-    kOrderCanvasWillRender = 320,     // canvases rebuilt for rendering
-    kOrderDirector = 400,             // the director's step of the stage
-    kOrderLegacyAnimation = 500,      // legacy animation, between the director's evaluate and write
-    kOrderDirectorWrite = 600,        // the director's write after the animation
-    kOrderPhysics2D = 700,            // 2D physics step and interpolation
-    kOrderWind = 800,                 // wind zones
-    kOrderIMGUI = 900,                // immediate GUI events and repaint
-    kOrderAudio = 1000,               // audio fixed step, update, frame end
-    kOrderParticles = 1100,           // particle update and its frame end
-    kOrderOnline = 1200,              // Game Center's queued answers
+    kOrderPlatform = 100,         // application events, native messages
+    kOrderText = 200,             // text-generator cache ageing
+    kOrderCanvas = 300,           // canvas rectangles, world and camera canvases, overlay
+    kOrderCanvasPlacement = 310,  // camera canvases placed after the rectangles
+    kOrderCanvasWillRender = 320, // canvases rebuilt for rendering
+    kOrderDirector = 400,         // the director's step of the stage
+    kOrderLegacyAnimation = 500,  // legacy animation, between the director's evaluate and write
+    kOrderDirectorWrite = 600,    // the director's write after the animation
+    kOrderPhysics2D = 700,        // 2D physics step and interpolation
+    kOrderWind = 800,             // wind zones
+    kOrderIMGUI = 900,            // immediate GUI events and repaint
+    kOrderAudio = 1000,           // audio fixed step, update, frame end
+    kOrderParticles = 1100,       // particle update and its frame end
+    kOrderOnline = 1200,          // Game Center's queued answers
 };
 
 // Adds fn at (stage, order); see the programmer errors above.

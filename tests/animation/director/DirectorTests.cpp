@@ -2,7 +2,6 @@
 // lists and callback tables, time advances, topology checks and releases.
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -86,16 +85,16 @@ protected:
 };
 } // namespace
 
-TEST_F(DirectorTest, ThePlayerClassIsAnAbstractBehaviourAndTheHooksAreSet)
+TEST_F(DirectorTest, ThePlayerClassIsAnAbstractBehaviourAndTheLoopStepsAreSet)
 {
     EnsureClassRegistered(kClassDirectorPlayer);
     EXPECT_STREQ(ClassIDToName(kClassDirectorPlayer), "DirectorPlayer");
     EXPECT_EQ(GetSuperClassID(kClassDirectorPlayer), kClassBehaviour);
     const PlayerLoopCallbackEntry kSteps[] = {
-        {kStagePreFixedUpdate, kOrderDirector, nullptr}, {kStageFixedStepBegin, kOrderDirector, nullptr},
-        {kStageFixedUpdate, kOrderDirector, nullptr},    {kStageFixedUpdateEnd, kOrderDirector, nullptr},
-        {kStageUpdate, kOrderDirector, nullptr},         {kStageAnimation, kOrderDirector, nullptr},
-        {kStageAnimation, kOrderDirectorWrite, nullptr}, {kStageLateUpdate, kOrderDirector, nullptr},
+        {kStagePreFixedUpdate, kOrderDirector, nullptr},  {kStageFixedStepBegin, kOrderDirector, nullptr},
+        {kStageFixedUpdate, kOrderDirector, nullptr},     {kStageFixedUpdateEnd, kOrderDirector, nullptr},
+        {kStageUpdate, kOrderDirector, nullptr},          {kStageAnimation, kOrderDirector, nullptr},
+        {kStageAnimation, kOrderDirectorWrite, nullptr},  {kStageLateUpdate, kOrderDirector, nullptr},
         {kStagePreRenderDevice, kOrderDirector, nullptr},
     };
     for (const PlayerLoopCallbackEntry& step : kSteps)

@@ -6,7 +6,6 @@
 
 #include "Platform/ambrel/New.h"
 #include "Platform/gamekit/GameKit.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/online/GameCenter.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/bindings/BindingTestSupport.h"

@@ -3,8 +3,6 @@
 // character's Animator walks Idle, Blink and Squash at the layout's times,
 // driving its blend-shape weights and bone scales, and the prop's legacy
 // clip turns and bobs it.
-#include <gtest/gtest.h>
-
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Mesh.h"
@@ -19,6 +17,7 @@
 #include "tools/databuild/AnimationContent.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace
@@ -98,8 +97,8 @@ protected:
         gClock.curTime += kStep;
         gClock.insideFixedStep = false;
         const PlayerLoopCallbackEntry kSteps[] = {
-            {kStagePreFixedUpdate, kOrderDirector, nullptr},  {kStageUpdate, kOrderDirector, nullptr},
-            {kStageAnimation, kOrderDirector, nullptr},       {kStageAnimation, kOrderLegacyAnimation, nullptr},
+            {kStagePreFixedUpdate, kOrderDirector, nullptr}, {kStageUpdate, kOrderDirector, nullptr},
+            {kStageAnimation, kOrderDirector, nullptr},      {kStageAnimation, kOrderLegacyAnimation, nullptr},
             {kStageAnimation, kOrderDirectorWrite, nullptr},
         };
         for (const PlayerLoopCallbackEntry& step : kSteps)
