@@ -1,7 +1,7 @@
 #include "Runtime/Audio/internal/AudioCheck.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/core/utility/StringUtility.h"
 

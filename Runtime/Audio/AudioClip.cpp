@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
@@ -151,12 +152,9 @@ bool AudioClip::UnloadAudioData()
 {
     if (AudioDisabled())
         return true;
-    if (m_PreloadAudioData)
-    {
-        ErrorStringObject("Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().",
-                          GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_PreloadAudioData,
+                         "Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().",
+                         kLogModeError, GetInstanceID(), false);
     if (!m_LoadRequested)
         return false;
     const SoundHandle::LoadState state = m_Sound.GetLoadState();

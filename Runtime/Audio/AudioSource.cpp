@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioFilterHooks.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameManager.h"
@@ -277,25 +278,16 @@ void AudioSource::SetClip(AudioClip* clip)
 
 void AudioSource::SetPitch(float pitch)
 {
-    if (std::isinf(pitch))
-    {
-        WarningStringObject("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", GetInstanceID());
-        return;
-    }
-    if (std::isnan(pitch))
-    {
-        WarningStringObject("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(std::isinf(pitch), "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!",
+                       kLogModeWarning, GetInstanceID());
+    VELTO_FAIL_IF_MODE(std::isnan(pitch), "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!",
+                       kLogModeWarning, GetInstanceID());
     AudioClip* clip = m_AudioClip;
-    if (pitch < 0.0f && clip != nullptr && clip->m_CompressionFormat != 0 && clip->m_LoadType != 0)
-    {
-        WarningStringObject("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
-                            "supported for AudioClips which are stored in an uncompressed format or will be "
-                            "decompressed at load time.",
-                            GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(pitch < 0.0f && clip != nullptr && clip->m_CompressionFormat != 0 && clip->m_LoadType != 0,
+                       "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
+                       "supported for AudioClips which are stored in an uncompressed format or will be "
+                       "decompressed at load time.",
+                       kLogModeWarning, GetInstanceID());
     m_Pitch = pitch;
     if (SoundChannelInstance* channel = m_Channel.operator->())
     {
@@ -407,11 +399,8 @@ void AudioSource::Play(double delay)
     AudioManager* manager = GetAudioManagerPointer();
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
         return;
-    if (!IsActive() || !GetEnabled())
-    {
-        WarningStringObject("Can not play a disabled audio source", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!IsActive() || !GetEnabled(), "Can not play a disabled audio source", kLogModeWarning,
+                       GetInstanceID());
     SetupGroups();
     AudioClip* clip = m_AudioClip;
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kLoadStateUnloaded)
@@ -458,42 +447,30 @@ void AudioSource::Play(double delay)
 bool AudioSource::PlayFilterDSP()
 {
     dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
-    if (!GetFilterDSPs(dsps, true))
-    {
-        WarningStringObject(FormatString("Only custom filters can be played. Please add a custom filter or an "
-                                         "audioclip to the audiosource (%s).",
-                                         GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "")
-                                .c_str(),
-                            GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!GetFilterDSPs(dsps, true),
+                         FormatString("Only custom filters can be played. Please add a custom filter or an "
+                                      "audioclip to the audiosource (%s).",
+                                      GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : ""),
+                         kLogModeWarning, GetInstanceID(), false);
     FMOD::DSP* dsp = dsps[0];
-    if (audio::GetFilterListener(dsp) != nullptr)
-    {
-        WarningStringObject(
-            "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass "
-            "are instantiated separately, the custom script DSP filter components may only be used by either the "
-            "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
-            "remains connected to this.",
-            GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(
+        audio::GetFilterListener(dsp) != nullptr,
+        "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass "
+        "are instantiated separately, the custom script DSP filter components may only be used by either the "
+        "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+        "remains connected to this.",
+        kLogModeWarning, GetInstanceID(), false);
     audio::SetFilterSource(dsp, this);
     m_PlayingDSP = dsp;
     AUDIO_FMOD_CHECK(kSourceFile, m_PlayingDSP->remove());
     FMOD::Channel* fmodChannel = nullptr;
     const FMOD_RESULT result =
         GetAudioManager().GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
-    if (result != FMOD_OK || fmodChannel == nullptr)
-    {
-        if (result == FMOD_ERR_CHANNEL_ALLOC)
-            WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
-        else
-            ErrorStringObject(
-                FormatString("Sound could not be played. FMOD Error: %s", audio::FMODErrorText(result)).c_str(),
-                GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(result == FMOD_ERR_CHANNEL_ALLOC, "Ran out of virtual channels. Sound will not be played.",
+                         kLogModeWarning, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(result != FMOD_OK || fmodChannel == nullptr,
+                         FormatString("Sound could not be played. FMOD Error: %s", audio::FMODErrorText(result)),
+                         kLogModeError, GetInstanceID(), false);
     const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
     AUDIO_FMOD_CHECK(kSourceFile, fmodChannel->setMode (mode));
     int samplerate = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -111,17 +112,13 @@ void GUIClipEnd(GUIState& state)
         if (!entries.empty())
             entries.pop_back();
     }
-    else if (entries.size() == 1)
-        entries.pop_back();
-    else if (entries.size() > 1)
-    {
-        ErrorString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)");
-        entries.pop_back();
-    }
     else
     {
-        ErrorString("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced)");
-        return;
+        VELTO_FAIL_IF(entries.empty(),
+                      "GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced)");
+        if (entries.size() > 1)
+            ErrorString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)");
+        entries.pop_back();
     }
     const Vector2f& a = state.clip.absoluteMousePosition;
     const Vector2f& b = state.clip.absolutePreviousMousePosition;
@@ -140,11 +137,7 @@ void GUIClipPush(GUIState& state, const Rectf& r, const Vector2f& scrollOffset, 
                  bool resetOffset)
 {
     std::vector<GUIClipEntry>& entries = state.clip.entries;
-    if (entries.empty())
-    {
-        ErrorString("GUIClip pushing empty stack not allowed.");
-        return;
-    }
+    VELTO_FAIL_IF(entries.empty(), "GUIClip pushing empty stack not allowed.");
     const GUIClipEntry parent = entries.back();
     const Rectf& p = parent.physicalRect;
     float left = r.x + p.x + parent.scrollOffset.x;
@@ -177,11 +170,7 @@ void GUIClipPush(GUIState& state, const Rectf& r, const Vector2f& scrollOffset, 
 
 void GUIClipPop(GUIState& state)
 {
-    if (state.clip.entries.size() < 2)
-    {
-        ErrorString("Invalid GUIClip stack popping");
-        return;
-    }
+    VELTO_FAIL_IF(state.clip.entries.size() < 2, "Invalid GUIClip stack popping");
     state.clip.entries.pop_back();
     GUIClipApplyTop(state);
 }
@@ -189,12 +178,9 @@ void GUIClipPop(GUIState& state)
 void GUIClipSetMatrix(GUIState& state, const Matrix4x4f& matrix)
 {
     Matrix4x4f inverse;
-    if (!InvertMatrixGaussJordan(matrix, inverse))
-    {
-        ErrorString("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you "
-                    "scale by 0 on Z-axis?");
-        return;
-    }
+    VELTO_FAIL_IF(!InvertMatrixGaussJordan(matrix, inverse),
+                  "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you "
+                  "scale by 0 on Z-axis?");
     state.clip.matrix = matrix;
     state.clip.inverseMatrix = inverse;
     if (!state.clip.entries.empty())

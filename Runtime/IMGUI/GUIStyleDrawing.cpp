@@ -2,6 +2,7 @@
 
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -546,8 +547,7 @@ Font* GetGUIDefaultFont()
         return f;
     Font* font = dynamic_instanceid_cast<Font>(GetBuiltinResource(kClassFont, "Arial.ttf"));
     gDefaultFont = font != nullptr ? font->GetInstanceID() : 0;
-    if (font == nullptr)
-        LogString("Couldn't load default font or font material!");
+    VELTO_FAIL_IF_MODE_V(font == nullptr, "Couldn't load default font or font material!", kLogModeMessage, 0, nullptr);
     return font;
 }
 

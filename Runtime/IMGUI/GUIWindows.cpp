@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 #include <algorithm>
@@ -188,12 +189,10 @@ Rectf DoGUIWindow(GUIState& gui, int32_t id, const Rectf& rect, ScriptingObjectP
     if (gui.windows == nullptr)
         gui.windows = new GUIWindowList();
     GUIWindowList& list = *gui.windows;
-    if (list.current != nullptr)
-    {
-        ErrorString("GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a "
-                    "OnGUI code path.");
-        return Rectf(0, 0, 0, 0);
-    }
+    VELTO_FAIL_IF_V(list.current != nullptr,
+                    "GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a "
+                    "OnGUI code path.",
+                    Rectf(0, 0, 0, 0));
     GUIWindow* window = list.Find(id);
     if (window == nullptr)
     {

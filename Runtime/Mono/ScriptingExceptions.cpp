@@ -6,7 +6,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/utility/StringUtility.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/Mutex.h"
 
 namespace
 {

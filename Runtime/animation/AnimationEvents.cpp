@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/legacy/AnimationState.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/GameObject.h"
@@ -172,16 +173,12 @@ void CallHandler(MonoBehaviour& behaviour, ScriptingMethodPtr method, const Anim
     call.contextInstanceID = behaviour.GetInstanceID();
     call.logException = false;
     const int parameters = ScriptingMethodGetParamCount(method);
-    if (parameters > 1 || (parameters == 1 && !AddEventArgument(call, method, event, common)))
-    {
-        const EngineString className = behaviour.GetScriptClassName();
-        ErrorStringObject(FormatString("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 "
-                                       "or 1 parameters and the parameter can only be: string, float, int, enum, "
-                                       "Object and AnimationEvent.",
-                                       event.functionName.c_str(), className.c_str()),
-                          behaviour.GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(parameters > 1 || (parameters == 1 && !AddEventArgument(call, method, event, common)),
+                       FormatString("Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 "
+                                    "or 1 parameters and the parameter can only be: string, float, int, enum, "
+                                    "Object and AnimationEvent.",
+                                    event.functionName.c_str(), behaviour.GetScriptClassName().c_str()),
+                       kLogModeError, behaviour.GetInstanceID());
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Invoke(&exception);
     if (exception != nullptr)

@@ -777,6 +777,75 @@ void AnimationClipPlayable::AllocateMemory(const AnimationEvaluationConstant& co
     m_MemoryAllocated = true;
 }
 
+namespace
+{
+// Nothing to play: nothing written, or the base held. Its own step, as it
+// shares nothing with the sampling below.
+void WriteUnplayedClip(const AnimationEvaluationConstant& constant, const AnimationEvaluationInput& input,
+                       EvaluationOutput& output, bool writeDefaults)
+{
+    if (writeDefaults)
+        ClearValueArrayMask(*output.m_Mask);
+    else
+    {
+        FillValueArrayMask(*output.m_Mask, true);
+        const ValueArray* held = input.m_BaseValues ? input.m_BaseValues : constant.m_DefaultValues;
+        if (held)
+            CopyValueArray(*held, *output.m_Values);
+    }
+    if (output.m_Motion)
+        ClipMotionResultReset(*output.m_Motion);
+    if (output.m_HumanPose)
+        HumanPoseReset(*output.m_HumanPose);
+}
+
+// The human pose and its root motion from the sampled muscle curves; an
+// additive clip makes it relative to its first frame.
+void EvaluateClipHumanPose(const ClipMuscleConstant& clip, const ClipEvalInput& clipInput, const ClipValues& values,
+                           StreamedClipCache& cache, bool additive, ClipMotionResult* motion, HumanPose& pose)
+{
+    if (motion)
+        EvaluateHumanClipMotion(clip, clipInput, values.m_Values.Get(), values.m_Count, *motion, pose, cache);
+    else
+        ReadHumanPose(clip, values.m_Values.Get(), values.m_Count, pose);
+    if (!additive)
+        return;
+    // Relative to the clip's first frame (seen through the clip's own
+    // mirror); the limb goals and the root motion do not add.
+    HumanPose reference;
+    HumanPoseInit(reference);
+    ReadHumanPoseStart(clip, reference);
+    if (clip.m_Mirror)
+        HumanPoseMirror(reference);
+    HumanPoseSubtract(pose, pose, reference);
+    for (HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = XformIdentity();
+    if (motion)
+        ClipMotionResultReset(*motion);
+}
+
+// The gravity weight from the clip's curve for it, else from the clip's
+// settings (fromSettings: a human or root-motion-bone clip); mixers blend
+// deltas, not velocities.
+void FinishClipMotion(const AnimationEvaluationConstant& constant, const ValueArray& values, const int16_t* floats,
+                      const ClipMuscleConstant& clip, bool fromSettings, bool linearVelocityBlending,
+                      ClipMotionResult& motion)
+{
+    const int32_t scalar = constant.m_RootMotionScalarIndex;
+    if (scalar >= 0 && uint32_t(scalar) < values.m_FloatCount && floats && floats[scalar] >= 0)
+        motion.m_GravityWeight = values.m_FloatValues[scalar];
+    else if (fromSettings)
+        motion.m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+    else
+        motion.m_GravityWeight = 1.0f;
+    if (!linearVelocityBlending)
+    {
+        motion.m_Velocity = motion.m_Velocity * motion.m_DeltaTime;
+        motion.m_AngularVelocity = motion.m_AngularVelocity * motion.m_DeltaTime;
+    }
+}
+} // namespace
+
 void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant,
                                      const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
@@ -789,19 +858,7 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_ClipMemory->m_Cache == nullptr ||
         m_ClipMemory->m_Values == nullptr)
     {
-        if (writeDefaults)
-            ClearValueArrayMask(*output.m_Mask);
-        else
-        {
-            FillValueArrayMask(*output.m_Mask, true);
-            const ValueArray* held = input.m_BaseValues ? input.m_BaseValues : constant.m_DefaultValues;
-            if (held)
-                CopyValueArray(*held, *output.m_Values);
-        }
-        if (output.m_Motion)
-            ClipMotionResultReset(*output.m_Motion);
-        if (output.m_HumanPose)
-            HumanPoseReset(*output.m_HumanPose);
+        WriteUnplayedClip(constant, input, output, writeDefaults);
         return;
     }
     const ClipMuscleConstant& clip = *m_ClipConstant;
@@ -871,31 +928,8 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
     }
     // 7. The human pose, or the root-motion bone of a generic avatar.
     if (human)
-    {
-        // The pose and its root motion from the sampled muscle curves.
-        if (motion)
-            EvaluateHumanClipMotion(clip, clipInput, m_ClipMemory->m_Values->m_Values.Get(),
-                                    m_ClipMemory->m_Values->m_Count, *motion, *output.m_HumanPose,
-                                    *m_ClipMemory->m_Cache);
-        else
-            ReadHumanPose(clip, m_ClipMemory->m_Values->m_Values.Get(), m_ClipMemory->m_Values->m_Count,
-                          *output.m_HumanPose);
-        if (input.m_Additive)
-        {
-            // Relative to the clip's first frame (seen through the clip's
-            // own mirror); the limb goals and the root motion do not add.
-            HumanPose reference;
-            HumanPoseInit(reference);
-            ReadHumanPoseStart(clip, reference);
-            if (clip.m_Mirror)
-                HumanPoseMirror(reference);
-            HumanPoseSubtract(*output.m_HumanPose, *output.m_HumanPose, reference);
-            for (HumanGoal& goal : output.m_HumanPose->m_GoalArray)
-                goal.m_X = XformIdentity();
-            if (motion)
-                ClipMotionResultReset(*motion);
-        }
-    }
+        EvaluateClipHumanPose(clip, clipInput, *m_ClipMemory->m_Values, *m_ClipMemory->m_Cache, input.m_Additive,
+                              motion, *output.m_HumanPose);
     else if (motion && rootMotionBone)
     {
         if (input.m_Additive)
@@ -910,24 +944,10 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationConstant& constant
             }
         }
     }
-    // 8. The gravity weight from the clip's curve for it, else from the
-    // clip's settings; mixers blend deltas, not velocities.
+    // 8. The motion's gravity weight, and deltas for the mixers.
     if (motion)
-    {
-        const int32_t scalar = constant.m_RootMotionScalarIndex;
-        const int16_t* floats = m_ClipBindings->m_Index.m_Float;
-        if (scalar >= 0 && uint32_t(scalar) < output.m_Values->m_FloatCount && floats && floats[scalar] >= 0)
-            motion->m_GravityWeight = output.m_Values->m_FloatValues[scalar];
-        else if (human || rootMotionBone)
-            motion->m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
-        else
-            motion->m_GravityWeight = 1.0f;
-        if (!input.m_LinearVelocityBlending)
-        {
-            motion->m_Velocity = motion->m_Velocity * motion->m_DeltaTime;
-            motion->m_AngularVelocity = motion->m_AngularVelocity * motion->m_DeltaTime;
-        }
-    }
+        FinishClipMotion(constant, *output.m_Values, m_ClipBindings->m_Index.m_Float, clip, human || rootMotionBone,
+                         input.m_LinearVelocityBlending, *motion);
     // 9. and 10. Additive clips play relative to their first frame;
     // looping clips with a blended pose close the gap between end and start.
     if (start && stop)

@@ -126,9 +126,28 @@ bool GenericBindingLess(const GenericBinding& a, const GenericBinding& b)
     return a.attribute < b.attribute;
 }
 
-AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip*>& clips, uint32_t layerCount,
-                                                 const ValueArrayConstant* controllerValues,
-                                                 memory::Allocator& allocator)
+namespace
+{
+// The value slots of the set, by kind.
+struct SlotCounts
+{
+    uint32_t positions = 0, rotations = 0, scales = 0, floats = 0, integers = 0;
+};
+
+// The set's binding lists, in slot order.
+struct SetBindingLists
+{
+    std::vector<AnimationSetTransformBinding> transforms;
+    std::vector<GenericBinding> floatBindings, integerBindings;
+    std::vector<float> constantValues;
+    uint32_t animatedTransforms = 0;
+};
+
+// The set with a record per clip; blobs gets each usable clip's runtime
+// asset, null for clips that cannot play.
+AnimationSet* CreateSetRecords(const std::vector<AnimationClip*>& clips, uint32_t layerCount,
+                               const ValueArrayConstant* controllerValues, memory::Allocator& allocator,
+                               std::vector<const ClipMuscleConstant*>& blobs)
 {
     AnimationSet* set = memory::New<AnimationSet>(allocator);
     set->m_LayerCount = layerCount;
@@ -141,7 +160,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
         set->m_AdditionalIndexArray[i] = -1;
     set->m_LayerMaskArray = memory::NewArray<ValueArrayMask*>(allocator, layerCount);
 
-    std::vector<const ClipMuscleConstant*> blobs(clips.size(), nullptr);
+    blobs.assign(clips.size(), nullptr);
     for (size_t c = 0; c < clips.size(); ++c)
     {
         AnimationClip* clip = clips[c];
@@ -153,9 +172,15 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
         set->m_ClipConstant[c].m_PPtrCurveMapping = &clip->GetBindingConstant().pptrCurveMapping;
         set->m_HasMotionCurves |= HasMotionCurves(*blob);
     }
+    return set;
+}
 
-    // The union, with each transform binding's constancy across the clips.
-    EntryMap entries;
+// The union of the clips' bindings, with each transform binding's
+// constancy across the clips: a binding is constant only if every clip
+// that has it holds the same constant.
+void CollectBindingUnion(const std::vector<AnimationClip*>& clips, const std::vector<const ClipMuscleConstant*>& blobs,
+                         EntryMap& entries)
+{
     for (size_t c = 0; c < clips.size(); ++c)
     {
         if (blobs[c] == nullptr)
@@ -190,17 +215,13 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
             offset += curves;
         }
     }
+}
 
-    std::vector<EntryMap::value_type*> collected;
-    collected.reserve(entries.size());
-    for (auto& e : entries)
-        if (e.second.state == kEntryAnimated)
-            collected.push_back(&e);
-    for (auto& e : entries)
-        if (e.second.state == kEntryConstant)
-            collected.push_back(&e);
-
-    uint32_t positions = 0, rotations = 0, scales = 0, floats = 0, integers = 0;
+// Animated bindings take the first slots of each kind, constant ones the
+// rest; muscle curves get none.
+SlotCounts AssignValueSlots(const std::vector<EntryMap::value_type*>& collected)
+{
+    SlotCounts n;
     for (EntryMap::value_type* e : collected)
     {
         const GenericBinding& b = e->first;
@@ -210,53 +231,60 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
             entry.slotType = TransformValueType(b.attribute);
             switch (entry.slotType)
             {
-            case kPositionType: entry.slotIndex = int32_t(positions++); break;
-            case kQuaternionType: entry.slotIndex = int32_t(rotations++); break;
-            case kScaleType: entry.slotIndex = int32_t(scales++); break;
+            case kPositionType: entry.slotIndex = int32_t(n.positions++); break;
+            case kQuaternionType: entry.slotIndex = int32_t(n.rotations++); break;
+            case kScaleType: entry.slotIndex = int32_t(n.scales++); break;
             default: entry.slotIndex = -1; break;
             }
         }
         else if (b.isPPtrCurve)
-            entry.slotType = kIntType, entry.slotIndex = int32_t(integers++);
+            entry.slotType = kIntType, entry.slotIndex = int32_t(n.integers++);
         else if (IsMuscleCurve(b))
             entry.slotType = kLastType, entry.slotIndex = -1;
         else
-            entry.slotType = kFloatType, entry.slotIndex = int32_t(floats++);
+            entry.slotType = kFloatType, entry.slotIndex = int32_t(n.floats++);
     }
+    return n;
+}
 
-    std::vector<AnimationSetTransformBinding> transforms;
-    std::vector<GenericBinding> floatBindings, integerBindings;
-    std::vector<float> constantValues;
-    uint32_t animatedTransforms = 0;
+SetBindingLists ListSetBindings(const std::vector<EntryMap::value_type*>& collected)
+{
+    SetBindingLists lists;
     for (EntryMap::value_type* e : collected)
     {
         const GenericBinding& b = e->first;
         const Entry& entry = e->second;
         if (IsTransformBinding(b))
         {
-            transforms.push_back(AnimationSetTransformBinding{b.path, b.attribute});
+            lists.transforms.push_back(AnimationSetTransformBinding{b.path, b.attribute});
             if (entry.state == kEntryAnimated)
-                animatedTransforms = uint32_t(transforms.size());
+                lists.animatedTransforms = uint32_t(lists.transforms.size());
             else
-                constantValues.insert(constantValues.end(), entry.constant, entry.constant + ConstantCountOf(b));
+                lists.constantValues.insert(lists.constantValues.end(), entry.constant,
+                                            entry.constant + ConstantCountOf(b));
         }
         else if (entry.slotType == kIntType)
-            integerBindings.push_back(b);
+            lists.integerBindings.push_back(b);
         else if (entry.slotType == kFloatType)
-            floatBindings.push_back(b);
+            lists.floatBindings.push_back(b);
     }
+    return lists;
+}
 
-    // Per clip: where each slot's value starts among the clip's curves.
+// Per clip: where each slot's value starts among the clip's curves.
+void MapClipCurves(const std::vector<AnimationClip*>& clips, const std::vector<const ClipMuscleConstant*>& blobs,
+                   EntryMap& entries, const SlotCounts& slots, AnimationSet& set, memory::Allocator& allocator)
+{
     for (size_t c = 0; c < clips.size(); ++c)
     {
         if (blobs[c] == nullptr)
             continue;
-        AnimationSetClip& record = set->m_ClipConstant[c];
-        record.m_PositionMap = NewMap(allocator, positions);
-        record.m_RotationMap = NewMap(allocator, rotations);
-        record.m_ScaleMap = NewMap(allocator, scales);
-        record.m_FloatMap = NewMap(allocator, floats);
-        record.m_IntegerMap = NewMap(allocator, integers);
+        AnimationSetClip& record = set.m_ClipConstant[c];
+        record.m_PositionMap = NewMap(allocator, slots.positions);
+        record.m_RotationMap = NewMap(allocator, slots.rotations);
+        record.m_ScaleMap = NewMap(allocator, slots.scales);
+        record.m_FloatMap = NewMap(allocator, slots.floats);
+        record.m_IntegerMap = NewMap(allocator, slots.integers);
         uint32_t offset = 0, usedCurves = 0;
         for (const GenericBinding& b : clips[c]->GetBindingConstant().genericBindings)
         {
@@ -285,36 +313,65 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
             largestIndex = std::max(largestIndex, i);
         record.m_TotalUsedOptimizedCurveCount = std::max(int32_t(usedCurves), largestIndex + 1);
     }
+}
 
-    // The set's values: floats, integers, then transforms in list order.
+// The set's values: floats, integers, then transforms in list order.
+ValueArrayConstant* CreateSetValues(const SetBindingLists& lists, memory::Allocator& allocator)
+{
     ValueArrayConstant* values = memory::New<ValueArrayConstant>(allocator);
     memory::AllocateArray(allocator, values->m_Count, values->m_ValueArray,
-                          uint32_t(floatBindings.size() + integerBindings.size() + transforms.size()));
+                          uint32_t(lists.floatBindings.size() + lists.integerBindings.size() + lists.transforms.size()));
     uint32_t v = 0;
-    for (size_t i = 0; i < floatBindings.size(); ++i, ++v)
+    for (size_t i = 0; i < lists.floatBindings.size(); ++i, ++v)
     {
         ValueConstant& value = values->m_ValueArray[v];
-        value.m_ID = floatBindings[i].attribute;
+        value.m_ID = lists.floatBindings[i].attribute;
         value.m_Type = kFloatType;
         value.m_Index = uint32_t(i);
     }
-    for (size_t i = 0; i < integerBindings.size(); ++i, ++v)
+    for (size_t i = 0; i < lists.integerBindings.size(); ++i, ++v)
     {
         ValueConstant& value = values->m_ValueArray[v];
-        value.m_ID = integerBindings[i].attribute;
+        value.m_ID = lists.integerBindings[i].attribute;
         value.m_Type = kIntType;
         value.m_Index = uint32_t(i);
     }
     uint32_t perKind[3] = {};
-    for (const AnimationSetTransformBinding& t : transforms)
+    for (const AnimationSetTransformBinding& t : lists.transforms)
     {
         ValueConstant& value = values->m_ValueArray[v++];
         value.m_ID = t.path;
         value.m_Type = TransformValueType(t.attribute);
         value.m_Index = value.m_Type == kLastType ? 0 : perKind[value.m_Type - kPositionType]++;
     }
+    return values;
+}
+} // namespace
+
+AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip*>& clips, uint32_t layerCount,
+                                                 const ValueArrayConstant* controllerValues,
+                                                 memory::Allocator& allocator)
+{
+    std::vector<const ClipMuscleConstant*> blobs;
+    AnimationSet* set = CreateSetRecords(clips, layerCount, controllerValues, allocator, blobs);
+    EntryMap entries;
+    CollectBindingUnion(clips, blobs, entries);
+
+    std::vector<EntryMap::value_type*> collected;
+    collected.reserve(entries.size());
+    for (auto& e : entries)
+        if (e.second.state == kEntryAnimated)
+            collected.push_back(&e);
+    for (auto& e : entries)
+        if (e.second.state == kEntryConstant)
+            collected.push_back(&e);
+    const SlotCounts slots = AssignValueSlots(collected);
+    const SetBindingLists lists = ListSetBindings(collected);
+    MapClipCurves(clips, blobs, entries, slots, *set, allocator);
+    ValueArrayConstant* values = CreateSetValues(lists, allocator);
     set->m_DynamicFullValuesConstant = values;
 
+    const std::vector<GenericBinding>& floatBindings = lists.floatBindings;
     if (controllerValues)
     {
         for (size_t i = 0; i < floatBindings.size(); ++i)
@@ -334,13 +391,13 @@ AnimationSetBindings* CreateAnimationSetBindings(const std::vector<AnimationClip
     AnimationSetBindings* result = memory::New<AnimationSetBindings>(allocator);
     result->floatBindingCount = uint32_t(floatBindings.size());
     result->floatBindings = CopyArray(floatBindings, allocator);
-    result->integerBindingCount = uint32_t(integerBindings.size());
-    result->integerBindings = CopyArray(integerBindings, allocator);
-    result->animatedTransformCount = animatedTransforms;
-    result->transformBindingCount = uint32_t(transforms.size());
-    result->transformBindings = CopyArray(transforms, allocator);
-    result->constantValueCount = uint32_t(constantValues.size());
-    result->constantValues = CopyArray(constantValues, allocator);
+    result->integerBindingCount = uint32_t(lists.integerBindings.size());
+    result->integerBindings = CopyArray(lists.integerBindings, allocator);
+    result->animatedTransformCount = lists.animatedTransforms;
+    result->transformBindingCount = uint32_t(lists.transforms.size());
+    result->transformBindings = CopyArray(lists.transforms, allocator);
+    result->constantValueCount = uint32_t(lists.constantValues.size());
+    result->constantValues = CopyArray(lists.constantValues, allocator);
     result->animationSet = set;
     return result;
 }

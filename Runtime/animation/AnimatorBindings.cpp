@@ -282,161 +282,164 @@ void DestroyAvatarBindingConstant(AvatarBindingConstant* c, memory::Allocator& a
 
 namespace
 {
-// Both shapes: the walk, the transform bindings (with a hierarchy), the
-// bound curves, the controller binding constant and the defaults.
-AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings& set, Transform& root,
-                                                      const AvatarConstant* avatar,
-                                                      const ControllerConstant* controller, bool trim, bool optimised,
-                                                      memory::Allocator& allocator)
+// What the stages of one generic binding share: the inputs, the walk and the
+// per-binding tables each stage fills for the later ones.
+struct GenericBindingBuild
 {
-    const std::vector<BoundTransform> walked =
-        GenerateBoundTransforms(root, avatar, optimised ? kLookupNameID : kLookupSkeleton);
-    const Skeleton* skeleton = avatar ? avatar->m_AvatarSkeleton.Get() : nullptr;
-    const SkeletonPose* defaultPose = avatar ? avatar->m_DefaultPose.Get() : nullptr;
-    AnimatorGenericBindingConstant* c = memory::New<AnimatorGenericBindingConstant>(allocator);
-
-    // The transform each set transform binding writes (with a hierarchy),
+    const AnimationSetBindings& set;
+    Transform& root;
+    const AvatarConstant* avatar;
+    const ControllerConstant* controller;
+    bool optimised;
+    const std::vector<BoundTransform>& walked;
+    const Skeleton* skeleton;
+    const SkeletonPose* defaultPose;
+    // Per set transform binding: the transform it writes (with a hierarchy),
     // or the skeleton node it names (without).
-    const uint32_t setTransforms = set.transformBindingCount;
-    std::vector<Transform*> bound(setTransforms, nullptr);
-    std::vector<int32_t> nodeOf(setTransforms, -1);
+    std::vector<Transform*> bound = {};
+    std::vector<int32_t> nodeOf = {};
+    // The transform bindings kept, and each one's index among its kind.
+    uint32_t kept = 0;
+    std::vector<int32_t> kindIndex = {};
+};
+
+// The targets come first: every later stage reads them.
+void FindSetTransformTargets(GenericBindingBuild& b)
+{
+    const uint32_t setTransforms = b.set.transformBindingCount;
+    b.bound.assign(setTransforms, nullptr);
+    b.nodeOf.assign(setTransforms, -1);
     for (uint32_t i = 0; i < setTransforms; ++i)
     {
-        const AnimationSetTransformBinding& tb = set.transformBindings[i];
-        if (optimised)
+        const AnimationSetTransformBinding& tb = b.set.transformBindings[i];
+        if (b.optimised)
         {
-            nodeOf[i] = skeleton ? SkeletonFindNode(*skeleton, tb.path) : -1;
+            b.nodeOf[i] = b.skeleton ? SkeletonFindNode(*b.skeleton, tb.path) : -1;
             continue;
         }
-        const BoundTransform* found = FindByPath(walked, tb.path);
-        if (found == nullptr || IsHumanBone(avatar, found->skeletonIndex))
+        const BoundTransform* found = FindByPath(b.walked, tb.path);
+        if (found == nullptr || IsHumanBone(b.avatar, found->skeletonIndex))
             continue; // the human pose drives that bone
-        bound[i] = found->transform;
-        nodeOf[i] = found->skeletonIndex;
+        b.bound[i] = found->transform;
+        b.nodeOf[i] = found->skeletonIndex;
     }
+}
 
-    // The constant bindings to keep: up to the last one that differs from
-    // the scene.
-    uint32_t kept = setTransforms;
-    if (trim)
+// The constant bindings to keep: up to the last one that differs from the
+// scene (all of them untrimmed).
+uint32_t CountKeptTransformBindings(const GenericBindingBuild& b, bool trim)
+{
+    const AnimationSetBindings& set = b.set;
+    if (!trim)
+        return set.transformBindingCount;
+    uint32_t kept = set.animatedTransformCount;
+    const float* constant = set.constantValues;
+    for (uint32_t i = set.animatedTransformCount; i < set.transformBindingCount; ++i)
     {
-        kept = set.animatedTransformCount;
-        const float* constant = set.constantValues;
-        for (uint32_t i = set.animatedTransformCount; i < setTransforms; ++i)
-        {
-            const uint32_t attribute = set.transformBindings[i].attribute;
-            const uint32_t n = ConstantCount(attribute);
-            float current[4] = {};
-            bool have = false;
-            if (!optimised && bound[i])
-                LocalValue(*bound[i], attribute, current), have = attribute >= 1 && attribute <= 3;
-            else if (optimised && nodeOf[i] >= 0 && defaultPose && uint32_t(nodeOf[i]) < defaultPose->m_Count)
-                PoseValue(defaultPose->m_X[nodeOf[i]], attribute, current), have = attribute >= 1 && attribute <= 3;
-            if (have && Differs(constant, current, n))
-                kept = i + 1;
-            constant += n;
-        }
+        const uint32_t attribute = set.transformBindings[i].attribute;
+        const uint32_t n = ConstantCount(attribute);
+        float current[4] = {};
+        bool have = false;
+        if (!b.optimised && b.bound[i])
+            LocalValue(*b.bound[i], attribute, current), have = attribute >= 1 && attribute <= 3;
+        else if (b.optimised && b.nodeOf[i] >= 0 && b.defaultPose && uint32_t(b.nodeOf[i]) < b.defaultPose->m_Count)
+            PoseValue(b.defaultPose->m_X[b.nodeOf[i]], attribute, current), have = attribute >= 1 && attribute <= 3;
+        if (have && Differs(constant, current, n))
+            kept = i + 1;
+        constant += n;
     }
-    c->allowConstantClipSamplingOptimization = trim && kept == set.animatedTransformCount;
-    c->compareBeforeSet = IsRectTransform(&root);
+    return kept;
+}
 
-    // Per-kind indices of the kept bindings.
-    std::vector<int32_t> kindIndex(kept, -1);
+// The kept bindings' per-kind indices, and with a hierarchy the transforms
+// they write and what writing them changes.
+void BindKeptTransforms(GenericBindingBuild& b, AnimatorGenericBindingConstant& c, memory::Allocator& allocator)
+{
+    const uint32_t kept = b.kept;
+    b.kindIndex.assign(kept, -1);
     int32_t counts[4] = {};
     for (uint32_t i = 0; i < kept; ++i)
     {
-        const uint32_t attribute = set.transformBindings[i].attribute;
+        const uint32_t attribute = b.set.transformBindings[i].attribute;
         if (attribute >= 1 && attribute <= 3)
-            kindIndex[i] = counts[attribute]++;
+            b.kindIndex[i] = counts[attribute]++;
     }
-    if (!optimised)
+    if (b.optimised)
+        return;
+    c.transformBindingsCount = kept;
+    c.transformBindings = memory::NewArray<BoundTransformBinding>(allocator, kept);
+    for (uint32_t i = 0; i < kept; ++i)
     {
-        c->transformBindingsCount = kept;
-        c->transformBindings = memory::NewArray<BoundTransformBinding>(allocator, kept);
-        for (uint32_t i = 0; i < kept; ++i)
+        const uint32_t attribute = b.set.transformBindings[i].attribute;
+        Transform* target = b.bound[i];
+        c.transformBindings[i].attribute = int32_t(attribute);
+        c.transformBindings[i].transform = target;
+        if (target == nullptr)
+            continue;
+        if (target == &b.root)
         {
-            const uint32_t attribute = set.transformBindings[i].attribute;
-            c->transformBindings[i].attribute = int32_t(attribute);
-            c->transformBindings[i].transform = bound[i];
-            if (bound[i] == nullptr)
-                continue;
-            if (bound[i] == &root)
-            {
-                if (attribute == 1)
-                    c->rootPositionIndex = kindIndex[i];
-                else if (attribute == 2)
-                    c->rootRotationIndex = kindIndex[i];
-                else if (attribute == 3)
-                    c->rootScaleIndex = kindIndex[i];
-            }
-            if (attribute == 1 || attribute == 2)
-                c->transformChangedMask |= 3;
+            if (attribute == 1)
+                c.rootPositionIndex = b.kindIndex[i];
+            else if (attribute == 2)
+                c.rootRotationIndex = b.kindIndex[i];
             else if (attribute == 3)
-                c->transformChangedMask |= 3 | 8;
-            c->compareBeforeSet |= IsRectTransform(bound[i]);
+                c.rootScaleIndex = b.kindIndex[i];
         }
+        if (attribute == 1 || attribute == 2)
+            c.transformChangedMask |= 3;
+        else if (attribute == 3)
+            c.transformChangedMask |= 3 | 8;
+        c.compareBeforeSet |= IsRectTransform(target);
     }
+}
 
-    // Float and object-reference slots.
+// The float and object-reference curves, each bound to the property of
+// the transform its path names.
+void BindGenericCurves(const GenericBindingBuild& b, AnimatorGenericBindingConstant& c, memory::Allocator& allocator)
+{
     auto targetOf = [&](uint32_t path) -> Transform* {
-        if (!optimised)
+        if (!b.optimised)
         {
-            const BoundTransform* found = FindByPath(walked, path);
+            const BoundTransform* found = FindByPath(b.walked, path);
             return found ? found->transform : nullptr;
         }
         // A path that names no node of the skeleton binds nothing, rather
         // than the first transform that has no node either.
-        const int32_t node = skeleton ? SkeletonFindNode(*skeleton, path) : -1;
-        const BoundTransform* found = node >= 0 ? FindBySkeletonIndex(walked, node) : nullptr;
+        const int32_t node = b.skeleton ? SkeletonFindNode(*b.skeleton, path) : -1;
+        const BoundTransform* found = node >= 0 ? FindBySkeletonIndex(b.walked, node) : nullptr;
         return found ? found->transform : nullptr;
     };
+    const AnimationSetBindings& set = b.set;
     GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
-    c->genericBindingsCount = set.floatBindingCount;
-    c->genericBindings = memory::NewArray<GenericBoundCurve>(allocator, set.floatBindingCount);
+    c.genericBindingsCount = set.floatBindingCount;
+    c.genericBindings = memory::NewArray<GenericBoundCurve>(allocator, set.floatBindingCount);
     for (uint32_t i = 0; i < set.floatBindingCount; ++i)
         if (Transform* target = targetOf(set.floatBindings[i].path))
-            if (cache.BindCurve(set.floatBindings[i], *target, c->genericBindings[i]) == -1)
-                c->genericBindings[i] = GenericBoundCurve();
-    c->genericPPtrBindingsCount = set.integerBindingCount;
-    c->genericPPtrBindings = memory::NewArray<GenericBoundCurve>(allocator, set.integerBindingCount);
+            if (cache.BindCurve(set.floatBindings[i], *target, c.genericBindings[i]) == -1)
+                c.genericBindings[i] = GenericBoundCurve();
+    c.genericPPtrBindingsCount = set.integerBindingCount;
+    c.genericPPtrBindings = memory::NewArray<GenericBoundCurve>(allocator, set.integerBindingCount);
     for (uint32_t i = 0; i < set.integerBindingCount; ++i)
         if (Transform* target = targetOf(set.integerBindings[i].path))
-            if (cache.BindPPtrCurve(set.integerBindings[i], *target, c->genericPPtrBindings[i]) == -1)
-                c->genericPPtrBindings[i] = GenericBoundCurve();
+            if (cache.BindPPtrCurve(set.integerBindings[i], *target, c.genericPPtrBindings[i]) == -1)
+                c.genericPPtrBindings[i] = GenericBoundCurve();
+}
 
-    // The controller binding constant.
-    AnimatorControllerBindingConstant* cb = memory::New<AnimatorControllerBindingConstant>(allocator);
-    cb->avatar = avatar;
-    cb->controller = controller;
-    cb->animationSet = set.animationSet;
-    const ValueArrayConstant& full = *set.animationSet->m_DynamicFullValuesConstant;
-    const uint32_t valueCount = kept + full.m_Count - setTransforms;
-    cb->dynamicValuesConstant = CopyValueArrayConstant(full, valueCount, allocator);
-    cb->dynamicValuesDefault = CreateValueArray(cb->dynamicValuesConstant, allocator);
-    if (skeleton && skeleton->m_Count > 0)
-    {
-        cb->skeletonNodeCount = skeleton->m_Count;
-        cb->skeletonBindings = memory::NewArray<TransformValueBinding>(allocator, skeleton->m_Count);
-        for (uint32_t i = 0; i < kept; ++i)
-        {
-            const int32_t node = nodeOf[i];
-            if (node < 0 || uint32_t(node) >= skeleton->m_Count || kindIndex[i] < 0)
-                continue;
-            TransformValueBinding& tv = cb->skeletonBindings[node];
-            const uint32_t attribute = set.transformBindings[i].attribute;
-            (attribute == 1 ? tv.m_PositionIndex : attribute == 2 ? tv.m_QuaternionIndex : tv.m_ScaleIndex) =
-                uint32_t(kindIndex[i]);
-        }
-    }
-    cb->layerCount = controller ? controller->m_LayerCount : 0;
-    cb->rootMotionLayerMask = memory::NewArray<uint8_t>(allocator, cb->layerCount);
+// Per controller layer: whether its mask lets the root-motion bone through.
+void MaskRootMotionLayers(const GenericBindingBuild& b, AnimatorControllerBindingConstant& cb,
+                          memory::Allocator& allocator)
+{
+    const AvatarConstant* avatar = b.avatar;
+    const Skeleton* skeleton = b.skeleton;
+    cb.layerCount = b.controller ? b.controller->m_LayerCount : 0;
+    cb.rootMotionLayerMask = memory::NewArray<uint8_t>(allocator, cb.layerCount);
     const uint32_t rootMotionID =
         avatar && skeleton && avatar->m_RootMotionBoneIndex >= 0 && uint32_t(avatar->m_RootMotionBoneIndex) < skeleton->m_Count
             ? skeleton->m_ID[avatar->m_RootMotionBoneIndex]
             : 0;
-    for (uint32_t l = 0; l < cb->layerCount; ++l)
+    for (uint32_t l = 0; l < cb.layerCount; ++l)
     {
-        const LayerConstant* layer = controller->m_LayerArray[l].Get();
+        const LayerConstant* layer = b.controller->m_LayerArray[l].Get();
         const SkeletonMask* mask = layer ? layer->m_SkeletonMask.Get() : nullptr;
         bool passes = mask == nullptr || mask->m_Count == 0;
         for (uint32_t e = 0; !passes && e < mask->m_Count; ++e)
@@ -445,31 +448,62 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
                 passes = mask->m_Data[e].m_Weight > 0;
                 break;
             }
-        cb->rootMotionLayerMask[l] = passes ? 1 : 0;
+        cb.rootMotionLayerMask[l] = passes ? 1 : 0;
     }
-    c->controllerBindingConstant = cb;
+}
 
-    for (uint32_t i = 0; i < c->transformBindingsCount; ++i)
-        Listen(c->transformBindings[i].transform, GenericBindingDestroyed, c);
-    for (uint32_t i = 0; i < c->genericBindingsCount; ++i)
-        Listen(c->genericBindings[i].target, GenericBindingDestroyed, c);
-    for (uint32_t i = 0; i < c->genericPPtrBindingsCount; ++i)
-        Listen(c->genericPPtrBindings[i].target, GenericBindingDestroyed, c);
-
-    // Defaults from the scene.
-    ValueArray& defaults = *cb->dynamicValuesDefault;
-    if (!optimised)
+// The controller's view of the bindings: the value layout of the kept
+// bindings, the skeleton nodes' value slots and the root-motion layers.
+AnimatorControllerBindingConstant* CreateControllerBinding(const GenericBindingBuild& b, memory::Allocator& allocator)
+{
+    const AnimationSetBindings& set = b.set;
+    const Skeleton* skeleton = b.skeleton;
+    AnimatorControllerBindingConstant* cb = memory::New<AnimatorControllerBindingConstant>(allocator);
+    cb->avatar = b.avatar;
+    cb->controller = b.controller;
+    cb->animationSet = set.animationSet;
+    const ValueArrayConstant& full = *set.animationSet->m_DynamicFullValuesConstant;
+    const uint32_t valueCount = b.kept + full.m_Count - set.transformBindingCount;
+    cb->dynamicValuesConstant = CopyValueArrayConstant(full, valueCount, allocator);
+    cb->dynamicValuesDefault = CreateValueArray(cb->dynamicValuesConstant, allocator);
+    if (skeleton && skeleton->m_Count > 0)
     {
-        for (uint32_t i = 0; i < kept; ++i)
+        cb->skeletonNodeCount = skeleton->m_Count;
+        cb->skeletonBindings = memory::NewArray<TransformValueBinding>(allocator, skeleton->m_Count);
+        for (uint32_t i = 0; i < b.kept; ++i)
         {
-            Transform* t = bound[i];
-            const int32_t k = kindIndex[i];
+            const int32_t node = b.nodeOf[i];
+            if (node < 0 || uint32_t(node) >= skeleton->m_Count || b.kindIndex[i] < 0)
+                continue;
+            TransformValueBinding& tv = cb->skeletonBindings[node];
+            const uint32_t attribute = set.transformBindings[i].attribute;
+            (attribute == 1 ? tv.m_PositionIndex : attribute == 2 ? tv.m_QuaternionIndex : tv.m_ScaleIndex) =
+                uint32_t(b.kindIndex[i]);
+        }
+    }
+    MaskRootMotionLayers(b, *cb, allocator);
+    return cb;
+}
+
+// The defaults are read from the scene once everything is bound: the kept
+// transforms' local values (or the default pose), the bound curves' current
+// values and the controller's parameter defaults.
+void WriteSceneDefaults(const GenericBindingBuild& b, const AnimatorGenericBindingConstant& c,
+                        const AnimatorControllerBindingConstant& cb)
+{
+    ValueArray& defaults = *cb.dynamicValuesDefault;
+    if (!b.optimised)
+    {
+        for (uint32_t i = 0; i < b.kept; ++i)
+        {
+            Transform* t = b.bound[i];
+            const int32_t k = b.kindIndex[i];
             if (t == nullptr || k < 0)
                 continue;
             const Vector3f& p = t->GetLocalPosition();
             const Quaternionf& q = t->GetLocalRotation();
             const Vector3f& s = t->GetLocalScale();
-            switch (set.transformBindings[i].attribute)
+            switch (b.set.transformBindings[i].attribute)
             {
             case 1:
                 if (uint32_t(k) < defaults.m_PositionCount)
@@ -486,15 +520,16 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
             }
         }
     }
-    else if (skeleton && defaultPose && cb->skeletonBindings && defaultPose->m_Count == skeleton->m_Count)
-        SkeletonPoseToValueArray(*skeleton, *defaultPose, cb->skeletonBindings, defaults);
-    for (uint32_t i = 0; i < c->genericBindingsCount && i < defaults.m_FloatCount; ++i)
-        if (c->genericBindings[i].kind != kBoundNone)
-            defaults.m_FloatValues[i] = GetBoundCurveFloatValue(c->genericBindings[i]);
-    for (uint32_t i = 0; i < c->genericPPtrBindingsCount && i < defaults.m_IntCount; ++i)
-        if (c->genericPPtrBindings[i].kind != kBoundNone)
-            defaults.m_IntValues[i] = GetBoundCurveIntValue(c->genericPPtrBindings[i]);
-    const AnimationSet& animationSet = *set.animationSet;
+    else if (b.skeleton && b.defaultPose && cb.skeletonBindings && b.defaultPose->m_Count == b.skeleton->m_Count)
+        SkeletonPoseToValueArray(*b.skeleton, *b.defaultPose, cb.skeletonBindings, defaults);
+    for (uint32_t i = 0; i < c.genericBindingsCount && i < defaults.m_FloatCount; ++i)
+        if (c.genericBindings[i].kind != kBoundNone)
+            defaults.m_FloatValues[i] = GetBoundCurveFloatValue(c.genericBindings[i]);
+    for (uint32_t i = 0; i < c.genericPPtrBindingsCount && i < defaults.m_IntCount; ++i)
+        if (c.genericPPtrBindings[i].kind != kBoundNone)
+            defaults.m_IntValues[i] = GetBoundCurveIntValue(c.genericPPtrBindings[i]);
+    const AnimationSet& animationSet = *b.set.animationSet;
+    const ControllerConstant* controller = b.controller;
     const ValueArrayConstant* parameters = controller ? controller->m_Values.Get() : nullptr;
     const ValueArray* parameterDefaults = controller ? controller->m_DefaultValues.Get() : nullptr;
     if (parameters && parameterDefaults)
@@ -509,6 +544,43 @@ AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings
             defaults.m_FloatValues[slot] = parameterDefaults->m_FloatValues[value.m_Index];
         }
     }
+}
+
+// Both shapes: the walk, the transform bindings (with a hierarchy), the
+// bound curves, the controller binding constant and the defaults.
+AnimatorGenericBindingConstant* CreateGenericBindings(const AnimationSetBindings& set, Transform& root,
+                                                      const AvatarConstant* avatar,
+                                                      const ControllerConstant* controller, bool trim, bool optimised,
+                                                      memory::Allocator& allocator)
+{
+    const std::vector<BoundTransform> walked =
+        GenerateBoundTransforms(root, avatar, optimised ? kLookupNameID : kLookupSkeleton);
+    GenericBindingBuild b{set,
+                          root,
+                          avatar,
+                          controller,
+                          optimised,
+                          walked,
+                          avatar ? avatar->m_AvatarSkeleton.Get() : nullptr,
+                          avatar ? avatar->m_DefaultPose.Get() : nullptr};
+    AnimatorGenericBindingConstant* c = memory::New<AnimatorGenericBindingConstant>(allocator);
+    FindSetTransformTargets(b);
+    b.kept = CountKeptTransformBindings(b, trim);
+    c->allowConstantClipSamplingOptimization = trim && b.kept == set.animatedTransformCount;
+    c->compareBeforeSet = IsRectTransform(&root);
+    BindKeptTransforms(b, *c, allocator);
+    BindGenericCurves(b, *c, allocator);
+    AnimatorControllerBindingConstant* cb = CreateControllerBinding(b, allocator);
+    c->controllerBindingConstant = cb;
+
+    for (uint32_t i = 0; i < c->transformBindingsCount; ++i)
+        Listen(c->transformBindings[i].transform, GenericBindingDestroyed, c);
+    for (uint32_t i = 0; i < c->genericBindingsCount; ++i)
+        Listen(c->genericBindings[i].target, GenericBindingDestroyed, c);
+    for (uint32_t i = 0; i < c->genericPPtrBindingsCount; ++i)
+        Listen(c->genericPPtrBindings[i].target, GenericBindingDestroyed, c);
+
+    WriteSceneDefaults(b, *c, *cb);
     return c;
 }
 } // namespace

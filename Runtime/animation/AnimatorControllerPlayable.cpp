@@ -5,6 +5,7 @@
 #include "Runtime/animation/kinetra/BlobTransfer.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -492,11 +493,11 @@ int32_t AnimatorControllerPlayable::SetTrigger(uint32_t id)
 
 bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
 {
-    if (layer >= 0 && layer < GetLayerCount())
-        return true;
-    if (IsValid())
-        WarningStringObject(FormatString("Invalid Layer Index '%d'", layer), m_Controller ? m_Controller->GetInstanceID() : 0);
-    return false;
+    const bool inRange = layer >= 0 && layer < GetLayerCount();
+    // An invalid playable refuses without a warning.
+    VELTO_FAIL_IF_MODE_V(!inRange && IsValid(), FormatString("Invalid Layer Index '%d'", layer), kLogModeWarning,
+                         m_Controller ? m_Controller->GetInstanceID() : 0, false);
+    return inRange;
 }
 
 int32_t AnimatorControllerPlayable::GetLayerCount() const

@@ -146,11 +146,196 @@ struct Animator::Impl
     static void RetargetJob(void* a) { static_cast<Animator*>(a)->RetargetJob(); }
     static void IKJob(void* a) { static_cast<Animator*>(a)->IKJob(); }
     static void WriteJob(void* a) { static_cast<Animator*>(a)->WriteJob(); }
+
+    // The phases of UpdateAnimators, each with its own list of animators.
+    static void Evaluate(DirectorUpdateEntry* entries, uint32_t count, float graphStep, float unscaledStep,
+                         bool forced);
+    static int32_t CollectWritten(DirectorUpdateEntry* entries, uint32_t count, bool forced, AnimatorList& written,
+                                  AnimatorList& human);
+    static void RunIKLayers(const AnimatorList& human, int32_t ikLayers);
+    static void WriteProperties(const AnimatorList& written);
 };
 
 float Animator::TimeStep(float graphStep, float unscaledStep) const
 {
     return m_UpdateMode == UpdateUnscaled && IsWorldPlaying() ? unscaledStep : graphStep;
+}
+
+// Evaluation: the animators that take part this frame step and evaluate
+// (jobs), then fire their events and messages and apply root motion on the
+// main thread.
+void Animator::Impl::Evaluate(DirectorUpdateEntry* entries, uint32_t count, float graphStep, float unscaledStep,
+                              bool forced)
+{
+    // 1.
+    AnimatorList active;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Animator& a = *static_cast<Animator*>(entries[i].player);
+        // Skinning jobs of the last frame may still read the pose.
+        WaitForJobSyncPoint(a.m_JobFence);
+        a.m_JobFence = JobSyncPoint();
+        a.SetRootPlayable(entries[i].root);
+        if (!a.GetEnabled() && !forced)
+            continue;
+        if (!a.EnsureBound())
+            continue;
+        if (a.m_CullingMode == CullingSkipAll && !a.m_AvatarBinding.m_AvatarMemory->m_FirstEval && !a.m_Visible)
+            continue;
+        active.push_back(&a);
+    }
+    // 2.
+    for (uint32_t i = 0; i < active.size(); ++i)
+    {
+        Animator& a = *active[i];
+        const float step = a.TimeStep(graphStep, unscaledStep);
+        a.m_TimeStep = step;
+        a.m_AvatarBinding.m_AvatarInput->m_DeltaTime = step;
+        a.m_AvatarBinding.m_AvatarInput->m_LinearVelocityBlending = a.m_LinearVelocityBlending;
+        a.m_AvatarBinding.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
+        // A forced update (an animator that just became visible) shows
+        // the state the director's prepare walk stepped this frame to:
+        // stepping it again would run it ahead by a frame.
+        // New playables of this frame's step get their memory here, not
+        // on the workers.
+        a.HandSetupToPlayables();
+    }
+    // 3.
+    RunJobs(active, &Impl::EvaluateJob, [](Animator& a) { return a.IsBound(); });
+    // 4. and 5. Script callbacks: objects are not destroyed at once, and
+    // each step asks again whether the animator is still bound.
+    ForbidImmediateDestroy forbid;
+    for (uint32_t i = 0; i < active.size(); ++i)
+    {
+        Animator& a = *active[i];
+        if (!a.IsBound())
+            continue;
+        a.FireAnimationEvents();
+        if (a.IsBound())
+            a.SendStateMachineMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+    }
+    for (uint32_t i = 0; i < active.size(); ++i)
+    {
+        Animator& a = *active[i];
+        if (!a.IsBound())
+            continue;
+        a.ApplyRootMotion();
+        for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
+            if (ControllerMemory* memory = p->GetControllerMemory())
+                if (memory->m_FirstEval == 1)
+                    memory->m_FirstEval = 2;
+    }
+}
+
+// The visible animators whose poses are written; the human ones also go
+// through retargeting and IK. Returns the most IK layers of their
+// controllers.
+int32_t Animator::Impl::CollectWritten(DirectorUpdateEntry* entries, uint32_t count, bool forced, AnimatorList& written,
+                                       AnimatorList& human)
+{
+    int32_t ikLayers = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Animator& a = *static_cast<Animator*>(entries[i].player);
+        if (!a.GetEnabled() && !forced)
+            continue;
+        if (!a.EnsureBound())
+            continue;
+        if (!a.m_Visible)
+            continue;
+        // The pose is rewritten: its readers must be done.
+        WaitForJobSyncPoint(a.m_JobFence);
+        a.m_JobFence = JobSyncPoint();
+        written.push_back(&a);
+        a.FillControllerPlayables();
+        for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
+            if (p->IsValid())
+                ikLayers = std::max(ikLayers, p->GetLayerCount());
+        AvatarOutput& output = *a.m_AvatarBinding.m_AvatarOutput;
+        if (a.m_EvaluationSetup.m_IsHuman)
+        {
+            human.push_back(&a);
+            output.m_Retarget = true;
+            output.m_IKPass = true;
+        }
+        output.m_Write = true;
+    }
+    return ikLayers;
+}
+
+// Per IK layer: the scripts' IK pass on the main thread, then IK and write
+// again (jobs) for the animators whose layer asked for it.
+void Animator::Impl::RunIKLayers(const AnimatorList& human, int32_t ikLayers)
+{
+    auto bound = [](Animator& a) { return a.IsBound(); };
+    for (int32_t layer = 0; layer < ikLayers && human.size() > 0; ++layer)
+    {
+        {
+            ForbidImmediateDestroy forbid;
+            for (uint32_t i = 0; i < human.size(); ++i)
+            {
+                Animator& a = *human[i];
+                if (!a.IsBound())
+                    continue;
+                a.FillControllerPlayables();
+                bool pass = false;
+                for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
+                {
+                    const ControllerConstant* c = p->IsValid() ? p->GetControllerConstant() : nullptr;
+                    pass = pass || (c && uint32_t(layer) < c->m_LayerCount && c->m_LayerArray[layer]->m_IKPass);
+                }
+                if (pass)
+                    a.IKPass(layer);
+                if (!a.IsBound())
+                    continue;
+                AvatarOutput& output = *a.m_AvatarBinding.m_AvatarOutput;
+                output.m_IKPass = pass;
+                output.m_Write = pass;
+                output.m_Retarget = false;
+            }
+        }
+        RunJobs(human, &Impl::IKJob, bound);
+        RunJobs(human, &Impl::WriteJob, bound);
+    }
+}
+
+// On the main thread, after the poses: the animated properties (which may
+// run script code) and one transform notification per hierarchy.
+void Animator::Impl::WriteProperties(const AnimatorList& written)
+{
+    ForbidImmediateDestroy forbid;
+    for (uint32_t i = 0; i < written.size(); ++i)
+    {
+        Animator& a = *written[i];
+        if (!a.IsActive() || !a.IsBound())
+            continue;
+        const AnimatorGenericBindingConstant& g = *a.m_ControllerBinding.m_GenericBindingConstant;
+        const ValueArray* values = a.m_AvatarBinding.m_AvatarWorkspace->m_Values;
+        if (values)
+        {
+            SetGenericFloatPropertyValues(g, *values);
+            SetGenericPPtrPropertyValues(g, *values);
+        }
+        // A property write may have run script code or destroyed targets.
+        if (!a.IsBound())
+            continue;
+        if (a.m_HasTransformHierarchy)
+        {
+            if (Transform* root = a.GetTransformPtr())
+                SendTransformChanges(*root);
+        }
+        else
+        {
+            bool temporary = false;
+            SkeletonPose* pose = a.GetSkeletonPose(temporary);
+            if (pose && a.m_AvatarBinding.m_AvatarConstant && a.m_AvatarBinding.m_AvatarBindingConstant)
+                SetFlattenedSkeletonTransforms(*a.m_AvatarBinding.m_AvatarBindingConstant, g, *pose);
+            if (temporary)
+                a.FreeTemporaryPose(pose);
+        }
+        if (a.m_TimeStep != 0 && a.m_AvatarBinding.m_AvatarMemory)
+            a.m_AvatarBinding.m_AvatarMemory->m_FirstEval = false;
+    }
 }
 
 void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, bool evaluate, bool write, bool forced)
@@ -166,169 +351,24 @@ void Animator::UpdateAnimators(DirectorUpdateEntry* entries, uint32_t count, boo
     const float unscaledStep = graphStep;
 
     if (evaluate)
-    {
-        // 1.
-        AnimatorList active;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Animator& a = *static_cast<Animator*>(entries[i].player);
-            // Skinning jobs of the last frame may still read the pose.
-            WaitForJobSyncPoint(a.m_JobFence);
-            a.m_JobFence = JobSyncPoint();
-            a.SetRootPlayable(entries[i].root);
-            if (!a.GetEnabled() && !forced)
-                continue;
-            if (!a.EnsureBound())
-                continue;
-            if (a.m_CullingMode == CullingSkipAll && !a.m_AvatarBinding.m_AvatarMemory->m_FirstEval && !a.m_Visible)
-                continue;
-            active.push_back(&a);
-        }
-        // 2.
-        for (uint32_t i = 0; i < active.size(); ++i)
-        {
-            Animator& a = *active[i];
-            const float step = a.TimeStep(graphStep, unscaledStep);
-            a.m_TimeStep = step;
-            a.m_AvatarBinding.m_AvatarInput->m_DeltaTime = step;
-            a.m_AvatarBinding.m_AvatarInput->m_LinearVelocityBlending = a.m_LinearVelocityBlending;
-            a.m_AvatarBinding.m_AvatarMemory->m_SkeletonPoseOutputReady = false;
-            // A forced update (an animator that just became visible) shows
-            // the state the director's prepare walk stepped this frame to:
-            // stepping it again would run it ahead by a frame.
-            // New playables of this frame's step get their memory here, not
-            // on the workers.
-            a.HandSetupToPlayables();
-        }
-        // 3.
-        RunJobs(active, &Impl::EvaluateJob, [](Animator& a) { return a.IsBound(); });
-        // 4. and 5. Script callbacks: objects are not destroyed at once, and
-        // each step asks again whether the animator is still bound.
-        ForbidImmediateDestroy forbid;
-        for (uint32_t i = 0; i < active.size(); ++i)
-        {
-            Animator& a = *active[i];
-            if (!a.IsBound())
-                continue;
-            a.FireAnimationEvents();
-            if (a.IsBound())
-                a.SendStateMachineMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
-        }
-        for (uint32_t i = 0; i < active.size(); ++i)
-        {
-            Animator& a = *active[i];
-            if (!a.IsBound())
-                continue;
-            a.ApplyRootMotion();
-            for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
-                if (ControllerMemory* memory = p->GetControllerMemory())
-                    if (memory->m_FirstEval == 1)
-                        memory->m_FirstEval = 2;
-        }
-    }
+        Impl::Evaluate(entries, count, graphStep, unscaledStep, forced);
 
     if (write)
     {
         // 1.
         AnimatorList listA, listB;
-        int32_t ikLayers = 0;
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            Animator& a = *static_cast<Animator*>(entries[i].player);
-            if (!a.GetEnabled() && !forced)
-                continue;
-            if (!a.EnsureBound())
-                continue;
-            if (!a.m_Visible)
-                continue;
-            // The pose is rewritten: its readers must be done.
-            WaitForJobSyncPoint(a.m_JobFence);
-            a.m_JobFence = JobSyncPoint();
-            listA.push_back(&a);
-            a.FillControllerPlayables();
-            for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
-                if (p->IsValid())
-                    ikLayers = std::max(ikLayers, p->GetLayerCount());
-            AvatarOutput& output = *a.m_AvatarBinding.m_AvatarOutput;
-            if (a.m_EvaluationSetup.m_IsHuman)
-            {
-                listB.push_back(&a);
-                output.m_Retarget = true;
-                output.m_IKPass = true;
-            }
-            output.m_Write = true;
-        }
+        const int32_t ikLayers = Impl::CollectWritten(entries, count, forced, listA, listB);
         auto bound = [](Animator& a) { return a.IsBound(); };
         // 2.
         RunJobs(listB, &Impl::RetargetJob, bound);
         RunJobs(listB, &Impl::IKJob, bound);
         RunJobs(listB, &Impl::WriteJob, bound);
-        // 3. Per IK layer: the scripts' IK pass, then IK and write again.
-        for (int32_t layer = 0; layer < ikLayers && listB.size() > 0; ++layer)
-        {
-            {
-                ForbidImmediateDestroy forbid;
-                for (uint32_t i = 0; i < listB.size(); ++i)
-                {
-                    Animator& a = *listB[i];
-                    if (!a.IsBound())
-                        continue;
-                    a.FillControllerPlayables();
-                    bool pass = false;
-                    for (AnimatorControllerPlayable* p : a.m_ControllerPlayables)
-                    {
-                        const ControllerConstant* c = p->IsValid() ? p->GetControllerConstant() : nullptr;
-                        pass = pass || (c && uint32_t(layer) < c->m_LayerCount && c->m_LayerArray[layer]->m_IKPass);
-                    }
-                    if (pass)
-                        a.IKPass(layer);
-                    if (!a.IsBound())
-                        continue;
-                    AvatarOutput& output = *a.m_AvatarBinding.m_AvatarOutput;
-                    output.m_IKPass = pass;
-                    output.m_Write = pass;
-                    output.m_Retarget = false;
-                }
-            }
-            RunJobs(listB, &Impl::IKJob, bound);
-            RunJobs(listB, &Impl::WriteJob, bound);
-        }
+        // 3.
+        Impl::RunIKLayers(listB, ikLayers);
         // 4.
         RunJobs(listA, &Impl::WriteJob, bound);
         // 5.
-        ForbidImmediateDestroy forbid;
-        for (uint32_t i = 0; i < listA.size(); ++i)
-        {
-            Animator& a = *listA[i];
-            if (!a.IsActive() || !a.IsBound())
-                continue;
-            const AnimatorGenericBindingConstant& g = *a.m_ControllerBinding.m_GenericBindingConstant;
-            const ValueArray* values = a.m_AvatarBinding.m_AvatarWorkspace->m_Values;
-            if (values)
-            {
-                SetGenericFloatPropertyValues(g, *values);
-                SetGenericPPtrPropertyValues(g, *values);
-            }
-            // A property write may have run script code or destroyed targets.
-            if (!a.IsBound())
-                continue;
-            if (a.m_HasTransformHierarchy)
-            {
-                if (Transform* root = a.GetTransformPtr())
-                    SendTransformChanges(*root);
-            }
-            else
-            {
-                bool temporary = false;
-                SkeletonPose* pose = a.GetSkeletonPose(temporary);
-                if (pose && a.m_AvatarBinding.m_AvatarConstant && a.m_AvatarBinding.m_AvatarBindingConstant)
-                    SetFlattenedSkeletonTransforms(*a.m_AvatarBinding.m_AvatarBindingConstant, g, *pose);
-                if (temporary)
-                    a.FreeTemporaryPose(pose);
-            }
-            if (a.m_TimeStep != 0 && a.m_AvatarBinding.m_AvatarMemory)
-                a.m_AvatarBinding.m_AvatarMemory->m_FirstEval = false;
-        }
+        Impl::WriteProperties(listA);
     }
 }
 

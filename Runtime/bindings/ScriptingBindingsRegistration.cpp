@@ -2,48 +2,7 @@
 
 void RegisterScriptingBindings()
 {
-    RegisterAdvertisementBindings();
-    RegisterAnimationBindings();
-    RegisterAnimationCurveBindings();
-    RegisterApplicationBindings();
-    RegisterAudioBindings();
-    RegisterCameraBindings();
-    RegisterCanvasBindings();
-    RegisterCloudServiceBindings();
-    RegisterComputeBufferBindings();
-    RegisterDisplayBindings();
-    RegisterEventBindings();
-    RegisterGameCenterBindings();
-    RegisterGizmosBindings();
-    RegisterGLBindings();
-    RegisterGradientBindings();
-    RegisterIMGUIBindings();
-    RegisterGraphicsBindings();
-    RegisterInputBindings();
-    RegisterIOSFeaturesBindings();
-    RegisterLayerMaskBindings();
-    RegisterLightBindings();
-    RegisterMaterialBindings();
-    RegisterMathBindings();
-    RegisterMeshBindings();
-    RegisterMonoBehaviourBindings();
-    RegisterObjectBindings();
-    RegisterParticleSystemBindings();
-    RegisterPhysics2DBindings();
-    RegisterRectTransformUtilityBindings();
-    RegisterRendererBindings();
-    RegisterRenderSettingsBindings();
-    RegisterRenderTextureBindings();
-    RegisterResourcesBindings();
-    RegisterScreenBindings();
-    RegisterTextRenderingBindings();
-    RegisterTextureBindings();
-    RegisterScriptObjectBindings();
-    RegisterShaderBindings();
-    RegisterSphericalHarmonicsBindings();
-    RegisterSpriteBindings();
-    RegisterTimeBindings();
-    RegisterTransformBindings();
-    RegisterUIEventBindings();
-    RegisterWWWBindings();
+#define VELTO_ADD_BINDINGS(Name) Register##Name##Bindings();
+    VELTO_SCRIPTING_BINDINGS(VELTO_ADD_BINDINGS)
+#undef VELTO_ADD_BINDINGS
 }

@@ -2,51 +2,58 @@
 // The internal calls of the engine's managed API: one table per binding file,
 // added by RegisterScriptingBindings (called once by RegisterEngineModules)
 // and registered with the scripting bridge when its runtime starts. A new
-// subsystem's bindings add their file's function to RegisterScriptingBindings.
+// subsystem's bindings add their file's row to VELTO_SCRIPTING_BINDINGS.
 void RegisterScriptingBindings();
 
-// Each binding file's table; only RegisterScriptingBindings calls them.
-void RegisterAdvertisementBindings();
-void RegisterAnimationBindings();
-void RegisterAnimationCurveBindings();
-void RegisterApplicationBindings();
-void RegisterAudioBindings();
-void RegisterCameraBindings();
-void RegisterCanvasBindings();
-void RegisterCloudServiceBindings();
-void RegisterComputeBufferBindings();
-void RegisterDisplayBindings();
-void RegisterEventBindings();
-void RegisterGameCenterBindings();
-void RegisterGizmosBindings();
-void RegisterGLBindings();
-void RegisterGradientBindings();
-void RegisterIMGUIBindings();
-void RegisterGraphicsBindings();
-void RegisterInputBindings();
-void RegisterIOSFeaturesBindings();
-void RegisterLayerMaskBindings();
-void RegisterLightBindings();
-void RegisterMaterialBindings();
-void RegisterMathBindings();
-void RegisterMeshBindings();
-void RegisterMonoBehaviourBindings();
-void RegisterObjectBindings();
-void RegisterParticleSystemBindings();
-void RegisterPhysics2DBindings();
-void RegisterRectTransformUtilityBindings();
-void RegisterRendererBindings();
-void RegisterRenderSettingsBindings();
-void RegisterRenderTextureBindings();
-void RegisterResourcesBindings();
-void RegisterScreenBindings();
-void RegisterTextRenderingBindings();
-void RegisterTextureBindings();
-void RegisterScriptObjectBindings();
-void RegisterShaderBindings();
-void RegisterSphericalHarmonicsBindings();
-void RegisterSpriteBindings();
-void RegisterTimeBindings();
-void RegisterTransformBindings();
-void RegisterUIEventBindings();
-void RegisterWWWBindings();
+// Each binding file's table, by file name (XBindings.cpp defines
+// RegisterXBindings), in the order they are added; only
+// RegisterScriptingBindings calls them.
+#define VELTO_SCRIPTING_BINDINGS(X)                                                                                    \
+    X(Advertisement)                                                                                                   \
+    X(Animation)                                                                                                       \
+    X(AnimationCurve)                                                                                                  \
+    X(Application)                                                                                                     \
+    X(Audio)                                                                                                           \
+    X(Camera)                                                                                                          \
+    X(Canvas)                                                                                                          \
+    X(CloudService)                                                                                                    \
+    X(ComputeBuffer)                                                                                                   \
+    X(Display)                                                                                                         \
+    X(Event)                                                                                                           \
+    X(GameCenter)                                                                                                      \
+    X(Gizmos)                                                                                                          \
+    X(GL)                                                                                                              \
+    X(Gradient)                                                                                                        \
+    X(IMGUI)                                                                                                           \
+    X(Graphics)                                                                                                        \
+    X(Input)                                                                                                           \
+    X(IOSFeatures)                                                                                                     \
+    X(LayerMask)                                                                                                       \
+    X(Light)                                                                                                           \
+    X(Material)                                                                                                        \
+    X(Math)                                                                                                            \
+    X(Mesh)                                                                                                            \
+    X(MonoBehaviour)                                                                                                   \
+    X(Object)                                                                                                          \
+    X(ParticleSystem)                                                                                                  \
+    X(Physics2D)                                                                                                       \
+    X(RectTransformUtility)                                                                                            \
+    X(Renderer)                                                                                                        \
+    X(RenderSettings)                                                                                                  \
+    X(RenderTexture)                                                                                                   \
+    X(Resources)                                                                                                       \
+    X(Screen)                                                                                                          \
+    X(TextRendering)                                                                                                   \
+    X(Texture)                                                                                                         \
+    X(ScriptObject)                                                                                                    \
+    X(Shader)                                                                                                          \
+    X(SphericalHarmonics)                                                                                              \
+    X(Sprite)                                                                                                          \
+    X(Time)                                                                                                            \
+    X(Transform)                                                                                                       \
+    X(UIEvent)                                                                                                         \
+    X(WWW)
+
+#define VELTO_DECLARE_BINDINGS(Name) void Register##Name##Bindings();
+VELTO_SCRIPTING_BINDINGS(VELTO_DECLARE_BINDINGS)
+#undef VELTO_DECLARE_BINDINGS

@@ -1,9 +1,9 @@
 #include "Runtime/camera/CullingGroup.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/math/Simd.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/JobRanges.h"
 #include "Runtime/objects/Transform.h"

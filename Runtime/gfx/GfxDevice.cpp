@@ -5,7 +5,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GpuProgram.h"

@@ -1,9 +1,9 @@
 #include "Runtime/ios/TouchInput.h"
 
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/ios/GameControllerInput.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"

@@ -3,9 +3,9 @@
 // Library folder's "VeltoCache", each with an "__info" file, an index built
 // on the "ReadCacheIndex" thread, least-recently-used eviction and a
 // scratch area for downloads in progress.
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/threads/Thread.h"
 
 #include <atomic>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/meshes/Renderer.h"
@@ -373,11 +374,7 @@ void ParticleSystem::EnsureRenderer()
         return;
     EngineString error;
     Velto::Component* added = AddComponent(*go, kClassParticleSystemRenderer, nullptr, &error);
-    if (added == nullptr || !error.empty())
-    {
-        LogString(error.c_str());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(added == nullptr || !error.empty(), error, kLogModeMessage, 0);
     Renderer* renderer = static_cast<Renderer*>(added);
     if (renderer->GetMaterialCount() == 0)
         renderer->SetMaterialCount(1);

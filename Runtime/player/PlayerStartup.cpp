@@ -16,7 +16,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/ModuleInterfaces.h"

@@ -6,10 +6,8 @@
 #include "Runtime/player/RegistrationLists.h"
 
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/EngineRegistration.h"
@@ -45,21 +43,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassCollider, "Collider", kClassComponent, Velto::Component, true),
     VELTO_PLACEHOLDER_CLASS(kClassMeshCollider, "MeshCollider", kClassCollider, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassSphereCollider, "SphereCollider", kClassCollider, Velto::Component, false),
-    // animation
-    VELTO_PLACEHOLDER_CLASS(kClassMotion, "Motion", kClassNamedObject, NamedObject, true),
-    VELTO_PLACEHOLDER_CLASS(kClassAnimationClip, "AnimationClip", kClassMotion, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(kClassAvatar, "Avatar", kClassNamedObject, NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(kClassRuntimeAnimatorController, "RuntimeAnimatorController", kClassNamedObject,
-                            NamedObject, true),
-    VELTO_PLACEHOLDER_CLASS(kClassAnimatorController, "AnimatorController", kClassRuntimeAnimatorController,
-                            NamedObject, false),
-    VELTO_PLACEHOLDER_CLASS(kClassDirectorPlayer, "DirectorPlayer", kClassBehaviour, PlaceholderBehaviour, true),
-    VELTO_PLACEHOLDER_CLASS(kClassAnimator, "Animator", kClassDirectorPlayer, PlaceholderBehaviour, false),
-    // text
-    VELTO_PLACEHOLDER_CLASS(kClassGUIText, "GUIText", kClassGUIElement, PlaceholderBehaviour, false),
-    // particles
-    VELTO_PLACEHOLDER_CLASS(kClassParticleSystemRenderer, "ParticleSystemRenderer", kClassRenderer, PlaceholderRenderer,
-                            false),
     // networking, cloud services and analytics
     VELTO_PLACEHOLDER_CLASS(kClassNetworkManager, "NetworkManager", kClassGlobalGameManager, GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(kClassMasterServerInterface, "MasterServerInterface", kClassGlobalGameManager,
@@ -83,11 +66,9 @@ template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 
 const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"LegacyAnimation", &RegisterPlaceholderModule<0>},
-    {"Audio", &RegisterPlaceholderModule<1>},
     {"CloudWebServices", &RegisterPlaceholderModule<2>},
     {"Physics", &RegisterPlaceholderModule<4>},
     {"Analytics", &RegisterPlaceholderModule<8>},
-    {"IMGUI", &RegisterPlaceholderModule<9>},
 };
 } // namespace
 

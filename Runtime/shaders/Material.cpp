@@ -1,8 +1,8 @@
 #include "Runtime/shaders/Material.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"

@@ -204,6 +204,25 @@ bool IsDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// The bits of a color mask word: R 8, G 4, B 2, A 1.
+int ColorMaskBits(const char* p, size_t length)
+{
+    int mask = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        switch (p[i])
+        {
+            case 'R': case 'r': mask |= 8; break;
+            case 'G': case 'g': mask |= 4; break;
+            case 'B': case 'b': mask |= 2; break;
+            case 'A': case 'a': mask |= 1; break;
+            default: break;
+        }
+    }
+    return mask;
+}
+
 bool IsMaskChar(unsigned char c)
 {
     switch (c)
@@ -615,12 +634,68 @@ int Scanner::NextToken(TokenValue& value)
     return token;
 }
 
+// Color material mode reads only its two words: anything else up to one of
+// them is skipped, comments and all, so it scans on its own.
+int Scanner::ScanColorMaterial(TokenValue& value)
+{
+    const char* b = m_Buffer.data();
+    while (m_Pos < m_End && b[m_Pos] != '\0')
+    {
+        const char* p = b + m_Pos;
+        if (strncasecmp(p, "Emission", 8) == 0)
+        {
+            m_Pos += 8;
+            m_Mode = kScanInitial;
+            value.i = 1;
+            return kTok_COLOR_MATERIAL_MODE;
+        }
+        if (strncasecmp(p, "AmbientAndDiffuse", 17) == 0)
+        {
+            m_Pos += 17;
+            m_Mode = kScanInitial;
+            value.i = 2;
+            return kTok_COLOR_MATERIAL_MODE;
+        }
+        if (*p == '\n' || *p == '\r')
+            CountLineBreak();
+        else
+            ++m_Pos;
+    }
+    m_Ended = true;
+    return 0;
+}
+
+// A quoted string, which may span lines; a quote that is never closed is a
+// token of its own.
+int Scanner::ScanString(TokenValue& value)
+{
+    const char* b = m_Buffer.data();
+    size_t end = m_Pos + 1;
+    while (end < m_End && b[end] != '"')
+        ++end;
+    if (end < m_End)
+    {
+        for (size_t i = m_Pos + 1; i < end; ++i)
+            if (b[i] == '\n')
+                AdvanceLine();
+        value.s = CopyText(b + m_Pos + 1, end - m_Pos - 1);
+        m_Pos = end + 1;
+        return kTok_STRING;
+    }
+    ++m_Pos;
+    value.i = '"';
+    return '"';
+}
+
 int Scanner::Scan(TokenValue& value)
 {
     value.i = 0;
     value.s = nullptr;
     if (m_Ended)
         return 0;
+    // Nothing inside the loop enters that mode without returning.
+    if (m_Mode == kScanColorMaterial)
+        return ScanColorMaterial(value);
     const char* b = m_Buffer.data();
     for (;;)
     {
@@ -630,29 +705,6 @@ int Scanner::Scan(TokenValue& value)
             return 0;
         }
         const unsigned char c = static_cast<unsigned char>(b[m_Pos]);
-        if (m_Mode == kScanColorMaterial)
-        {
-            const char* p = b + m_Pos;
-            if (strncasecmp(p, "Emission", 8) == 0)
-            {
-                m_Pos += 8;
-                m_Mode = kScanInitial;
-                value.i = 1;
-                return kTok_COLOR_MATERIAL_MODE;
-            }
-            if (strncasecmp(p, "AmbientAndDiffuse", 17) == 0)
-            {
-                m_Pos += 17;
-                m_Mode = kScanInitial;
-                value.i = 2;
-                return kTok_COLOR_MATERIAL_MODE;
-            }
-            if (c == '\n' || c == '\r')
-                CountLineBreak();
-            else
-                ++m_Pos;
-            continue;
-        }
         if (c == ' ' || c == '\t')
         {
             ++m_Pos;
@@ -688,23 +740,7 @@ int Scanner::Scan(TokenValue& value)
             return 0;
         }
         if (c == '"')
-        {
-            size_t end = m_Pos + 1;
-            while (end < m_End && b[end] != '"')
-                ++end;
-            if (end < m_End)
-            {
-                for (size_t i = m_Pos + 1; i < end; ++i)
-                    if (b[i] == '\n')
-                        AdvanceLine();
-                value.s = CopyText(b + m_Pos + 1, end - m_Pos - 1);
-                m_Pos = end + 1;
-                return kTok_STRING;
-            }
-            ++m_Pos;
-            value.i = '"';
-            return '"';
-        }
+            return ScanString(value);
         if (c == '[')
         {
             const size_t length = PropertyRefLength(b + m_Pos);
@@ -737,21 +773,9 @@ int Scanner::Scan(TokenValue& value)
         }
         if (maskLength > 0 && maskLength >= run && maskLength >= numberLength)
         {
-            int mask = 0;
-            for (size_t i = 0; i < maskLength; ++i)
-            {
-                switch (b[m_Pos + i])
-                {
-                    case 'R': case 'r': mask |= 8; break;
-                    case 'G': case 'g': mask |= 4; break;
-                    case 'B': case 'b': mask |= 2; break;
-                    case 'A': case 'a': mask |= 1; break;
-                    default: break;
-                }
-            }
+            value.i = ColorMaskBits(b + m_Pos, maskLength);
             m_Pos += maskLength;
             m_Mode = kScanInitial;
-            value.i = mask;
             return kTok_COLOR_MASK;
         }
         if (numberLength > 0)

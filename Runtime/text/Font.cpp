@@ -3,6 +3,7 @@
 // the stored form in FontTransfer.cpp.
 #include "Runtime/text/Font.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/Texture.h"
@@ -293,11 +294,7 @@ void Font::SetCharacterRects(const std::vector<CharacterInfo>& records)
 
 void Font::SetFontNames(const std::vector<std::string>& names)
 {
-    if (!IsDynamic())
-    {
-        ErrorString("Font.names can only be set for dynamic fonts.");
-        return;
-    }
+    VELTO_FAIL_IF(!IsDynamic(), "Font.names can only be set for dynamic fonts.");
     if (names == m_FontNames)
         return;
     m_FontNames = names;

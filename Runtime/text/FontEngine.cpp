@@ -4,6 +4,7 @@
 // translation unit that includes FreeType.
 #include "Runtime/text/internal/FontEngine.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"
@@ -60,11 +61,7 @@ FT_Error InitFreeTypeLibrary(FT_Library* library, const FT_MemoryRec_& callbacks
 {
     FT_Memory memory =
         static_cast<FT_Memory>(AllocateWithLabelOptions(sizeof(FT_MemoryRec_), 16, kMemFont, 1, __FILE__, __LINE__));
-    if (memory == nullptr)
-    {
-        ErrorString("FT_Init_FreeType: cannot allocate memory manager");
-        return FT_Err_Out_Of_Memory;
-    }
+    VELTO_FAIL_IF_V(memory == nullptr, "FT_Init_FreeType: cannot allocate memory manager", FT_Err_Out_Of_Memory);
     *memory = callbacks;
     const FT_Error error = FT_New_Library(memory, library);
     if (error != 0)
@@ -223,17 +220,16 @@ FontFace FindFaceWithGlyph(FontFaceCache& cache, const FontKey& key, const std::
 
 FT_Int32 LoadFlagsOfMode(int mode)
 {
+    // The mode comes from the font's data.
+    VELTO_FAIL_IF_V(mode < kFontRenderingSmooth || mode > kFontRenderingOSDefault, "Unknown font rendering mode.",
+                    FT_LOAD_NO_HINTING);
     switch (mode)
     {
-        case kFontRenderingSmooth:
-        case kFontRenderingOSDefault:
-            return FT_LOAD_NO_HINTING;
         case kFontRenderingHinted:
             return FT_LOAD_DEFAULT;
         case kFontRenderingHintedMono:
             return FT_LOAD_TARGET_MONO;
-        default:
-            ErrorString("Unknown font rendering mode.");
+        default: // smooth and the OS default: no hinting
             return FT_LOAD_NO_HINTING;
     }
 }

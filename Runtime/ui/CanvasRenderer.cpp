@@ -1,5 +1,6 @@
 #include "Runtime/ui/CanvasRenderer.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -34,11 +35,7 @@ void RendererCanvasGroupChangedHandler(Object* receiver, int, MessageData*)
 
 bool SetMaterialAt(dynamic_array<InstanceID>& materials, Material* material, int index)
 {
-    if (index < 0 || index >= static_cast<int>(materials.size()))
-    {
-        ErrorString(kMaterialIndexOutOfBounds);
-        return false;
-    }
+    VELTO_FAIL_IF_V(index < 0 || index >= static_cast<int>(materials.size()), kMaterialIndexOutOfBounds, false);
     const InstanceID id = material != nullptr ? material->GetInstanceID() : 0;
     if (materials[index] == id)
         return false;

@@ -1,7 +1,7 @@
 #include "bench/support/BenchMain.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 
 #include <benchmark/benchmark.h>

@@ -2,135 +2,81 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 
-void AMBREL_CLASSES_FUNCTION(SampleScripts)();
-void AMBREL_CLASSES_FUNCTION(CanvasSampleScripts)();
-void AMBREL_CLASSES_FUNCTION(TweenSampleScripts)();
-void AMBREL_CLASSES_FUNCTION(ControlSampleScripts)();
-void AMBREL_CLASSES_FUNCTION(IMGUISampleScripts)();
-void AMBREL_CLASSES_FUNCTION(LocalizationKit)();
-void AMBREL_CLASSES_FUNCTION(VectrosityKit)();
-void AMBREL_CLASSES_FUNCTION(IOSFeaturesKit)();
-void AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer)();
-void AMBREL_CLASSES_FUNCTION(CurvyKit)();
-void AMBREL_CLASSES_FUNCTION(GameMessenger)();
-void AMBREL_CLASSES_FUNCTION(GameLevelPieces)();
-void AMBREL_CLASSES_FUNCTION(GameEditorCore)();
-void AMBREL_CLASSES_FUNCTION(GameJson)();
-void AMBREL_CLASSES_FUNCTION(GameSettings)();
-void AMBREL_CLASSES_FUNCTION(GameSkins)();
-void AMBREL_CLASSES_FUNCTION(GameSoundPlayer)();
-void AMBREL_CLASSES_FUNCTION(GameEventTracker)();
-void AMBREL_CLASSES_FUNCTION(GameCurveAnimators)();
-void AMBREL_CLASSES_FUNCTION(GamePrefabRegistry)();
-void AMBREL_CLASSES_FUNCTION(GameLevelSpawner)();
-void AMBREL_CLASSES_FUNCTION(GameLevelScreens)();
-void AMBREL_CLASSES_FUNCTION(GameClearBodiesButton)();
-void AMBREL_CLASSES_FUNCTION(GameLevelRules)();
-void AMBREL_CLASSES_FUNCTION(GameLevelTriggers)();
-void AMBREL_CLASSES_FUNCTION(GameLevelDisplay)();
-void AMBREL_CLASSES_FUNCTION(ThrownBody)();
-void AMBREL_CLASSES_FUNCTION(AimAids)();
-void AMBREL_CLASSES_FUNCTION(BodyFace)();
-void AMBREL_CLASSES_FUNCTION(MeshColorPulse)();
-void AMBREL_CLASSES_FUNCTION(GameSceneLoader)();
-void AMBREL_CLASSES_FUNCTION(GameLevelTimer)();
-void AMBREL_CLASSES_FUNCTION(GameSceneUI)();
-void AMBREL_CLASSES_FUNCTION(GameHud)();
-void AMBREL_CLASSES_FUNCTION(GameTutorial)();
-void AMBREL_CLASSES_FUNCTION(GameLevelTable)();
-void AMBREL_CLASSES_FUNCTION(GameHintRecorder)();
-void AMBREL_CLASSES_FUNCTION(GameMenuScreens)();
-void AMBREL_CLASSES_FUNCTION(GameLevelSelect)();
-void AMBREL_CLASSES_FUNCTION(GameLevelBackdrop)();
-void AMBREL_CLASSES_FUNCTION(GameLevelFile)();
-void AMBREL_CLASSES_FUNCTION(GameTapSpawner)();
-void AMBREL_CLASSES_FUNCTION(GameSceneUtilities)();
-void AMBREL_CLASSES_FUNCTION(GameEditorTools)();
-void AMBREL_CLASSES_FUNCTION(GameAudio)();
-void AMBREL_CLASSES_FUNCTION(GameWidgets)();
-void AMBREL_CLASSES_FUNCTION(GameDropdownList)();
-void AMBREL_CLASSES_FUNCTION(GamePagedGrid)();
-void AMBREL_CLASSES_FUNCTION(GameLanguageSelector)();
-void AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel)();
-void AMBREL_CLASSES_FUNCTION(GameSettingsScreen)();
-void AMBREL_CLASSES_FUNCTION(GameLocalizedText)();
-void AMBREL_CLASSES_FUNCTION(GameSceneComponents)();
-void AMBREL_CLASSES_FUNCTION(GameLevelNumberList)();
-void AMBREL_CLASSES_FUNCTION(GameCenterService)();
-void AMBREL_CLASSES_FUNCTION(GameAchievements)();
-void AMBREL_CLASSES_FUNCTION(GameAchievementTrackers)();
-void AMBREL_CLASSES_FUNCTION(GameScreenshots)();
-void AMBREL_CLASSES_FUNCTION(GameSmallServices)();
-void AMBREL_CLASSES_FUNCTION(GameLogConsole)();
-void AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader)();
-void AMBREL_CLASSES_FUNCTION(GamePlayLoader)();
-void AMBREL_CLASSES_FUNCTION(GameEditorInspector)();
-void AMBREL_CLASSES_FUNCTION(GameEditorFiles)();
+// One AMBREL_CLASSES block per file, by file name; the kits' blocks
+// (managed/kits/) go into the game's assembly list too.
+#define VELTO_GAME_BLOCKS(X)                                                                                           \
+    X(SampleScripts)                                                                                                   \
+    X(CanvasSampleScripts)                                                                                             \
+    X(TweenSampleScripts)                                                                                              \
+    X(ControlSampleScripts)                                                                                            \
+    X(IMGUISampleScripts)                                                                                              \
+    X(LocalizationKit)                                                                                                 \
+    X(VectrosityKit)                                                                                                   \
+    X(IOSFeaturesKit)                                                                                                  \
+    X(GameSplinePathDrawer)                                                                                            \
+    X(CurvyKit)                                                                                                        \
+    X(GameMessenger)                                                                                                   \
+    X(GameLevelPieces)                                                                                                 \
+    X(GameEditorCore)                                                                                                  \
+    X(GameJson)                                                                                                        \
+    X(GameSettings)                                                                                                    \
+    X(GameSkins)                                                                                                       \
+    X(GameSoundPlayer)                                                                                                 \
+    X(GameEventTracker)                                                                                                \
+    X(GameCurveAnimators)                                                                                              \
+    X(GamePrefabRegistry)                                                                                              \
+    X(GameLevelSpawner)                                                                                                \
+    X(GameLevelScreens)                                                                                                \
+    X(GameClearBodiesButton)                                                                                           \
+    X(GameLevelRules)                                                                                                  \
+    X(GameLevelTriggers)                                                                                               \
+    X(GameLevelDisplay)                                                                                                \
+    X(ThrownBody)                                                                                                      \
+    X(AimAids)                                                                                                         \
+    X(BodyFace)                                                                                                        \
+    X(MeshColorPulse)                                                                                                  \
+    X(GameSceneLoader)                                                                                                 \
+    X(GameLevelTimer)                                                                                                  \
+    X(GameSceneUI)                                                                                                     \
+    X(GameHud)                                                                                                         \
+    X(GameTutorial)                                                                                                    \
+    X(GameLevelTable)                                                                                                  \
+    X(GameHintRecorder)                                                                                                \
+    X(GameMenuScreens)                                                                                                 \
+    X(GameLevelSelect)                                                                                                 \
+    X(GameLevelBackdrop)                                                                                               \
+    X(GameLevelFile)                                                                                                   \
+    X(GameTapSpawner)                                                                                                  \
+    X(GameSceneUtilities)                                                                                              \
+    X(GameEditorTools)                                                                                                 \
+    X(GameAudio)                                                                                                       \
+    X(GameWidgets)                                                                                                     \
+    X(GameDropdownList)                                                                                                \
+    X(GamePagedGrid)                                                                                                   \
+    X(GameLanguageSelector)                                                                                            \
+    X(GamePhysicsTuningPanel)                                                                                          \
+    X(GameSettingsScreen)                                                                                              \
+    X(GameLocalizedText)                                                                                               \
+    X(GameSceneComponents)                                                                                             \
+    X(GameLevelNumberList)                                                                                             \
+    X(GameCenterService)                                                                                               \
+    X(GameAchievements)                                                                                                \
+    X(GameAchievementTrackers)                                                                                         \
+    X(GameScreenshots)                                                                                                 \
+    X(GameSmallServices)                                                                                               \
+    X(GameLogConsole)                                                                                                  \
+    X(GameSpriteImageLoader)                                                                                           \
+    X(GamePlayLoader)                                                                                                  \
+    X(GameEditorInspector)                                                                                             \
+    X(GameEditorFiles)
+
+#define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
+VELTO_GAME_BLOCKS(VELTO_DECLARE_BLOCK)
+#undef VELTO_DECLARE_BLOCK
 
 void RegisterGameClasses()
 {
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(SampleScripts));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CanvasSampleScripts));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(TweenSampleScripts));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ControlSampleScripts));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IMGUISampleScripts));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(LocalizationKit));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(VectrosityKit));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(IOSFeaturesKit));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSplinePathDrawer));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(CurvyKit));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMessenger));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelPieces));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorCore));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameJson));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettings));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSkins));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSoundPlayer));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEventTracker));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCurveAnimators));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePrefabRegistry));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSpawner));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelScreens));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameClearBodiesButton));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelRules));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTriggers));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelDisplay));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(ThrownBody));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(AimAids));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(BodyFace));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(MeshColorPulse));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneLoader));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTimer));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUI));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHud));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTutorial));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelTable));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameHintRecorder));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameMenuScreens));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelSelect));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelBackdrop));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelFile));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameTapSpawner));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneUtilities));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorTools));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAudio));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameWidgets));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameDropdownList));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePagedGrid));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLanguageSelector));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePhysicsTuningPanel));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSettingsScreen));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLocalizedText));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSceneComponents));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLevelNumberList));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameCenterService));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievements));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameAchievementTrackers));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameScreenshots));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSmallServices));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameLogConsole));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameSpriteImageLoader));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GamePlayLoader));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorInspector));
-    ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(GameEditorFiles));
+#define VELTO_ADD_BLOCK(Id) ambrel::AddRegistrationFunction(&AMBREL_CLASSES_FUNCTION(Id));
+    VELTO_GAME_BLOCKS(VELTO_ADD_BLOCK)
+#undef VELTO_ADD_BLOCK
 }

@@ -267,6 +267,41 @@ TEST_F(AudioSourceLayoutTest, DefaultsAndTheSettersLimits)
     EXPECT_EQ(source.GetPitch(), -1.0f) << "a PCM clip plays backwards";
 }
 
+// A refused pitch is a warning that names the source, not an error, and
+// leaves the pitch as it was.
+TEST_F(AudioSourceLayoutTest, ARefusedPitchWarnsWithTheSource)
+{
+    AudioSource& source = *NewObject<AudioSource>();
+    made.push_back(&source);
+    source.Reset();
+    source.SetPitch(0.5f);
+    AudioClip* streamed = MakeClip("", kAudioClipStreaming);
+    streamed->m_CompressionFormat = 1;
+    source.SetClip(streamed);
+    const struct
+    {
+        float pitch;
+        const char* text;
+    } cases[] = {
+        {std::numeric_limits<float>::infinity(), "Attempt to set pitch to infinite value"},
+        {-std::numeric_limits<float>::infinity(), "Attempt to set pitch to infinite value"},
+        {std::numeric_limits<float>::quiet_NaN(), "Attempt to set pitch to NaN value"},
+        {-1.0f, "Attempt to set pitch to a negative value"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        source.SetPitch(c.pitch);
+        EXPECT_EQ(source.GetPitch(), 0.5f);
+        const std::vector<velto::test::LogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_NE(entries[0].message.find(c.text), std::string::npos) << entries[0].message;
+        EXPECT_EQ(entries[0].mode, kLogModeWarning);
+        EXPECT_EQ(entries[0].instanceID, source.GetInstanceID());
+    }
+}
+
 // Writes the seed corpus of fuzz/audio_source_transfer: a source with curves
 // and a listener in their current forms (both byte orders, with and without
 // type trees) and sources stored as versions 1 and 2. Run on demand:

@@ -6,7 +6,7 @@
 #include "tests/animation/AnimatorTestSupport.h"
 
 #include "Runtime/animation/director/Director.h"
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/services/PlayerLoopServices.h"

@@ -14,7 +14,7 @@
 #include "Runtime/core/utility/CRC32.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"

@@ -224,6 +224,41 @@ TEST_F(LegacyAnimation, AnimatePhysicsAdvancesOnlyInFixedSteps)
     EXPECT_GT(m_Animation->GetState("a")->GetTime(), 0.0);
 }
 
+// Playing what the component lacks is refused, and nothing plays: an unknown
+// name is an error naming the component, a default clip outside the list a
+// plain message.
+TEST_F(LegacyAnimation, PlayingWhatTheComponentLacksIsRefused)
+{
+    Use({MoveClip("walk", 0, 10)});
+    AnimationClip* loose = MoveClip("loose", 0, 1);
+    m_Clips.push_back(loose);
+    m_Animation->SetDefaultClip(loose);
+    const struct
+    {
+        bool byName;
+        const char* text;
+        LogMode mode;
+        int instanceID;
+    } cases[] = {
+        {true, "The animation state jump could not be played because it couldn't be found!", kLogModeError,
+         m_Animation->GetInstanceID()},
+        {false, "Default clip could not be found in attached animations list.", kLogModeMessage, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
+        EXPECT_FALSE(c.byName ? m_Animation->Play("jump", kPlayStopAll)
+                              : m_Animation->PlayDefaultAnimation(kPlayStopAll));
+        EXPECT_FALSE(m_Animation->GetState("walk")->IsEnabled());
+        const std::vector<velto::test::LogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message.rfind(c.text, 0), 0u) << entries[0].message;
+        EXPECT_EQ(entries[0].mode, c.mode);
+        EXPECT_EQ(entries[0].instanceID, c.instanceID);
+    }
+}
+
 TEST_F(LegacyAnimation, NonLegacyClipsMakeNoStates)
 {
     AnimationClip* clip = MoveClip("generic", 0, 1);

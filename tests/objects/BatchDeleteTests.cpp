@@ -1,5 +1,5 @@
 // Background deletion on the "BatchDeleteObjects" thread.
-#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

@@ -1,7 +1,7 @@
 #include "tests/support/EngineTestEnvironment.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/player/EngineRegistration.h"
 
 #include <cstdlib>

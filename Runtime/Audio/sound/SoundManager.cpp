@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -317,11 +318,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
 {
     if (m_LoadState == kLoadStateFailed)
         return SoundChannel();
-    if (m_Disposed)
-    {
-        ErrorString("Error: Trying to play disposed sound!\n");
-        return SoundChannel();
-    }
+    VELTO_FAIL_IF_V(m_Disposed, "Error: Trying to play disposed sound!\n", SoundChannel());
     SoundManager* manager = GetSoundManager();
     if (manager == nullptr)
         return SoundChannel();

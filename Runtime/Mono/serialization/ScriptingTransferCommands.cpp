@@ -13,9 +13,9 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 

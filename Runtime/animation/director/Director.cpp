@@ -1,5 +1,6 @@
 #include "Runtime/animation/director/Director.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/JobQueue.h"
@@ -126,16 +127,8 @@ void DirectorGraph::SetTimeUpdateMode(int32_t mode)
 
 void DirectorGraph::Bind(Playable* root, DirectorPlayer* player, int32_t port, void* userData)
 {
-    if (root == nullptr)
-    {
-        ErrorString("The playable you are trying to bind is null.");
-        return;
-    }
-    if (player == nullptr)
-    {
-        ErrorString("The player you are trying to bind is null.");
-        return;
-    }
+    VELTO_FAIL_IF(root == nullptr, "The playable you are trying to bind is null.");
+    VELTO_FAIL_IF(player == nullptr, "The player you are trying to bind is null.");
     ConnectPlayables(root, PlayerOutputMarker(), -1, -1);
     m_Players.push_back(player);
     m_Ports.push_back(port < 0 ? int32_t(root->GetOutputCount()) - 1 : port);

@@ -1,5 +1,6 @@
 #include "Runtime/animation/director/Playable.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 
@@ -184,19 +185,14 @@ bool Playable::SetOutputConnection(Playable* target, int32_t port)
 {
     if (port == -1)
         port = 0;
-    if (port < 0 || uint32_t(port) >= m_Ports->outputs.size())
-    {
-        ErrorString("attempting to explicitely set an output connection to a non-existing port");
-        return false;
-    }
+    VELTO_FAIL_IF_V(port < 0 || uint32_t(port) >= m_Ports->outputs.size(),
+                    "attempting to explicitely set an output connection to a non-existing port", false);
     Playable*& slot = m_Ports->outputs[port];
-    if (slot != nullptr && slot != PlayerOutputMarker())
-    {
-        ErrorString(FormatString("Cannot connect output %d, it is already connected, the tree topology will be "
+    VELTO_FAIL_IF_V(slot != nullptr && slot != PlayerOutputMarker(),
+                    FormatString("Cannot connect output %d, it is already connected, the tree topology will be "
                                  "invalid. Disconnect it first",
-                                 port));
-        return false;
-    }
+                                 port),
+                    false);
     slot = target;
     return true;
 }
@@ -261,11 +257,8 @@ void DisconnectPlayableInput(Playable* playable, int32_t port)
     if (playable == nullptr)
         return;
     PlayablePortStorage* ports = playable->Ports();
-    if (port < 0 || uint32_t(port) >= ports->inputs.size())
-    {
-        ErrorString(FormatString("Attempt to disconnect invalid input (%d)", port));
-        return;
-    }
+    VELTO_FAIL_IF(port < 0 || uint32_t(port) >= ports->inputs.size(),
+                  FormatString("Attempt to disconnect invalid input (%d)", port));
     Playable* input = ports->inputs[port].playable;
     if (IsRealPlayable(input) && input->GetOutputCount() > 0)
         input->Ports()->outputs[0] = nullptr;

@@ -603,6 +603,239 @@ uint32_t CountSlotMotions(const StateMachineOutput& output, const StateMachineMe
     return n;
 }
 
+namespace
+{
+// A goto request jumps into a dynamic transition ahead of the transition
+// lists, so it is its own step; tells whether one started.
+bool StartGotoTransition(const StateMachineConstant& constant, const StateMachineInput& input,
+                         StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                         uint32_t sets, bool wasInTransition)
+{
+    GotoStateRequest& request = Goto(input, workspace);
+    if (!memory.m_ActiveGotoState || request.m_StateID == 0)
+        return false;
+    const uint32_t found = FindStateIndex(constant, request.m_StateID);
+    if (found == kNoState)
+        return false;
+    memory.m_ActiveGotoState = false;
+    memory.m_TransitionSourceStateIndex = kNoState;
+    memory.m_TransitionIndex = kNoState;
+    memory.m_NextStateIndex = found;
+    memory.m_InTransition = memory.m_InDynamicTransition = true;
+    memory.m_TransitionDuration = request.m_TransitionDuration;
+    memory.m_TransitionOffset = request.m_NormalizedTime;
+    memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+    memory.m_TransitionTime = request.m_TransitionTime;
+    memory.m_FixedTransition = request.m_FixedDuration;
+    memory.m_NextStatePreviousTime = request.m_NormalizedTime + request.m_TransitionTime;
+    memory.m_InInterruptedTransition = wasInTransition;
+    output.m_Interrupted = wasInTransition;
+    output.m_NextStateMessages = kEnterMessages;
+    if (wasInTransition)
+        FreezeCurrentSlot(input, output, sets);
+    return true;
+}
+
+// The transition lists to search, in order, and how far the running
+// transition's ordered interruption lets the search go.
+struct InterruptionPlan
+{
+    enum List
+    {
+        kAny,
+        kCurrent,
+        kNext,
+        kNone
+    };
+    List passes[3] = {kAny, kCurrent, kNone};
+    uint32_t passCount = 2;
+    int32_t restrictedPass = -1; // the last pass searched; -1: all of them
+    bool wholeList = false;      // the restricted pass searches its whole list
+};
+
+// The running transition's interruption source decides which lists may
+// interrupt it; without one, the any-state and current lists are searched.
+InterruptionPlan PlanInterruptions(const TransitionConstant* running, const StateMachineMemory& memory,
+                                   bool wasInTransition)
+{
+    using List = InterruptionPlan::List;
+    InterruptionPlan plan;
+    if (running)
+    {
+        switch (running->m_InterruptionSource)
+        {
+        case kInterruptionSource: plan.passCount = 2; break;
+        case kInterruptionDestination: plan.passCount = 2, plan.passes[1] = List::kNext; break;
+        case kInterruptionSourceThenDestination: plan.passCount = 3, plan.passes[2] = List::kNext; break;
+        case kInterruptionDestinationThenSource:
+            plan.passCount = 3, plan.passes[1] = List::kNext, plan.passes[2] = List::kCurrent;
+            break;
+        default: plan.passCount = 0; break;
+        }
+    }
+    else if (memory.m_InTransition)
+        plan.passCount = 0; // a transition whose constant is gone cannot be interrupted
+    // Ordered interruption.
+    if (running && wasInTransition && running->m_OrderedInterruption)
+    {
+        List own = List::kNone;
+        if (memory.m_TransitionSourceStateIndex == kNoState)
+            own = List::kAny;
+        else if (memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex)
+            own = List::kCurrent;
+        else
+            own = List::kNext;
+        for (uint32_t k = 0; k < plan.passCount; ++k)
+            if (plan.passes[k] == own)
+            {
+                plan.restrictedPass = int32_t(k);
+                break;
+            }
+        plan.wholeList = own == List::kNext;
+    }
+    return plan;
+}
+
+enum class TransitionSearch
+{
+    kNoneFired,
+    kFired,
+    kInvalidated, // a condition's script call invalidated the controller
+};
+
+// Searches the planned lists until one fires a transition; started gets the
+// transition's overshoot.
+TransitionSearch SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
+                                   StateMachineOutput& output, StateMachineMemory& memory,
+                                   StateMachineWorkspace& workspace, uint32_t sets, float p0, bool wasInTransition,
+                                   TransitionResult& started)
+{
+    using List = InterruptionPlan::List;
+    const TransitionConstant* running =
+        memory.m_InTransition
+            ? GetTransitionConstant(constant, memory.m_TransitionSourceStateIndex, memory.m_TransitionIndex)
+            : nullptr;
+    const InterruptionPlan plan = PlanInterruptions(running, memory, wasInTransition);
+    const float dtSpeed = input.m_DeltaTime * input.m_Speed;
+    for (uint32_t k = 0; k < plan.passCount; ++k)
+    {
+        if (plan.restrictedPass >= 0 && int32_t(k) > plan.restrictedPass)
+            break;
+        ListSearch search;
+        if (plan.passes[k] == List::kAny)
+        {
+            search.list = &constant.m_AnyStateTransitionConstantArray;
+            search.count = constant.m_AnyStateTransitionConstantCount;
+            search.source = kNoState;
+            search.window = {memory.m_CurrentStatePreviousTime, p0};
+        }
+        else
+        {
+            const bool next = plan.passes[k] == List::kNext;
+            if (next && !memory.m_InTransition)
+                continue;
+            const uint32_t s = next ? memory.m_NextStateIndex : memory.m_CurrentStateIndex;
+            const StateConstant& state = *constant.m_StateConstantArray[s];
+            search.list = &state.m_TransitionConstantArray;
+            search.count = state.m_TransitionConstantCount;
+            search.source = s;
+            if (next)
+            {
+                const float c = memory.m_NextStatePreviousTime;
+                const float d = memory.m_NextStateDuration;
+                search.window = {c, d == 0 || std::isinf(d) ? c : c - dtSpeed / d};
+            }
+            else
+                search.window = {memory.m_CurrentStatePreviousTime, p0};
+        }
+        if (int32_t(k) == plan.restrictedPass && !plan.wholeList && memory.m_TransitionIndex < search.count)
+            search.count = memory.m_TransitionIndex;
+        const bool was = memory.m_InTransition;
+        const bool fired = EvaluateTransitionList(search, constant, input, output, memory, workspace, started);
+        if (Invalidated(input))
+            return TransitionSearch::kInvalidated;
+        if (fired)
+        {
+            if (was)
+            {
+                output.m_Interrupted = true;
+                FreezeCurrentSlot(input, output, sets);
+            }
+            return TransitionSearch::kFired;
+        }
+    }
+    return TransitionSearch::kNoneFired;
+}
+
+// Advances the transition's time by this step (or by the overshoot of a
+// transition that just started) and returns its progress, clamped to [0, 1].
+float AdvanceTransitionTime(const StateMachineConstant& constant, const StateMachineInput& input,
+                            StateMachineMemory& memory, bool searchStarted, const TransitionResult& started)
+{
+    const TransitionConstant* running =
+        GetTransitionConstant(constant, memory.m_TransitionSourceStateIndex, memory.m_TransitionIndex);
+    const bool fixed = memory.m_FixedTransition || (running && running->m_HasFixedDuration);
+    float base = fixed ? 1 : memory.m_CurrentStateDuration;
+    if (base == 0)
+        base = 1;
+    const float step = searchStarted ? 0 : input.m_DeltaTime * input.m_Speed / base;
+    const float overshoot = searchStarted ? started.m_Overshoot : 0;
+    const float scale = !fixed ? 1 : (std::isinf(memory.m_CurrentStateDuration) ? 1 : memory.m_CurrentStateDuration);
+    const float increment =
+        memory.m_TransitionDuration == 0 ? 1 : (step + overshoot * scale) / memory.m_TransitionDuration;
+    memory.m_TransitionTime += increment;
+    return memory.m_TransitionTime < 0 ? 0 : (memory.m_TransitionTime > 1 ? 1 : memory.m_TransitionTime);
+}
+
+// Each motion set blends its two slots by the progress; a set with motions
+// on one side only fades that side's automatic weight instead.
+void WeighTransitionSlots(StateMachineOutput& output, const StateMachineMemory& memory, float* autoWeights,
+                          uint32_t sets, float progress)
+{
+    for (uint32_t i = 0; i < sets; ++i)
+    {
+        const bool currentHas = CountSlotMotions(output, memory, i, true) > 0;
+        const bool nextHas = CountSlotMotions(output, memory, i, false) > 0;
+        float nextWeight = progress;
+        if (!currentHas && nextHas)
+        {
+            autoWeights[i] = progress;
+            nextWeight = 1;
+        }
+        else if (!nextHas && currentHas)
+        {
+            autoWeights[i] = 1 - progress;
+            nextWeight = 0;
+        }
+        if (Playable* root = SlotRoot(output, i))
+        {
+            root->SetInputWeight(0, 1 - nextWeight);
+            root->SetInputWeight(1, nextWeight);
+        }
+    }
+}
+
+// A finished transition makes the next state current; its slot takes the
+// current one's place at the next evaluation.
+void CompleteTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                        StateMachineWorkspace& workspace, uint32_t sets)
+{
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentStateMessages = kExitMessages;
+    SetSlotMessageFlags(input, kExitMessages, output, sets, true);
+    memory.m_InTransition = memory.m_InInterruptedTransition = memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = memory.m_TransitionOffset = 0;
+    memory.m_TransitionIndex = memory.m_TransitionSourceStateIndex = kNoState;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    workspace.m_PendingSwap = true;
+}
+} // namespace
+
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
                           StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
 {
@@ -644,32 +877,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     for (uint32_t i = 0; i < sets; ++i)
         autoWeights[i] = CountSlotMotions(output, memory, i, true) > 0 ? 1.0f : 0.0f;
     // 5.
-    bool gotoStarted = false;
-    GotoStateRequest& request = Goto(input, workspace);
-    if (memory.m_ActiveGotoState && request.m_StateID != 0)
-    {
-        const uint32_t found = FindStateIndex(constant, request.m_StateID);
-        if (found != kNoState)
-        {
-            gotoStarted = true;
-            memory.m_ActiveGotoState = false;
-            memory.m_TransitionSourceStateIndex = kNoState;
-            memory.m_TransitionIndex = kNoState;
-            memory.m_NextStateIndex = found;
-            memory.m_InTransition = memory.m_InDynamicTransition = true;
-            memory.m_TransitionDuration = request.m_TransitionDuration;
-            memory.m_TransitionOffset = request.m_NormalizedTime;
-            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
-            memory.m_TransitionTime = request.m_TransitionTime;
-            memory.m_FixedTransition = request.m_FixedDuration;
-            memory.m_NextStatePreviousTime = request.m_NormalizedTime + request.m_TransitionTime;
-            memory.m_InInterruptedTransition = wasInTransition;
-            output.m_Interrupted = wasInTransition;
-            output.m_NextStateMessages = kEnterMessages;
-            if (wasInTransition)
-                FreezeCurrentSlot(input, output, sets);
-        }
-    }
+    const bool gotoStarted = StartGotoTransition(constant, input, output, memory, workspace, sets, wasInTransition);
     // 6.
     if (input.m_EvaluationMode == 0 && !memory.m_InDynamicTransition)
         return;
@@ -678,103 +886,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     TransitionResult started;
     if (!gotoStarted && !memory.m_InDynamicTransition)
     {
-        const TransitionConstant* running =
-            memory.m_InTransition
-                ? GetTransitionConstant(constant, memory.m_TransitionSourceStateIndex, memory.m_TransitionIndex)
-                : nullptr;
-        enum List
-        {
-            kAny,
-            kCurrent,
-            kNext,
-            kNone
-        };
-        List passes[3] = {kAny, kCurrent, kNone};
-        uint32_t passCount = 2;
-        if (running)
-        {
-            switch (running->m_InterruptionSource)
-            {
-            case kInterruptionSource: passCount = 2; break;
-            case kInterruptionDestination: passCount = 2, passes[1] = kNext; break;
-            case kInterruptionSourceThenDestination: passCount = 3, passes[2] = kNext; break;
-            case kInterruptionDestinationThenSource:
-                passCount = 3, passes[1] = kNext, passes[2] = kCurrent;
-                break;
-            default: passCount = 0; break;
-            }
-        }
-        else if (memory.m_InTransition)
-            passCount = 0; // a transition whose constant is gone cannot be interrupted
-        // Ordered interruption.
-        int32_t restrictedPass = -1;
-        bool wholeList = false;
-        if (running && wasInTransition && running->m_OrderedInterruption)
-        {
-            List own = kNone;
-            if (memory.m_TransitionSourceStateIndex == kNoState)
-                own = kAny;
-            else if (memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex)
-                own = kCurrent;
-            else
-                own = kNext;
-            for (uint32_t k = 0; k < passCount; ++k)
-                if (passes[k] == own)
-                {
-                    restrictedPass = int32_t(k);
-                    break;
-                }
-            wholeList = own == kNext;
-        }
-        const float dtSpeed = input.m_DeltaTime * input.m_Speed;
-        for (uint32_t k = 0; k < passCount; ++k)
-        {
-            if (restrictedPass >= 0 && int32_t(k) > restrictedPass)
-                break;
-            ListSearch search;
-            if (passes[k] == kAny)
-            {
-                search.list = &constant.m_AnyStateTransitionConstantArray;
-                search.count = constant.m_AnyStateTransitionConstantCount;
-                search.source = kNoState;
-                search.window = {memory.m_CurrentStatePreviousTime, p0};
-            }
-            else
-            {
-                const bool next = passes[k] == kNext;
-                if (next && !memory.m_InTransition)
-                    continue;
-                const uint32_t s = next ? memory.m_NextStateIndex : memory.m_CurrentStateIndex;
-                const StateConstant& state = *constant.m_StateConstantArray[s];
-                search.list = &state.m_TransitionConstantArray;
-                search.count = state.m_TransitionConstantCount;
-                search.source = s;
-                if (next)
-                {
-                    const float c = memory.m_NextStatePreviousTime;
-                    const float d = memory.m_NextStateDuration;
-                    search.window = {c, d == 0 || std::isinf(d) ? c : c - dtSpeed / d};
-                }
-                else
-                    search.window = {memory.m_CurrentStatePreviousTime, p0};
-            }
-            if (int32_t(k) == restrictedPass && !wholeList && memory.m_TransitionIndex < search.count)
-                search.count = memory.m_TransitionIndex;
-            const bool was = memory.m_InTransition;
-            const bool fired = EvaluateTransitionList(search, constant, input, output, memory, workspace, started);
-            if (Invalidated(input))
-                return;
-            if (fired)
-            {
-                searchStarted = true;
-                if (was)
-                {
-                    output.m_Interrupted = true;
-                    FreezeCurrentSlot(input, output, sets);
-                }
-                break;
-            }
-        }
+        const TransitionSearch search =
+            SearchTransitions(constant, input, output, memory, workspace, sets, p0, wasInTransition, started);
+        if (search == TransitionSearch::kInvalidated)
+            return;
+        searchStarted = search == TransitionSearch::kFired;
     }
     // 8.
     if (!memory.m_InTransition)
@@ -786,62 +902,16 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         SetSlotMessageFlags(input, kEnterMessages, output, sets, false);
     }
     // 10.
-    const TransitionConstant* running =
-        GetTransitionConstant(constant, memory.m_TransitionSourceStateIndex, memory.m_TransitionIndex);
-    const bool fixed = memory.m_FixedTransition || (running && running->m_HasFixedDuration);
-    float base = fixed ? 1 : memory.m_CurrentStateDuration;
-    if (base == 0)
-        base = 1;
-    const float step = searchStarted ? 0 : input.m_DeltaTime * input.m_Speed / base;
-    const float overshoot = searchStarted ? started.m_Overshoot : 0;
-    const float scale = !fixed ? 1 : (std::isinf(memory.m_CurrentStateDuration) ? 1 : memory.m_CurrentStateDuration);
-    const float increment =
-        memory.m_TransitionDuration == 0 ? 1 : (step + overshoot * scale) / memory.m_TransitionDuration;
-    memory.m_TransitionTime += increment;
-    const float progress = memory.m_TransitionTime < 0 ? 0 : (memory.m_TransitionTime > 1 ? 1 : memory.m_TransitionTime);
+    const float progress = AdvanceTransitionTime(constant, input, memory, searchStarted, started);
     // 11.
     AdvanceState(constant, input, output, memory, workspace, false, gotoStarted);
     const StateConstant& nextState = *constant.m_StateConstantArray[memory.m_NextStateIndex];
     output.m_IKOnFeet = output.m_IKOnFeet || nextState.m_IKOnFeet;
     // 12.
-    for (uint32_t i = 0; i < sets; ++i)
-    {
-        const bool currentHas = CountSlotMotions(output, memory, i, true) > 0;
-        const bool nextHas = CountSlotMotions(output, memory, i, false) > 0;
-        float nextWeight = progress;
-        if (!currentHas && nextHas)
-        {
-            autoWeights[i] = progress;
-            nextWeight = 1;
-        }
-        else if (!nextHas && currentHas)
-        {
-            autoWeights[i] = 1 - progress;
-            nextWeight = 0;
-        }
-        if (Playable* root = SlotRoot(output, i))
-        {
-            root->SetInputWeight(0, 1 - nextWeight);
-            root->SetInputWeight(1, nextWeight);
-        }
-    }
+    WeighTransitionSlots(output, memory, autoWeights, sets, progress);
     // 13.
     if (memory.m_TransitionTime >= 1)
-    {
-        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
-        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
-        memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
-        output.m_CurrentStateMessages = kExitMessages;
-        SetSlotMessageFlags(input, kExitMessages, output, sets, true);
-        memory.m_InTransition = memory.m_InInterruptedTransition = memory.m_InDynamicTransition = false;
-        memory.m_TransitionTime = memory.m_TransitionOffset = 0;
-        memory.m_TransitionIndex = memory.m_TransitionSourceStateIndex = kNoState;
-        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
-        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
-        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
-        memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
-        workspace.m_PendingSwap = true;
-    }
+        CompleteTransition(input, output, memory, workspace, sets);
 }
 
 void EvaluateControllerStateMachines(const ControllerConstant& constant, ControllerMemory& memory,

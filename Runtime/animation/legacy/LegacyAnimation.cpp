@@ -1,6 +1,7 @@
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 
 #include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
@@ -438,16 +439,12 @@ AnimationState* Animation::GetStateByClip(const AnimationClip* clip)
 bool Animation::Play(const std::string& name, int playMode)
 {
     AnimationState* state = GetState(name);
-    if (state == nullptr)
-    {
-        const std::string message = "The animation state " + name +
-                                    " could not be played because it couldn't be found!\nPlease attach an animation "
-                                    "clip with the name '" +
-                                    name + "' or call this function only for existing animations.";
-        ErrorStringObject(message, GetInstanceID());
-        // Nothing plays: the caller is told so.
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(state == nullptr,
+                         "The animation state " + name +
+                             " could not be played because it couldn't be found!\nPlease attach an animation "
+                             "clip with the name '" +
+                             name + "' or call this function only for existing animations.",
+                         kLogModeError, GetInstanceID(), false);
     PlayState(*state, playMode);
     return true;
 }
@@ -558,11 +555,8 @@ bool Animation::PlayDefaultAnimation(int playMode)
     if (clip == nullptr)
         return false;
     AnimationState* state = GetStateByClip(clip);
-    if (state == nullptr)
-    {
-        LogString("Default clip could not be found in attached animations list.");
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(state == nullptr, "Default clip could not be found in attached animations list.",
+                         kLogModeMessage, 0, false);
     PlayState(*state, playMode);
     return true;
 }

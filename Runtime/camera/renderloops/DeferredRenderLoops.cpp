@@ -1226,6 +1226,115 @@ bool RunDeferredShading(RenderLoop& loop, Material& material, dynamic_array<Rend
 
 // ---- Legacy deferred lighting -------------------------------------------
 
+// The light buffer: black and added in HDR, white and multiplied in LDR.
+// It is made on the first light that draws, so a frame without lights gets
+// a small stand-in instead.
+RenderTexture* RenderLegacyLightBuffer(DeferredFrame& f, RenderLoop& loop, Material& material, RenderTexture* normals,
+                                       RenderSurfaceBase* depth)
+{
+    Camera& camera = f.camera;
+    GfxDevice& device = f.device;
+    const float clear[4] = {f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f};
+    RenderTexture* lightBuffer = nullptr;
+    if (DepthTexturesSupported() && f.depthTexture != nullptr)
+        SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
+    SetFrameTexture(f, "_CameraNormalsTexture", normals);
+    LightMesh(kLightGeometryIcosahedron);
+    RunLightPasses(f,
+                   [&](DeferredLight& light)
+                   {
+                       if (lightBuffer == nullptr)
+                       {
+                           lightBuffer =
+                               Temporary(camera, 0, 0, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1,
+                                         "Light Buffer");
+                           if (lightBuffer == nullptr)
+                               return;
+                           loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
+                           BindTargets(1, &lightBuffer, depth, 4u);
+                           device.Clear(kGfxClearColor, clear, 1.0f, 0);
+                       }
+                       RenderDeferredLight(f, light, material, f.hdr ? 1 : 0, lightBuffer, depth);
+                   });
+    SetBuiltinVectorByName(device, "velto_LightmapFade", f.shadowFade.x, f.shadowFade.y, 1.0f, 1.0f);
+    if (lightBuffer == nullptr)
+    {
+        lightBuffer = Temporary(camera, 16, 16, 0, 0, 1, "Fake Light Buffer");
+        if (lightBuffer != nullptr)
+        {
+            RenderTexture::SetActive(lightBuffer);
+            device.Clear(kGfxClearColor, clear, 1.0f, 0);
+        }
+    }
+    loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
+    return lightBuffer;
+}
+
+// The final pass draws the objects again, reading the light buffer, with
+// its own batching by render state and pass.
+void DrawLegacyFinalPass(DeferredFrame& f, RenderLoop& loop, dynamic_array<RenderObjectData>& opaque)
+{
+    GfxDevice& device = f.device;
+    DrawBatcher batcher(device, f.context);
+    batcher.SetDynamicBatchingAllowed(false);
+    LightmapSTSetter lightmapST(batcher);
+    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    device.SetViewMatrix(loop.GetViewMatrix());
+    RenderStateKey currentKey;
+    bool haveKey = false;
+    int lastPass = -1;
+    const VertexChannelBindings* bindings = nullptr;
+    const float* lastSH = nullptr;
+    for (RenderObjectData& object : opaque)
+    {
+        const int sub = FindSubShaderWithPassType(object, kPassTypePrePassFinal);
+        if (sub < 0 || object.node == nullptr || object.node->renderer == nullptr || object.material == nullptr)
+            continue;
+        BaseRenderer& renderer = *object.node->renderer;
+        const RenderStateKey key = MakeRenderStateKey(object);
+        bool stateChanged = false;
+        if (!haveKey || !SameRenderState(key, currentKey))
+        {
+            batcher.Flush();
+            currentKey = key;
+            haveKey = true;
+            SetLODFadeState(device, f.context, object.node->lodFade);
+            SetOddNegativeScale(device, object.OddNegativeScale());
+            stateChanged = true;
+        }
+        lightmapST.Apply(renderer, object.staticBatchID);
+        const float* sh = ObjectSH();
+        if (lastSH == nullptr || std::memcmp(sh, lastSH, sizeof(float) * kForwardSHCoefficients) != 0)
+            SetSHConstants(batcher, sh);
+        lastSH = sh;
+        if (batcher.TakeVectorsChanged())
+            stateChanged = true;
+        const Prismel::SubShader& subShader = *object.shader->GetRuntime()->subShaders[size_t(sub)];
+        for (size_t p = 0; p < subShader.passes.size(); ++p)
+        {
+            if (subShader.passes[p]->passType != kPassTypePrePassFinal)
+                continue;
+            if (int(p) != lastPass)
+            {
+                batcher.Flush();
+                stateChanged = true;
+            }
+            if (stateChanged)
+            {
+                if (lighting.setupLightmaps != nullptr)
+                    lighting.setupLightmaps(renderer, f.context);
+                bindings = ApplyObjectPass(*object.material, object.shader, sub, int(p), f.context,
+                                           renderer.GetCustomProperties());
+                lastPass = int(p);
+                stateChanged = false;
+            }
+            if (bindings != nullptr)
+                batcher.Add(renderer, *object.node, object.subsetIndex, bindings, true);
+        }
+    }
+    batcher.Flush();
+}
+
 bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<RenderObjectData>& opaque,
                        DeferredPathOutput& out)
 {
@@ -1281,40 +1390,7 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     }
     f.depthTexture = depthOnly ? depthTexture : nullptr;
 
-    // Light buffer: black and added in HDR, white and multiplied in LDR.
-    const float clear[4] = {f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f, f.hdr ? 0.0f : 1.0f};
-    RenderTexture* lightBuffer = nullptr;
-    if (DepthTexturesSupported() && f.depthTexture != nullptr)
-        SetFrameTexture(f, "_CameraDepthTexture", f.depthTexture);
-    SetFrameTexture(f, "_CameraNormalsTexture", normals);
-    LightMesh(kLightGeometryIcosahedron);
-    RunLightPasses(f,
-                   [&](DeferredLight& light)
-                   {
-                       if (lightBuffer == nullptr)
-                       {
-                           lightBuffer =
-                               Temporary(camera, 0, 0, 0, f.hdr ? device.GetDefaultHDRRenderTextureFormat() : 0, 1,
-                                         "Light Buffer");
-                           if (lightBuffer == nullptr)
-                               return;
-                           loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
-                           BindTargets(1, &lightBuffer, depth, 4u);
-                           device.Clear(kGfxClearColor, clear, 1.0f, 0);
-                       }
-                       RenderDeferredLight(f, light, material, f.hdr ? 1 : 0, lightBuffer, depth);
-                   });
-    SetBuiltinVectorByName(device, "velto_LightmapFade", f.shadowFade.x, f.shadowFade.y, 1.0f, 1.0f);
-    if (lightBuffer == nullptr)
-    {
-        lightBuffer = Temporary(camera, 16, 16, 0, 0, 1, "Fake Light Buffer");
-        if (lightBuffer != nullptr)
-        {
-            RenderTexture::SetActive(lightBuffer);
-            device.Clear(kGfxClearColor, clear, 1.0f, 0);
-        }
-    }
-    loop.SetTemporaryTexture(kSlotLightBuffer, lightBuffer);
+    RenderTexture* lightBuffer = RenderLegacyLightBuffer(f, loop, material, normals, depth);
     FireCameraEvent(camera, kCameraEventAfterLighting, f.context);
 
     // Final pass: the objects again, reading the light buffer.
@@ -1326,66 +1402,7 @@ bool RunLegacyDeferred(RenderLoop& loop, Material& material, dynamic_array<Rende
     else
         SetFrameTexture(f, "_LightBuffer", f.hdr ? GetBlackTexture() : GetWhiteTexture());
     FireCameraEvent(camera, kCameraEventBeforeFinalPass, f.context);
-    {
-        DrawBatcher batcher(device, f.context);
-        batcher.SetDynamicBatchingAllowed(false);
-        LightmapSTSetter lightmapST(batcher);
-        const ForwardLightingSource& lighting = GetForwardLightingSource();
-        device.SetViewMatrix(loop.GetViewMatrix());
-        RenderStateKey currentKey;
-        bool haveKey = false;
-        int lastPass = -1;
-        const VertexChannelBindings* bindings = nullptr;
-        const float* lastSH = nullptr;
-        for (RenderObjectData& object : opaque)
-        {
-            const int sub = FindSubShaderWithPassType(object, kPassTypePrePassFinal);
-            if (sub < 0 || object.node == nullptr || object.node->renderer == nullptr || object.material == nullptr)
-                continue;
-            BaseRenderer& renderer = *object.node->renderer;
-            const RenderStateKey key = MakeRenderStateKey(object);
-            bool stateChanged = false;
-            if (!haveKey || !SameRenderState(key, currentKey))
-            {
-                batcher.Flush();
-                currentKey = key;
-                haveKey = true;
-                SetLODFadeState(device, f.context, object.node->lodFade);
-                SetOddNegativeScale(device, object.OddNegativeScale());
-                stateChanged = true;
-            }
-            lightmapST.Apply(renderer, object.staticBatchID);
-            const float* sh = ObjectSH();
-            if (lastSH == nullptr || std::memcmp(sh, lastSH, sizeof(float) * kForwardSHCoefficients) != 0)
-                SetSHConstants(batcher, sh);
-            lastSH = sh;
-            if (batcher.TakeVectorsChanged())
-                stateChanged = true;
-            const Prismel::SubShader& subShader = *object.shader->GetRuntime()->subShaders[size_t(sub)];
-            for (size_t p = 0; p < subShader.passes.size(); ++p)
-            {
-                if (subShader.passes[p]->passType != kPassTypePrePassFinal)
-                    continue;
-                if (int(p) != lastPass)
-                {
-                    batcher.Flush();
-                    stateChanged = true;
-                }
-                if (stateChanged)
-                {
-                    if (lighting.setupLightmaps != nullptr)
-                        lighting.setupLightmaps(renderer, f.context);
-                    bindings = ApplyObjectPass(*object.material, object.shader, sub, int(p), f.context,
-                                               renderer.GetCustomProperties());
-                    lastPass = int(p);
-                    stateChanged = false;
-                }
-                if (bindings != nullptr)
-                    batcher.Add(renderer, *object.node, object.subsetIndex, bindings, true);
-            }
-        }
-        batcher.Flush();
-    }
+    DrawLegacyFinalPass(f, loop, opaque);
     FireCameraEvent(camera, kCameraEventAfterFinalPass, f.context);
     if (lightBuffer != nullptr)
         RenderTexture::DiscardSurfaces(lightBuffer, true, true);

@@ -1,12 +1,12 @@
 #pragma once
 // Files kept in memory under "mem:/". Keys are case-folded (ASCII) and have
 // no parent entries: a file may exist without its folder.
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/MemoryLabels.h"
 #include "Runtime/core/memory/ThreadSharedObject.h"
 #include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/Mutex.h"
 
 #include <cstdint>
 

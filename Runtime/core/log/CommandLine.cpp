@@ -1,10 +1,10 @@
 #include "Runtime/core/log/CommandLine.h"
 
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
 
 #include <atomic>
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -28,7 +28,7 @@ bool IsOption(const char* argument, const char* name)
 {
     if (argument == nullptr || name == nullptr || argument[0] != '-')
         return false;
-    return CompareCaseInsensitive(argument + 1, name) == 0;
+    return strcasecmp(argument + 1, name) == 0;
 }
 
 void ApplyStackTraceLogType()

@@ -3,9 +3,9 @@
 #include "Runtime/core/log/Assert.h"
 
 // Memory reports through the log, so the log includes nothing of memory;
-// the log-once set, whose texts are kept under a memory label, is in
-// LogMessageOnce.cpp.
-#include "Runtime/core/threads/CurrentThread.h"
+// the log-once set, whose texts are kept under a memory label, is defined
+// with memory (Runtime/core/memory/LogMessageOnce.cpp).
+#include "Runtime/core/base/CurrentThread.h"
 
 #include <atomic>
 #include <cstdio>

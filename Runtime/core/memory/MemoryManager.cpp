@@ -1,5 +1,6 @@
 #include "Runtime/core/memory/MemoryManager.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
@@ -8,7 +9,6 @@
 #include "Runtime/core/memory/TLSAllocator.h"
 #include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/core/memory/VeltoDefaultAllocator.h"
-#include "Runtime/core/threads/CurrentThread.h"
 
 #include <algorithm>
 #include <atomic>

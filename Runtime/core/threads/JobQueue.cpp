@@ -1,9 +1,9 @@
 #include "Runtime/core/threads/JobQueue.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/threads/WorkStealingDeque.h"

@@ -1,11 +1,11 @@
 #include "Runtime/objects/serialize/PersistentManager.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/files/AsyncReadManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/CurrentThread.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
@@ -130,11 +131,8 @@ bool ParticleSystem::ComputeSimulationStart(float t, float& simulated)
     }
     const float end = a + start;
     st.time = std::fmod(start, duration);
-    if (!(f + end > end) || !(f + start > start))
-    {
-        ErrorStringObject(kPrecisionIssue, GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!(f + end > end) || !(f + start > start), kPrecisionIssue, kLogModeError, GetInstanceID(),
+                         false);
 
     // The carry continues as if the skipped time had been emitted: replay
     // the emission of [0, start) (a window reaching into earlier cycles

@@ -48,6 +48,8 @@ public:
 
 private:
     int Scan(TokenValue& value);
+    int ScanColorMaterial(TokenValue& value);
+    int ScanString(TokenValue& value);
     int ScanWord(TokenValue& value, size_t runLength);
     char* CopyText(const char* begin, size_t length);
     bool SkipBlockComment();

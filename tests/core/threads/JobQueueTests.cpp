@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/JobRanges.h"
 #include "Runtime/core/threads/ProcessorCount.h"

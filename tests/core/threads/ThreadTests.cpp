@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/threads/CurrentThread.h"
-#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/threads/Semaphore.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/threads/TimeBase.h"

@@ -97,6 +97,87 @@ class IncludeCheck(unittest.TestCase):
              ["Runtime/gfx/A.h:1: includes Runtime/physics/B.h, and the peers include each other round "
               "(Runtime/gfx -> Runtime/physics -> Runtime/meshes -> Runtime/gfx; 3 peers in the cycle)",
               "Runtime/meshes/E.h:1: includes Runtime/gfx/F.h"]),
+            ("an upward include in an X-macro row list",
+             {"Runtime/gfx/threaded/GfxCommands.def": '#include "Runtime/player/PlayerLoop.h"\n',
+              "Runtime/player/PlayerLoop.h": ""},
+             ["Runtime/gfx/threaded/GfxCommands.def:1: includes Runtime/player/PlayerLoop.h "
+              "(Runtime/player is above Runtime/gfx)"]),
+            ("an upward include in the grammar's prologue",
+             {"Runtime/shaders/ShaderGrammar.y": '%{\n#include "Runtime/player/PlayerLoop.h"\n%}\n',
+              "Runtime/player/PlayerLoop.h": ""},
+             ["Runtime/shaders/ShaderGrammar.y:2: includes Runtime/player/PlayerLoop.h "
+              "(Runtime/player is above Runtime/shaders)"]),
+            ("another subsystem's internal/ header",
+             {"Runtime/camera/Camera.cpp": '#include "Runtime/physics/internal/Body.h"\n',
+              "Runtime/physics/internal/Body.h": ""},
+             ["Runtime/camera/Camera.cpp:1: includes Runtime/physics/internal/Body.h, "
+              "an internal header of Runtime/physics"]),
+            ("a header of a folder internal by use, from another subsystem",
+             {"Runtime/shaders/Shader.cpp": '#include "../gfx/threaded/GfxDeviceClient.h"\n',
+              "Runtime/gfx/threaded/GfxDeviceClient.h": ""},
+             ["Runtime/shaders/Shader.cpp:1: includes ../gfx/threaded/GfxDeviceClient.h "
+              "(= Runtime/gfx/threaded/GfxDeviceClient.h), an internal header of Runtime/gfx"]),
+            ("an open GL seam, from a folder it is not open to",
+             {"Runtime/player/PlayerLoop.cpp": '#include "Runtime/gfx/gles/EntryPointsGLES.h"\n'
+                                               '#include "Runtime/gfx/gles/ContextGlueGLES.h"\n',
+              "Runtime/gfx/gles/EntryPointsGLES.h": "",
+              "Runtime/gfx/gles/ContextGlueGLES.h": ""},
+             ["Runtime/player/PlayerLoop.cpp:1: includes Runtime/gfx/gles/EntryPointsGLES.h, "
+              "an internal header of Runtime/gfx",
+              "Runtime/player/PlayerLoop.cpp:2: includes Runtime/gfx/gles/ContextGlueGLES.h, "
+              "an internal header of Runtime/gfx"]),
+            ("a stand-in's internal header, from another stand-in",
+             {"Platform/uikit/View.cpp": '#include "Platform/fmod/internal/Core.h"\n',
+              "Platform/fmod/internal/Core.h": ""},
+             ["Platform/uikit/View.cpp:1: includes Platform/fmod/internal/Core.h, "
+              "an internal header of Platform/fmod"]),
+            ("an engine include of the data builder and of the tests",
+             {"Runtime/objects/Thing.cpp": '#include "tools/databuild/Builder.h"\n',
+              "Classes/Shell.cpp": '#include "tests/support/ScopedLogCapture.h"\n',
+              "tools/databuild/Builder.h": "",
+              "tests/support/ScopedLogCapture.h": ""},
+             ["Runtime/objects/Thing.cpp:1: includes tools/databuild/Builder.h "
+              "(the engine includes nothing of tools/)",
+              "Classes/Shell.cpp:1: includes tests/support/ScopedLogCapture.h "
+              "(the engine includes nothing of tests/)"]),
+            ("a cycle inside one module, across its subfolders",
+             {"Runtime/camera/Camera.cpp": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+              "Runtime/camera/Camera.h": "",
+              "Runtime/camera/renderloops/RenderLoop.h": "",
+              "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'},
+             ["Runtime/camera/Camera.cpp:1: includes Runtime/camera/renderloops/RenderLoop.h, which closes "
+              "an include cycle of 2 units over 2 folders of Runtime/camera "
+              "(Runtime/camera, Runtime/camera/renderloops)",
+              "Runtime/camera/renderloops/RenderLoop.cpp:1: includes Runtime/camera/Camera.h"]),
+            ("an internal header that includes its own face back",
+             {"Runtime/physics/Physics2D.h": '#include "Runtime/physics/internal/Body.h"\n',
+              "Runtime/physics/internal/Body.h": '#include "../Physics2D.h"\n'},
+             ["Runtime/physics/Physics2D.h:1: includes Runtime/physics/internal/Body.h, which closes "
+              "an include cycle of 2 units over 2 folders of Runtime/physics",
+              "Runtime/physics/internal/Body.h:1: includes ../Physics2D.h (= Runtime/physics/Physics2D.h)"]),
+            ("a known cycle's line once the cycle is gone, and a cycle that outgrew its line",
+             {"scripts/layers-known-cycles.txt": "# still there\nRuntime/Audio Runtime/Audio/sound\n"
+                                                 "Runtime/camera Runtime/camera/renderloops\n",
+              "Runtime/camera/Camera.h": '#include "Runtime/camera/shadows/Shadows.h"\n',
+              "Runtime/camera/shadows/Shadows.h": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+              "Runtime/camera/renderloops/RenderLoop.h": '#include "Runtime/camera/Camera.h"\n'},
+             ["scripts/layers-known-cycles.txt:2: no include cycle runs over exactly "
+              "Runtime/Audio Runtime/Audio/sound any more; remove its line",
+              "Runtime/camera/Camera.h:1: includes Runtime/camera/shadows/Shadows.h, which closes an include "
+              "cycle of 3 units over 3 folders of Runtime/camera"]),
+            # No unit cycle: the libraries meet through different headers.
+            ("core's libraries that include each other both ways",
+             {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
+              "Runtime/core/memory/Label.h": "",
+              "Runtime/core/memory/Allocator.cpp": '#include "Runtime/core/log/Assert.h"\n',
+              "Runtime/core/log/Assert.h": "",
+              "Runtime/core/math/Vector3.h": '#include "Runtime/core/log/Assert.h"\n',
+              "Runtime/core/files/File.h": '#include "Runtime/core/math/Vector3.h"\n'},
+             ["Runtime/core/log/Log.h:1: includes Runtime/core/memory/Label.h, and core's libraries include "
+              "each other round (Runtime/core/log -> Runtime/core/memory -> Runtime/core/log; 2 peers",
+              "Runtime/core/memory/Allocator.cpp:1: includes Runtime/core/log/Assert.h",
+              "core's libraries in include order, lowest first (braces: a cycle): "
+              "{log, memory} < math < files"]),
         ]
         for name, files, expected in cases:
             with self.subTest(name):
@@ -116,11 +197,28 @@ class IncludeCheck(unittest.TestCase):
             ("a cycle inside one folder",
              {"Runtime/core/log/A.h": '#include "Runtime/core/log/B.h"\n',
               "Runtime/core/log/B.h": '#include "A.h"\n'}),
-            ("a cycle inside one module, across its subfolders",
-             {"Runtime/camera/Camera.cpp": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
+            ("internal headers from their own subsystem, and the GL seams from the folders they are open to",
+             {"Runtime/physics/Physics2D.cpp": '#include "internal/Body.h"\n',
+              "Runtime/physics/internal/Body.h": '#include "Runtime/physics/internal/Shape.h"\n',
+              "Runtime/physics/internal/Shape.h": "",
+              "Runtime/gfx/GfxDevice.cpp": '#include "Runtime/gfx/threaded/GfxDeviceClient.h"\n',
+              "Runtime/gfx/threaded/GfxDeviceClient.h": '#include "../gles/DeviceGLES.h"\n',
+              "Runtime/gfx/gles/DeviceGLES.h": "",
+              "Classes/GLESSurface.cpp": '#include "Runtime/gfx/gles/EntryPointsGLES.h"\n',
+              "Runtime/ios/GLESContextGlue.cpp": '#include "Runtime/gfx/gles/ContextGlueGLES.h"\n',
+              "Runtime/gfx/gles/EntryPointsGLES.h": "",
+              "Runtime/gfx/gles/ContextGlueGLES.h": ""}),
+            ("a cycle the known list names by its folders",
+             {"scripts/layers-known-cycles.txt": "Runtime/camera/renderloops Runtime/camera\n",
+              "Runtime/camera/Camera.cpp": '#include "Runtime/camera/renderloops/RenderLoop.h"\n',
               "Runtime/camera/Camera.h": "",
               "Runtime/camera/renderloops/RenderLoop.h": "",
               "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'}),
+            ("core's libraries one way",
+             {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
+              "Runtime/core/memory/Label.h": "",
+              "Runtime/core/threads/Mutex.cpp": '#include "Runtime/core/log/Log.h"\n'
+                                                '#include "Runtime/core/memory/Label.h"\n'}),
             ("a managed-side kit between the engine API and the game",
              {"managed/game/Level.cpp": '#include "managed/kits/curvy/Spline.h"\n',
               "managed/kits/curvy/Spline.h": '#include "managed/engine-api/Objects.h"\n',
@@ -136,6 +234,29 @@ class IncludeCheck(unittest.TestCase):
                 code, out = self.check(files)
                 self.assertEqual(code, 0, out)
                 self.assertEqual(out, "")
+
+
+class IncludeGraph(unittest.TestCase):
+    """scripts/check-layers --graph: the module graph as arrows."""
+
+    def test_prints_arrows_and_marks_those_up(self):
+        files = {"Runtime/player/PlayerLoop.cpp": '#include "Runtime/objects/Thing.h"\n'
+                                                  '#include "Runtime/core/log/Log.h"\n',
+                 "Runtime/objects/Thing.h": '#include "Runtime/player/Settings.h"\n',
+                 "Runtime/player/Settings.h": "",
+                 "Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
+                 "Runtime/core/memory/Label.h": ""}
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            code, out = run(os.path.join(SCRIPTS, "check-layers"), "--graph", root)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(out.splitlines(), [
+            "Runtime/core/log -> Runtime/core/memory",
+            "Runtime/objects -> Runtime/player  (up)",
+            "Runtime/player -> Runtime/core/log",
+            "Runtime/player -> Runtime/objects",
+            "4 arrows between 4 modules, 1 running up the layer order",
+        ])
 
 
 class LinkCheck(unittest.TestCase):

@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/base/Mutex.h"
 
 Mutex::Mutex()
 {

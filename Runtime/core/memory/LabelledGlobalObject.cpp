@@ -1,8 +1,8 @@
-#include "Runtime/core/log/LabelledGlobalObject.h"
+#include "Runtime/core/memory/LabelledGlobalObject.h"
 
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Mutex.h"
 
 #include <cstring>
 

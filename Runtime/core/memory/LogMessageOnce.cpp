@@ -1,11 +1,12 @@
 #include "Runtime/core/log/LogAssert.h"
 
-// The log-once set keeps its texts under the utility label, so it sits above
-// memory; the rest of the log stays below it (LogAssert.cpp).
-#include "Runtime/core/log/LabelledGlobalObject.h"
+// Declared with the log, defined here: the log-once set keeps its texts
+// under the utility label, so it sits with memory; the rest of the log stays
+// below memory (LogAssert.cpp).
+#include "Runtime/core/base/Mutex.h"
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/memory/LabelledGlobalObject.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Mutex.h"
 
 #include <new>
 #include <set>

@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/CurrentThread.h"
+#include "Runtime/core/base/CurrentThread.h"
 
 namespace
 {
