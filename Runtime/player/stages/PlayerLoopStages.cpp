@@ -1,7 +1,7 @@
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/Assert.h"
-#include "Runtime/core/threads/CurrentThread.h"
 
 #include <algorithm>
 
