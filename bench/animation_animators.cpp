@@ -25,11 +25,11 @@
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
+#include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
@@ -418,11 +418,12 @@ struct Scene
 
 Scene* gScene = nullptr;
 Scene* gSkeletonScene = nullptr;
+velto::test::ScopedServiceTable<PlayerServiceFunctions> gPlayer;
 
 bool SetUp()
 {
     StartObjectModelClasses();
-    GetPlayerServices().getGameClock = &BenchClock;
+    gPlayer.Override().getGameClock = &BenchClock;
     CreateWorkerJobQueue();
     gScene = new Scene(false);
     gSkeletonScene = new Scene(true);

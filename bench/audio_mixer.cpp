@@ -26,18 +26,18 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Behaviours.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -285,6 +285,7 @@ struct EngineWorld
 };
 
 ModuleCallbackLists g_Modules;
+velto::test::ScopedServiceTable<PlayerServiceFunctions> g_Player;
 std::vector<ScriptingImagePtr> g_Images;
 CommonScriptingClasses g_Common;
 std::filesystem::path g_Folder;
@@ -322,13 +323,13 @@ bool StartEngine()
     g_Modules.initialize.Invoke();
     g_Clock.deltaTime = 1.0f / 60.0f;
     g_Clock.invDeltaTime = 60.0f;
-    GetPlayerServices().getGameClock = &BenchClock;
+    g_Player.Override().getGameClock = &BenchClock;
     for (int s = 0; s < kSounds; ++s)
     {
         std::ofstream f(g_Folder / (std::to_string(s) + ".wav"), std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(g_Files[s].data()), std::streamsize(g_Files[s].size()));
     }
-    ok = GetIAudio() != nullptr;
+    ok = Service<IAudio>::Get() != nullptr;
     return ok;
 }
 

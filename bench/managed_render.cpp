@@ -16,8 +16,8 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"
@@ -126,7 +126,7 @@ bool BuildScene()
     SetManagerSlot(kInputManagerSlot, gInput);
     InitializeScreenManager();
     SetRenderingSizeFromSurface(kScreenWidth, kScreenHeight);
-    if (GetIPhysics2D() == nullptr)
+    if (Service<IPhysics2DWorld>::Get() == nullptr)
         return false;
 
     // Four cameras over the same view, one per layer 8..11; the first clears
@@ -194,7 +194,7 @@ void BM_SendMouseEventsNative(benchmark::State& state)
     using Names = VeltoEngine::SendMouseEvents;
     NativeHit last[3], pressed[3];
     std::vector<Camera*> cameras;
-    IPhysics2D* physics = GetIPhysics2D();
+    IPhysics2DWorld* physics = Service<IPhysics2DWorld>::Get();
     LiftTouch();
     benchrender::MouseTarget::s_Messages = 0;
     int64_t frame = 0;

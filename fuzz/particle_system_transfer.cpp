@@ -6,11 +6,11 @@
 // turned into render values. A floor stands in for the physics world, so
 // that world collisions (and the voxel cache, with whatever size the file
 // gave) run too.
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/particles/ParticlePhysics.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
-#include "Runtime/particles/ParticleSystem.h"
 #include "fuzz/driver/TransferRead.h"
 
 #include <algorithm>
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     transfer_read::StartClassesOnce();
     static FloorRaycast floor;
-    SetIRaycast(&floor);
+    Service<IRaycast>::Set(&floor);
     transfer_read::ReadEachObject(data, size, 8, &IsParticleSystem, &CheckRepaired);
     return 0;
 }

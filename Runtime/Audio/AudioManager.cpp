@@ -22,7 +22,6 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerServices.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,6 +41,14 @@ template <class T> T ClampSetting(T value, T low, T high)
     if (!(value >= low)) // a NaN takes the lower bound
         return low;
     return value > high ? high : value;
+}
+
+// The player's table, or one of null entries without a player.
+const AudioPlayerQueries& PlayerQueries()
+{
+    static const AudioPlayerQueries kNone;
+    const AudioPlayerQueries* queries = Service<AudioPlayerQueries>::Get();
+    return queries != nullptr ? *queries : kNone;
 }
 
 uint64_t ToClock(unsigned int hi, unsigned int lo)
@@ -361,8 +368,8 @@ bool AudioManager::InitFMODOutput()
     // The audio-session choice of the player settings; the sound system here
     // takes no driver data, so it only documents what would be asked.
     PlayerAudioSettings settings;
-    if (GetPlayerServices().getAudioSettings != nullptr)
-        settings = GetPlayerServices().getAudioSettings();
+    if (PlayerQueries().getAudioSettings != nullptr)
+        settings = PlayerQueries().getAudioSettings();
     const int sessionCategory = settings.prepareIOSForRecording ? 4 : settings.overrideIPodMusic ? 2 : 1;
     (void)sessionCategory;
 
@@ -635,7 +642,7 @@ void AudioManager::Update()
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     host.sampleRate.store(rate, std::memory_order_relaxed);
-    const int32_t pause = GetPlayerServices().getPlayerPause != nullptr ? GetPlayerServices().getPlayerPause() : 0;
+    const int32_t pause = PlayerQueries().getPlayerPause != nullptr ? PlayerQueries().getPlayerPause() : 0;
     const int32_t flags = (host.flags.load(std::memory_order_relaxed) & ~(kAudioHostRunning | kAudioHostPaused)) |
                           kAudioHostRunning | (pause != 0 ? kAudioHostPaused : 0);
     host.flags.store(flags, std::memory_order_relaxed);
@@ -754,7 +761,7 @@ AudioPluginEffect** AudioManager::RefreshPluginEffects(int& count)
         m_PluginEffects.reserve(1024);
     for (AudioPluginEffect* effect : m_PluginEffects)
         effect->m_Alive = effect->GetBuiltinType() != FMOD_DSP_TYPE_UNKNOWN;
-    const PlayerServiceFunctions& services = GetPlayerServices();
+    const AudioPlayerQueries& services = PlayerQueries();
     const int plugins = services.getNativePluginCount != nullptr ? services.getNativePluginCount() : 0;
     for (int i = 0; i < plugins && services.getNativeAudioEffectDefinitions != nullptr; ++i)
     {

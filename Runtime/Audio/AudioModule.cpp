@@ -2,15 +2,16 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
-#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioFilterHooks.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include "Platform/fmod/FMOD.h"
@@ -19,14 +20,9 @@ namespace
 {
 // The engine core reaches audio only through this: each operation forwards
 // to the audio manager, the sound manager or the script filters.
-class AudioModule final : public IAudio
+class AudioModule final : public IAudio, public IAudioFilters, public IAudioPlayerEvents
 {
 public:
-    void SetPause(bool paused) override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->SetListenerPause(paused);
-    }
     void SetPlayerPause(bool paused) override
     {
         if (AudioManager* manager = GetAudioManagerPointer())
@@ -50,11 +46,6 @@ public:
         if (dsp != nullptr)
             dsp->setBypass(bypass);
     }
-    void AudioManagerPostLoad(int mode) override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->PostLoad(mode);
-    }
 };
 
 // The loop's audio steps run only while the module is up, as they did when
@@ -64,13 +55,17 @@ AudioModule* gModule = nullptr;
 void CreateAudioModule()
 {
     gModule = velto::NewWithLabel<AudioModule>(kMemLabelAudio);
-    SetIAudio(gModule);
+    Service<IAudio>::Set(gModule);
+    Service<IAudioFilters>::Set(gModule);
+    Service<IAudioPlayerEvents>::Set(gModule);
 }
 
 void DestroyAudioModule()
 {
-    IAudio* module = GetIAudio();
-    SetIAudio(nullptr);
+    IAudio* module = Service<IAudio>::Get();
+    Service<IAudio>::Set(nullptr);
+    Service<IAudioFilters>::Set(nullptr);
+    Service<IAudioPlayerEvents>::Set(nullptr);
     gModule = nullptr;
     velto::DeleteWithLabel(static_cast<AudioModule*>(module), kMemLabelAudio);
 }

@@ -6,7 +6,7 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassID.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"

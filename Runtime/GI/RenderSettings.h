@@ -8,7 +8,7 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>
 #include <vector>

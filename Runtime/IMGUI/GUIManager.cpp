@@ -3,6 +3,7 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUI.h"
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -10,7 +11,6 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>
@@ -388,7 +388,7 @@ void CreateIMGUIModule()
 {
     if (gManager != nullptr)
         return;
-    SetIIMGUI(new IMGUIModule());
+    Service<IIMGUI>::Set(new IMGUIModule());
     gManager = new GUIManager();
     CreateGUIState();
 }
@@ -400,8 +400,8 @@ void DestroyIMGUIModule()
     DestroyGUIState();
     delete gManager;
     gManager = nullptr;
-    IIMGUI* module = GetIIMGUI();
-    SetIIMGUI(nullptr);
+    IIMGUI* module = Service<IIMGUI>::Get();
+    Service<IIMGUI>::Set(nullptr);
     delete static_cast<IMGUIModule*>(module);
 }
 

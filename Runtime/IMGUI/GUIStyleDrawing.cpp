@@ -4,12 +4,11 @@
 #include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/VertexData.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
@@ -88,7 +87,7 @@ float ImageScaleForWrap(const GUIStyle& style, const Rectf& r, Vector2f image)
 TextMeshCacheEntry* GenerateText(GUIState& gui, const GUIStyle& style, const GUIContentData& content, const Rectf& r,
                                  Color32 color, Vector2f image, bool styleSizeOnlyWithOwnFont, bool noWrap)
 {
-    TextRendering::ITextRendering* text = GetTextRenderingModule();
+    TextRendering::ITextRendering* text = Service<TextRendering::ITextRendering>::Get();
     if (text == nullptr)
         return nullptr;
     Font* font = SelectFont(style);
@@ -461,7 +460,7 @@ bool CalcGUIStyleMinMaxWidth(GUIState& gui, const GUIStyle& style, const GUICont
         minWidth = maxWidth = style.m_FixedWidth;
         return true;
     }
-    if (GetTextRenderingModule() == nullptr)
+    if (Service<TextRendering::ITextRendering>::Get() == nullptr)
         return false;
     float max = 0.0f;
     if (TextMeshCacheEntry* e = GenerateText(gui, style, content, Rectf(0, 0, 0, 0), Color32(255, 255, 255, 255),

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -12,7 +13,6 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -20,7 +20,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/TransferBase.h"
-#include "Runtime/objects/services/ModuleServices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -306,14 +305,14 @@ bool MonoBehaviour::IsScriptableObjectInstance() const
 ObjectGUIState* MonoBehaviour::GetOrCreateGUIState()
 {
     if (m_GUIState == nullptr)
-        if (IIMGUI* gui = GetIIMGUI())
+        if (IIMGUI* gui = Service<IIMGUI>::Get())
             m_GUIState = gui->CreateObjectGUIState(m_GUIStateDeleter);
     return m_GUIState;
 }
 
 FMOD::DSP* MonoBehaviour::GetOrCreateAudioFilterDSP()
 {
-    IAudio* audio = GetIAudio();
+    IAudioFilters* audio = Service<IAudioFilters>::Get();
     if (audio == nullptr)
         return nullptr;
     if (m_AudioFilter == nullptr)
@@ -327,14 +326,14 @@ FMOD::DSP* MonoBehaviour::GetOrCreateAudioFilterDSP()
 
 FMOD::DSP* MonoBehaviour::GetAudioFilterDSP() const
 {
-    IAudio* audio = GetIAudio();
+    IAudioFilters* audio = Service<IAudioFilters>::Get();
     return audio != nullptr && m_AudioFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioFilter) : nullptr;
 }
 
 void MonoBehaviour::SetAudioFilterBypass(bool bypass)
 {
     if (FMOD::DSP* dsp = GetOrCreateAudioFilterDSP())
-        GetIAudio()->SetBypassOnDSP(dsp, bypass);
+        Service<IAudioFilters>::Get()->SetBypassOnDSP(dsp, bypass);
 }
 
 const char* MonoBehaviour::GetName() const
@@ -584,7 +583,7 @@ void MonoBehaviour::AddToManagers()
     if (GetMethod(kSlotRenderObject) && gRenderObjectList != nullptr)
         m_RenderObjectNode.InsertBefore(*gRenderObjectList);
     if (GetMethod(kSlotOnGUI))
-        if (IIMGUI* gui = GetIIMGUI())
+        if (IIMGUI* gui = Service<IIMGUI>::Get())
             gui->RegisterGUIScript(m_GUINode);
 }
 
@@ -763,7 +762,7 @@ void MonoBehaviour::OnBeforeDestroy()
     // this behaviour until then.
     if (m_AudioFilter != nullptr)
     {
-        if (IAudio* audio = GetIAudio())
+        if (IAudioFilters* audio = Service<IAudioFilters>::Get())
             audio->DestroyAudioCustomFilter(m_AudioFilter);
         m_AudioFilter = nullptr;
     }
@@ -863,7 +862,7 @@ int MonoBehaviour::CallOnGUI(int layoutType, int skinMode)
     if (GetScriptingObject() == nullptr || method == nullptr)
         return 0;
     CallStartIfNeeded();
-    IIMGUI* gui = GetIIMGUI();
+    IIMGUI* gui = Service<IIMGUI>::Get();
     ObjectGUIState* state = GetOrCreateGUIState();
     if (gui == nullptr || state == nullptr || GetScriptingObject() == nullptr)
         return 0;
@@ -954,7 +953,7 @@ void MonoBehaviour::HandleNotification(Object* receiver, int messageIndex, Messa
         {
             // The 2D physics module makes the managed collision, on demand.
             ScriptingObjectPtr collision = data->scriptingObjectData;
-            IPhysics2D* physics = GetIPhysics2D();
+            IPhysics2D* physics = Service<IPhysics2D>::Get();
             if (collision == nullptr && physics != nullptr && data->value.pointer != nullptr)
                 collision = physics->CreateCollision2D(*data->GetPointer<const ContactRecord2D>());
             invocation.arguments.AddObject(collision);

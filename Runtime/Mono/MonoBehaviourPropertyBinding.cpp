@@ -1,7 +1,6 @@
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 
 #include <cstring>
 
@@ -34,7 +33,7 @@ bool MonoBehaviourPropertyBinding::GenerateBinding(const EngineString& attribute
 
 void InitializeMonoBehaviourAnimationBinding()
 {
-    IAnimation* animation = GetIAnimation();
+    IAnimation* animation = Service<IAnimation>::Get();
     if (animation == nullptr || gBinding != nullptr)
         return;
     gBinding = new MonoBehaviourPropertyBinding();

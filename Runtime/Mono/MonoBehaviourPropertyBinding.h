@@ -1,7 +1,7 @@
 #pragma once
 // The animation binding of script components: animates the enabled flag
 // ("m_Enabled") as a float curve.
-#include "Runtime/objects/services/AnimationServices.h"
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 
 constexpr int kMonoBehaviourBindingKind = 24;
 

@@ -16,8 +16,8 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TagManager.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
+#include "Runtime/objects/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptingObjects.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -258,8 +258,8 @@ ScriptComponentsModule gScriptComponentsModule;
 
 void InstallScriptComponents()
 {
-    SetIScriptComponents(&gScriptComponentsModule);
-    SetIScriptingObjects(&GetScriptingObjectsModule());
+    Service<IScriptComponents>::Set(&gScriptComponentsModule);
+    Service<IScriptingObjects>::Set(&GetScriptingObjectsModule());
 }
 
 ScriptingObjectPtr AddComponentWithType(GameObject& go, ScriptingObjectPtr type)

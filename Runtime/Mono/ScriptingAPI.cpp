@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
+#include "Runtime/objects/ScriptingObjects.h"
 
 using ambrel::Class;
 using ambrel::Method;

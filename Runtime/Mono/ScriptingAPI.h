@@ -178,7 +178,7 @@ ScriptingExceptionPtr ScriptingExceptionFromNameMsg(ScriptingImagePtr image, con
 
 // ---- the object model's slot ------------------------------------------------------
 // The bridge's side of the object model's runtime calls (IScriptingObjects,
-// Runtime/objects/services/ScriptingObjects.h), stored in its slot when the
+// Runtime/objects/ScriptingObjects.h), stored in its slot when the
 // bridge registers.
 class IScriptingObjects;
 IScriptingObjects& GetScriptingObjectsModule();

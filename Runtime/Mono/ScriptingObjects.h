@@ -30,5 +30,5 @@ bool SendScriptMessage(Velto::GameObject& go, const char* methodName, ScriptingO
 
 // Calls the static method VeltoEngine.<className>.<methodName> of the engine
 // assembly with the target's wrapper, when the assembly has it. The object
-// model reaches it through its slot (objects/services/ScriptingObjects.h).
+// model reaches it through its slot (Runtime/objects/ScriptingObjects.h).
 void CallEngineScriptCallback(const char* className, const char* methodName, Object& target);

@@ -26,6 +26,9 @@
 // AnimatorController.h (the controller assets), AnimationPlayables.h (the
 // playables an animator evaluates through) and AnimatorControllerPlayable.h
 // (the playable that runs a controller).
+#include "Runtime/core/utility/Service.h"
+
+#include <cstdint>
 
 // The subsystem's registration, called once by the engine's module
 // registration (Runtime/player/EngineRegistration.cpp): the former field
@@ -33,3 +36,28 @@
 // classes, the start-up entry of the binding cache and the module's own
 // (KinetraAnimation.h).
 void RegisterAnimation();
+
+// One state of a legacy Animation component as the network layer exchanges
+// it.
+struct AnimationStateNetworkRecord
+{
+    bool enabled = false;
+    float weight = 0.0f;
+    float time = 0.0f;
+};
+static_assert(sizeof(AnimationStateNetworkRecord) == 12, "a record is 12 bytes");
+
+// Reads and writes the states of a legacy Animation component, in the order
+// of its state list; each call builds the states first. count must not exceed
+// what GetStateCount returned. Stored with
+// Service<IAnimationStateNetworkProvider>::Set while the legacy animation
+// manager exists (legacy/AnimationStateNetworkProvider.h). Main thread.
+class Animation;
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual int32_t GetStateCount(Animation& animation) = 0;
+    virtual void WriteStates(Animation& animation, AnimationStateNetworkRecord* records, int32_t count) = 0;
+    virtual void ReadStates(Animation& animation, const AnimationStateNetworkRecord* records, int32_t count) = 0;
+    virtual ~IAnimationStateNetworkProvider() = default;
+};

@@ -19,10 +19,10 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include <cstdio>

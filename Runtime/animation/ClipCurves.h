@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/core/math/AnimationCurve.h"
 #include "Runtime/meshes/CompressedRotationCurve.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
-#include "Runtime/objects/services/AnimationServices.h"
 
 class AnimationState;
 

@@ -7,13 +7,13 @@
 // per class; a script's serialized fields likewise per script class (with
 // its fields of engine object types, for object-reference curves); custom
 // kinds go through the bindings other modules register
-// (AnimationServices.h). Main thread; no lock.
+// (Runtime/Mono/AnimationBindingRegistry.h). Main thread; no lock.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/objects/ScriptingTypes.h"
-#include "Runtime/objects/services/AnimationServices.h"
 
 class Object;
 class Transform;

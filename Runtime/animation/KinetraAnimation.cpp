@@ -1,5 +1,6 @@
 #include "Runtime/animation/KinetraAnimation.h"
 
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
@@ -8,10 +9,9 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
-#include "Runtime/objects/services/AnimationServices.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 
 #include <cstdio>
 
@@ -37,7 +37,7 @@ void ReportBoneMismatch(const Animator& animator)
     ErrorStringObject(static_cast<const char*>(message), avatar != nullptr ? avatar->GetInstanceID() : 0);
 }
 
-class KinetraAnimation final : public IAnimation
+class KinetraAnimation final : public IAnimation, public IAnimatorSkinning
 {
 public:
     bool GetBoneIndices(Velto::Component& component, const uint32_t* boneHashes, int count,
@@ -83,15 +83,19 @@ Matrix4x4f NodeMatrix(const kinetra::xform& x)
 void StartAnimationModule(void*)
 {
     SetSkinningJobFunction(&RunSkinMatrixJob);
-    if (GetIAnimation() == nullptr)
-        SetIAnimation(velto::NewWithLabel<KinetraAnimation>(kMemAnimation));
+    if (Service<IAnimation>::Get() != nullptr)
+        return;
+    KinetraAnimation* module = velto::NewWithLabel<KinetraAnimation>(kMemAnimation);
+    Service<IAnimation>::Set(module);
+    Service<IAnimatorSkinning>::Set(module);
 }
 
 void StopAnimationModule(void*)
 {
     SetSkinningJobFunction(nullptr);
-    IAnimation* module = GetIAnimation();
-    SetIAnimation(nullptr);
+    IAnimation* module = Service<IAnimation>::Get();
+    Service<IAnimation>::Set(nullptr);
+    Service<IAnimatorSkinning>::Set(nullptr);
     velto::DeleteWithLabel(static_cast<KinetraAnimation*>(module), kMemAnimation);
 }
 

@@ -8,7 +8,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/GameObjectHelpers.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DManager.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -205,7 +205,7 @@ ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr s
                                                             int32_t)
 {
     Camera& camera = Self(self);
-    IPhysics2D* physics = GetIPhysics2D();
+    IPhysics2DWorld* physics = Service<IPhysics2DWorld>::Get();
     Ray r;
     int mask = 0;
     if (physics == nullptr || !PrepareMouseRay(camera, ray, distance, r, mask))

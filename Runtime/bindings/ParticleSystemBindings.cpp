@@ -2,8 +2,7 @@
 // frame's particle jobs first, so no job reads the module meanwhile.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/particles/ParticleSystem.h"
 
 namespace
@@ -12,7 +11,7 @@ namespace
 ParticleSystem* ResolveAfterSync(ScriptingObjectPtr self)
 {
     ResolveSelf<ParticleSystem>(self);
-    if (IParticleSystem* module = GetIParticleSystem())
+    if (IParticleSystem* module = Service<IParticleSystem>::Get())
         module->SyncAndUpdateAll();
     return ResolveSelf<ParticleSystem>(self);
 }

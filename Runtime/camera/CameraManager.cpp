@@ -10,7 +10,6 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/shaders/PropertySheet.h"
 
@@ -204,7 +203,7 @@ void CameraManager::OnRenderTextureReleased(const RenderSurfaceBase* surface)
 
 void UpdateRendererSceneRegistrations()
 {
-    if (IParticleSystem* particles = GetIParticleSystem())
+    if (IParticleSystem* particles = Service<IParticleSystem>::Get())
         particles->SyncAndUpdateAll();
     Renderer::ProcessPendingSceneRegistrations(true);
 }

@@ -2,6 +2,7 @@
 // The running cameras, screen and texture cameras each sorted by depth
 // (equal depths keep the order they joined in); joins and leaves during a
 // render wait until it ends. Renders every camera once per frame. Main thread.
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/Behaviour.h"
 
 #include <cstdint>
@@ -12,6 +13,16 @@ struct RenderSurfaceBase;
 struct CullResults;
 struct CullingInputs;
 struct ShaderPassContext;
+
+// The particle module, stored with Service<IParticleSystem>::Set while it
+// exists: finishes the frame's pending particle update, so that what reads
+// its systems (their renderers' bounds among them) sees it whole.
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() = default;
+    virtual void SyncAndUpdateAll() = 0;
+};
 
 class CameraManager
 {

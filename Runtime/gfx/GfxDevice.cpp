@@ -532,7 +532,7 @@ public:
 constinit DeviceServices gDeviceServices;
 } // namespace
 
-void InstallGfxDeviceServices()
+void ProvideGfxDeviceServices()
 {
-    SetIGfxDeviceServices(&gDeviceServices);
+    Service<IGfxDeviceServices>::Set(&gDeviceServices);
 }

@@ -142,7 +142,7 @@ GfxDeviceModuleCallbacks& GetGfxDeviceModuleCallbacks()
 
 void RegisterGfxDevice()
 {
-    InstallGfxDeviceServices();
+    ProvideGfxDeviceServices();
     gModuleCallbacks.textRendering[0].Clear();
     gModuleCallbacks.textRendering[1].Clear();
     gModuleCallbacks.canvas.Clear();

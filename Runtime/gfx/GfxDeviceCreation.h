@@ -51,5 +51,6 @@ GfxDeviceModuleCallbacks& GetGfxDeviceModuleCallbacks();
 // Registers the device module: start-up entries of the plug-in registry and
 // the graphics interface, and the module's cleared lists.
 void RegisterGfxDevice();
-// Stores the device's side of the object model's services in their slot.
-void InstallGfxDeviceServices();
+// Stores the device's side of the object model's services in their slot
+// (Service<IGfxDeviceServices>).
+void ProvideGfxDeviceServices();

@@ -3,7 +3,7 @@
 // renderer ids, topologies, shader stages, surfaces, draw ranges and buffer
 // records. No behaviour beyond trivial helpers.
 #include "Runtime/objects/TransformScaleKind.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>
 

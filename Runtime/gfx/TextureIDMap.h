@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide map from texture IDs to the back end's native texture records.
 // Created by device creation; used on the device's thread.
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "Runtime/meshes/LocalWind.h"
 
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 
 #include <algorithm>
 #include <cmath>

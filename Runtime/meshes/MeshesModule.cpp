@@ -84,10 +84,7 @@ void RegisterMeshes()
     SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     AddTerrainStaticsStartupEntry();
-    RendererServiceFunctions& services = GetRendererServices();
-    services.setMeshFilterMesh = &SetFilterMesh;
-    services.getMaterialCount = &MaterialCountOf;
-    services.setMaterial = &SetMaterialOf;
-    services.getSpriteRendererSprite = &SpriteOf;
+    static RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
+    Service<RendererServiceFunctions>::Set(&services);
     AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

@@ -9,8 +9,8 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
 

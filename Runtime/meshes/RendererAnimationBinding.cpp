@@ -4,7 +4,6 @@
 #include "Runtime/meshes/RendererAnimationBinding.h"
 
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -298,7 +297,7 @@ IAnimationBinding* CreateRendererAnimationBinding(int kind)
 
 void RegisterRendererAnimationBindings()
 {
-    IAnimation* animation = GetIAnimation();
+    IAnimation* animation = Service<IAnimation>::Get();
     if (animation == nullptr || gBindings[0] != nullptr)
         return;
     EmissionColorName();

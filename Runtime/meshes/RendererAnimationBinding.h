@@ -4,8 +4,8 @@
 // properties through the renderer's own property block (kind 22) and the
 // sprite of a sprite renderer (kind 23). Registered only while the animation
 // module is present. Main thread.
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/core/math/Color.h"
-#include "Runtime/objects/services/AnimationServices.h"
 
 class Renderer;
 

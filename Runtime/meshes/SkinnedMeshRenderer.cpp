@@ -5,7 +5,6 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
@@ -13,7 +12,6 @@
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/AnimationServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -659,7 +657,7 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
         ClearAnimatorBinding(); // the animator is gone: look again
     }
     m_AnimatorBindingTried = true;
-    IAnimation* animation = GetIAnimation();
+    IAnimatorSkinning* animation = Service<IAnimatorSkinning>::Get();
     if (!m_Bones.empty() || m_CachedMesh == nullptr || animation == nullptr || GetSkinningJobFunction() == nullptr)
         return false;
     const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
@@ -706,7 +704,7 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
 
 bool SkinnedMeshRenderer::QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount)
 {
-    IAnimation* animation = GetIAnimation();
+    IAnimatorSkinning* animation = Service<IAnimatorSkinning>::Get();
     JobFunc* skinning = GetSkinningJobFunction();
     Velto::Component* animator = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(m_AnimatorID));
     if (animation == nullptr || skinning == nullptr || animator == nullptr ||

@@ -10,6 +10,27 @@
 
 #include <vector>
 
+// What a skinned renderer asks of the animation module about the animator
+// that drives its bones, stored with Service<IAnimatorSkinning>::Set when the
+// module starts; null without it. Main thread.
+class IAnimatorSkinning
+{
+public:
+    // The skeleton node of each bone path hash on the animator's avatar:
+    // false when the animator drives real transforms, has no avatar skeleton,
+    // or a hash is missing (outIndices up to it are filled, the missing one
+    // is 0xFFFF; that case logs an error).
+    virtual bool GetBoneIndices(Velto::Component& animator, const uint32_t* boneHashes, int count,
+                                uint16_t* outIndices) = 0;
+    // The fence of the animator's evaluation job: work that reads its pose
+    // waits on it, and stores its own fence here so the next evaluation waits
+    // for that work. Null for an object that is not an animator.
+    virtual JobSyncPoint* GetAnimatorJobFence(Velto::Component& animator) = 0;
+
+protected:
+    ~IAnimatorSkinning() = default;
+};
+
 class Mesh;
 class VertexBuffer;
 struct GPUSkinPoseBuffer;

@@ -3,7 +3,7 @@
 // sprite's own geometry; tests may install another source.
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Vector4.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>
 

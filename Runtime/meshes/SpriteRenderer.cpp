@@ -7,8 +7,8 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/BatchVertexTransform.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 
 namespace
 {

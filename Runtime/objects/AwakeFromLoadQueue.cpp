@@ -2,7 +2,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "Runtime/core/memory/LabelledGlobalObject.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
+#include "Runtime/objects/ScriptingObjects.h"
 
 #include <algorithm>
 #include <cstdio>

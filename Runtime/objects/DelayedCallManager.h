@@ -5,7 +5,7 @@
 // gone at the due time the call is dropped and only its cleanup runs.
 // Main thread only.
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 
 #include <cstdint>
 #include <vector>

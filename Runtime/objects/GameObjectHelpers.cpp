@@ -3,13 +3,13 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
+#include "Runtime/objects/RendererServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
 
 using Velto::Component;
 using Velto::GameObject;
@@ -44,18 +44,18 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     const PrimitiveRow& row = kPrimitives[type];
     GameObject& go = CreateGameObject(name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
 
-    RendererServiceFunctions& services = GetRendererServices();
+    const RendererServiceFunctions* services = Service<RendererServiceFunctions>::Get();
     Component* filter = go.FindComponentDerivedFrom(kClassMeshFilter);
-    if (filter != nullptr && services.setMeshFilterMesh != nullptr)
+    if (filter != nullptr && services != nullptr && services->setMeshFilterMesh != nullptr)
     {
         Object* mesh = GetBuiltinResource(kClassMesh, row.mesh);
-        services.setMeshFilterMesh(*filter, mesh ? mesh->GetInstanceID() : 0);
+        services->setMeshFilterMesh(*filter, mesh ? mesh->GetInstanceID() : 0);
     }
 
     if (type == kPrimitiveCapsule || type == kPrimitiveCylinder)
     {
         Component* capsule = go.FindComponentExact(kClassCapsuleCollider);
-        IPhysics* physics = GetIPhysics();
+        IPhysics* physics = Service<IPhysics>::Get();
         if (capsule != nullptr && physics != nullptr)
             physics->SetCapsuleHeight(*capsule, 2.0f);
     }
@@ -66,12 +66,12 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     }
 
     Component* renderer = go.FindComponentDerivedFrom(kClassRenderer);
-    const ShaderQueries& shaders = GetShaderQueries();
-    if (renderer != nullptr && services.getMaterialCount != nullptr && services.setMaterial != nullptr &&
-        shaders.getDefaultMaterialID != nullptr)
+    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    if (renderer != nullptr && services != nullptr && services->getMaterialCount != nullptr &&
+        services->setMaterial != nullptr && shaders != nullptr && shaders->getDefaultMaterialID != nullptr)
     {
-        if (services.getMaterialCount(*renderer) > 0)
-            services.setMaterial(*renderer, shaders.getDefaultMaterialID(), 0);
+        if (services->getMaterialCount(*renderer) > 0)
+            services->setMaterial(*renderer, shaders->getDefaultMaterialID(), 0);
     }
     return &go;
 }
@@ -213,16 +213,16 @@ void InitializeNewObject(Object& obj)
 
 int PropertyNameToID(ICallString name)
 {
-    const ShaderQueries& shaders = GetShaderQueries();
-    if (name.IsNull() || shaders.internPropertyName == nullptr)
+    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    if (name.IsNull() || shaders == nullptr || shaders->internPropertyName == nullptr)
         return -1;
-    return shaders.internPropertyName(name.ToUTF8().c_str());
+    return shaders->internPropertyName(name.ToUTF8().c_str());
 }
 
 void SetAudioPausedForPlayerPause(int pauseState, int value)
 {
     (void)value;
-    if (IAudio* audio = GetIAudio())
+    if (IAudio* audio = Service<IAudio>::Get())
         audio->SetPlayerPause(pauseState != 0);
 }
 

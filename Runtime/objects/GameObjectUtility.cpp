@@ -6,7 +6,7 @@
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -226,7 +226,7 @@ Component* AddComponentByName(GameObject& go, const char* name, EngineString* er
     const ClassID classID = NameToClassID(name);
     if (classID != -1 && IsDerivedFrom(classID, kClassComponent))
         return AddComponent(go, classID, nullptr, errorOut);
-    IScriptComponents* scripts = GetIScriptComponents();
+    IScriptComponents* scripts = Service<IScriptComponents>::Get();
     if (MonoScript* script = scripts ? scripts->FindScriptByClassName(name) : nullptr)
         return AddComponent(go, kClassMonoBehaviour, scripts->GetClassOfScript(*script), errorOut);
     if (classID == -1)

@@ -9,7 +9,7 @@
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "Runtime/objects/RectTransform.h"
 
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
-#include "Runtime/objects/services/UIServices.h"
+#include "Runtime/objects/RendererServices.h"
+#include "Runtime/objects/ScriptingObjects.h"
+#include "Runtime/objects/UIServices.h"
 
 namespace UI
 {
@@ -163,16 +163,16 @@ void RectTransform::ContextReset()
     if (go == nullptr)
         return;
     Velto::Component* renderer = go->FindComponentExact(kClassSpriteRenderer);
-    RendererServiceFunctions& services = GetRendererServices();
-    if (renderer == nullptr || services.getSpriteRendererSprite == nullptr)
+    const RendererServiceFunctions* services = Service<RendererServiceFunctions>::Get();
+    if (renderer == nullptr || services == nullptr || services->getSpriteRendererSprite == nullptr)
         return;
     Rectf rect;
     float pixelsToUnits = 0.0f;
     AABB bounds;
-    const SpriteQueries& sprites = GetSpriteQueries();
-    Sprite* sprite = services.getSpriteRendererSprite(*renderer);
-    if (sprite == nullptr || sprites.getGeometryOf == nullptr ||
-        !sprites.getGeometryOf(sprite, rect, pixelsToUnits, bounds))
+    const SpriteQueries* sprites = Service<SpriteQueries>::Get();
+    Sprite* sprite = services->getSpriteRendererSprite(*renderer);
+    if (sprite == nullptr || sprites == nullptr || sprites->getGeometryOf == nullptr ||
+        !sprites->getGeometryOf(sprite, rect, pixelsToUnits, bounds))
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));
         return;
@@ -208,7 +208,7 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (!HasGlobalManager(kMonoManagerSlot))
         return;
-    if (IScriptingObjects* scripting = GetIScriptingObjects())
+    if (IScriptingObjects* scripting = Service<IScriptingObjects>::Get())
         scripting->CallEngineScriptCallback("RectTransform", "SendReapplyDrivenProperties", *this);
 }
 

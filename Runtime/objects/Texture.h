@@ -2,7 +2,7 @@
 // The root of every texture asset, with the defaults its subclasses inherit,
 // and the hook through which a camera capture hands each frame to the device.
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>
 

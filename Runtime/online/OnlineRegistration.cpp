@@ -1,7 +1,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/online/AssetBundle.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/online/CachingManager.h"
@@ -22,13 +22,14 @@ EngineString StreamedScenePath(const std::string& scene)
 void StartupOnline(void*)
 {
     CreateAssetBundleManager();
-    SetAssetBundleScenePathResolver(&StreamedScenePath);
+    static AssetBundleSceneResolver resolver = {&StreamedScenePath};
+    Service<AssetBundleSceneResolver>::Set(&resolver);
     StartupWebStreams();
 }
 
 void ShutdownOnline(void*)
 {
-    SetAssetBundleScenePathResolver(nullptr);
+    Service<AssetBundleSceneResolver>::Set(nullptr);
     ShutdownWebStreams();
     DestroyCachingManager();
     DestroyAssetBundleManager();

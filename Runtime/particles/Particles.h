@@ -1,7 +1,8 @@
 #pragma once
 // The particle subsystem. Others may include ParticleSystem.h: the component,
-// its playback, the script accessors and the table its renderer fills. The
-// rest (curves, the particle store, the modules, the simulation and the frame
+// its playback, the script accessors and the table its renderer fills; and
+// ParticlePhysics.h, what a 3D physics module provides to it. The rest
+// (curves, the particle store, the modules, the simulation and the frame
 // driver) is in internal/, this folder's and its tests' only.
 
 // Called once by the engine's module registration: the ParticleSystem class

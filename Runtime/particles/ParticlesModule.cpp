@@ -6,22 +6,22 @@
 #include <atomic>
 #include <cmath>
 
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/LocalWind.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
+#include "Runtime/particles/ParticlePhysics.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/InitialModule.h"
 #include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
-#include "Runtime/particles/ParticleSystem.h"
-#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
@@ -79,26 +79,26 @@ void RunAfterSceneLoad(int, AwakeFromLoadQueue&, int)
 // The loop's particle steps run only while the module is up.
 void ParticlesUpdateStep()
 {
-    if (GetIParticleSystem() != nullptr)
+    if (Service<IParticleSystem>::Get() != nullptr)
         UpdateAllParticleSystems();
 }
 
 void ParticlesFrameEndStep()
 {
-    if (GetIParticleSystem() != nullptr)
+    if (Service<IParticleSystem>::Get() != nullptr)
         FinishParticleSystemsFrame();
 }
 
 void CreateParticlesModule()
 {
-    SetIParticleSystem(velto::NewWithLabel<ParticlesModule>(kMemParticles));
+    Service<IParticleSystem>::Set(velto::NewWithLabel<ParticlesModule>(kMemParticles));
     GetGlobalCallbacks().afterLevelPostLoad.Register(&RunAfterSceneLoad);
 }
 
 void DestroyParticlesModule()
 {
-    IParticleSystem* module = GetIParticleSystem();
-    SetIParticleSystem(nullptr);
+    IParticleSystem* module = Service<IParticleSystem>::Get();
+    Service<IParticleSystem>::Set(nullptr);
     velto::DeleteWithLabel(static_cast<ParticlesModule*>(module), kMemParticles);
     GetGlobalCallbacks().afterLevelPostLoad.Unregister(&RunAfterSceneLoad);
 }
@@ -126,7 +126,7 @@ const ClassRegistrationRow kParticlesClassRows[] = {
 
 bool PhysicsGravity(Vector3f& gravity)
 {
-    const IPhysics* physics = GetIPhysics();
+    const IPhysicsGravity* physics = Service<IPhysicsGravity>::Get();
     if (physics == nullptr)
         return false;
     gravity = physics->GetGravity();

@@ -7,8 +7,8 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
@@ -169,16 +169,21 @@ void CreatePhysics2DManager()
     if (gManager != nullptr)
         return;
     gManager = new Physics2DManager();
-    if (GetIPhysics2D() == nullptr)
-        SetIPhysics2D(gManager);
+    if (Service<IPhysics2DWorld>::Get() != nullptr)
+        return;
+    Service<IPhysics2D>::Set(gManager);
+    Service<IPhysics2DWorld>::Set(gManager);
 }
 
 void DestroyPhysics2DManager()
 {
     if (gManager == nullptr)
         return;
-    if (GetIPhysics2D() == gManager)
-        SetIPhysics2D(nullptr);
+    if (Service<IPhysics2DWorld>::Get() == gManager)
+    {
+        Service<IPhysics2D>::Set(nullptr);
+        Service<IPhysics2DWorld>::Set(nullptr);
+    }
     delete gManager;
     gManager = nullptr;
 }

@@ -3,11 +3,12 @@
 // buckets of rigidbodies (parents are written before children), the
 // interpolation list, the effector list and the ignored collider pairs.
 // Main thread only.
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/IntrusiveListNode.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/internal/CollisionListener2D.h"
 
 #include <sparsehash/dense_hash_map>
@@ -51,7 +52,7 @@ struct Physics2DListNode
     bool IsEmptyHead() const { return next == this; }
 };
 
-class Physics2DManager final : public IPhysics2D
+class Physics2DManager final : public IPhysics2D, public IPhysics2DWorld
 {
 public:
     Physics2DManager();

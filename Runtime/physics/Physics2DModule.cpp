@@ -1,7 +1,6 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/Effector2D.h"
@@ -54,12 +53,12 @@ void RegisterPhysics2D()
 
 void Physics2DFixedStepHook()
 {
-    if (IPhysics2D* physics = GetIPhysics2D())
+    if (IPhysics2DWorld* physics = Service<IPhysics2DWorld>::Get())
         physics->FixedUpdate();
 }
 
 void Physics2DInterpolateHook()
 {
-    if (IPhysics2D* physics = GetIPhysics2D())
+    if (IPhysics2DWorld* physics = Service<IPhysics2DWorld>::Get())
         physics->Interpolate();
 }

@@ -1,9 +1,9 @@
 #include "Runtime/physics/Rigidbody2D.h"
 
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 

@@ -5,8 +5,8 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/EngineRegistration.h"
 
 #include <algorithm>

@@ -46,7 +46,7 @@ void RegisterPlayer()
         return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
     });
     SetLodTimeSource(&GetTimeSinceStartup);
-    InstallPlayerServices();
+    ProvidePlayerServices();
 }
 
 void RegisterEngineModules()

@@ -1,5 +1,6 @@
 #include "Runtime/player/LoadSceneOperation.h"
 
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/CameraManager.h"
@@ -7,7 +8,6 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -20,7 +20,6 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/online/AssetBundleManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadData.h"
@@ -226,7 +225,7 @@ void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
         }
     }
 
-    if (IAudio* audio = GetIAudio())
+    if (IAudioPlayerEvents* audio = Service<IAudioPlayerEvents>::Get())
         audio->BeforeLevelUnload();
     UnloadPreviousLevel(state);
 

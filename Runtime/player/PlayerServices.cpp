@@ -1,7 +1,7 @@
 #include "Runtime/player/PlayerServices.h"
 
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/Audio/Audio.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/GarbageCollectSharedAssets.h"
 #include "Runtime/player/PlayerSettings.h"
@@ -28,14 +28,19 @@ PlayerAudioSettings ReadAudioSettings()
 }
 } // namespace
 
-void InstallPlayerServices()
+void ProvidePlayerServices()
 {
-    PlayerServiceFunctions& player = GetPlayerServices();
-    player.getGameClock = &ReadGameClock;
-    player.getBuiltinResource = &FindBuiltinResource;
-    player.markReachable = &GenericSlowGarbageCollector::MarkReachable;
-    player.getPlayerPause = &GetPlayerPause;
-    player.getAudioSettings = &ReadAudioSettings;
-    player.getNativePluginCount = &GetPluginCount;
-    player.getNativeAudioEffectDefinitions = &GetPluginAudioEffectDefinitions;
+    static PlayerServiceFunctions player = {
+        &ReadGameClock,
+        &FindBuiltinResource,
+        &GenericSlowGarbageCollector::MarkReachable,
+    };
+    static AudioPlayerQueries audio = {
+        &GetPlayerPause,
+        &ReadAudioSettings,
+        &GetPluginCount,
+        &GetPluginAudioEffectDefinitions,
+    };
+    Service<PlayerServiceFunctions>::Set(&player);
+    Service<AudioPlayerQueries>::Set(&audio);
 }

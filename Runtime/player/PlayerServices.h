@@ -1,7 +1,8 @@
 #pragma once
-// The player's side of the object model's player slots
-// (Runtime/objects/services/PlayerServices.h).
+// The player's side of the slots the lower modules declare for what only the
+// player has: the object model's (Runtime/objects/PlayerServices.h) and
+// audio's (AudioPlayerQueries, Runtime/Audio/Audio.h).
 
-// Stores the clocks, the built-in resources, the collector's marking step,
-// the class list and the module rows in their slots. Called from RegisterPlayer.
-void InstallPlayerServices();
+// Stores the clocks, the built-in resources, the collector's marking step and
+// audio's player queries in their slots. Called from RegisterPlayer.
+void ProvidePlayerServices();

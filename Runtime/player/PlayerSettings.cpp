@@ -5,7 +5,7 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <algorithm>
 

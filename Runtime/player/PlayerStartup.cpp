@@ -1,10 +1,11 @@
-#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Shader.h"
 
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
@@ -19,14 +20,14 @@
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
-#include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/core/utility/VersionString.h"
 #include "Runtime/core/utility/Service.h"
+#include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectHelpers.h"
@@ -35,7 +36,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
@@ -341,7 +341,7 @@ void SetPlayerPause(int32_t state)
         return;
     if (GetBuildSettingsPtr() == nullptr)
         return;
-    if (IAudio* audio = GetIAudio())
+    if (IAudio* audio = Service<IAudio>::Get())
         audio->SetPlayerPause(state != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidChangePauseState();
@@ -399,7 +399,7 @@ bool PlayerCleanup(bool force)
         gPlayerState.pauseState = kPlayerRunning;
         return false;
     }
-    if (IAudio* audio = GetIAudio())
+    if (IAudioPlayerEvents* audio = Service<IAudioPlayerEvents>::Get())
         audio->OnPlayerCleanup();
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();

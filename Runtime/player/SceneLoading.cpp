@@ -3,7 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PreloadManager.h"

@@ -1,8 +1,8 @@
 #include "Runtime/player/TimeManager.h"
 
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <algorithm>
 #include <cmath>

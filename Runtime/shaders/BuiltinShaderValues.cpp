@@ -3,7 +3,7 @@
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // Interning and lookups may run on the loading thread and the main thread at
 // once: lookups of known names take a shared lock, new names an exclusive one,
 // and name texts are read without a lock.
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"

@@ -3,7 +3,7 @@
 // buffers in one value buffer at stable offsets. Each texture keeps its
 // texture environment and three derived vectors (_ST, _TexelSize, _HDR).
 #include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
 #include <cstdint>

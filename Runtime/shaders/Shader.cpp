@@ -2,8 +2,8 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 

@@ -2,7 +2,7 @@
 // A small flat list of property values that overrides a material's for one
 // renderer or one draw. Entries are found by name with a linear search.
 #include "Runtime/core/math/Color.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -60,6 +60,6 @@ void RegisterShaders()
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
-    GetShaderQueries().getDefaultMaterialID = &GetDefaultMaterialInstanceID;
-    GetShaderQueries().internPropertyName = &FastPropertyName::IndexForName;
+    static ShaderQueries queries = {&GetDefaultMaterialInstanceID, &FastPropertyName::IndexForName};
+    Service<ShaderQueries>::Set(&queries);
 }

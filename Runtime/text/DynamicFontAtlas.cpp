@@ -9,7 +9,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/textures/Texture2D.h"

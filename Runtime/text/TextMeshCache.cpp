@@ -6,7 +6,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/text/TextMeshGeneratorFont.h"

@@ -55,7 +55,7 @@ void AgeTextMeshCache()
 // The loop's ageing step runs only while the module is up.
 void AgeTextMeshCacheWhileUp()
 {
-    if (GetTextRenderingModule() != nullptr)
+    if (Service<TextRendering::ITextRendering>::Get() != nullptr)
         AgeTextMeshCache();
 }
 
@@ -90,9 +90,9 @@ void FlushTextMeshCacheThroughHooks()
 
 void CreateTextRenderingModule()
 {
-    if (GetTextRenderingModule() != nullptr)
+    if (Service<TextRendering::ITextRendering>::Get() != nullptr)
         return;
-    SetTextRenderingModule(new TextRenderingModule());
+    Service<TextRendering::ITextRendering>::Set(new TextRenderingModule());
     GetGlobalCallbacks().levelLoadFinished.Register(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Register(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Register(&FlushTextMeshCacheThroughHooks);
@@ -100,11 +100,11 @@ void CreateTextRenderingModule()
 
 void DestroyTextRenderingModule()
 {
-    TextRendering::ITextRendering* module = GetTextRenderingModule();
+    TextRendering::ITextRendering* module = Service<TextRendering::ITextRendering>::Get();
     if (module == nullptr)
         return;
     delete module;
-    SetTextRenderingModule(nullptr);
+    Service<TextRendering::ITextRendering>::Set(nullptr);
     GetGlobalCallbacks().levelLoadFinished.Unregister(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Unregister(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Unregister(&FlushTextMeshCacheThroughHooks);

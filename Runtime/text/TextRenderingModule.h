@@ -1,11 +1,11 @@
 #pragma once
 // The text module's interface to the rest of the engine, and the text-mesh
 // cache operations the module forwards to. The module object exists between
-// module start-up and clean-up (GetTextRenderingModule gives null outside).
+// module start-up and clean-up (Service<ITextRendering> gives null outside).
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/core/utility/UTF16Buffer.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // colours, a flat normal map, ramps, halo and attenuation falloffs, random
 // rotations, the NHxRoughness lookup, dither masks, default 2D, 3D and cube
 // textures), hidden run-time objects bound to the device's built-in names.
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 
 class Texture;
 class Texture2D;

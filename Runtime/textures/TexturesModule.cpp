@@ -3,7 +3,7 @@
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderRuntime.h"
@@ -28,11 +28,6 @@ bool SpriteGeometryOf(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, A
     pixelsToUnits = sprite->GetPixelsToUnits();
     bounds = sprite->GetBounds(0.0f, 0.0f);
     return true;
-}
-
-bool SpriteGeometry(InstanceID id, Rectf& rect, float& pixelsToUnits, AABB& bounds)
-{
-    return SpriteGeometryOf(dynamic_instanceid_cast<Sprite>(InstanceIDToObject(id)), rect, pixelsToUnits, bounds);
 }
 
 bool SpriteOutline(Sprite& sprite, int alphaTolerance, int keepHoles, float detail, Polygon2D& out)
@@ -130,8 +125,8 @@ const ClassRegistrationRow kTexturesClassRows[] = {
 void RegisterTextures()
 {
     AddClassRegistrationRows(kTexturesClassRows);
-    GetSpriteQueries().getGeometry = &SpriteGeometry;
-    GetSpriteQueries().getGeometryOf = &SpriteGeometryOf;
+    static SpriteQueries sprites = {&SpriteGeometryOf};
+    Service<SpriteQueries>::Set(&sprites);
     SetSpriteOutlineGenerationFunction(&SpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);

@@ -17,7 +17,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/ui/Canvas.h"

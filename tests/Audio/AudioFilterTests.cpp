@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/internal/AudioManagerHooks.h"
+#include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -14,7 +15,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/Audio/AudioTestSupport.h"
 #include "tests/Mono/MonoTestSupport.h"
@@ -125,7 +125,7 @@ protected:
         }
         RegisterModules(lists);
         lists.initialize.Invoke();
-        ASSERT_NE(GetIAudio(), nullptr);
+        ASSERT_NE(Service<IAudioFilters>::Get(), nullptr);
         filtertest::gCalls = 0;
         filtertest::gLastLength = 0;
         filtertest::gLastChannels = 0;

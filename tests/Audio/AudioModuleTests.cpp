@@ -1,10 +1,12 @@
-// The audio module behind IAudio, and the audio manager with the sound
-// system's own mixer and stream threads running (these tests are the ones
-// the thread sanitizer build is for).
+// The audio module behind IAudio, IAudioFilters and IAudioPlayerEvents, and
+// the audio manager with the sound system's own mixer and stream threads
+// running (these tests are the ones the thread sanitizer build is for).
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/Audio/internal/AudioManagerHooks.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
+#include "Runtime/Mono/FeatureServices.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/Audio/AudioTestSupport.h"
 
@@ -23,17 +25,25 @@ protected:
         AudioTest::SetUp();
         RegisterModules(lists);
         lists.initialize.Invoke();
-        audio = GetIAudio();
+        audio = Service<IAudio>::Get();
+        filters = Service<IAudioFilters>::Get();
+        events = Service<IAudioPlayerEvents>::Get();
         ASSERT_NE(audio, nullptr);
+        ASSERT_NE(filters, nullptr);
+        ASSERT_NE(events, nullptr);
     }
     void TearDown() override
     {
         lists.cleanup.Invoke();
-        EXPECT_EQ(GetIAudio(), nullptr);
+        EXPECT_EQ(Service<IAudio>::Get(), nullptr);
+        EXPECT_EQ(Service<IAudioFilters>::Get(), nullptr);
+        EXPECT_EQ(Service<IAudioPlayerEvents>::Get(), nullptr);
         AudioTest::TearDown();
     }
     ModuleCallbackLists lists;
     IAudio* audio = nullptr;
+    IAudioFilters* filters = nullptr;
+    IAudioPlayerEvents* events = nullptr;
 };
 
 // The audio steps the module added to the player loop.
@@ -51,15 +61,14 @@ void FrameUpdate()
 TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithoutThem)
 {
     // No manager at all: every call site can still call.
-    audio->SetPause(true);
     audio->SetPlayerPause(true);
     FixedStep();
     FrameUpdate();
-    audio->OnPlayerCleanup();
-    audio->OnUnloadUnusedAssets();
-    audio->DestroyAudioCustomFilter(nullptr);
-    EXPECT_EQ(audio->GetDSPFromAudioCustomFilter(nullptr), nullptr);
-    audio->AudioManagerPostLoad(0);
+    events->OnPlayerCleanup();
+    events->BeforeLevelUnload();
+    filters->DestroyAudioCustomFilter(nullptr);
+    EXPECT_EQ(filters->GetDSPFromAudioCustomFilter(nullptr), nullptr);
+    EXPECT_EQ(filters->GetOrCreateDSPFromCustomFilter(nullptr), nullptr);
 
     StartManager();
     FakeListener listener;
@@ -68,8 +77,6 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     FrameUpdate();
     EXPECT_EQ(listener.behaviour->fixedUpdates, 1);
     EXPECT_EQ(listener.behaviour->updates, 1);
-    audio->SetPause(true);
-    EXPECT_TRUE(manager->IsListenerPaused());
     EXPECT_FALSE(manager->IsPlayerPaused());
     audio->SetPlayerPause(true);
     EXPECT_TRUE(manager->IsPlayerPaused());
@@ -85,7 +92,7 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
 
     FMOD::DSP* unit = nullptr;
     ASSERT_EQ(FMOD_OK, System()->createDSPByType(FMOD_DSP_TYPE_MIXER, &unit));
-    audio->SetBypassOnDSP(unit, true);
+    filters->SetBypassOnDSP(unit, true);
     bool bypass = false;
     unit->getBypass(&bypass);
     EXPECT_TRUE(bypass);
@@ -94,7 +101,6 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     // Disabled audio: the manager's update runs alone.
     StartManager([](AudioManager& m) { m.m_DisableAudio = true; });
     FrameUpdate();
-    audio->AudioManagerPostLoad(0);
     EXPECT_EQ(manager->GetFMODSystem(), nullptr);
 }
 

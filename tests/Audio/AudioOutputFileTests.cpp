@@ -4,10 +4,10 @@
 #include "Platform/fmod/SoundFiles.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,10 +36,9 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        saved = GetPlayerServices();
         gClock = GameClock();
         gClock.deltaTime = 0.05f;
-        GetPlayerServices().getGameClock = &TestClock;
+        player.Override().getGameClock = &TestClock;
         path = folder + "/mix.wav";
         // The sound system starts again, now writing the file; the blocks
         // still come only when the test mixes them.
@@ -51,7 +50,7 @@ protected:
     void TearDown() override
     {
         SetAudioOutputFile(nullptr, 0);
-        GetPlayerServices() = saved;
+        player.Restore();
         AudioSourceTest::TearDown();
     }
     // The file's samples as floats, interleaved; the header checked.
@@ -77,7 +76,7 @@ protected:
         }
         return samples;
     }
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
     std::string path;
 };
 

@@ -3,10 +3,10 @@
 // stop, the 3D update as a source passes the listener, priorities with one
 // real voice, and who holds a script filter.
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <cmath>
 
@@ -27,14 +27,13 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        saved = GetPlayerServices();
         gClock = GameClock();
         gClock.deltaTime = 0.1f;
-        GetPlayerServices().getGameClock = &TestClock;
+        player.Override().getGameClock = &TestClock;
     }
     void TearDown() override
     {
-        GetPlayerServices() = saved;
+        player.Restore();
         AudioSourceTest::TearDown();
     }
     unsigned int Position(const AudioSource& source)
@@ -45,7 +44,7 @@ protected:
             channel->GetFMODChannel()->getPosition(&position, FMOD_TIMEUNIT_PCM);
         return position;
     }
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
 };
 } // namespace
 

@@ -10,7 +10,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 

@@ -2,12 +2,13 @@
 // on the dry group, the values and transforms it hands the plugin every
 // frame, the plugin's distance attenuation replacing the rolloff gain, and
 // the unit released when spatializing stops or the source goes away.
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "tests/Audio/AudioSourceTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,12 +75,11 @@ protected:
     void SetUp() override
     {
         AudioSourceTest::SetUp();
-        saved = GetPlayerServices();
         gClock = GameClock();
         gClock.deltaTime = 0.1f;
-        GetPlayerServices().getGameClock = &TestClock;
-        GetPlayerServices().getNativePluginCount = &PluginCount;
-        GetPlayerServices().getNativeAudioEffectDefinitions = &PluginDefinitions;
+        player.Override().getGameClock = &TestClock;
+        audioPlayer.Override().getNativePluginCount = &PluginCount;
+        audioPlayer.Override().getNativeAudioEffectDefinitions = &PluginDefinitions;
         gCreated = gReleased = 0;
         gAttenuationResult = 0;
         gAttenuationGain = 0.25f;
@@ -97,7 +97,8 @@ protected:
     void TearDown() override
     {
         AudioSourceTest::TearDown();
-        GetPlayerServices() = saved;
+        player.Restore();
+        audioPlayer.Restore();
     }
     AudioPluginEffect* Plugin() { return manager->FindSpatializerPlugin(); }
     AudioSource& SpatialSource(const Vector3f& position)
@@ -108,7 +109,8 @@ protected:
         source.SetSpatialize(true);
         return source;
     }
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
+    velto::test::ScopedServiceTable<AudioPlayerQueries> audioPlayer;
 };
 } // namespace
 

@@ -1,10 +1,12 @@
 // The audio manager's frame work: pending starts turned into sample-clock
 // start times, pause accounting, the registries, the rolloff gain, and the
 // plugin-effect bridge with its host state.
+#include "Runtime/Audio/Audio.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
 #include "Runtime/core/math/AnimationCurve.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "tests/Audio/AudioTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,9 +242,8 @@ protected:
     void SetUp() override
     {
         SchedulingTest::SetUp();
-        saved = GetPlayerServices();
-        GetPlayerServices().getNativePluginCount = &PluginCount;
-        GetPlayerServices().getNativeAudioEffectDefinitions = &PluginDefinitions;
+        audioPlayer.Override().getNativePluginCount = &PluginCount;
+        audioPlayer.Override().getNativeAudioEffectDefinitions = &PluginDefinitions;
         gPluginLookups = 0;
         gProcessCalls = 0;
         gSpatializer = Definition("Spatial", kAudioPluginFlagSpatializer);
@@ -261,10 +262,10 @@ protected:
     void TearDown() override
     {
         DestroyManager();
-        GetPlayerServices() = saved;
+        audioPlayer.Restore();
         SchedulingTest::TearDown();
     }
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<AudioPlayerQueries> audioPlayer;
 };
 } // namespace
 

@@ -1,16 +1,16 @@
 // The animation module in the started engine: its slot and skinning hook,
 // the bindings the other modules register through it, a blend-shape curve
 // played through those bindings, and stop and start.
+#include "Runtime/Mono/AnimationBindingRegistry.h"
+#include "Runtime/animation/Animation.h"
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/AnimationServices.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ClipAssetBuilder.h"
@@ -25,9 +25,10 @@ using databuild::CurveKey;
 TEST(AnimationModule, TheStartedEngineHoldsTheModuleAndEveryBindingRegisteredThroughIt)
 {
     objects_test::EnsureObjectModel();
-    EXPECT_NE(GetIAnimation(), nullptr);
+    EXPECT_NE(Service<IAnimation>::Get(), nullptr);
+    EXPECT_NE(Service<IAnimatorSkinning>::Get(), nullptr);
     EXPECT_NE(GetSkinningJobFunction(), nullptr);
-    EXPECT_NE(GetIAnimationStateNetworkProvider(), nullptr);
+    EXPECT_NE(Service<IAnimationStateNetworkProvider>::Get(), nullptr);
     // The classes initialise after the start-up entries, so each module saw
     // the slot set when it registered.
     const struct
@@ -92,12 +93,14 @@ TEST(AnimationModule, ABlendShapeCurveDrivesTheRenderersWeightThroughTheGenericB
 TEST(AnimationModule, StopClearsTheSlotAndTheHookAndStartSetsThemAgain)
 {
     objects_test::EnsureObjectModel();
-    ASSERT_NE(GetIAnimation(), nullptr);
+    ASSERT_NE(Service<IAnimation>::Get(), nullptr);
     StopAnimationModule(nullptr);
-    EXPECT_EQ(GetIAnimation(), nullptr);
+    EXPECT_EQ(Service<IAnimation>::Get(), nullptr);
+    EXPECT_EQ(Service<IAnimatorSkinning>::Get(), nullptr);
     EXPECT_EQ(GetSkinningJobFunction(), nullptr);
     StopAnimationModule(nullptr); // a second stop finds nothing to free
     StartAnimationModule(nullptr);
-    EXPECT_NE(GetIAnimation(), nullptr);
+    EXPECT_NE(Service<IAnimation>::Get(), nullptr);
+    EXPECT_NE(Service<IAnimatorSkinning>::Get(), nullptr);
     EXPECT_EQ(GetSkinningJobFunction(), &RunSkinMatrixJob);
 }

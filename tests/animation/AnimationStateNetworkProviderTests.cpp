@@ -3,12 +3,11 @@
 // first states, and a read state behaves as if it had been played here.
 #include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +41,9 @@ protected:
     void SetUp() override
     {
         objects_test::EnsureObjectModel();
-        m_PreviousClock = GetPlayerServices().getGameClock;
-        GetPlayerServices().getGameClock = &TestClock;
+        m_Player.Override().getGameClock = &TestClock;
         gClock = GameClock();
-        m_Provider = GetIAnimationStateNetworkProvider();
+        m_Provider = Service<IAnimationStateNetworkProvider>::Get();
         ASSERT_NE(m_Provider, nullptr) << "made with the Animation class";
         m_Root = &CreateGameObject("Figure", "Transform", "Animation", nullptr);
         m_Animation = m_Root->QueryComponent<Animation>();
@@ -57,10 +55,10 @@ protected:
         objects_test::DestroyNow(m_Root);
         for (AnimationClip* c : m_Clips)
             DestroySingleObject(c);
-        GetPlayerServices().getGameClock = m_PreviousClock;
+        m_Player.Restore();
     }
 
-    GameClock (*m_PreviousClock)() = nullptr;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> m_Player;
     IAnimationStateNetworkProvider* m_Provider = nullptr;
     Velto::GameObject* m_Root = nullptr;
     Animation* m_Animation = nullptr;

@@ -6,13 +6,11 @@
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/AnimationServices.h"
 #include "tests/animation/AnimatorTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -46,7 +44,7 @@ protected:
     void SetUp() override
     {
         objects_test::EnsureObjectModel();
-        ASSERT_NE(GetIAnimation(), nullptr);
+        ASSERT_NE(Service<IAnimatorSkinning>::Get(), nullptr);
         m_Avatar = MakeAvatar();
         m_Figure = &CreateGameObject("Figure", "Transform", "Animator", nullptr);
         Velto::GameObject& body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
@@ -153,7 +151,7 @@ TEST_F(AnimatorSkinning, BonesAreMappedOnceAndAMismatchIsReportedOnceWithTheAvat
     const uint32_t hashes[] = {AnimationNameID("Hips/Spine"), AnimationNameID("Hips"), AnimationNameID("Tail")};
     {
         ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
-        EXPECT_FALSE(GetIAnimation()->GetBoneIndices(*m_Animator, hashes, 3, out));
+        EXPECT_FALSE(Service<IAnimatorSkinning>::Get()->GetBoneIndices(*m_Animator, hashes, 3, out));
         EXPECT_EQ(out[0], 2);
         EXPECT_EQ(out[1], 1);
         EXPECT_EQ(out[2], 0xFFFF);
@@ -161,7 +159,8 @@ TEST_F(AnimatorSkinning, BonesAreMappedOnceAndAMismatchIsReportedOnceWithTheAvat
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].message, kMismatch);
         EXPECT_EQ(entries[0].instanceID, m_Avatar->GetInstanceID());
-        EXPECT_TRUE(GetIAnimation()->GetBoneIndices(*m_Animator, hashes, 0, out)) << "no bones: nothing to miss";
+        EXPECT_TRUE(Service<IAnimatorSkinning>::Get()->GetBoneIndices(*m_Animator, hashes, 0, out))
+            << "no bones: nothing to miss";
     }
     // A mesh with a bone the skeleton lacks: one report, however often the
     // renderer skins.
@@ -233,7 +232,7 @@ TEST_F(AnimatorSkinning, AnAnimatorWithItsTransformHierarchyMapsNothingAndSaysNo
     const uint32_t hashes[] = {AnimationNameID("Hips")};
     uint16_t out[1] = {7};
     ScopedLogCapture log;
-    EXPECT_FALSE(GetIAnimation()->GetBoneIndices(*m_Animator, hashes, 1, out));
+    EXPECT_FALSE(Service<IAnimatorSkinning>::Get()->GetBoneIndices(*m_Animator, hashes, 1, out));
     EXPECT_EQ(out[0], 7);
     SkinMeshInfo* info = m_Renderer->PrepareSkin(kKeepBuffer);
     ASSERT_NE(info, nullptr);
@@ -241,9 +240,9 @@ TEST_F(AnimatorSkinning, AnAnimatorWithItsTransformHierarchyMapsNothingAndSaysNo
     ReleaseSkinMeshInfo(info);
     EXPECT_EQ(log.Entries().size(), 0u);
     // Not an animator at all.
-    EXPECT_FALSE(GetIAnimation()->GetBoneIndices(*m_Renderer, hashes, 1, out));
-    EXPECT_EQ(GetIAnimation()->GetAnimatorJobFence(*m_Renderer), nullptr);
-    EXPECT_EQ(GetIAnimation()->GetAnimatorJobFence(*m_Animator), &m_Animator->GetJobFence());
+    EXPECT_FALSE(Service<IAnimatorSkinning>::Get()->GetBoneIndices(*m_Renderer, hashes, 1, out));
+    EXPECT_EQ(Service<IAnimatorSkinning>::Get()->GetAnimatorJobFence(*m_Renderer), nullptr);
+    EXPECT_EQ(Service<IAnimatorSkinning>::Get()->GetAnimatorJobFence(*m_Animator), &m_Animator->GetJobFence());
 }
 
 TEST_F(AnimatorSkinning, WithoutAPoseTheJobGivesIdentityMatricesAndSaysSo)

@@ -9,10 +9,10 @@
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +86,7 @@ protected:
         m_OwnQueue = GetWorkerJobQueue() == nullptr;
         if (m_OwnQueue)
             CreateWorkerJobQueue();
-        m_PreviousClock = GetPlayerServices().getGameClock;
-        GetPlayerServices().getGameClock = &Clock;
+        m_Player.Override().getGameClock = &Clock;
         gClock = GameClock();
         m_PreviousFire = GetAnimationEventFireFunction();
         SetAnimationEventFireFunction(&OnEvent);
@@ -105,7 +104,7 @@ protected:
             DestroySingleObject(clip);
         StopDirector();
         SetAnimationEventFireFunction(m_PreviousFire);
-        GetPlayerServices().getGameClock = m_PreviousClock;
+        m_Player.Restore();
         if (m_OwnQueue)
             DestroyWorkerJobQueue();
         gCrowd = nullptr;
@@ -195,7 +194,7 @@ protected:
     AnimatorController* m_Controller = nullptr;
     std::vector<AnimationClip*> m_Clips;
     bool m_OwnQueue = false;
-    GameClock (*m_PreviousClock)() = nullptr;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> m_Player;
     AnimationEventFireFunction m_PreviousFire = nullptr;
 };
 

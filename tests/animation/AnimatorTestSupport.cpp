@@ -4,11 +4,11 @@
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 namespace animation_test
@@ -39,7 +39,7 @@ GameClock TestClock()
 {
     return gClock;
 }
-GameClock (*gPreviousClock)() = nullptr;
+velto::test::ScopedServiceTable<PlayerServiceFunctions> gPlayer;
 } // namespace
 
 void AnimatorProbe::InitializeClass()
@@ -51,8 +51,7 @@ void AnimatorProbe::InitializeClass()
 void AnimatorFixture::SetUp()
 {
     objects_test::EnsureObjectModel();
-    gPreviousClock = GetPlayerServices().getGameClock;
-    GetPlayerServices().getGameClock = &TestClock;
+    gPlayer.Override().getGameClock = &TestClock;
     gClock = GameClock();
     StartDirector();
     m_Root = &CreateGameObject("Figure", "Transform", nullptr);
@@ -74,7 +73,7 @@ void AnimatorFixture::TearDown()
     for (AnimationClip* c : m_Clips)
         DestroySingleObject(c);
     StopDirector();
-    GetPlayerServices().getGameClock = gPreviousClock;
+    gPlayer.Restore();
 }
 
 AnimationClip* AnimatorFixture::ArmClip()

@@ -5,25 +5,25 @@
 // callbacks that take the controller away.
 #include "tests/animation/AnimatorTestSupport.h"
 
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/HumanNames.h"
-#include "Runtime/core/utility/CRC32.h"
-#include "tools/databuild/ClipAssetBuilder.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/utility/CRC32.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"
-#include "Runtime/objects/services/AnimationServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/animation/kinetra/HumanBodyFixture.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>

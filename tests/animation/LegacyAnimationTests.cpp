@@ -4,12 +4,12 @@
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ class LegacyAnimation : public testing::Test
 protected:
     void SetUp() override
     {
-        m_PreviousClock = GetPlayerServices().getGameClock;
-        GetPlayerServices().getGameClock = &TestClock;
+        m_Player.Override().getGameClock = &TestClock;
         gClock = GameClock();
         m_Root = &CreateGameObject("Figure", "Transform", "Animation", nullptr);
         Velto::GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
@@ -59,7 +58,7 @@ protected:
             objects_test::DestroyNow(m_Root);
         for (AnimationClip* c : m_Clips)
             DestroySingleObject(c);
-        GetPlayerServices().getGameClock = m_PreviousClock;
+        m_Player.Restore();
     }
     void Use(std::vector<AnimationClip*> clips)
     {
@@ -75,7 +74,7 @@ protected:
     }
     float X() const { return m_Arm->GetLocalPosition().x; }
 
-    GameClock (*m_PreviousClock)() = nullptr;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> m_Player;
     Velto::GameObject* m_Root = nullptr;
     Transform* m_Arm = nullptr;
     Animation* m_Animation = nullptr;

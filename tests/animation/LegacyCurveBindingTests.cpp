@@ -8,10 +8,10 @@
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
 
@@ -215,8 +215,8 @@ GameClock TestClock()
 // alone, and thresholds booleans at 0.001.
 TEST(LegacyCurveBinder, APlayingClipWritesFieldsAndFlagsThroughTheirBindings)
 {
-    auto previous = GetPlayerServices().getGameClock;
-    GetPlayerServices().getGameClock = &TestClock;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
+    player.Override().getGameClock = &TestClock;
     gClock = GameClock();
     Velto::GameObject& root = CreateGameObject("Figure", "Transform", "Animation", nullptr);
     Velto::GameObject& sprite = CreateGameObject("Sprite", "Transform", "SpriteRenderer", nullptr);
@@ -271,6 +271,6 @@ TEST(LegacyCurveBinder, APlayingClipWritesFieldsAndFlagsThroughTheirBindings)
     objects_test::DestroyNow(&root);
     for (AnimationClip* c : clips)
         DestroySingleObject(c);
-    GetPlayerServices().getGameClock = previous;
+    player.Restore();
 }
 } // namespace

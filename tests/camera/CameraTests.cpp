@@ -7,7 +7,6 @@
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -334,7 +333,7 @@ TEST_F(CameraTest, TheSceneRegistrationPassFinishesTheParticlesBeforeTheRenderer
 {
     GetRendererScene().Clear();
     WatchingParticles particles;
-    SetIParticleSystem(&particles);
+    Service<IParticleSystem>::Set(&particles);
     Velto::GameObject& go = CreateGameObject("Drawn", "Transform", "MeshFilter", "MeshRenderer", nullptr);
     objects.push_back(&go);
     Renderer& renderer = *static_cast<Renderer*>(go.FindComponentExact(kClassMeshRenderer));
@@ -345,7 +344,7 @@ TEST_F(CameraTest, TheSceneRegistrationPassFinishesTheParticlesBeforeTheRenderer
     EXPECT_TRUE(particles.watchedWasQueued);
     EXPECT_FALSE(renderer.IsQueuedForRegistration());
     EXPECT_GE(renderer.GetSceneHandle(), 0);
-    SetIParticleSystem(nullptr);
+    Service<IParticleSystem>::Set(nullptr);
     UpdateRendererSceneRegistrations();
     EXPECT_EQ(particles.calls, 1) << "without the module the step is skipped";
 }

@@ -9,7 +9,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"

@@ -6,7 +6,7 @@
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -3,10 +3,10 @@
 // that queue and cancel from inside a pass, and objects destroyed midway must
 // produce the same calls and cleanups in the same order; also when the waits
 // for the next frame go through CallDelayedNextFrame.
-#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/PlayerServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -1,11 +1,11 @@
 // Delayed calls: due times on the game clocks, passes by mask, frame
 // conditions, repetition, cancellation during a pass and the final clear.
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/PlayerServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 

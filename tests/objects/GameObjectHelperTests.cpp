@@ -1,22 +1,21 @@
 // Primitives, game-object helpers of the managed API, lookups by tag and the
 // main camera, ToString texts and hierarchy paths.
-#include "Runtime/shaders/Material.h"
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptComponents.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/meshes/Mesh.h"
-#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/shaders/Material.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -218,10 +217,10 @@ TEST(GameObjectHelpers, ManagedTypesTagNamesAndScriptTexts)
 TEST(GameObjectHelpers, PlayerPauseReachesTheAudioModule)
 {
     FakeAudio audio;
-    SetIAudio(&audio);
+    Service<IAudio>::Set(&audio);
     SetAudioPausedForPlayerPause(1, 0);
     SetAudioPausedForPlayerPause(0, 0);
-    SetIAudio(nullptr);
+    Service<IAudio>::Set(nullptr);
     SetAudioPausedForPlayerPause(1, 0);
     EXPECT_EQ(audio.paused, (std::vector<bool>{true, false}));
 }

@@ -10,7 +10,7 @@
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/SharedString.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -3,13 +3,12 @@
 // an empty slot answers as the object model does without the owner.
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/PlayerServices.h"
+#include "Runtime/objects/RendererServices.h"
+#include "Runtime/objects/ScriptingObjects.h"
 #include "Runtime/objects/Texture.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
-#include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ScriptingObjects.h"
 #include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/textures/TextureUpload.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -79,33 +78,35 @@ protected:
     }
     void TearDown() override
     {
-        GetPlayerServices() = m_Player;
-        SetIGfxDeviceServices(m_Device);
+        Service<PlayerServiceFunctions>::Set(m_Player);
+        Service<IGfxDeviceServices>::Set(m_Device);
         SetCollisionConverter(&CollisionRecordToManaged);
         Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
     }
 
-    const PlayerServiceFunctions m_Player = GetPlayerServices();
-    IGfxDeviceServices* const m_Device = GetIGfxDeviceServices();
+    PlayerServiceFunctions* const m_Player = Service<PlayerServiceFunctions>::Get();
+    IGfxDeviceServices* const m_Device = Service<IGfxDeviceServices>::Get();
 };
 } // namespace
 
 TEST_F(ObjectModelSlots, EveryOwnerFillsItsSlotWhenItRegisters)
 {
-    const PlayerServiceFunctions& player = GetPlayerServices();
-    const ShaderQueries& shaders = GetShaderQueries();
+    const PlayerServiceFunctions* player = Service<PlayerServiceFunctions>::Get();
+    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(shaders, nullptr);
     const struct
     {
         const char* slot;
         bool filled;
     } cases[] = {
-        {"graphics device services", GetIGfxDeviceServices() != nullptr},
-        {"managed runtime objects", GetIScriptingObjects() != nullptr},
-        {"default material", shaders.getDefaultMaterialID != nullptr},
-        {"shader property names", shaders.internPropertyName != nullptr},
-        {"game clock", player.getGameClock != nullptr},
-        {"built-in resources", player.getBuiltinResource != nullptr},
-        {"collector marking", player.markReachable != nullptr},
+        {"graphics device services", Service<IGfxDeviceServices>::Get() != nullptr},
+        {"managed runtime objects", Service<IScriptingObjects>::Get() != nullptr},
+        {"default material", shaders->getDefaultMaterialID != nullptr},
+        {"shader property names", shaders->internPropertyName != nullptr},
+        {"game clock", player->getGameClock != nullptr},
+        {"built-in resources", player->getBuiltinResource != nullptr},
+        {"collector marking", player->markReachable != nullptr},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(c.filled) << c.slot;
@@ -113,23 +114,29 @@ TEST_F(ObjectModelSlots, EveryOwnerFillsItsSlotWhenItRegisters)
 
 TEST_F(ObjectModelSlots, PlayerCallsGoThroughTheSlotAndAnEmptySlotAnswersAsWithoutAPlayer)
 {
-    GetPlayerServices() = StandInPlayer();
+    PlayerServiceFunctions standIn = StandInPlayer();
+    Service<PlayerServiceFunctions>::Set(&standIn);
     EXPECT_EQ(GetGameClock().frameCount, 7);
     EXPECT_EQ(GetGameClock().deltaTime, 0.25f);
     EXPECT_EQ(GetBuiltinResource(kClassShader, "Any"), reinterpret_cast<Object*>(&gSentinel));
 
-    GetPlayerServices() = PlayerServiceFunctions();
-    const GameClock clock = GetGameClock();
-    EXPECT_EQ(clock.frameCount, 0);
-    EXPECT_EQ(clock.curTime, 0.0);
-    EXPECT_EQ(clock.deltaTime, 0.0f);
-    EXPECT_EQ(GetBuiltinResource(kClassShader, "Any"), nullptr);
+    // A table of null entries and no table at all both mean no player.
+    PlayerServiceFunctions empty;
+    for (PlayerServiceFunctions* table : {&empty, static_cast<PlayerServiceFunctions*>(nullptr)})
+    {
+        Service<PlayerServiceFunctions>::Set(table);
+        const GameClock clock = GetGameClock();
+        EXPECT_EQ(clock.frameCount, 0);
+        EXPECT_EQ(clock.curTime, 0.0);
+        EXPECT_EQ(clock.deltaTime, 0.0f);
+        EXPECT_EQ(GetBuiltinResource(kClassShader, "Any"), nullptr);
+    }
 }
 
 TEST_F(ObjectModelSlots, DeviceCallsGoThroughTheSlotAndAnEmptySlotHasNoDevice)
 {
     StandInDevice device;
-    SetIGfxDeviceServices(&device);
+    Service<IGfxDeviceServices>::Set(&device);
     EXPECT_EQ(GfxCreateTextureID(), 1234u);
     EXPECT_TRUE(IsGfxDeviceCreated());
     GfxFreeTextureID(5);
@@ -137,7 +144,7 @@ TEST_F(ObjectModelSlots, DeviceCallsGoThroughTheSlotAndAnEmptySlotHasNoDevice)
     EXPECT_EQ(gCalls.freed, std::vector<TextureID>{5});
     EXPECT_EQ(gCalls.registered, std::vector<TextureID>{6});
 
-    SetIGfxDeviceServices(nullptr);
+    Service<IGfxDeviceServices>::Set(nullptr);
     EXPECT_FALSE(IsGfxDeviceCreated());
     const TextureID first = GfxCreateTextureID();
     EXPECT_EQ(NextTextureID(), first + 1) << "without a device the IDs come from the one counter";

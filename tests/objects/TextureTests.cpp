@@ -3,7 +3,7 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/gfx/TextureIDMap.h"
-#include "Runtime/objects/services/GfxDeviceServices.h"
+#include "Runtime/objects/GfxDeviceServices.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 

@@ -2,7 +2,7 @@
 // damping, life lost, kills), world collisions through a stand-in ray query
 // with its budget window and voxel cache, and the events for scripts.
 #include "Runtime/core/math/Quaternion.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -51,7 +51,7 @@ class CollisionFixture : public ParticleFixture
 protected:
     void TearDown() override
     {
-        SetIRaycast(nullptr);
+        Service<IRaycast>::Set(nullptr);
         ParticleFixture::TearDown();
     }
 
@@ -216,7 +216,7 @@ TEST_F(CollisionFixture, WorldHitsReportOneMessagePairPerBody)
     const InstanceID body = wall.FindComponentExact(objects_test::kClassTestCatchAll)->GetInstanceID();
     FloorWorld world;
     world.bodyID = body;
-    SetIRaycast(&world);
+    Service<IRaycast>::Set(&world);
     ParticleSystem& ps = MakeColliding(kCollisionWorld);
     ps.GetCollisionModule().collisionMessages = true;
     ps.GetInitialModule().startSpeed.SetScalar(0.0f);
@@ -268,7 +268,7 @@ TEST_F(CollisionFixture, CachedQualityCastsAWindowAndReusesTheVoxels)
     // 25 particles and 10 rays a frame: the window walks 0-9, 10-19, 20-24
     // and starts over; particles outside it find the planes rays found.
     FloorWorld world;
-    SetIRaycast(&world);
+    Service<IRaycast>::Set(&world);
     ParticleSystem& ps = MakeColliding(kCollisionWorld);
     CollisionModule& c = ps.GetCollisionModule();
     c.quality = kCollisionQualityCached;
@@ -310,7 +310,7 @@ TEST_F(CollisionFixture, VoxelSizesOfZeroOrBelowCastForwardAndKeyFinitely)
     // take them as they are (a negative size would cast backwards, a zero one
     // divide the cells by zero).
     FloorWorld world;
-    SetIRaycast(&world);
+    Service<IRaycast>::Set(&world);
     const float sizes[] = {0.0f, -1.0f, -0.0f, NAN, 0.5f};
     for (float size : sizes)
     {

@@ -2,11 +2,11 @@
 // the over-life tints, sizes, rotations and sheet positions, and the
 // velocity-changing modules.
 #include "Runtime/meshes/LocalWind.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
-#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/particles/ParticleTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -114,10 +114,9 @@ TEST_F(ParticleFixture, GravityFallsBackWithOneWarning)
 
 namespace
 {
-class MoonPhysics : public IPhysics
+class MoonPhysics : public IPhysicsGravity
 {
 public:
-    void SetCapsuleHeight(Object&, float) override {}
     Vector3f GetGravity() const override { return Vector3f(0.0f, -1.62f, 0.0f); }
 };
 } // namespace
@@ -131,9 +130,9 @@ TEST_F(ParticleFixture, TheNeighboursFillTheSlots)
     ps.GetMainSettings().moveWithTransform = false;
     ps.GetInitialModule().gravityModifier = 1.0f;
     MoonPhysics moon;
-    SetIPhysics(&moon);
+    Service<IPhysicsGravity>::Set(&moon);
     EXPECT_NEAR(ps.GetInitialModule().GetGravity(ps.GetMainSettings(), ps.GetState()).y, -1.62f, 1e-6f);
-    SetIPhysics(nullptr);
+    Service<IPhysicsGravity>::Set(nullptr);
     ResetParticleGravityWarningForTests();
     {
         velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);

@@ -2,13 +2,13 @@
 // collision bursts through the frame driver's deferred requests, the
 // emission frame along the parent's motion and the fixed-step catch-up.
 #include "Runtime/core/math/Quaternion.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
 #include "tests/particles/ParticleTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <cmath>
 #include <vector>
@@ -36,13 +36,12 @@ class SubEmitterFixture : public ParticleFixture
 protected:
     void SetUp() override
     {
-        previousClock = GetPlayerServices().getGameClock;
         gClock = GameClock();
-        GetPlayerServices().getGameClock = &TestClock;
+        player.Override().getGameClock = &TestClock;
     }
     void TearDown() override
     {
-        GetPlayerServices().getGameClock = previousClock;
+        player.Restore();
         SetParticleWindSources(&SceneWindZones); // as registered
         ParticleFixture::TearDown();
     }
@@ -81,7 +80,7 @@ protected:
         return p;
     }
 
-    GameClock (*previousClock)() = nullptr;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
 };
 } // namespace
 

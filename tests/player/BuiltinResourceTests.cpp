@@ -5,7 +5,7 @@
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <cstring>

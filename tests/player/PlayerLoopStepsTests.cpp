@@ -6,6 +6,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/EngineRegistration.h"

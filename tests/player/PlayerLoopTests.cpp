@@ -3,7 +3,7 @@
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"

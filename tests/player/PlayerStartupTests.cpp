@@ -3,15 +3,15 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Cursor.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
-#include "Runtime/objects/services/ModuleServices.h"
-#include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
@@ -114,7 +114,7 @@ TEST(PlayerStartup, BuiltinResourcePathsAreRemappedBelowTheApplication)
 TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
 {
     FakeAudio audio;
-    SetIAudio(&audio);
+    Service<IAudio>::Set(&audio);
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning) << "nothing happens before the build settings are loaded";
 
@@ -137,7 +137,7 @@ TEST(PlayerStartup, PauseFollowsItsRulesAndTellsTheAudio)
     SetPlayerPause(kPlayerRunning);
     EXPECT_EQ(audio.calls, 4) << "the same state changes nothing";
     DestroyScreenManager();
-    SetIAudio(nullptr);
+    Service<IAudio>::Set(nullptr);
 }
 
 TEST(PlayerStartup, QuitWithoutSettingsGoesAheadAndAQuitFlagIsKept)

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "Runtime/player/ResourceManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"

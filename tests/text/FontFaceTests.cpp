@@ -4,7 +4,7 @@
 // modes, the installed-name list, and FreeType's memory on the engine
 // allocator.
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/internal/FontEngine.h"
 #include "Runtime/textures/Texture2D.h"

@@ -3,8 +3,8 @@
 // advance 5, lines 12 high) with a material of its own.
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/GUIText.h"

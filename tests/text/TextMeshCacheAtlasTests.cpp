@@ -3,9 +3,9 @@
 // caller still holds a mesh it took earlier in that frame.
 #include "Runtime/core/utility/UTF16Buffer.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/TextMeshCache.h"
+#include "tests/support/ScopedServiceTable.h"
 #include "tests/text/FontTestSupport.h"
 
 #include <algorithm>
@@ -30,8 +30,7 @@ protected:
     {
         FontTest::SetUp();
         ReleaseTextMeshCache();
-        saved = GetPlayerServices();
-        GetPlayerServices().getGameClock = []
+        player.Override().getGameClock = []
         {
             GameClock clock;
             clock.frameCount = gAtlasFrame;
@@ -45,7 +44,7 @@ protected:
     {
         UnregisterFontTextureRebuiltCallback(&CountRebuild);
         ReleaseTextMeshCache();
-        GetPlayerServices() = saved;
+        player.Restore();
         FontTest::TearDown();
     }
     TextMeshCacheEntry* Get(TextRenderingPrivate::Font* font, const std::string& text)
@@ -53,7 +52,7 @@ protected:
         return GetCachedTextMesh(UTF16Buffer(text.c_str()), font, 0, 0, true, true, Color32(255, 255, 255, 255), 0,
                                  0.0f, 4.0f, 1.0f, 1.0f, 0);
     }
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
 };
 
 TEST_F(TextMeshCacheAtlasTest, AnAtlasRebuildInTheFrameLeavesAHeldMeshAliveUntilTheFrameEnds)

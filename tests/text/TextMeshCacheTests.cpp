@@ -2,11 +2,11 @@
 // for the frame, the mesh it builds, anchors and cursor queries; on a static
 // font of fixed records (size 10, line spacing 12, letters advance 5).
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextMeshCache.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         ReleaseTextMeshCache();
-        saved = GetPlayerServices();
-        GetPlayerServices().getGameClock = []
+        player.Override().getGameClock = []
         {
             GameClock clock;
             clock.frameCount = gFrame;
@@ -50,7 +49,7 @@ protected:
     {
         ReleaseTextMeshCache();
         DestroySingleObject(font);
-        GetPlayerServices() = saved;
+        player.Restore();
     }
     TextMeshCacheEntry* Get(const char* text, Color32 color = Color32(255, 255, 255, 255), int anchor = 0,
                             int alignment = 0, int size = 0, float wrap = 0.0f, bool pixelCorrect = false)
@@ -59,7 +58,7 @@ protected:
                                  4.0f, 1.0f, 1.0f, 0);
     }
 
-    PlayerServiceFunctions saved;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
     Font* font = nullptr;
 };
 } // namespace

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        wasCreated = GetTextRenderingModule() != nullptr;
+        wasCreated = Service<TextRendering::ITextRendering>::Get() != nullptr;
         DestroyTextRenderingModule();
         savedHooks = GetTextMeshCacheHooks();
         GetTextMeshCacheHooks().flush = &CountFlush;
@@ -54,11 +54,11 @@ TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
     // The loop's ageing step is registered once and ages only while the module lives.
     const PlayerLoopCallback age = FindPlayerLoopCallback(kStageEarlyUpdate, kOrderText);
     ASSERT_NE(age, nullptr);
-    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
     age();
     EXPECT_EQ(gAges, 0);
     CreateTextRenderingModule();
-    ASSERT_NE(GetTextRenderingModule(), nullptr);
+    ASSERT_NE(Service<TextRendering::ITextRendering>::Get(), nullptr);
     age();
     EXPECT_EQ(gAges, 1);
 
@@ -76,12 +76,13 @@ TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
     EXPECT_FALSE(font->HasCharacterInTexture('a', 0, 0));
     EXPECT_EQ(gFlushes, 1);
 
-    GetTextRenderingModule()->FlushCache();
+    Service<TextRendering::ITextRendering>::Get()->FlushCache();
     EXPECT_EQ(gFlushes, 2);
-    EXPECT_EQ(GetTextRenderingModule()->FindCharacterIndexAtOffset(*font, text, 2, 0, 0, 1.0f), 0u);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get()->FindCharacterIndexAtOffset(*font, text, 2, 0, 0, 1.0f),
+              0u);
 
     DestroyTextRenderingModule();
-    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
     EXPECT_EQ(gFlushes, 3) << "destruction flushes the cache";
     age();
     EXPECT_EQ(gAges, 1);

@@ -9,7 +9,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/camera/StandaloneRenderCanvases.h"
 #include "Runtime/core/utility/Service.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "tests/support/RecordingGfxDevice.h"

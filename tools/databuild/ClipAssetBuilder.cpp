@@ -1,9 +1,9 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/objects/services/AnimationServices.h"
 
 namespace databuild
 {

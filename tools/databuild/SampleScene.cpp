@@ -20,7 +20,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Rigidbody2D.h"

@@ -5,8 +5,8 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/IntrusiveListNode.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,6 @@
 
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 
 #include <algorithm>
 
@@ -48,13 +47,13 @@ void AnimationStateNetworkProvider::ReadStates(Animation& animation, const Anima
 
 void CreateAnimationStateNetworkProvider()
 {
-    if (GetIAnimationStateNetworkProvider() == nullptr)
-        SetIAnimationStateNetworkProvider(velto::NewWithLabel<AnimationStateNetworkProvider>(kMemAnimation));
+    if (Service<IAnimationStateNetworkProvider>::Get() == nullptr)
+        Service<IAnimationStateNetworkProvider>::Set(velto::NewWithLabel<AnimationStateNetworkProvider>(kMemAnimation));
 }
 
 void DestroyAnimationStateNetworkProvider()
 {
-    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
-    SetIAnimationStateNetworkProvider(nullptr);
+    IAnimationStateNetworkProvider* provider = Service<IAnimationStateNetworkProvider>::Get();
+    Service<IAnimationStateNetworkProvider>::Set(nullptr);
     velto::DeleteWithLabel(static_cast<AnimationStateNetworkProvider*>(provider), kMemAnimation);
 }

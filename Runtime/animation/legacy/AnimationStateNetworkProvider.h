@@ -1,10 +1,10 @@
 #pragma once
 // The legacy network layer's access to the states of an Animation component
-// (IAnimationStateNetworkProvider, Runtime/objects/services/AnimationServices.h):
+// (IAnimationStateNetworkProvider, Runtime/animation/Animation.h):
 // one stateless object in the provider slot, made and freed with the legacy
 // animation manager by the Animation class's initialisation and cleanup.
 // Main thread.
-#include "Runtime/objects/services/AnimationServices.h"
+#include "Runtime/animation/Animation.h"
 
 class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvider
 {

@@ -6,7 +6,7 @@
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 
 #include <algorithm>
 #include <cstdio>

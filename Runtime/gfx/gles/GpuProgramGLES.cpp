@@ -5,7 +5,7 @@
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 
 #include <algorithm>
 #include <cstring>

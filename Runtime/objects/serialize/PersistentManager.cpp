@@ -13,7 +13,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <sparsehash/dense_hash_map>

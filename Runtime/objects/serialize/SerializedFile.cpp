@@ -7,7 +7,7 @@
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <cstring>

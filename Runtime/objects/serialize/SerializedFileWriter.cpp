@@ -1,7 +1,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
-#include "Runtime/objects/services/ScriptComponentServices.h"
+#include "Runtime/objects/ScriptComponentServices.h"
 
 #include <algorithm>
 #include <cstdio>

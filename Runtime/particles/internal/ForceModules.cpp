@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleCurveIntegration.h"
 #include "Runtime/particles/internal/ParticleCurveLoops.h"

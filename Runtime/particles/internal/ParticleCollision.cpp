@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/objects/services/ModuleServices.h"
+#include "Runtime/particles/ParticlePhysics.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
-#include "Runtime/particles/ParticleSystem.h"
 
 namespace
 {
@@ -245,7 +245,7 @@ void ParticleSystem::UpdateCollisions(ParticleArrays& particles, size_t first, f
             }
         }
     }
-    else if (IRaycast* raycast = GetIRaycast())
+    else if (IRaycast* raycast = Service<IRaycast>::Get())
     {
         const size_t windowEnd =
             cached ? static_cast<size_t>(std::min<uint64_t>(count, uint64_t(start) + uint64_t(std::max<int64_t>(st.rayBudget, 0))))

@@ -6,14 +6,14 @@
 #include <limits>
 
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
-#include "Runtime/particles/ParticleSystem.h"
 
 namespace
 {

@@ -9,11 +9,11 @@
 
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
-#include "Runtime/particles/ParticleSystem.h"
 
 int SubModule::GetSubEmitters(ParticleSystem* out[kSlots]) const
 {

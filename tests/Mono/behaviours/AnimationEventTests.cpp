@@ -7,12 +7,12 @@
 #include "Runtime/animation/AnimationEvents.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "managed/engine-api/AnimationEvents.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/Mono/behaviours/ScriptTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedServiceTable.h"
 
 #include <string>
 
@@ -296,15 +296,15 @@ TEST(AnimationEventDispatch, APlayingLegacyStateHandsItselfToTheHandler)
     clip->PostLoad(0);
     animation->SetClips({clip});
 
-    auto previous = GetPlayerServices().getGameClock;
-    GetPlayerServices().getGameClock = &TestClock;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
+    player.Override().getGameClock = &TestClock;
     EventReceiver::gLastState = nullptr;
     Journal().clear();
     gClock = GameClock();
     animation->Play("wave", kPlayStopSameLayer);
     gClock.curTime = 0.5;
     animation->UpdateAnimation(0.5);
-    GetPlayerServices().getGameClock = previous;
+    player.Restore();
 
     EXPECT_EQ(Journal(), std::vector<std::string>{"R:TakeEvent 0.250000 TakeEvent hello 2.500000 7 1 null legacy state"});
     EXPECT_EQ(EventReceiver::gLastState, animation->GetState("wave"));

@@ -3,7 +3,7 @@
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
-#include "Runtime/objects/services/RendererServices.h"
+#include "Runtime/objects/RendererServices.h"
 #include "tests/gfx/gles/FakeGL.h"
 #include "tests/support/ScopedLogCapture.h"
 

@@ -14,8 +14,8 @@
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
 #include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
-#include "Runtime/objects/services/RendererServices.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/RendererServices.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/textures/PVRTCDecoder.h"
 #include "tests/support/ScopedLogCapture.h"
 

@@ -5,12 +5,11 @@
 // stopping, clearing and playing again. Every reader or writer of a system
 // finishes the frame's jobs first; the thread sanitizer build runs this too.
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/utility/ModuleInterfaces.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ModuleServices.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
@@ -50,8 +49,8 @@ struct Stress : ::testing::Test
         SetRealGfxDevice(device.get());
         device->GetRecordingVBO()->keepContents = false;
         device->recordCalls = false;
-        if (GetIParticleSystem() == nullptr)
-            SetIParticleSystem(&module);
+        if (Service<IParticleSystem>::Get() == nullptr)
+            Service<IParticleSystem>::Set(&module);
         ownQueue = GetWorkerJobQueue() == nullptr;
         if (ownQueue)
             CreateWorkerJobQueue();
@@ -66,8 +65,8 @@ struct Stress : ::testing::Test
             DestroyWorkerJobQueue();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
-        if (GetIParticleSystem() == &module)
-            SetIParticleSystem(nullptr);
+        if (Service<IParticleSystem>::Get() == &module)
+            Service<IParticleSystem>::Set(nullptr);
     }
 
     ParticleSystem& Make(int i)

@@ -3,7 +3,7 @@
 // passes, "Standard" through the ScriptMapper and the default material, the
 // sprite material, and the hidden shaders of the render loops.
 #include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"

@@ -8,12 +8,12 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
-#include "Runtime/objects/services/PlayerLoopServices.h"
-#include "Runtime/objects/services/PlayerServices.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/AnimationContent.h"
 
 #include <cmath>
@@ -58,8 +58,7 @@ protected:
     void SetUp() override
     {
         objects_test::EnsureObjectModel();
-        m_PreviousClock = GetPlayerServices().getGameClock;
-        GetPlayerServices().getGameClock = &TestClock;
+        m_Player.Override().getGameClock = &TestClock;
         gClock = GameClock();
         int64_t pathID = 1;
         size_t count = 0;
@@ -86,7 +85,7 @@ protected:
     void TearDown() override
     {
         m_Content.reset();
-        GetPlayerServices().getGameClock = m_PreviousClock;
+        m_Player.Restore();
     }
 
     // One frame of the player loop's animation steps, kStep after the last.
@@ -114,7 +113,7 @@ protected:
     float Blink() const { return m_Renderer->GetBlendShapeWeight(0); }
     float Squash() const { return m_Renderer->GetBlendShapeWeight(1); }
 
-    GameClock (*m_PreviousClock)() = nullptr;
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> m_Player;
     SerializedFileWriter m_Writer;
     std::unique_ptr<databuild::SampleContent> m_Content;
     SkinnedMeshRenderer* m_Renderer = nullptr;

@@ -10,7 +10,7 @@
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/physics/Rigidbody2D.h"

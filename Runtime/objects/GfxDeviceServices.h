@@ -1,9 +1,11 @@
 #pragma once
 // What the object model uses of the graphics device: texture IDs and the
 // registration of a native texture under one. The graphics device implements
-// the interface and stores it in the slot when it registers; the object model
-// does not include the device. Any thread: textures are constructed on the
-// loading thread too.
+// the interface and stores it with Service<IGfxDeviceServices>::Set when it
+// registers; the object model does not include the device. Any thread:
+// textures are constructed on the loading thread too.
+#include "Runtime/core/utility/Service.h"
+
 #include <cstdint>
 
 typedef uint32_t TextureID;
@@ -30,9 +32,6 @@ protected:
 // The process-wide counter every device and the device-less case draw texture
 // IDs from: never reused, the first is 11.
 TextureID NextTextureID();
-
-IGfxDeviceServices* GetIGfxDeviceServices();
-void SetIGfxDeviceServices(IGfxDeviceServices* services);
 
 // The calls of the object model and the features, through the slot. Without
 // the graphics module no device was created: IDs come from the counter and

@@ -1,4 +1,4 @@
-#include "Runtime/objects/services/AnimationServices.h"
+#include "Runtime/Mono/AnimationBindingRegistry.h"
 
 namespace
 {

@@ -1,19 +1,21 @@
 #pragma once
 // What the object model uses of materials and sprites, and the functions
 // through which it reaches mesh filters and renderers (the meshes subsystem
-// owns those classes and fills the functions).
+// owns those classes). Each table is stored with Service<...>::Set by the
+// subsystem's registration; an unset table or function means the subsystem
+// is absent.
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
-#include "Runtime/objects/services/ShaderPropertyNames.h"
+#include "Runtime/objects/ShaderPropertyNames.h"
 
 #include <vector>
 
-// Materials and property names live in Runtime/shaders; the object model
-// reaches them through this slot, which the shader subsystem fills at
-// registration. An unset function means the subsystem is absent.
+// Materials and property names live in Runtime/shaders, whose registration
+// stores the table.
 struct ShaderQueries
 {
     // The default material's ID; 0 when there is none.
@@ -21,24 +23,18 @@ struct ShaderQueries
     // A shader property name interned to its index.
     int (*internPropertyName)(const char* name) = nullptr;
 };
-ShaderQueries& GetShaderQueries();
 
-// The sprite asset lives with the textures (Runtime/textures/Sprite.h); the
-// object model reads its rectangle through this slot, which the texture
-// subsystem fills at registration.
+// The sprite asset lives with the textures (Runtime/textures/Sprite.h), whose
+// registration stores the table the object model reads its rectangle through.
 class Sprite;
 struct SpriteQueries
 {
-    // False for no sprite (null, missing or another class).
-    bool (*getGeometry)(InstanceID sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
-    // The same for a sprite the caller already holds (false for null).
+    // False for no sprite (null).
     bool (*getGeometryOf)(const Sprite* sprite, Rectf& rect, float& pixelsToUnits, AABB& bounds) = nullptr;
 };
-SpriteQueries& GetSpriteQueries();
 
-// What the object model asks of mesh filters, renderers and sprite renderers.
-// The meshes subsystem fills the functions when it registers; an unset
-// function means the subsystem is absent.
+// What the object model asks of mesh filters, renderers and sprite renderers,
+// stored by the meshes subsystem's registration.
 struct RendererServiceFunctions
 {
     // Stores the mesh in a MeshFilter and hands it to its game object's renderer.
@@ -49,4 +45,3 @@ struct RendererServiceFunctions
     // The sprite a SpriteRenderer draws, or null.
     Sprite* (*getSpriteRendererSprite)(Velto::Component& spriteRenderer) = nullptr;
 };
-RendererServiceFunctions& GetRendererServices();

@@ -2,11 +2,12 @@
 // The object model's side of the managed runtime: the fields of an engine
 // object's wrapper, the GC handle that keeps it alive, managed strings and
 // the engine assembly's callbacks. The scripting bridge implements the
-// interface and stores it in the slot when it registers; the object model
-// reaches a wrapper only after the bridge made one, and ICallString reads
-// its text through it. Any thread, except CallEngineScriptCallback (main
-// thread).
+// interface and stores it with Service<IScriptingObjects>::Set when it
+// registers; the object model reaches a wrapper only after the bridge made
+// one, and ICallString reads its text through it. Any thread, except
+// CallEngineScriptCallback (main thread).
 #include "Runtime/core/log/Assert.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 class Object;
@@ -29,13 +30,10 @@ protected:
     ~IScriptingObjects() = default;
 };
 
-IScriptingObjects* GetIScriptingObjects();
-void SetIScriptingObjects(IScriptingObjects* module);
-
 // The filled slot, for callers holding a wrapper or a managed string.
 inline IScriptingObjects& ScriptingObjects()
 {
-    IScriptingObjects* module = GetIScriptingObjects();
+    IScriptingObjects* module = Service<IScriptingObjects>::Get();
     VELTO_ASSERT(module != nullptr);
     return *module;
 }

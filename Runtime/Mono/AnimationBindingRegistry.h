@@ -1,24 +1,17 @@
 #pragma once
 // How animation curves reach the properties they animate: one binding object
 // per kind of animated target, registered by binding kind. The registry lives
-// here, below both sides: targets (renderers, scripts) register their
-// bindings, the animation modules look them up. Main thread. Beside it, the
-// interfaces of the animation module's two slots (ModuleInterfaces.h):
-// IAnimation for renderers and scripts, IAnimationStateNetworkProvider for
-// the legacy network layer.
+// here, below both sides: targets (script components, renderers) register
+// their bindings, the animation modules look them up. Main thread. Beside it
+// IAnimation, the animation module's side of the registration.
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <cstdint>
 
-class Animation;
 class Object;
-struct JobSyncPoint;
-namespace Velto
-{
-class Component;
-}
 
 // A curve bound to one target object.
 struct BoundCurve
@@ -61,10 +54,9 @@ void UnregisterIAnimationBinding(int bindingKind);
 IAnimationBinding* GetIAnimationBinding(int bindingKind);
 ClassID GetIAnimationBindingClassID(int bindingKind);
 
-// The animation module, for code that must not depend on it (renderers,
-// scripts). Its slot (GetIAnimation) is set at start-up, before the classes
-// initialise, and null when the module is absent. Main thread, except where
-// said.
+// The animation module, for targets that must not depend on it (script
+// components, renderers): stored with Service<IAnimation>::Set at start-up,
+// before the classes initialise, and null when the module is absent.
 class IAnimation
 {
 public:
@@ -72,39 +64,7 @@ public:
     IAnimation(const IAnimation&) = delete;
     IAnimation& operator=(const IAnimation&) = delete;
 
-    // The skeleton node of each bone path hash on the animator's avatar:
-    // false when the animator drives real transforms, has no avatar skeleton,
-    // or a hash is missing (outIndices up to it are filled, the missing one
-    // is 0xFFFF; that case logs an error).
-    virtual bool GetBoneIndices(Velto::Component& animator, const uint32_t* boneHashes, int count,
-                                uint16_t* outIndices) = 0;
     // Records the binding for curves of that custom binding type.
     virtual void RegisterAnimationBinding(ClassID classID, int bindingType, IAnimationBinding* binding) = 0;
-    // The fence of the animator's evaluation job: work that reads its pose
-    // waits on it, and stores its own fence here so the next evaluation waits
-    // for that work. Null for an object that is not an animator.
-    virtual JobSyncPoint* GetAnimatorJobFence(Velto::Component& animator) = 0;
     virtual ~IAnimation() = default;
-};
-
-// One state of a legacy Animation component as the network layer exchanges
-// it.
-struct AnimationStateNetworkRecord
-{
-    bool enabled = false;
-    float weight = 0.0f;
-    float time = 0.0f;
-};
-static_assert(sizeof(AnimationStateNetworkRecord) == 12, "a record is 12 bytes");
-
-// Reads and writes the states of a legacy Animation component, in the order
-// of its state list; each call builds the states first. count must not exceed
-// what GetStateCount returned. Main thread.
-class IAnimationStateNetworkProvider
-{
-public:
-    virtual int32_t GetStateCount(Animation& animation) = 0;
-    virtual void WriteStates(Animation& animation, AnimationStateNetworkRecord* records, int32_t count) = 0;
-    virtual void ReadStates(Animation& animation, const AnimationStateNetworkRecord* records, int32_t count) = 0;
-    virtual ~IAnimationStateNetworkProvider() = default;
 };

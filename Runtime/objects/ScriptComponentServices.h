@@ -1,12 +1,13 @@
 #pragma once
 // What the object model does with script components (MonoBehaviour) and
 // script assets (MonoScript), which the scripting bridge owns. The bridge
-// implements the interface and stores it in the slot; the object model calls
-// it only for objects of those classes, so a build without the bridge never
-// reaches an empty slot. Main thread only, except BindLoadedScript, which runs
-// on the loading thread too.
+// implements the interface and stores it with Service<IScriptComponents>::Set
+// when it registers; the object model calls it only for objects of those
+// classes, so a build without the bridge never reaches an empty slot. Main
+// thread only, except BindLoadedScript, which runs on the loading thread too.
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/memory/EngineString.h"
+#include "Runtime/core/utility/Service.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
@@ -49,13 +50,10 @@ public:
                                       ComponentAddList& pending, EngineString* errorOut) = 0;
 };
 
-IScriptComponents* GetIScriptComponents();
-void SetIScriptComponents(IScriptComponents* module);
-
 // The filled slot, for callers holding a script component or script asset.
 inline IScriptComponents& ScriptComponents()
 {
-    IScriptComponents* module = GetIScriptComponents();
+    IScriptComponents* module = Service<IScriptComponents>::Get();
     VELTO_ASSERT(module != nullptr);
     return *module;
 }
