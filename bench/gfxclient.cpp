@@ -15,6 +15,7 @@
 //    finish after each batch is not timed for either.
 // All timed by the wall clock: the client's work waits on another thread.
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
@@ -237,10 +238,10 @@ void RunGLESDraws(benchmark::State& state, bool threaded)
         state.SkipWithError("no EGL context");
         return;
     }
-    GfxClientShaderHooks hooks;
+    static GfxClientShaderHooks hooks;
     hooks.getParamSet = [](GpuProgram*) { return gBenchParamSet; };
     hooks.getProperties = [](const ShaderPropertySheet*) -> const GpuProgramPropertySource* { return &gOneColor; };
-    SetGfxClientShaderHooks(hooks);
+    Service<const GfxClientShaderHooks>::Set(&hooks);
     {
         std::unique_ptr<GfxDevice> device(threaded ? CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded)
                                                    : CreateRealGfxDevice(kGfxRendererOpenGLES3x));
@@ -290,7 +291,7 @@ void RunGLESDraws(benchmark::State& state, bool threaded)
         if (!threaded)
             SetRealGfxDevice(nullptr);
     }
-    SetGfxClientShaderHooks(GfxClientShaderHooks());
+    Service<const GfxClientShaderHooks>::Set(nullptr);
     gBenchParamSet = nullptr;
     rig.Close();
 }

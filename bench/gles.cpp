@@ -15,6 +15,7 @@
 //    upload of its result into the same kind of vertex buffer and a
 //    glFinish. Wall-clock; "items" is vertices.
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
@@ -79,9 +80,10 @@ struct Scene
         context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
         if (!context || !eagl::EAGLContext::SetCurrentContext(context.get()))
             return false;
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentContext;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         device = std::make_unique<GfxDeviceGLES>();
         device->Init(kGLApiES30);
@@ -162,7 +164,7 @@ struct Scene
         }
         device.reset();
         DestroyBufferManagerGLES();
-        SetGLESContextGlue(GLESContextGlue());
+        Service<const GLESContextGlue>::Set(nullptr);
         eagl::EAGLContext::SetCurrentContext(nullptr);
         context.reset();
     }

@@ -3,6 +3,7 @@
 // setters at 65k vertices, and the dynamic VBO's allocations per frame.
 #include "bench/AllocationCounter.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"
@@ -191,7 +192,8 @@ void SpriteBatches(benchmark::State& state)
     device.recordCalls = false;
     SetGfxDevice(&device);
     device.GetRecordingVBO()->keepContents = false;
-    SetSpriteRenderDataSource(&QuadSource);
+    static const SpriteRenderDataSource kSpriteRenderData{&QuadSource};
+    Service<const SpriteRenderDataSource>::Set(&kSpriteRenderData);
     Sprite* sprite = NewObject<Sprite>();
     std::vector<Velto::GameObject*> objects;
     std::vector<SpriteBatchEntry> entries;
@@ -221,7 +223,7 @@ void SpriteBatches(benchmark::State& state)
     for (Velto::GameObject* go : objects)
         DestroyGameObjectHierarchy(*go);
     DestroySingleObject(sprite);
-    SetSpriteRenderDataSource(nullptr);
+    Service<const SpriteRenderDataSource>::Set(nullptr);
     SetGfxDevice(nullptr);
 }
 

@@ -12,6 +12,7 @@
 //    looking each up in a std::map of 128 names.
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/TextureIDMap.h"
@@ -112,9 +113,10 @@ GfxDeviceGLES* GLESDevice()
         w->context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
         if (!w->context || !eagl::EAGLContext::SetCurrentContext(w->context.get()))
             return w;
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentEAGLContext;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         auto device = std::make_unique<GfxDeviceGLES>();
         if (!device->Init(kGLApiES30))

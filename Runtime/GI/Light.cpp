@@ -5,6 +5,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/GameObject.h"
@@ -99,15 +100,19 @@ void RestoreScissorRect(bool hadScissor, const RectInt& rect, GfxDevice& device)
         device.DisableScissor();
 }
 
-LightEffectsHooks& GetLightEffectsHooks()
+namespace
 {
-    static LightEffectsHooks s_Hooks;
-    return s_Hooks;
+const LightEffectsHooks& EffectsHooks()
+{
+    static constexpr LightEffectsHooks kNone{};
+    const LightEffectsHooks* hooks = Service<const LightEffectsHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
 }
+} // namespace
 
 void ExecuteLightEvent(const Light& light, int event)
 {
-    const LightEffectsHooks& hooks = GetLightEffectsHooks();
+    const LightEffectsHooks& hooks = EffectsHooks();
     if (hooks.executeLightEvent && !light.GetCommandBuffers(event).empty())
         hooks.executeLightEvent(light, event);
 }
@@ -266,7 +271,7 @@ void Light::RegisterWithManagers()
 void Light::UnregisterFromManagers()
 {
     GetLightManager().RemoveLight(*this);
-    const LightEffectsHooks& hooks = GetLightEffectsHooks();
+    const LightEffectsHooks& hooks = EffectsHooks();
     if (m_HaloHandle != 0)
     {
         if (hooks.deleteHalo)
@@ -464,7 +469,7 @@ void Light::UpdateLightTexture()
 
 void Light::UpdateHaloAndFlare()
 {
-    const LightEffectsHooks& hooks = GetLightEffectsHooks();
+    const LightEffectsHooks& hooks = EffectsHooks();
     const bool live = IsActive() && GetEnabled();
     RenderSettings* settings = GetRenderSettingsPointer();
     const uint32_t layerMask = live ? 1u << GetGameObject().GetLayer() : 0u;
@@ -605,8 +610,8 @@ void Light::AddCommandBuffer(int event, RenderingCommandBuffer* buffer)
     VELTO_ASSERT(event >= 0 && event < kLightEventCount);
     if (!buffer)
         return;
-    if (GetLightEffectsHooks().retainCommandBuffer)
-        GetLightEffectsHooks().retainCommandBuffer(buffer);
+    if (EffectsHooks().retainCommandBuffer)
+        EffectsHooks().retainCommandBuffer(buffer);
     m_CommandBuffers[event].push_back(buffer);
 }
 
@@ -619,8 +624,8 @@ void Light::RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer)
         if (list[i] == buffer)
         {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            if (GetLightEffectsHooks().releaseCommandBuffer)
-                GetLightEffectsHooks().releaseCommandBuffer(buffer);
+            if (EffectsHooks().releaseCommandBuffer)
+                EffectsHooks().releaseCommandBuffer(buffer);
         }
         else
             ++i;
@@ -632,9 +637,9 @@ void Light::RemoveCommandBuffers(int event)
     VELTO_ASSERT(event >= 0 && event < kLightEventCount);
     std::vector<RenderingCommandBuffer*> list;
     list.swap(m_CommandBuffers[event]);
-    if (GetLightEffectsHooks().releaseCommandBuffer)
+    if (EffectsHooks().releaseCommandBuffer)
         for (RenderingCommandBuffer* buffer : list)
-            GetLightEffectsHooks().releaseCommandBuffer(buffer);
+            EffectsHooks().releaseCommandBuffer(buffer);
 }
 
 const std::vector<RenderingCommandBuffer*>& Light::GetCommandBuffers(int event) const

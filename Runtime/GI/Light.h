@@ -267,7 +267,8 @@ void InitializeLightManager();
 void CleanupLightManager();
 
 // What lights hand to the effects code (halos and flares) and how a light's
-// command buffers are held and run. Each hook may stay null.
+// command buffers are held and run (Service<const LightEffectsHooks>, from
+// the camera effects). The table may be missing and each hook may stay null.
 struct LightEffectsHooks
 {
     // Handle 0 on failure.
@@ -285,7 +286,6 @@ struct LightEffectsHooks
     // Runs the light's buffers of one event on the current camera.
     void (*executeLightEvent)(const Light& light, int event) = nullptr;
 };
-LightEffectsHooks& GetLightEffectsHooks();
 // Runs the light's command buffers of event through the hook, if any.
 void ExecuteLightEvent(const Light& light, int event);
 

@@ -4,6 +4,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightingShaderParams.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/GfxDeviceServices.h"
@@ -40,12 +41,11 @@ ColorRGBA ToActiveSpace(ColorRGBA c)
     return c;
 }
 
-BuiltinResourceLookup gBuiltinLookup = nullptr;
-
 // 0 when the built-in resources hold none.
 InstanceID DefaultSpotCookieID()
 {
-    const InstanceID id = gBuiltinLookup ? gBuiltinLookup(kClassTexture2D, "Soft.psd") : 0;
+    const BuiltinResourceLookup* lookup = Service<const BuiltinResourceLookup>::Get();
+    const InstanceID id = lookup != nullptr ? lookup->find(kClassTexture2D, "Soft.psd") : 0;
     return id != 0 && Object::IDToPointer(id) != nullptr ? id : 0;
 }
 
@@ -346,11 +346,6 @@ Light* RenderSettings::GetSunLight() const
 void RenderSettings::SetSun(InstanceID light)
 {
     m_Sun = PPtr<Light>::FromInstanceID(light);
-}
-
-void SetBuiltinResourceLookup(BuiltinResourceLookup lookup)
-{
-    gBuiltinLookup = lookup;
 }
 
 RenderSettings* GetRenderSettingsPointer()

@@ -230,9 +230,12 @@ LightmapSettings& GetLightmapSettings();
 LightmapSettings* GetLightmapSettingsPointer();
 
 // Finds a built-in resource without loading it or complaining when absent;
-// filled by the player (the default spot cookie is one).
-typedef InstanceID (*BuiltinResourceLookup)(ClassID classID, const char* name);
-void SetBuiltinResourceLookup(BuiltinResourceLookup lookup);
+// provided by the player (Service<const BuiltinResourceLookup>; the default
+// spot cookie is one).
+struct BuiltinResourceLookup
+{
+    InstanceID (*find)(ClassID classID, const char* name);
+};
 
 RenderSettings& GetRenderSettings();
 // Null while no scene manager of slot 22 exists.

@@ -5,7 +5,7 @@
 // their bindings, the animation modules look them up. Main thread. Beside it
 // IAnimation, the animation module's side of the registration.
 #include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

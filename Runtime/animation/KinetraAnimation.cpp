@@ -9,6 +9,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
@@ -78,11 +79,12 @@ Matrix4x4f NodeMatrix(const kinetra::xform& x)
                                    Vector3f(x.s.x, x.s.y, x.s.z));
     return m;
 }
+const SkinMatrixJobRunner kSkinMatrixJobRunner{&RunSkinMatrixJob};
 } // namespace
 
 void StartAnimationModule(void*)
 {
-    SetSkinningJobFunction(&RunSkinMatrixJob);
+    Service<const SkinMatrixJobRunner>::Set(&kSkinMatrixJobRunner);
     if (Service<IAnimation>::Get() != nullptr)
         return;
     KinetraAnimation* module = velto::NewWithLabel<KinetraAnimation>(kMemAnimation);
@@ -92,7 +94,7 @@ void StartAnimationModule(void*)
 
 void StopAnimationModule(void*)
 {
-    SetSkinningJobFunction(nullptr);
+    Service<const SkinMatrixJobRunner>::Set(nullptr);
     IAnimation* module = Service<IAnimation>::Get();
     Service<IAnimation>::Set(nullptr);
     Service<IAnimatorSkinning>::Set(nullptr);

@@ -6,6 +6,7 @@
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"
@@ -33,11 +34,15 @@ bool IsOblique(const Matrix4x4f& m)
 }
 } // namespace
 
-CameraEnvironmentHooks& GetCameraEnvironmentHooks()
+namespace
 {
-    static CameraEnvironmentHooks s_Hooks;
-    return s_Hooks;
+const CameraEnvironmentHooks& EnvironmentHooks()
+{
+    static constexpr CameraEnvironmentHooks kNone{};
+    const CameraEnvironmentHooks* hooks = Service<const CameraEnvironmentHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
 }
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Camera)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Camera)
@@ -135,7 +140,7 @@ void Camera::RegisterWithManagers()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0, 0, 0);
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    const CameraEnvironmentHooks& hooks = EnvironmentHooks();
     const int displays = hooks.getDisplayCount ? hooks.getDisplayCount() : 1;
     if (m_TargetDisplay >= uint32_t(displays))
         SetEnabled(false);
@@ -449,9 +454,9 @@ Rectf Camera::GetScreenViewportRect() const
 {
     float w = 0.0f, h = 0.0f;
     int tw = 0, th = 0;
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
-    if (!m_TargetTexture.IsNull() && hooks.getTargetTextureSize &&
-        hooks.getTargetTextureSize(m_TargetTexture.GetInstanceID(), tw, th))
+    const CameraTargetTextureSize* target = Service<const CameraTargetTextureSize>::Get();
+    if (!m_TargetTexture.IsNull() && target != nullptr && target->getTargetTextureSize &&
+        target->getTargetTextureSize(m_TargetTexture.GetInstanceID(), tw, th))
     {
         w = float(tw);
         h = float(th);
@@ -496,7 +501,7 @@ bool Camera::IsValidToRender() const
 
 int Camera::CalculateRenderingPath() const
 {
-    const CameraEnvironmentHooks& hooks = GetCameraEnvironmentHooks();
+    const CameraEnvironmentHooks& hooks = EnvironmentHooks();
     int path = m_RenderingPath;
     if (path == kRenderPathUsePlayerSettings)
         path = hooks.getPlayerRenderingPath ? hooks.getPlayerRenderingPath() : kRenderPathForward;

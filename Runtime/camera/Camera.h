@@ -63,17 +63,22 @@ struct CameraMatrixState
     bool implicitSkyboxProjection;
 };
 
-// Display count and render-path support the camera asks its surroundings.
+// Display count and render-path support the camera asks its surroundings
+// (Service<const CameraEnvironmentHooks>, the deferred loops' device checks);
+// without it one display, the forward path.
 struct CameraEnvironmentHooks
 {
     int (*getDisplayCount)() = nullptr;
     int (*getPlayerRenderingPath)() = nullptr;
     bool (*supportsRenderPath)(int path) = nullptr;
     bool (*renderTexturesSupported)() = nullptr;
-    // Pixel size of the target texture with this instance ID.
+};
+// Pixel size of the target texture with this instance ID
+// (Service<const CameraTargetTextureSize>, from the camera manager).
+struct CameraTargetTextureSize
+{
     bool (*getTargetTextureSize)(InstanceID texture, int& width, int& height) = nullptr;
 };
-CameraEnvironmentHooks& GetCameraEnvironmentHooks();
 
 // Bits of CameraCullingInput::flags.
 enum CameraCullFlags : uint32_t

@@ -6,6 +6,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/meshes/Renderer.h"
@@ -210,25 +211,28 @@ void UpdateRendererSceneRegistrations()
 
 void InstallCameraTargetHooks()
 {
-    GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID id, int& width, int& height)
-    {
-        const RenderTexture* texture = dynamic_cast<RenderTexture*>(Object::IDToPointer(id));
-        if (texture == nullptr)
-            return false;
-        width = texture->GetWidth();
-        height = texture->GetHeight();
-        return true;
-    };
-    RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
-    hooks.currentCameraViewport = [](RectInt& viewport)
-    {
-        const Camera* camera = GetCameraManager().GetCurrentCamera();
-        if (camera == nullptr)
-            return false;
-        viewport = camera->GetScreenViewportRectInt();
-        return true;
-    };
-    hooks.surfaceReleased = [](RenderSurfaceBase* surface) { GetCameraManager().OnRenderTextureReleased(surface); };
+    static const CameraTargetTextureSize kTargetSize{[](InstanceID id, int& width, int& height)
+                                                     {
+                                                         const RenderTexture* texture =
+                                                             dynamic_cast<RenderTexture*>(Object::IDToPointer(id));
+                                                         if (texture == nullptr)
+                                                             return false;
+                                                         width = texture->GetWidth();
+                                                         height = texture->GetHeight();
+                                                         return true;
+                                                     }};
+    Service<const CameraTargetTextureSize>::Set(&kTargetSize);
+    static const RenderTextureCameraHooks kRenderTextureHooks{
+        [](RectInt& viewport)
+        {
+            const Camera* camera = GetCameraManager().GetCurrentCamera();
+            if (camera == nullptr)
+                return false;
+            viewport = camera->GetScreenViewportRectInt();
+            return true;
+        },
+        [](RenderSurfaceBase* surface) { GetCameraManager().OnRenderTextureReleased(surface); }};
+    Service<const RenderTextureCameraHooks>::Set(&kRenderTextureHooks);
 }
 
 void CameraManager::CullCamera(Camera& camera)

@@ -14,6 +14,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -31,6 +32,12 @@ const ClassRegistrationRow kCameraClassRows[] = {
     {kClassGUITexture, &GUITexture::RegisterClass, nullptr, nullptr, &GUITexture::CleanupClass},
     {kClassGUIElement, &GUIElement::RegisterClass, nullptr, nullptr, nullptr},
 };
+const QualityBlendWeightsSource kQualityBlendWeights{[]
+                                                     {
+                                                         const QualitySettings* quality = GetQualitySettingsPointer();
+                                                         return quality != nullptr ? quality->GetCurrent().blendWeights
+                                                                                   : 4;
+                                                     }};
 } // namespace
 
 void RegisterCamera()
@@ -44,10 +51,7 @@ void RegisterCamera()
     InstallCameraTargetHooks();
     SetRenderObjectBehaviourList(&GetCameraManager().GetRenderObjectBehaviours());
     AddCullingGroupRegistryStartupEntry();
-    SetQualityBlendWeightsSource([] {
-        const QualitySettings* quality = GetQualitySettingsPointer();
-        return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
-    });
+    Service<const QualityBlendWeightsSource>::Set(&kQualityBlendWeights);
     // A write in progress finishes before the engine goes away.
     AddStartupShutdownEntry(nullptr, [](void*) { WaitForScreenshotWriter(); }, 0, nullptr);
     // The sub-systems of the folder, in this order: the lighting source, then

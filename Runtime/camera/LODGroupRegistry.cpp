@@ -3,6 +3,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/TimeBase.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 namespace
 {
 LodGroupRegistry* g_Registry = nullptr;
-LodGroupRegistry::TimeSource g_TimeSource = nullptr;
 
 double MonotonicSeconds()
 {
@@ -144,9 +144,10 @@ bool SelectLevel(const LodGroupRecord& record, int first, float distance, float 
 } // namespace
 
 LodGroupRegistry::LodGroupRegistry()
-    : m_Groups(1), m_LODBias(1.0f), m_MaximumLODLevel(0), m_FadeDuration(0.5f),
-      m_Time(g_TimeSource != nullptr ? g_TimeSource : &MonotonicSeconds)
+    : m_Groups(1), m_LODBias(1.0f), m_MaximumLODLevel(0), m_FadeDuration(0.5f), m_Time(&MonotonicSeconds)
 {
+    if (const LodTimeSource* source = Service<const LodTimeSource>::Get())
+        m_Time = source->seconds;
 }
 
 LodGroupRegistry::~LodGroupRegistry()
@@ -261,25 +262,22 @@ LodGroupRegistry* GetLodGroupRegistry()
     return g_Registry;
 }
 
-void SetLodTimeSource(LodGroupRegistry::TimeSource source)
-{
-    g_TimeSource = source;
-}
-
 void AddLodGroupRegistryStartupEntry()
 {
     AddStartupShutdownEntry(
         [](void*) {
             g_Registry = new LodGroupRegistry();
-            QualitySettingsHooks& hooks = GetQualitySettingsHooks();
-            hooks.setLODBias = [](float bias) {
-                if (g_Registry != nullptr)
-                    g_Registry->SetLODBias(bias);
-            };
-            hooks.setMaximumLODLevel = [](int level) {
-                if (g_Registry != nullptr)
-                    g_Registry->SetMaximumLODLevel(level);
-            };
+            static const QualityLodHooks kQualityLod{[](float bias)
+                                                     {
+                                                         if (g_Registry != nullptr)
+                                                             g_Registry->SetLODBias(bias);
+                                                     },
+                                                     [](int level)
+                                                     {
+                                                         if (g_Registry != nullptr)
+                                                             g_Registry->SetMaximumLODLevel(level);
+                                                     }};
+            Service<const QualityLodHooks>::Set(&kQualityLod);
         },
         [](void*) {
             delete g_Registry;
@@ -313,8 +311,8 @@ void RemoveRendererFromGroup(LodGroupMembership& group, InstanceID renderer)
 
 void InstallRendererLodHooks()
 {
-    GetRendererLodHooks().computeMask = &ComputeRendererLodMask;
-    GetRendererLodHooks().removeFromGroup = &RemoveRendererFromGroup;
+    static const RendererLodHooks kHooks{&ComputeRendererLodMask, &RemoveRendererFromGroup};
+    Service<const RendererLodHooks>::Set(&kHooks);
 }
 
 void CollectLodRegistries(InstanceID, std::vector<LodGroupRegistry*>& out, unsigned)

@@ -116,8 +116,12 @@ void InstallRendererLodHooks();
 
 // Null before start-up and after shutdown.
 LodGroupRegistry* GetLodGroupRegistry();
-// The clock of registries made from now on (the player's time since start-up).
-void SetLodTimeSource(LodGroupRegistry::TimeSource source);
+// The clock of registries made from now on: the player's time since start-up
+// (Service<const LodTimeSource>), else a monotonic clock.
+struct LodTimeSource
+{
+    LodGroupRegistry::TimeSource seconds;
+};
 // Start-up entry: makes the registry and hands the quality settings its LOD
 // limits; shutdown destroys it.
 void AddLodGroupRegistryStartupEntry();

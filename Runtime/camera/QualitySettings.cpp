@@ -1,6 +1,7 @@
 #include "Runtime/camera/QualitySettings.h"
 
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
@@ -59,21 +60,16 @@ void QualitySetting::Clamp()
     maximumLODLevel = ClampInt(maximumLODLevel, 0, 7);
 }
 
-QualitySettingsHooks& GetQualitySettingsHooks()
-{
-    static QualitySettingsHooks s_Hooks;
-    return s_Hooks;
-}
-
 void InstallQualityTextureHooks()
 {
-    QualitySettingsHooks& hooks = GetQualitySettingsHooks();
-    hooks.setAnisotropicFiltering = [](int mode) { Texture::SetAnisoFilteringMode(mode); };
-    hooks.setMasterTextureLimit = [](int limit) {
-        const bool changed = Texture::GetMasterTextureLimit() != limit;
-        Texture::SetMasterTextureLimit(limit, true);
-        return changed;
-    };
+    static const QualityTextureHooks kHooks{[](int mode) { Texture::SetAnisoFilteringMode(mode); },
+                                            [](int limit)
+                                            {
+                                                const bool changed = Texture::GetMasterTextureLimit() != limit;
+                                                Texture::SetMasterTextureLimit(limit, true);
+                                                return changed;
+                                            }};
+    Service<const QualityTextureHooks>::Set(&kHooks);
 }
 
 VELTO_IMPLEMENT_OBJECT_CLASS(QualitySettings)
@@ -155,10 +151,10 @@ void QualitySettings::PostLoad(int mode)
     Super::PostLoad(mode);
     // A level always exists from here on, whatever the data held.
     CheckConsistency();
-    const QualitySettingsHooks& hooks = GetQualitySettingsHooks();
-    if (hooks.getPreferenceInt != nullptr)
+    const QualityPreferenceSource* preferences = Service<const QualityPreferenceSource>::Get();
+    if (preferences != nullptr && preferences->getPreferenceInt != nullptr)
     {
-        const int preferred = hooks.getPreferenceInt("VeltoGraphicsQuality", m_CurrentQuality);
+        const int preferred = preferences->getPreferenceInt("VeltoGraphicsQuality", m_CurrentQuality);
         m_CurrentQuality =
             preferred < 0 ? 0 : std::min(preferred, static_cast<int>(m_QualitySettings.size()) - 1);
     }
@@ -180,18 +176,25 @@ void QualitySettings::SetShadowDistance(float distance)
 void QualitySettings::ApplyCurrentLevel(int previousIndex, bool checkDisplay)
 {
     const QualitySetting& level = GetCurrent();
-    const QualitySettingsHooks& hooks = GetQualitySettingsHooks();
-    if (hooks.setAnisotropicFiltering != nullptr)
-        hooks.setAnisotropicFiltering(level.anisotropicTextures);
-    if (hooks.setMasterTextureLimit != nullptr)
-        hooks.setMasterTextureLimit(level.textureQuality);
-    if (hooks.setLODBias != nullptr)
-        hooks.setLODBias(level.lodBias);
+    static const QualityTextureHooks kNoTextures;
+    static const QualityLodHooks kNoLod;
+    const QualityTextureHooks* textures = Service<const QualityTextureHooks>::Get();
+    const QualityLodHooks* lod = Service<const QualityLodHooks>::Get();
+    if (textures == nullptr)
+        textures = &kNoTextures;
+    if (lod == nullptr)
+        lod = &kNoLod;
+    if (textures->setAnisotropicFiltering != nullptr)
+        textures->setAnisotropicFiltering(level.anisotropicTextures);
+    if (textures->setMasterTextureLimit != nullptr)
+        textures->setMasterTextureLimit(level.textureQuality);
+    if (lod->setLODBias != nullptr)
+        lod->setLODBias(level.lodBias);
     int maximum = level.maximumLODLevel;
     if (IsWorldPlaying())
         maximum = std::max(maximum, static_cast<int>(m_StrippedMaximumLODLevel));
-    if (hooks.setMaximumLODLevel != nullptr)
-        hooks.setMaximumLODLevel(maximum);
+    if (lod->setMaximumLODLevel != nullptr)
+        lod->setMaximumLODLevel(maximum);
 
     if (!checkDisplay || previousIndex < 0 || previousIndex >= static_cast<int>(m_QualitySettings.size()))
         return;

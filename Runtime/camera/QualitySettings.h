@@ -52,21 +52,30 @@ enum QualityLevelIndex : int
     kQualityLevelCount
 };
 
-// What applying a level changes outside the settings; each hook is filled by
-// the subsystem that owns the value and may be null until it exists.
-struct QualitySettingsHooks
+// What applying a level changes outside the settings, one interface per
+// subsystem that owns the values; each may be missing until that subsystem
+// exists, and a missing one changes nothing.
+// Service<const QualityTextureHooks>: the textures' global filtering and limit.
+struct QualityTextureHooks
 {
     // 0 off, 1 per texture, 2 forced.
     void (*setAnisotropicFiltering)(int mode) = nullptr;
     // Returns whether the limit changed (textures are then re-uploaded).
     bool (*setMasterTextureLimit)(int limit) = nullptr;
+};
+// Service<const QualityLodHooks>: the LOD group registry's limits.
+struct QualityLodHooks
+{
     void (*setLODBias)(float bias) = nullptr;
     void (*setMaximumLODLevel)(int level) = nullptr;
+};
+// Service<const QualityPreferenceSource>: the platform layer's preferences.
+struct QualityPreferenceSource
+{
     // The stored preference of the key, or the fallback.
     int (*getPreferenceInt)(const char* key, int fallback) = nullptr;
 };
-QualitySettingsHooks& GetQualitySettingsHooks();
-// Fills the two texture hooks with the textures' global filtering mode and
+// Provides QualityTextureHooks with the textures' global filtering mode and
 // master texture limit (registration).
 void InstallQualityTextureHooks();
 

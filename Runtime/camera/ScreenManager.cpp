@@ -1,12 +1,12 @@
 #include "Runtime/camera/ScreenManager.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/textures/RenderTexture.h"
 
 namespace
 {
 // Main thread, like the manager itself.
 ScreenManager* gScreenManager = nullptr;
-ScreenManagerFactory gScreenManagerFactory;
 } // namespace
 
 void ScreenManager::RequestResolution(int width, int height, int fullScreen, int refreshRate)
@@ -103,20 +103,17 @@ ScreenManager& GetScreenManager()
     return *gScreenManager;
 }
 
-void SetScreenManagerFactory(const ScreenManagerFactory& factory)
-{
-    gScreenManagerFactory = factory;
-}
-
 void InitializeScreenManager()
 {
-    if (gScreenManager == nullptr && gScreenManagerFactory.create != nullptr)
-        gScreenManager = gScreenManagerFactory.create();
+    const ScreenManagerFactory* factory = Service<const ScreenManagerFactory>::Get();
+    if (gScreenManager == nullptr && factory != nullptr && factory->create != nullptr)
+        gScreenManager = factory->create();
 }
 
 void DestroyScreenManager()
 {
-    if (gScreenManager != nullptr && gScreenManagerFactory.destroy != nullptr)
-        gScreenManagerFactory.destroy(gScreenManager);
+    const ScreenManagerFactory* factory = Service<const ScreenManagerFactory>::Get();
+    if (gScreenManager != nullptr && factory != nullptr && factory->destroy != nullptr)
+        factory->destroy(gScreenManager);
     gScreenManager = nullptr;
 }

@@ -120,8 +120,9 @@ protected:
 ScreenManager* GetScreenManagerPtr();
 ScreenManager& GetScreenManager();
 // Creates the platform's manager and installs it; DestroyScreenManager
-// deletes it and clears the global. The platform layer stores its factory
-// when it registers; without one no manager is made.
+// deletes it and clears the global. The platform layer provides
+// Service<const ScreenManagerFactory> when it registers; without one no
+// manager is made.
 void InitializeScreenManager();
 void DestroyScreenManager();
 struct ScreenManagerFactory
@@ -129,4 +130,3 @@ struct ScreenManagerFactory
     ScreenManager* (*create)() = nullptr;
     void (*destroy)(ScreenManager* manager) = nullptr;
 };
-void SetScreenManagerFactory(const ScreenManagerFactory& factory);

@@ -5,6 +5,7 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/ImageDecoders.h"
@@ -20,6 +21,13 @@
 
 namespace
 {
+const ScreenshotHooks& Hooks()
+{
+    static const ScreenshotHooks kNone;
+    const ScreenshotHooks* hooks = Service<const ScreenshotHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
+}
+
 // Joined at exit too: a process that ends without the engine's shutdown
 // (an embedding program, a test) must not die on a joinable thread.
 struct WriterThread
@@ -52,7 +60,7 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (file == nullptr)
         return false;
-    auto write = GetScreenshotHooks().writeBytes ? GetScreenshotHooks().writeBytes : &DefaultWrite;
+    auto write = Hooks().writeBytes ? Hooks().writeBytes : &DefaultWrite;
     bool ok = write(bytes.data(), bytes.size(), file) == bytes.size();
     ok = std::fflush(file) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
@@ -82,16 +90,16 @@ void WriteScreenshotJob(std::unique_ptr<WriteJob> job)
 
 bool ReadBack(int x, int y, int w, int h, uint8_t* rgba)
 {
-    if (GetScreenshotHooks().readBack)
-        return GetScreenshotHooks().readBack(x, y, w, h, rgba);
+    if (Hooks().readBack)
+        return Hooks().readBack(x, y, w, h, rgba);
     GfxDevice* device = PeekGfxDevice();
     return device != nullptr && device->ReadbackImage(x, y, w, h, rgba);
 }
 
 void RenderAll()
 {
-    if (GetScreenshotHooks().renderAllCameras)
-        GetScreenshotHooks().renderAllCameras();
+    if (Hooks().renderAllCameras)
+        Hooks().renderAllCameras();
     else
         GetCameraManager().RenderCameras();
 }
@@ -150,12 +158,6 @@ bool CaptureTiles(int n, int w, int h, std::vector<uint8_t>& result)
 }
 } // namespace
 
-ScreenshotHooks& GetScreenshotHooks()
-{
-    static ScreenshotHooks s_Hooks;
-    return s_Hooks;
-}
-
 void WaitForScreenshotWriter()
 {
     if (gWriter.thread.joinable())
@@ -167,8 +169,8 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
     const int n = std::clamp(superSize, 0, 16);
 
     int width = 0, height = 0;
-    if (GetScreenshotHooks().getScreenSize)
-        GetScreenshotHooks().getScreenSize(width, height);
+    if (Hooks().getScreenSize)
+        Hooks().getScreenSize(width, height);
     else if (ScreenManager* screen = GetScreenManagerPtr())
     {
         width = screen->GetWidth();

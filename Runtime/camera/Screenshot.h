@@ -17,6 +17,9 @@ bool CaptureScreenshotNow(const std::string& path, int superSize);
 // Joins the writer; at shutdown and before each new write.
 void WaitForScreenshotWriter();
 
+// What the capture may take from elsewhere instead of the engine's own
+// (Service<const ScreenshotHooks>); a missing table or a null entry keeps the
+// engine's.
 struct ScreenshotHooks
 {
     // Back-buffer read-back (bottom row first, RGBA); null: the device's.
@@ -28,4 +31,3 @@ struct ScreenshotHooks
     // Writes count bytes, answers how many were written (short: disk full).
     size_t (*writeBytes)(const uint8_t* bytes, size_t count, std::FILE* file) = nullptr;
 };
-ScreenshotHooks& GetScreenshotHooks();

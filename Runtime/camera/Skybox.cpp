@@ -4,6 +4,7 @@
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
@@ -31,8 +32,6 @@ Material* Skybox::GetMaterial() const
 
 namespace
 {
-EnvironmentSkyboxSource gEnvironmentSkybox = nullptr;
-SkyboxSunSource gSun = nullptr;
 
 struct FaceVertex
 {
@@ -191,19 +190,10 @@ void DrawTriangles(const void* vertices, uint32_t count, uint32_t stride, uint32
 }
 } // namespace
 
-void SetEnvironmentSkyboxSource(EnvironmentSkyboxSource source)
-{
-    gEnvironmentSkybox = source;
-}
-
 Material* GetEnvironmentSkyboxMaterial()
 {
-    return gEnvironmentSkybox != nullptr ? gEnvironmentSkybox() : nullptr;
-}
-
-void SetSkyboxSunSource(SkyboxSunSource source)
-{
-    gSun = source;
+    const EnvironmentSkyboxSource* source = Service<const EnvironmentSkyboxSource>::Get();
+    return source != nullptr ? source->skybox() : nullptr;
 }
 
 const std::vector<SkyboxVertex>& GetSkyboxSphereVertices()
@@ -220,7 +210,8 @@ void ReleaseSkyboxBuffers()
 void SetupSkyboxLighting(GfxDevice& device)
 {
     SkyboxSun sun{{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
-    if (gSun != nullptr && !gSun(sun))
+    const SkyboxSunSource* source = Service<const SkyboxSunSource>::Get();
+    if (source != nullptr && !source->sun(sun))
         sun = SkyboxSun{{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
     SetBuiltinVector(device, BuiltinVectorIndex("_WorldSpaceLightPos0"), sun.direction[0], sun.direction[1],
                      sun.direction[2], 0.0f);

@@ -46,9 +46,12 @@ template <class TransferFunction> void Skybox::Transfer(TransferFunction& transf
 }
 
 // The environment's skybox material (the render settings' one); the
-// lighting subsystem installs the source. Null without one.
-typedef Material* (*EnvironmentSkyboxSource)();
-void SetEnvironmentSkyboxSource(EnvironmentSkyboxSource source);
+// lighting subsystem provides Service<const EnvironmentSkyboxSource>. Null
+// without one.
+struct EnvironmentSkyboxSource
+{
+    Material* (*skybox)();
+};
 Material* GetEnvironmentSkyboxMaterial();
 
 // The sun light the skybox shaders see: direction (its -z) and colour.
@@ -57,8 +60,12 @@ struct SkyboxSun
     float direction[3];
     float color[4];
 };
-typedef bool (*SkyboxSunSource)(SkyboxSun& out);
-void SetSkyboxSunSource(SkyboxSunSource source);
+// Provided by the lighting subsystem (Service<const SkyboxSunSource>); a black
+// sun along -z without it or when it answers false.
+struct SkyboxSunSource
+{
+    bool (*sun)(SkyboxSun& out);
+};
 
 void RenderSkybox(Material* material, const Camera& camera);
 void DrawSkyboxFace(Material& material, int face);

@@ -15,26 +15,27 @@ struct GLEntryPoints;
 
 // Software decoder for compressed texture levels the driver lacks: one level
 // of width x height to RGBA rows outRowWidth pixels apart; false when it does
-// not handle the format.
-typedef bool (*GfxCompressedDecoder)(int format, int width, int height, const uint8_t* source, int outRowWidth,
-                                     uint8_t* out);
+// not handle the format. The decoder belongs to the textures module, which
+// includes graphics (not the other way round), so textures provides
+// Service<const GfxCompressedDecoder> when it registers; the OpenGL ES back
+// end fills the level with defined bytes without it.
+struct GfxCompressedDecoder
+{
+    bool (*decode)(int format, int width, int height, const uint8_t* source, int outRowWidth, uint8_t* out);
+};
 
 // Registers the device and its start-up entries, the OpenGL ES back end and
 // the threaded client.
 void RegisterGraphics();
-// The decoder belongs to the textures module, which includes graphics (not
-// the other way round), so textures sets it when it registers.
-void SetGfxCompressedDecoder(GfxCompressedDecoder decoder);
 
 // How the threaded client reads what SetShadersMainThread needs from the
-// shader system: a program's parameter set and a sheet's current values.
+// shader system (Service<const GfxClientShaderHooks>): a program's parameter
+// set and a sheet's current values.
 struct GfxClientShaderHooks
 {
     const GpuProgramParamSet* (*getParamSet)(GpuProgram* program) = nullptr;
     const GpuProgramPropertySource* (*getProperties)(const ShaderPropertySheet* sheet) = nullptr;
 };
-void SetGfxClientShaderHooks(const GfxClientShaderHooks& hooks);
-const GfxClientShaderHooks& GetGfxClientShaderHooks();
 
 // What the shell needs of the OpenGL ES back end to keep the GL objects of
 // its display surfaces: GL calls that go through the device when there is

@@ -1,18 +1,9 @@
 #include "Runtime/gfx/GraphicsHelper.h"
 
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
-
-namespace
-{
-ClearQuadDrawer gClearQuadDrawer = nullptr;
-}
-
-void SetClearQuadDrawer(ClearQuadDrawer drawer)
-{
-    gClearQuadDrawer = drawer;
-}
 
 void GraphicsHelper::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
@@ -28,6 +19,6 @@ void GraphicsHelper::Clear(uint32_t clearFlags, const float color[4], float dept
         device.Clear(clearFlags, color, depth, stencil);
         return;
     }
-    if (gClearQuadDrawer != nullptr)
-        gClearQuadDrawer(clearFlags, color);
+    if (const ClearQuadDrawer* drawer = Service<const ClearQuadDrawer>::Get())
+        drawer->draw(clearFlags, color);
 }

@@ -10,6 +10,9 @@ void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil);
 } // namespace GraphicsHelper
 
 // Draws the full-viewport clear quad; depth and stencil come from the clear
-// shader's pass for the flags. Installed by the texture subsystem.
-typedef void (*ClearQuadDrawer)(uint32_t clearFlags, const float color[4]);
-void SetClearQuadDrawer(ClearQuadDrawer drawer);
+// shader's pass for the flags. Provided by the texture subsystem
+// (Service<const ClearQuadDrawer>); without it a partial clear draws nothing.
+struct ClearQuadDrawer
+{
+    void (*draw)(uint32_t clearFlags, const float color[4]);
+};

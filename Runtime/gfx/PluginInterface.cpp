@@ -1,6 +1,7 @@
 #include "Runtime/gfx/PluginInterface.h"
 
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/base/Service.h"
 
 #include <map>
 
@@ -9,7 +10,6 @@ namespace
 typedef std::map<PluginInterfaceGUID, void*> InterfaceMap;
 
 InterfaceMap* gInterfaces = nullptr;
-PluginRenderEventSource gRenderEventSource = nullptr;
 
 void* GetInterface(PluginInterfaceGUID guid)
 {
@@ -75,13 +75,9 @@ void RegisterGraphicsPluginInterface()
                                 const_cast<GraphicsPluginInterface*>(&gGraphicsInterface));
 }
 
-void SetPluginRenderEventSource(PluginRenderEventSource source)
-{
-    gRenderEventSource = source;
-}
-
 bool GetPluginRenderEventCallback(int index, void (**callback)(int eventID))
 {
     *callback = nullptr;
-    return gRenderEventSource != nullptr && gRenderEventSource(index, callback);
+    const PluginRenderEventSource* source = Service<const PluginRenderEventSource>::Get();
+    return source != nullptr && source->callbackAt(index, callback);
 }

@@ -48,8 +48,11 @@ const GraphicsPluginInterface& GetGraphicsPluginInterface();
 void RegisterGraphicsPluginInterface();
 
 // The native plug-ins' render-event callbacks, in registration order, as the
-// layer that keeps the plug-in registry lists them: false past the end, a
-// null callback for a plug-in without one.
-typedef bool (*PluginRenderEventSource)(int index, void (**callback)(int eventID));
-void SetPluginRenderEventSource(PluginRenderEventSource source);
+// layer that keeps the plug-in registry lists them
+// (Service<const PluginRenderEventSource>): false past the end, a null
+// callback for a plug-in without one.
+struct PluginRenderEventSource
+{
+    bool (*callbackAt)(int index, void (**callback)(int eventID));
+};
 bool GetPluginRenderEventCallback(int index, void (**callback)(int eventID));

@@ -1,6 +1,7 @@
 #include "Runtime/ios/GLESContextGlue.h"
 
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/gles/ContextGlueGLES.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ShellFunctions.h"
@@ -62,14 +63,16 @@ void InstallGLESContextGlue()
 {
     g_EngineContext = nullptr;
     g_DisplayContext = nullptr;
-    GLESContextGlue glue;
-    glue.initEngineContext = &InitEngineGLESContext;
-    glue.makeEngineContextCurrent = &MakeEngineGLESContextCurrent;
-    glue.clearCurrentContext = &ClearCurrentGLESContext;
-    glue.getCurrentContext = &GetCurrentGLESContext;
-    glue.checkContextLost = &CheckGLESContextLost;
-    glue.releaseBlitter = &ReleaseBlitter;
-    glue.notifyPresent = &NotifyPresentStatistics;
-    SetGLESContextGlue(glue);
-    SetGLESShellRenderingAPIQuery(&VeltoSelectedRenderingAPI);
+    static const GLESContextGlue kGlue{
+        .initEngineContext = &InitEngineGLESContext,
+        .makeEngineContextCurrent = &MakeEngineGLESContextCurrent,
+        .clearCurrentContext = &ClearCurrentGLESContext,
+        .getCurrentContext = &GetCurrentGLESContext,
+        .checkContextLost = &CheckGLESContextLost,
+        .releaseBlitter = &ReleaseBlitter,
+        .notifyPresent = &NotifyPresentStatistics,
+    };
+    Service<const GLESContextGlue>::Set(&kGlue);
+    static const GLESShellRenderingAPIQuery kShellAPI{&VeltoSelectedRenderingAPI};
+    Service<const GLESShellRenderingAPIQuery>::Set(&kShellAPI);
 }

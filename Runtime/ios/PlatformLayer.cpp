@@ -3,7 +3,7 @@
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/GLESContextGlue.h"
@@ -62,12 +62,11 @@ int PreferenceInt(const char* key, int fallback)
 void RegisterPlatformLayer()
 {
     InstallScreenManagerIPhone();
-    FileSystemRoots roots;
-    roots.bundlePath = &ShellGetBundlePath;
-    roots.cachesPath = &ShellGetCachesPath;
-    roots.documentsPath = &GetDocumentsPath;
-    roots.excludeFromBackup = &SetFileExcludedFromBackup;
-    SetFileSystemRoots(roots);
+    static const FileSystemRoots kRoots{.bundlePath = &ShellGetBundlePath,
+                                        .cachesPath = &ShellGetCachesPath,
+                                        .documentsPath = &GetDocumentsPath,
+                                        .excludeFromBackup = &SetFileExcludedFromBackup};
+    Service<const FileSystemRoots>::Set(&kRoots);
 
     InputInjectionHandlers injection;
     injection.deliverTouches = &ProcessTouchEvents;
@@ -86,7 +85,8 @@ void RegisterPlatformLayer()
     AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderPlatform, &ProcessApplicationEvents);
     AddPlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, &DispatchQueuedNativeMessages);
 
-    GetQualitySettingsHooks().getPreferenceInt = &PreferenceInt;
+    static const QualityPreferenceSource kQualityPreferences{&PreferenceInt};
+    Service<const QualityPreferenceSource>::Set(&kQualityPreferences);
 
     InstallGLESContextGlue();
     WWW::SetFactory(&CreateIPhoneWWW);

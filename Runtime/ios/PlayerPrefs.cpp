@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/utility/StringUtility.h"
 
 #include <cerrno>
@@ -478,6 +479,7 @@ std::string GetStorePath()
 
 void InstallAsSettingStore()
 {
-    SetPreferenceStore(&GetStringSetting, &SetStringSetting);
+    static const PreferenceStore kStore{&GetStringSetting, &SetStringSetting};
+    Service<const PreferenceStore>::Set(&kStore);
 }
 } // namespace PlayerPrefs

@@ -4,6 +4,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/ShellFunctions.h"
 
@@ -198,5 +199,6 @@ void DestroyScreenManagerIPhone(ScreenManager* manager)
 
 void InstallScreenManagerIPhone()
 {
-    SetScreenManagerFactory({&CreateScreenManagerIPhone, &DestroyScreenManagerIPhone});
+    static const ScreenManagerFactory kFactory{&CreateScreenManagerIPhone, &DestroyScreenManagerIPhone};
+    Service<const ScreenManagerFactory>::Set(&kFactory);
 }

@@ -46,7 +46,7 @@ public:
     void AskShellForOrientations() override;
 };
 
-// Stores the factory of this manager as the engine's (SetScreenManagerFactory).
+// Stores the factory of this manager as the engine's (Service<const ScreenManagerFactory>).
 void InstallScreenManagerIPhone();
 
 // Stores the surface size and content orientation; returns the orientation

@@ -1,6 +1,7 @@
 #include "Runtime/meshes/Renderer.h"
 
 #include "Runtime/core/log/Assert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
@@ -143,17 +144,12 @@ size_t Renderer::GetDeferredCount()
     return n;
 }
 
-RendererLodHooks& GetRendererLodHooks()
-{
-    static RendererLodHooks hooks;
-    return hooks;
-}
-
 void Renderer::OnBeforeDestroy()
 {
     velto::intrusive_list::Unlink(m_PendingNode);
-    if (m_LODGroup != nullptr && GetRendererLodHooks().removeFromGroup != nullptr)
-        GetRendererLodHooks().removeFromGroup(*m_LODGroup, GetInstanceID());
+    const RendererLodHooks* lod = Service<const RendererLodHooks>::Get();
+    if (m_LODGroup != nullptr && lod != nullptr && lod->removeFromGroup != nullptr)
+        lod->removeFromGroup(*m_LODGroup, GetInstanceID());
     m_LODGroup = nullptr;
     RemoveFromScene();
     Super::OnBeforeDestroy();
@@ -320,8 +316,9 @@ void Renderer::RefreshSceneNode()
     node.lodReserved = 0;
     node.lodIndex = 0;
     node.lodMask = 0;
-    if (m_LODGroup != nullptr && GetRendererLodHooks().computeMask != nullptr)
-        GetRendererLodHooks().computeMask(*m_LODGroup, GetInstanceID(), node.lodIndex, node.lodMask);
+    const RendererLodHooks* lod = Service<const RendererLodHooks>::Get();
+    if (m_LODGroup != nullptr && lod != nullptr && lod->computeMask != nullptr)
+        lod->computeMask(*m_LODGroup, GetInstanceID(), node.lodIndex, node.lodMask);
 }
 
 void Renderer::UpdateTransformInfo()

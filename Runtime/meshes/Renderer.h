@@ -21,7 +21,8 @@ struct VertexChannelBindings;
 class GfxDevice;
 
 // A LOD group object as renderers see it; the LOD code (Runtime/camera)
-// defines it and fills the hooks below. No component makes one yet.
+// defines it and provides the hooks below (Service<const RendererLodHooks>).
+// No component makes one yet.
 struct LodGroupMembership;
 struct RendererLodHooks
 {
@@ -30,7 +31,6 @@ struct RendererLodHooks
     // Takes the renderer out of the group object's renderer list.
     void (*removeFromGroup)(LodGroupMembership& group, InstanceID renderer) = nullptr;
 };
-RendererLodHooks& GetRendererLodHooks();
 
 enum RendererKind : uint8_t
 {

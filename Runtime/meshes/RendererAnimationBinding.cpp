@@ -4,6 +4,7 @@
 #include "Runtime/meshes/RendererAnimationBinding.h"
 
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -35,8 +36,6 @@ int EmissionColorName()
     static const int name = FastPropertyName::IndexForName("_EmissionColor");
     return name;
 }
-
-IRendererEmissionReceiver* gEmissionReceiver = nullptr;
 
 class MaterialSlotBinding : public IAnimationBinding
 {
@@ -133,7 +132,7 @@ public:
         // realtime lightmaps of a renderer that has them follow it.
         if (c != 2 || name != EmissionColorName() || r->m_LightmapIndexDynamic > 0xFFFD)
             return;
-        IRendererEmissionReceiver* receiver = GetRendererEmissionReceiver();
+        IRendererEmissionReceiver* receiver = Service<IRendererEmissionReceiver>::Get();
         ColorRGBA emission;
         // The block keeps colours linear in linear space and gives them back
         // in gamma, which is what the lightmaps take.
@@ -267,16 +266,6 @@ public:
 
 IAnimationBinding* gBindings[4] = {};
 } // namespace
-
-void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver)
-{
-    gEmissionReceiver = receiver;
-}
-
-IRendererEmissionReceiver* GetRendererEmissionReceiver()
-{
-    return gEmissionReceiver;
-}
 
 IAnimationBinding* CreateRendererAnimationBinding(int kind)
 {

@@ -23,7 +23,8 @@ void RegisterRendererAnimationBindings();
 void CleanupRendererAnimationBindings();
 
 // Where an animated "_EmissionColor" goes for the realtime lightmaps of a
-// renderer that has them: the GI module fills the slot when it takes
+// renderer that has them: the GI module provides
+// Service<IRendererEmissionReceiver> when it takes
 // emission (it sits beside this code and cannot be called from it); while
 // the slot is empty only the property block changes. The colour arrives in
 // gamma space; false when the renderer has no realtime GI data.
@@ -33,5 +34,3 @@ public:
     virtual ~IRendererEmissionReceiver() = default;
     virtual bool SetRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
 };
-void SetRendererEmissionReceiver(IRendererEmissionReceiver* receiver);
-IRendererEmissionReceiver* GetRendererEmissionReceiver();

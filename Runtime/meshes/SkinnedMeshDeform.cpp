@@ -5,7 +5,6 @@
 #include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace
@@ -161,21 +160,6 @@ void ApplyFrame(const SkinMeshInfo& info, const MeshBlendShape& shape, float fra
     }
 }
 } // namespace
-
-namespace
-{
-std::atomic<JobFunc*> gSkinningJobFunction{nullptr};
-}
-
-void SetSkinningJobFunction(JobFunc* function)
-{
-    gSkinningJobFunction.store(function, std::memory_order_release);
-}
-
-JobFunc* GetSkinningJobFunction()
-{
-    return gSkinningJobFunction.load(std::memory_order_acquire);
-}
 
 SkinMeshInfo* AllocateSkinMeshInfo(int boneCount, int blendCount)
 {

@@ -77,7 +77,10 @@ struct SkinMatrixJob
 };
 static_assert(sizeof(SkinMatrixJob) == 40, "a skin-matrix job is 40 bytes");
 
-// The animation module's skin-matrix job, set while that module runs; the
-// renderer skins from an animator's pose only while it is set.
-void SetSkinningJobFunction(JobFunc* function);
-JobFunc* GetSkinningJobFunction();
+// The animation module's skin-matrix job (Service<const SkinMatrixJobRunner>),
+// provided while that module runs; the renderer skins from an animator's pose
+// only while it is there.
+struct SkinMatrixJobRunner
+{
+    JobFunc* run;
+};

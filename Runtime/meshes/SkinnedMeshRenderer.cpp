@@ -5,6 +5,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
@@ -214,22 +215,13 @@ int SkinnedMeshRenderer::GetActiveBlendShapeCount() const
     return 0;
 }
 
-namespace
-{
-int (*gQualityBlendWeights)() = nullptr;
-} // namespace
-
-void SetQualityBlendWeightsSource(int (*source)())
-{
-    gQualityBlendWeights = source;
-}
-
 int SkinnedMeshRenderer::GetBonesPerVertex() const
 {
     if (m_Quality != 0)
         return m_Quality;
     // Quality 0 follows the current quality level; four bones without one.
-    return gQualityBlendWeights != nullptr ? gQualityBlendWeights() : 4;
+    const QualityBlendWeightsSource* quality = Service<const QualityBlendWeightsSource>::Get();
+    return quality != nullptr ? quality->blendWeights() : 4;
 }
 
 bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const
@@ -658,7 +650,8 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
     }
     m_AnimatorBindingTried = true;
     IAnimatorSkinning* animation = Service<IAnimatorSkinning>::Get();
-    if (!m_Bones.empty() || m_CachedMesh == nullptr || animation == nullptr || GetSkinningJobFunction() == nullptr)
+    if (!m_Bones.empty() || m_CachedMesh == nullptr || animation == nullptr ||
+        Service<const SkinMatrixJobRunner>::Get() == nullptr)
         return false;
     const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
     const size_t count = m_CachedMesh->GetBindPose().size();
@@ -705,7 +698,8 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
 bool SkinnedMeshRenderer::QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount)
 {
     IAnimatorSkinning* animation = Service<IAnimatorSkinning>::Get();
-    JobFunc* skinning = GetSkinningJobFunction();
+    const SkinMatrixJobRunner* runner = Service<const SkinMatrixJobRunner>::Get();
+    JobFunc* skinning = runner != nullptr ? runner->run : nullptr;
     Velto::Component* animator = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(m_AnimatorID));
     if (animation == nullptr || skinning == nullptr || animator == nullptr ||
         m_SkeletonIndices.size() < size_t(boneCount))

@@ -148,7 +148,11 @@ private:
 
 // Deforms every visible skinned renderer for this frame.
 void UpdateAllSkinnedMeshes();
-// The quality level's bone count (1, 2 or 4); the camera module fills it.
-void SetQualityBlendWeightsSource(int (*source)());
+// The quality level's bone count (1, 2 or 4), provided by the camera module
+// (Service<const QualityBlendWeightsSource>).
+struct QualityBlendWeightsSource
+{
+    int (*blendWeights)();
+};
 // The player-loop hook.
 void SkinnedMeshesHook();

@@ -36,8 +36,11 @@ struct SpriteRenderDataView
     bool* fenceValid = nullptr;
 };
 
-// False when the sprite has no render data. Pointers stay valid until the
-// sprite changes or is destroyed.
-typedef bool (*SpriteRenderDataSource)(Sprite& sprite, SpriteRenderDataView& out);
-void SetSpriteRenderDataSource(SpriteRenderDataSource source);
+// Service<const SpriteRenderDataSource> stands in for the sprite's own data
+// when provided. False when the sprite has no render data. Pointers stay
+// valid until the sprite changes or is destroyed.
+struct SpriteRenderDataSource
+{
+    bool (*renderData)(Sprite& sprite, SpriteRenderDataView& out);
+};
 bool GetSpriteRenderData(Sprite& sprite, SpriteRenderDataView& out);

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -21,7 +22,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer)
 namespace
 {
 InstanceID gDefaultSpriteMaterial = 0;
-SpriteRenderDataSource gSpriteSource = nullptr;
 
 struct PropertyNames
 {
@@ -89,8 +89,8 @@ bool SpriteRenderDataOf(Sprite& sprite, SpriteRenderDataView& out)
 
 bool SpriteDrawGeometryOf(Sprite& sprite, SpriteRenderDataView& out)
 {
-    if (gSpriteSource != nullptr)
-        return gSpriteSource(sprite, out);
+    if (const SpriteRenderDataSource* source = Service<const SpriteRenderDataSource>::Get())
+        return source->renderData(sprite, out);
     return SpriteGeometryOf(sprite, out);
 }
 
@@ -114,15 +114,11 @@ void LoadDefaultSpriteMaterial()
 
 } // namespace
 
-void SetSpriteRenderDataSource(SpriteRenderDataSource source)
-{
-    gSpriteSource = source;
-}
-
 bool GetSpriteRenderData(Sprite& sprite, SpriteRenderDataView& out)
 {
     out = SpriteRenderDataView();
-    return gSpriteSource != nullptr ? gSpriteSource(sprite, out) : SpriteRenderDataOf(sprite, out);
+    const SpriteRenderDataSource* source = Service<const SpriteRenderDataSource>::Get();
+    return source != nullptr ? source->renderData(sprite, out) : SpriteRenderDataOf(sprite, out);
 }
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererSprite, label, mode)

@@ -3,6 +3,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 
 #include <cmath>
@@ -12,7 +13,6 @@
 namespace
 {
 TreeBillboardManager* gManager = nullptr;
-BillboardCameraMatrixSource gCameraSource = nullptr;
 
 struct Names
 {
@@ -36,7 +36,8 @@ void BeforeCameraRender(Camera& camera)
 {
     if (gManager == nullptr)
         return;
-    const Matrix4x4f m = gCameraSource ? gCameraSource(camera) : Matrix4x4f(Matrix4x4f::IdentityTag{});
+    const BillboardCameraMatrixSource* source = Service<const BillboardCameraMatrixSource>::Get();
+    const Matrix4x4f m = source != nullptr ? source->cameraToWorld(camera) : Matrix4x4f(Matrix4x4f::IdentityTag{});
     gManager->OnBeforeCameraRender(m);
 }
 
@@ -330,11 +331,6 @@ void DestroyTreeBillboardManager()
 {
     delete gManager;
     gManager = nullptr;
-}
-
-void SetBillboardCameraMatrixSource(BillboardCameraMatrixSource source)
-{
-    gCameraSource = source;
 }
 
 void GenerateBillboardGeometry(uint8_t* outVertices, uint16_t* outIndices, uint32_t baseVertex,

@@ -29,8 +29,12 @@ struct BillboardData
 
 // The owner's current billboard data; false when it has none.
 typedef bool (*BillboardDataSource)(InstanceID owner, BillboardData& out);
-// The camera's camera-to-world matrix (the camera subsystem installs it).
-typedef Matrix4x4f (*BillboardCameraMatrixSource)(Camera& camera);
+// The camera's camera-to-world matrix, provided by the camera subsystem
+// (Service<const BillboardCameraMatrixSource>); identity without it.
+struct BillboardCameraMatrixSource
+{
+    Matrix4x4f (*cameraToWorld)(Camera& camera);
+};
 
 class TreeBillboardManager
 {
@@ -92,7 +96,6 @@ private:
 TreeBillboardManager* GetTreeBillboardManager();
 void CreateTreeBillboardManager();
 void DestroyTreeBillboardManager();
-void SetBillboardCameraMatrixSource(BillboardCameraMatrixSource source);
 
 // Dynamic batching of tree billboards: 32-byte tree records (position, a word
 // whose top byte indexes the data array, four floats); wordCount is the

@@ -2,9 +2,9 @@
 // What the object model calls of the optional feature modules: 3D physics
 // sets a capsule collider's height, audio follows the player's pause state.
 // Each module implements its interface and stores it with Service<I>::Set
-// (Runtime/core/utility/Service.h) when it initialises; null means the
+// (Runtime/core/base/Service.h) when it initialises; null means the
 // module is absent and the caller skips the call. Main thread.
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 
 class Object;
 

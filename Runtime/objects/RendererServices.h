@@ -6,7 +6,7 @@
 // is absent.
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Rect.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"

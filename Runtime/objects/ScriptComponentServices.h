@@ -7,7 +7,7 @@
 // thread only, except BindLoadedScript, which runs on the loading thread too.
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ScriptingTypes.h"
 

@@ -7,7 +7,7 @@
 // one, and ICallString reads its text through it. Any thread, except
 // CallEngineScriptCallback (main thread).
 #include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 class Object;

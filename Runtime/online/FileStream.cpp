@@ -255,7 +255,7 @@ bool FileStream::FinalizeDiskFolder(const EngineString& url, uint64_t hashLow, u
         return false;
     }
     m_CacheFolder.clear();
-    if (const auto exclude = GetFileSystemRoots().excludeFromBackup)
+    if (const auto exclude = CurrentFileSystemRoots().excludeFromBackup)
         for (const EngineString& name : names)
             exclude(JoinPath(final, name).c_str(), 1);
     ConsolePrintf("%s cached to %s\n", StripUrlCredentials(url).c_str(), final.c_str());

@@ -16,7 +16,7 @@ int GetRuntimePlatform()
 void RequestScreenshot(const std::string& fileName, int sizeFactor)
 {
     gScreenshot.pending = true;
-    const FileSystemRoots& roots = GetFileSystemRoots();
+    const FileSystemRoots& roots = CurrentFileSystemRoots();
     const EngineString documents = roots.documentsPath != nullptr ? roots.documentsPath() : EngineString();
     gScreenshot.path = std::string(JoinPath(documents, fileName));
     gScreenshot.sizeFactor = sizeFactor < 0 ? 0 : (sizeFactor > 16 ? 16 : sizeFactor);

@@ -9,6 +9,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/GUIEventManager.h"
@@ -32,7 +33,11 @@
 namespace
 {
 bool gRegistered = false;
-}
+// The slots the feature subsystems declare for what only the player has.
+const BuiltinResourceLookup kBuiltinResourceLookup{
+    [](ClassID classID, const char* name) { return GetBuiltinResourceManager().GetResourceInstanceID(classID, name); }};
+const LodTimeSource kLodTimeSource{&GetTimeSinceStartup};
+} // namespace
 
 void RegisterPlayer()
 {
@@ -42,10 +47,8 @@ void RegisterPlayer()
     AddGUIEventManagerStartupEntry();
     AddPluginRegistryStartupEntry();
     // The slots the feature subsystems declare for what only the player has.
-    SetBuiltinResourceLookup([](ClassID classID, const char* name) {
-        return GetBuiltinResourceManager().GetResourceInstanceID(classID, name);
-    });
-    SetLodTimeSource(&GetTimeSinceStartup);
+    Service<const BuiltinResourceLookup>::Set(&kBuiltinResourceLookup);
+    Service<const LodTimeSource>::Set(&kLodTimeSource);
     ProvidePlayerServices();
 }
 

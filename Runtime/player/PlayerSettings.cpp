@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/GfxDeviceServices.h"
@@ -24,6 +25,7 @@ bool SettingsColorSpace(int32_t& colorSpace)
     return true;
 }
 bool gRenamedFieldsRegistered = false;
+const PlayerSettingsColorSpaceSource kColorSpaceSource{&SettingsColorSpace};
 } // namespace
 
 PlayerSettings::PlayerSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
@@ -32,7 +34,7 @@ PlayerSettings::~PlayerSettings() {}
 
 void PlayerSettings::InitializeClass()
 {
-    SetPlayerSettingsColorSpaceSource(&SettingsColorSpace);
+    Service<const PlayerSettingsColorSpaceSource>::Set(&kColorSpaceSource);
     if (gRenamedFieldsRegistered)
         return;
     gRenamedFieldsRegistered = true;

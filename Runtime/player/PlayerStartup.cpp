@@ -1,3 +1,4 @@
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -21,7 +22,6 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/VersionString.h"
-#include "Runtime/core/utility/Service.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/BaseObject.h"
@@ -75,12 +75,13 @@ bool PluginRenderEventAt(int index, void (**callback)(int eventID))
     *callback = (*gPlugins)[static_cast<size_t>(index)].renderEvent;
     return true;
 }
+const PluginRenderEventSource kPluginRenderEvents{&PluginRenderEventAt};
 
 void CreatePluginRegistry(void*)
 {
     if (gPlugins == nullptr)
         gPlugins = new std::vector<NativePluginRecord>();
-    SetPluginRenderEventSource(&PluginRenderEventAt);
+    Service<const PluginRenderEventSource>::Set(&kPluginRenderEvents);
 }
 
 void DestroyPluginRegistry(void*)

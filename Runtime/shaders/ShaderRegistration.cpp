@@ -1,6 +1,7 @@
 #include "Runtime/shaders/Shaders.h"
 
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"
@@ -59,7 +60,7 @@ void RegisterShaders()
     AddStartupShutdownEntry(&StartLanguage, &StopLanguage, 0, nullptr);
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
-    SetGfxClientShaderHooks(Prismel::GetShaderSystemClientHooks());
+    Service<const GfxClientShaderHooks>::Set(&Prismel::GetShaderSystemClientHooks());
     static ShaderQueries queries = {&GetDefaultMaterialInstanceID, &FastPropertyName::IndexForName};
     Service<ShaderQueries>::Set(&queries);
 }

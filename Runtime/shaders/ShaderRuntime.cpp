@@ -3,6 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/HashFunctions.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"
@@ -48,7 +49,6 @@ void NoteProgram(const GpuProgram* program, ProgramVariant* variant)
         gProgramVariants.erase(program);
 }
 
-GrabPassHooks gGrabHooks;
 bool gRuntimeInitialized = false;
 TexEnv* gDefaultTexEnvs[6] = {};
 
@@ -205,28 +205,28 @@ const GpuProgramPropertySource* PropertiesOfSheet(const ShaderPropertySheet* she
 }
 } // namespace
 
-GfxClientShaderHooks GetShaderSystemClientHooks()
+const GfxClientShaderHooks& GetShaderSystemClientHooks()
 {
-    GfxClientShaderHooks hooks;
-    hooks.getParamSet = &ParamSetOfProgram;
-    hooks.getProperties = &PropertiesOfSheet;
-    return hooks;
-}
-
-GrabPassHooks& GetGrabPassHooks()
-{
-    return gGrabHooks;
+    static const GfxClientShaderHooks kHooks{&ParamSetOfProgram, &PropertiesOfSheet};
+    return kHooks;
 }
 
 namespace
 {
+const GrabPassHooks& GrabHooks()
+{
+    static constexpr GrabPassHooks kNone{};
+    const GrabPassHooks* hooks = Service<const GrabPassHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
+}
+
 // The grab textures of the camera rendering now.
 void* gUnnamedGrab = nullptr;
 std::vector<std::pair<int, void*>> gGrabTextureList;
 
 void ApplyGrabPass(const Pass& pass)
 {
-    const GrabPassHooks& h = gGrabHooks;
+    const GrabPassHooks& h = GrabHooks();
     int width = 0, height = 0;
     bool hdr = false;
     if (h.getGrabSize == nullptr || h.getTemporary == nullptr || !h.getGrabSize(&width, &height, &hdr))
@@ -267,12 +267,13 @@ void ApplyGrabPass(const Pass& pass)
 
 void ReleaseGrabTextures()
 {
-    if (gGrabHooks.releaseTemporary != nullptr)
+    const GrabPassHooks& hooks = GrabHooks();
+    if (hooks.releaseTemporary != nullptr)
     {
         if (gUnnamedGrab != nullptr)
-            gGrabHooks.releaseTemporary(gUnnamedGrab);
+            hooks.releaseTemporary(gUnnamedGrab);
         for (const auto& entry : gGrabTextureList)
-            gGrabHooks.releaseTemporary(entry.second);
+            hooks.releaseTemporary(entry.second);
     }
     gUnnamedGrab = nullptr;
     gGrabTextureList.clear();

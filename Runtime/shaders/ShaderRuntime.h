@@ -409,7 +409,7 @@ const TexEnv& LookupTextureProperty(const ShaderPropertySheet* sheet, const Shad
                                     int dimension, int* source = nullptr);
 
 // The threaded client's way to a program's parameter set and a sheet's values.
-::GfxClientShaderHooks GetShaderSystemClientHooks();
+const ::GfxClientShaderHooks& GetShaderSystemClientHooks();
 
 void InitializeShaderRuntime();
 void CleanupShaderRuntime();
@@ -420,8 +420,9 @@ inline bool& PassesMaySetStencil()
 {
     return detail::gPassesMaySetStencil;
 }
-// What a grab pass needs of the camera and render-texture code, which fill
-// these in; without them a grab pass binds nothing.
+// What a grab pass needs of the camera and render-texture code, which
+// provide it (Service<const Prismel::GrabPassHooks>); without it a grab pass
+// binds nothing.
 struct GrabPassHooks
 {
     // The size to grab at and whether the camera renders in HDR; false
@@ -436,7 +437,6 @@ struct GrabPassHooks
     // Filter mode 1 and a global shader texture under the name.
     void (*bindGlobal)(void* texture, int propertyName) = nullptr;
 };
-GrabPassHooks& GetGrabPassHooks();
 void ReleaseGrabTextures();
 void ForgetGrabTextures();
 } // namespace Prismel

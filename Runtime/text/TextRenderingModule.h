@@ -5,7 +5,7 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/utility/UTF16Buffer.h"
 
 #include <cstdint>

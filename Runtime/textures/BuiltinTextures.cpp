@@ -1,5 +1,6 @@
 #include "Runtime/textures/BuiltinTextures.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
@@ -26,7 +27,6 @@ const char* const kNames[kSlotCount] = {
 InstanceID gSlots[kSlotCount] = {};
 TextureID gDefaultIDs[6] = {};
 bool gCreated = false;
-BuiltinTextureBinder gBinder = nullptr;
 uint32_t gRandom[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
 
 float NextRandom()
@@ -147,11 +147,6 @@ float LightAttenuation(float t)
     return v;
 }
 
-void SetBuiltinTextureBinder(BuiltinTextureBinder binder)
-{
-    gBinder = binder;
-}
-
 void CreateBuiltinTextures()
 {
     if (gCreated || PeekGfxDevice() == nullptr)
@@ -248,7 +243,8 @@ void CreateBuiltinTextures()
 
 void SetBuiltinDeviceTextures()
 {
-    if (gBinder == nullptr)
+    const BuiltinTextureBinder* binder = Service<const BuiltinTextureBinder>::Get();
+    if (binder == nullptr)
         return;
     static const BuiltinSlot kBindings[20] = {
         kWhite, kBlack, kRed, kGrey, kGrey, kGrayscaleRamp, kGrayscaleRamp, kNormalMap, kBlackCube, kBlack,
@@ -256,7 +252,7 @@ void SetBuiltinDeviceTextures()
         kBlackCube,
     };
     for (int i = 0; i < 20; ++i)
-        gBinder(i, Resolve(kBindings[i]));
+        binder->bind(i, Resolve(kBindings[i]));
 }
 
 Texture2D* GetWhiteTexture()

@@ -16,10 +16,12 @@ void CreateBuiltinTextures();
 void SetBuiltinDeviceTextures();
 
 // The shader code's texture environment of built-in index i (0-19, the names
-// "white", "black", "red", ...): filled by the shaders subsystem; a null
-// texture clears the environment.
-typedef void (*BuiltinTextureBinder)(int index, Texture* texture);
-void SetBuiltinTextureBinder(BuiltinTextureBinder binder);
+// "white", "black", "red", ...): provided by the shaders subsystem
+// (Service<const BuiltinTextureBinder>); a null texture clears the environment.
+struct BuiltinTextureBinder
+{
+    void (*bind)(int index, Texture* texture);
+};
 
 Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();

@@ -4,6 +4,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/GfxCaps.h"
@@ -55,12 +56,6 @@ void TakeActions(RenderSurfaceBase* surface, int& load, int& store)
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RenderTexture)
-
-RenderTextureCameraHooks& GetRenderTextureCameraHooks()
-{
-    static RenderTextureCameraHooks hooks;
-    return hooks;
-}
 
 void SetSurfaceLoadAction(RenderSurfaceBase* surface, int action)
 {
@@ -237,13 +232,13 @@ size_t RenderTexture::GetMemoryUsage() const
 void RenderTexture::DestroySurfaces()
 {
     GfxDevice* device = PeekGfxDevice();
-    RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    const RenderTextureCameraHooks* hooks = Service<const RenderTextureCameraHooks>::Get();
     for (RenderSurfaceBase** s : {&m_ColorSurface, &m_ResolvedSurface, &m_DepthSurface})
     {
         if (*s == nullptr)
             continue;
-        if (hooks.surfaceReleased)
-            hooks.surfaceReleased(*s);
+        if (hooks != nullptr && hooks->surfaceReleased)
+            hooks->surfaceReleased(*s);
         PendingActions().erase(*s);
         if (device != nullptr)
             device->DestroyRenderSurface(*s);
@@ -550,20 +545,11 @@ template <class TransferFunction> void RenderTexture::Transfer(TransferFunction&
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(RenderTexture)
 
-namespace
-{
-GlobalTextureSetter gGlobalTextureSetter = nullptr;
-}
-
-void SetGlobalTextureSetter(GlobalTextureSetter setter)
-{
-    gGlobalTextureSetter = setter;
-}
-
 void SetGlobalTextureProperty(Texture* texture, const char* name)
 {
-    if (gGlobalTextureSetter != nullptr && name != nullptr)
-        gGlobalTextureSetter(name, texture, 1.0f, 1.0f, 0.0f, 0.0f);
+    const GlobalTextureSetter* setter = Service<const GlobalTextureSetter>::Get();
+    if (setter != nullptr && name != nullptr)
+        setter->set(name, texture, 1.0f, 1.0f, 0.0f, 0.0f);
 }
 
 RenderTexture* GetActiveRenderTexture()
@@ -647,8 +633,8 @@ bool RenderTexture::SetActiveSurfaces(int count, RenderSurfaceBase** colors, Ren
         RectInt viewport(0, 0, 0, 0);
         if (first != nullptr)
             viewport = RectInt(0, 0, std::max(first->m_Width >> mipLevel, 1), std::max(first->m_Height >> mipLevel, 1));
-        else if (!(GetRenderTextureCameraHooks().currentCameraViewport &&
-                   GetRenderTextureCameraHooks().currentCameraViewport(viewport)))
+        else if (const RenderTextureCameraHooks* hooks = Service<const RenderTextureCameraHooks>::Get();
+                 !(hooks != nullptr && hooks->currentCameraViewport && hooks->currentCameraViewport(viewport)))
             viewport = RectInt(0, 0, device->GetCurrentTargetWidth(), device->GetCurrentTargetHeight());
         device->SetViewport(viewport);
     }

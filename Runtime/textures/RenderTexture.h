@@ -128,10 +128,11 @@ private:
 };
 
 // The global shader property sheet's texture setter (scale, then offset),
-// filled by the shaders subsystem.
-typedef void (*GlobalTextureSetter)(const char* name, Texture* texture, float scaleX, float scaleY, float offsetX,
-                                    float offsetY);
-void SetGlobalTextureSetter(GlobalTextureSetter setter);
+// provided by the shaders subsystem (Service<const GlobalTextureSetter>).
+struct GlobalTextureSetter
+{
+    void (*set)(const char* name, Texture* texture, float scaleX, float scaleY, float offsetX, float offsetY);
+};
 // Makes the texture the global shader texture of that name with scale (1, 1)
 // and offset (0, 0); nothing until the shaders subsystem is there.
 void SetGlobalTextureProperty(Texture* texture, const char* name);
@@ -152,15 +153,19 @@ int GetSurfaceStoreAction(const RenderSurfaceBase* surface);
 void SetRenderTargetsWithActions(GfxDevice& device, int colorCount, RenderSurfaceBase** colors,
                                  RenderSurfaceBase* depth, int mipLevel, int cubeFace, uint32_t flags);
 
-// What the camera code plugs in: the current camera's pixel size and
-// viewport, and its check of the surfaces a released texture gives up.
-struct RenderTextureCameraHooks
+// What the camera code provides: the current camera's pixel size, for
+// render textures of size -1 (Service<const RenderTextureCameraSize>); its
+// viewport and its check of the surfaces a released texture gives up
+// (Service<const RenderTextureCameraHooks>).
+struct RenderTextureCameraSize
 {
     bool (*currentCameraPixelSize)(int& width, int& height) = nullptr;
+};
+struct RenderTextureCameraHooks
+{
     bool (*currentCameraViewport)(RectInt& viewport) = nullptr;
     void (*surfaceReleased)(RenderSurfaceBase* surface) = nullptr;
 };
-RenderTextureCameraHooks& GetRenderTextureCameraHooks();
 
 // The lower-resolution surface of the final screen blit, sampled through a
 // texture ID the platform layer binds. Reports the Texture class ID.

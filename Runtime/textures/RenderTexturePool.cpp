@@ -4,6 +4,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -29,8 +30,8 @@ RenderTexture* TempRenderTexturePool::GetTemporary(int width, int height, int de
         if (cube)
             return nullptr;
         int cw = 0, ch = 0;
-        RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
-        if (hooks.currentCameraPixelSize == nullptr || !hooks.currentCameraPixelSize(cw, ch))
+        const RenderTextureCameraSize* camera = Service<const RenderTextureCameraSize>::Get();
+        if (camera == nullptr || camera->currentCameraPixelSize == nullptr || !camera->currentCameraPixelSize(cw, ch))
             return nullptr;
         const int requestedW = width, requestedH = height;
         width = requestedW < 0 ? cw / -requestedW : cw;

@@ -1,22 +1,18 @@
 #include "Runtime/textures/ShaderClear.h"
 
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
-
-ClearShaderHooks& GetClearShaderHooks()
-{
-    static ClearShaderHooks hooks;
-    return hooks;
-}
 
 void ClearWithShader(uint32_t clearFlags, const float color[4], float depth, int stateKey, void* passContext)
 {
-    ClearShaderHooks& hooks = GetClearShaderHooks();
+    const ClearShaderHooks* hooks = Service<const ClearShaderHooks>::Get();
     GfxDevice* device = PeekGfxDevice();
-    if (device == nullptr || hooks.passCount == nullptr || hooks.applyPass == nullptr || hooks.passCount() != 8)
+    if (device == nullptr || hooks == nullptr || hooks->passCount == nullptr || hooks->applyPass == nullptr ||
+        hooks->passCount() != 8)
         return;
     VertexChannelBindings bindings{};
-    if (!hooks.applyPass(int(clearFlags & 7u), stateKey, passContext, bindings))
+    if (!hooks->applyPass(int(clearFlags & 7u), stateKey, passContext, bindings))
         return;
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);

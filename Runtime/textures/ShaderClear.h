@@ -8,7 +8,7 @@
 
 class GfxDevice;
 
-// What the clear needs of the shaders subsystem, which fills it: the pass
+// What the clear needs of the shaders subsystem (Service<const ClearShaderHooks>): the pass
 // count of the clear shader's active subshader (0 without the shader), and
 // applying pass n (pass n clears the buffers of clear flags n) with the
 // caller's state key and pass context, giving the vertex channel bindings.
@@ -17,7 +17,6 @@ struct ClearShaderHooks
     int (*passCount)() = nullptr;
     bool (*applyPass)(int pass, int stateKey, void* passContext, VertexChannelBindings& bindings) = nullptr;
 };
-ClearShaderHooks& GetClearShaderHooks();
 
 // Clears the buffers of flags (bit 0 colour, 1 depth, 2 stencil) of the
 // active target to the colour and depth (0 near .. 1 far); the stencil value

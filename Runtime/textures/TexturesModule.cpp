@@ -1,4 +1,5 @@
 #include "Runtime/core/math/Polygon2D.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"
@@ -113,6 +114,12 @@ void ForwardGlobalTexture(const char* name, Texture* texture, float sx, float sy
 {
     SetGlobalTexture(name, texture, sx, sy, ox, oy);
 }
+const SpriteOutlineGeneration kSpriteOutline{&SpriteOutline};
+const ClearShaderHooks kClearShaderHooks{&ClearShaderPassCount, &ApplyClearShaderPass};
+const BuiltinTextureBinder kBuiltinTextureBinder{&BindBuiltinTexture};
+const GlobalTextureSetter kGlobalTextureSetter{&ForwardGlobalTexture};
+const GfxCompressedDecoder kPVRTCDecoder{&DecodePVRTC};
+
 const ClassRegistrationRow kTexturesClassRows[] = {
     {kClassTexture2D, &Texture2D::RegisterClass, nullptr, nullptr, nullptr},
     {kClassRenderTexture, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr},
@@ -127,16 +134,15 @@ void RegisterTextures()
     AddClassRegistrationRows(kTexturesClassRows);
     static SpriteQueries sprites = {&SpriteGeometryOf};
     Service<SpriteQueries>::Set(&sprites);
-    SetSpriteOutlineGenerationFunction(&SpriteOutline);
+    Service<const SpriteOutlineGeneration>::Set(&kSpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);
     SetGfxResourceOwner(kGfxOwnerTextures, &ReleaseTexturesOfDevice, &UploadTexturesToNewDevice);
     // The slots this subsystem declares for the shader system, filled from it.
-    GetClearShaderHooks().passCount = &ClearShaderPassCount;
-    GetClearShaderHooks().applyPass = &ApplyClearShaderPass;
-    SetBuiltinTextureBinder(&BindBuiltinTexture);
-    SetGlobalTextureSetter(&ForwardGlobalTexture);
+    Service<const ClearShaderHooks>::Set(&kClearShaderHooks);
+    Service<const BuiltinTextureBinder>::Set(&kBuiltinTextureBinder);
+    Service<const GlobalTextureSetter>::Set(&kGlobalTextureSetter);
     // The GLES back end decodes the compressed formats its driver lacks.
-    SetGfxCompressedDecoder(&DecodePVRTC);
+    Service<const GfxCompressedDecoder>::Set(&kPVRTCDecoder);
     Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
 }

@@ -10,7 +10,7 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/StandaloneRenderCanvases.h"
 #include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"

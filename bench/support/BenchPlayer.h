@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -43,9 +44,10 @@ inline bool StartOffscreenGLES(OffscreenGLES& p, int width, int height)
     p.context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     if (p.context == nullptr || !eagl::EAGLContext::SetCurrentContext(p.context.get()))
         return false;
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentOffscreenContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     TextureIDMap::Initialize();
     p.device = std::make_unique<GfxDeviceGLES>();
     if (!p.device->Init(kGLApiES30))
@@ -131,7 +133,7 @@ inline void StopBenchPlayer(BenchPlayer& p)
         p.device.reset();
         DestroyBufferManagerGLES();
     }
-    SetGLESContextGlue(GLESContextGlue());
+    Service<const GLESContextGlue>::Set(nullptr);
     eagl::EAGLContext::SetCurrentContext(nullptr);
     databuild::RemoveTemporaryDataFolder(p.data);
     databuild::RemoveTemporaryDataFolder(p.plain);

@@ -3,6 +3,7 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
@@ -49,16 +50,19 @@ class LinearColorSpace
 public:
     LinearColorSpace()
     {
-        SetPlayerSettingsColorSpaceSource([](int32_t& space) {
-            space = kLinearColorSpace;
-            return true;
-        });
-        SetGraphicsColorSpaceCapabilitySource([] { return true; });
+        static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
+                                                                        {
+                                                                            space = kLinearColorSpace;
+                                                                            return true;
+                                                                        }};
+        Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+        static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     }
     ~LinearColorSpace()
     {
-        SetPlayerSettingsColorSpaceSource(nullptr);
-        SetGraphicsColorSpaceCapabilitySource(nullptr);
+        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     }
 };
 
@@ -286,8 +290,10 @@ TEST(LightHelpers, ScissorRectFollowsTheViewport)
 
 TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
 {
-    LightEffectsHooks& hooks = GetLightEffectsHooks();
-    const LightEffectsHooks saved = hooks;
+    const LightEffectsHooks* saved = Service<const LightEffectsHooks>::Get();
+    static LightEffectsHooks hooks;
+    hooks = saved != nullptr ? *saved : LightEffectsHooks();
+    Service<const LightEffectsHooks>::Set(&hooks);
     gRetained = gReleased = 0;
     hooks.retainCommandBuffer = [](RenderingCommandBuffer*) { ++gRetained; };
     hooks.releaseCommandBuffer = [](RenderingCommandBuffer*) { ++gReleased; };
@@ -310,7 +316,7 @@ TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
     objects.clear();
     EXPECT_EQ(gRetained, 2);
     EXPECT_EQ(gReleased, 2) << "destruction releases what is left";
-    hooks = saved;
+    Service<const LightEffectsHooks>::Set(saved);
 }
 
 // Lights whose memory goes to the batch-delete thread leave the list on the

@@ -5,6 +5,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
@@ -27,7 +28,7 @@ TEST(AnimationModule, TheStartedEngineHoldsTheModuleAndEveryBindingRegisteredThr
     objects_test::EnsureObjectModel();
     EXPECT_NE(Service<IAnimation>::Get(), nullptr);
     EXPECT_NE(Service<IAnimatorSkinning>::Get(), nullptr);
-    EXPECT_NE(GetSkinningJobFunction(), nullptr);
+    EXPECT_NE(Service<const SkinMatrixJobRunner>::Get(), nullptr);
     EXPECT_NE(Service<IAnimationStateNetworkProvider>::Get(), nullptr);
     // The classes initialise after the start-up entries, so each module saw
     // the slot set when it registered.
@@ -97,10 +98,11 @@ TEST(AnimationModule, StopClearsTheSlotAndTheHookAndStartSetsThemAgain)
     StopAnimationModule(nullptr);
     EXPECT_EQ(Service<IAnimation>::Get(), nullptr);
     EXPECT_EQ(Service<IAnimatorSkinning>::Get(), nullptr);
-    EXPECT_EQ(GetSkinningJobFunction(), nullptr);
+    EXPECT_EQ(Service<const SkinMatrixJobRunner>::Get(), nullptr);
     StopAnimationModule(nullptr); // a second stop finds nothing to free
     StartAnimationModule(nullptr);
     EXPECT_NE(Service<IAnimation>::Get(), nullptr);
     EXPECT_NE(Service<IAnimatorSkinning>::Get(), nullptr);
-    EXPECT_EQ(GetSkinningJobFunction(), &RunSkinMatrixJob);
+    ASSERT_NE(Service<const SkinMatrixJobRunner>::Get(), nullptr);
+    EXPECT_EQ(Service<const SkinMatrixJobRunner>::Get()->run, &RunSkinMatrixJob);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -73,9 +74,10 @@ std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::strin
         *why = std::string("no GLES 3 context: ") + eagl::GetLastError();
         return nullptr;
     }
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     TextureIDMap::Initialize();
     {
         velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback);

@@ -2,6 +2,7 @@
 // point conversions, the stored form, and the camera manager's ordering.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
@@ -152,8 +153,9 @@ TEST_F(CameraTest, PointsRoundTripAndTheCameraPlaneFails)
 TEST_F(CameraTest, ObliqueProjectionsKeepTheSkyboxImplicitAndFallBackToForward)
 {
     Camera& c = MakeCamera();
-    GetCameraEnvironmentHooks().supportsRenderPath = [](int) { return true; };
-    GetCameraEnvironmentHooks().renderTexturesSupported = [] { return true; };
+    static const CameraEnvironmentHooks kDeferredCapable{.supportsRenderPath = [](int) { return true; },
+                                                         .renderTexturesSupported = [] { return true; }};
+    Service<const CameraEnvironmentHooks>::Set(&kDeferredCapable);
     c.SetRenderingPath(kRenderPathDeferred);
     EXPECT_EQ(c.CalculateRenderingPath(), kRenderPathDeferred);
     Matrix4x4f m = c.GetProjectionMatrix();
@@ -161,7 +163,8 @@ TEST_F(CameraTest, ObliqueProjectionsKeepTheSkyboxImplicitAndFallBackToForward)
     c.SetProjectionMatrix(m);
     EXPECT_EQ(c.CalculateRenderingPath(), kRenderPathForward);
     EXPECT_TRUE(c.GetMatrixState().implicitSkyboxProjection);
-    GetCameraEnvironmentHooks() = CameraEnvironmentHooks();
+    Service<const CameraEnvironmentHooks>::Set(nullptr);
+    Service<const CameraTargetTextureSize>::Set(nullptr);
 }
 
 TEST_F(CameraTest, HelpersFrustumAndRects)

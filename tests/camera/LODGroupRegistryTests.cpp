@@ -3,6 +3,8 @@
 // renderer draws with.
 #include "Runtime/camera/LODGroupRegistry.h"
 
+#include "tests/support/ScopedService.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -225,4 +227,27 @@ TEST(LodFadeTest, RendererFadesOfOneAndTwoLevels)
         EXPECT_FLOAT_EQ(ComputeLodFade(1, c.rendererMask, masks, fades), c.expected)
             << int(c.groupMask) << " " << c.fade << " " << c.rendererMask;
     }
+}
+
+// A registry takes the player's clock when one is provided, else its own
+// (made without one it still keeps and ages camera states).
+TEST(LodRegistryClock, RegistriesMadeWhileTheClockIsProvidedAgeStatesByIt)
+{
+    {
+        const velto::test::ScopedService<const LodTimeSource> none{nullptr};
+        LodGroupRegistry registry;
+        registry.SelectForCamera(CameraLodParameters(), 1, 0.0f);
+        EXPECT_EQ(registry.GetCameraStateCount(), 1);
+    }
+    static const LodTimeSource kPlayerClock{&Now};
+    const velto::test::ScopedService<const LodTimeSource> clock{&kPlayerClock};
+    LodGroupRegistry registry;
+    g_Now = 1.0;
+    registry.SelectForCamera(CameraLodParameters(), 1, 0.0f);
+    g_Now = 1.4;
+    registry.PruneStaleCameras();
+    EXPECT_EQ(registry.GetCameraStateCount(), 1) << "within the fade duration of the player's clock";
+    g_Now = 2.0;
+    registry.PruneStaleCameras();
+    EXPECT_EQ(registry.GetCameraStateCount(), 0);
 }

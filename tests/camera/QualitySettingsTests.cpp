@@ -3,6 +3,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,14 @@ class QualitySettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GetQualitySettingsHooks();
-        GetQualitySettingsHooks() = QualitySettingsHooks();
         settings = NewObject<QualitySettings>();
         settings->Reset();
     }
-    void TearDown() override
-    {
-        DestroySingleObject(settings);
-        GetQualitySettingsHooks() = saved;
-    }
-    QualitySettingsHooks saved;
+    void TearDown() override { DestroySingleObject(settings); }
+    // Empty for the test, the engine's again afterwards.
+    velto::test::ScopedService<const QualityTextureHooks> textureHooks{nullptr};
+    velto::test::ScopedService<const QualityLodHooks> lodHooks{nullptr};
+    velto::test::ScopedService<const QualityPreferenceSource> preferences{nullptr};
     QualitySettings* settings = nullptr;
 };
 
@@ -129,17 +127,19 @@ TEST_F(QualitySettingsTest, ConsistencyCheckClampsEveryField)
 
 TEST_F(QualitySettingsTest, PreferenceChoosesTheLevelAndApplyingPushesIt)
 {
-    QualitySettingsHooks& hooks = GetQualitySettingsHooks();
-    hooks.getPreferenceInt = [](const char* key, int fallback) {
+    static const QualityPreferenceSource kPreferences{[](const char* key, int fallback) {
         return std::string(key) == "VeltoGraphicsQuality" ? g_Preference : fallback;
-    };
-    hooks.setAnisotropicFiltering = [](int mode) { g_Anisotropic = mode; };
-    hooks.setMasterTextureLimit = [](int limit) {
-        g_TextureLimit = limit;
-        return true;
-    };
-    hooks.setLODBias = [](float bias) { g_LODBias = bias; };
-    hooks.setMaximumLODLevel = [](int level) { g_MaximumLOD = level; };
+    }};
+    static const QualityTextureHooks kTextures{[](int mode) { g_Anisotropic = mode; },
+                                               [](int limit)
+                                               {
+                                                   g_TextureLimit = limit;
+                                                   return true;
+                                               }};
+    static const QualityLodHooks kLod{[](float bias) { g_LODBias = bias; }, [](int level) { g_MaximumLOD = level; }};
+    Service<const QualityPreferenceSource>::Set(&kPreferences);
+    Service<const QualityTextureHooks>::Set(&kTextures);
+    Service<const QualityLodHooks>::Set(&kLod);
 
     const struct
     {

@@ -14,6 +14,7 @@
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/log/CallbackArray.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/textures/Cubemap.h"
@@ -29,6 +30,7 @@
 #include "Runtime/shaders/ShaderParserTypes.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/RenderTargetCaps.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -659,10 +661,8 @@ void GIUpdate(Camera&)
 
 TEST_F(RenderLoopTest, RealtimeGIUpdatesFromEachRenderedCameraWhileItRuns)
 {
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
-    const CameraRenderHooks saved = hooks;
-    hooks.realtimeGIActive = &GIActive;
-    hooks.updateRealtimeGIFromCamera = &GIUpdate;
+    static const CameraRealtimeGIHooks kGI{&GIActive, &GIUpdate};
+    const velto::test::ScopedService<const CameraRealtimeGIHooks> gi{&kGI};
     Camera& camera = MakeCamera();
     MakeCamera().SetDepth(1);
     gGIUpdates = 0;
@@ -677,7 +677,6 @@ TEST_F(RenderLoopTest, RealtimeGIUpdatesFromEachRenderedCameraWhileItRuns)
     EXPECT_EQ(gGIUpdates, 3);
     camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
     EXPECT_EQ(gGIUpdates, 4) << "an explicit render of a disabled camera updates it too";
-    hooks = saved;
 }
 
 TEST_F(RenderLoopTest, WithoutADisplayModuleNoCameraIsStereoAndAStereoRenderDrawsNothing)
@@ -836,13 +835,14 @@ bool AllLeftOver(RenderLoop&, int, dynamic_array<RenderObjectData>& opaque, Defe
 
 TEST_F(RenderLoopTest, DeferredShadingDrawsItsLeftoversWithoutFog)
 {
-    ForwardLightingSource& lights = GetForwardLightingSource();
-    const ForwardLightingSource savedLights = lights;
-    CameraRenderHooks& hooks = GetCameraRenderHooks();
-    const CameraRenderHooks savedHooks = hooks;
-    lights.getFog = &ReadFog;
-    lights.setFog = &WriteFog;
-    hooks.renderDeferred = &AllLeftOver;
+    const ForwardEnvironmentSource* savedEnvironment = Service<const ForwardEnvironmentSource>::Get();
+    ForwardEnvironmentSource environment = ForwardEnvironment();
+    environment.getFog = &ReadFog;
+    environment.setFog = &WriteFog;
+    Service<const ForwardEnvironmentSource>::Set(&environment);
+    const DeferredPathRenderer* savedDeferred = Service<const DeferredPathRenderer>::Get();
+    static const DeferredPathRenderer kAllLeftOver{&AllLeftOver};
+    Service<const DeferredPathRenderer>::Set(&kAllLeftOver);
     Camera& camera = MakeCamera();
     GetCameraManager().SetCurrentCamera(&camera);
     MakeProbe("leftover", Vector3f(0, 0, 0), {MakeMaterial(opaqueShader)});
@@ -866,8 +866,8 @@ TEST_F(RenderLoopTest, DeferredShadingDrawsItsLeftoversWithoutFog)
         EXPECT_EQ(DrawLog(), c.log) << c.path;
         EXPECT_EQ(gFog, c.fog) << c.path;
     }
-    lights = savedLights;
-    hooks = savedHooks;
+    Service<const ForwardEnvironmentSource>::Set(savedEnvironment);
+    Service<const DeferredPathRenderer>::Set(savedDeferred);
 }
 
 std::string VertexLitShader(const char* name, const char* lightMode)
@@ -967,8 +967,8 @@ TEST_F(RenderLoopTest, ReflectionProbeSetterSetsASampleOnceAndEveryChange)
 
 TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
 {
-    ReflectionProbeSource& source = GetReflectionProbeSource();
-    const ReflectionProbeSource saved = source;
+    // No probe subsystem until the test provides one.
+    velto::test::ScopedService<const ReflectionProbeSource> source{nullptr};
     Camera& camera = MakeCamera();
     (void)camera;
     Material* opaque = MakeMaterial(opaqueShader);
@@ -984,20 +984,23 @@ TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
     GetCameraManager().RenderCameras();
     EXPECT_EQ(values.textures[cube0].textureID, 0);
 
-    source.sampleForRenderer = &SampleProbe;
+    static const ReflectionProbeSource kProbes{&SampleProbe};
+    Service<const ReflectionProbeSource>::Set(&kProbes);
     ProbeCubes() = {{&near, 40u}, {&far, 50u}};
     DrawLog().clear();
     GetCameraManager().RenderCameras();
     EXPECT_EQ(DrawLog(), (std::vector<std::string>{"near", "far"}));
     EXPECT_EQ(values.textures[cube0].textureID, 50) << "the last drawn renderer's probe";
-    source = saved;
     ProbeCubes().clear();
 }
 // ---- the camera side of render textures and displays -------------------------------------------
 
 TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle)
 {
-    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    const velto::test::ScopedService<const RenderTextureCameraSize> savedSize{
+        Service<const RenderTextureCameraSize>::Get()};
+    const velto::test::ScopedService<const RenderTextureCameraHooks> savedHooks{
+        Service<const RenderTextureCameraHooks>::Get()};
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
     if (GetTemporaryRenderTexturePool() == nullptr)
@@ -1024,14 +1027,15 @@ TEST_F(RenderLoopTest, CameraSizedTemporariesTakeTheCurrentCamerasPixelRectangle
     EXPECT_EQ(viewport.height, 50);
 
     GetCameraManager().SetCurrentCamera(nullptr);
-    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1), nullptr)
-        << "no camera, no size";
-    GetRenderTextureCameraHooks() = saved;
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetTemporary(-1, -1, 0, 0, 0, 0, 1), nullptr) << "no camera, no size";
 }
 
 TEST_F(RenderLoopTest, ReleasingACamerasTargetSendsTheCameraBackToTheScreen)
 {
-    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    const velto::test::ScopedService<const RenderTextureCameraSize> savedSize{
+        Service<const RenderTextureCameraSize>::Get()};
+    const velto::test::ScopedService<const RenderTextureCameraHooks> savedHooks{
+        Service<const RenderTextureCameraHooks>::Get()};
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
     RenderTexture* target = Keep(NewObject<RenderTexture>());
@@ -1051,7 +1055,6 @@ TEST_F(RenderLoopTest, ReleasingACamerasTargetSendsTheCameraBackToTheScreen)
     EXPECT_TRUE(GetCameraManager().GetTextureCameras().empty());
     EXPECT_EQ(GetCameraManager().GetScreenCameras().size(), 2u);
     EXPECT_EQ(other.GetTargetTexture(), 0);
-    GetRenderTextureCameraHooks() = saved;
 }
 
 TEST_F(RenderLoopTest, ScreenCamerasOfOtherDisplaysAreNotRendered)
@@ -1136,7 +1139,10 @@ TEST_F(RenderLoopTest, TargetBuffersAreBoundSizeThePixelRectAndReturnToTheBackBu
 
 TEST_F(RenderLoopTest, TargetTextureSetsTheBuffersAndCopyFromTakesThem)
 {
-    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
+    const velto::test::ScopedService<const RenderTextureCameraSize> savedSize{
+        Service<const RenderTextureCameraSize>::Get()};
+    const velto::test::ScopedService<const RenderTextureCameraHooks> savedHooks{
+        Service<const RenderTextureCameraHooks>::Get()};
     InstallRenderTextureCameraHooks();
     RenderTexture* rt = Keep(NewObject<RenderTexture>());
     rt->SetWidth(16);
@@ -1177,7 +1183,6 @@ TEST_F(RenderLoopTest, TargetTextureSetsTheBuffersAndCopyFromTakesThem)
     EXPECT_EQ(screen.GetTargetColorBufferCount(), 1);
     EXPECT_EQ(screen.GetTargetColorBuffer(0), device->GetBackBufferColorSurface());
     EXPECT_EQ(screen.GetTargetDepthBuffer(), device->GetBackBufferDepthSurface());
-    GetRenderTextureCameraHooks() = saved;
 }
 } // namespace
 

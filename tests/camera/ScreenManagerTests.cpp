@@ -1,6 +1,7 @@
 // The screen manager's base: pending resolution requests, the orientation
 // mask and settings, and the flags the focus and third-flag operations pass on.
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
@@ -110,14 +111,14 @@ TEST(ScreenManagerGlobalTest, ThePlatformsFactoryMakesAndDeletesTheOneManager)
     ASSERT_EQ(GetScreenManagerPtr(), nullptr);
 
     static RecordingScreen made;
-    ScreenManagerFactory factory;
+    static ScreenManagerFactory factory;
     factory.create = []() -> ScreenManager*
     {
         ++gCreated;
         return &made;
     };
     factory.destroy = [](ScreenManager* manager) { gDestroyed.push_back(manager); };
-    SetScreenManagerFactory(factory);
+    Service<const ScreenManagerFactory>::Set(&factory);
     InitializeScreenManager();
     InitializeScreenManager();
     EXPECT_EQ(gCreated, 1) << "a second initialization keeps the manager";
@@ -128,7 +129,7 @@ TEST(ScreenManagerGlobalTest, ThePlatformsFactoryMakesAndDeletesTheOneManager)
     EXPECT_EQ(gDestroyed, std::vector<ScreenManager*>{&made});
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
 
-    SetScreenManagerFactory({});
+    Service<const ScreenManagerFactory>::Set(nullptr);
     InitializeScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr) << "no factory, no manager";
 

@@ -1,6 +1,7 @@
 // Screenshots: factor clamping and the size limit, tile interleaving, and
 // failures (read-back, unwritable folder, full disk) that leave no PNG.
 #include "Runtime/camera/Screenshot.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ protected:
         g_Height = 4;
         g_Tile = 0;
         g_FailReadBack = false;
-        ScreenshotHooks& h = GetScreenshotHooks();
+        ScreenshotHooks& h = hooks;
+        h = ScreenshotHooks();
         h.getScreenSize = [](int& w, int& hgt) {
             w = g_Width;
             hgt = g_Height;
@@ -48,15 +50,17 @@ protected:
             return !g_FailReadBack;
         };
         h.renderAllCameras = [] {};
+        Service<const ScreenshotHooks>::Set(&hooks);
     }
     void TearDown() override
     {
         WaitForScreenshotWriter();
-        GetScreenshotHooks() = ScreenshotHooks();
+        Service<const ScreenshotHooks>::Set(nullptr);
         std::filesystem::remove_all(dir);
     }
     std::string PathOf(const char* name) const { return (dir / name).string(); }
     std::filesystem::path dir;
+    ScreenshotHooks hooks; // the slot holds it for the test
 };
 
 bool IsPng(const std::string& path)
@@ -118,9 +122,8 @@ TEST_F(ScreenshotTest, FailuresLeaveNoFinishedPng)
     EXPECT_EQ(log.Count("Failed to store screen shot"), 1u);
 
     // A disk that fills up half way through the file.
-    GetScreenshotHooks().writeBytes = [](const uint8_t* bytes, size_t count, std::FILE* file) {
-        return std::fwrite(bytes, 1, count / 2, file);
-    };
+    hooks.writeBytes = [](const uint8_t* bytes, size_t count, std::FILE* file)
+    { return std::fwrite(bytes, 1, count / 2, file); };
     EXPECT_TRUE(CaptureScreenshotNow(PathOf("full.png"), 1));
     WaitForScreenshotWriter();
     EXPECT_EQ(log.Count("Failed to store screen shot"), 2u);

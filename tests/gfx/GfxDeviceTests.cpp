@@ -2,6 +2,7 @@
 // bodies every device shares.
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"
@@ -132,16 +133,16 @@ TEST_F(CurrentDeviceTest, PluginEventsBracketEveryRegisteredRenderCallback)
     seen.clear();
     static void (*const callbacks[3])(int) = {[](int id) { seen.push_back(id); }, nullptr,
                                               [](int id) { seen.push_back(100 + id); }};
-    SetPluginRenderEventSource(
-        [](int index, void (**callback)(int))
-        {
-            if (index >= 3)
-                return false;
-            *callback = callbacks[index];
-            return true;
-        });
+    static const PluginRenderEventSource kPluginEvents{[](int index, void (**callback)(int))
+                                                       {
+                                                           if (index >= 3)
+                                                               return false;
+                                                           *callback = callbacks[index];
+                                                           return true;
+                                                       }};
+    Service<const PluginRenderEventSource>::Set(&kPluginEvents);
     device->IssuePluginEvent(7);
-    SetPluginRenderEventSource(nullptr);
+    Service<const PluginRenderEventSource>::Set(nullptr);
     EXPECT_EQ(seen, (std::vector<int>{7, 107}));
     EXPECT_EQ(device->Count("BeforePluginEvent"), 2u) << "the plug-in without a callback is skipped";
     EXPECT_EQ(device->Count("AfterPluginEvent"), 2u);

@@ -1,6 +1,7 @@
 // Clearing the current target: through the device when the viewport covers
 // it, by a quad otherwise.
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GraphicsHelper.h"
 #include "tests/gfx/GfxTestSupport.h"
 
@@ -14,12 +15,12 @@ uint32_t gQuadFlags = 0;
 
 TEST_F(CurrentDeviceTest, OnlyAViewportCoveringTheTargetClearsThroughTheDevice)
 {
-    SetClearQuadDrawer(
-        [](uint32_t flags, const float*)
-        {
-            ++gQuads;
-            gQuadFlags = flags;
-        });
+    static const ClearQuadDrawer kCountingDrawer{[](uint32_t flags, const float*)
+                                                 {
+                                                     ++gQuads;
+                                                     gQuadFlags = flags;
+                                                 }};
+    Service<const ClearQuadDrawer>::Set(&kCountingDrawer);
     device->SetTargetSize(800, 600);
     struct Case
     {
@@ -50,5 +51,5 @@ TEST_F(CurrentDeviceTest, OnlyAViewportCoveringTheTargetClearsThroughTheDevice)
     GetGfxCaps().hasScissoredClear = false;
     GraphicsHelper::Clear(kGfxClearAll, color, 0.5f, 3);
     EXPECT_EQ(device->LastArgs("Clear"), "7, 1 0 0 1, 0.5, 3");
-    SetClearQuadDrawer(nullptr);
+    Service<const ClearQuadDrawer>::Set(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/HardwareStatistics.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/online/WWW.h"
@@ -124,7 +125,8 @@ TEST(HardwareStatistics, TheGraphicsFieldsComeFromTheDevicesCapabilities)
 TEST(HardwareStatistics, SentOnceWhenAllowedAndConfiguredNeverOtherwise)
 {
     ios_test::StartEngineForTests();
-    SetPreferenceStore(&GetSetting, &SetSetting);
+    static const PreferenceStore kPreferences{&GetSetting, &SetSetting};
+    Service<const PreferenceStore>::Set(&kPreferences);
     webtest::TestHttpServer server;
     server.Set("/HWStats.cgi", webtest::HttpResponse{});
     PlayerSettings* settings = NewObject<PlayerSettings>();

@@ -2,6 +2,7 @@
 // list, resolution requests, remote-notification payloads, received
 // notifications, the failed graphics stage and a script's quit.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -197,9 +198,10 @@ TEST(PlayerEntryPoints, DefaultResolutionAndColorSpaceFollowThePlayerSettings)
     }
     settings->m_ActiveColorSpace = kLinearColorSpace;
     EXPECT_FALSE(IsLinearColorSpace()); // gamma unless the device can do linear
-    SetGraphicsColorSpaceCapabilitySource([] { return true; });
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     EXPECT_TRUE(IsLinearColorSpace());
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     SetManagerSlot(kPlayerSettingsSlot, nullptr);
     DestroySingleObject(settings);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -145,9 +146,9 @@ protected:
         DestroyGameObjectHierarchy(*go);
         for (Material* m : materials)
             DestroySingleObject(m);
-        SetRendererEmissionReceiver(nullptr);
-        SetPlayerSettingsColorSpaceSource(nullptr);
-        SetGraphicsColorSpaceCapabilitySource(nullptr);
+        Service<IRendererEmissionReceiver>::Set(nullptr);
+        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     }
     BoundCurve Bind(const char* attribute)
     {
@@ -164,11 +165,14 @@ protected:
     }
     static void UseLinearSpace()
     {
-        SetPlayerSettingsColorSpaceSource([](int32_t& space) {
-            space = kLinearColorSpace;
-            return true;
-        });
-        SetGraphicsColorSpaceCapabilitySource([] { return true; });
+        static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
+                                                                        {
+                                                                            space = kLinearColorSpace;
+                                                                            return true;
+                                                                        }};
+        Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+        static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     }
 
     std::unique_ptr<IAnimationBinding> binding{CreateRendererAnimationBinding(kBindingRendererMaterialProperty)};
@@ -242,7 +246,7 @@ struct EmissionRecorder : IRendererEmissionReceiver
 TEST_F(MaterialPropertyCurves, EmissionReachesTheRealtimeLightmapsOnceTheBlueChannelIsSet)
 {
     EmissionRecorder gi;
-    SetRendererEmissionReceiver(&gi);
+    Service<IRendererEmissionReceiver>::Set(&gi);
     const int emission = FastPropertyName::IndexForName("_EmissionColor");
     const BoundCurve r = Bind("material._EmissionColor.r");
     const BoundCurve g = Bind("material._EmissionColor.g");
@@ -287,7 +291,7 @@ TEST_F(MaterialPropertyCurves, EmissionReachesTheRealtimeLightmapsOnceTheBlueCha
     EXPECT_TRUE(gi.calls.empty());
 
     // Without the GI module the block still follows the curve.
-    SetRendererEmissionReceiver(nullptr);
+    Service<IRendererEmissionReceiver>::Set(nullptr);
     binding->SetFloatValue(Bind("material._Glow.b"), 0.5f);
     EXPECT_FLOAT_EQ(binding->GetFloatValue(Bind("material._Glow.b")), 0.5f);
 }
@@ -296,7 +300,7 @@ TEST_F(MaterialPropertyCurves, InLinearSpaceColoursAreStoredLinearAndHandedOnInG
 {
     UseLinearSpace();
     EmissionRecorder gi;
-    SetRendererEmissionReceiver(&gi);
+    Service<IRendererEmissionReceiver>::Set(&gi);
     renderer->m_LightmapIndexDynamic = 1;
     const int emission = FastPropertyName::IndexForName("_EmissionColor");
     binding->SetFloatValue(Bind("material._EmissionColor.r"), 0.5f);

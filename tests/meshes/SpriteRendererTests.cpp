@@ -1,6 +1,7 @@
 // SpriteRenderer: render data from the sprite source, batched runs of at most
 // 2048 indices, the per-renderer external-alpha variant, colours and bounds.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/BatchVertexTransform.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -60,10 +61,14 @@ bool FakeSource(Sprite& sprite, SpriteRenderDataView& out)
 
 struct SpriteFixture : testing::Test
 {
-    void SetUp() override { SetSpriteRenderDataSource(&FakeSource); }
+    void SetUp() override
+    {
+        static const SpriteRenderDataSource kFakeSource{&FakeSource};
+        Service<const SpriteRenderDataSource>::Set(&kFakeSource);
+    }
     void TearDown() override
     {
-        SetSpriteRenderDataSource(nullptr);
+        Service<const SpriteRenderDataSource>::Set(nullptr);
         for (Velto::GameObject* go : objects)
             DestroyGameObjectHierarchy(*go);
         for (Sprite* s : sprites)
@@ -264,14 +269,17 @@ TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)
 {
     SpriteRenderer* renderer = MakeSprite(6);
     renderer->SetColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
-    SetPlayerSettingsColorSpaceSource([](int32_t& space) {
-        space = kLinearColorSpace;
-        return true;
-    });
-    SetGraphicsColorSpaceCapabilitySource([] { return true; });
+    static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
+                                                                    {
+                                                                        space = kLinearColorSpace;
+                                                                        return true;
+                                                                    }};
+    Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     const Color32 linear = renderer->GetVertexColor();
-    SetPlayerSettingsColorSpaceSource(nullptr);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     EXPECT_EQ(linear, Color32(55, 55, 55, 128));
     EXPECT_EQ(renderer->GetVertexColor(), Color32(128, 128, 128, 128));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -127,14 +128,15 @@ TEST(PlayerSettings, AccessorsColorSpaceAndCursor)
     EXPECT_EQ(GetActiveColorSpace(), -1) << "no settings loaded";
     SetManagerSlot(kPlayerSettingsSlot, s);
     s->m_ActiveColorSpace = 1;
-    SetGraphicsColorSpaceCapabilitySource(&Linear);
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{&Linear};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     gLinear = false;
     EXPECT_EQ(s->GetActiveColorSpace(), 0);
     EXPECT_EQ(GetActiveColorSpace(), 0);
     gLinear = true;
     EXPECT_EQ(s->GetActiveColorSpace(), 1);
     EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
 
     // Without a device the post-load leaves the cursor alone; start-up applies it.
     s->defaultCursor = PPtr<PlayerSettingsTexture2D>::FromInstanceID(1234);

@@ -1,6 +1,7 @@
 // Materials: properties and colour space, keywords, the stored form, copies,
 // and drawing through a material on the device.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
@@ -49,13 +50,15 @@ struct LinearColorSpace
     LinearColorSpace()
     {
         gColorSpace = kLinearColorSpace;
-        SetPlayerSettingsColorSpaceSource(&ColorSpaceSource);
-        SetGraphicsColorSpaceCapabilitySource(&LinearCapable);
+        static const PlayerSettingsColorSpaceSource kSettingsColorSpace{&ColorSpaceSource};
+        Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+        static const GraphicsColorSpaceCapabilitySource kLinearCapable{&LinearCapable};
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     }
     ~LinearColorSpace()
     {
-        SetPlayerSettingsColorSpaceSource(nullptr);
-        SetGraphicsColorSpaceCapabilitySource(nullptr);
+        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     }
 };
 

@@ -1,5 +1,6 @@
 // Property sheets and texture environments.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -131,8 +132,10 @@ TEST(PropertySheets, TheDecodeVectorFollowsTheTexturesUsageMode)
         };
         if (row.linear)
         {
-            SetPlayerSettingsColorSpaceSource(&Space::Linear);
-            SetGraphicsColorSpaceCapabilitySource(&Space::Capable);
+            static const PlayerSettingsColorSpaceSource kSettingsColorSpace{&Space::Linear};
+            Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+            static const GraphicsColorSpaceCapabilitySource kLinearCapable{&Space::Capable};
+            Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
         }
         SizedTexture texture(4, 4, 2);
         texture.SetUsage(row.usageMode);
@@ -145,8 +148,8 @@ TEST(PropertySheets, TheDecodeVectorFollowsTheTexturesUsageMode)
         EXPECT_FLOAT_EQ(hdr[2], row.z);
         sheet.SetTexture(N("_MainTex"), nullptr);
         EXPECT_FLOAT_EQ(sheet.FindVector(N("_MainTex_HDR"))[0], 1.0f) << "no texture: mode 0";
-        SetPlayerSettingsColorSpaceSource(nullptr);
-        SetGraphicsColorSpaceCapabilitySource(nullptr);
+        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     }
 }
 

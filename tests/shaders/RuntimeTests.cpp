@@ -6,6 +6,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/ShaderRuntime.h"
 #include "tests/shaders/ShaderTestSupport.h"
+#include "tests/support/ScopedService.h"
 
 #include <cstdio>
 #include <string>
@@ -311,8 +312,8 @@ int gGrabTextures[16];
 TEST_F(RuntimeTest, GrabPassesCopyOncePerNameAndEveryTimeUnnamed)
 {
     gGrab = GrabRecord();
-    GrabPassHooks& hooks = GetGrabPassHooks();
-    const GrabPassHooks saved = hooks;
+    static GrabPassHooks hooks;
+    const velto::test::ScopedService<const GrabPassHooks> grabs{&hooks};
     hooks.getGrabSize = [](int* w, int* h, bool* hdr) {
         *w = 64;
         *h = 32;
@@ -337,7 +338,6 @@ TEST_F(RuntimeTest, GrabPassesCopyOncePerNameAndEveryTimeUnnamed)
     EXPECT_EQ(gGrab.boundNames, (std::vector<int>{N("_GrabTexture"), N("_Named"), N("_Named"), N("_GrabTexture")}));
     ReleaseGrabTextures();
     EXPECT_EQ(gGrab.released, 3);
-    hooks = saved;
 }
 
 // The device destroys a program's variants (a threaded one only once the

@@ -1,6 +1,7 @@
 // Property blocks, compute buffers, the time and colour-space vectors, and
 // the capability record with the graphics-level check.
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
 #include "Runtime/shaders/ComputeBuffer.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -87,8 +88,10 @@ bool Capable()
 
 TEST(PropertyBlocks, ColourComponentsRoundTripInLinearSpace)
 {
-    SetPlayerSettingsColorSpaceSource(&Space);
-    SetGraphicsColorSpaceCapabilitySource(&Capable);
+    static const PlayerSettingsColorSpaceSource kSettingsColorSpace{&Space};
+    Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{&Capable};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     ShaderPropertyBlock block;
     const float set[4] = {0.25f, 0.5f, 0.75f, 0.5f};
     for (int i = 0; i < 4; ++i)
@@ -100,8 +103,8 @@ TEST(PropertyBlocks, ColourComponentsRoundTripInLinearSpace)
     EXPECT_NEAR(out.b, 0.75f, 1e-4f);
     EXPECT_EQ(out.a, 0.5f) << "alpha as given";
     EXPECT_FALSE(block.GetColor(21, out));
-    SetPlayerSettingsColorSpaceSource(nullptr);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
 }
 
 class DeviceTest : public ShaderTest
@@ -165,12 +168,14 @@ TEST_F(DeviceTest, TimeAndColourSpaceVectors)
     EXPECT_FLOAT_EQ(dt.z, 0.2f);
     EXPECT_FLOAT_EQ(vec("velto_ColorSpaceGrey").x, 0.5f) << "no settings: not linear";
     EXPECT_FLOAT_EQ(vec("velto_LightGammaCorrectionConsts").z, 8.0f) << "no settings: not gamma";
-    SetPlayerSettingsColorSpaceSource(&Space);
-    SetGraphicsColorSpaceCapabilitySource(&Capable);
+    static const PlayerSettingsColorSpaceSource kSettingsColorSpace{&Space};
+    Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{&Capable};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     UpdateBuiltinTimeAndColorSpaceParams(1.0f, 0.02f, 0.02f);
     EXPECT_FLOAT_EQ(vec("velto_ColorSpaceLuminance").w, 1.0f);
-    SetPlayerSettingsColorSpaceSource(nullptr);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
 }
 
 // Without a time given, the vectors follow the time manager: its time plus

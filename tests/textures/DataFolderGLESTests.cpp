@@ -2,6 +2,7 @@
 // the real driver: loaded from the Data folder, uploaded through the device,
 // drawn by the device's screen blitter and read back from the presented frame.
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -36,9 +37,10 @@ TEST(DataFolderGLES, TheSampleTextureUploadsToTheGLESDeviceAndDraws)
     std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     TextureIDMap::Initialize();
     std::unique_ptr<GfxDeviceGLES> device;
     {
@@ -124,6 +126,6 @@ TEST(DataFolderGLES, TheSampleTextureUploadsToTheGLESDeviceAndDraws)
     gl.glDeleteRenderbuffers(1, &renderbuffer);
     device.reset();
     DestroyBufferManagerGLES();
-    SetGLESContextGlue(GLESContextGlue());
+    Service<const GLESContextGlue>::Set(nullptr);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

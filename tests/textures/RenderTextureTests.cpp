@@ -1,6 +1,7 @@
 // Render textures on the recording device: settings, creation and its
 // fallbacks, memory, the active target, and the temporary pool.
 #include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -182,15 +183,17 @@ TEST_F(RenderTextureTest, GlobalTexturesGoThroughTheShadersSetter)
 {
     static std::string name;
     static float scale = 0;
-    SetGlobalTextureSetter([](const char* n, Texture*, float sx, float, float, float) {
-        name = n;
-        scale = sx;
-    });
+    static const GlobalTextureSetter kRecordingSetter{[](const char* n, Texture*, float sx, float, float, float)
+                                                      {
+                                                          name = n;
+                                                          scale = sx;
+                                                      }};
+    Service<const GlobalTextureSetter>::Set(&kRecordingSetter);
     RenderTexture* t = NewRenderTexture(8, 8);
     SetGlobalTextureProperty(t, "_GrabTexture");
     EXPECT_EQ(name, "_GrabTexture");
     EXPECT_EQ(scale, 1.0f);
-    SetGlobalTextureSetter(nullptr);
+    Service<const GlobalTextureSetter>::Set(nullptr);
     SetGlobalTextureProperty(t, "_Other");
     EXPECT_EQ(name, "_GrabTexture");
     DestroySingleObject(t);
@@ -245,17 +248,19 @@ TEST_F(TempPoolTest, ReusesOldestFirstAndAgesOut)
 
 TEST_F(TempPoolTest, SizesFromTheCameraAndRefusedShapes)
 {
-    GetRenderTextureCameraHooks().currentCameraPixelSize = [](int& w, int& h) {
-        w = 1024;
-        h = 768;
-        return true;
-    };
+    static const RenderTextureCameraSize kCameraSize{[](int& w, int& h)
+                                                     {
+                                                         w = 1024;
+                                                         h = 768;
+                                                         return true;
+                                                     }};
+    Service<const RenderTextureCameraSize>::Set(&kCameraSize);
     RenderTexture* t = pool->GetTemporary(0, -2, 0, 0, 2, 1, 1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->GetWidth(), 1024);
     EXPECT_EQ(t->GetHeight(), 384);
     EXPECT_FALSE(t->IsCreated()) << "lazy";
-    GetRenderTextureCameraHooks().currentCameraPixelSize = nullptr;
+    Service<const RenderTextureCameraSize>::Set(nullptr);
     EXPECT_EQ(pool->GetTemporary(0, 0, 0, 0, 0, 1, 1), nullptr) << "no camera";
     EXPECT_EQ(pool->GetTemporary(64, 64, 0, 0, 0, 1, 3), nullptr);
     EXPECT_EQ(pool->GetTemporary(64, 32, 0, 0, 1, 1, 1), nullptr) << "cube maps are square";
@@ -268,11 +273,13 @@ TEST(ShaderClear, ClearsAtTheAskedDepthWithTheFlagsPass)
     static int appliedPass = -1;
     static int passCount = 8;
     passCount = 8;
-    GetClearShaderHooks().passCount = [] { return passCount; };
-    GetClearShaderHooks().applyPass = [](int pass, int, void*, VertexChannelBindings&) {
-        appliedPass = pass;
-        return true;
-    };
+    static const ClearShaderHooks kRecordingHooks{[] { return passCount; },
+                                                  [](int pass, int, void*, VertexChannelBindings&)
+                                                  {
+                                                      appliedPass = pass;
+                                                      return true;
+                                                  }};
+    Service<const ClearShaderHooks>::Set(&kRecordingHooks);
     const float color[4] = {1, 0, 0, 1};
     ClearWithShader(7, color, 0.25f, 0, nullptr);
     EXPECT_EQ(appliedPass, 7);
@@ -294,7 +301,7 @@ TEST(ShaderClear, ClearsAtTheAskedDepthWithTheFlagsPass)
     ASSERT_EQ(device.texCoords.size(), 4u);
     EXPECT_FLOAT_EQ(device.texCoords[0].y, 0.5f) << "flipped: the vertex at (0, 0) takes (0, v)";
     EXPECT_FLOAT_EQ(device.texCoords[2].x, 1.0f);
-    GetClearShaderHooks() = ClearShaderHooks();
+    Service<const ClearShaderHooks>::Set(nullptr);
     SetGfxDevice(nullptr);
 }
 

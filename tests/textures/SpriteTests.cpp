@@ -3,6 +3,7 @@
 // the built-in textures.
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/core/math/Polygon2D.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/SharedTextureData.h"
@@ -272,7 +273,8 @@ class BuiltinTextureTest : public TexturesTest
 TEST_F(BuiltinTextureTest, MadeOnceWithTheirContents)
 {
     static std::vector<Texture*> bound(20, nullptr);
-    SetBuiltinTextureBinder([](int i, Texture* t) { bound[size_t(i)] = t; });
+    static const BuiltinTextureBinder kRecordingBinder{[](int i, Texture* t) { bound[size_t(i)] = t; }};
+    Service<const BuiltinTextureBinder>::Set(&kRecordingBinder);
     CreateBuiltinTextures();
     CreateBuiltinTextures();
     EXPECT_EQ(GetDefaultTextureIDForDimension(2), GetDefaultTextureIDForDimension(5));
@@ -323,7 +325,7 @@ TEST_F(BuiltinTextureTest, MadeOnceWithTheirContents)
     EXPECT_EQ(opaque(15), 16);
     EXPECT_EQ(opaque(7), 7);
     EXPECT_EQ(opaque(8), 9);
-    SetBuiltinTextureBinder(nullptr);
+    Service<const BuiltinTextureBinder>::Set(nullptr);
 }
 
 // Sprite seeds of fuzz/texture_transfer (current forms and version-1

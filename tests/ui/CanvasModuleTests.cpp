@@ -8,7 +8,7 @@
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/camera/StandaloneRenderCanvases.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"

@@ -7,6 +7,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/Renderer.h"
@@ -24,7 +25,6 @@
 namespace
 {
 std::vector<GfxPluginEventCallback> gCallbacks;
-CommandBufferBuiltinTextureFunc gBuiltinTextures = nullptr;
 
 template <class T> T* Resolve(int32_t instanceID)
 {
@@ -149,7 +149,8 @@ bool CommandBufferExecutor::ResolveTarget(const CmdTarget& target, const char* c
                 texture = Resolve<RenderTexture>(camera->GetTargetTexture());
             return true;
         }
-        RenderTexture* found = camera != nullptr && gBuiltinTextures != nullptr ? gBuiltinTextures(*camera, type) : nullptr;
+        const CommandBufferBuiltinTextures* builtins = Service<const CommandBufferBuiltinTextures>::Get();
+        RenderTexture* found = camera != nullptr && builtins != nullptr ? builtins->texture(*camera, type) : nullptr;
         if (found == nullptr)
         {
             LogOnce(kLogModeWarning, "CommandBuffer: built-in render texture type %i not found while executing %s (%s)",
@@ -532,9 +533,4 @@ uint32_t RegisterCommandBufferCallback(GfxPluginEventCallback callback)
 GfxPluginEventCallback GetCommandBufferCallback(uint32_t index)
 {
     return index < gCallbacks.size() ? gCallbacks[index] : nullptr;
-}
-
-void SetCommandBufferBuiltinTextureFunc(CommandBufferBuiltinTextureFunc func)
-{
-    gBuiltinTextures = func;
 }

@@ -99,6 +99,9 @@ uint32_t RegisterCommandBufferCallback(GfxPluginEventCallback callback);
 GfxPluginEventCallback GetCommandBufferCallback(uint32_t index);
 
 // What the camera code answers for built-in render-target types 3-14 of the
-// current camera (its render-loop textures; type 2 is its target texture).
-typedef RenderTexture* (*CommandBufferBuiltinTextureFunc)(Camera& camera, int builtinType);
-void SetCommandBufferBuiltinTextureFunc(CommandBufferBuiltinTextureFunc func);
+// current camera (its render-loop textures; type 2 is its target texture),
+// Service<const CommandBufferBuiltinTextures>.
+struct CommandBufferBuiltinTextures
+{
+    RenderTexture* (*texture)(Camera& camera, int builtinType);
+};

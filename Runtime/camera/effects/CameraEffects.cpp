@@ -14,6 +14,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/PropertySheet.h"
 
@@ -190,34 +191,41 @@ void StopEffects(void*)
     ForgetImageFilterMaterials();
     ForgetCubemapFilterMaterials();
 }
+const CommandBufferBuiltinTextures kBuiltinTextures{[](Camera& c, int type)
+                                                    { return c.GetBuiltinRenderTexture(type); }};
 } // namespace
 
 void RegisterCameraEffects()
 {
-    CameraRenderHooks& camera = GetCameraRenderHooks();
-    camera.executeCommandBuffers = &ExecuteCommandBuffers;
-    camera.releaseCommandBufferTemporaries = &ReleaseCommandBufferTemporaries;
-    camera.hasImageFilters = &HasImageFilters;
-    camera.prepareImageFilters = &PrepareImageFilters;
-    camera.getFilterTexture = &GetFilterTexture;
-    camera.getGrabTexture = &GetGrabTexture;
-    camera.runImageFilters = &RunImageFilters;
-    camera.renderFlares = &RenderFlares;
-    camera.renderGUILayer = &RenderGUILayer;
+    static const CameraRenderHooks kCameraHooks{
+        .executeCommandBuffers = &ExecuteCommandBuffers,
+        .releaseCommandBufferTemporaries = &ReleaseCommandBufferTemporaries,
+        .hasImageFilters = &HasImageFilters,
+        .prepareImageFilters = &PrepareImageFilters,
+        .getFilterTexture = &GetFilterTexture,
+        .getGrabTexture = &GetGrabTexture,
+        .runImageFilters = &RunImageFilters,
+        .renderFlares = &RenderFlares,
+        .renderGUILayer = &RenderGUILayer,
+    };
+    Service<const CameraRenderHooks>::Set(&kCameraHooks);
 
-    LightEffectsHooks& light = GetLightEffectsHooks();
-    light.addHalo = &AddHalo;
-    light.updateHalo = &UpdateHalo;
-    light.deleteHalo = &DeleteHalo;
-    light.addFlare = &AddFlare;
-    light.updateFlare = &UpdateFlare;
-    light.deleteFlare = &DeleteFlare;
-    light.retainCommandBuffer = &RetainCommandBuffer;
-    light.releaseCommandBuffer = &ReleaseCommandBuffer;
-    light.executeLightEvent = &ExecuteLightEventHook;
+    static const LightEffectsHooks kLightHooks{
+        .addHalo = &AddHalo,
+        .updateHalo = &UpdateHalo,
+        .deleteHalo = &DeleteHalo,
+        .addFlare = &AddFlare,
+        .updateFlare = &UpdateFlare,
+        .deleteFlare = &DeleteFlare,
+        .retainCommandBuffer = &RetainCommandBuffer,
+        .releaseCommandBuffer = &ReleaseCommandBuffer,
+        .executeLightEvent = &ExecuteLightEventHook,
+    };
+    Service<const LightEffectsHooks>::Set(&kLightHooks);
 
-    SetCommandBufferBuiltinTextureFunc([](Camera& c, int type) { return c.GetBuiltinRenderTexture(type); });
-    GetFlareHooks().fogFactor = &FogFactor;
+    Service<const CommandBufferBuiltinTextures>::Set(&kBuiltinTextures);
+    static const FlareHooks kFlareHooks{.fogFactor = &FogFactor};
+    Service<const FlareHooks>::Set(&kFlareHooks);
     RegisterDeferredRenderLoops();
     AddStartupShutdownEntry(&StartEffects, &StopEffects, 0, nullptr);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"
@@ -44,13 +45,14 @@ uint8_t LinearByte(uint8_t c)
 {
     return NormalizedFloatToByte(GammaToLinearSpace(float(c) / 255.0f));
 }
-} // namespace
 
-FlareHooks& GetFlareHooks()
+const FlareHooks& Hooks()
 {
-    static FlareHooks hooks;
-    return hooks;
+    static const FlareHooks kNone;
+    const FlareHooks* hooks = Service<const FlareHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
 }
+} // namespace
 
 int FlareManager::AddFlare()
 {
@@ -123,7 +125,7 @@ void FlareManager::UpdateFlareVisibility(Camera& camera)
     visibility.resize(m_Flares.size(), 0.0f);
     const float dt = FrameDeltaTime();
     const Vector3f cameraPosition = camera.GetPosition();
-    const FlareHooks& hooks = GetFlareHooks();
+    const FlareHooks& hooks = Hooks();
     for (size_t i = 0; i < m_Flares.size(); ++i)
     {
         const FlareRecord& r = m_Flares[i];
@@ -177,7 +179,7 @@ void FlareManager::RenderFlares(Camera& camera, ShaderPassContext& passContext)
     static const int flareTexture = FastPropertyName::IndexForName("_FlareTexture");
     const std::vector<float>& visibility = m_Visibility[&camera];
     const Matrix4x4f& worldToCamera = camera.GetWorldToCameraMatrix();
-    const FlareHooks& hooks = GetFlareHooks();
+    const FlareHooks& hooks = Hooks();
     Texture* previous = nullptr;
     const VertexChannelBindings* bindings = nullptr;
     for (size_t i = 0; i < m_Flares.size(); ++i)
@@ -224,8 +226,8 @@ void FlareManager::DrawFlare(FlareAssetView& asset, const Vector3f& view, const 
         dx /= length;
         dy /= length;
     }
-    if (asset.useFog && GetFlareHooks().fogFactor != nullptr)
-        intensity *= 1.0f - GetFlareHooks().fogFactor(view.z);
+    if (asset.useFog && Hooks().fogFactor != nullptr)
+        intensity *= 1.0f - Hooks().fogFactor(view.z);
     if (asset.elements.empty())
         return;
 

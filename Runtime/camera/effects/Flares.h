@@ -54,8 +54,9 @@ struct FlareRecord
     bool inUse = true;
 };
 
-// What the flares need from the lighting and physics code; unset entries
-// mean no asset, nothing occludes and no fog.
+// What the flares need from the lighting and physics code
+// (Service<const FlareHooks>); without it, or with unset entries, there is
+// no asset, nothing occludes and no fog.
 struct FlareHooks
 {
     FlareAssetView* (*resolveAsset)(InstanceID flare) = nullptr;
@@ -64,7 +65,6 @@ struct FlareHooks
     // The fog factor at a view-space depth (0: no fog).
     float (*fogFactor)(float viewZ) = nullptr;
 };
-FlareHooks& GetFlareHooks();
 
 class FlareManager
 {

@@ -1,11 +1,14 @@
 #pragma once
 // The seams through which the camera's render reaches what other parts of
 // the camera subsystem build: command buffers, image filters, flares, the
-// legacy GUI layer and the deferred rendering paths. Each slot is null until
-// its owner installs it (from its registration function); a null slot means
-// "nothing of that kind", and the camera renders without it.
+// legacy GUI layer and the deferred rendering paths: three interfaces, each
+// missing until its owner provides it (Service<const CameraRenderHooks> from
+// the effects, Service<const DeferredPathRenderer> from the deferred loops,
+// Service<const CameraRealtimeGIHooks> from realtime GI); a missing interface
+// or a null entry means "nothing of that kind", and the camera renders
+// without it.
 //
-// What fills them:
+// What they hold:
 // - command buffers: executeCommandBuffers runs the camera's list for one
 //   camera event (0-22); releaseCommandBufferTemporaries frees the temporary
 //   textures those lists took, after the camera's render.
@@ -22,6 +25,7 @@
 //   updateRealtimeGIFromCamera lets it update from a camera that rendered.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/core/base/Service.h"
 
 class Camera;
 class RenderLoop;
@@ -51,16 +55,29 @@ struct CameraRenderHooks
     void (*runImageFilters)(Camera& camera, RenderTexture* target, bool opaqueOnly, bool usingIntermediate,
                             bool grabbed, bool hdr) = nullptr;
 
-    bool (*renderDeferred)(RenderLoop& loop, int renderingPath, dynamic_array<RenderObjectData>& opaque,
-                           DeferredPathOutput& out) = nullptr;
-
     void (*renderFlares)(Camera& camera) = nullptr;
     void (*renderGUILayer)(Camera& camera) = nullptr;
+};
 
+struct DeferredPathRenderer
+{
+    bool (*renderDeferred)(RenderLoop& loop, int renderingPath, dynamic_array<RenderObjectData>& opaque,
+                           DeferredPathOutput& out) = nullptr;
+};
+
+struct CameraRealtimeGIHooks
+{
     bool (*realtimeGIActive)() = nullptr;
     void (*updateRealtimeGIFromCamera)(Camera& camera) = nullptr;
 };
-CameraRenderHooks& GetCameraRenderHooks();
+
+// What the camera reads: the provided table, or an empty one (all null).
+inline const CameraRenderHooks& CameraHooks()
+{
+    static constexpr CameraRenderHooks kNone{};
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    return hooks != nullptr ? *hooks : kNone;
+}
 
 // Camera events, by the place they fire.
 enum CameraEvent : int

@@ -24,7 +24,7 @@
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/Service.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GraphicsHelper.h"
@@ -304,7 +304,7 @@ void Camera::RenderWithParams(CullResults& results, ShaderPassContext& context, 
     SetupRenderWithParams(context, params, renderFlags | kRenderFlagPrepareImageFilters);
     DoRender(results, renderFlags);
 
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks& hooks = CameraHooks();
     RenderTexture* target = GetTargetRenderTexture();
     const bool enabledOrExplicit = (renderFlags & kRenderFlagExplicit) != 0 || GetEnabled();
     if (enabledOrExplicit)
@@ -337,17 +337,17 @@ void Camera::DoRender(CullResults& results, uint32_t renderFlags)
         SendToGameObject(*this, kOnPostRender);
         FireManagedCameraEvent(&CommonScriptingClasses::camera_FireOnPostRender, *this);
     }
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (((renderFlags & kRenderFlagExplicit) != 0 || GetEnabled()) && hooks.realtimeGIActive != nullptr &&
-        hooks.updateRealtimeGIFromCamera != nullptr && hooks.realtimeGIActive())
-        hooks.updateRealtimeGIFromCamera(*this);
+    const CameraRealtimeGIHooks* gi = Service<const CameraRealtimeGIHooks>::Get();
+    if (((renderFlags & kRenderFlagExplicit) != 0 || GetEnabled()) && gi != nullptr &&
+        gi->realtimeGIActive != nullptr && gi->updateRealtimeGIFromCamera != nullptr && gi->realtimeGIActive())
+        gi->updateRealtimeGIFromCamera(*this);
     GetGfxDevice().SetInvertWinding(false);
     Shader::ProcessPendingSupportChecks();
 }
 
 void Camera::RenderFlaresAndRenderObjects(uint32_t renderFlags)
 {
-    if (auto* flares = GetCameraRenderHooks().renderFlares)
+    if (auto* flares = CameraHooks().renderFlares)
         flares(*this);
     if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
         GetCameraManager().InvokeRenderObjectCallbacks();
@@ -356,7 +356,7 @@ void Camera::RenderFlaresAndRenderObjects(uint32_t renderFlags)
 void Camera::CleanupAfterRendering(CullResults* results)
 {
     (void)results;
-    if (auto* release = GetCameraRenderHooks().releaseCommandBufferTemporaries)
+    if (auto* release = CameraHooks().releaseCommandBufferTemporaries)
         release(*this);
     m_RenderLoop->ReleaseTemporaryTextures();
     ReleaseCameraShadowCache(*m_ShadowCache);
@@ -386,7 +386,7 @@ bool Camera::CalculateNeedsIntermediateTarget() const
     const int path = CalculateRenderingPath();
     if (path == kRenderPathLegacyDeferred || path == kRenderPathDeferred)
         return true;
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks& hooks = CameraHooks();
     return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(*this, false);
 }
 
@@ -452,7 +452,7 @@ void Camera::SetupRenderWithParams(ShaderPassContext& context, const CameraRende
 
     const bool needsIntermediate = CalculateNeedsIntermediateTarget();
     const int antiAliasing = CalculateAntiAliasing();
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks& hooks = CameraHooks();
     if ((renderFlags & kRenderFlagPrepareImageFilters) != 0 && hooks.prepareImageFilters != nullptr)
         hooks.prepareImageFilters(*this, needsIntermediate, m_UsingHDR, antiAliasing);
 
@@ -618,15 +618,17 @@ void Camera::ClearWithSkybox(bool clearDepth)
 
 void InstallRenderTextureCameraHooks()
 {
-    GetRenderTextureCameraHooks().currentCameraPixelSize = [](int& width, int& height) {
-        const Camera* camera = GetCameraManager().GetCurrentCamera();
-        if (camera == nullptr)
-            return false;
-        const RectInt pixels = camera->GetScreenViewportRectInt();
-        width = pixels.width;
-        height = pixels.height;
-        return width > 0 && height > 0;
-    };
+    static const RenderTextureCameraSize kCameraSize{[](int& width, int& height)
+                                                     {
+                                                         const Camera* camera = GetCameraManager().GetCurrentCamera();
+                                                         if (camera == nullptr)
+                                                             return false;
+                                                         const RectInt pixels = camera->GetScreenViewportRectInt();
+                                                         width = pixels.width;
+                                                         height = pixels.height;
+                                                         return width > 0 && height > 0;
+                                                     }};
+    Service<const RenderTextureCameraSize>::Set(&kCameraSize);
 }
 
 bool Camera::IsDepthTextureUsable() const

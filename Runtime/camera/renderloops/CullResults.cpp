@@ -15,8 +15,8 @@ CullResults::CullResults() = default;
 CullResults::~CullResults()
 {
     WaitForJobs();
-    if (lighting != nullptr && GetForwardLightingSource().destroyLighting != nullptr)
-        GetForwardLightingSource().destroyLighting(lighting);
+    if (lighting != nullptr && ForwardLights().destroyLighting != nullptr)
+        ForwardLights().destroyLighting(lighting);
     for (VisibleIndexList& list : visible)
         FreeIndexList(list);
 }
@@ -220,6 +220,6 @@ void FinishSceneCulling(Camera* camera, CullResults& results)
         VisibleNode& node = results.visibleNodes[n];
         RefreshVisibleNode(node, *node.renderer);
     }
-    if (inputs.cullLights && camera != nullptr && GetForwardLightingSource().prepareLights != nullptr)
-        GetForwardLightingSource().prepareLights(*camera, results);
+    if (inputs.cullLights && camera != nullptr && ForwardLights().prepareLights != nullptr)
+        ForwardLights().prepareLights(*camera, results);
 }

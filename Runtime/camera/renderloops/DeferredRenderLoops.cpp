@@ -22,6 +22,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -113,7 +114,6 @@ Material* SettingsMaterial(int path)
         return GetCustomRenderPathMaterial(settings->GetDeferredReflections().m_Shader, gReflectionsCache, 1);
     return nullptr;
 }
-DeferredMaterialSource gMaterialSource = &SettingsMaterial;
 
 int Name(const char* text)
 {
@@ -528,7 +528,7 @@ bool ObjectBeyondShadows(const DeferredFrame& f, const RenderObjectData& object)
 
 const float* ObjectSH()
 {
-    const ForwardLightingSource& source = GetForwardLightingSource();
+    const ForwardLightingSource& source = ForwardLights();
     static const float kZero[kForwardSHCoefficients] = {};
     const float* sh = source.ambientSH != nullptr ? source.ambientSH() : nullptr;
     return sh != nullptr ? sh : kZero;
@@ -550,7 +550,7 @@ void DrawMarkedObjects(DeferredFrame& f, dynamic_array<RenderObjectData>& object
     bool haveKey = false;
     int lastPass = -1, lastReference = -1;
     const VertexChannelBindings* lastBindings = nullptr;
-    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    const ForwardEnvironmentSource& environment = ForwardEnvironment();
     for (RenderObjectData& object : objects)
     {
         if (object.node == nullptr || object.node->renderer == nullptr || object.material == nullptr)
@@ -605,8 +605,8 @@ void DrawMarkedObjects(DeferredFrame& f, dynamic_array<RenderObjectData>& object
             if (int(p) != lastPass || reference != lastReference || stateChanged)
             {
                 batcher.Flush();
-                if (lighting.setupLightmaps != nullptr)
-                    lighting.setupLightmaps(renderer, f.context);
+                if (environment.setupLightmaps != nullptr)
+                    environment.setupLightmaps(renderer, f.context);
                 const VertexChannelBindings* bindings = ApplyObjectPass(*object.material, object.shader, sub, int(p),
                                                                         f.context, renderer.GetCustomProperties());
                 SetStencil(device, stencil, reference);
@@ -1278,7 +1278,7 @@ void DrawLegacyFinalPass(DeferredFrame& f, RenderLoop& loop, dynamic_array<Rende
     DrawBatcher batcher(device, f.context);
     batcher.SetDynamicBatchingAllowed(false);
     LightmapSTSetter lightmapST(batcher);
-    const ForwardLightingSource& lighting = GetForwardLightingSource();
+    const ForwardEnvironmentSource& environment = ForwardEnvironment();
     device.SetViewMatrix(loop.GetViewMatrix());
     RenderStateKey currentKey;
     bool haveKey = false;
@@ -1321,8 +1321,8 @@ void DrawLegacyFinalPass(DeferredFrame& f, RenderLoop& loop, dynamic_array<Rende
             }
             if (stateChanged)
             {
-                if (lighting.setupLightmaps != nullptr)
-                    lighting.setupLightmaps(renderer, f.context);
+                if (environment.setupLightmaps != nullptr)
+                    environment.setupLightmaps(renderer, f.context);
                 bindings = ApplyObjectPass(*object.material, object.shader, sub, int(p), f.context,
                                            renderer.GetCustomProperties());
                 lastPass = int(p);
@@ -1439,14 +1439,11 @@ void ForgetDeferredMaterials(void*)
 }
 } // namespace
 
-void SetDeferredMaterialSource(DeferredMaterialSource source)
-{
-    gMaterialSource = source != nullptr ? source : &SettingsMaterial;
-}
-
 Material* GetDeferredMaterial(int renderingPath)
 {
-    return gMaterialSource(renderingPath);
+    if (const DeferredMaterialSource* source = Service<const DeferredMaterialSource>::Get())
+        return source->material(renderingPath);
+    return SettingsMaterial(renderingPath);
 }
 
 void BuildCulledLayerStencilTable(const uint32_t* masks, int count, uint8_t out[32])
@@ -1591,12 +1588,11 @@ bool DeviceHasRenderTextures()
 
 void RegisterDeferredRenderLoops()
 {
-    GetCameraRenderHooks().renderDeferred = &RenderDeferredPath;
+    static const DeferredPathRenderer kDeferredPath{&RenderDeferredPath};
+    Service<const DeferredPathRenderer>::Set(&kDeferredPath);
     // The camera picks a deferred path only where the device can draw it.
-    CameraEnvironmentHooks& environment = GetCameraEnvironmentHooks();
-    if (environment.supportsRenderPath == nullptr)
-        environment.supportsRenderPath = &DeviceSupportsRenderPath;
-    if (environment.renderTexturesSupported == nullptr)
-        environment.renderTexturesSupported = &DeviceHasRenderTextures;
+    static const CameraEnvironmentHooks kEnvironment{.supportsRenderPath = &DeviceSupportsRenderPath,
+                                                     .renderTexturesSupported = &DeviceHasRenderTextures};
+    Service<const CameraEnvironmentHooks>::Set(&kEnvironment);
     AddStartupShutdownEntry(nullptr, &ForgetDeferredMaterials, 0, nullptr);
 }

@@ -16,15 +16,18 @@ class Material;
 class Mesh;
 class RenderLoop;
 
-// The render-path materials; the default reads the graphics settings'
-// deferred, deferred-reflections and legacy deferred slots (renderingPath
-// kRenderPathDeferred, kDeferredReflectionsSlot, kRenderPathLegacyDeferred).
+// The render-path materials: Service<const DeferredMaterialSource> when
+// provided, else the graphics settings' deferred, deferred-reflections and
+// legacy deferred slots (renderingPath kRenderPathDeferred,
+// kDeferredReflectionsSlot, kRenderPathLegacyDeferred).
 enum : int
 {
     kDeferredReflectionsSlot = 100,
 };
-typedef Material* (*DeferredMaterialSource)(int renderingPath);
-void SetDeferredMaterialSource(DeferredMaterialSource source);
+struct DeferredMaterialSource
+{
+    Material* (*material)(int renderingPath);
+};
 Material* GetDeferredMaterial(int renderingPath);
 
 // The stencil bits of culled layers: out[layer] is 8, 4, 2, 1 for the first

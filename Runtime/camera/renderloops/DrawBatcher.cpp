@@ -234,21 +234,13 @@ bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b)
     return true;
 }
 
-ReflectionProbeSource& GetReflectionProbeSource()
-{
-    static ReflectionProbeSource s_Source;
-    return s_Source;
-}
+ReflectionProbeSetter::ReflectionProbeSetter(DrawBatcher& batcher) : m_Batcher(batcher) {}
 
-ReflectionProbeSetter::ReflectionProbeSetter(DrawBatcher& batcher)
-    : m_Batcher(batcher), m_Source(GetReflectionProbeSource())
-{
-}
-
-void ReflectionProbeSetter::ApplyFromSource(const BaseRenderer& renderer, const AABB& worldBounds)
+void ReflectionProbeSetter::ApplyFromSource(const ReflectionProbeSource& source, const BaseRenderer& renderer,
+                                            const AABB& worldBounds)
 {
     ReflectionProbeSample sample;
-    if (m_Source.sampleForRenderer == nullptr || !m_Source.sampleForRenderer(renderer, worldBounds, sample))
+    if (source.sampleForRenderer == nullptr || !source.sampleForRenderer(renderer, worldBounds, sample))
         return;
     ApplySample(sample);
 }

@@ -5,6 +5,7 @@
 // LOD fade, negative scale and lightmap scale-offset. Main thread.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <vector>
@@ -156,14 +157,14 @@ struct ReflectionProbeSample
 };
 bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b);
 
-// The probe subsystem's seam. Until it is installed no renderer has a sample
-// and the setter leaves the probe values alone.
+// The probe subsystem's seam (Service<const ReflectionProbeSource>). Until it
+// is provided no renderer has a sample and the setter leaves the probe values
+// alone.
 struct ReflectionProbeSource
 {
     bool (*sampleForRenderer)(const BaseRenderer& renderer, const AABB& worldBounds,
                               ReflectionProbeSample& out) = nullptr;
 };
-ReflectionProbeSource& GetReflectionProbeSource();
 
 // Keeps "velto_SpecCube0"/"velto_SpecCube1" and their HDR, box and position
 // vectors in step with the drawn object, as per-object values of the batcher.
@@ -173,17 +174,17 @@ public:
     explicit ReflectionProbeSetter(DrawBatcher& batcher);
     void Apply(const BaseRenderer& renderer, const AABB& worldBounds)
     {
-        if (m_Source.sampleForRenderer != nullptr)
-            ApplyFromSource(renderer, worldBounds);
+        const ReflectionProbeSource* source = Service<const ReflectionProbeSource>::Get();
+        if (source != nullptr && source->sampleForRenderer != nullptr)
+            ApplyFromSource(*source, renderer, worldBounds);
     }
     // Sets the sample when it differs from the last one set.
     void ApplySample(const ReflectionProbeSample& sample);
 
 private:
-    void ApplyFromSource(const BaseRenderer& renderer, const AABB& worldBounds);
+    void ApplyFromSource(const ReflectionProbeSource& source, const BaseRenderer& renderer, const AABB& worldBounds);
 
     DrawBatcher& m_Batcher;
-    const ReflectionProbeSource& m_Source;
     ReflectionProbeSample m_Last;
     bool m_HasLast = false;
 };

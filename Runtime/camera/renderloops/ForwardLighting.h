@@ -1,9 +1,10 @@
 #pragma once
 // The lights the forward and vertex-lit loops draw an object with, and the
-// seam to the lighting subsystem that computes and applies them. Until a
-// lighting source is installed every object is lit by nothing but the
+// seams to the lighting code that computes and applies them. Until a
+// lighting source is provided every object is lit by nothing but the
 // ambient probe the source reports (zero without one). Main thread.
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/base/Service.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,14 +41,14 @@ struct ForwardLightBlock
     size_t sourceOffset;
 };
 
+// The lights, from the shadows' camera lighting
+// (Service<const ForwardLightingSource>).
 struct ForwardLightingSource
 {
     // At the end of a cull that wants lights: makes results.lighting (the
     // results destroy it through destroyLighting).
     void (*prepareLights)(Camera& camera, CullResults& results) = nullptr;
     void (*destroyLighting)(CullResultsLighting* lighting) = nullptr;
-    // Once per camera frame: ambient and fog values.
-    void (*beginFrame)() = nullptr;
     // Before the objects of a pass: waits for the per-object light job.
     void (*beginPass)(const CullResults& results) = nullptr;
     // Fills the whole block of one object (the caller does not clear it).
@@ -61,16 +62,35 @@ struct ForwardLightingSource
     // Additive pass k; answers whether the light needs the scissor rectangle.
     bool (*setupAdditiveLight)(GfxDevice& device, const ForwardLightBlock& block, int k, float fade,
                                ShaderPassContext& context, RectInt& scissor) = nullptr;
+};
+// The frame set-up (ambient, fog) and lightmaps, from the lighting subsystem
+// (Service<const ForwardEnvironmentSource>).
+struct ForwardEnvironmentSource
+{
+    // Once per camera frame: ambient and fog values.
+    void (*beginFrame)() = nullptr;
     // Binds the object's lightmaps and their keywords.
     void (*setupLightmaps)(const BaseRenderer& renderer, ShaderPassContext& context) = nullptr;
     // The scene's fog switch; setting it re-applies the fog state.
     bool (*getFog)() = nullptr;
     void (*setFog)(bool on) = nullptr;
 };
-ForwardLightingSource& GetForwardLightingSource();
-// Fills the source's frame set-up (ambient, fog), lightmaps and the skybox's
-// environment from the lighting subsystem (the camera module's registration
-// calls it); the lights themselves come from the shadows' camera lighting.
+// What the loops read: the provided tables, or empty ones (all null).
+inline const ForwardLightingSource& ForwardLights()
+{
+    static constexpr ForwardLightingSource kNone{};
+    const ForwardLightingSource* source = Service<const ForwardLightingSource>::Get();
+    return source != nullptr ? *source : kNone;
+}
+inline const ForwardEnvironmentSource& ForwardEnvironment()
+{
+    static constexpr ForwardEnvironmentSource kNone{};
+    const ForwardEnvironmentSource* source = Service<const ForwardEnvironmentSource>::Get();
+    return source != nullptr ? *source : kNone;
+}
+// Provides the frame set-up, the lightmaps and the skybox's environment from
+// the lighting subsystem (the camera module's registration calls it); the
+// lights themselves come from the shadows' camera lighting.
 void InstallForwardLightingFromGI();
 
 // What the loops call: each falls back to "no lights" without a source.

@@ -7,6 +7,7 @@
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 namespace
@@ -55,15 +56,15 @@ bool SkyboxSunLight(SkyboxSun& out)
     out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
     return true;
 }
+const EnvironmentSkyboxSource kEnvironmentSkybox{&EnvironmentSkybox};
+const SkyboxSunSource kSkyboxSun{&SkyboxSunLight};
 } // namespace
 
 void InstallForwardLightingFromGI()
 {
-    ForwardLightingSource& source = GetForwardLightingSource();
-    source.beginFrame = &BeginFrame;
-    source.setupLightmaps = &SetupObjectLightmaps;
-    source.getFog = &GetFog;
-    source.setFog = &SetFog;
-    SetEnvironmentSkyboxSource(&EnvironmentSkybox);
-    SetSkyboxSunSource(&SkyboxSunLight);
+    static const ForwardEnvironmentSource kEnvironment{
+        .beginFrame = &BeginFrame, .setupLightmaps = &SetupObjectLightmaps, .getFog = &GetFog, .setFog = &SetFog};
+    Service<const ForwardEnvironmentSource>::Set(&kEnvironment);
+    Service<const EnvironmentSkyboxSource>::Set(&kEnvironmentSkybox);
+    Service<const SkyboxSunSource>::Set(&kSkyboxSun);
 }

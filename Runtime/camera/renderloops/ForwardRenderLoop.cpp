@@ -23,16 +23,10 @@
 #include <cstring>
 #include <vector>
 
-ForwardLightingSource& GetForwardLightingSource()
-{
-    static ForwardLightingSource s_Source;
-    return s_Source;
-}
-
 void ComputeForwardLightBlock(const CullResults& results, const VisibleNode& node, bool lightmapped,
                               bool vertexLitMode, int pixelLightCount, ForwardLightBlock& out)
 {
-    const ForwardLightingSource& source = GetForwardLightingSource();
+    const ForwardLightingSource& source = ForwardLights();
     if (source.computeBlock != nullptr)
     {
         // The source fills the whole block, from zero.
@@ -400,7 +394,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
     Camera& camera = loop.GetCamera();
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& context = GetSharedPassContext();
-    const ForwardLightingSource& lights = GetForwardLightingSource();
+    const ForwardLightingSource& lights = ForwardLights();
+    const ForwardEnvironmentSource& environment = ForwardEnvironment();
 
     if (data.collectShadows)
         RenderShadowMaps(data, loop, context);
@@ -521,8 +516,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
             if (type >= kPassVertex && type <= kPassVertexLMRGBM)
             {
                 device.SetWorldMatrix(Matrix4x4f(Matrix4x4f::IdentityTag{}));
-                if (lights.setupLightmaps != nullptr)
-                    lights.setupLightmaps(renderer, context);
+                if (environment.setupLightmaps != nullptr)
+                    environment.setupLightmaps(renderer, context);
                 if (lights.setupVertexLights != nullptr)
                     lights.setupVertexLights(device, &block, context);
             }
@@ -530,8 +525,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
             {
                 if (lights.setupBaseLights != nullptr)
                     lights.setupBaseLights(device, type == kPassForwardBase ? &block : nullptr, context);
-                if (lights.setupLightmaps != nullptr)
-                    lights.setupLightmaps(renderer, context);
+                if (environment.setupLightmaps != nullptr)
+                    environment.setupLightmaps(renderer, context);
                 const ShadowLightRecord* shadowed =
                     type == kPassForwardBase && receives ? FindShadows(data, block.mainLight) : nullptr;
                 if (shadowed != nullptr)
@@ -566,7 +561,7 @@ void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& obj
     if (!loop.GatheredVersionsCurrent(data.versionChanges))
         RefreshObjectCopies(objects);
     CullResults* results = loop.GetCullResults();
-    const ForwardLightingSource& lights = GetForwardLightingSource();
+    const ForwardLightingSource& lights = ForwardLights();
     if (results != nullptr && lights.beginPass != nullptr)
         lights.beginPass(*results);
     const int pixelLights = PixelLightCount();

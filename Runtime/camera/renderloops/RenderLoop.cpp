@@ -9,6 +9,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"
@@ -23,15 +24,9 @@
 
 #include <cstring>
 
-CameraRenderHooks& GetCameraRenderHooks()
-{
-    static CameraRenderHooks s_Hooks;
-    return s_Hooks;
-}
-
 void FireCameraEvent(Camera& camera, int cameraEvent, ShaderPassContext& context)
 {
-    if (auto* execute = GetCameraRenderHooks().executeCommandBuffers)
+    if (auto* execute = CameraHooks().executeCommandBuffers)
         execute(camera, cameraEvent, context);
 }
 
@@ -252,7 +247,7 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCac
     ForgetPerObjectOverrides();
     PrepareFrame(results, shadowCache, skipQueueCallbacks);
     GatherObjects();
-    if (auto* begin = GetForwardLightingSource().beginFrame)
+    if (auto* begin = ForwardEnvironment().beginFrame)
         begin();
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
@@ -261,16 +256,16 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCac
     RenderTexture* depth = nullptr;
     RenderTexture* depthNormals = nullptr;
     bool depthOnly = false;
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const DeferredPathRenderer* deferred = Service<const DeferredPathRenderer>::Get();
     bool drawn = false;
-    if ((renderingPath == kRenderPathDeferred || renderingPath == kRenderPathLegacyDeferred) &&
-        hooks.renderDeferred != nullptr)
+    if ((renderingPath == kRenderPathDeferred || renderingPath == kRenderPathLegacyDeferred) && deferred != nullptr &&
+        deferred->renderDeferred != nullptr)
     {
         dynamic_array<RenderObjectData> leftovers;
         leftovers.reserve(m_Opaque.size() / 16);
         DeferredPathOutput out;
         out.leftovers = &leftovers;
-        if (hooks.renderDeferred(*this, renderingPath, m_Opaque, out))
+        if (deferred->renderDeferred(*this, renderingPath, m_Opaque, out))
         {
             depth = out.depthTexture;
             depthNormals = out.depthNormalsTexture;
@@ -309,15 +304,16 @@ void RenderLoop::RenderLeftovers(int renderingPath, dynamic_array<RenderObjectDa
     if (leftovers.empty())
         return;
     // Deferred shading leaves fog to its own passes; its leftovers draw unfogged.
-    const ForwardLightingSource& lights = GetForwardLightingSource();
-    const bool fogOff = renderingPath == kRenderPathDeferred && lights.getFog != nullptr && lights.setFog != nullptr;
-    const bool fog = fogOff && lights.getFog();
+    const ForwardEnvironmentSource& environment = ForwardEnvironment();
+    const bool fogOff =
+        renderingPath == kRenderPathDeferred && environment.getFog != nullptr && environment.setFog != nullptr;
+    const bool fog = fogOff && environment.getFog();
     if (fogOff)
-        lights.setFog(false);
+        environment.setFog(false);
     RunForwardRenderLoop(*this, leftovers, true, true, false);
     RenderObjectsToDepthTextures(depth, depthNormals, leftovers, depthOnly, true);
     if (fogOff)
-        lights.setFog(fog);
+        environment.setFog(fog);
 }
 
 void RenderLoop::RenderObjectsToDepthTextures(RenderTexture* depth, RenderTexture* depthNormals,
@@ -364,7 +360,7 @@ void RenderLoop::RenderImageEffects(RenderTexture* target, bool opaqueOnly)
     ShaderPassContext& context = GetSharedPassContext();
     FireCameraEvent(m_Camera, opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
                     context);
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    const CameraRenderHooks& hooks = CameraHooks();
     const bool intermediate = m_Camera.CalculateNeedsIntermediateTarget();
     bool grabbed = false;
     bool grabNeeded = false;

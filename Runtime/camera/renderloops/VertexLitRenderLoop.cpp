@@ -91,7 +91,8 @@ void RunVertexLitRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& o
     Camera& camera = loop.GetCamera();
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& context = GetSharedPassContext();
-    const ForwardLightingSource& source = GetForwardLightingSource();
+    const ForwardLightingSource& source = ForwardLights();
+    const ForwardEnvironmentSource& environment = ForwardEnvironment();
     device.SetViewMatrix(loop.GetViewMatrix());
     if (clearFirst)
         camera.Clear();
@@ -143,8 +144,8 @@ void RunVertexLitRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& o
                 stateChanged = true;
             if (stateChanged)
             {
-                if (source.setupLightmaps != nullptr)
-                    source.setupLightmaps(renderer, context);
+                if (environment.setupLightmaps != nullptr)
+                    environment.setupLightmaps(renderer, context);
                 if (source.setupVertexLights != nullptr)
                     source.setupVertexLights(device, &block, context);
                 channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(), record.PassIndex(),

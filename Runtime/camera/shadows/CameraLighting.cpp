@@ -7,6 +7,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
@@ -272,15 +273,17 @@ void DestroyCameraLighting(CullResultsLighting* lighting)
 
 void InstallForwardLightingSource()
 {
-    ForwardLightingSource& source = GetForwardLightingSource();
-    source.prepareLights = &PrepareCameraLighting;
-    source.destroyLighting = &DestroyCameraLighting;
-    source.beginPass = &WaitForLighting;
-    source.computeBlock = &ComputeBlock;
-    source.ambientSH = &AmbientSH;
-    source.setupBaseLights = &SetupBaseLights;
-    source.setupVertexLights = &SetupVertexLightsOfBlock;
-    source.setupAdditiveLight = &SetupAdditiveLight;
+    static const ForwardLightingSource kLights{
+        .prepareLights = &PrepareCameraLighting,
+        .destroyLighting = &DestroyCameraLighting,
+        .beginPass = &WaitForLighting,
+        .computeBlock = &ComputeBlock,
+        .ambientSH = &AmbientSH,
+        .setupBaseLights = &SetupBaseLights,
+        .setupVertexLights = &SetupVertexLightsOfBlock,
+        .setupAdditiveLight = &SetupAdditiveLight,
+    };
+    Service<const ForwardLightingSource>::Set(&kLights);
 }
 
 void RegisterShadows()

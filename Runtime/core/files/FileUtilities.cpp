@@ -207,7 +207,7 @@ EngineString GetDataFolder()
 
 EngineString GetPersistentDataPath()
 {
-    const FileSystemRoots& roots = GetFileSystemRoots();
+    const FileSystemRoots& roots = CurrentFileSystemRoots();
     const EngineString documents = roots.documentsPath != nullptr ? roots.documentsPath() : EngineString();
     if (documents.empty())
         return documents;

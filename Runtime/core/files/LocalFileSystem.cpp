@@ -5,6 +5,7 @@
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/base/Service.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -781,27 +782,22 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
 
 namespace
 {
-FileSystemRoots g_Roots;
-
 EngineString Root(const char* (*folder)())
 {
     return folder != nullptr ? EngineString(folder()) : EngineString();
 }
 } // namespace
 
-void SetFileSystemRoots(const FileSystemRoots& roots)
+const FileSystemRoots& CurrentFileSystemRoots()
 {
-    g_Roots = roots;
-}
-
-const FileSystemRoots& GetFileSystemRoots()
-{
-    return g_Roots;
+    static constexpr FileSystemRoots kNone{};
+    const FileSystemRoots* roots = Service<const FileSystemRoots>::Get();
+    return roots != nullptr ? *roots : kNone;
 }
 
 EngineString LocalFileSystemiPhone::GetApplicationPath()
 {
-    return Root(g_Roots.bundlePath);
+    return Root(CurrentFileSystemRoots().bundlePath);
 }
 
 EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
@@ -811,14 +807,14 @@ EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
 
 EngineString LocalFileSystemiPhone::GetCachesPath()
 {
-    return Root(g_Roots.cachesPath);
+    return Root(CurrentFileSystemRoots().cachesPath);
 }
 
 bool LocalFileSystemiPhone::SetFileAttributes(const char* path, uint32_t mask, uint32_t values)
 {
     const bool result = LocalFileSystemPosix::SetFileAttributes(path, mask, values);
     const uint32_t backupBits = kFileAttributeTemporary | kFileAttributeExcludedFromBackup;
-    if ((mask & backupBits) && g_Roots.excludeFromBackup != nullptr)
-        return g_Roots.excludeFromBackup(path, (values & backupBits) ? 1 : 0) > 0;
+    if ((mask & backupBits) && CurrentFileSystemRoots().excludeFromBackup != nullptr)
+        return CurrentFileSystemRoots().excludeFromBackup(path, (values & backupBits) ? 1 : 0) > 0;
     return result;
 }

@@ -4,8 +4,9 @@
 #include "Runtime/core/memory/EngineString.h"
 
 // The platform's folders the local file system is rooted in. The engine's
-// platform layer sets them at start-up, before other threads read them; each
-// is asked when needed, and one not set reads as empty.
+// platform layer provides Service<const FileSystemRoots> at start-up, before
+// other threads read them; each is asked when needed, and one not provided
+// reads as empty.
 struct FileSystemRoots
 {
     const char* (*bundlePath)() = nullptr;
@@ -16,8 +17,8 @@ struct FileSystemRoots
     // on success.
     int (*excludeFromBackup)(const char* path, int flag) = nullptr;
 };
-void SetFileSystemRoots(const FileSystemRoots& roots);
-const FileSystemRoots& GetFileSystemRoots();
+// The provided roots, or none (every entry null).
+const FileSystemRoots& CurrentFileSystemRoots();
 
 // Adds the special folders.
 class LocalFileSystemHandler : public FileSystemHandler

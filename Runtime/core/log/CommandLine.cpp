@@ -1,8 +1,8 @@
 #include "Runtime/core/log/CommandLine.h"
 
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 
-#include <atomic>
 #include <cstring>
 #include <strings.h>
 
@@ -15,13 +15,6 @@ const char* const* gArgv = nullptr;
 bool gBatchMode = false;
 bool gAutomated = false;
 bool gRunUnitTests = false;
-
-struct PreferenceStore
-{
-    PreferenceGetStringFunc getString;
-    PreferenceSetStringFunc setString;
-};
-constinit std::atomic<PreferenceStore> gPreferenceStore{PreferenceStore{nullptr, nullptr}};
 
 // argument == "-" + name, ASCII letters folded.
 bool IsOption(const char* argument, const char* name)
@@ -115,28 +108,23 @@ bool IsRunningUnitTests()
     return gRunUnitTests;
 }
 
-void SetPreferenceStore(PreferenceGetStringFunc getString, PreferenceSetStringFunc setString)
-{
-    gPreferenceStore.store(PreferenceStore{getString, setString}, std::memory_order_release);
-}
-
 std::string GetSettingString(const std::string& key)
 {
-    const PreferenceStore store = gPreferenceStore.load(std::memory_order_acquire);
-    if (store.getString == nullptr)
+    const PreferenceStore* store = Service<const PreferenceStore>::Get();
+    if (store == nullptr || store->getString == nullptr)
         return std::string();
-    return store.getString(key, std::string());
+    return store->getString(key, std::string());
 }
 
 void SetSettingString(const std::string& key, const std::string& value)
 {
-    const PreferenceStore store = gPreferenceStore.load(std::memory_order_acquire);
-    if (store.setString == nullptr)
+    const PreferenceStore* store = Service<const PreferenceStore>::Get();
+    if (store == nullptr || store->setString == nullptr)
     {
         LogMessageOnce("No preference store: setting '" + key + "' is not saved", kLogModeWarning, 0);
         return;
     }
-    store.setString(key, value);
+    store->setString(key, value);
 }
 
 bool GetSettingBool(const std::string& key, bool defaultValue)

@@ -20,10 +20,12 @@ bool IsInteractiveSession();
 bool IsRunningUnitTests();
 
 // Yes/no settings: booleans kept as "yes" and "no" in the user preferences.
-// The preference store is the platform layer's; it installs these two.
-typedef std::string (*PreferenceGetStringFunc)(const std::string& key, const std::string& defaultValue);
-typedef void (*PreferenceSetStringFunc)(const std::string& key, const std::string& value);
-void SetPreferenceStore(PreferenceGetStringFunc getString, PreferenceSetStringFunc setString);
+// The preference store is the platform layer's (Service<const PreferenceStore>).
+struct PreferenceStore
+{
+    std::string (*getString)(const std::string& key, const std::string& defaultValue);
+    void (*setString)(const std::string& key, const std::string& value);
+};
 
 // The stored string, empty when absent.
 std::string GetSettingString(const std::string& key);

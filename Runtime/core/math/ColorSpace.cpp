@@ -1,41 +1,24 @@
 #include "Runtime/core/math/ColorSpace.h"
 
+#include "Runtime/core/base/Service.h"
+
 #include <cmath>
-
-#include <atomic>
-
-namespace
-{
-std::atomic<PlayerSettingsColorSpaceSource> gPlayerSettings{nullptr};
-std::atomic<GraphicsColorSpaceCapabilitySource> gCapability{nullptr};
-}
-
-void SetPlayerSettingsColorSpaceSource(PlayerSettingsColorSpaceSource source)
-{
-    gPlayerSettings.store(source, std::memory_order_release);
-}
-
-void SetGraphicsColorSpaceCapabilitySource(GraphicsColorSpaceCapabilitySource source)
-{
-    gCapability.store(source, std::memory_order_release);
-}
 
 int32_t GetActiveColorSpace()
 {
-    const PlayerSettingsColorSpaceSource settings = gPlayerSettings.load(std::memory_order_acquire);
+    const PlayerSettingsColorSpaceSource* settings = Service<const PlayerSettingsColorSpaceSource>::Get();
     int32_t colorSpace = kUninitializedColorSpace;
-    if (settings == nullptr || !settings(colorSpace))
+    if (settings == nullptr || !settings->colorSpace(colorSpace))
         return kUninitializedColorSpace;
-    const GraphicsColorSpaceCapabilitySource capability = gCapability.load(std::memory_order_acquire);
-    if (capability != nullptr && capability())
+    if (IsLinearColorSpaceCapable())
         return colorSpace;
     return kGammaColorSpace;
 }
 
 bool IsLinearColorSpaceCapable()
 {
-    const GraphicsColorSpaceCapabilitySource capability = gCapability.load(std::memory_order_acquire);
-    return capability != nullptr && capability();
+    const GraphicsColorSpaceCapabilitySource* capability = Service<const GraphicsColorSpaceCapabilitySource>::Get();
+    return capability != nullptr && capability->linearCapable();
 }
 
 float GammaToLinearSpace(float v)

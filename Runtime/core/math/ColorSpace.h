@@ -8,15 +8,20 @@ enum ColorSpace : int32_t
     kLinearColorSpace = 1,
 };
 
-// Installed by the player settings once they are loaded: writes their colour
-// space and answers true, or answers false while none are loaded.
-typedef bool (*PlayerSettingsColorSpaceSource)(int32_t& colorSpace);
-// Installed by the graphics device: the capability flag that allows the
-// settings' colour space (the GLES back end reads the same flag).
-typedef bool (*GraphicsColorSpaceCapabilitySource)();
-
-void SetPlayerSettingsColorSpaceSource(PlayerSettingsColorSpaceSource source);
-void SetGraphicsColorSpaceCapabilitySource(GraphicsColorSpaceCapabilitySource source);
+// Provided by the player settings (Service<const PlayerSettingsColorSpaceSource>):
+// colorSpace writes their colour space and answers true, or answers false
+// while none are loaded.
+struct PlayerSettingsColorSpaceSource
+{
+    bool (*colorSpace)(int32_t& colorSpace);
+};
+// Provided by the graphics device (Service<const GraphicsColorSpaceCapabilitySource>):
+// the capability flag that allows the settings' colour space (the GLES back
+// end reads the same flag).
+struct GraphicsColorSpaceCapabilitySource
+{
+    bool (*linearCapable)();
+};
 
 // -1 without player settings; their value when the capability is present,
 // else 0 (gamma).

@@ -2,18 +2,7 @@
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-
-#include <atomic>
-
-namespace
-{
-std::atomic<SpriteOutlineGenerationFunction> g_GenerateOutline{nullptr};
-}
-
-void SetSpriteOutlineGenerationFunction(SpriteOutlineGenerationFunction function)
-{
-    g_GenerateOutline.store(function, std::memory_order_release);
-}
+#include "Runtime/core/base/Service.h"
 
 Polygon2D::Polygon2D()
 {
@@ -56,10 +45,10 @@ bool Polygon2D::GenerateFromSprite(Sprite& sprite, const Vector2f& offset, int p
                                    float parameter2)
 {
     m_Paths.clear();
-    const SpriteOutlineGenerationFunction generate = g_GenerateOutline.load(std::memory_order_acquire);
-    if (generate == nullptr)
+    const SpriteOutlineGeneration* outline = Service<const SpriteOutlineGeneration>::Get();
+    if (outline == nullptr)
         return false;
-    const bool result = generate(sprite, parameter0, parameter1, parameter2, *this);
+    const bool result = outline->generate(sprite, parameter0, parameter1, parameter2, *this);
     if (offset != Vector2f(0.0f, 0.0f))
         for (Path& path : m_Paths)
             for (Vector2f& p : path)

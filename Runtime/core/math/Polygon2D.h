@@ -9,11 +9,13 @@
 class Sprite;
 class Polygon2D;
 
-// The sprite module's outline generation: writes the sprite's outline paths
-// into the polygon with the caller's parameters and returns its status.
-typedef bool (*SpriteOutlineGenerationFunction)(Sprite& sprite, int parameter0, int parameter1, float parameter2,
-                                                Polygon2D& out);
-void SetSpriteOutlineGenerationFunction(SpriteOutlineGenerationFunction function);
+// The sprite module's outline generation (Service<const SpriteOutlineGeneration>):
+// writes the sprite's outline paths into the polygon with the caller's
+// parameters and returns its status.
+struct SpriteOutlineGeneration
+{
+    bool (*generate)(Sprite& sprite, int parameter0, int parameter1, float parameter2, Polygon2D& out);
+};
 
 class Polygon2D
 {

@@ -1,24 +1,13 @@
 #include "Runtime/core/math/RendererBounds.h"
 
-#include <atomic>
-
 #include "Runtime/core/math/Bounds.h"
-
-namespace
-{
-std::atomic<RendererBoundsInfoProvider> g_Provider{nullptr};
-}
-
-void SetRendererBoundsInfoProvider(RendererBoundsInfoProvider provider)
-{
-    g_Provider.store(provider, std::memory_order_release);
-}
+#include "Runtime/core/base/Service.h"
 
 bool GetRendererBoundsInTransformSpace(Velto::GameObject& gameObject, AABB& out)
 {
-    const RendererBoundsInfoProvider provider = g_Provider.load(std::memory_order_acquire);
+    const RendererBoundsInfoProvider* provider = Service<const RendererBoundsInfoProvider>::Get();
     RendererBoundsInfo info;
-    if (provider != nullptr && provider(gameObject, info) && info.localBounds.m_Extent != Vector3f::zero())
+    if (provider != nullptr && provider->boundsInfo(gameObject, info) && info.localBounds.m_Extent != Vector3f::zero())
     {
         out = TransformBoxAffine(info.localBounds, info.transformWorldToLocal * info.rendererWorldMatrix);
         return true;

@@ -18,11 +18,13 @@ struct RendererBoundsInfo
     Matrix4x4f rendererWorldMatrix;
     Matrix4x4f transformWorldToLocal;
 };
-// Returns false when the GameObject has no renderer.
-typedef bool (*RendererBoundsInfoProvider)(Velto::GameObject& gameObject, RendererBoundsInfo& out);
-
-// Installed by the renderer module at start-up; null means no renderers.
-void SetRendererBoundsInfoProvider(RendererBoundsInfoProvider provider);
+// Provided by the renderer module (Service<const RendererBoundsInfoProvider>);
+// none means no renderers. boundsInfo returns false when the GameObject has
+// no renderer.
+struct RendererBoundsInfoProvider
+{
+    bool (*boundsInfo)(Velto::GameObject& gameObject, RendererBoundsInfo& out);
+};
 
 // False with the zero box when there is no renderer or its local bounds have
 // no extent.

@@ -1,7 +1,10 @@
 #pragma once
 // What the GLES device needs from the platform layer: the engine's context
-// made current, the shell's present, context loss. The platform layer fills
-// this at start-up; a test fills it with its own context.
+// made current, the shell's present, context loss. The platform layer
+// provides Service<const GLESContextGlue> at start-up; a test provides its
+// own context.
+#include "Runtime/core/base/Service.h"
+
 struct GLESContextGlue
 {
     // Creates (or takes) the engine's context for the ES version (2 or 3)
@@ -19,8 +22,18 @@ struct GLESContextGlue
     void (*notifyPresent)() = nullptr;
 };
 
-void SetGLESContextGlue(const GLESContextGlue& glue);
-const GLESContextGlue& GetGLESContextGlue();
-// The shell's choice of rendering API (2, 3 ...), read at device creation.
-void SetGLESShellRenderingAPIQuery(int (*query)());
+// The provided glue, or an empty one (every entry null).
+inline const GLESContextGlue& ContextGlueGLES()
+{
+    static constexpr GLESContextGlue kNone{};
+    const GLESContextGlue* glue = Service<const GLESContextGlue>::Get();
+    return glue != nullptr ? *glue : kNone;
+}
+// The shell's choice of rendering API (2, 3 ...), read at device creation;
+// provided by the platform layer (Service<const GLESShellRenderingAPIQuery>),
+// 3 without it.
+struct GLESShellRenderingAPIQuery
+{
+    int (*selectedAPI)();
+};
 int GetShellRenderingAPI();

@@ -3,6 +3,7 @@
 
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/GpuProgram.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-GLESContextGlue gGlue;
-int (*gShellAPIQuery)() = nullptr;
 
 template <typename T> std::vector<uint8_t> KeyOf(const T& value)
 {
@@ -32,8 +31,8 @@ template <typename T> std::vector<uint8_t> KeyOf(const T& value)
 
 void* CurrentNativeContext()
 {
-    if (gGlue.getCurrentContext != nullptr)
-        return gGlue.getCurrentContext();
+    if (ContextGlueGLES().getCurrentContext != nullptr)
+        return ContextGlueGLES().getCurrentContext();
     return eagl::EAGLContext::CurrentContext();
 }
 
@@ -44,24 +43,10 @@ bool IsNoBlend(const BlendStateGLES* s)
 }
 } // namespace
 
-void SetGLESContextGlue(const GLESContextGlue& glue)
-{
-    gGlue = glue;
-}
-
-const GLESContextGlue& GetGLESContextGlue()
-{
-    return gGlue;
-}
-
-void SetGLESShellRenderingAPIQuery(int (*query)())
-{
-    gShellAPIQuery = query;
-}
-
 int GetShellRenderingAPI()
 {
-    return gShellAPIQuery != nullptr ? gShellAPIQuery() : 3;
+    const GLESShellRenderingAPIQuery* query = Service<const GLESShellRenderingAPIQuery>::Get();
+    return query != nullptr ? query->selectedAPI() : 3;
 }
 
 int DesktopLevelOfCurrentContext(const GLEntryPointSource& source, int fallback)
@@ -162,8 +147,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         }
     }
     m_Contexts.clear();
-    if (gGlue.releaseBlitter != nullptr)
-        gGlue.releaseBlitter();
+    if (ContextGlueGLES().releaseBlitter != nullptr)
+        ContextGlueGLES().releaseBlitter();
     if (GetGLESDeviceState() == this)
         SetGLESDeviceState(nullptr);
 }
@@ -171,8 +156,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 bool GfxDeviceGLES::Init(int level, const GLEntryPointSource& source)
 {
     // 1. The master context.
-    if (gGlue.initEngineContext != nullptr)
-        gGlue.initEngineContext(level == kGLApiES20 ? 2 : 3);
+    if (ContextGlueGLES().initEngineContext != nullptr)
+        ContextGlueGLES().initEngineContext(level == kGLApiES20 ? 2 : 3);
     // A desktop context (the desktop-context option) runs at its core level.
     if (HasCommandLineArgument("force-desktop-glcontext"))
         level = DesktopLevelOfCurrentContext(source, level);
@@ -324,7 +309,7 @@ void GfxDeviceGLES::InvalidateState()
 bool GfxDeviceGLES::HandleInvalidState()
 {
     bool lost = false;
-    if (gGlue.checkContextLost != nullptr && gGlue.checkContextLost(&lost) && lost)
+    if (ContextGlueGLES().checkContextLost != nullptr && ContextGlueGLES().checkContextLost(&lost) && lost)
         RecreateResources();
     InvalidateState();
     return true;
@@ -377,15 +362,15 @@ void GfxDeviceGLES::RecreateResources()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    if (gGlue.makeEngineContextCurrent != nullptr)
-        gGlue.makeEngineContextCurrent();
+    if (ContextGlueGLES().makeEngineContextCurrent != nullptr)
+        ContextGlueGLES().makeEngineContextCurrent();
     m_GL.SetOwnerThread(std::this_thread::get_id());
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
-    if (gGlue.clearCurrentContext != nullptr)
-        gGlue.clearCurrentContext();
+    if (ContextGlueGLES().clearCurrentContext != nullptr)
+        ContextGlueGLES().clearCurrentContext();
 }
 
 void GfxDeviceGLES::BeginFrame()
@@ -423,8 +408,8 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
-    if (gGlue.notifyPresent != nullptr)
-        gGlue.notifyPresent();
+    if (ContextGlueGLES().notifyPresent != nullptr)
+        ContextGlueGLES().notifyPresent();
 }
 
 void GfxDeviceGLES::FinishRendering()

@@ -273,8 +273,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
         return;
     // GL names die with a context current: off its thread the calls would
     // reach no context (and the bound program is the owner's to clear).
-    if (m_GL.GetNativeContext() != nullptr && GetGLESContextGlue().getCurrentContext != nullptr &&
-        GetGLESContextGlue().getCurrentContext() != m_GL.GetNativeContext())
+    if (m_GL.GetNativeContext() != nullptr && ContextGlueGLES().getCurrentContext != nullptr &&
+        ContextGlueGLES().getCurrentContext() != m_GL.GetNativeContext())
     {
         std::lock_guard<std::mutex> lock(m_PendingProgramsLock);
         m_PendingPrograms.push_back(program);

@@ -2,6 +2,8 @@
 
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/DecodersGLES.h"
 
@@ -71,8 +73,6 @@ void BlockInfo(int f, int& blockW, int& blockH, int& blockBytes)
             break;
     }
 }
-
-CompressedDecoderGLES gDecoder = nullptr;
 
 // Decodes a compressed level, or fills it with defined bytes.
 void DecodeOrFillRGBA(int format, int width, int height, int slices, const uint8_t* source, uint8_t* dst);
@@ -727,13 +727,11 @@ void DecodeOrFillRGBA(int format, int width, int height, int slices, const uint8
             DecodeBlockCompressedGLES(format, width, height, source + z * sliceBytes, width, dst + z * slicePixels * 4);
         return;
     }
-    if (gDecoder != nullptr && source != nullptr && slices == 1 && gDecoder(format, width, height, source, width, dst))
+    // Compressed levels the driver lacks go through the textures module's decoder.
+    const GfxCompressedDecoder* decoder = Service<const GfxCompressedDecoder>::Get();
+    if (decoder != nullptr && source != nullptr && slices == 1 &&
+        decoder->decode(format, width, height, source, width, dst))
         return;
     FillRGBA(dst, pixels);
 }
 } // namespace
-
-void SetCompressedDecoderGLES(CompressedDecoderGLES decoder)
-{
-    gDecoder = decoder;
-}

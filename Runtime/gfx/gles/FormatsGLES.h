@@ -56,14 +56,6 @@ bool WarnIfUnsupportedCompressed(int format);
 size_t CalculateImageSizeGLES(int width, int height, int format);
 int CalculateMipMapCountGLES(int width, int height, int depth);
 
-// Software decoder for compressed levels the driver lacks: one level of
-// width x height to RGBA rows outRowWidth pixels apart; false when it does not
-// handle the format (the level is then filled with defined bytes). The
-// textures module installs its decoder; null: none.
-typedef bool (*CompressedDecoderGLES)(int format, int width, int height, const uint8_t* source, int outRowWidth,
-                                      uint8_t* out);
-void SetCompressedDecoderGLES(CompressedDecoderGLES decoder);
-
 // Pixel conversion for the fallback formats; false when the pair has no
 // converter (the destination is then filled with defined bytes).
 bool ConvertImageFormatGLES(int source, int destination, int width, int height, int slices, const uint8_t* src,

@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/MatrixKernels.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
@@ -18,23 +19,11 @@
 
 namespace
 {
-GfxClientShaderHooks gShaderHooks;
-
 GfxDevice* MakeClientDevice(int renderer, int flags)
 {
     return CreateClientGfxDevice(renderer, static_cast<uint32_t>(flags));
 }
 } // namespace
-
-void SetGfxClientShaderHooks(const GfxClientShaderHooks& hooks)
-{
-    gShaderHooks = hooks;
-}
-
-const GfxClientShaderHooks& GetGfxClientShaderHooks()
-{
-    return gShaderHooks;
-}
 
 void RegisterGfxDeviceClient()
 {
@@ -744,14 +733,17 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
                                            const ShaderPropertySheet* properties)
 {
     DisplayListRecordingContext& context = *m_CurrentContext;
+    static const GfxClientShaderHooks kNoHooks;
+    const GfxClientShaderHooks* provided = Service<const GfxClientShaderHooks>::Get();
+    const GfxClientShaderHooks& hooks = provided != nullptr ? *provided : kNoHooks;
     GpuProgramParamSet* sets[kShaderTypeCount] = {};
     int32_t sizes[kShaderTypeCount] = {};
     for (int i = 0; i < kShaderTypeCount; ++i)
     {
         context.stageActive[i] = programs[i] != nullptr;
-        if (programs[i] == nullptr || gShaderHooks.getParamSet == nullptr)
+        if (programs[i] == nullptr || hooks.getParamSet == nullptr)
             continue;
-        sets[i] = const_cast<GpuProgramParamSet*>(gShaderHooks.getParamSet(programs[i]));
+        sets[i] = const_cast<GpuProgramParamSet*>(hooks.getParamSet(programs[i]));
         if (sets[i] != nullptr)
         {
             sets[i]->EnsureFinalized();
@@ -759,8 +751,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
         }
     }
     context.setsShaders = true;
-    const GpuProgramPropertySource* source =
-        gShaderHooks.getProperties != nullptr ? gShaderHooks.getProperties(properties) : nullptr;
+    const GpuProgramPropertySource* source = hooks.getProperties != nullptr ? hooks.getProperties(properties) : nullptr;
 
     if (m_RecordingCommands)
     {

@@ -9,6 +9,7 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
@@ -143,18 +144,19 @@ protected:
 // What the camera's other passes did, in the same journal.
 struct JournalingHooks
 {
-    JournalingHooks() : saved(GetCameraRenderHooks())
+    JournalingHooks() : saved(Service<const CameraRenderHooks>::Get()), hooks(CameraHooks())
     {
-        CameraRenderHooks& hooks = GetCameraRenderHooks();
         hooks.renderFlares = [](Camera&) { Journal().push_back("flares"); };
         hooks.runImageFilters = [](Camera&, RenderTexture*, bool opaqueOnly, bool, bool, bool) {
             if (!opaqueOnly)
                 Journal().push_back("imageEffects");
         };
         hooks.renderGUILayer = [](Camera&) { Journal().push_back("guiLayer"); };
+        Service<const CameraRenderHooks>::Set(&hooks);
     }
-    ~JournalingHooks() { GetCameraRenderHooks() = saved; }
-    const CameraRenderHooks saved;
+    ~JournalingHooks() { Service<const CameraRenderHooks>::Set(saved); }
+    const CameraRenderHooks* const saved;
+    CameraRenderHooks hooks; // the engine's, with the journal's three
 };
 
 TEST_F(CameraMessages, ACameraRenderSendsItsScriptsAndTheManagedEventsInOrder)

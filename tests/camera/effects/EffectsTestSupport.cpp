@@ -1,5 +1,6 @@
 #include "tests/camera/effects/EffectsTestSupport.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -53,11 +54,13 @@ void EffectsTest::SetUp()
         InitTemporaryRenderTexturePool();
     cameraWidth = 64;
     cameraHeight = 32;
-    GetRenderTextureCameraHooks().currentCameraPixelSize = [](int& w, int& h) {
-        w = cameraWidth;
-        h = cameraHeight;
-        return true;
-    };
+    static const RenderTextureCameraSize kCameraSize{[](int& w, int& h)
+                                                     {
+                                                         w = cameraWidth;
+                                                         h = cameraHeight;
+                                                         return true;
+                                                     }};
+    Service<const RenderTextureCameraSize>::Set(&kCameraSize);
     RenderTexture::SetActive(nullptr);
 }
 
@@ -66,7 +69,7 @@ void EffectsTest::TearDown()
     RenderTexture::SetActive(nullptr);
     if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         TempRenderTexturePool::DestroyAll(*pool);
-    GetRenderTextureCameraHooks().currentCameraPixelSize = nullptr;
+    Service<const RenderTextureCameraSize>::Set(nullptr);
     Shader::ProcessPendingSupportChecks();
     GetGfxCaps() = savedCaps;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/Texture2D.h"
@@ -30,22 +31,29 @@ protected:
         camera = &objects_test::AddTestComponent<Camera>(*go);
         camera->Reset();
         // A 64 x 32 target gives the camera its pixel rectangle.
-        m_SavedSizeHook = GetCameraEnvironmentHooks().getTargetTextureSize;
-        GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
-            w = 64;
-            h = 32;
-            return true;
-        };
+        m_SavedSizeHook = Service<const CameraTargetTextureSize>::Get();
+        static const CameraTargetTextureSize kSize{[](InstanceID, int& w, int& h)
+                                                   {
+                                                       w = 64;
+                                                       h = 32;
+                                                       return true;
+                                                   }};
+        Service<const CameraTargetTextureSize>::Set(&kSize);
         camera->SetTargetTexture(4242);
-        GetFlareHooks().resolveAsset = [](InstanceID id) -> FlareAssetView* { return id == 77 ? &gAsset : nullptr; };
-        GetFlareHooks().raycastHits = [](const Vector3f&, const Vector3f&, float, int32_t) { return gOccluded; };
+        // The engine's fog with the test's asset and occlusion.
+        static FlareHooks hooks;
+        const FlareHooks* engine = Service<const FlareHooks>::Get();
+        hooks = engine != nullptr ? *engine : FlareHooks();
+        hooks.resolveAsset = [](InstanceID id) -> FlareAssetView* { return id == 77 ? &gAsset : nullptr; };
+        hooks.raycastHits = [](const Vector3f&, const Vector3f&, float, int32_t) { return gOccluded; };
+        Service<const FlareHooks>::Set(&hooks);
         gOccluded = false;
         gAsset = FlareAssetView();
     }
     void TearDown() override
     {
-        GetFlareHooks() = FlareHooks();
-        GetCameraEnvironmentHooks().getTargetTextureSize = m_SavedSizeHook;
+        Service<const FlareHooks>::Set(nullptr);
+        Service<const CameraTargetTextureSize>::Set(m_SavedSizeHook);
         objects_test::DestroyNow(go);
         DestroyFlareManager();
         EffectsTest::TearDown();
@@ -59,7 +67,7 @@ protected:
     Velto::GameObject* go = nullptr;
     Camera* camera = nullptr;
     ShaderPassContext context;
-    decltype(CameraEnvironmentHooks::getTargetTextureSize) m_SavedSizeHook = nullptr;
+    const CameraTargetTextureSize* m_SavedSizeHook = nullptr;
 };
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/BuiltinResourceManager.h"
@@ -33,12 +34,14 @@ protected:
             shader = s->GetInstanceID();
             GetBuiltinResourceManager().RegisterResource(kClassShader, "Internal-GUITexture.shader", shader);
         }
-        m_SavedSizeHook = GetCameraEnvironmentHooks().getTargetTextureSize;
-        GetCameraEnvironmentHooks().getTargetTextureSize = [](InstanceID, int& w, int& h) {
-            w = 1024;
-            h = 768;
-            return true;
-        };
+        m_SavedSizeHook = Service<const CameraTargetTextureSize>::Get();
+        static const CameraTargetTextureSize kSize{[](InstanceID, int& w, int& h)
+                                                   {
+                                                       w = 1024;
+                                                       h = 768;
+                                                       return true;
+                                                   }};
+        Service<const CameraTargetTextureSize>::Set(&kSize);
         cameraObject = &objects_test::NewGameObject("GUI Camera");
         camera = &objects_test::AddTestComponent<Camera>(*cameraObject);
         camera->Reset();
@@ -55,7 +58,7 @@ protected:
             objects_test::DestroyNow(go);
         objects_test::DestroyNow(cameraObject);
         GetGUIElementRegistry().ApplyPendingChanges();
-        GetCameraEnvironmentHooks().getTargetTextureSize = m_SavedSizeHook;
+        Service<const CameraTargetTextureSize>::Set(m_SavedSizeHook);
         EffectsTest::TearDown();
     }
     GUITexture& Element(const Vector3f& position, const Vector3f& scale, int goLayer = 0)
@@ -88,7 +91,7 @@ protected:
     Camera* camera = nullptr;
     GUILayer* layer = nullptr;
     Texture2D* texture = nullptr;
-    decltype(CameraEnvironmentHooks::getTargetTextureSize) m_SavedSizeHook = nullptr;
+    const CameraTargetTextureSize* m_SavedSizeHook = nullptr;
     std::vector<Velto::GameObject*> objects;
 };
 } // namespace

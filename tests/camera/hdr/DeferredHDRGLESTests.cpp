@@ -11,6 +11,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -165,15 +166,17 @@ protected:
         level.shadows = 0;
         level.pixelLightCount = 4;
         settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
-        CameraRenderHooks& hooks = GetCameraRenderHooks();
-        gSavedCommandBuffers = hooks.executeCommandBuffers;
-        hooks.executeCommandBuffers = &WatchEvents;
+        m_SavedHooks = Service<const CameraRenderHooks>::Get();
+        m_Hooks = CameraHooks();
+        gSavedCommandBuffers = m_Hooks.executeCommandBuffers;
+        m_Hooks.executeCommandBuffers = &WatchEvents;
+        Service<const CameraRenderHooks>::Set(&m_Hooks);
     }
     void TearDown() override
     {
         if (settings != nullptr)
         {
-            GetCameraRenderHooks().executeCommandBuffers = gSavedCommandBuffers;
+            Service<const CameraRenderHooks>::Set(m_SavedHooks);
             gSeen = nullptr;
             settings.reset();
         }
@@ -260,6 +263,8 @@ protected:
     std::unique_ptr<camera_test::SceneObjects> scene = std::make_unique<camera_test::SceneObjects>();
     RenderTexture* targetTexture = nullptr;
     std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
+    const CameraRenderHooks* m_SavedHooks = nullptr;
+    CameraRenderHooks m_Hooks; // the engine's, watching the camera events
 };
 
 std::unique_ptr<camera_test::GLESTarget> DeferredHDRGLES::target;

@@ -8,6 +8,7 @@
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/meshes/Mesh.h"
@@ -67,11 +68,12 @@ protected:
         camera = &objects_test::AddTestComponent<Camera>(*go);
         camera->Reset();
         gLighting = MakeMaterial(2);
-        SetDeferredMaterialSource(&LightingMaterial);
+        static const DeferredMaterialSource kLightingMaterial{&LightingMaterial};
+        Service<const DeferredMaterialSource>::Set(&kLightingMaterial);
     }
     void TearDown() override
     {
-        SetDeferredMaterialSource(nullptr);
+        Service<const DeferredMaterialSource>::Set(nullptr);
         gLighting = nullptr;
         camera->GetRenderLoop().ReleaseTemporaryTextures();
         objects_test::DestroyNow(go);
@@ -119,7 +121,8 @@ TEST(DeferredStencil, CulledLayersTakeTheFourStencilBitsInLayerOrder)
 
 TEST_F(DeferredTest, WithoutALightingMaterialTheCameraFallsBackToForwardAndWarnsOnce)
 {
-    SetDeferredMaterialSource([](int) -> Material* { return nullptr; });
+    static const DeferredMaterialSource kNoMaterial{[](int) -> Material* { return nullptr; }};
+    Service<const DeferredMaterialSource>::Set(&kNoMaterial);
     dynamic_array<RenderObjectData> opaque, leftovers;
     ScopedLogCapture log;
     for (int path : {kRenderPathDeferred, kRenderPathLegacyDeferred, kRenderPathDeferred})
@@ -309,9 +312,10 @@ TEST_F(DeferredTest, TheGBufferMarksObjectsSetsTheirHarmonicsAndGLES3CopiesTheDe
     GetGfxCaps().supportsRenderTextureFormat[1] = true;
     for (int i = 0; i < 27; ++i)
         gTestSH[i] = 0.01f * float(i + 1);
-    ForwardLightingSource& source = GetForwardLightingSource();
-    const ForwardLightingSource saved = source;
+    const ForwardLightingSource* saved = Service<const ForwardLightingSource>::Get();
+    ForwardLightingSource source = ForwardLights();
     source.ambientSH = &TestAmbientSH;
+    Service<const ForwardLightingSource>::Set(&source);
 
     CountingRenderer plainRenderer, lightmappedRenderer;
     VisibleNode plainNode, lightmappedNode;
@@ -323,7 +327,7 @@ TEST_F(DeferredTest, TheGBufferMarksObjectsSetsTheirHarmonicsAndGLES3CopiesTheDe
     out.leftovers = &leftovers;
     device->ClearAll();
     const bool drawn = RenderDeferredPath(camera->GetRenderLoop(), kRenderPathDeferred, opaque, out);
-    source = saved;
+    Service<const ForwardLightingSource>::Set(saved);
     device->SetRenderer(0);
     ASSERT_TRUE(drawn);
     EXPECT_EQ(plainRenderer.draws + lightmappedRenderer.draws, 2);

@@ -10,6 +10,7 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,11 @@ TEST(ScreenManagerBlit, TheLowerResolutionTextureIsMadeOnceAndHidden)
 TEST(QualityTextureHooks, ApplyingALevelSetsTheTextureFilteringAndLimit)
 {
     objects_test::EnsureObjectModel();
-    const QualitySettingsHooks saved = GetQualitySettingsHooks();
+    const velto::test::ScopedService<const QualityTextureHooks> savedTextures{nullptr};
+    const velto::test::ScopedService<const QualityLodHooks> savedLod{nullptr};
+    const velto::test::ScopedService<const QualityPreferenceSource> savedPreferences{nullptr};
     const int savedMode = Texture::GetAnisoFilteringMode();
     const int savedLimit = Texture::GetMasterTextureLimit();
-    GetQualitySettingsHooks() = QualitySettingsHooks();
     InstallQualityTextureHooks();
 
     QualitySettings* settings = NewObject<QualitySettings>();
@@ -138,11 +140,12 @@ TEST(QualityTextureHooks, ApplyingALevelSetsTheTextureFilteringAndLimit)
     Texture::GetGlobalAnisoLimits(minimum, maximum);
     EXPECT_EQ(minimum, 9) << "forced anisotropy";
     EXPECT_EQ(maximum, 16);
-    EXPECT_FALSE(GetQualitySettingsHooks().setMasterTextureLimit(0)) << "unchanged";
-    EXPECT_TRUE(GetQualitySettingsHooks().setMasterTextureLimit(1));
+    const QualityTextureHooks* hooks = Service<const QualityTextureHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_FALSE(hooks->setMasterTextureLimit(0)) << "unchanged";
+    EXPECT_TRUE(hooks->setMasterTextureLimit(1));
 
     DestroySingleObject(settings);
     Texture::SetMasterTextureLimit(savedLimit);
     Texture::SetAnisoFilteringMode(savedMode, true);
-    GetQualitySettingsHooks() = saved;
 }

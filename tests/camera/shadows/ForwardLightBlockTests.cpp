@@ -6,6 +6,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/GameManager.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 
@@ -23,7 +24,7 @@ class ForwardLightBlockTest : public gi_test::LightFixture
 protected:
     void SetUp() override
     {
-        saved = GetForwardLightingSource();
+        saved = Service<const ForwardLightingSource>::Get();
         InstallForwardLightingSource();
         settings = NewObject<RenderSettings>();
         settings->Reset();
@@ -39,11 +40,11 @@ protected:
     {
         SetManagerSlot(kRenderSettingsSlot, nullptr);
         DestroySingleObject(settings);
-        GetForwardLightingSource() = saved;
+        Service<const ForwardLightingSource>::Set(saved);
         LightFixture::TearDown();
     }
 
-    ForwardLightingSource saved;
+    const ForwardLightingSource* saved = nullptr;
     RenderSettings* settings = nullptr;
 };
 } // namespace
@@ -98,7 +99,7 @@ TEST_F(ForwardLightBlockTest, ObjectsWithoutLightsGetWhatTheBuilderMakesOfAnEmpt
 
         ForwardLightBlock block;
         std::memset(&block, 0xCD, sizeof(block));
-        GetForwardLightingSource().computeBlock(results, results.visibleNodes[0], false, c.vertexLit, 4, block);
+        ForwardLights().computeBlock(results, results.visibleNodes[0], false, c.vertexLit, 4, block);
 
         ForwardLightingObject object;
         object.layer = 5;

@@ -3,6 +3,7 @@
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -50,8 +51,10 @@ protected:
         caps.supportedFormats[0] = caps.supportedFormats[1] = caps.supportedFormats[3] = true;
         caps.supportedFormats[14] = true;
         SetShadowDeviceCapsOverride(&caps);
-        savedHooks = GetLightEffectsHooks();
-        GetLightEffectsHooks().executeLightEvent = [](const Light&, int event) { gEvents.push_back(event); };
+        savedHooks = Service<const LightEffectsHooks>::Get();
+        hooks = savedHooks != nullptr ? *savedHooks : LightEffectsHooks();
+        hooks.executeLightEvent = [](const Light&, int event) { gEvents.push_back(event); };
+        Service<const LightEffectsHooks>::Set(&hooks);
         gEvents.clear();
         if (!GetTemporaryRenderTexturePoolIfCreated())
             InitTemporaryRenderTexturePool();
@@ -63,7 +66,7 @@ protected:
         for (ShadowMapJobHeader* h : headers)
             ReleaseShadowMapHeader(h);
         ReleaseAllTemporaryRenderTextures();
-        GetLightEffectsHooks() = savedHooks;
+        Service<const LightEffectsHooks>::Set(savedHooks);
         SetShadowDeviceCapsOverride(nullptr);
         ShadowFixture::TearDown();
         SetGfxDevice(nullptr);
@@ -146,7 +149,8 @@ protected:
     std::unique_ptr<velto::test::RecordingGfxDevice> device;
     GfxCaps savedCaps;
     ShadowDeviceCaps caps;
-    LightEffectsHooks savedHooks;
+    const LightEffectsHooks* savedHooks = nullptr;
+    LightEffectsHooks hooks; // the engine's, recording the light events
     Material* casterMaterial = nullptr;
     Material* plainMaterial = nullptr;
     std::vector<std::unique_ptr<TestRenderer>> renderers;

@@ -1,6 +1,7 @@
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,8 @@ void SetPreference(const std::string& key, const std::string& value)
 TEST(SettingsTest, YesNoSettingsOverThePreferenceStore)
 {
     gPreferences.clear();
-    SetPreferenceStore(&GetPreference, &SetPreference);
+    static const PreferenceStore kPreferences{&GetPreference, &SetPreference};
+    Service<const PreferenceStore>::Set(&kPreferences);
 
     SetSettingBool("StatsDone", true);
     EXPECT_EQ("yes", gPreferences["StatsDone"]);
@@ -160,7 +162,7 @@ TEST(SettingsTest, YesNoSettingsOverThePreferenceStore)
     }
     gPreferences.erase("key");
     EXPECT_EQ("", GetSettingString("key"));
-    SetPreferenceStore(nullptr, nullptr);
+    Service<const PreferenceStore>::Set(nullptr);
 }
 
 TEST(SettingsTest, WithoutAStoreReadsDefaultsAndWarnsOnWrite)
@@ -168,7 +170,7 @@ TEST(SettingsTest, WithoutAStoreReadsDefaultsAndWarnsOnWrite)
     RunStartupEntries();
     ClearLogMessageOnceSet();
     velto::test::ScopedLogCapture console(velto::test::ScopedLogCapture::Source::kConsoleOnly);
-    SetPreferenceStore(nullptr, nullptr);
+    Service<const PreferenceStore>::Set(nullptr);
     EXPECT_EQ("", GetSettingString("StatsDone"));
     EXPECT_TRUE(GetSettingBool("StatsDone", true));
     SetSettingBool("StatsDone", true);

@@ -8,6 +8,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/RendererBounds.h"
 #include "Runtime/core/math/TriangleStrip.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;
@@ -422,11 +423,12 @@ TEST(RendererBounds, UsesTheRegisteredProvider)
 {
     Velto::GameObject* go = reinterpret_cast<Velto::GameObject*>(&g_ReportedExtent);
     AABB out(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
-    SetRendererBoundsInfoProvider(nullptr);
+    Service<const RendererBoundsInfoProvider>::Set(nullptr);
     EXPECT_FALSE(GetRendererBoundsInTransformSpace(*go, out));
     EXPECT_EQ(out, AABB::zero);
 
-    SetRendererBoundsInfoProvider(ReportBounds);
+    static const RendererBoundsInfoProvider kReportBounds{ReportBounds};
+    Service<const RendererBoundsInfoProvider>::Set(&kReportBounds);
     g_ReportedExtent = Vector3f(0, 0, 0);
     out = AABB(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
     EXPECT_FALSE(GetRendererBoundsInTransformSpace(*go, out));
@@ -436,5 +438,5 @@ TEST(RendererBounds, UsesTheRegisteredProvider)
     ASSERT_TRUE(GetRendererBoundsInTransformSpace(*go, out));
     EXPECT_EQ(out.m_Center, Vector3f(2, 10, 0));
     EXPECT_EQ(out.m_Extent, Vector3f(2, 1, 0));
-    SetRendererBoundsInfoProvider(nullptr);
+    Service<const RendererBoundsInfoProvider>::Set(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/HalfFloat.h"
 #include "Runtime/core/math/Random.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "Runtime/core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::math::FloatBits;
@@ -169,19 +170,21 @@ bool QueryCapability()
 
 TEST(ColorSpace, ActiveColorSpace)
 {
-    SetPlayerSettingsColorSpaceSource(nullptr);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetPlayerSettingsColorSpaceSource(QuerySettings);
+    static const PlayerSettingsColorSpaceSource kSettingsColorSpace{QuerySettings};
+    Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
     EXPECT_EQ(GetActiveColorSpace(), -1);
     g_SettingsLoaded = true;
     EXPECT_EQ(GetActiveColorSpace(), 0);
-    SetGraphicsColorSpaceCapabilitySource(QueryCapability);
+    static const GraphicsColorSpaceCapabilitySource kLinearCapable{QueryCapability};
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
     EXPECT_EQ(GetActiveColorSpace(), 0);
     g_LinearCapable = true;
     EXPECT_EQ(GetActiveColorSpace(), 1);
-    SetPlayerSettingsColorSpaceSource(nullptr);
-    SetGraphicsColorSpaceCapabilitySource(nullptr);
+    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
+    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
 }
 
 TEST(SphericalHarmonics, ElementwiseOperationsAndLights)

@@ -5,6 +5,7 @@
 
 #include "Runtime/core/math/MatrixStack.h"
 #include "Runtime/core/math/Polygon2D.h"
+#include "Runtime/core/base/Service.h"
 
 namespace
 {
@@ -147,11 +148,12 @@ TEST(Polygon2D, GenerateFromSpriteMovesEveryPoint)
     alignas(8) char storage[8] = {};
     Sprite& sprite = *reinterpret_cast<Sprite*>(storage);
     Polygon2D polygon;
-    SetSpriteOutlineGenerationFunction(nullptr);
+    Service<const SpriteOutlineGeneration>::Set(nullptr);
     EXPECT_FALSE(polygon.GenerateFromSprite(sprite, Vector2f(0, 0), 200, 1, 0.25f));
     EXPECT_EQ(polygon.GetPathCount(), 0);
 
-    SetSpriteOutlineGenerationFunction(WriteTwoPaths);
+    static const SpriteOutlineGeneration kTwoPaths{WriteTwoPaths};
+    Service<const SpriteOutlineGeneration>::Set(&kTwoPaths);
     ASSERT_TRUE(polygon.GenerateFromSprite(sprite, Vector2f(0.5f, 0), 200, 1, 0.25f));
     EXPECT_EQ(g_Parameters[0], 200);
     EXPECT_EQ(g_Parameters[1], 1);
@@ -159,5 +161,5 @@ TEST(Polygon2D, GenerateFromSpriteMovesEveryPoint)
     ASSERT_EQ(polygon.GetPathCount(), 2);
     EXPECT_EQ(polygon.GetPath(0)[0], Vector2f(1.5f, 2));
     EXPECT_EQ(polygon.GetPath(1)[2], Vector2f(1.5f, 1));
-    SetSpriteOutlineGenerationFunction(nullptr);
+    Service<const SpriteOutlineGeneration>::Set(nullptr);
 }

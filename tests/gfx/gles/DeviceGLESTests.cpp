@@ -1,13 +1,16 @@
 // The GLES device against the recording fake: creation, render state,
 // render targets, contexts and their loss, buffers and the draw counters.
 #include "Runtime/gfx/GfxDeviceCreation.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
+#include "Runtime/gfx/gles/ContextGlueGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/SkinningGLES.h"
 #include "tests/gfx/gles/FakeGL.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -36,17 +39,18 @@ protected:
     void SetUp() override
     {
         TextureIDMap::Initialize();
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentContext;
         glue.checkContextLost = &ContextLost;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         g_NativeContext = reinterpret_cast<void*>(0x100);
         g_ContextLost = false;
     }
     void TearDown() override
     {
         device.reset();
-        SetGLESContextGlue(GLESContextGlue());
+        Service<const GLESContextGlue>::Set(nullptr);
         DestroyBufferManagerGLES();
     }
     void Create(int level)
@@ -82,6 +86,18 @@ TEST(GfxDeviceGLESLevel, TheShellSelectionPicksTheLevel)
     EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 0), kGLApiES31AEP);
     EXPECT_EQ(SelectGLESApiLevel(kGfxApiLevelAutomatic, 6), kGLApiES31AEP);
     EXPECT_EQ(SelectGLESApiLevel(kGLApiCore45, 3), kGLApiCore45);
+}
+
+// Without the platform layer's query the shell's choice reads as ES 3.
+TEST(GfxDeviceGLESLevel, TheShellsChoiceComesFromThePlatformQueryOrIsThree)
+{
+    {
+        const velto::test::ScopedService<const GLESShellRenderingAPIQuery> none{nullptr};
+        EXPECT_EQ(GetShellRenderingAPI(), 3);
+    }
+    static const GLESShellRenderingAPIQuery kTwo{[] { return 2; }};
+    const velto::test::ScopedService<const GLESShellRenderingAPIQuery> two{&kTwo};
+    EXPECT_EQ(GetShellRenderingAPI(), 2);
 }
 
 TEST_F(DeviceTest, InitNamesTheDeviceAndSetsTheRenderer)

@@ -2,6 +2,7 @@
 // A GLES device on the real driver (Mesa, headless EGL) with a read-back
 // screen of kWidth x kHeight pixels.
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -29,9 +30,10 @@ protected:
         context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
         ASSERT_NE(context, nullptr) << eagl::GetLastError();
         ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentEAGLContext;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         velto::test::ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
         device = std::make_unique<GfxDeviceGLES>();
@@ -50,7 +52,7 @@ protected:
         }
         device.reset();
         DestroyBufferManagerGLES();
-        SetGLESContextGlue(GLESContextGlue());
+        Service<const GLESContextGlue>::Set(nullptr);
         eagl::EAGLContext::SetCurrentContext(nullptr);
     }
     // The screen as the shell makes it: the layer's renderbuffer in a

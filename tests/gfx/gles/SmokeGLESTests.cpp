@@ -2,8 +2,10 @@
 // presented frame read back, a drawn triangle, and a compile failure.
 #include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureCaps.h"
@@ -489,9 +491,10 @@ TEST(SmokeCompute, AComputeProgramDoublesABufferThatReadsBackAfterItsBarrier)
     std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     {
         ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
         GfxDeviceGLES device;
@@ -520,7 +523,7 @@ TEST(SmokeCompute, AComputeProgramDoublesABufferThatReadsBackAfterItsBarrier)
         EXPECT_EQ(device.GetComputeBufferCount(), 0u);
     }
     DestroyBufferManagerGLES();
-    SetGLESContextGlue(GLESContextGlue());
+    Service<const GLESContextGlue>::Set(nullptr);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
@@ -530,9 +533,10 @@ TEST(SmokeReflection, ImagesCountersAndStorageBlocksReachTheParameterSet)
     std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     {
         ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
         GfxDeviceGLES device;
@@ -591,7 +595,7 @@ TEST(SmokeReflection, ImagesCountersAndStorageBlocksReachTheParameterSet)
         EXPECT_EQ(unit, 3);
     }
     DestroyBufferManagerGLES();
-    SetGLESContextGlue(GLESContextGlue());
+    Service<const GLESContextGlue>::Set(nullptr);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
@@ -601,9 +605,10 @@ TEST(SmokeCompute, AUniformIsSetWhenThereIsEnoughDataAndTheExcessIsDropped)
     std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    GLESContextGlue glue;
+    static GLESContextGlue glue; // the slot holds it
+    glue = GLESContextGlue();
     glue.getCurrentContext = &CurrentEAGLContext;
-    SetGLESContextGlue(glue);
+    Service<const GLESContextGlue>::Set(&glue);
     {
         ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
         GfxDeviceGLES device;
@@ -659,7 +664,7 @@ TEST(SmokeCompute, AUniformIsSetWhenThereIsEnoughDataAndTheExcessIsDropped)
         device.DestroyComputeBuffer(7);
     }
     DestroyBufferManagerGLES();
-    SetGLESContextGlue(GLESContextGlue());
+    Service<const GLESContextGlue>::Set(nullptr);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
@@ -756,13 +761,14 @@ TEST_F(SmokeTest, APVRTCLevelTheDriverLacksIsDecodedInSoftware)
         blocks[i] = static_cast<uint8_t>(i * 37 + 11);
     std::vector<uint8_t> expected(kSize * kSize * 4);
     ASSERT_TRUE(DecodePVRTC(kFormat, kSize, kSize, blocks.data(), kSize, expected.data()));
-    SetCompressedDecoderGLES(&DecodePVRTC);
+    static const GfxCompressedDecoder kPVRTCDecoder{&DecodePVRTC};
+    Service<const GfxCompressedDecoder>::Set(&kPVRTCDecoder);
     {
         ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
         device->UploadTexture2D(901, 2, blocks.data(), blocks.size(), kSize, kSize, kFormat, 1, 0, 0);
         EXPECT_TRUE(log.ConsoleContains("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
     }
-    SetCompressedDecoderGLES(nullptr);
+    Service<const GfxCompressedDecoder>::Set(nullptr);
     const std::vector<uint8_t> pixels = ReadTextureLevel0(*device, 901, kSize, kSize);
     for (size_t i = 0; i < pixels.size(); ++i)
     {

@@ -2,6 +2,7 @@
 // worker thread holds the context, and a frame drawn through the client reads
 // back the same pixels as the same frame drawn on the device directly.
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/gfx/threaded/GfxDeviceWorker.h"
@@ -77,7 +78,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(rig.Open()) << eagl::GetLastError();
-        GfxClientShaderHooks hooks;
+        static GfxClientShaderHooks hooks;
         hooks.getParamSet = [](GpuProgram* program) -> const GpuProgramParamSet* {
             auto it = ParamSets().find(program);
             return it != ParamSets().end() ? it->second : nullptr;
@@ -85,11 +86,11 @@ protected:
         hooks.getProperties = [](const ShaderPropertySheet* sheet) {
             return reinterpret_cast<const GpuProgramPropertySource*>(sheet);
         };
-        SetGfxClientShaderHooks(hooks);
+        Service<const GfxClientShaderHooks>::Set(&hooks);
     }
     void TearDown() override
     {
-        SetGfxClientShaderHooks(GfxClientShaderHooks());
+        Service<const GfxClientShaderHooks>::Set(nullptr);
         ParamSets().clear();
         rig.Close();
     }

@@ -4,6 +4,7 @@
 // client-on-GLES tests and benchmark. The glue moves the one context between
 // threads on the device's thread-ownership calls and notes who holds it.
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
@@ -36,7 +37,8 @@ public:
         if (context == nullptr || !eagl::EAGLContext::SetCurrentContext(context.get()))
             return false;
         Current() = this;
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = [] { return static_cast<void*>(eagl::EAGLContext::CurrentContext()); };
         glue.makeEngineContextCurrent = [] {
             GLESRig* rig = Current();
@@ -44,7 +46,7 @@ public:
             return eagl::EAGLContext::SetCurrentContext(rig->context.get());
         };
         glue.clearCurrentContext = [] { eagl::EAGLContext::SetCurrentContext(nullptr); };
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         RegisterGfxDeviceGLES();
         SetGfxDeviceFactory(kGfxFactoryGLES, &GLESRig::Make);
@@ -54,7 +56,7 @@ public:
     {
         DestroyBufferManagerGLES();
         SetGfxDeviceFactory(kGfxFactoryGLES, nullptr);
-        SetGLESContextGlue(GLESContextGlue());
+        Service<const GLESContextGlue>::Set(nullptr);
         eagl::EAGLContext::SetCurrentContext(nullptr);
         context.reset();
         Current() = nullptr;

@@ -3,6 +3,7 @@
 // stage flags come back to the client.
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "tests/gfx/threaded/ClientTestSupport.h"
+#include "Runtime/core/base/Service.h"
 
 namespace threaded_test
 {
@@ -56,15 +57,15 @@ protected:
         ClientTest::SetUp();
         m_Set.AddVectorParam(5, 0, 0, 4, -1);
         gSet = &m_Set;
-        GfxClientShaderHooks hooks;
+        static GfxClientShaderHooks hooks;
         hooks.getParamSet = [](GpuProgram*) -> const GpuProgramParamSet* { return gSet; };
         hooks.getProperties = [](const ShaderPropertySheet*) -> const GpuProgramPropertySource*
         { return gRecordingProperties; };
-        SetGfxClientShaderHooks(hooks);
+        Service<const GfxClientShaderHooks>::Set(&hooks);
     }
     void TearDown() override
     {
-        SetGfxClientShaderHooks(GfxClientShaderHooks());
+        Service<const GfxClientShaderHooks>::Set(nullptr);
         ClientTest::TearDown();
     }
     GpuProgramParamSet m_Set;

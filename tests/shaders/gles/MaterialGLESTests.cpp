@@ -4,6 +4,7 @@
 // and texture drawn through the same material; each read back from the
 // presented frame.
 #include "Platform/eagl/EAGL.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -75,9 +76,10 @@ struct GLESWorld
             failure = "no ES 3 context";
             return;
         }
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentEAGLContext;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         {
             velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback);
@@ -183,7 +185,8 @@ protected:
 
 TEST_F(MaterialGLESTest, TheClearShaderClearsThroughItsPassHooks)
 {
-    ASSERT_EQ(GetClearShaderHooks().passCount != nullptr ? GetClearShaderHooks().passCount() : 0, 8)
+    const ClearShaderHooks* hooks = Service<const ClearShaderHooks>::Get();
+    ASSERT_EQ(hooks != nullptr && hooks->passCount != nullptr ? hooks->passCount() : 0, 8)
         << "the textures' slot is filled by the shaders";
     const float green[4] = {0, 1, 0, 1};
     ClearWithShader(1, green, 1.0f, 0, nullptr);

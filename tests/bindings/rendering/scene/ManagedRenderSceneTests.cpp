@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/ContextGlueGLES.h"
@@ -112,9 +113,10 @@ struct OffscreenDevice
         context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
         if (context == nullptr || !eagl::EAGLContext::SetCurrentContext(context.get()))
             return *why = "no GLES 3 context", false;
-        GLESContextGlue glue;
+        static GLESContextGlue glue; // the slot holds it
+        glue = GLESContextGlue();
         glue.getCurrentContext = &CurrentContext;
-        SetGLESContextGlue(glue);
+        Service<const GLESContextGlue>::Set(&glue);
         TextureIDMap::Initialize();
         device = std::make_unique<GfxDeviceGLES>();
         if (!device->Init(kGLApiES30))

@@ -10,6 +10,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -289,16 +290,19 @@ TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrewAndThe
     gCookieBiasWhileDrawn = 0.0f;
     RenderingCommandBuffer* marker = new RenderingCommandBuffer("count");
     spot.AddCommandBuffer(kLightEventBeforeShadowMap, marker);
-    LightEffectsHooks& hooks = GetLightEffectsHooks();
+    const LightEffectsHooks* savedHooks = Service<const LightEffectsHooks>::Get();
+    static LightEffectsHooks hooks;
+    hooks = savedHooks != nullptr ? *savedHooks : LightEffectsHooks();
     gSavedLightEvent = hooks.executeLightEvent;
     hooks.executeLightEvent = CountShadowMaps;
+    Service<const LightEffectsHooks>::Set(&hooks);
 
     ShadowSettings settings;
     settings.m_Type = kShadowsHard;
     spot.SetShadowSettings(settings);
     gShadowMapsStarted = 0;
     const std::vector<uint8_t> shadowed = RenderFrame("leftover_shadow");
-    hooks.executeLightEvent = gSavedLightEvent;
+    Service<const LightEffectsHooks>::Set(savedHooks);
     spot.RemoveCommandBuffer(kLightEventBeforeShadowMap, marker);
     RenderingCommandBuffer::Release(marker);
 

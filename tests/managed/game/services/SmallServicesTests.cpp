@@ -4,6 +4,7 @@
 // builds only, and the sprite loader's URL and file-name guard.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Screenshot.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/ios/iPhoneWWW.h"
 #include "Runtime/online/WWW.h"
@@ -132,11 +133,12 @@ protected:
         dir = fs::temp_directory_path() / ("velto_game_shots_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         gDocuments = dir.string();
-        savedRoots = GetFileSystemRoots();
-        FileSystemRoots roots = savedRoots;
+        savedRoots = Service<const FileSystemRoots>::Get();
+        roots = CurrentFileSystemRoots();
         roots.documentsPath = &TestDocuments;
-        SetFileSystemRoots(roots);
-        ScreenshotHooks& h = GetScreenshotHooks();
+        Service<const FileSystemRoots>::Set(&roots);
+        ScreenshotHooks& h = hooks;
+        h = ScreenshotHooks();
         h.getScreenSize = [](int& width, int& height) {
             width = 4;
             height = 6;
@@ -148,13 +150,14 @@ protected:
             return true;
         };
         h.renderAllCameras = [] {};
+        Service<const ScreenshotHooks>::Set(&hooks);
     }
     void TearDown() override
     {
         WaitForScreenshotWriter();
         ClearScreenshotRequest();
-        GetScreenshotHooks() = ScreenshotHooks();
-        SetFileSystemRoots(savedRoots);
+        Service<const ScreenshotHooks>::Set(nullptr);
+        Service<const FileSystemRoots>::Set(savedRoots);
         SmallServicesTest::TearDown();
         fs::remove_all(dir);
     }
@@ -173,7 +176,9 @@ protected:
         return names;
     }
     fs::path dir;
-    FileSystemRoots savedRoots;
+    const FileSystemRoots* savedRoots = nullptr;
+    FileSystemRoots roots; // the engine's, with the test's documents folder
+    ScreenshotHooks hooks; // the slot holds it for the test
 };
 
 TEST_F(ScreenshotTakerTest, TheKeyWritesAPngIntoTheDocumentsFolderAndEachShotHasItsOwnName)
