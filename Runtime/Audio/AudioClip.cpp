@@ -54,6 +54,15 @@ SoundHandle::LoadState SampleClip::GetLoadState() const
     return m_Sound.GetLoadState();
 }
 
+bool UnloadAudioClipData(SampleClip& clip)
+{
+    AudioClip* audioClip = dynamic_instanceid_cast<AudioClip>(&clip);
+    if (audioClip == nullptr)
+        return false;
+    audioClip->UnloadAudioData();
+    return true;
+}
+
 // ---- AudioClip -----------------------------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioClip)

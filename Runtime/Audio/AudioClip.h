@@ -1,53 +1,12 @@
 #pragma once
-// The audio asset. SampleClip holds the stored fields and the clip's sound
-// handle; AudioClip picks the sound system mode from the load type, channel
-// count, length and compression format, loads and unloads the sound, and
-// makes the channels sources play. Main thread only.
-#include "Runtime/Audio/AudioListNode.h"
+// The audio asset. SampleClip (sound/SampleClip.h) holds the stored fields
+// and the clip's sound handle; AudioClip picks the sound system mode from
+// the load type, channel count, length and compression format, loads and
+// unloads the sound, and makes the channels sources play. Main thread only.
+#include "Runtime/Audio/sound/SampleClip.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
-#include "Runtime/Audio/sound/SoundHandle.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/objects/NamedObject.h"
 
 #include <cstdint>
-
-enum AudioClipLoadType : int32_t
-{
-    kAudioClipDecompressOnLoad = 0,
-    kAudioClipCompressedInMemory = 1,
-    kAudioClipStreaming = 2,
-};
-
-class SampleClip : public NamedObject
-{
-    VELTO_OBJECT_CLASS(SampleClip, NamedObject, kClassSampleClip, "SampleClip", false)
-    VELTO_DECLARE_OBJECT_TRANSFERS
-public:
-    SampleClip(MemoryLabel label, ObjectCreationMode mode);
-    ~SampleClip() override;
-    void OnBeforeDestroy() override;
-
-    // kLoadStateUnloaded with audio disabled or without a sound.
-    virtual SoundHandle::LoadState GetLoadState() const;
-    int GetCompressionFormat() const { return m_CompressionFormat; }
-    SoundHandle& GetSoundHandle() { return m_Sound; }
-
-    int32_t m_Frequency = 0;
-    int32_t m_Channels = 0;
-    int32_t m_BitsPerSample = 0;
-    bool m_IsTrackerFormat = false;
-    float m_Length = 0.0f;
-    int32_t m_LoadType = kAudioClipDecompressOnLoad;
-    SoundHandle m_Sound;
-    int32_t m_SubsoundIndex = 0;
-    bool m_PreloadAudioData = true;
-    bool m_LoadInBackground = false;
-    bool m_Legacy3D = false;
-    StreamedResource m_Resource;
-    int32_t m_CompressionFormat = 0; // 4, 5 and 8 open in the hardware mode
-    AudioListNode<SampleClip> m_ModifiedClipNode;
-    bool m_LoadRequested = false;
-};
 
 class AudioClip : public SampleClip
 {

@@ -5,7 +5,8 @@
 // their start. Sources and listeners take part through AudioSourceLink and
 // AudioListenerLink. Main thread only, except where a comment says otherwise.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioSourceLink.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/GameManager.h"
@@ -22,37 +23,6 @@ namespace Velto
 {
 class GameObject;
 }
-
-// What the manager asks of a source: the AudioSource component derives from it.
-class AudioSourceLink
-{
-public:
-    AudioSourceLink() : m_SourceNode(this), m_PendingNode(this) {}
-    virtual ~AudioSourceLink() = default;
-
-    virtual Behaviour& GetAudioBehaviour() = 0;
-    // The channel a scheduled start is set on; null when none plays.
-    virtual SoundChannelInstance* GetScheduledChannel() = 0;
-    virtual void MarkScheduled() = 0;
-    virtual void UpdateChannels3D() = 0;
-    virtual void UpdatePauseState() = 0;
-    virtual void AssignGroupParents() = 0;
-    // Lets go of every sound-system object before the system closes.
-    virtual void Cleanup() = 0;
-    // Starts again in a new sound system (the post-load step with mode 0).
-    virtual void RestartAfterReset() = 0;
-    // The gain the 3D rolloff callback answers for its channels.
-    virtual float GetAttenuation() const = 0;
-    // One of its channels ended or was stopped while it waited.
-    virtual void RemoveChannel(SoundChannelInstance* channel) = 0;
-
-    // The source of an object of class AudioSource (or derived), else null.
-    static AudioSourceLink* FromObject(Object* object);
-
-    AudioListNode<AudioSourceLink> m_SourceNode;
-    AudioListNode<AudioSourceLink> m_PendingNode;
-    double m_PendingDelay = 0.0; // seconds; > 0 absolute on the pause-free clock, < 0 from now
-};
 
 // What the manager asks of a listener.
 class AudioListenerLink

@@ -2,8 +2,8 @@
 
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/camera/renderloops/RenderLoop.h"
-#include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/camera/renderloops/CameraRenderLoop.h"
+#include "Runtime/camera/shadows/CameraShadowCache.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/base/Service.h"
@@ -53,7 +53,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
       m_SkyboxProjectionMatrix(Matrix4x4f::IdentityTag{}), m_BackGroundColor(kDefaultBackground)
 {
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
-    m_RenderLoop = new RenderLoop(*this);
+    m_RenderLoop = NewCameraRenderLoop(*this);
     m_IntermediateRenderers = new IntermediateRendererList;
     m_ShadowCache = new CameraShadowCache;
     if (GfxDevice* device = PeekGfxDevice())
@@ -68,7 +68,7 @@ Camera::~Camera()
     ReleaseCameraShadowCache(*m_ShadowCache);
     delete m_ShadowCache;
     delete m_IntermediateRenderers;
-    delete m_RenderLoop;
+    DeleteCameraRenderLoop(m_RenderLoop);
 }
 
 void Camera::InitializeClass()

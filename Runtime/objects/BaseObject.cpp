@@ -35,7 +35,10 @@ void PrepareInstanceIDMap(InstanceIDMap& map)
 
 InstanceID gLowestRunTimeInstanceID = -10;
 int gImmediateDestroyForbidden = 0;
-PersistentObjectProvider* gPersistentProvider = nullptr;
+inline PersistentObjectProvider* Persistence()
+{
+    return Service<PersistentObjectProvider>::Get();
+}
 
 Mutex& ObjectLock()
 {
@@ -132,28 +135,19 @@ void ReserveInstanceIDMap(size_t additionalObjects)
     gErasedInstanceIDs = 0;
 }
 
-PersistentObjectProvider* GetPersistentObjectProvider()
-{
-    return gPersistentProvider;
-}
-
-void SetPersistentObjectProvider(PersistentObjectProvider* provider)
-{
-    gPersistentProvider = provider;
-}
 
 LocalObjectID InstanceIDToFileAndPathID(InstanceID id)
 {
-    if (gPersistentProvider == nullptr)
+    if (Persistence() == nullptr)
         return LocalObjectID{0, 0};
-    return gPersistentProvider->InstanceIDToFileAndPathID(id);
+    return Persistence()->InstanceIDToFileAndPathID(id);
 }
 
 InstanceID FileAndPathIDToInstanceID(const LocalObjectID& id)
 {
-    if (gPersistentProvider == nullptr)
+    if (Persistence() == nullptr)
         return 0;
-    return gPersistentProvider->FileAndPathIDToInstanceID(id);
+    return Persistence()->FileAndPathIDToInstanceID(id);
 }
 
 void LockObjectTable()
@@ -446,8 +440,8 @@ void DeleteObject(Object* obj)
     if (obj->IsPersistent())
     {
         // The manager finishes and releases its own lock before ours is taken.
-        if (gPersistentProvider != nullptr)
-            gPersistentProvider->MakeObjectUnpersistent(obj->GetInstanceID(), true);
+        if (Persistence() != nullptr)
+            Persistence()->MakeObjectUnpersistent(obj->GetInstanceID(), true);
         obj->SetIsPersistent(false);
     }
     MutexAutoLock lock(ObjectLock());
@@ -464,17 +458,17 @@ void DestroyObjectNoPersistentNotify(Object* obj)
 
 void UnloadObjectByInstanceID(InstanceID id)
 {
-    if (gPersistentProvider != nullptr)
-        gPersistentProvider->MakeObjectUnpersistent(id, false);
+    if (Persistence() != nullptr)
+        Persistence()->MakeObjectUnpersistent(id, false);
     if (Object* obj = Object::IDToPointer(id))
         DestroyObjectNoPersistentNotify(obj);
 }
 
 Object* LoadPersistentObject(InstanceID id)
 {
-    if (id <= 0 || gPersistentProvider == nullptr)
+    if (id <= 0 || Persistence() == nullptr)
         return nullptr;
-    return gPersistentProvider->LoadObject(id);
+    return Persistence()->LoadObject(id);
 }
 
 Object* InstanceIDToObject(InstanceID id)
@@ -490,9 +484,9 @@ Object* ResolveInstanceIDForRead(InstanceID id, bool fromLoadingThread)
 {
     if (!fromLoadingThread)
         return InstanceIDToObject(id);
-    if (id == 0 || gPersistentProvider == nullptr)
+    if (id == 0 || Persistence() == nullptr)
         return nullptr;
-    return gPersistentProvider->GetOrProduceObject(id);
+    return Persistence()->GetOrProduceObject(id);
 }
 
 Object* FindObjectIncludingPendingLoads(InstanceID id, int flags)
@@ -506,7 +500,7 @@ Object* FindObjectIncludingPendingLoads(InstanceID id, int flags)
         if (Object* obj = Object::IDToPointer(id))
             return obj;
     }
-    return gPersistentProvider ? gPersistentProvider->FindCompletedThreadedObject(id) : nullptr;
+    return Persistence() ? Persistence()->FindCompletedThreadedObject(id) : nullptr;
 }
 
 void ClearLiveInstanceIDs(InstanceID* ids, int count)
@@ -527,10 +521,10 @@ bool IsInstanceIDLiveOrLoadable(InstanceID id)
 {
     if (Object::IDToPointer(id) != nullptr)
         return true;
-    if (id == 0 || gPersistentProvider == nullptr)
+    if (id == 0 || Persistence() == nullptr)
         return false;
     ClassID classID = -1;
-    if (!gPersistentProvider->GetStoredClassID(id, classID))
+    if (!Persistence()->GetStoredClassID(id, classID))
         return false;
     const ClassRecord* record = GetClassRecord(classID);
     return record != nullptr && !record->isAbstract;

@@ -109,7 +109,7 @@ void QueueObjectForDeletion(Object* obj, DeleteBatch& batch)
 {
     if (obj->IsPersistent())
     {
-        if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
+        if (PersistentObjectProvider* provider = Service<PersistentObjectProvider>::Get())
             provider->MakeObjectUnpersistent(obj->GetInstanceID(), true);
         obj->SetIsPersistent(false);
     }

@@ -55,7 +55,7 @@ ManagerList LoadManagersFromFile(const std::string& path)
 {
     ManagerList all;
     ManagerList managers;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
+    PersistentObjectProvider* provider = Service<PersistentObjectProvider>::Get();
     if (provider == nullptr || !provider->ListObjectsInFile(path, all))
         return managers;
     for (const SerializedObjectEntry& entry : all)
@@ -200,7 +200,7 @@ EngineString PlayerLoadGlobalManagers(const std::string& path, unsigned mask)
     const EngineString error = ValidateManagerSlots(mask);
     if (!error.empty())
         return FormatString("PlayerLoadGlobalManagers: %s\n", error.c_str());
-    if (PersistentObjectProvider* provider = GetPersistentObjectProvider())
+    if (PersistentObjectProvider* provider = Service<PersistentObjectProvider>::Get())
         provider->SetupInstanceIDRanges();
     else
         ReserveRunTimeInstanceIDRange();

@@ -72,7 +72,6 @@ void CollectStructuralReferences(Object& obj, std::set<Object*>& objects)
     }
 }
 
-ReferencedObjectCollector gCollector = &CollectStructuralReferences;
 } // namespace
 
 namespace
@@ -228,14 +227,13 @@ void AddDontDestroyOnLoad(LevelLoadingState& state, Object& obj)
     state.keptObjects.push_back(obj.GetInstanceID());
 }
 
-void SetReferencedObjectCollector(ReferencedObjectCollector collector)
-{
-    gCollector = collector ? collector : &CollectStructuralReferences;
-}
-
 void CollectObjectsKeptAcrossLoads(LevelLoadingState& state, std::set<Object*>& objects)
 {
     objects.clear();
+    // The transfer framework's full walk when it is there, else the structure.
+    const ReferencedObjectCollector* collector = Service<const ReferencedObjectCollector>::Get();
+    void (*collect)(Object&, std::set<Object*>&) =
+        collector != nullptr ? collector->collect : &CollectStructuralReferences;
     dynamic_array<InstanceID>& kept = state.keptObjects;
     for (size_t i = 0; i < kept.size();)
     {
@@ -246,7 +244,7 @@ void CollectObjectsKeptAcrossLoads(LevelLoadingState& state, std::set<Object*>& 
             kept.pop_back();
             continue;
         }
-        gCollector(*obj, objects);
+        collect(*obj, objects);
         ++i;
     }
 }

@@ -3,6 +3,7 @@
 // register into, and the level-loading state: the record of every loaded or
 // loading scene and the objects kept across level loads. The player resolves
 // level names and queues the loads (Runtime/player/SceneLoading.h).
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/core/memory/dynamic_array.h"
@@ -96,5 +97,8 @@ void CollectObjectsKeptAcrossLoads(LevelLoadingState& state, std::set<Object*>& 
 // Adds an object and every object it references to the set. The transfer
 // framework installs the full reference walk; until then the structural
 // references of game objects, components and transforms are followed.
-typedef void (*ReferencedObjectCollector)(Object& obj, std::set<Object*>& objects);
-void SetReferencedObjectCollector(ReferencedObjectCollector collector);
+// Provided as Service<const ReferencedObjectCollector>.
+struct ReferencedObjectCollector
+{
+    void (*collect)(Object& obj, std::set<Object*>& objects);
+};

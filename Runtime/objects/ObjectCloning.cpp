@@ -14,7 +14,6 @@ using Velto::GameObject;
 
 namespace
 {
-CloneDataCopyFunction gCopyData = nullptr;
 
 const RemapPair* LowerBound(const dynamic_array<RemapPair>& pairs, InstanceID source)
 {
@@ -117,11 +116,6 @@ InstanceID TempRemapTable::GenerateInstanceID(InstanceID id) const
     return clone != 0 ? clone : id;
 }
 
-void SetCloneDataCopyFunction(CloneDataCopyFunction function)
-{
-    gCopyData = function;
-}
-
 void CollectAndProduceClones(Object& source, TempRemapTable& table)
 {
     table.Reserve(64);
@@ -144,8 +138,8 @@ void CollectAndProduceClones(Object& source, TempRemapTable& table)
 Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     CollectAndProduceClones(source, table);
-    if (gCopyData != nullptr)
-        gCopyData(table);
+    if (const CloneDataCopy* copy = Service<const CloneDataCopy>::Get())
+        copy->copy(table);
     return InstanceIDToObject(table.Find(source.GetInstanceID()));
 }
 

@@ -2,6 +2,7 @@
 // Instantiation: copies of any object at run time. A game object or component
 // is copied with its whole game object hierarchy; references between the
 // copies are redirected to the copies, references outside stay.
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/memory/dynamic_array.h"
@@ -45,5 +46,8 @@ void AwakeClonedObjects(TempRemapTable& table);
 // through the in-memory binary transfer, then remaps the clone's references.
 // The transfer framework installs this step; until then clones keep the
 // values their production gave them.
-typedef void (*CloneDataCopyFunction)(const TempRemapTable& table);
-void SetCloneDataCopyFunction(CloneDataCopyFunction function);
+// Provided as Service<const CloneDataCopy>.
+struct CloneDataCopy
+{
+    void (*copy)(const TempRemapTable& table);
+};

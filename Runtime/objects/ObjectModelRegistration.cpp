@@ -1,3 +1,4 @@
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 
 #include "Runtime/objects/Behaviour.h"
@@ -44,6 +45,6 @@ void RegisterObjectModel()
     AddClassRegistrationRows(kObjectModelClassRows);
     // The transfer framework's reference walk and clone copy replace the
     // object model's structural defaults.
-    InstallReferenceCollector();
-    InstallCloneDataCopy();
+    Service<const ReferencedObjectCollector>::Set(&kStrongReferenceCollector);
+    Service<const CloneDataCopy>::Set(&kTransferCloneDataCopy);
 }

@@ -13,7 +13,9 @@ void AddLevelLoadingStartupEntry();
 void AddMessageListStartupEntry();
 void AddTransferRegistriesStartupEntry();
 
-// The transfer framework's fillers of the object model's slots: the strong
+// What the transfer framework provides the object model: the strong
 // reference walk of level loading and the data copy of cloning.
-void InstallReferenceCollector();
-void InstallCloneDataCopy();
+struct ReferencedObjectCollector;
+struct CloneDataCopy;
+extern const ReferencedObjectCollector kStrongReferenceCollector;
+extern const CloneDataCopy kTransferCloneDataCopy;

@@ -2,6 +2,7 @@
 // What the object model asks of the persistent manager (the file side of
 // instance IDs). The persistent manager installs itself here at start-up;
 // without one, no object is persistent, nothing loads and no file is known.
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 
@@ -50,9 +51,8 @@ public:
     virtual bool ListObjectsInFile(const std::string& path, std::vector<SerializedObjectEntry>& out) = 0;
 };
 
-// Null when no persistent manager is running.
-PersistentObjectProvider* GetPersistentObjectProvider();
-void SetPersistentObjectProvider(PersistentObjectProvider* provider);
+// Service<PersistentObjectProvider> holds the running persistent manager;
+// null when none runs.
 
 LocalObjectID InstanceIDToFileAndPathID(InstanceID id);
 InstanceID FileAndPathIDToInstanceID(const LocalObjectID& id);

@@ -150,7 +150,7 @@ void AssetBundleManager::CollectPreloadObjects(const std::vector<SharedString>& 
 {
     if (ids.empty())
         return;
-    PersistentObjectProvider* pm = GetPersistentObjectProvider();
+    PersistentObjectProvider* pm = Service<PersistentObjectProvider>::Get();
     std::vector<InstanceID> chosen;
     if (dependencies.empty())
     {

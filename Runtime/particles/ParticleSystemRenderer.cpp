@@ -13,7 +13,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/particles/internal/ParticleDrawing.h"
+#include "Runtime/particles/internal/ParticleDrawCalls.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
 

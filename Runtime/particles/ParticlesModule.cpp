@@ -22,6 +22,9 @@
 #include "Runtime/particles/internal/InitialModule.h"
 #include "Runtime/particles/internal/ParticleNeighbours.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
+#include "Runtime/particles/ParticleSystem.h"
+#include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 

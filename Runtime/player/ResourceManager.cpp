@@ -39,7 +39,7 @@ ClassID ClassOf(InstanceID id)
     if (Object* live = Object::IDToPointer(id))
         return live->GetClassID();
     ClassID classID = -1;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
+    PersistentObjectProvider* provider = Service<PersistentObjectProvider>::Get();
     if (provider && provider->GetStoredClassID(id, classID))
         return classID;
     return -1;

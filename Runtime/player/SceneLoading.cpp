@@ -14,7 +14,7 @@ bool IsAssetBundleScene(const std::string& name)
     const EngineString path = GetAssetBundleScenePath(name);
     if (path.empty())
         return false;
-    PersistentObjectProvider* provider = GetPersistentObjectProvider();
+    PersistentObjectProvider* provider = Service<PersistentObjectProvider>::Get();
     return provider != nullptr && provider->IsExternalStream(std::string(path));
 }
 

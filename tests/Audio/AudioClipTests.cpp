@@ -271,6 +271,33 @@ TEST_F(AudioClipTest, LoadingFollowsTheClipsFlagsAndChannelsStartAtTheirClock)
     EXPECT_FALSE(channel.IsValid()) << "its channel ended with the old system";
 }
 
+// Leaving play mode gives up what the clips loaded on demand: an AudioClip's
+// data is unloaded through the clip itself, a clip whose data stays (it
+// preloads) only leaves the list.
+TEST_F(AudioClipTest, LeavingPlayModeUnloadsTheClipsLoadedOnDemand)
+{
+    StartManager();
+    const std::string path = WriteFile("clip.wav", ConstantWav(4800));
+    AudioClip* lazy = MakeClip(path);
+    lazy->m_PreloadAudioData = false;
+    lazy->PostLoad(kPostLoadFromFile);
+    ASSERT_TRUE(lazy->LoadAudioDataOnDemand());
+    AudioClip* preloaded = MakeClip(path);
+    preloaded->PostLoad(kPostLoadFromFile);
+    Sounds().RegisterModifiedClip(preloaded);
+    ASSERT_EQ(lazy->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    ASSERT_TRUE(Sounds().IsModifiedClip(lazy));
+    ASSERT_TRUE(Sounds().IsModifiedClip(preloaded));
+
+    Sounds().OnExitPlayMode();
+
+    EXPECT_EQ(lazy->GetLoadState(), SoundHandle::kLoadStateUnloaded);
+    EXPECT_FALSE(lazy->m_LoadRequested) << "loads again on the next demand";
+    EXPECT_FALSE(Sounds().IsModifiedClip(lazy));
+    EXPECT_EQ(preloaded->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    EXPECT_FALSE(Sounds().IsModifiedClip(preloaded));
+}
+
 TEST_F(AudioClipTest, WithAudioDisabledAClipHasNoSoundAndNoChannelButKeepsItsLength)
 {
     StartManager([](AudioManager& m) { m.m_DisableAudio = true; });

@@ -71,9 +71,10 @@ TEST(Cloning, AHierarchyIsCopiedWithItsOrderAndLocalValuesAndOnlyTheRootIsRename
     TestRecorder& recorder = AddTestComponent<TestRecorder>(root);
     recorder.SetHideFlags(1);
 
-    SetCloneDataCopyFunction(&RecordCopyStep);
+    static const CloneDataCopy kRecordCopyStep{&RecordCopyStep};
+    Service<const CloneDataCopy>::Set(&kRecordCopyStep);
     GameObject* clone = DynamicCastToGameObject(InstantiateObject(root));
-    SetCloneDataCopyFunction(nullptr);
+    Service<const CloneDataCopy>::Set(nullptr);
     ASSERT_NE(clone, nullptr);
     EXPECT_STREQ(clone->GetName(), "Root(Clone)");
     EXPECT_EQ(TransformOf(*clone).GetParent(), nullptr) << "a copy is always a new root";
@@ -120,9 +121,10 @@ TEST(Cloning, AnAssetIsCopiedAloneAndScriptsKeepTheirScript)
 {
     Mesh* mesh = NewObject<Mesh>();
     mesh->SetName("Wheel");
-    SetCloneDataCopyFunction(&CopyNames);
+    static const CloneDataCopy kCopyNames{&CopyNames};
+    Service<const CloneDataCopy>::Set(&kCopyNames);
     Object* copy = InstantiateObject(*mesh);
-    SetCloneDataCopyFunction(nullptr);
+    Service<const CloneDataCopy>::Set(nullptr);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, mesh);
     EXPECT_EQ(copy->GetClassID(), kClassMesh);

@@ -82,7 +82,7 @@ TEST(LevelResolution, BuildIndicesNamesAndAssetBundleScenes)
 
     ExternalStreams streams;
     streams.open = "archive:/bundle/Arena.scene";
-    SetPersistentObjectProvider(&streams);
+    Service<PersistentObjectProvider>::Set(&streams);
     RegisterAssetBundleScene("Arena", "archive:/bundle/Arena.scene");
     ASSERT_TRUE(ResolveLevelToLoad("Arena", -1, scene, shared, index));
     EXPECT_EQ(scene, "archive:/bundle/Arena.scene");
@@ -90,7 +90,7 @@ TEST(LevelResolution, BuildIndicesNamesAndAssetBundleScenes)
     EXPECT_EQ(index, -1);
     EXPECT_EQ(GetLevelLoadingState().requestedAssetBundleScene, "Arena");
     UnregisterAssetBundleScene("Arena");
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
 }
 
 TEST(SceneRecords, HandlesCountUpAndLoadsQueueThroughTheLoadingThread)

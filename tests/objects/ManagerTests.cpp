@@ -71,7 +71,7 @@ TEST(ManagerSlots, SlotsKnowTheirClassesAndUnregisteredOnesStayEmpty)
 TEST(ManagerSlots, LoadingTheGlobalManagersCreatesMissingOnesFromCode)
 {
     ManagersFile file;
-    SetPersistentObjectProvider(&file);
+    Service<PersistentObjectProvider>::Set(&file);
     Object* tags = Make(kClassTagManager);
     file.Hold(tags);
     LogCapture log;
@@ -94,7 +94,7 @@ TEST(ManagerSlots, LoadingTheGlobalManagersCreatesMissingOnesFromCode)
     EXPECT_EQ(validation, " Too many instances of TagManager");
     EXPECT_EQ(GetGlobalManager(kTagManagerSlot), nullptr);
     DeleteObject(extra);
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
     ClearAllSlots();
     DeleteObject(tags);
 }
@@ -102,7 +102,7 @@ TEST(ManagerSlots, LoadingTheGlobalManagersCreatesMissingOnesFromCode)
 TEST(ManagerSlots, PreloadNamesTheFirstMissingManager)
 {
     ManagersFile file;
-    SetPersistentObjectProvider(&file);
+    Service<PersistentObjectProvider>::Set(&file);
     std::vector<Object*> held;
     for (ClassID id : {kClassPlayerSettings, kClassInputManager, kClassBuildSettings, kClassGraphicsSettings})
     {
@@ -116,7 +116,7 @@ TEST(ManagerSlots, PreloadNamesTheFirstMissingManager)
     file.Hold(held.back());
     EXPECT_EQ(PreloadGlobalManagers("mainData"), "");
     EXPECT_EQ(GetGlobalManager(kBuildSettingsSlot), held[2]);
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
     for (Object* manager : held)
         DeleteObject(manager);
     for (int i = 0; i < kManagerSlotCount; ++i)

@@ -74,8 +74,8 @@ public:
 struct ScopedPersistence
 {
     FakePersistence fake;
-    ScopedPersistence() { SetPersistentObjectProvider(&fake); }
-    ~ScopedPersistence() { SetPersistentObjectProvider(nullptr); }
+    ScopedPersistence() { Service<PersistentObjectProvider>::Set(&fake); }
+    ~ScopedPersistence() { Service<PersistentObjectProvider>::Set(nullptr); }
 };
 
 Mesh* NewMesh()

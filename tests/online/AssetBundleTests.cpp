@@ -52,9 +52,9 @@ public:
         int64_t local;
     };
     std::map<InstanceID, Stored> stored;
-    PersistentObjectProvider* previous = GetPersistentObjectProvider();
-    StoredObjects() { SetPersistentObjectProvider(this); }
-    ~StoredObjects() override { SetPersistentObjectProvider(previous); }
+    PersistentObjectProvider* previous = Service<PersistentObjectProvider>::Get();
+    StoredObjects() { Service<PersistentObjectProvider>::Set(this); }
+    ~StoredObjects() override { Service<PersistentObjectProvider>::Set(previous); }
     void MakeObjectUnpersistent(InstanceID, bool) override {}
     Object* LoadObject(InstanceID) override { return nullptr; }
     Object* GetOrProduceObject(InstanceID) override { return nullptr; }

@@ -95,13 +95,13 @@ TEST(ResourceManager, DependenciesLoadScriptsFirstAndCyclesEnd)
     // A -> {B texture, C script, D}; D -> {E script, A (cycle)}; IDs no live object has.
     const InstanceID A = 2000000, B = 2000002, C = 2000004, D = 2000006, E = 2000008;
     files.stored = {{B, 28}, {C, kClassMonoScript}, {D, 21}, {E, kClassMonoScript}};
-    SetPersistentObjectProvider(&files);
+    Service<PersistentObjectProvider>::Set(&files);
     ResourceManager* m = NewObject<ResourceManager>();
     m->AddDependency(Dep(D, {E, A}));
     m->AddDependency(Dep(A, {B, C, D}));
     m->PreloadDependencies(A);
     EXPECT_EQ(files.loaded, (std::vector<InstanceID>{C, E, B, C, D, E, A}));
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
     DestroySingleObject(m);
 }
 
@@ -113,12 +113,12 @@ TEST(ResourceManager, AResourceLoadsAfterItsDependencies)
     RecordingFiles files;
     const InstanceID table = 2000010, clip = 2000012, script = 2000014;
     files.stored = {{table, kClassMonoBehaviour}, {clip, 28}, {script, kClassMonoScript}};
-    SetPersistentObjectProvider(&files);
+    Service<PersistentObjectProvider>::Set(&files);
     ResourceManager* m = NewObject<ResourceManager>();
     m->AddDependency(Dep(table, {clip, script}));
     EXPECT_EQ(m->LoadWithDependencies(PPtr<Object>::FromInstanceID(table)), nullptr);
     // (These files load nothing, so the script is asked for again with the rest.)
     EXPECT_EQ(files.loaded, (std::vector<InstanceID>{script, clip, script, table}));
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
     DestroySingleObject(m);
 }

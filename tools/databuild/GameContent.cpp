@@ -17,7 +17,7 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"

@@ -18,7 +18,7 @@
 #include "managed/game/editor/EditorInspector.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/editor/EditorShortcuts.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"

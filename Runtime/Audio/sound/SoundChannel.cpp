@@ -1,6 +1,6 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 
-#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/AudioSourceLink.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/core/memory/MemoryManager.h"

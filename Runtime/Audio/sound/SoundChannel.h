@@ -7,7 +7,7 @@
 // owners hold it through SoundChannel, a weak handle that then reads empty.
 // Main thread only.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // (SoundManager.h) owns the instances. Main thread only; the reference
 // counts are atomic.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioListNode.h"
+#include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/utility/WeakPtr.h"
 #include "Runtime/objects/PPtr.h"

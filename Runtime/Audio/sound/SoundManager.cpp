@@ -1,7 +1,6 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SampleClip.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
@@ -647,7 +646,6 @@ void SoundManager::OnExitPlayMode()
         audio::CheckStuckInLoop(start, kSource, __LINE__);
         AudioListNode<SampleClip>* next = n->next;
         SampleClip* clip = n->owner;
-        AudioClip* audioClip = dynamic_instanceid_cast<AudioClip>(clip);
         if (clip->m_PreloadAudioData || clip->GetLoadState() != SoundHandle::kLoadStateLoaded)
         {
             n->Unlink();
@@ -655,9 +653,7 @@ void SoundManager::OnExitPlayMode()
             if (clip->IsPersistent() && persistent != nullptr)
                 persistent->ReloadFromDisk(clip);
         }
-        else if (audioClip != nullptr)
-            audioClip->UnloadAudioData();
-        else
+        else if (!UnloadAudioClipData(*clip))
             n->Unlink();
         n = next;
     }

@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/renderloops/CameraRenderLoop.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
@@ -40,6 +41,16 @@ RenderLoop::~RenderLoop()
 {
     VELTO_ASSERT(std::all_of(std::begin(m_TemporaryTextures), std::end(m_TemporaryTextures),
                              [](RenderTexture* t) { return t == nullptr; }));
+}
+
+RenderLoop* NewCameraRenderLoop(Camera& camera)
+{
+    return new RenderLoop(camera);
+}
+
+void DeleteCameraRenderLoop(RenderLoop* loop)
+{
+    delete loop;
 }
 
 void RenderLoop::SetTemporaryTexture(int slot, RenderTexture* texture)

@@ -46,7 +46,4 @@ void CopyClonedData(const TempRemapTable& table)
 }
 } // namespace
 
-void InstallCloneDataCopy()
-{
-    SetCloneDataCopyFunction(&CopyClonedData);
-}
+const CloneDataCopy kTransferCloneDataCopy{&CopyClonedData};

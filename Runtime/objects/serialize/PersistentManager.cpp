@@ -530,15 +530,15 @@ PersistentManager::PersistentManager(int cacheCount)
       m_WriteFileIndex(-1), m_Threaded(new ThreadedTable)
 {
     gPersistentManager = this;
-    SetPersistentObjectProvider(this);
+    Service<PersistentObjectProvider>::Set(this);
     // Files of older builds read widened fields through these.
     RegisterAllowTypeNameConversions();
 }
 
 PersistentManager::~PersistentManager()
 {
-    if (GetPersistentObjectProvider() == this)
-        SetPersistentObjectProvider(nullptr);
+    if (Service<PersistentObjectProvider>::Get() == this)
+        Service<PersistentObjectProvider>::Set(nullptr);
     if (gPersistentManager == this)
         ClearAllowTypeNameConversions();
     {

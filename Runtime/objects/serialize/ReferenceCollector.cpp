@@ -16,7 +16,4 @@ void CollectStrongReferences(Object& root, std::set<Object*>& objects)
 }
 } // namespace
 
-void InstallReferenceCollector()
-{
-    SetReferencedObjectCollector(&CollectStrongReferences);
-}
+const ReferencedObjectCollector kStrongReferenceCollector{&CollectStrongReferences};

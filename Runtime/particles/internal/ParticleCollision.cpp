@@ -11,7 +11,7 @@
 #include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
-#include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
 
 namespace

@@ -1,17 +1,15 @@
 #pragma once
 // What several modules and the frame driver share: the counter that seeds
-// systems without a fixed seed, the speed-range mapping, the matrices between
-// a module's space and the simulation space, a particle's world state, the
-// kill of a particle with its death sub-emitters, and the collision messages.
+// systems without a fixed seed, the speed-range mapping and the matrices
+// between a module's space and the simulation space. Nothing here reaches a
+// ParticleSystem (that is ParticleFrameOps.h): the modules' sources include
+// this header, and the system's header includes the modules'.
 #include <cstdint>
 
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
-
-class ParticleArrays;
-class ParticleCollisionEventBuffer;
 
 // The next value of the process-wide counter (4919 at start): the first call
 // returns 4920.
@@ -36,25 +34,3 @@ bool GetTransformationMatrix(Matrix4x4f& out, bool particlesInWorld, bool values
                              const Matrix4x4f& localToWorld);
 bool GetTransformationMatrices(Matrix4x4f& out, Matrix4x4f& outInverse, bool particlesInWorld, bool valuesInWorld,
                                const Matrix4x4f& localToWorld);
-
-// A particle's position and velocity (own plus module) in world space.
-void GetParentParticleState(const ParticleSystemMainSettings& settings, const ParticleSystemRunState& state,
-                            const ParticleArrays& particles, size_t index, Vector3f& position, Vector3f& velocity);
-
-// One emission of a sub-emitter of the given kind (0 birth, 1 collision,
-// 2 death) from one particle; returns the particles it emits.
-struct SubEmitterSnapshot;
-uint64_t EmitFromParentParticle(EmissionAccumulator& accumulator, const SubEmitterSnapshot& snapshot,
-                                const ParticleSystemMainSettings& settings, ParticleSystemRunState& state,
-                                const ParticleArrays& particles, int kind, int subEmitterIndex, size_t particleIndex,
-                                float time, float interval, float length);
-
-// Lets the death sub-emitters emit, moves the last particle into the slot and
-// shrinks count; the caller examines the slot again.
-void KillParticle(const ParticleSystemMainSettings& settings, ParticleSystemRunState& state,
-                  ParticleArrays& particles, size_t index, size_t& count);
-
-// One message pair per distinct rigid body (or collider) of the collected
-// buffer; main thread.
-class ParticleSystem;
-void SendCollisionMessages(const ParticleCollisionEventBuffer& buffer, ParticleSystem& system);

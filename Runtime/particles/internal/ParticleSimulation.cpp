@@ -12,6 +12,7 @@
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "Runtime/particles/internal/ParticleSubEmitters.h"
 

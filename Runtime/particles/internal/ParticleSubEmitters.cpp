@@ -14,6 +14,8 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
+#include "Runtime/particles/internal/ParticleFrameOps.h"
+#include "Runtime/particles/ParticleSystem.h"
 
 int SubModule::GetSubEmitters(ParticleSystem* out[kSlots]) const
 {

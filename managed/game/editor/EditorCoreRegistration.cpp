@@ -5,9 +5,9 @@
 #include "managed/engine-api/CloudService.h" // the managed name of Dictionary`2
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorGizmos.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 
 AMBREL_CLASSES(GameEditorCore)
 {

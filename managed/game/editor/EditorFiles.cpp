@@ -5,10 +5,10 @@
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Textures.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/editor/EditorShortcuts.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/ui/ScrollRect.h"
 

@@ -3,7 +3,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 
 #include <cmath>
 

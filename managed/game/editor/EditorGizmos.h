@@ -7,7 +7,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/ui/EventData.h"
 
 namespace Game

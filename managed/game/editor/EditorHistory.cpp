@@ -1,8 +1,8 @@
-#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/EditorUndo.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceData.h"

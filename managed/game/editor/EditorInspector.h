@@ -7,7 +7,7 @@
 // undo, redo and handle drags show up at once.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/InputField.h"
 #include "managed/ui/Text.h"

@@ -3,10 +3,10 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "managed/engine-api/CloudService.h" // the managed name of Dictionary`2
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorInspector.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
+#include "managed/game/level/EditorUndo.h"
 
 AMBREL_CLASSES(GameEditorInspector)
 {

@@ -2,10 +2,10 @@
 
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorMessages.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/ui/EventSystem.h"

@@ -1,9 +1,9 @@
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorGizmos.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorMessages.h"
+#include "managed/game/level/EditorUndo.h"
 
 namespace Game
 {

@@ -3,7 +3,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Input.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/ui/EventDispatch.h"
 
 #include <limits>

@@ -3,7 +3,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Meshes.h"
-#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/ui/UIComponentBase.h"
 

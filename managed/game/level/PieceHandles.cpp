@@ -5,8 +5,8 @@
 #include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Particles.h"
 #include "managed/engine-api/Physics2D.h"
-#include "managed/game/editor/EditorHistory.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/LevelPiece.h"
 
 namespace Game

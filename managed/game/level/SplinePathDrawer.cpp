@@ -4,7 +4,7 @@
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Graphics.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelPiece.h"
 
 namespace Game

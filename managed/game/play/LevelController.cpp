@@ -6,11 +6,10 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/common/ManagedDispatch.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
-#include "managed/game/screens/ClearBodiesButton.h"
-#include "managed/game/screens/LevelEndScreen.h"
 #include "managed/game/services/GameSettings.h"
 
 namespace Game

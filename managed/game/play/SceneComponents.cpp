@@ -4,7 +4,7 @@
 #include "managed/engine-api/Materials.h"
 #include "managed/game/common/CurveAnimators.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SoundPlayer.h"

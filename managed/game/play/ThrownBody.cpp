@@ -7,8 +7,8 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/play/SoundPlayer.h"
-#include "managed/game/screens/ClearBodiesButton.h"
 
 namespace Game
 {

@@ -1,4 +1,4 @@
-#include "managed/game/screens/ClearBodiesButton.h"
+#include "managed/game/play/LevelScreens.h"
 
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"

@@ -1,4 +1,4 @@
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"

@@ -176,7 +176,7 @@ TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
         {"type-checked nested swapped", 11, true, true},
     };
     FileObjects persistence;
-    SetPersistentObjectProvider(&persistence);
+    Service<PersistentObjectProvider>::Set(&persistence);
     MonoScript* target = NewObject<MonoScript>();
     target->SetName("Target");
     for (const ClassCase& c : classes)
@@ -233,5 +233,5 @@ TEST(RoundTrip, EveryClassReadsBackEqualThroughEveryPath)
         DestroySingleObject(source);
     }
     DestroySingleObject(target);
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
 }

@@ -161,7 +161,7 @@ TEST(ValueTypeRead, ReferenceWithA32BitPathIDIsConvertedAndResolves)
     objects_test::EnsureObjectModel();
     RegisterAllowTypeNameConversions();
     PathPlusThousand files;
-    SetPersistentObjectProvider(&files);
+    Service<PersistentObjectProvider>::Set(&files);
     for (bool swap : {false, true})
     {
         StoredNarrowPPtr stored;
@@ -169,7 +169,7 @@ TEST(ValueTypeRead, ReferenceWithA32BitPathIDIsConvertedAndResolves)
         const PPtr<Object> back = ReadAs(stored, swap, PPtr<Object>(), kReadWriteFromSerializedFile);
         EXPECT_EQ(1007, back.GetInstanceID()) << swap;
     }
-    SetPersistentObjectProvider(nullptr);
+    Service<PersistentObjectProvider>::Set(nullptr);
     ClearAllowTypeNameConversions();
 }
 

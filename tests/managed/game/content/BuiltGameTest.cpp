@@ -10,7 +10,7 @@
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/play/SoundPlayer.h"
-#include "managed/game/screens/ClearBodiesButton.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"

@@ -27,7 +27,7 @@
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameAudio.h"

@@ -23,7 +23,7 @@
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/ThrownBody.h"
-#include "managed/game/screens/ClearBodiesButton.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"

@@ -1,7 +1,7 @@
 // The editor's undo history: order of undo and redo, recording without
 // doing, the redo stack emptied by a new record, and an action whose undo
 // or redo fails staying in the history.
-#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/EditorUndo.h"
 #include "tests/managed/kits/curvy/CurvyTestWorld.h"
 
 #include "Platform/ambrel/ClassBuilder.h"

@@ -5,9 +5,9 @@
 // and editor objects made in the scene.
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorGizmos.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/InputField.h"
 #include "tests/managed/game/GameTestWorld.h"

@@ -8,9 +8,9 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/editor/EditorGizmos.h"
-#include "managed/game/editor/EditorHistory.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
+#include "managed/game/level/EditorUndo.h"
 #include "tests/managed/game/GameTestWorld.h"
 
 #include <functional>

@@ -25,7 +25,7 @@
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LanguageSelector.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"

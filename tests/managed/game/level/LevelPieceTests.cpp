@@ -2,7 +2,7 @@
 // (and its JSON text), restoring modes, the mode switch and its message,
 // adding and removing points with the change notification, the mirrors and
 // their undo steps, failed restores, and the fill mesh.
-#include "managed/game/editor/EditorHistory.h"
+#include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/game/services/Json.h"

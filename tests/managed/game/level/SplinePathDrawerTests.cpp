@@ -12,7 +12,7 @@
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/SplinePathDrawer.h"
 #include "tests/managed/kits/KitTestWorld.h"

@@ -5,7 +5,7 @@
 // selected.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/objects/GameObject.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/editor/EditorTools.h"
 #include "managed/ui/EventDispatch.h"
 #include "tests/managed/game/play/BodyTestSupport.h"

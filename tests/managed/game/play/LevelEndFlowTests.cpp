@@ -17,7 +17,7 @@
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/LevelTimer.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"

@@ -18,8 +18,7 @@
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/ThrownBody.h"
-#include "managed/game/screens/ClearBodiesButton.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/services/GameSettings.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 

@@ -19,7 +19,7 @@
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/ThrownBody.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PhysicsRaycasters.h"

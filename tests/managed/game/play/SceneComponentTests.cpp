@@ -17,7 +17,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/game/common/CurveAnimators.h"
-#include "managed/game/editor/EditorSelection.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/PieceData.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"

@@ -8,7 +8,7 @@
 #include "managed/engine-api/SocialGameCenter.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/level/LevelSpawner.h"
-#include "managed/game/screens/LevelEndScreen.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/services/AchievementTrackers.h"
 #include "managed/game/services/Achievements.h"
 #include "managed/game/services/GameCenterService.h"

@@ -3,6 +3,10 @@
 // themselves, an undo stack and a redo stack. Actions name the objects they
 // change by game-object name, never by reference, so that they stay valid
 // after another action destroyed and rebuilt the object.
+//
+// Declared here, below the editor, and defined in editor/EditorHistory.cpp:
+// the level's pieces record their changes here, and the editor's sources
+// read the pieces back.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"

@@ -4,6 +4,10 @@
 // one selected object and of the event that tells the panels it changed.
 // Selections the user makes are undoable; those that actions make while they
 // do or undo are not recorded.
+//
+// Declared here, below the editor, and defined in editor/EditorSelection.cpp:
+// the level's pieces and scene components ask for the selection, and the
+// editor's sources read the pieces back.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 

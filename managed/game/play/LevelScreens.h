@@ -1,0 +1,53 @@
+#pragma once
+// The two screens the level rules drive, declared below the screens: the
+// level controller and the thrown bodies call them, and their sources
+// (screens/LevelEndScreen.cpp, screens/ClearBodiesButton.cpp) read the level
+// controller back.
+#include "managed/engine-api/Behaviours.h"
+
+#include <cstdint>
+
+namespace Game
+{
+struct LevelController;
+
+// The level-end screen as the level rules use it: the level controller finds
+// it, activates it and tells it whether the level was won (with the throws
+// left) or lost. It reports the result to the event tracker and raises the
+// messenger's level-won and level-ended events (the reports carry the
+// seconds of LevelTimer), then passes the result on to the scene's
+// GameSceneUI: a win with the stars its throws left earn, or a loss.
+struct LevelEndScreen : VeltoEngine::MonoBehaviour
+{
+    // 0 nothing shown yet, 1 won, 2 lost.
+    int32_t shownResult;
+    int32_t shownThrowsLeft;
+
+    void ShowWon(int32_t throwsLeft);
+    void ShowLost();
+
+    // The objects the reports count: the level's targets.
+    static int32_t CountedObjects();
+    // The stars of a win with throwsLeft, against the throws the scene's
+    // level started with.
+    static int32_t StarsFor(int32_t throwsLeft);
+};
+
+// The level screen's button that clears the bodies in play; shown when a body
+// is thrown and hidden once no body is left.
+struct ClearBodiesButton : VeltoEngine::MonoBehaviour
+{
+    static ClearBodiesButton* instance;
+    LevelController* level;
+
+    void Awake();
+    // Without a live button both do nothing.
+    static void Show();
+    static void Hide();
+    // The button's action.
+    void OnClick();
+};
+} // namespace Game
+
+AMBREL_MANAGED_NAME(Game::LevelEndScreen, "Game", "LevelEndScreen")
+AMBREL_MANAGED_NAME(Game::ClearBodiesButton, "Game", "ClearBodiesButton")
