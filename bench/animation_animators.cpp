@@ -25,10 +25,10 @@
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"
@@ -342,13 +342,16 @@ struct Scene
         ++gClock.frameCount;
         gClock.deltaTime = kFrame;
         gClock.curTime += kFrame;
-        const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        const int slots[kPhases - 1] = {kHookDirectorPrepareFrame, kHookDirectorStage3, kHookDirectorStage4};
+        const PlayerLoopCallback steps[kPhases - 1] = {
+            FindPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector),
+            FindPlayerLoopCallback(kStageAnimation, kOrderDirector),
+            FindPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite),
+        };
         Clock::time_point at = Clock::now();
         for (int k = 0; k < kPhases - 1; ++k)
         {
-            if (hooks.slots[slots[k]] != nullptr)
-                hooks.slots[slots[k]]();
+            if (steps[k] != nullptr)
+                steps[k]();
             phaseSeconds[k] += Since(at);
         }
         if (skeleton)

@@ -34,6 +34,7 @@
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -289,6 +290,12 @@ std::vector<ScriptingImagePtr> g_Images;
 CommonScriptingClasses g_Common;
 std::filesystem::path g_Folder;
 
+// The audio module's frame step, as the player loop runs it.
+void AudioFrameStep()
+{
+    FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio)();
+}
+
 bool StartEngine()
 {
     static bool started = false, ok = false;
@@ -379,7 +386,7 @@ bool BuildWorld(EngineWorld& world, bool nonRealTime)
         go.Activate();
         source.Play();
     }
-    Service<IAudio>::Get()->Update();
+    AudioFrameStep();
     return true;
 }
 
@@ -417,7 +424,7 @@ void ModuleMixer(benchmark::State& state)
     }
     FMOD::System* system = world.manager->GetFMODSystem();
     MoveSources(world);
-    Service<IAudio>::Get()->Update();
+    AudioFrameStep();
     std::vector<float> out(size_t(world.block) * 2);
     for (auto _ : state)
     {
@@ -437,11 +444,11 @@ void ModuleFrame(benchmark::State& state)
         state.SkipWithError("the audio module did not start");
         return;
     }
-    IAudio* audio = Service<IAudio>::Get();
+    const PlayerLoopCallback frameStep = FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio);
     for (auto _ : state)
     {
         MoveSources(world);
-        audio->Update();
+        frameStep();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["ns_per_moving_source"] = benchmark::Counter(

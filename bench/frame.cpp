@@ -25,6 +25,7 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/player/TimeManager.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
@@ -70,7 +71,6 @@ const char* const kPartNames[kPartCount] = {"scripts", "physics", "culling", "re
 double gPart[kPartCount];
 double gStarted[kPartCount];
 bool gLateOpen = false;
-PlayerLoopHooks gReal;
 
 void Start(Part p)
 {
@@ -82,69 +82,79 @@ void Stop(Part p)
         gPart[p] += ThreadSeconds() - gStarted[p];
     gStarted[p] = 0.0;
 }
-void CallReal(PlayerLoopHookSlot slot)
-{
-    if (PlayerLoopHook real = gReal.slots[slot])
-        real();
-}
 
-// Fixed update of scripts: after slot 31, before slot 25 (each fixed step).
+// The timers are loop callbacks of their own, first or last in their stage.
+constexpr int kBeforeSteps = 0;
+constexpr int kAfterSteps = 1 << 30;
+
+// Fixed update of scripts: after the director's fixed advance, before its
+// fixed evaluate (each fixed step).
 void FixedScriptsBegin()
 {
-    CallReal(kHookDirectorPrepareFixedStep);
     Start(kScripts);
 }
 void FixedScriptsEnd()
 {
     Stop(kScripts);
-    CallReal(kHookDirectorStage0);
 }
-void PhysicsStep()
+void PhysicsBegin()
 {
     Start(kPhysics);
-    CallReal(kHookPhysics2DFixedStep);
-    Stop(kPhysics);
 }
-void PhysicsInterpolate()
+void PhysicsEnd()
 {
-    Start(kPhysics);
-    CallReal(kHookPhysics2DInterpolate);
     Stop(kPhysics);
 }
-// Update, delayed calls and coroutines: slot 32 to slot 1.
+// Update, delayed calls and coroutines: after the wind, to the animation.
 void UpdateBegin()
 {
-    CallReal(kHookWindUpdate);
     Start(kScripts);
 }
 void UpdateEnd()
 {
     Stop(kScripts);
-    CallReal(kHookAfterBehaviourDelayedCalls);
 }
-// Late update: slot 20 to the next slot 14.
+// Late update: after the particles' update to the canvases of the late update.
 void LateBegin()
 {
-    CallReal(kHookParticlesBegin);
+    Stop(kScripts); // the update's, when no animation stage ran to close it
     gLateOpen = true;
     Start(kScripts);
 }
-void CanvasUpdate()
+void LateEnd()
 {
     if (gLateOpen)
     {
         Stop(kScripts);
         gLateOpen = false;
     }
-    CallReal(kHookCanvasUpdate);
 }
-// Rendering: from slot 12, just before the cameras render, to the end of the
-// frame (the present included); culling is taken out of it.
+// Rendering: from just before the cameras render to the end of the frame
+// (the present included); culling is taken out of it.
 void RenderBegin()
 {
-    CallReal(kHookCanvasRenderKind1);
     Start(kRendering);
 }
+
+struct Timer
+{
+    PlayerLoopStage stage;
+    int order;
+    PlayerLoopCallback fn;
+};
+const Timer kTimers[] = {
+    {kStageFixedStepBegin, kAfterSteps, &FixedScriptsBegin},
+    {kStageFixedUpdate, kBeforeSteps, &FixedScriptsEnd},
+    {kStageFixedPhysics, kBeforeSteps, &PhysicsBegin},
+    {kStageFixedPhysics, kAfterSteps, &PhysicsEnd},
+    {kStageInterpolate, kBeforeSteps, &PhysicsBegin},
+    {kStageInterpolate, kAfterSteps, &PhysicsEnd},
+    {kStagePreUpdate, kAfterSteps, &UpdateBegin},
+    {kStageAnimation, kBeforeSteps, &UpdateEnd},
+    {kStagePreLateUpdate, kAfterSteps, &LateBegin},
+    {kStageLateUpdate, kBeforeSteps, &LateEnd},
+    {kStageRenderQueue, kAfterSteps, &RenderBegin},
+};
 
 // What the camera manager does by default, with the culling timed apart.
 void CullTimedAndRenderCamera(Camera& camera)
@@ -161,23 +171,15 @@ void CullTimedAndRenderCamera(Camera& camera)
 void InstallTimers()
 {
     GetCameraManager().SetRenderCameraFunc(&CullTimedAndRenderCamera);
-    gReal = GetPlayerLoopHooks();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookDirectorPrepareFixedStep] = &FixedScriptsBegin;
-    hooks.slots[kHookDirectorStage0] = &FixedScriptsEnd;
-    hooks.slots[kHookPhysics2DFixedStep] = &PhysicsStep;
-    hooks.slots[kHookPhysics2DInterpolate] = &PhysicsInterpolate;
-    hooks.slots[kHookWindUpdate] = &UpdateBegin;
-    hooks.slots[kHookAfterBehaviourDelayedCalls] = &UpdateEnd;
-    hooks.slots[kHookParticlesBegin] = &LateBegin;
-    hooks.slots[kHookCanvasUpdate] = &CanvasUpdate;
-    hooks.slots[kHookCanvasRenderKind1] = &RenderBegin;
+    for (const Timer& timer : kTimers)
+        ReplacePlayerLoopCallback(timer.stage, timer.order, timer.fn);
 }
 
 void RemoveTimers()
 {
     GetCameraManager().SetRenderCameraFunc(&CameraManager::CullAndRenderCamera);
-    GetPlayerLoopHooks() = gReal;
+    for (const Timer& timer : kTimers)
+        ReplacePlayerLoopCallback(timer.stage, timer.order, nullptr);
 }
 
 // ---- the engine on the sample Data folder ----------------------------------------------------

@@ -42,6 +42,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Audio.h"
@@ -123,7 +124,6 @@ const char* const kPhaseNames[kPhaseCount] = {"scripts",   "physics", "animation
 double gPhase[kPhaseCount];
 Phase gCurrent = kOther;
 double gMark = 0.0;
-PlayerLoopHooks gReal;
 
 Phase Switch(Phase next)
 {
@@ -135,13 +135,72 @@ Phase Switch(Phase next)
     return was;
 }
 
-template <PlayerLoopHookSlot Slot, Phase During, Phase After> void Timed()
+// The loop's callback a timer took the place of; null where the timer only
+// marks a point of the frame.
+template <PlayerLoopStage Stage, int Order> PlayerLoopCallback tReal = nullptr;
+
+template <PlayerLoopStage Stage, int Order, Phase During, Phase After> void Timed()
 {
     const Phase was = Switch(During);
-    if (PlayerLoopHook real = gReal.slots[Slot])
+    if (PlayerLoopCallback real = tReal<Stage, Order>)
         real();
     Switch(After == kPrevious ? was : After);
 }
+
+struct Timer
+{
+    PlayerLoopStage stage;
+    int order;
+    PlayerLoopCallback timed;
+    PlayerLoopCallback* real;
+};
+
+template <PlayerLoopStage Stage, int Order, Phase During, Phase After> constexpr Timer MakeTimer()
+{
+    return {Stage, Order, &Timed<Stage, Order, During, After>, &tReal<Stage, Order>};
+}
+
+// A point of the frame with no step of its own: the update's delayed calls
+// end at the animation stage's start, the audio update just before the
+// particles' frame end.
+constexpr int kBeforeSteps = 0;
+constexpr int kAfterAudio = kOrderAudio + 1;
+
+const Timer kTimers[] = {
+    // The frame's start: text cache and canvas rectangles.
+    MakeTimer<kStageEarlyUpdate, kOrderText, kUI, kPrevious>(),
+    MakeTimer<kStageEarlyUpdate, kOrderCanvas, kUI, kPrevious>(),
+    MakeTimer<kStagePreFixedUpdate, kOrderDirector, kAnimation, kPrevious>(),
+    // Each fixed step: the fixed behaviours, animation, physics.
+    MakeTimer<kStageFixedStepBegin, kOrderDirector, kAnimation, kScripts>(),
+    MakeTimer<kStageFixedUpdate, kOrderDirector, kAnimation, kOther>(),
+    MakeTimer<kStageFixedAnimation, kOrderLegacyAnimation, kAnimation, kOther>(),
+    MakeTimer<kStageFixedPhysics, kOrderPhysics2D, kPhysics, kOther>(),
+    MakeTimer<kStageFixedUpdateEnd, kOrderDirector, kAnimation, kOther>(),
+    MakeTimer<kStageInterpolate, kOrderPhysics2D, kPhysics, kOther>(),
+    // Update: the GUI's events, mouse events, behaviours, coroutines.
+    MakeTimer<kStageInputEvents, kOrderIMGUI, kUI, kScripts>(),
+    MakeTimer<kStagePreUpdate, kOrderWind, kOther, kScripts>(),
+    MakeTimer<kStageUpdate, kOrderDirector, kAnimation, kScripts>(),
+    MakeTimer<kStageAnimation, kBeforeSteps, kOther, kOther>(),
+    MakeTimer<kStageAnimation, kOrderDirector, kAnimation, kOther>(),
+    MakeTimer<kStageAnimation, kOrderLegacyAnimation, kAnimation, kOther>(),
+    MakeTimer<kStageAnimation, kOrderDirectorWrite, kAnimation, kOther>(),
+    // Particles, late update, the canvases' layout and batches.
+    MakeTimer<kStagePreLateUpdate, kOrderParticles, kParticles, kScripts>(),
+    MakeTimer<kStageLateUpdate, kOrderCanvas, kUI, kPrevious>(),
+    MakeTimer<kStageLateUpdate, kOrderCanvasPlacement, kUI, kPrevious>(),
+    MakeTimer<kStageLateUpdate, kOrderCanvasWillRender, kUI, kPrevious>(),
+    MakeTimer<kStageLateUpdate, kOrderDirector, kAnimation, kAudio>(),
+    MakeTimer<kStagePostLateUpdate, kAfterAudio, kOther, kOther>(),
+    MakeTimer<kStagePostLateUpdate, kOrderParticles, kParticles, kOther>(),
+    MakeTimer<kStagePreRenderDevice, kOrderDirector, kAnimation, kOther>(),
+    // Rendering from the camera canvases' queue to the end of the frame.
+    MakeTimer<kStagePreRender, kOrderCanvas, kUI, kOther>(),
+    MakeTimer<kStageRenderQueue, kOrderCanvas, kUI, kRendering>(),
+    MakeTimer<kStageRenderOverlay, kOrderCanvas, kUI, kPrevious>(),
+    MakeTimer<kStageRenderGUI, kOrderIMGUI, kUI, kPrevious>(),
+};
 
 void CullTimedAndRenderCamera(Camera& camera)
 {
@@ -157,45 +216,15 @@ void CullTimedAndRenderCamera(Camera& camera)
 void InstallTimers()
 {
     GetCameraManager().SetRenderCameraFunc(&CullTimedAndRenderCamera);
-    gReal = GetPlayerLoopHooks();
-    PlayerLoopHook* s = GetPlayerLoopHooks().slots;
-    // The frame's start: text cache and canvas rectangles.
-    s[kHookTextCacheAging] = &Timed<kHookTextCacheAging, kUI, kPrevious>;
-    s[kHookCanvasUpdate] = &Timed<kHookCanvasUpdate, kUI, kPrevious>;
-    s[kHookDirectorPrepareFrame] = &Timed<kHookDirectorPrepareFrame, kAnimation, kPrevious>;
-    // Each fixed step: the fixed behaviours, animation, physics.
-    s[kHookDirectorPrepareFixedStep] = &Timed<kHookDirectorPrepareFixedStep, kAnimation, kScripts>;
-    s[kHookDirectorStage0] = &Timed<kHookDirectorStage0, kAnimation, kOther>;
-    s[kHookAnimationUpdate] = &Timed<kHookAnimationUpdate, kAnimation, kOther>;
-    s[kHookPhysics2DFixedStep] = &Timed<kHookPhysics2DFixedStep, kPhysics, kOther>;
-    s[kHookDirectorStage1] = &Timed<kHookDirectorStage1, kAnimation, kOther>;
-    s[kHookPhysics2DInterpolate] = &Timed<kHookPhysics2DInterpolate, kPhysics, kOther>;
-    // Update: the GUI's events, mouse events, behaviours, coroutines.
-    s[kHookIMGUIDispatchEvents] = &Timed<kHookIMGUIDispatchEvents, kUI, kScripts>;
-    s[kHookWindUpdate] = &Timed<kHookWindUpdate, kOther, kScripts>;
-    s[kHookDirectorStage2] = &Timed<kHookDirectorStage2, kAnimation, kScripts>;
-    s[kHookAfterBehaviourDelayedCalls] = &Timed<kHookAfterBehaviourDelayedCalls, kOther, kOther>;
-    s[kHookDirectorStage3] = &Timed<kHookDirectorStage3, kAnimation, kOther>;
-    s[kHookDirectorStage4] = &Timed<kHookDirectorStage4, kAnimation, kOther>;
-    // Particles, late update, the canvases' layout and batches.
-    s[kHookParticlesBegin] = &Timed<kHookParticlesBegin, kParticles, kScripts>;
-    s[kHookCanvasPerCanvasPass] = &Timed<kHookCanvasPerCanvasPass, kUI, kPrevious>;
-    s[kHookCanvasWillRender] = &Timed<kHookCanvasWillRender, kUI, kPrevious>;
-    s[kHookDirectorStage5] = &Timed<kHookDirectorStage5, kAnimation, kAudio>;
-    s[kHookAfterAudioUpdate] = &Timed<kHookAfterAudioUpdate, kOther, kOther>;
-    s[kHookParticlesEnd] = &Timed<kHookParticlesEnd, kParticles, kOther>;
-    s[kHookDirectorStage6] = &Timed<kHookDirectorStage6, kAnimation, kOther>;
-    // Rendering from the camera canvases' queue to the end of the frame.
-    s[kHookCanvasRenderKind2] = &Timed<kHookCanvasRenderKind2, kUI, kOther>;
-    s[kHookCanvasRenderKind1] = &Timed<kHookCanvasRenderKind1, kUI, kRendering>;
-    s[kHookCanvasScreenOverlay] = &Timed<kHookCanvasScreenOverlay, kUI, kPrevious>;
-    s[kHookIMGUIRepaint] = &Timed<kHookIMGUIRepaint, kUI, kPrevious>;
+    for (const Timer& timer : kTimers)
+        *timer.real = ReplacePlayerLoopCallback(timer.stage, timer.order, timer.timed);
 }
 
 void RemoveTimers()
 {
     GetCameraManager().SetRenderCameraFunc(&CameraManager::CullAndRenderCamera);
-    GetPlayerLoopHooks() = gReal;
+    for (const Timer& timer : kTimers)
+        ReplacePlayerLoopCallback(timer.stage, timer.order, *timer.real);
 }
 
 // ---- the engine on the game's Data folder -------------------------------------------------------

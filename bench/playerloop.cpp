@@ -1,5 +1,6 @@
-// One empty player frame: all 42 module hooks null against all 42 set to a
-// function that does nothing, with the time and input managers in their slots.
+// One empty player frame: every stage without callbacks against every
+// callback the engine registers replaced by a function that does nothing,
+// with the time and input managers in their slots.
 #include "Runtime/player/PlayerLoop.h"
 
 #include "Runtime/core/log/StartupShutdown.h"
@@ -9,6 +10,7 @@
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include "bench/support/BenchMain.h"
 
@@ -30,36 +32,37 @@ void StartPlayer()
 }
 
 // Not inlined away: the loop calls it through the table.
-void NoOpHook()
+void NoOpCallback()
 {
     benchmark::ClobberMemory();
 }
 
-void RunFrames(benchmark::State& state, bool hooksSet)
+void RunFrames(benchmark::State& state, bool callbacksSet)
 {
     StartPlayer();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    for (int i = 0; i < kPlayerLoopHookCount; ++i)
-        hooks.slots[i] = hooksSet ? &NoOpHook : nullptr;
+    const std::vector<PlayerLoopCallbackEntry> registered = ListPlayerLoopCallbacks();
+    for (const PlayerLoopCallbackEntry& entry : registered)
+        ReplacePlayerLoopCallback(entry.stage, entry.order, callbacksSet ? &NoOpCallback : nullptr);
     for (auto _ : state)
         PlayerLoop();
-    hooks = PlayerLoopHooks{};
+    for (const PlayerLoopCallbackEntry& entry : registered)
+        ReplacePlayerLoopCallback(entry.stage, entry.order, entry.fn);
     state.SetItemsProcessed(state.iterations());
 }
 
-void PlayerLoopNullHooks(benchmark::State& state)
+void PlayerLoopEmptyStages(benchmark::State& state)
 {
     RunFrames(state, false);
 }
 
-void PlayerLoopNoOpHooks(benchmark::State& state)
+void PlayerLoopNoOpCallbacks(benchmark::State& state)
 {
     RunFrames(state, true);
 }
 } // namespace
 
-BENCHMARK(PlayerLoopNullHooks)->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlayerLoopNoOpHooks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlayerLoopEmptyStages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlayerLoopNoOpCallbacks)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

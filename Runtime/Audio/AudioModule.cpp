@@ -12,6 +12,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include "Platform/fmod/FMOD.h"
 
@@ -26,18 +27,6 @@ public:
     {
         if (AudioManager* manager = GetAudioManagerPointer())
             manager->SetPlayerPause(paused);
-    }
-    void FixedUpdate() override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->FixedUpdate();
-    }
-    void Update() override
-    {
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->Update();
-        if (SoundManager* sounds = GetSoundManager())
-            sounds->Update();
     }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
     {
@@ -59,12 +48,16 @@ public:
     }
 };
 
+// The loop's audio steps run only while the module is up, as they did when
+// the loop reached them through it.
+AudioModule* gModule = nullptr;
+
 void CreateAudioModule()
 {
-    AudioModule* module = velto::NewWithLabel<AudioModule>(kMemLabelAudio);
-    Service<IAudio>::Set(module);
-    Service<IAudioFilters>::Set(module);
-    Service<IAudioPlayerEvents>::Set(module);
+    gModule = velto::NewWithLabel<AudioModule>(kMemLabelAudio);
+    Service<IAudio>::Set(gModule);
+    Service<IAudioFilters>::Set(gModule);
+    Service<IAudioPlayerEvents>::Set(gModule);
 }
 
 void DestroyAudioModule()
@@ -73,7 +66,28 @@ void DestroyAudioModule()
     Service<IAudio>::Set(nullptr);
     Service<IAudioFilters>::Set(nullptr);
     Service<IAudioPlayerEvents>::Set(nullptr);
+    gModule = nullptr;
     velto::DeleteWithLabel(static_cast<AudioModule*>(module), kMemLabelAudio);
+}
+
+void AudioFixedStep()
+{
+    if (gModule == nullptr)
+        return;
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->FixedUpdate();
+}
+
+// The sound manager comes second: a channel that waited for the manager's
+// start plays in the same frame.
+void AudioFrameUpdate()
+{
+    if (gModule == nullptr)
+        return;
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
 }
 
 void NoAudioModuleWork() {}
@@ -104,4 +118,6 @@ void RegisterAudio()
     AddClassRegistrationRows(kAudioClassRows);
     AddModuleRegistrationRows(kAudioModuleRows);
     audio::RegisterScriptFilterHooks();
+    AddPlayerLoopCallback(kStageFixedUpdateEnd, kOrderAudio, &AudioFixedStep);
+    AddPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio, &AudioFrameUpdate);
 }

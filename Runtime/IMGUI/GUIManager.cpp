@@ -11,7 +11,7 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -391,16 +391,12 @@ void CreateIMGUIModule()
     Service<IIMGUI>::Set(new IMGUIModule());
     gManager = new GUIManager();
     CreateGUIState();
-    GetPlayerLoopHooks().slots[kHookIMGUIRepaint] = &RepaintAllHook;
-    GetPlayerLoopHooks().slots[kHookIMGUIDispatchEvents] = &ProcessInputEventsHook;
 }
 
 void DestroyIMGUIModule()
 {
     if (gManager == nullptr)
         return;
-    GetPlayerLoopHooks().slots[kHookIMGUIRepaint] = nullptr;
-    GetPlayerLoopHooks().slots[kHookIMGUIDispatchEvents] = nullptr;
     DestroyGUIState();
     delete gManager;
     gManager = nullptr;
@@ -412,4 +408,7 @@ void DestroyIMGUIModule()
 void RegisterIMGUI()
 {
     AddModuleRegistrationRows(kIMGUIModuleRows);
+    // Both steps do nothing while the module is down.
+    AddPlayerLoopCallback(kStageInputEvents, kOrderIMGUI, &ProcessInputEventsHook);
+    AddPlayerLoopCallback(kStageRenderGUI, kOrderIMGUI, &RepaintAllHook);
 }

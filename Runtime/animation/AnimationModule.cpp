@@ -79,6 +79,7 @@ void RegisterAnimation()
     RegisterRenamedField("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterRenamedField("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     // The playable graph's director: its player class, its manager and the
-    // player-loop hooks of its seven phases.
+    // player-loop steps of its seven phases.
     RegisterDirector();
+    AddLegacyAnimationLoopSteps();
 }

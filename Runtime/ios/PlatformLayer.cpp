@@ -20,6 +20,7 @@
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -74,13 +75,15 @@ void RegisterPlatformLayer()
     injection.key = &InjectedKey;
     SetInputInjectionHandlers(injection);
 
-    PlayerPlatformHooks& player = GetPlayerPlatformHooks();
-    player.processApplicationEvents = &ProcessApplicationEvents;
-    player.dispatchNativeMessages = &DispatchQueuedNativeMessages;
-    player.syncPreferences = &SyncPreferences;
-    player.shutdownInput = &ShutdownTouchInput;
-    player.hideKeyboard = &ShellKeyboardHide;
-    player.sendHardwareStatistics = [] { SendHardwareStatistics(GetPlayerState()); };
+    static PlayerPlatformHooks player = {
+        &SyncPreferences,
+        &ShutdownTouchInput,
+        &ShellKeyboardHide,
+        [] { SendHardwareStatistics(GetPlayerState()); },
+    };
+    Service<PlayerPlatformHooks>::Set(&player);
+    AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderPlatform, &ProcessApplicationEvents);
+    AddPlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, &DispatchQueuedNativeMessages);
 
     static const QualityPreferenceSource kQualityPreferences{&PreferenceInt};
     Service<const QualityPreferenceSource>::Set(&kQualityPreferences);

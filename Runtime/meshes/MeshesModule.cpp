@@ -12,7 +12,7 @@
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 void DestroyMeshIDAllocator();
 
@@ -86,5 +86,5 @@ void RegisterMeshes()
     AddTerrainStaticsStartupEntry();
     static RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
     Service<RendererServiceFunctions>::Set(&services);
-    GetPlayerLoopHooks().slots[kHookWindUpdate] = &WindUpdateHook;
+    AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

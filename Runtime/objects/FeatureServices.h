@@ -24,10 +24,4 @@ public:
     virtual ~IAudio() = default;
     // The player's pause state: every source pauses.
     virtual void SetPlayerPause(bool paused) = 0;
-    // Each fixed step of the player loop.
-    virtual void FixedUpdate() {}
-    // Once a frame, after the scripts' late update.
-    virtual void Update() {}
-    // Once a frame, after the update manager's step.
-    virtual void OnFrameUpdated() {}
 };

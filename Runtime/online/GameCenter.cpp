@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <cstring>
@@ -543,5 +543,5 @@ void ResetGameCenterForTests()
 
 void RegisterGameCenter()
 {
-    GetPlayerLoopHooks().slots[kHookEndOfFrame] = &EndOfFrameHook;
+    AddPlayerLoopCallback(kStageEndOfFrame, kOrderOnline, &EndOfFrameHook);
 }

@@ -1,4 +1,4 @@
-// The particles module: the update list, the two player-loop hooks, the
+// The particles module: the update list, the two player-loop steps, the
 // completion every reader of particles waits for, and the ray budget.
 #include "Runtime/particles/Particles.h"
 
@@ -13,7 +13,6 @@
 #include "Runtime/meshes/LocalWind.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/ParticleSystem.h"
@@ -27,12 +26,13 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
 ParticleUpdateList* gUpdateList = nullptr;
-// The frame whose hook 20 last ran: a second run in the same frame (a scene
-// load completing between the hooks) would advance every system twice.
+// The frame whose update step last ran: a second run in the same frame (a
+// scene load completing between the steps) would advance every system twice.
 int gLastUpdatedFrame = -1;
 
 constexpr float kMinFrameDelta = 0.0001f;
@@ -78,11 +78,22 @@ void RunAfterSceneLoad(int, AwakeFromLoadQueue&, int)
     FinishParticleSystemsFrame();
 }
 
+// The loop's particle steps run only while the module is up.
+void ParticlesUpdateStep()
+{
+    if (Service<IParticleSystem>::Get() != nullptr)
+        UpdateAllParticleSystems();
+}
+
+void ParticlesFrameEndStep()
+{
+    if (Service<IParticleSystem>::Get() != nullptr)
+        FinishParticleSystemsFrame();
+}
+
 void CreateParticlesModule()
 {
     Service<IParticleSystem>::Set(velto::NewWithLabel<ParticlesModule>(kMemParticles));
-    GetPlayerLoopHooks().slots[kHookParticlesBegin] = &UpdateAllParticleSystems;
-    GetPlayerLoopHooks().slots[kHookParticlesEnd] = &FinishParticleSystemsFrame;
     GetGlobalCallbacks().afterLevelPostLoad.Register(&RunAfterSceneLoad);
 }
 
@@ -91,8 +102,6 @@ void DestroyParticlesModule()
     IParticleSystem* module = Service<IParticleSystem>::Get();
     Service<IParticleSystem>::Set(nullptr);
     velto::DeleteWithLabel(static_cast<ParticlesModule*>(module), kMemParticles);
-    GetPlayerLoopHooks().slots[kHookParticlesBegin] = nullptr;
-    GetPlayerLoopHooks().slots[kHookParticlesEnd] = nullptr;
     GetGlobalCallbacks().afterLevelPostLoad.Unregister(&RunAfterSceneLoad);
 }
 
@@ -156,6 +165,8 @@ void RegisterParticles()
     Service<const ParticleGravitySource>::Set(&kGravity);
     Service<const ParticleRayBudgetSource>::Set(&kRayBudget);
     Service<const ParticleWindSources>::Set(&kWind);
+    AddPlayerLoopCallback(kStagePreLateUpdate, kOrderParticles, &ParticlesUpdateStep);
+    AddPlayerLoopCallback(kStagePostLateUpdate, kOrderParticles, &ParticlesFrameEndStep);
 }
 
 // ---- the list
@@ -294,7 +305,7 @@ void DistributeRayBudget(int64_t total)
         s->raySkipCountdown = s->raySkipCountdown != 0 ? s->raySkipCountdown - 1 : s->raySkipInterval;
 }
 
-// ---- the hooks
+// ---- the steps
 
 void UpdateAllParticleSystemsWith(float dt, int frame)
 {

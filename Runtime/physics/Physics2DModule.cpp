@@ -1,13 +1,13 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/Effector2D.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -46,9 +46,8 @@ void RegisterPhysics2D()
 {
     AddClassRegistrationRows(kPhysics2DClassRows);
     AddModuleRegistrationRows(kPhysics2DModuleRows);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookPhysics2DFixedStep] = &Physics2DFixedStepHook;
-    hooks.slots[kHookPhysics2DInterpolate] = &Physics2DInterpolateHook;
+    AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics2D, &Physics2DFixedStepHook);
+    AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics2D, &Physics2DInterpolateHook);
     SetCollisionConverter(&CollisionRecordToManaged);
 }
 

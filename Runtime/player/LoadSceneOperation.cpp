@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
@@ -209,8 +210,9 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 {
-    if (const PlayerLoopHook hideKeyboard = GetPlayerPlatformHooks().hideKeyboard)
-        hideKeyboard();
+    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    if (platform != nullptr && platform->hideKeyboard != nullptr)
+        platform->hideKeyboard();
     std::set<Object*> keep;
     CollectObjectsKeptAcrossLoads(state, keep);
     std::vector<InstanceID> marked;

@@ -28,6 +28,7 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -39,16 +40,8 @@ namespace
 // Frames a temporary render texture may stay unused before it is released.
 constexpr uint32_t kTemporaryRenderTextureMaxUnusedFrames = 15;
 
-PlayerPlatformHooks gPlatformHooks = {};
 PlayerFrameTimings gTimings = {};
 bool gInPlayerLoop = false;
-
-inline void CallHook(PlayerLoopHookSlot slot)
-{
-    VELTO_ASSERT(slot >= 0 && slot < kPlayerLoopHookCount);
-    if (PlayerLoopHook hook = GetPlayerLoopHooks().slots[slot])
-        hook();
-}
 
 // Adds the ticks between construction and destruction to a total.
 class TickScope
@@ -99,7 +92,7 @@ void SendMouseEventsToScripts()
 void PlayerEndOfFrameCalls()
 {
     DelayedCalls(kEndOfFrame);
-    CallHook(kHookEndOfFrame);
+    RunPlayerLoopStage(kStageEndOfFrame);
 }
 
 void ClearGuard()
@@ -118,11 +111,6 @@ bool IsDeviceValid()
 // of before.
 bool gDeferredStatsReset = false;
 } // namespace
-
-PlayerPlatformHooks& GetPlayerPlatformHooks()
-{
-    return gPlatformHooks;
-}
 
 PlayerFrameTimings& GetPlayerFrameTimings()
 {
@@ -197,12 +185,12 @@ void PlayerRenderFrame()
     }
     else
         GetCameraManager().FinishUnrenderedFrame();
-    CallHook(kHookCanvasScreenOverlay);
+    RunPlayerLoopStage(kStageRenderOverlay);
     // The GUI draws without sRGB writes.
     const bool srgbWrite = device != nullptr && device->GetSRGBWrite();
     if (device != nullptr)
         device->SetSRGBWrite(false);
-    CallHook(kHookIMGUIRepaint);
+    RunPlayerLoopStage(kStageRenderGUI);
     if (device != nullptr)
     {
         device->SetSRGBWrite(srgbWrite);
@@ -220,26 +208,13 @@ void PresentFrame()
     std::memset(&gTimings, 0, sizeof(gTimings));
 }
 
-void PlayerLoop()
+namespace
 {
-    UpdateTimeWithFramePacing();
-    CallHook(kHookFrameStart);
-    CallHook(kHookFrameStartLate);
-
-    VELTO_FAIL_IF(gInPlayerLoop, "PlayerLoop called recursively!");
-    gInPlayerLoop = true;
-
-    CallHook(kHookAfterRecursionGuard);
-    if (GfxDevice* device = PeekGfxDevice(); device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
-    {
-        LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
-        ClearGuard();
-        return;
-    }
-    CallHook(kHookCloudServicesUpdate);
-
-    InputManager* input = GetInputManagerPtr();
-    ScreenManager* screen = GetScreenManagerPtr();
+// The frame's start: the pointer's focus, loading, the first stages, input
+// and the start-up delayed calls, up to the fixed steps.
+void RunFrameStart(ScreenManager* screen, InputManager* input, bool playing)
+{
+    RunPlayerLoopStage(kStageFrameStart);
     if (screen != nullptr && input != nullptr)
     {
         const float x = input->mousePositionX, y = input->mousePositionY;
@@ -247,135 +222,112 @@ void PlayerLoop()
                             y <= static_cast<float>(screen->GetHeight());
         screen->SetFocusState(inside);
     }
-    const bool playing = IsWorldPlaying();
-
     UpdateWebStreams();
     UpdatePreloading();
     ReleaseUnusedTemporaryRenderTextures(kTemporaryRenderTextureMaxUnusedFrames);
-
-    CallHook(kHookTextCacheAging);
-    CallHook(kHookCanvasUpdate);
+    RunPlayerLoopStage(kStageEarlyUpdate);
 
     if (playing && input)
         input->ProcessInput();
-
     DelayedCalls(kRunStartupFrame);
     TimeManager* time = GetTimeManagerPtr();
     if (time && std::fabs(time->GetTimeScale()) <= 0.000001f)
-        CallHook(kHookPhysicsTimeScaleZero);
+        RunPlayerLoopStage(kStageTimeScaleZero);
+    RunPlayerLoopStage(kStagePreFixedUpdate);
+}
 
-    if (gPlatformHooks.processApplicationEvents)
-        gPlatformHooks.processApplicationEvents();
-
-    CallHook(kHookDirectorPrepareFrame);
-
+// Every fixed step the clock owes; their stages run only while playing, and
+// the tick totals group them as the statistics show them.
+void RunFixedSteps(bool playing)
+{
+    TimeManager* time = GetTimeManagerPtr();
     int steps = 0;
     while (time && time->StepFixedTime())
     {
         if (playing)
         {
-            CallHook(kHookDirectorPrepareFixedStep);
+            RunPlayerLoopStage(kStageFixedStepBegin);
             if (steps == 0)
-                CallHook(kHookPhysicsResetInterpolatedPoses);
+                RunPlayerLoopStage(kStageFirstFixedStep);
             {
                 TickScope scope(gTimings.fixedBehaviourTicks);
                 GetFixedBehaviourManager().Update();
-                CallHook(kHookDirectorStage0);
+                RunPlayerLoopStage(kStageFixedUpdate);
             }
             {
                 TickScope scope(gTimings.animationTicks);
-                CallHook(kHookAnimationUpdate);
+                RunPlayerLoopStage(kStageFixedAnimation);
             }
             {
                 TickScope scope(gTimings.physicsTicks);
-                CallHook(kHookPhysicsFixedStep);
-                CallHook(kHookPhysics2DFixedStep);
+                RunPlayerLoopStage(kStageFixedPhysics);
             }
-            CallHook(kHookDirectorStage1);
-            if (IAudio* audio = Service<IAudio>::Get())
-                audio->FixedUpdate();
+            RunPlayerLoopStage(kStageFixedUpdateEnd);
             DelayedCalls(kRunFixedFrameRate);
         }
         ++steps;
     }
     gTimings.fixedStepCount = steps;
-
     if (playing)
-    {
-        CallHook(kHookPhysicsInterpolate);
-        CallHook(kHookPhysics2DInterpolate);
-    }
+        RunPlayerLoopStage(kStageInterpolate);
+}
 
-    const bool wasResetRequested = input && input->IsResetRequested();
-    CallHook(kHookIMGUIDispatchEvents);
-
+// The behaviours' update with the input events and mouse messages before it,
+// the animation and network after it, up to the late update.
+void RunUpdate(bool playing)
+{
+    RunPlayerLoopStage(kStageInputEvents);
     BuildSettings* build = GetBuildSettingsPtr();
     if (playing && build && build->usesOnMouseEvents)
         SendMouseEventsToScripts();
-
-    CallHook(kHookBeforeBehaviourUpdate);
-    CallHook(kHookWindUpdate);
-
+    RunPlayerLoopStage(kStagePreUpdate);
     {
         TickScope scope(gTimings.behaviourTicks);
         GetBehaviourManager().Update();
-        CallHook(kHookDirectorStage2);
+        RunPlayerLoopStage(kStageUpdate);
     }
     // Coroutine records whose managed objects were finalized meanwhile.
     ProcessPendingCoroutineReleases();
     DelayedCalls(kRunDynamicFrameRate);
-    CallHook(kHookAfterBehaviourDelayedCalls);
-
-    if (playing)
+    if (!playing)
+        return;
     {
         TickScope scope(gTimings.animationTicks);
-        CallHook(kHookDirectorStage3);
-        CallHook(kHookAnimationUpdate);
-        CallHook(kHookDirectorStage4);
+        RunPlayerLoopStage(kStageAnimation);
     }
-    if (playing)
-    {
-        if (GameManager* network = dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kNetworkManagerSlot)))
-            network->NetworkUpdate();
-        if (GameManager* master =
-                dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kMasterServerInterfaceSlot)))
-            master->NetworkUpdate();
-    }
+    if (GameManager* network = dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kNetworkManagerSlot)))
+        network->NetworkUpdate();
+    if (GameManager* master = dynamic_instanceid_cast<GameManager>(GetGlobalManagerPointer(kMasterServerInterfaceSlot)))
+        master->NetworkUpdate();
+}
 
-    CallHook(kHookParticlesBegin);
+// The late update, then what has to be settled before rendering: the
+// renderers' registrations, the update manager and the main-thread jobs.
+void RunLateUpdate()
+{
+    RunPlayerLoopStage(kStagePreLateUpdate);
     {
         TickScope scope(gTimings.behaviourTicks);
         GetLateBehaviourManager().Update();
-        CallHook(kHookCanvasUpdate);
-        CallHook(kHookCanvasPerCanvasPass);
-        CallHook(kHookCanvasWillRender);
-        CallHook(kHookAfterCanvasWillRender);
-        CallHook(kHookLateBlockEnd);
-        CallHook(kHookDirectorStage5);
+        RunPlayerLoopStage(kStageLateUpdate);
     }
     DelayedCalls(kRunDynamicFrameRate);
-
-    if (IAudio* audio = Service<IAudio>::Get())
-        audio->Update();
-    CallHook(kHookAfterAudioUpdate);
-    if (IsDeviceValid())
-        CallHook(kHookPhysicsRenderedFrame);
-    CallHook(kHookParticlesEnd);
+    RunPlayerLoopStage(kStagePostLateUpdate);
     UpdateRendererSceneRegistrations();
-    CallHook(kHookRealtimeGIUpdate);
-
-    if (gPlatformHooks.dispatchNativeMessages)
-        gPlatformHooks.dispatchNativeMessages();
+    RunPlayerLoopStage(kStageSceneUpdated);
     GetUpdateManager().Update();
-    if (IAudio* audio = Service<IAudio>::Get())
-        audio->OnFrameUpdated();
+    RunPlayerLoopStage(kStageFrameUpdated);
     if (IsDeviceValid())
-        CallHook(kHookDirectorStage6);
-    CallHook(kHookCanvasRenderKind2);
+        RunPlayerLoopStage(kStagePreRenderDevice);
+    RunPlayerLoopStage(kStagePreRender);
     ExecuteMainThreadJobs();
-    CallHook(kHookCanvasRenderKind1);
+    RunPlayerLoopStage(kStageRenderQueue);
+}
 
-    PlayerRenderFrame();
+// After rendering: the end-of-frame calls, the screenshot, present, the
+// input's frame end and the memory and device upkeep.
+void RunFrameEnd(ScreenManager* screen, InputManager* input, bool wasResetRequested)
+{
     {
         TickScope scope(gTimings.renderTicks);
         PlayerEndOfFrameCalls();
@@ -407,5 +359,31 @@ void PlayerLoop()
             device->ResetFrameStats();
         device->RecycleDynamicVBO();
     }
+}
+} // namespace
+
+void PlayerLoop()
+{
+    UpdateTimeWithFramePacing();
+    VELTO_FAIL_IF(gInPlayerLoop, "PlayerLoop called recursively!");
+    gInPlayerLoop = true;
+    if (GfxDevice* device = PeekGfxDevice();
+        device != nullptr && !device->IsValidState() && !device->HandleInvalidState())
+    {
+        LogString("Skipped frame because GfxDevice is in invalid state (device lost)");
+        ClearGuard();
+        return;
+    }
+    InputManager* input = GetInputManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
+    const bool playing = IsWorldPlaying();
+
+    RunFrameStart(screen, input, playing);
+    RunFixedSteps(playing);
+    const bool wasResetRequested = input && input->IsResetRequested();
+    RunUpdate(playing);
+    RunLateUpdate();
+    PlayerRenderFrame();
+    RunFrameEnd(screen, input, wasResetRequested);
     ClearGuard();
 }

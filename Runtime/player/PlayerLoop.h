@@ -1,23 +1,18 @@
 #pragma once
-// One engine frame. Optional modules plug into it through the 42 hook slots of
-// Runtime/objects/PlayerLoopHooks.h, which each fills from its own
-// registration; a null slot is skipped.
-#include "Runtime/objects/PlayerLoopHooks.h"
-
+// One engine frame. The modules' steps run in its stages
+// (Runtime/player/stages/PlayerLoopStages.h), added from their registration.
 #include <cstdint>
 
-// The engine's platform layer's steps in the frame and at shutdown, filled
-// when it registers; a null step is skipped.
+// What the player asks of the engine's platform layer outside the frame's
+// stages, provided through Service<PlayerPlatformHooks> when it registers;
+// a missing service or a null entry is skipped.
 struct PlayerPlatformHooks
 {
-    PlayerLoopHook processApplicationEvents; // after the input, before the fixed steps
-    PlayerLoopHook dispatchNativeMessages;   // before the update manager
-    PlayerLoopHook syncPreferences;          // at cleanup, before the engine's managers go
-    PlayerLoopHook shutdownInput;            // at cleanup, after the scripting runtime
-    PlayerLoopHook hideKeyboard;             // a single-scene load, before the new scene integrates
-    PlayerLoopHook sendHardwareStatistics;   // graphics start-up, once the device exists
+    void (*syncPreferences)();        // at cleanup, before the engine's managers go
+    void (*shutdownInput)();          // at cleanup, after the scripting runtime
+    void (*hideKeyboard)();           // a single-scene load, before the new scene integrates
+    void (*sendHardwareStatistics)(); // graphics start-up, once the device exists
 };
-PlayerPlatformHooks& GetPlayerPlatformHooks();
 
 // Tick totals of the frame (monotonic clock ticks), handed to the present
 // statistics and cleared by PresentFrame.

@@ -292,8 +292,9 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    if (PlayerLoopHook send = GetPlayerPlatformHooks().sendHardwareStatistics)
-        send();
+    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    if (platform != nullptr && platform->sendHardwareStatistics != nullptr)
+        platform->sendHardwareStatistics();
     const EngineString error = PlayerLoadGlobalManagers("mainData", ~0u);
     if (!error.empty())
     {
@@ -402,14 +403,14 @@ bool PlayerCleanup(bool force)
         audio->OnPlayerCleanup();
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
-    PlayerPlatformHooks& platform = GetPlayerPlatformHooks();
-    if (platform.syncPreferences)
-        platform.syncPreferences();
+    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    if (platform != nullptr && platform->syncPreferences != nullptr)
+        platform->syncPreferences();
     CleanupEngine();
     if (IsScriptingRuntimeInitialized())
         ShutdownScriptingRuntime();
-    if (platform.shutdownInput)
-        platform.shutdownInput();
+    if (platform != nullptr && platform->shutdownInput != nullptr)
+        platform->shutdownInput();
     FreeCoroutinesAwaitingFinalizers();
     CleanupPersistentManager();
     if (WWW* request = gPlayerState.hardwareStatisticsRequest)

@@ -8,7 +8,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/text/internal/FontEngine.h"
@@ -59,6 +59,13 @@ void AgeTextMeshCache()
         CacheHooks().age();
 }
 
+// The loop's ageing step runs only while the module is up.
+void AgeTextMeshCacheWhileUp()
+{
+    if (Service<TextRendering::ITextRendering>::Get() != nullptr)
+        AgeTextMeshCache();
+}
+
 void NoModuleWork() {}
 
 void RegisterTextRenderingModule(ModuleCallbackLists& lists)
@@ -88,7 +95,6 @@ void CreateTextRenderingModule()
     if (Service<TextRendering::ITextRendering>::Get() != nullptr)
         return;
     Service<TextRendering::ITextRendering>::Set(new TextRenderingModule());
-    GetPlayerLoopHooks().slots[kHookTextCacheAging] = &AgeTextMeshCache;
     GetGlobalCallbacks().levelLoadFinished.Register(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Register(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Register(&FlushTextMeshCacheThroughHooks);
@@ -101,8 +107,6 @@ void DestroyTextRenderingModule()
         return;
     delete module;
     Service<TextRendering::ITextRendering>::Set(nullptr);
-    if (GetPlayerLoopHooks().slots[kHookTextCacheAging] == &AgeTextMeshCache)
-        GetPlayerLoopHooks().slots[kHookTextCacheAging] = nullptr;
     GetGlobalCallbacks().levelLoadFinished.Unregister(&FlushTextMeshCacheThroughHooks);
     GetGfxDeviceModuleCallbacks().textRendering[0].Unregister(&ResetAllDynamicFontTextures);
     GetGfxDeviceModuleCallbacks().textRendering[1].Unregister(&FlushTextMeshCacheThroughHooks);
@@ -120,4 +124,5 @@ void RegisterTextRendering()
     AddModuleRegistrationRows(kTextModuleRows);
     RegisterTextMeshCache();
     RegisterGUIText();
+    AddPlayerLoopCallback(kStageEarlyUpdate, kOrderText, &AgeTextMeshCacheWhileUp);
 }

@@ -8,6 +8,8 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/StandaloneRenderCanvases.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
@@ -15,8 +17,8 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGroup.h"
@@ -29,6 +31,8 @@ namespace UI
 namespace
 {
 CanvasRegistry* gRegistry = nullptr;
+// The frame's steps start with the class's first initialisation and stay.
+bool gStepsStarted = false;
 
 void SetGUIZTestMode(float value)
 {
@@ -66,13 +70,7 @@ void InitializeCanvasClass()
     Canvas::InitializeClass();
     if (gRegistry == nullptr)
         gRegistry = new CanvasRegistry();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookCanvasRenderKind2] = &QueueWorldCanvases;
-    hooks.slots[kHookCanvasRenderKind1] = &QueueCameraCanvases;
-    hooks.slots[kHookCanvasScreenOverlay] = &RenderOverlayCanvases;
-    hooks.slots[kHookCanvasUpdate] = &UpdateCanvasRects;
-    hooks.slots[kHookCanvasPerCanvasPass] = &UpdateCameraCanvasPlacement;
-    hooks.slots[kHookCanvasWillRender] = &PrepareCanvasesForRendering;
+    gStepsStarted = true;
     GetGlobalCallbacks().beforeStandaloneRender.Register(&QueueCanvasesForCamera);
     GetGfxDeviceModuleCallbacks().canvas.Register(&ReleaseAllCanvasBatches);
 }
@@ -295,10 +293,12 @@ void ReleaseAllCanvasBatches()
     }
 }
 
-// Hooks ---------------------------------------------------------------------
+// Frame steps ---------------------------------------------------------------
 
 void QueueWorldCanvases()
 {
+    if (!gStepsStarted)
+        return;
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
     ForEachRootCanvas(
@@ -311,6 +311,8 @@ void QueueWorldCanvases()
 
 void QueueCameraCanvases()
 {
+    if (!gStepsStarted)
+        return;
     SetGUIZTestMode(kGUIZTestLessEqual);
     uint16_t counter = 0;
     ForEachRootCanvas(
@@ -323,6 +325,8 @@ void QueueCameraCanvases()
 
 void RenderOverlayCanvases()
 {
+    if (!gStepsStarted)
+        return;
     SetGUIZTestMode(kGUIZTestAlways);
     // Without a device or a screen there is nothing to draw onto.
     GfxDevice* device = PeekGfxDevice();
@@ -358,6 +362,8 @@ void UpdateCameraCanvasPlacement()
 
 void PrepareCanvasesForRendering()
 {
+    if (!gStepsStarted)
+        return;
     CallSendWillRenderCanvases();
     ForEachRootCanvas([](Canvas& canvas) { UpdateCanvas(canvas, false); });
 }
@@ -380,4 +386,13 @@ void RegisterCanvas()
 {
     AddClassRegistrationRows(UI::kCanvasClassRows);
     AddModuleRegistrationRows(UI::kCanvasModuleRows);
+    AddPlayerLoopCallback(kStageEarlyUpdate, kOrderCanvas, &UI::UpdateCanvasRects);
+    AddPlayerLoopCallback(kStageLateUpdate, kOrderCanvas, &UI::UpdateCanvasRects);
+    AddPlayerLoopCallback(kStageLateUpdate, kOrderCanvasPlacement, &UI::UpdateCameraCanvasPlacement);
+    AddPlayerLoopCallback(kStageLateUpdate, kOrderCanvasWillRender, &UI::PrepareCanvasesForRendering);
+    AddPlayerLoopCallback(kStagePreRender, kOrderCanvas, &UI::QueueWorldCanvases);
+    AddPlayerLoopCallback(kStageRenderQueue, kOrderCanvas, &UI::QueueCameraCanvases);
+    AddPlayerLoopCallback(kStageRenderOverlay, kOrderCanvas, &UI::RenderOverlayCanvases);
+    static StandaloneRenderCanvases standalone = {&UI::UpdateCameraCanvasPlacement, &UI::PrepareCanvasesForRendering};
+    Service<StandaloneRenderCanvases>::Set(&standalone);
 }

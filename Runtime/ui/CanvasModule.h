@@ -67,13 +67,15 @@ CanvasRegistry& GetCanvasRegistry();
 // flags (the device's buffers became invalid). Any fence is waited for first.
 void ReleaseAllCanvasBatches();
 
-// The frame hooks (player-loop slots 11 to 16) and the per-camera callback.
-void QueueWorldCanvases();          // slot 11
-void QueueCameraCanvases();         // slot 12
-void RenderOverlayCanvases();       // slot 13
-void UpdateCanvasRects();           // slot 14
-void UpdateCameraCanvasPlacement(); // slot 15
-void PrepareCanvasesForRendering(); // slot 16
+// The frame's steps (player-loop callbacks, added by RegisterCanvas) and the
+// per-camera callback. The steps do nothing until the canvas class first
+// initialised.
+void QueueWorldCanvases();          // before the main-thread jobs
+void QueueCameraCanvases();         // before rendering
+void RenderOverlayCanvases();       // after the cameras
+void UpdateCanvasRects();           // early and late update
+void UpdateCameraCanvasPlacement(); // late update, and a camera's standalone render
+void PrepareCanvasesForRendering(); // late update, and a camera's standalone render
 void QueueCanvasesForCamera(Camera& camera);
 
 // The global "velto_GUIZTestMode": 4 while queuing for cameras, 8 for overlays.
@@ -81,7 +83,8 @@ constexpr float kGUIZTestLessEqual = 4.0f;
 constexpr float kGUIZTestAlways = 8.0f;
 } // namespace UI
 
-// Registers the canvas classes and their start-up callbacks; the canvas
-// class initialisation installs the hooks, the per-camera callback and the
-// device callback and makes the registry.
+// Registers the canvas classes, their start-up callbacks, the frame's steps
+// and the camera's standalone-render service; the canvas class
+// initialisation installs the per-camera callback and the device callback
+// and makes the registry.
 void RegisterCanvas();

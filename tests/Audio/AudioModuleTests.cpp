@@ -7,6 +7,7 @@
 #include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/Audio/AudioTestSupport.h"
 
 #include <chrono>
@@ -44,15 +45,25 @@ protected:
     IAudioFilters* filters = nullptr;
     IAudioPlayerEvents* events = nullptr;
 };
+
+// The audio steps the module added to the player loop.
+void FixedStep()
+{
+    FindPlayerLoopCallback(kStageFixedUpdateEnd, kOrderAudio)();
+}
+
+void FrameUpdate()
+{
+    FindPlayerLoopCallback(kStagePostLateUpdate, kOrderAudio)();
+}
 } // namespace
 
 TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithoutThem)
 {
     // No manager at all: every call site can still call.
     audio->SetPlayerPause(true);
-    audio->FixedUpdate();
-    audio->Update();
-    audio->OnFrameUpdated();
+    FixedStep();
+    FrameUpdate();
     events->OnPlayerCleanup();
     events->BeforeLevelUnload();
     filters->DestroyAudioCustomFilter(nullptr);
@@ -62,8 +73,8 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     StartManager();
     FakeListener listener;
     manager->AddListener(listener);
-    audio->FixedUpdate();
-    audio->Update();
+    FixedStep();
+    FrameUpdate();
     EXPECT_EQ(listener.behaviour->fixedUpdates, 1);
     EXPECT_EQ(listener.behaviour->updates, 1);
     EXPECT_FALSE(manager->IsPlayerPaused());
@@ -76,7 +87,7 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
     clip->ReloadSound();
     FMOD::testing::ArmFault(FMOD::testing::kFaultPlaySound, FMOD_ERR_NOTREADY, 1);
     SoundChannel channel = clip->CreateChannel(true, 0);
-    audio->Update();
+    FrameUpdate();
     EXPECT_NE(channel->GetFMODChannel(), nullptr);
 
     FMOD::DSP* unit = nullptr;
@@ -89,7 +100,7 @@ TEST_F(AudioModuleTest, EveryOperationForwardsToTheManagersAndDoesNothingWithout
 
     // Disabled audio: the manager's update runs alone.
     StartManager([](AudioManager& m) { m.m_DisableAudio = true; });
-    audio->Update();
+    FrameUpdate();
     EXPECT_EQ(manager->GetFMODSystem(), nullptr);
 }
 

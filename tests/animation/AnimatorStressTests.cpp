@@ -9,8 +9,8 @@
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
@@ -174,10 +174,9 @@ protected:
         gClock.deltaTime = dt;
         gClock.frameCount++;
         gClock.curTime += dt;
-        PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        hooks.slots[kHookDirectorPrepareFrame]();
-        hooks.slots[kHookDirectorStage3]();
-        hooks.slots[kHookDirectorStage4]();
+        FindPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector)();
+        FindPlayerLoopCallback(kStageAnimation, kOrderDirector)();
+        FindPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite)();
         // What a delayed Destroy does after the frame's callbacks.
         for (Velto::GameObject* go : m_Crowd.doomed)
         {

@@ -4,9 +4,9 @@
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
@@ -109,10 +109,9 @@ void AnimatorFixture::Frame(float dt)
     gClock.deltaTime = dt;
     gClock.frameCount = ++m_FrameCount;
     gClock.curTime += dt;
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookDirectorPrepareFrame]();
-    hooks.slots[kHookDirectorStage3]();
-    hooks.slots[kHookDirectorStage4]();
+    FindPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector)();
+    FindPlayerLoopCallback(kStageAnimation, kOrderDirector)();
+    FindPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite)();
 }
 
 float AnimatorFixture::EvaluatedWeight()

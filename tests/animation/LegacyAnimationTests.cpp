@@ -4,9 +4,9 @@
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
@@ -65,12 +65,12 @@ protected:
         m_Clips = clips;
         m_Animation->SetClips(clips);
     }
-    // One frame at time t through the player-loop hook.
+    // One frame at time t through the player loop's frame step.
     void Frame(double t)
     {
         gClock.curTime = t;
         gClock.insideFixedStep = false;
-        GetPlayerLoopHooks().slots[kHookAnimationUpdate]();
+        FindPlayerLoopCallback(kStageAnimation, kOrderLegacyAnimation)();
     }
     float X() const { return m_Arm->GetLocalPosition().x; }
 
@@ -219,7 +219,7 @@ TEST_F(LegacyAnimation, AnimatePhysicsAdvancesOnlyInFixedSteps)
     EXPECT_FLOAT_EQ(m_Animation->GetState("a")->GetTime(), 0.0) << "not in the frame update";
     gClock.fixedTime = 0.2;
     gClock.insideFixedStep = true;
-    GetPlayerLoopHooks().slots[kHookAnimationUpdate]();
+    FindPlayerLoopCallback(kStageFixedAnimation, kOrderLegacyAnimation)();
     EXPECT_GT(m_Animation->GetState("a")->GetTime(), 0.0);
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/ios/IosTestSupport.h"
 
 #include <atomic>
@@ -85,10 +86,10 @@ TEST(PlayerInputHost, ScriptedTouchesAndKeysReachTheInputManagerInOneFrame)
 
     std::string errors;
     ASSERT_TRUE(StartInputReplay("0 key down space\n0 down 0 80 120\n", errors)) << errors;
-    GetPlayerLoopHooks().slots[41] = &RecordAtGUIDispatch;
+    const PlayerLoopCallback dispatch = ReplacePlayerLoopCallback(kStageInputEvents, kOrderIMGUI, &RecordAtGUIDispatch);
     EngineBeforeFrame();
     PlayerLoop();
-    GetPlayerLoopHooks().slots[41] = nullptr;
+    ReplacePlayerLoopCallback(kStageInputEvents, kOrderIMGUI, dispatch);
 
     EXPECT_TRUE(g_Seen.space);
     EXPECT_TRUE(g_Seen.mouse0) << "the touch simulates the mouse";

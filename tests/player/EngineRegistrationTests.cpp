@@ -3,7 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/player/EngineRegistration.h"
 
 namespace
@@ -40,12 +40,16 @@ TEST(EngineRegistration, EveryBindingFileReachesTheRegistry)
     for (const char* name : kOnePerFile)
         EXPECT_NE(LookupInternalCall(name), nullptr) << name;
 }
-// The modules fill their own player-loop slots from their registration.
-TEST(EngineRegistration, ModulesFillTheirPlayerLoopHooks)
+// The modules add their own player-loop steps from their registration.
+TEST(EngineRegistration, ModulesAddTheirPlayerLoopSteps)
 {
-    const PlayerLoopHookSlot kFilled[] = {kHookWindUpdate, kHookPhysics2DFixedStep, kHookPhysics2DInterpolate};
-    for (PlayerLoopHookSlot slot : kFilled)
-        EXPECT_NE(GetPlayerLoopHooks().slots[slot], nullptr) << slot;
+    const PlayerLoopCallbackEntry kAdded[] = {
+        {kStagePreUpdate, kOrderWind, nullptr},
+        {kStageFixedPhysics, kOrderPhysics2D, nullptr},
+        {kStageInterpolate, kOrderPhysics2D, nullptr},
+    };
+    for (const PlayerLoopCallbackEntry& step : kAdded)
+        EXPECT_NE(FindPlayerLoopCallback(step.stage, step.order), nullptr) << step.stage << " " << step.order;
 }
 
 // One class of each assembly the engine's registration lists: a list left out

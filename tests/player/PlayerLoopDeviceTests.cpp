@@ -1,10 +1,12 @@
 // The player loop's frame rendering and device-lost steps, against the
-// recording device. Hooks 13 and 40 mark themselves in the device's record
-// (SetStereoTarget with their slot), so the record shows where they ran.
+// recording device. The overlay and GUI stages mark themselves in the
+// device's record (SetStereoTarget with their stage), so the record shows
+// where they ran.
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 
 #include <algorithm>
@@ -18,30 +20,27 @@ using velto::test::RecordingGfxDevice;
 
 namespace
 {
+using player_test::ScopedStageRecorder;
+
 RecordingGfxDevice* gDevice = nullptr;
-std::vector<int> gHooks;
-void (*gDuring)(int slot) = nullptr;
+void (*gDuring)(PlayerLoopStage stage) = nullptr;
 
-template <int Slot> void Hook()
+void MarkAndForward(PlayerLoopStage stage)
 {
-    gHooks.push_back(Slot);
-    if ((Slot == 13 || Slot == 40) && gDevice != nullptr)
-        gDevice->SetStereoTarget(Slot);
+    if ((stage == kStageRenderOverlay || stage == kStageRenderGUI) && gDevice != nullptr)
+        gDevice->SetStereoTarget(stage);
     if (gDuring)
-        gDuring(Slot);
+        gDuring(stage);
 }
 
-template <int... Slots> void InstallAll(std::integer_sequence<int, Slots...>)
+bool Ran(PlayerLoopStage stage)
 {
-    ((GetPlayerLoopHooks().slots[Slots] = &Hook<Slots>), ...);
+    return ScopedStageRecorder::Ran(stage);
 }
 
-bool Ran(int slot)
+std::string Marked(PlayerLoopStage stage)
 {
-    for (int s : gHooks)
-        if (s == slot)
-            return true;
-    return false;
+    return "SetStereoTarget(" + std::to_string(static_cast<int>(stage)) + ")";
 }
 
 class PlayerLoopDevice : public testing::Test
@@ -53,12 +52,13 @@ protected:
         device = std::make_unique<RecordingGfxDevice>();
         gDevice = device.get();
         SetGfxDevice(gDevice);
-        InstallAll(std::make_integer_sequence<int, kPlayerLoopHookCount>());
+        stages = std::make_unique<ScopedStageRecorder>();
+        ScopedStageRecorder::during = &MarkAndForward;
         gDuring = nullptr;
     }
     void TearDown() override
     {
-        GetPlayerLoopHooks() = PlayerLoopHooks{};
+        stages.reset();
         gDuring = nullptr;
         SetGfxDevice(nullptr);
         gDevice = nullptr;
@@ -66,7 +66,7 @@ protected:
     }
     void Frame()
     {
-        gHooks.clear();
+        ScopedStageRecorder::Clear();
         device->ClearCalls();
         PlayerLoop();
     }
@@ -81,6 +81,7 @@ protected:
     }
 
     std::unique_ptr<RecordingGfxDevice> device;
+    std::unique_ptr<ScopedStageRecorder> stages;
 };
 } // namespace
 
@@ -93,9 +94,9 @@ TEST_F(PlayerLoopDevice, AFrameRendersThroughTheDeviceInOrder)
     };
     const std::vector<std::string> render = {
         "BeginFrame",
-        "SetStereoTarget(13)",
+        Marked(kStageRenderOverlay),
         "SetSRGBWrite(0)",
-        "SetStereoTarget(40)",
+        Marked(kStageRenderGUI),
         "SetSRGBWrite(1)",
         "FlushBufferJobs",
         "EndFrame",
@@ -124,9 +125,9 @@ TEST_F(PlayerLoopDevice, AFrameRendersThroughTheDeviceInOrder)
 TEST_F(PlayerLoopDevice, AFrameAlreadyInsideADeviceFrameDoesNotBeginAnother)
 {
     device->SetInsideFrame(true);
-    gDuring = [](int slot)
+    gDuring = [](PlayerLoopStage stage)
     {
-        if (slot == 12)
+        if (stage == kStageRenderQueue)
             gDevice->SetInsideFrame(true);
     };
     Frame();
@@ -140,8 +141,7 @@ TEST_F(PlayerLoopDevice, ALostDeviceSkipsTheWholeFrameUntilItRecovers)
     device->validState = false;
     device->handleInvalidResult = false;
     Frame();
-    EXPECT_TRUE(Ran(37));
-    EXPECT_FALSE(Ran(34)) << "nothing runs after the check";
+    EXPECT_TRUE(ScopedStageRecorder::Calls().empty()) << "nothing runs after the check";
     EXPECT_EQ(device->Count("HandleInvalidState"), 1u);
     EXPECT_EQ(device->Count("BeginFrame"), 0u);
     EXPECT_EQ(device->Count("RecycleDynamicVBO"), 0u);
@@ -152,7 +152,7 @@ TEST_F(PlayerLoopDevice, ALostDeviceSkipsTheWholeFrameUntilItRecovers)
     device->handleInvalidResult = true;
     log.Clear();
     Frame();
-    EXPECT_TRUE(Ran(34));
+    EXPECT_TRUE(Ran(kStageFrameStart));
     EXPECT_EQ(device->Count("BeginFrame"), 1u);
     EXPECT_EQ(log.Count("PlayerLoop called recursively!"), 0u);
 }
@@ -160,38 +160,37 @@ TEST_F(PlayerLoopDevice, ALostDeviceSkipsTheWholeFrameUntilItRecovers)
 TEST_F(PlayerLoopDevice, ADeviceLostLaterInTheFrameSkipsOnlyTheRendering)
 {
     LogCapture log;
-    gDuring = [](int slot)
+    gDuring = [](PlayerLoopStage stage)
     {
-        if (slot == 12)
+        if (stage == kStageRenderQueue)
         {
             gDevice->validState = false;
             gDevice->handleInvalidResult = false;
         }
     };
     Frame();
-    EXPECT_FALSE(Ran(13));
-    EXPECT_FALSE(Ran(40));
+    EXPECT_FALSE(Ran(kStageRenderOverlay));
+    EXPECT_FALSE(Ran(kStageRenderGUI));
     EXPECT_EQ(device->Count("BeginFrame"), 0u);
     EXPECT_EQ(device->Count("FlushBufferJobs"), 0u);
-    EXPECT_TRUE(Ran(39)) << "the end-of-frame calls still run";
+    EXPECT_TRUE(Ran(kStageEndOfFrame)) << "the end-of-frame calls still run";
     EXPECT_EQ(device->Count("RequestPresentFrame"), 1u);
     EXPECT_EQ(log.Count("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1u);
 }
 
-TEST_F(PlayerLoopDevice, HooksFiveAndTwentyNineWaitForAValidDevice)
+TEST_F(PlayerLoopDevice, TheDeviceStageWaitsForAValidDevice)
 {
-    // Invalid from hook 22 on; the render step recovers it.
-    gDuring = [](int slot)
+    // Invalid from the post-late stage on; the render step recovers it.
+    gDuring = [](PlayerLoopStage stage)
     {
-        if (slot == 22)
+        if (stage == kStagePostLateUpdate)
             gDevice->validState = false;
     };
     Frame();
-    EXPECT_FALSE(Ran(5));
-    EXPECT_FALSE(Ran(29));
-    EXPECT_TRUE(Ran(21));
-    EXPECT_TRUE(Ran(11));
-    EXPECT_TRUE(Ran(13)) << "HandleInvalidState recovered the device for rendering";
+    EXPECT_FALSE(Ran(kStagePreRenderDevice));
+    EXPECT_TRUE(Ran(kStageFrameUpdated));
+    EXPECT_TRUE(Ran(kStagePreRender));
+    EXPECT_TRUE(Ran(kStageRenderOverlay)) << "HandleInvalidState recovered the device for rendering";
     EXPECT_EQ(device->Count("HandleInvalidState"), 1u);
 }
 
@@ -199,10 +198,7 @@ TEST(PlayerLoopWithoutDevice, TheFrameRunsWithoutDeviceCalls)
 {
     objects_test::EnsureObjectModel();
     ASSERT_FALSE(IsGfxDeviceCreated());
-    gHooks.clear();
-    InstallAll(std::make_integer_sequence<int, kPlayerLoopHookCount>());
+    ScopedStageRecorder stages;
     PlayerLoop();
-    GetPlayerLoopHooks() = PlayerLoopHooks{};
-    EXPECT_TRUE(Ran(5));
-    EXPECT_TRUE(Ran(29));
+    EXPECT_TRUE(Ran(kStagePreRenderDevice));
 }

@@ -1,4 +1,4 @@
-// The player loop with the hooks and steps the engine's registration gives
+// The player loop with the callbacks and steps the engine's registration gives
 // it, not stand-ins: the 2D physics step and interpolation are set, and one
 // frame runs the 2D physics step, the cameras' rendering, the end-of-frame
 // calls (where coroutines waiting for the end of the frame resume) and the
@@ -13,6 +13,7 @@
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
@@ -26,8 +27,12 @@ using velto::test::RecordingGfxDevice;
 
 namespace
 {
-// The slots this round's modules fill, in the loop's order of calling them.
-const PlayerLoopHookSlot kBuiltSlots[] = {kHookPhysics2DFixedStep, kHookPhysics2DInterpolate, kHookWindUpdate};
+// Steps the modules add, in the loop's order of calling them.
+const PlayerLoopCallbackEntry kBuiltSteps[] = {
+    {kStageFixedPhysics, kOrderPhysics2D, nullptr},
+    {kStageInterpolate, kOrderPhysics2D, nullptr},
+    {kStagePreUpdate, kOrderWind, nullptr},
+};
 
 // Markers the steps leave in the device's record, so that one list shows
 // where they ran among the device calls.
@@ -38,23 +43,16 @@ enum Marker : int
     kMarkEndOfFrame = 1003,
 };
 
-// The table as the engine's registration left it, taken before any test
-// replaces or clears it.
-PlayerLoopHooks gRegistered{};
-class RegisteredHooks : public testing::Environment
+class RegisteredSteps : public testing::Environment
 {
 public:
-    void SetUp() override
-    {
-        RegisterEngineModules(); // once per program, whichever environment comes first
-        gRegistered = GetPlayerLoopHooks();
-    }
+    void SetUp() override { RegisterEngineModules(); } // once per program, whichever environment comes first
 };
-testing::Environment* const gRegisteredHooks = testing::AddGlobalTestEnvironment(new RegisteredHooks);
+testing::Environment* const gRegisteredSteps = testing::AddGlobalTestEnvironment(new RegisteredSteps);
 
 RecordingGfxDevice* gDevice = nullptr;
-PlayerLoopHook gRealStep = nullptr;
-PlayerLoopHook gRealInterpolate = nullptr;
+PlayerLoopCallback gRealStep = nullptr;
+PlayerLoopCallback gRealInterpolate = nullptr;
 
 void MarkedStep()
 {
@@ -79,8 +77,7 @@ protected:
     void SetUp() override
     {
         objects_test::EnsureObjectModel();
-        saved = GetPlayerLoopHooks();
-        GetPlayerLoopHooks() = gRegistered;
+        saved = ListPlayerLoopCallbacks();
         time = NewObject<TimeManager>();
         time->ResetTime(true);
         input = NewObject<InputManager>();
@@ -95,7 +92,10 @@ protected:
     void TearDown() override
     {
         DestroyObjectImmediate(camera, true);
-        GetPlayerLoopHooks() = saved;
+        for (const PlayerLoopCallbackEntry& entry : ListPlayerLoopCallbacks())
+            ReplacePlayerLoopCallback(entry.stage, entry.order, nullptr);
+        for (const PlayerLoopCallbackEntry& entry : saved)
+            ReplacePlayerLoopCallback(entry.stage, entry.order, entry.fn);
         SetGfxDevice(nullptr);
         gDevice = nullptr;
         SetManagerSlot(kDelayedCallManagerSlot, nullptr);
@@ -124,7 +124,14 @@ protected:
         return steps;
     }
 
-    PlayerLoopHooks saved{};
+    // Marks the 2D physics step and interpolation, which still run.
+    void MarkPhysics2D()
+    {
+        gRealStep = ReplacePlayerLoopCallback(kStageFixedPhysics, kOrderPhysics2D, &MarkedStep);
+        gRealInterpolate = ReplacePlayerLoopCallback(kStageInterpolate, kOrderPhysics2D, &MarkedInterpolate);
+    }
+
+    std::vector<PlayerLoopCallbackEntry> saved;
     player_test::ManualClock clock;
     RecordingGfxDevice device;
     TimeManager* time = nullptr;
@@ -134,15 +141,13 @@ protected:
 };
 } // namespace
 
-TEST_F(PlayerLoopSteps, TheRegisteredHooksAreSetAndRunInOrderAroundRenderingAndPresent)
+TEST_F(PlayerLoopSteps, TheRegisteredStepsAreSetAndRunInOrderAroundRenderingAndPresent)
 {
-    for (PlayerLoopHookSlot slot : kBuiltSlots)
-        EXPECT_NE(gRegistered.slots[slot], nullptr) << "slot " << slot << " was left empty";
-    gRealStep = gRegistered.slots[kHookPhysics2DFixedStep];
-    gRealInterpolate = gRegistered.slots[kHookPhysics2DInterpolate];
+    for (const PlayerLoopCallbackEntry& step : kBuiltSteps)
+        EXPECT_NE(FindPlayerLoopCallback(step.stage, step.order), nullptr)
+            << "stage " << step.stage << " order " << step.order << " was left empty";
+    MarkPhysics2D();
     ASSERT_TRUE(gRealStep && gRealInterpolate);
-    GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &MarkedStep;
-    GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &MarkedInterpolate;
 
     Frame(); // the first frame after the reset
     const std::vector<std::string> expected = {"1001", "1002", "BeginFrame", "Clear", "1003", "PresentFrame"};
@@ -159,30 +164,33 @@ TEST_F(PlayerLoopSteps, TheRegisteredHooksAreSetAndRunInOrderAroundRenderingAndP
 
 namespace
 {
-// Leaves markers where the loop calls the audio module.
-class MarkingAudio : public IAudio
+// Markers where the loop runs the audio module's steps.
+void MarkAudioFixedStep()
 {
-public:
-    void SetPlayerPause(bool) override {}
-    void FixedUpdate() override { gDevice->SetStereoTarget(1004); }
-    void Update() override { gDevice->SetStereoTarget(1005); }
-    void OnFrameUpdated() override { gDevice->SetStereoTarget(1006); }
-};
+    gDevice->SetStereoTarget(1004);
+}
+
+void MarkAudioUpdate()
+{
+    gDevice->SetStereoTarget(1005);
+}
+
+void MarkAudioFrameUpdated()
+{
+    gDevice->SetStereoTarget(1006);
+}
 } // namespace
 
 TEST_F(PlayerLoopSteps, TheAudioModuleRunsInEachFixedStepAfterTheLateUpdateAndAfterTheUpdateManager)
 {
-    gRealStep = gRegistered.slots[kHookPhysics2DFixedStep];
-    gRealInterpolate = gRegistered.slots[kHookPhysics2DInterpolate];
-    GetPlayerLoopHooks().slots[kHookPhysics2DFixedStep] = &MarkedStep;
-    GetPlayerLoopHooks().slots[kHookPhysics2DInterpolate] = &MarkedInterpolate;
-    IAudio* registered = Service<IAudio>::Get();
-    MarkingAudio audio;
-    Service<IAudio>::Set(&audio);
+    MarkPhysics2D();
+    ASSERT_NE(ReplacePlayerLoopCallback(kStageFixedUpdateEnd, kOrderAudio, &MarkAudioFixedStep), nullptr);
+    ASSERT_NE(ReplacePlayerLoopCallback(kStagePostLateUpdate, kOrderAudio, &MarkAudioUpdate), nullptr);
+    // The audio module has no step of its own after the update manager.
+    ReplacePlayerLoopCallback(kStageFrameUpdated, kOrderAudio, &MarkAudioFrameUpdated);
     Frame();
-    const std::vector<std::string> expected = {"1001", "1004", "1002", "1005", "1006",
+    const std::vector<std::string> expected = {"1001",       "1004",  "1002", "1005",        "1006",
                                                "BeginFrame", "Clear", "1003", "PresentFrame"};
     EXPECT_EQ(Frame(), expected);
-    Service<IAudio>::Set(registered);
     delayed->ClearAll();
 }

@@ -17,43 +17,19 @@
 #include <vector>
 
 using objects_test::LogCapture;
+using player_test::ScopedStageRecorder;
 
 namespace
 {
-std::vector<int> gCalls;
-void (*gDuring)(int slot) = nullptr;
-
-template <int Slot> void Record()
+int Count(PlayerLoopStage stage)
 {
-    gCalls.push_back(Slot);
-    if (gDuring)
-        gDuring(Slot);
-}
-
-template <int... Slots> void InstallAll(std::integer_sequence<int, Slots...>)
-{
-    ((GetPlayerLoopHooks().slots[Slots] = &Record<Slots>), ...);
-}
-
-int Count(int slot)
-{
-    int n = 0;
-    for (int s : gCalls)
-        n += s == slot;
-    return n;
-}
-
-size_t IndexOf(int slot)
-{
-    for (size_t i = 0; i < gCalls.size(); ++i)
-        if (gCalls[i] == slot)
-            return i;
-    return gCalls.size();
+    return ScopedStageRecorder::Count(stage);
 }
 
 struct Loop
 {
     player_test::ManualClock clock;
+    ScopedStageRecorder stages;
     TimeManager* time;
     InputManager* input;
     Loop()
@@ -64,105 +40,103 @@ struct Loop
         input = NewObject<InputManager>();
         SetManagerSlot(kTimeManagerSlot, time);
         SetManagerSlot(kInputManagerSlot, input);
-        InstallAll(std::make_integer_sequence<int, kPlayerLoopHookCount>());
-        gCalls.clear();
-        gDuring = nullptr;
     }
     ~Loop()
     {
-        GetPlayerLoopHooks() = PlayerLoopHooks{};
-        gDuring = nullptr;
         DestroySingleObject(time);
         DestroySingleObject(input);
     }
     void Frame(double dt)
     {
         clock.Advance(dt);
-        gCalls.clear();
+        ScopedStageRecorder::Clear();
         PlayerLoop();
     }
 };
 } // namespace
 
-TEST(PlayerLoop, HookOrderAndCounts)
+TEST(PlayerLoop, StageOrderAndCounts)
 {
     Loop loop;
     loop.Frame(0.0); // first frame after reset: one fixed step
     EXPECT_EQ(GetPlayerFrameTimings().fixedStepCount, 0) << "present clears the record";
-    EXPECT_EQ(Count(6), 1);
-    EXPECT_EQ(Count(10), 2);
-    EXPECT_EQ(Count(14), 2);
-    EXPECT_EQ(Count(9), 0);
-    EXPECT_EQ(Count(35), 0);
-    EXPECT_EQ(Count(4), 0);
-    const std::vector<int> head(gCalls.begin(), gCalls.begin() + 8);
-    EXPECT_EQ(head, (std::vector<int>{18, 17, 37, 34, 19, 14, 30, 31}));
-    // Fixed step, then the frame's blocks in order.
-    const std::vector<int> order = {31, 6, 25, 10, 2, 8, 28, 3, 7, 41, 0, 32, 23, 1, 26};
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(IndexOf(order[i - 1]), IndexOf(order[i])) << order[i - 1] << " before " << order[i];
-    const std::vector<int> late(gCalls.end() - 20, gCalls.end());
-    EXPECT_EQ(late, (std::vector<int>{26, 10, 27, 20, 14, 15, 16, 36, 38, 24, 22, 5, 21, 33, 29, 11, 12, 13, 40, 39}));
+    EXPECT_EQ(Count(kStageFirstFixedStep), 1);
+    EXPECT_EQ(Count(kStageFixedAnimation), 1);
+    EXPECT_EQ(Count(kStageAnimation), 1);
+    EXPECT_EQ(Count(kStageTimeScaleZero), 0);
+    // The whole frame: every stage but the time-scale one, once, in order.
+    const std::vector<PlayerLoopStage> frame = {
+        kStageFrameStart,  kStageEarlyUpdate,    kStagePreFixedUpdate, kStageFixedStepBegin, kStageFirstFixedStep,
+        kStageFixedUpdate, kStageFixedAnimation, kStageFixedPhysics,   kStageFixedUpdateEnd, kStageInterpolate,
+        kStageInputEvents, kStagePreUpdate,      kStageUpdate,         kStageAnimation,      kStagePreLateUpdate,
+        kStageLateUpdate,  kStagePostLateUpdate, kStageSceneUpdated,   kStageFrameUpdated,   kStagePreRenderDevice,
+        kStagePreRender,   kStageRenderQueue,    kStageRenderOverlay,  kStageRenderGUI,      kStageEndOfFrame,
+    };
+    EXPECT_EQ(ScopedStageRecorder::Calls(), frame);
 
-    // Three whole fixed steps: hook 6 still once, hook 10 once per step and once more.
+    // Three whole fixed steps: the first-step stage still once, the fixed
+    // animation once per step.
     loop.Frame(0.02);
     loop.Frame(0.06);
-    EXPECT_EQ(Count(31), 3);
-    EXPECT_EQ(Count(6), 1);
-    EXPECT_EQ(Count(10), 4);
-    // A frame without fixed steps runs no hook 6.
+    EXPECT_EQ(Count(kStageFixedStepBegin), 3);
+    EXPECT_EQ(Count(kStageFirstFixedStep), 1);
+    EXPECT_EQ(Count(kStageFixedAnimation), 3);
+    EXPECT_EQ(Count(kStageAnimation), 1);
+    // A frame without fixed steps runs no first-step stage.
     loop.Frame(0.001);
-    EXPECT_EQ(Count(31), 0);
-    EXPECT_EQ(Count(6), 0);
+    EXPECT_EQ(Count(kStageFixedStepBegin), 0);
+    EXPECT_EQ(Count(kStageFirstFixedStep), 0);
 }
 
-// Loading, application events and native messages run between given hooks:
-// each hook records whether the service's work is still pending.
-TEST(PlayerLoop, FrameServicesRunBetweenTheirHooks)
+// Loading, application events and native messages run between given stages:
+// each stage records whether the service's work is still pending.
+TEST(PlayerLoop, FrameServicesRunBetweenTheirStages)
 {
     Loop loop;
     static std::vector<std::string> seen;
     seen.clear();
-    gDuring = [](int slot)
+    ScopedStageRecorder::during = [](PlayerLoopStage stage)
     {
-        switch (slot)
+        switch (stage)
         {
-            case 34:
+            case kStageFrameStart:
                 // Preloading creates the queue again on its first use.
                 ReleasePreloadOperationQueue();
-                seen.push_back("34 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+                seen.push_back("start queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
                 SetBecameActiveFlag();
                 break;
-            case 19:
-                seen.push_back("19 queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
-                seen.push_back("19 event " + std::to_string(GetApplicationEventFlags().becameActive));
+            case kStageEarlyUpdate:
+                seen.push_back("early queue " + std::to_string(GetPreloadOperationQueueIfExists() != nullptr));
+                seen.push_back("early event " + std::to_string(GetApplicationEventFlags().becameActive));
                 break;
-            case 30:
-                seen.push_back("30 event " + std::to_string(GetApplicationEventFlags().becameActive));
+            case kStagePreFixedUpdate:
+                seen.push_back("pre-fixed event " + std::to_string(GetApplicationEventFlags().becameActive));
                 break;
-            case 33:
+            case kStagePostLateUpdate:
                 SendNativeMessage("NoSuchObject", "Ping", NativeMessageValue());
-                seen.push_back("33 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+                seen.push_back("post-late messages " + std::to_string(GetNativeMessageQueue().GetCount()));
                 break;
-            case 29:
-                seen.push_back("29 messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+            case kStagePreRenderDevice:
+                seen.push_back("pre-render messages " + std::to_string(GetNativeMessageQueue().GetCount()));
+                break;
+            default:
                 break;
         }
     };
     loop.Frame(0.02);
-    EXPECT_EQ(seen, (std::vector<std::string>{"34 queue 0", "19 queue 1", "19 event 1", "30 event 0", "33 messages 1",
-                                              "29 messages 0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"start queue 0", "early queue 1", "early event 1", "pre-fixed event 0",
+                                              "post-late messages 1", "pre-render messages 0"}));
 }
 
-TEST(PlayerLoop, TimeScaleZeroRunsHook4)
+TEST(PlayerLoop, TimeScaleZeroRunsItsStage)
 {
     Loop loop;
     loop.Frame(0.0);
-    EXPECT_EQ(Count(4), 0);
+    EXPECT_EQ(Count(kStageTimeScaleZero), 0);
     loop.time->SetTimeScale(0.0f);
     loop.Frame(0.02);
-    EXPECT_EQ(Count(4), 1);
-    EXPECT_EQ(Count(31), 0);
+    EXPECT_EQ(Count(kStageTimeScaleZero), 1);
+    EXPECT_EQ(Count(kStageFixedStepBegin), 0);
 }
 
 TEST(PlayerLoop, RecursionIsRefusedAndTheGuardStays)
@@ -171,13 +145,19 @@ TEST(PlayerLoop, RecursionIsRefusedAndTheGuardStays)
     LogCapture log;
     int nested = 0;
     static int* nestedCount;
+    static int framesBefore;
+    static int framesAfter;
     nestedCount = &nested;
-    gDuring = [](int slot)
+    static TimeManager* time;
+    time = loop.time;
+    ScopedStageRecorder::during = [](PlayerLoopStage stage)
     {
-        if (slot == 0)
+        if (stage == kStagePreUpdate)
         {
             EXPECT_TRUE(IsInsidePlayerLoop());
+            framesBefore = time->GetFrameCount();
             PlayerLoop();
+            framesAfter = time->GetFrameCount();
             ++*nestedCount;
             EXPECT_TRUE(IsInsidePlayerLoop()) << "the outer call keeps the guard";
         }
@@ -186,9 +166,10 @@ TEST(PlayerLoop, RecursionIsRefusedAndTheGuardStays)
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(log.Count("PlayerLoop called recursively!"), 1u);
     EXPECT_FALSE(IsInsidePlayerLoop());
-    // The nested call advanced time and ran hooks 18 and 17 only.
-    EXPECT_EQ(Count(18), 2);
-    EXPECT_EQ(Count(37), 1);
+    // The nested call advanced time and ran no stage.
+    EXPECT_EQ(framesAfter, framesBefore + 1);
+    EXPECT_EQ(Count(kStageFrameStart), 1);
+    EXPECT_EQ(Count(kStagePreUpdate), 1);
 }
 
 TEST(PlayerLoop, InputFrameEndResetRuleAndGUIQueue)
@@ -202,16 +183,16 @@ TEST(PlayerLoop, InputFrameEndResetRuleAndGUIQueue)
     // A reset requested during the frame clears the held keys at its end.
     static InputManager* input;
     input = loop.input;
-    gDuring = [](int slot)
+    ScopedStageRecorder::during = [](PlayerLoopStage stage)
     {
-        if (slot == 1)
+        if (stage == kStageUpdate)
             input->SetResetRequested(true);
     };
     loop.Frame(0.02);
     EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0u);
     EXPECT_FALSE(loop.input->GetKey(a));
     // Still requested at the start of the next frame: no second reset.
-    gDuring = nullptr;
+    ScopedStageRecorder::during = nullptr;
     loop.input->SetKeyState(a, true);
     loop.Frame(0.02);
     EXPECT_TRUE(loop.input->GetKey(a));
@@ -240,20 +221,20 @@ TEST(PlayerLoop, ScreenRequestsPointerAndTemporaryRenderTextures)
     pool.freeList.push_back({pool.currentFrame, textureID});
 
     static ScreenManager* seenScreen;
-    static std::vector<int> requestAtHook;
+    static std::vector<int> requestAtStage;
     seenScreen = &screen;
-    requestAtHook.clear();
-    gDuring = [](int slot)
+    requestAtStage.clear();
+    ScopedStageRecorder::during = [](PlayerLoopStage stage)
     {
-        if (slot == 39)
-            requestAtHook.push_back(seenScreen->GetResolutionRequest().width);
+        if (stage == kStageEndOfFrame)
+            requestAtStage.push_back(seenScreen->GetResolutionRequest().width);
     };
     loop.input->mousePositionX = -1.0f;
     loop.input->mousePositionY = 0.0f;
     screen.RequestResolution(320, 480, true, -1);
     loop.Frame(0.02);
     EXPECT_FALSE(screen.GetFocusState());
-    EXPECT_EQ(requestAtHook, (std::vector<int>{320})) << "still pending while the frame renders";
+    EXPECT_EQ(requestAtStage, (std::vector<int>{320})) << "still pending while the frame renders";
     EXPECT_EQ(screen.GetResolutionRequest().width, -1) << "applied after present";
 
     loop.input->mousePositionX = 0.0f;

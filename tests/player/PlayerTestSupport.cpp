@@ -2,6 +2,8 @@
 
 #include "Runtime/player/TimeManager.h"
 
+#include <utility>
+
 namespace player_test
 {
 namespace
@@ -20,6 +22,23 @@ public:
 private:
     dynamic_array<uint8_t> m_Bytes;
 };
+
+// After everything a module could add to the stage.
+constexpr int kRecorderOrder = 1 << 30;
+
+template <int Stage> void RecordStage()
+{
+    ScopedStageRecorder::Calls().push_back(static_cast<PlayerLoopStage>(Stage));
+    if (ScopedStageRecorder::during)
+        ScopedStageRecorder::during(static_cast<PlayerLoopStage>(Stage));
+}
+
+template <int... Stages> void SetRecorders(std::integer_sequence<int, Stages...>, bool on)
+{
+    (ReplacePlayerLoopCallback(static_cast<PlayerLoopStage>(Stages), kRecorderOrder,
+                               on ? &RecordStage<Stages> : nullptr),
+     ...);
+}
 } // namespace
 
 ManualClock::ManualClock()
@@ -63,5 +82,36 @@ bool RoundTrip(Object& source, Object& destination, bool bigEndian, bool typeTre
     if (!writer.Write(bytes))
         return false;
     return ReadFromFile(bytes, destination);
+}
+ScopedStageRecorder::ScopedStageRecorder() : m_Registered(ListPlayerLoopCallbacks())
+{
+    for (const PlayerLoopCallbackEntry& entry : m_Registered)
+        if (entry.order != kOrderPlatform)
+            ReplacePlayerLoopCallback(entry.stage, entry.order, nullptr);
+    SetRecorders(std::make_integer_sequence<int, kPlayerLoopStageCount>(), true);
+    Clear();
+    during = nullptr;
+}
+
+ScopedStageRecorder::~ScopedStageRecorder()
+{
+    SetRecorders(std::make_integer_sequence<int, kPlayerLoopStageCount>(), false);
+    for (const PlayerLoopCallbackEntry& entry : m_Registered)
+        ReplacePlayerLoopCallback(entry.stage, entry.order, entry.fn);
+    during = nullptr;
+}
+
+std::vector<PlayerLoopStage>& ScopedStageRecorder::Calls()
+{
+    static std::vector<PlayerLoopStage> calls;
+    return calls;
+}
+
+int ScopedStageRecorder::Count(PlayerLoopStage stage)
+{
+    int n = 0;
+    for (PlayerLoopStage s : Calls())
+        n += s == stage;
+    return n;
 }
 } // namespace player_test

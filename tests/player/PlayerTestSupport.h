@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the player tests: a settable clock, serialized-file round trips
-// and files holding an object in a layout of the test's choosing.
+// Helpers of the player tests: a settable clock, a record of the player
+// loop's stages, serialized-file round trips and files holding an object in
+// a layout of the test's choosing.
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
@@ -9,6 +10,9 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
+
+#include <vector>
 
 namespace player_test
 {
@@ -20,6 +24,30 @@ public:
     ~ManualClock();
     void Set(double seconds);
     void Advance(double seconds);
+};
+
+// While alive, every stage of the player loop runs one recorder in place of
+// the modules' callbacks, after the platform layer's own steps (which stay,
+// so a test can follow the services between the stages). The registered
+// callbacks come back when it goes. One at a time.
+class ScopedStageRecorder
+{
+public:
+    ScopedStageRecorder();
+    ~ScopedStageRecorder();
+    ScopedStageRecorder(const ScopedStageRecorder&) = delete;
+    ScopedStageRecorder& operator=(const ScopedStageRecorder&) = delete;
+
+    // The stages as they ran, since the last Clear.
+    static std::vector<PlayerLoopStage>& Calls();
+    static void Clear() { Calls().clear(); }
+    static int Count(PlayerLoopStage stage);
+    static bool Ran(PlayerLoopStage stage) { return Count(stage) > 0; }
+    // Called by every recorder after it recorded its stage; null for none.
+    static inline void (*during)(PlayerLoopStage stage) = nullptr;
+
+private:
+    std::vector<PlayerLoopCallbackEntry> m_Registered;
 };
 
 // Writes source into a serialized file and reads it back into destination,

@@ -1,10 +1,10 @@
-// The text module: its life between start-up and clean-up, the hook and the
+// The text module: its life between start-up and clean-up, the loop step and the
 // callbacks it plugs in, the forwarding of the interface, and the Font row.
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "tests/text/FontTestSupport.h"
 
@@ -55,12 +55,15 @@ protected:
 
 TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
 {
+    // The loop's ageing step is registered once and ages only while the module lives.
+    const PlayerLoopCallback age = FindPlayerLoopCallback(kStageEarlyUpdate, kOrderText);
+    ASSERT_NE(age, nullptr);
     EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
-    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    age();
+    EXPECT_EQ(gAges, 0);
     CreateTextRenderingModule();
     ASSERT_NE(Service<TextRendering::ITextRendering>::Get(), nullptr);
-    ASSERT_NE(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
-    GetPlayerLoopHooks().slots[kHookTextCacheAging]();
+    age();
     EXPECT_EQ(gAges, 1);
 
     // A finished scene load and the device's second list flush the cache.
@@ -85,7 +88,8 @@ TEST_F(TextRenderingModuleTest, LivesBetweenCreationAndDestructionWithItsHooks)
     DestroyTextRenderingModule();
     EXPECT_EQ(Service<TextRendering::ITextRendering>::Get(), nullptr);
     EXPECT_EQ(gFlushes, 3) << "destruction flushes the cache";
-    EXPECT_EQ(GetPlayerLoopHooks().slots[kHookTextCacheAging], nullptr);
+    age();
+    EXPECT_EQ(gAges, 1);
     GetGlobalCallbacks().levelLoadFinished.Invoke();
     EXPECT_EQ(gFlushes, 3) << "nothing left registered";
     // Created again, it registers once more (not twice).

@@ -1,4 +1,4 @@
-// The canvas module: the hooks it fills, the callbacks it adds, the depth
+// The canvas module: the frame steps and callbacks it adds, the depth
 // test mode each hook sets, the registry's dirty sets and the release of
 // every canvas's batches.
 #include "Runtime/core/log/CallbackArray.h"
@@ -7,8 +7,10 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/camera/StandaloneRenderCanvases.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/ui/UITestSupport.h"
@@ -40,15 +42,19 @@ bool ListHas(const CameraCallbackArray& list, void (*fn)(Camera&))
 }
 } // namespace
 
-TEST_F(CanvasModuleTest, RegistrationFillsTheSixHooksAndBothCallbacks)
+TEST_F(CanvasModuleTest, RegistrationAddsTheFrameStepsAndBothCallbacks)
 {
-    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    EXPECT_EQ(hooks.slots[kHookCanvasRenderKind2], &UI::QueueWorldCanvases);
-    EXPECT_EQ(hooks.slots[kHookCanvasRenderKind1], &UI::QueueCameraCanvases);
-    EXPECT_EQ(hooks.slots[kHookCanvasScreenOverlay], &UI::RenderOverlayCanvases);
-    EXPECT_EQ(hooks.slots[kHookCanvasUpdate], &UI::UpdateCanvasRects);
-    EXPECT_EQ(hooks.slots[kHookCanvasPerCanvasPass], &UI::UpdateCameraCanvasPlacement);
-    EXPECT_EQ(hooks.slots[kHookCanvasWillRender], &UI::PrepareCanvasesForRendering);
+    EXPECT_EQ(FindPlayerLoopCallback(kStagePreRender, kOrderCanvas), &UI::QueueWorldCanvases);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageRenderQueue, kOrderCanvas), &UI::QueueCameraCanvases);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageRenderOverlay, kOrderCanvas), &UI::RenderOverlayCanvases);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageEarlyUpdate, kOrderCanvas), &UI::UpdateCanvasRects);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvas), &UI::UpdateCanvasRects);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvasPlacement), &UI::UpdateCameraCanvasPlacement);
+    EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvasWillRender), &UI::PrepareCanvasesForRendering);
+    const StandaloneRenderCanvases* standalone = Service<StandaloneRenderCanvases>::Get();
+    ASSERT_NE(standalone, nullptr);
+    EXPECT_EQ(standalone->placeCameraCanvases, &UI::UpdateCameraCanvasPlacement);
+    EXPECT_EQ(standalone->prepareForRendering, &UI::PrepareCanvasesForRendering);
     EXPECT_TRUE(ListHas(GetGlobalCallbacks().beforeStandaloneRender, &UI::QueueCanvasesForCamera));
     const CallbackArray& device = GetGfxDeviceModuleCallbacks().canvas;
     bool found = false;

@@ -5,9 +5,9 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
 {
@@ -82,16 +82,6 @@ void StartDirector()
 {
     if (g_Manager == nullptr)
         g_Manager = new DirectorManager();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookDirectorStage0] = &PhaseHook<kDirectorPhaseFixedEvaluate>;
-    hooks.slots[kHookDirectorStage1] = &PhaseHook<kDirectorPhaseFixedWrite>;
-    hooks.slots[kHookDirectorStage2] = &PhaseHook<kDirectorPhaseAfterUpdate>;
-    hooks.slots[kHookDirectorStage3] = &PhaseHook<kDirectorPhaseEvaluate>;
-    hooks.slots[kHookDirectorStage4] = &PhaseHook<kDirectorPhaseWrite>;
-    hooks.slots[kHookDirectorStage5] = &PhaseHook<kDirectorPhaseAfterLateUpdate>;
-    hooks.slots[kHookDirectorStage6] = &PhaseHook<kDirectorPhaseAfterGI>;
-    hooks.slots[kHookDirectorPrepareFrame] = &AdvancePerFrameHook;
-    hooks.slots[kHookDirectorPrepareFixedStep] = &AdvanceFixedHook;
 }
 
 void StopDirector()
@@ -114,6 +104,16 @@ void RegisterDirector()
 {
     AddClassRegistrationRows(kDirectorClassRows);
     AddStartupShutdownEntry(&StartDirectorEntry, &StopDirectorEntry, 0, nullptr);
+    // Every step does nothing while no director manager exists.
+    AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderDirector, &AdvancePerFrameHook);
+    AddPlayerLoopCallback(kStageFixedStepBegin, kOrderDirector, &AdvanceFixedHook);
+    AddPlayerLoopCallback(kStageFixedUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseFixedEvaluate>);
+    AddPlayerLoopCallback(kStageFixedUpdateEnd, kOrderDirector, &PhaseHook<kDirectorPhaseFixedWrite>);
+    AddPlayerLoopCallback(kStageUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseAfterUpdate>);
+    AddPlayerLoopCallback(kStageAnimation, kOrderDirector, &PhaseHook<kDirectorPhaseEvaluate>);
+    AddPlayerLoopCallback(kStageAnimation, kOrderDirectorWrite, &PhaseHook<kDirectorPhaseWrite>);
+    AddPlayerLoopCallback(kStageLateUpdate, kOrderDirector, &PhaseHook<kDirectorPhaseAfterLateUpdate>);
+    AddPlayerLoopCallback(kStagePreRenderDevice, kOrderDirector, &PhaseHook<kDirectorPhaseAfterGI>);
 }
 
 // DirectorGraph

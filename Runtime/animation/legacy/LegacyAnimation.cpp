@@ -6,11 +6,11 @@
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +126,14 @@ void ForEachClipCurve(AnimationClip& clip, F&& f)
           c.curve.GetKeyCount() > 0);
 }
 
+// The loop's animation steps run only between the class's start and clean-up.
+bool gClassUp = false;
+
+void UpdateWhileClassUp()
+{
+    if (gClassUp)
+        Animation::UpdateAll();
+}
 } // namespace
 
 // ---- class set-up and the manager -------------------------------------------------------------------------------
@@ -176,18 +184,14 @@ void Animation::InitializeClass()
     InitHead(FixedList());
     static const AnimationClipChanged kClipChanged{&OnLegacyClipChanged};
     Service<const AnimationClipChanged>::Set(&kClipChanged);
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookAnimationUnused] = &Animation::UpdateAll;
-    hooks.slots[kHookAnimationUpdate] = &Animation::UpdateAll;
+    gClassUp = true;
     CreateAnimationStateNetworkProvider();
 }
 
 void Animation::CleanupClass()
 {
     DestroyAnimationStateNetworkProvider();
-    PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    hooks.slots[kHookAnimationUnused] = nullptr;
-    hooks.slots[kHookAnimationUpdate] = nullptr;
+    gClassUp = false;
     Service<const AnimationClipChanged>::Set(nullptr);
     InitHead(FrameList());
     InitHead(FixedList());
@@ -954,4 +958,10 @@ void Animation::SampleAndWrite()
     const int mask = m_AnimatedChannels | (m_AnimatePhysics ? 0x10 : 0);
     for (Transform* t : m_AnimatedTransforms)
         t->SendTransformChanged(mask);
+}
+
+void AddLegacyAnimationLoopSteps()
+{
+    AddPlayerLoopCallback(kStageFixedAnimation, kOrderLegacyAnimation, &UpdateWhileClassUp);
+    AddPlayerLoopCallback(kStageAnimation, kOrderLegacyAnimation, &UpdateWhileClassUp);
 }

@@ -118,7 +118,7 @@ public:
     // The manager's lists (intrusive heads).
     static ManagerNode& FrameList();
     static ManagerNode& FixedList();
-    // The player-loop hook: updates the list of the running step.
+    // Updates the list of the running step (the fixed one inside a fixed step).
     static void UpdateAll();
 
     const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
@@ -181,3 +181,7 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
         if (m_CullingType == 2 || m_CullingType == 3)
             m_CullingType = kCullBasedOnRenderers;
 }
+
+// The legacy animation's player-loop steps (the fixed step's and the frame's),
+// added by the animation module's registration.
+void AddLegacyAnimationLoopSteps();

@@ -11,6 +11,7 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/Skybox.h"
+#include "Runtime/camera/StandaloneRenderCanvases.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
@@ -32,7 +33,6 @@
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -753,9 +753,11 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
     // The canvases are placed and rebuilt for this camera as in a frame.
-    for (const PlayerLoopHookSlot slot : {kHookCanvasPerCanvasPass, kHookCanvasWillRender})
-        if (PlayerLoopHook hook = GetPlayerLoopHooks().slots[slot])
-            hook();
+    if (const StandaloneRenderCanvases* canvases = Service<StandaloneRenderCanvases>::Get())
+    {
+        canvases->placeCameraCanvases();
+        canvases->prepareForRendering();
+    }
     GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
     CameraManager& manager = GetCameraManager();
     CameraRenderOldState old;

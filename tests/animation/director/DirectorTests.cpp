@@ -2,7 +2,7 @@
 // lists and callback tables, time advances, topology checks and releases.
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +85,20 @@ protected:
 };
 } // namespace
 
-TEST_F(DirectorTest, ThePlayerClassIsAnAbstractBehaviourAndTheHooksAreSet)
+TEST_F(DirectorTest, ThePlayerClassIsAnAbstractBehaviourAndTheLoopStepsAreSet)
 {
     EnsureClassRegistered(kClassDirectorPlayer);
     EXPECT_STREQ(ClassIDToName(kClassDirectorPlayer), "DirectorPlayer");
     EXPECT_EQ(GetSuperClassID(kClassDirectorPlayer), kClassBehaviour);
-    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-    for (int slot = kHookDirectorStage2; slot <= kHookDirectorPrepareFixedStep; ++slot)
-        EXPECT_NE(hooks.slots[slot], nullptr) << slot;
+    const PlayerLoopCallbackEntry kSteps[] = {
+        {kStagePreFixedUpdate, kOrderDirector, nullptr},  {kStageFixedStepBegin, kOrderDirector, nullptr},
+        {kStageFixedUpdate, kOrderDirector, nullptr},     {kStageFixedUpdateEnd, kOrderDirector, nullptr},
+        {kStageUpdate, kOrderDirector, nullptr},          {kStageAnimation, kOrderDirector, nullptr},
+        {kStageAnimation, kOrderDirectorWrite, nullptr},  {kStageLateUpdate, kOrderDirector, nullptr},
+        {kStagePreRenderDevice, kOrderDirector, nullptr},
+    };
+    for (const PlayerLoopCallbackEntry& step : kSteps)
+        EXPECT_NE(FindPlayerLoopCallback(step.stage, step.order), nullptr) << step.stage << " " << step.order;
 }
 
 TEST_F(DirectorTest, PlayersOfOnePhaseShareOneCallbackCall)

@@ -6,8 +6,8 @@
 
 #include "Platform/ambrel/New.h"
 #include "Platform/gamekit/GameKit.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/online/GameCenter.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
@@ -261,7 +261,7 @@ TEST_F(SocialGameCenterTest, ThreeQueuedAnswersArriveInThreeFramesInOrder)
     Frame();
     EXPECT_EQ(gCalls, (std::vector<std::string>{"A:true", "B:true", "A:true"}));
     // The loop's end-of-frame step is the drain.
-    EXPECT_NE(GetPlayerLoopHooks().slots[kHookEndOfFrame], nullptr);
+    EXPECT_NE(FindPlayerLoopCallback(kStageEndOfFrame, kOrderOnline), nullptr);
 }
 
 TEST_F(SocialGameCenterTest, ALeaderboardQueryFillsTheBoardAndEndsLoading)

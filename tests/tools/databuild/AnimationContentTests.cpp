@@ -3,22 +3,21 @@
 // character's Animator walks Idle, Blink and Squash at the layout's times,
 // driving its blend-shape weights and bone scales, and the prop's legacy
 // clip turns and bobs it.
-#include <gtest/gtest.h>
-
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/objects/PlayerLoopHooks.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/AnimationContent.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace
@@ -96,11 +95,14 @@ protected:
         gClock.deltaTime = kStep;
         gClock.curTime += kStep;
         gClock.insideFixedStep = false;
-        const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
-        for (int slot : {kHookDirectorPrepareFrame, kHookDirectorStage2, kHookDirectorStage3, kHookAnimationUpdate,
-                         kHookDirectorStage4})
-            if (hooks.slots[slot] != nullptr)
-                hooks.slots[slot]();
+        const PlayerLoopCallbackEntry kSteps[] = {
+            {kStagePreFixedUpdate, kOrderDirector, nullptr}, {kStageUpdate, kOrderDirector, nullptr},
+            {kStageAnimation, kOrderDirector, nullptr},      {kStageAnimation, kOrderLegacyAnimation, nullptr},
+            {kStageAnimation, kOrderDirectorWrite, nullptr},
+        };
+        for (const PlayerLoopCallbackEntry& step : kSteps)
+            if (PlayerLoopCallback fn = FindPlayerLoopCallback(step.stage, step.order))
+                fn();
     }
     // Frames until the clock reads t.
     void RunTo(float t)

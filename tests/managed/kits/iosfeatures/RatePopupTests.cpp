@@ -9,6 +9,7 @@
 #include "managed/kits/iosfeatures/RatePopup.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/NativeRatePopup.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/managed/kits/KitTestWorld.h"
 
 namespace ratetest
@@ -58,12 +59,12 @@ protected:
         ResetNativeRatePopup();
         DispatchNativeMessages(GetNativeMessageQueue());
         // The player's loop delivers the queue as the platform layer has it do.
-        savedHook = GetPlayerPlatformHooks().dispatchNativeMessages;
-        GetPlayerPlatformHooks().dispatchNativeMessages = [] { DispatchNativeMessages(GetNativeMessageQueue()); };
+        savedHook = ReplacePlayerLoopCallback(kStageSceneUpdated, kOrderPlatform,
+                                              [] { DispatchNativeMessages(GetNativeMessageQueue()); });
     }
     void TearDown() override
     {
-        GetPlayerPlatformHooks().dispatchNativeMessages = savedHook;
+        ReplacePlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, savedHook);
         if (VE::EngineObject::op_Implicit(NativeReceiver::s_Instance))
             VE::EngineObject::DestroyImmediate(NativeReceiver::s_Instance->get_gameObject());
         NativeReceiver::s_PendingRatePopup = nullptr;
