@@ -40,7 +40,7 @@ public:
 };
 
 // What the audio module asks of the player, which stores its table with
-// Service<AudioPlayerQueries>::Set when it registers. Unset (or a null
+// Service<const AudioPlayerQueries>::Set when it registers. Unset (or a null
 // entry), audio reads a running player, default settings and no plugins.
 struct AudioEffectDefinition;
 struct PlayerAudioSettings

@@ -47,7 +47,7 @@ template <class T> T ClampSetting(T value, T low, T high)
 const AudioPlayerQueries& PlayerQueries()
 {
     static const AudioPlayerQueries kNone;
-    const AudioPlayerQueries* queries = Service<AudioPlayerQueries>::Get();
+    const AudioPlayerQueries* queries = Service<const AudioPlayerQueries>::Get();
     return queries != nullptr ? *queries : kNone;
 }
 

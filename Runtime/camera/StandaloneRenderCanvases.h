@@ -1,7 +1,7 @@
 #pragma once
 // What a camera's standalone render asks of the canvases: placed and rebuilt
 // for that camera as a frame's late update does. The canvas module provides
-// it through Service<StandaloneRenderCanvases> when it registers; without it
+// it through Service<const StandaloneRenderCanvases> when it registers; without it
 // the camera renders without that step.
 struct StandaloneRenderCanvases
 {

@@ -81,7 +81,7 @@ void RegisterPlatformLayer()
         &ShellKeyboardHide,
         [] { SendHardwareStatistics(GetPlayerState()); },
     };
-    Service<PlayerPlatformHooks>::Set(&player);
+    Service<const PlayerPlatformHooks>::Set(&player);
     AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderPlatform, &ProcessApplicationEvents);
     AddPlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, &DispatchQueuedNativeMessages);
 

@@ -85,6 +85,6 @@ void RegisterMeshes()
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     AddTerrainStaticsStartupEntry();
     static RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
-    Service<RendererServiceFunctions>::Set(&services);
+    Service<const RendererServiceFunctions>::Set(&services);
     AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

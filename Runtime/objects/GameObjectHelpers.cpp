@@ -44,7 +44,7 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     const PrimitiveRow& row = kPrimitives[type];
     GameObject& go = CreateGameObject(name, "MeshFilter", row.collider, "MeshRenderer", nullptr);
 
-    const RendererServiceFunctions* services = Service<RendererServiceFunctions>::Get();
+    const RendererServiceFunctions* services = Service<const RendererServiceFunctions>::Get();
     Component* filter = go.FindComponentDerivedFrom(kClassMeshFilter);
     if (filter != nullptr && services != nullptr && services->setMeshFilterMesh != nullptr)
     {
@@ -66,7 +66,7 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     }
 
     Component* renderer = go.FindComponentDerivedFrom(kClassRenderer);
-    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    const ShaderQueries* shaders = Service<const ShaderQueries>::Get();
     if (renderer != nullptr && services != nullptr && services->getMaterialCount != nullptr &&
         services->setMaterial != nullptr && shaders != nullptr && shaders->getDefaultMaterialID != nullptr)
     {
@@ -213,7 +213,7 @@ void InitializeNewObject(Object& obj)
 
 int PropertyNameToID(ICallString name)
 {
-    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    const ShaderQueries* shaders = Service<const ShaderQueries>::Get();
     if (name.IsNull() || shaders == nullptr || shaders->internPropertyName == nullptr)
         return -1;
     return shaders->internPropertyName(name.ToUTF8().c_str());

@@ -13,20 +13,20 @@ std::map<std::string, std::string>& AssetBundleScenes()
 
 GameClock GetGameClock()
 {
-    const PlayerServiceFunctions* player = Service<PlayerServiceFunctions>::Get();
+    const PlayerServiceFunctions* player = Service<const PlayerServiceFunctions>::Get();
     return player != nullptr && player->getGameClock != nullptr ? player->getGameClock() : GameClock();
 }
 
 Object* GetBuiltinResource(ClassID classID, const std::string& name)
 {
-    const PlayerServiceFunctions* player = Service<PlayerServiceFunctions>::Get();
+    const PlayerServiceFunctions* player = Service<const PlayerServiceFunctions>::Get();
     return player != nullptr && player->getBuiltinResource != nullptr ? player->getBuiltinResource(classID, name)
                                                                       : nullptr;
 }
 
 void MarkReachableForCollector(InstanceID id, GenericSlowGarbageCollector& collector)
 {
-    const PlayerServiceFunctions* player = Service<PlayerServiceFunctions>::Get();
+    const PlayerServiceFunctions* player = Service<const PlayerServiceFunctions>::Get();
     if (player != nullptr && player->markReachable != nullptr)
         player->markReachable(id, collector);
 }
@@ -36,7 +36,7 @@ EngineString GetAssetBundleScenePath(const std::string& sceneName)
     auto it = AssetBundleScenes().find(sceneName);
     if (it != AssetBundleScenes().end())
         return EngineString(it->second);
-    const AssetBundleSceneResolver* resolver = Service<AssetBundleSceneResolver>::Get();
+    const AssetBundleSceneResolver* resolver = Service<const AssetBundleSceneResolver>::Get();
     return resolver != nullptr && resolver->scenePath != nullptr ? resolver->scenePath(sceneName) : EngineString();
 }
 

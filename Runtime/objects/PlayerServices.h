@@ -2,8 +2,8 @@
 // What the object model asks of the player and loading: the clocks, the
 // built-in resources, the unused-asset collector's marking step and the
 // scenes of loaded asset bundles. The player stores its table with
-// Service<PlayerServiceFunctions>::Set when it registers (the online module
-// its scene lookup, Service<AssetBundleSceneResolver>); read from any thread
+// Service<const PlayerServiceFunctions>::Set when it registers (the online module
+// its scene lookup, Service<const AssetBundleSceneResolver>); read from any thread
 // afterwards. Unset, the calls answer what they answer without a player: a
 // zero clock, no built-in resource, nothing to mark and no bundle scene.
 #include "Runtime/core/memory/EngineString.h"

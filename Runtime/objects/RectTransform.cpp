@@ -163,13 +163,13 @@ void RectTransform::ContextReset()
     if (go == nullptr)
         return;
     Velto::Component* renderer = go->FindComponentExact(kClassSpriteRenderer);
-    const RendererServiceFunctions* services = Service<RendererServiceFunctions>::Get();
+    const RendererServiceFunctions* services = Service<const RendererServiceFunctions>::Get();
     if (renderer == nullptr || services == nullptr || services->getSpriteRendererSprite == nullptr)
         return;
     Rectf rect;
     float pixelsToUnits = 0.0f;
     AABB bounds;
-    const SpriteQueries* sprites = Service<SpriteQueries>::Get();
+    const SpriteQueries* sprites = Service<const SpriteQueries>::Get();
     Sprite* sprite = services->getSpriteRendererSprite(*renderer);
     if (sprite == nullptr || sprites == nullptr || sprites->getGeometryOf == nullptr ||
         !sprites->getGeometryOf(sprite, rect, pixelsToUnits, bounds))

@@ -23,13 +23,13 @@ void StartupOnline(void*)
 {
     CreateAssetBundleManager();
     static AssetBundleSceneResolver resolver = {&StreamedScenePath};
-    Service<AssetBundleSceneResolver>::Set(&resolver);
+    Service<const AssetBundleSceneResolver>::Set(&resolver);
     StartupWebStreams();
 }
 
 void ShutdownOnline(void*)
 {
-    Service<AssetBundleSceneResolver>::Set(nullptr);
+    Service<const AssetBundleSceneResolver>::Set(nullptr);
     ShutdownWebStreams();
     DestroyCachingManager();
     DestroyAssetBundleManager();

@@ -210,7 +210,7 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::IntegrateSingle(LevelLoadingState& state)
 {
-    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    const PlayerPlatformHooks* platform = Service<const PlayerPlatformHooks>::Get();
     if (platform != nullptr && platform->hideKeyboard != nullptr)
         platform->hideKeyboard();
     std::set<Object*> keep;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // What the player asks of the engine's platform layer outside the frame's
-// stages, provided through Service<PlayerPlatformHooks> when it registers;
+// stages, provided through Service<const PlayerPlatformHooks> when it registers;
 // a missing service or a null entry is skipped.
 struct PlayerPlatformHooks
 {

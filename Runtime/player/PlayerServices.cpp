@@ -41,6 +41,6 @@ void ProvidePlayerServices()
         &GetPluginCount,
         &GetPluginAudioEffectDefinitions,
     };
-    Service<PlayerServiceFunctions>::Set(&player);
-    Service<AudioPlayerQueries>::Set(&audio);
+    Service<const PlayerServiceFunctions>::Set(&player);
+    Service<const AudioPlayerQueries>::Set(&audio);
 }

@@ -292,7 +292,7 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    const PlayerPlatformHooks* platform = Service<const PlayerPlatformHooks>::Get();
     if (platform != nullptr && platform->sendHardwareStatistics != nullptr)
         platform->sendHardwareStatistics();
     const EngineString error = PlayerLoadGlobalManagers("mainData", ~0u);
@@ -403,7 +403,7 @@ bool PlayerCleanup(bool force)
         audio->OnPlayerCleanup();
     GetGlobalCallbacks().playerCleanup.Invoke();
     ReleasePreloadOperationQueue();
-    const PlayerPlatformHooks* platform = Service<PlayerPlatformHooks>::Get();
+    const PlayerPlatformHooks* platform = Service<const PlayerPlatformHooks>::Get();
     if (platform != nullptr && platform->syncPreferences != nullptr)
         platform->syncPreferences();
     CleanupEngine();

@@ -62,5 +62,5 @@ void RegisterShaders()
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     Service<const GfxClientShaderHooks>::Set(&Prismel::GetShaderSystemClientHooks());
     static ShaderQueries queries = {&GetDefaultMaterialInstanceID, &FastPropertyName::IndexForName};
-    Service<ShaderQueries>::Set(&queries);
+    Service<const ShaderQueries>::Set(&queries);
 }

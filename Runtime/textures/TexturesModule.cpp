@@ -133,7 +133,7 @@ void RegisterTextures()
 {
     AddClassRegistrationRows(kTexturesClassRows);
     static SpriteQueries sprites = {&SpriteGeometryOf};
-    Service<SpriteQueries>::Set(&sprites);
+    Service<const SpriteQueries>::Set(&sprites);
     Service<const SpriteOutlineGeneration>::Set(&kSpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);
     SetGfxResourceReloader(kGfxReloadRenderTextures, &ReleaseRenderTextures);

@@ -394,5 +394,5 @@ void RegisterCanvas()
     AddPlayerLoopCallback(kStageRenderQueue, kOrderCanvas, &UI::QueueCameraCanvases);
     AddPlayerLoopCallback(kStageRenderOverlay, kOrderCanvas, &UI::RenderOverlayCanvases);
     static StandaloneRenderCanvases standalone = {&UI::UpdateCameraCanvasPlacement, &UI::PrepareCanvasesForRendering};
-    Service<StandaloneRenderCanvases>::Set(&standalone);
+    Service<const StandaloneRenderCanvases>::Set(&standalone);
 }

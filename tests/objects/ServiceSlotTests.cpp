@@ -78,21 +78,21 @@ protected:
     }
     void TearDown() override
     {
-        Service<PlayerServiceFunctions>::Set(m_Player);
+        Service<const PlayerServiceFunctions>::Set(m_Player);
         Service<IGfxDeviceServices>::Set(m_Device);
         SetCollisionConverter(&CollisionRecordToManaged);
         Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
     }
 
-    PlayerServiceFunctions* const m_Player = Service<PlayerServiceFunctions>::Get();
+    const PlayerServiceFunctions* const m_Player = Service<const PlayerServiceFunctions>::Get();
     IGfxDeviceServices* const m_Device = Service<IGfxDeviceServices>::Get();
 };
 } // namespace
 
 TEST_F(ObjectModelSlots, EveryOwnerFillsItsSlotWhenItRegisters)
 {
-    const PlayerServiceFunctions* player = Service<PlayerServiceFunctions>::Get();
-    const ShaderQueries* shaders = Service<ShaderQueries>::Get();
+    const PlayerServiceFunctions* player = Service<const PlayerServiceFunctions>::Get();
+    const ShaderQueries* shaders = Service<const ShaderQueries>::Get();
     ASSERT_NE(player, nullptr);
     ASSERT_NE(shaders, nullptr);
     const struct
@@ -115,7 +115,7 @@ TEST_F(ObjectModelSlots, EveryOwnerFillsItsSlotWhenItRegisters)
 TEST_F(ObjectModelSlots, PlayerCallsGoThroughTheSlotAndAnEmptySlotAnswersAsWithoutAPlayer)
 {
     PlayerServiceFunctions standIn = StandInPlayer();
-    Service<PlayerServiceFunctions>::Set(&standIn);
+    Service<const PlayerServiceFunctions>::Set(&standIn);
     EXPECT_EQ(GetGameClock().frameCount, 7);
     EXPECT_EQ(GetGameClock().deltaTime, 0.25f);
     EXPECT_EQ(GetBuiltinResource(kClassShader, "Any"), reinterpret_cast<Object*>(&gSentinel));
@@ -124,7 +124,7 @@ TEST_F(ObjectModelSlots, PlayerCallsGoThroughTheSlotAndAnEmptySlotAnswersAsWitho
     PlayerServiceFunctions empty;
     for (PlayerServiceFunctions* table : {&empty, static_cast<PlayerServiceFunctions*>(nullptr)})
     {
-        Service<PlayerServiceFunctions>::Set(table);
+        Service<const PlayerServiceFunctions>::Set(table);
         const GameClock clock = GetGameClock();
         EXPECT_EQ(clock.frameCount, 0);
         EXPECT_EQ(clock.curTime, 0.0);

@@ -1,6 +1,6 @@
 #pragma once
 // A test's own copy of a table of function pointers held in a slot
-// (Service<T>, Runtime/core/base/Service.h), for replacing a few entries:
+// (Service<const T>, Runtime/core/base/Service.h), for replacing a few entries:
 // Override stores a copy of the table the slot holds (null entries when it
 // holds none) in the slot and returns it; Restore, or the end of the scope,
 // puts the previous table back. Main thread.
@@ -20,9 +20,9 @@ public:
     {
         if (!m_Active)
         {
-            m_Previous = Service<T>::Get();
+            m_Previous = Service<const T>::Get();
             m_Table = m_Previous != nullptr ? *m_Previous : T();
-            Service<T>::Set(&m_Table);
+            Service<const T>::Set(&m_Table);
             m_Active = true;
         }
         return m_Table;
@@ -32,13 +32,13 @@ public:
     {
         if (!m_Active)
             return;
-        Service<T>::Set(m_Previous);
+        Service<const T>::Set(m_Previous);
         m_Active = false;
     }
 
 private:
     T m_Table{};
-    T* m_Previous = nullptr;
+    const T* m_Previous = nullptr;
     bool m_Active = false;
 };
 } // namespace velto::test

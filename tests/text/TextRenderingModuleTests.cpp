@@ -123,7 +123,9 @@ TEST_F(TextRenderingModuleTest, WithoutACacheNothingIsLaidOutAndTheHooksDoNothin
                                    1.0f, 0),
               nullptr);
     module->FlushCache();
-    GetPlayerLoopHooks().slots[kHookTextCacheAging]();
+    const PlayerLoopCallback age = FindPlayerLoopCallback(kStageEarlyUpdate, kOrderText);
+    ASSERT_NE(age, nullptr);
+    age();
     GetGlobalCallbacks().levelLoadFinished.Invoke();
     EXPECT_EQ(gFlushes + gAges, 0) << "the counting table is out of the slot";
 }

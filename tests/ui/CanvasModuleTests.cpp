@@ -51,7 +51,7 @@ TEST_F(CanvasModuleTest, RegistrationAddsTheFrameStepsAndBothCallbacks)
     EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvas), &UI::UpdateCanvasRects);
     EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvasPlacement), &UI::UpdateCameraCanvasPlacement);
     EXPECT_EQ(FindPlayerLoopCallback(kStageLateUpdate, kOrderCanvasWillRender), &UI::PrepareCanvasesForRendering);
-    const StandaloneRenderCanvases* standalone = Service<StandaloneRenderCanvases>::Get();
+    const StandaloneRenderCanvases* standalone = Service<const StandaloneRenderCanvases>::Get();
     ASSERT_NE(standalone, nullptr);
     EXPECT_EQ(standalone->placeCameraCanvases, &UI::UpdateCameraCanvasPlacement);
     EXPECT_EQ(standalone->prepareForRendering, &UI::PrepareCanvasesForRendering);

@@ -753,7 +753,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
     UpdateRendererSceneRegistrations();
     GetRendererScene().RefreshDirtyBounds();
     // The canvases are placed and rebuilt for this camera as in a frame.
-    if (const StandaloneRenderCanvases* canvases = Service<StandaloneRenderCanvases>::Get())
+    if (const StandaloneRenderCanvases* canvases = Service<const StandaloneRenderCanvases>::Get())
     {
         canvases->placeCameraCanvases();
         canvases->prepareForRendering();
