@@ -599,7 +599,7 @@ bool IsConsoleRoutedToSystemLog()
 }
 
 // ---- rendering-API choice -----------------------------------------------------------------------
-void SetGLESContextFactory(GLESContextFactory factory)
+void SetGLESContextFactoryForTests(GLESContextFactory factory)
 {
     g_GLESContextFactory = factory;
 }

@@ -160,9 +160,9 @@ bool IsConsoleRoutedToSystemLog();
 
 // ---- the rendering-API choice ---------------------------------------------------------
 // The graphics device's context maker for an OpenGL ES API level; null when
-// none can be made. Until a device module installs one, none can.
+// none can be made. The engine's maker by default; tests replace it.
 typedef void* (*GLESContextFactory)(int api);
-void SetGLESContextFactory(GLESContextFactory factory);
+void SetGLESContextFactoryForTests(GLESContextFactory factory);
 void* ShellGetGLESContext();
 void* ShellGetMetalBundle();
 void* ShellGetMetalDevice();

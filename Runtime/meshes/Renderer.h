@@ -289,15 +289,6 @@ protected:
     int16_t m_SortingLayer = 0;
 };
 
-// A drawn component of a subsystem that is not built yet: a renderer that
-// draws nothing, for the class rows that still stand in for one.
-class PlaceholderRenderer : public Renderer
-{
-public:
-    PlaceholderRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(kRendererParticle, label, mode) {}
-    void Render(int, const VertexChannelBindings&) override {}
-};
-
 uint32_t ComputeSortingKey(int16_t layerValue, int16_t order);
 
 inline const Renderer* BaseRenderer::AsComponentRenderer() const

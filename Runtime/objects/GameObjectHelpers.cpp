@@ -256,18 +256,8 @@ Object* InstanceIDToAnyObject(InstanceID id)
     return InstanceIDToObject(id);
 }
 
-namespace
-{
-// Written at registration, before any physics step reports.
-CollisionConverter gCollisionConverter = nullptr;
-} // namespace
-
-void SetCollisionConverter(CollisionConverter converter)
-{
-    gCollisionConverter = converter;
-}
-
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record)
 {
-    return gCollisionConverter != nullptr ? gCollisionConverter(record) : nullptr;
+    const CollisionConverter* converter = Service<const CollisionConverter>::Get();
+    return converter != nullptr ? converter->convert(record) : nullptr;
 }

@@ -3,6 +3,7 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ScriptingTypes.h"
@@ -51,8 +52,11 @@ void InitializeNewObject(Object& obj);
 // managed classes are missing. Physics fills the converter when it registers;
 // without physics the answer is null.
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
-typedef ScriptingObjectPtr (*CollisionConverter)(const CollisionRecord* record);
-void SetCollisionConverter(CollisionConverter converter);
+// Provided as Service<const CollisionConverter>.
+struct CollisionConverter
+{
+    ScriptingObjectPtr (*convert)(const CollisionRecord* record);
+};
 
 // -1 for a null string; else the interned shader property index.
 int PropertyNameToID(ICallString name);

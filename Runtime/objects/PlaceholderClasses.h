@@ -7,14 +7,6 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/Texture.h"
 
-class PlaceholderBehaviour : public Behaviour
-{
-public:
-    PlaceholderBehaviour(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    void RegisterWithManagers() override {}
-    void UnregisterFromManagers() override {}
-};
-
 class PlaceholderTexture : public Texture
 {
 public:

@@ -48,7 +48,8 @@ void RegisterPhysics2D()
     AddModuleRegistrationRows(kPhysics2DModuleRows);
     AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics2D, &Physics2DFixedStepHook);
     AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics2D, &Physics2DInterpolateHook);
-    SetCollisionConverter(&CollisionRecordToManaged);
+    static const CollisionConverter kCollisionConverter{&CollisionRecordToManaged};
+    Service<const CollisionConverter>::Set(&kCollisionConverter);
 }
 
 void Physics2DFixedStepHook()

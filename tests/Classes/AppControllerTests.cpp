@@ -83,7 +83,7 @@ protected:
     {
         GetShellFlags() = ShellFlags();
         ResetRenderingAPISelection();
-        SetGLESContextFactory(nullptr);
+        SetGLESContextFactoryForTests(nullptr);
         RunLoop::Main().Reset();
         RunLoop::Main().UseManualClock(true);
         UIApplication::SharedApplication().Reset();
@@ -103,7 +103,7 @@ protected:
         controller.reset();
         RunLoop::Main().Reset();
         UIApplication::SharedApplication().Reset();
-        SetGLESContextFactory(nullptr);
+        SetGLESContextFactoryForTests(nullptr);
     }
     // Launch, become active and let the scheduled start run.
     void Start()
@@ -273,7 +273,7 @@ TEST_F(AppController, RenderingAPIChoiceFollowsThePreferenceAndTheSystemVersion)
     EXPECT_EQ(g_Assertions.back(),
               "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
 
-    SetGLESContextFactory(FakeContextFactory);
+    SetGLESContextFactoryForTests(FakeContextFactory);
     std::fill(std::begin(g_ContextRequests), std::end(g_ContextRequests), 0);
     engine.apis = {4, 3, 2};
     controller->SelectRenderingAPI();

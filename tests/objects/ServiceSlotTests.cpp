@@ -80,7 +80,8 @@ protected:
     {
         Service<const PlayerServiceFunctions>::Set(m_Player);
         Service<IGfxDeviceServices>::Set(m_Device);
-        SetCollisionConverter(&CollisionRecordToManaged);
+        static const CollisionConverter kPhysics{&CollisionRecordToManaged};
+        Service<const CollisionConverter>::Set(&kPhysics);
         Texture::SetSamplerSettingsApplier(&ApplyBaseTextureSettings);
     }
 
@@ -156,16 +157,16 @@ TEST_F(ObjectModelSlots, DeviceCallsGoThroughTheSlotAndAnEmptySlotHasNoDevice)
 
 TEST_F(ObjectModelSlots, CollisionsAndSamplersReachTheirOwnersThroughTheSlot)
 {
-    SetCollisionConverter(
-        [](const CollisionRecord* record)
-        {
-            gCalls.converted = record;
-            return reinterpret_cast<ScriptingObjectPtr>(&gSentinel);
-        });
+    static const CollisionConverter kRecording{[](const CollisionRecord* record)
+                                               {
+                                                   gCalls.converted = record;
+                                                   return reinterpret_cast<ScriptingObjectPtr>(&gSentinel);
+                                               }};
+    Service<const CollisionConverter>::Set(&kRecording);
     CollisionRecord record{};
     EXPECT_EQ(ConvertCollisionToManaged(&record), reinterpret_cast<ScriptingObjectPtr>(&gSentinel));
     EXPECT_EQ(gCalls.converted, &record);
-    SetCollisionConverter(nullptr);
+    Service<const CollisionConverter>::Set(nullptr);
     EXPECT_EQ(ConvertCollisionToManaged(&record), nullptr) << "no managed collision without physics";
 
     PlainTexture* texture = velto::NewWithLabel<PlainTexture>(kMemTexture, kMemTexture, kCreateObjectDefault);
