@@ -3,6 +3,7 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "tests/support/LinearColorSpace.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
@@ -50,19 +51,11 @@ class LinearColorSpace
 public:
     LinearColorSpace()
     {
-        static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
-                                                                        {
-                                                                            space = kLinearColorSpace;
-                                                                            return true;
-                                                                        }};
-        Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
-        static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
-        Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
+        velto::test::ProvideLinearColorSpace();
     }
     ~LinearColorSpace()
     {
-        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
-        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
+        velto::test::ClearColorSpaceSlots();
     }
 };
 

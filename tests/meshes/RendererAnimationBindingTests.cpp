@@ -2,6 +2,7 @@
 // bound values read and write.
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/core/math/ColorSpace.h"
+#include "tests/support/LinearColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
@@ -147,8 +148,7 @@ protected:
         for (Material* m : materials)
             DestroySingleObject(m);
         Service<IRendererEmissionReceiver>::Set(nullptr);
-        Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
-        Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
+        velto::test::ClearColorSpaceSlots();
     }
     BoundCurve Bind(const char* attribute)
     {
@@ -165,14 +165,7 @@ protected:
     }
     static void UseLinearSpace()
     {
-        static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
-                                                                        {
-                                                                            space = kLinearColorSpace;
-                                                                            return true;
-                                                                        }};
-        Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
-        static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
-        Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
+        velto::test::ProvideLinearColorSpace();
     }
 
     std::unique_ptr<IAnimationBinding> binding{CreateRendererAnimationBinding(kBindingRendererMaterialProperty)};

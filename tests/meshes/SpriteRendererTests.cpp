@@ -1,6 +1,7 @@
 // SpriteRenderer: render data from the sprite source, batched runs of at most
 // 2048 indices, the per-renderer external-alpha variant, colours and bounds.
 #include "Runtime/core/math/ColorSpace.h"
+#include "tests/support/LinearColorSpace.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/BatchVertexTransform.h"
@@ -269,17 +270,9 @@ TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)
 {
     SpriteRenderer* renderer = MakeSprite(6);
     renderer->SetColor(ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
-    static const PlayerSettingsColorSpaceSource kSettingsColorSpace{[](int32_t& space)
-                                                                    {
-                                                                        space = kLinearColorSpace;
-                                                                        return true;
-                                                                    }};
-    Service<const PlayerSettingsColorSpaceSource>::Set(&kSettingsColorSpace);
-    static const GraphicsColorSpaceCapabilitySource kLinearCapable{[] { return true; }};
-    Service<const GraphicsColorSpaceCapabilitySource>::Set(&kLinearCapable);
+    velto::test::ProvideLinearColorSpace();
     const Color32 linear = renderer->GetVertexColor();
-    Service<const PlayerSettingsColorSpaceSource>::Set(nullptr);
-    Service<const GraphicsColorSpaceCapabilitySource>::Set(nullptr);
+    velto::test::ClearColorSpaceSlots();
     EXPECT_EQ(linear, Color32(55, 55, 55, 128));
     EXPECT_EQ(renderer->GetVertexColor(), Color32(128, 128, 128, 128));
 
