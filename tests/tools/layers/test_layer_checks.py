@@ -21,12 +21,8 @@ SCRIPTS = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else
 CXX = os.environ.get("CXX") or shutil.which("c++") or "g++"
 
 
-def write_tree(root, files):
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from planted_tree import write_tree  # noqa: E402
 
 
 def run(*command):
