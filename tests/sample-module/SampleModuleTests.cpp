@@ -1,8 +1,6 @@
 // The sample module plugged in as any module is: its registration function
 // runs once, after the engine's, before the classes are set up and the loop
 // first runs. Each test checks one thing it registered.
-#include "tests/sample-module/SampleModule.h"
-
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -11,6 +9,7 @@
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
+#include "tests/sample-module/SampleModule.h"
 #include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
