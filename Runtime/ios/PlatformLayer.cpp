@@ -82,8 +82,15 @@ void RegisterPlatformLayer()
         [] { SendHardwareStatistics(GetPlayerState()); },
     };
     Service<const PlayerPlatformHooks>::Set(&player);
-    AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderPlatform, &ProcessApplicationEvents);
-    AddPlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, &DispatchQueuedNativeMessages);
+    // The touch start-up registers the layer again to refill its slots; its
+    // loop steps are added once.
+    static bool loopStepsAdded = false;
+    if (!loopStepsAdded)
+    {
+        loopStepsAdded = true;
+        AddPlayerLoopCallback(kStagePreFixedUpdate, kOrderPlatform, &ProcessApplicationEvents);
+        AddPlayerLoopCallback(kStageSceneUpdated, kOrderPlatform, &DispatchQueuedNativeMessages);
+    }
 
     static const QualityPreferenceSource kQualityPreferences{&PreferenceInt};
     Service<const QualityPreferenceSource>::Set(&kQualityPreferences);
