@@ -75,7 +75,7 @@ void RegisterPlatformLayer()
     injection.key = &InjectedKey;
     SetInputInjectionHandlers(injection);
 
-    static PlayerPlatformHooks player = {
+    static const PlayerPlatformHooks player = {
         &SyncPreferences,
         &ShutdownTouchInput,
         &ShellKeyboardHide,

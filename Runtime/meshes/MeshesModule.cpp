@@ -84,7 +84,7 @@ void RegisterMeshes()
     SetGfxResourceOwner(kGfxOwnerMeshes, &Mesh::ReleaseAllDeviceBuffers, &Mesh::ReloadAllForNewDevice);
     AddStartupShutdownEntry(&CreateBillboards, &DestroyBillboards, kBillboardStartupOrder, nullptr);
     AddTerrainStaticsStartupEntry();
-    static RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
+    static const RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
     Service<const RendererServiceFunctions>::Set(&services);
     AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

@@ -22,7 +22,7 @@ EngineString StreamedScenePath(const std::string& scene)
 void StartupOnline(void*)
 {
     CreateAssetBundleManager();
-    static AssetBundleSceneResolver resolver = {&StreamedScenePath};
+    static const AssetBundleSceneResolver resolver = {&StreamedScenePath};
     Service<const AssetBundleSceneResolver>::Set(&resolver);
     StartupWebStreams();
 }

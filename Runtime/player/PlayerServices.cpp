@@ -30,12 +30,12 @@ PlayerAudioSettings ReadAudioSettings()
 
 void ProvidePlayerServices()
 {
-    static PlayerServiceFunctions player = {
+    static const PlayerServiceFunctions player = {
         &ReadGameClock,
         &FindBuiltinResource,
         &GenericSlowGarbageCollector::MarkReachable,
     };
-    static AudioPlayerQueries audio = {
+    static const AudioPlayerQueries audio = {
         &GetPlayerPause,
         &ReadAudioSettings,
         &GetPluginCount,

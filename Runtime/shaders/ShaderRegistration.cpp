@@ -61,6 +61,6 @@ void RegisterShaders()
     SetGfxResourceReloader(kGfxReloadShaders, &Shader::ReloadAllShaders);
     SetGfxResourceOwner(kGfxOwnerShaders, &Shader::ReleaseAllShaderPrograms, &Shader::ReloadAllShaders);
     Service<const GfxClientShaderHooks>::Set(&Prismel::GetShaderSystemClientHooks());
-    static ShaderQueries queries = {&GetDefaultMaterialInstanceID, &FastPropertyName::IndexForName};
+    static const ShaderQueries queries = {&GetDefaultMaterialInstanceID, &FastPropertyName::IndexForName};
     Service<const ShaderQueries>::Set(&queries);
 }

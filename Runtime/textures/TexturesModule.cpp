@@ -132,7 +132,7 @@ const ClassRegistrationRow kTexturesClassRows[] = {
 void RegisterTextures()
 {
     AddClassRegistrationRows(kTexturesClassRows);
-    static SpriteQueries sprites = {&SpriteGeometryOf};
+    static const SpriteQueries sprites = {&SpriteGeometryOf};
     Service<const SpriteQueries>::Set(&sprites);
     Service<const SpriteOutlineGeneration>::Set(&kSpriteOutline);
     SetGfxResourceReloader(kGfxReloadTextures, &ReloadTextures);

@@ -393,6 +393,6 @@ void RegisterCanvas()
     AddPlayerLoopCallback(kStagePreRender, kOrderCanvas, &UI::QueueWorldCanvases);
     AddPlayerLoopCallback(kStageRenderQueue, kOrderCanvas, &UI::QueueCameraCanvases);
     AddPlayerLoopCallback(kStageRenderOverlay, kOrderCanvas, &UI::RenderOverlayCanvases);
-    static StandaloneRenderCanvases standalone = {&UI::UpdateCameraCanvasPlacement, &UI::PrepareCanvasesForRendering};
+    static const StandaloneRenderCanvases standalone = {&UI::UpdateCameraCanvasPlacement, &UI::PrepareCanvasesForRendering};
     Service<const StandaloneRenderCanvases>::Set(&standalone);
 }
