@@ -201,6 +201,11 @@ struct Method
     const Type* returnType;
     std::vector<const Type*> params;
     Invoker invoker;
+    // The C++ function behind the invoker, callable as R(void* self, A...),
+    // and the address naming that signature (detail::kSignatureTag), for
+    // dispatch that calls an implementation directly; null for raw methods.
+    void (*body)();
+    const void* bodySignature;
     // The method this one overrides or implements, when virtual.
     const Method* baseMethod;
     std::vector<Class*> attributes;

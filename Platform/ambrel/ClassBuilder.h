@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/ambrel/Ambrel.h"
+#include "Platform/ambrel/Ref.h"
 #include "Runtime/core/utility/InternalCallAbi.h"
 
 namespace ambrel
@@ -60,6 +61,8 @@ TypeRef TypeRefOf()
         r.byRef = true;
         return r;
     }
+    else if constexpr (IsRef<std::remove_cv_t<T>>::value)
+        return TypeRefOf<typename std::remove_cv_t<T>::element_type*>();
     else if constexpr (std::is_pointer_v<T>)
     {
         using P = std::remove_cv_t<std::remove_pointer_t<T>>;
@@ -130,6 +133,8 @@ decltype(auto) Arg(void* p)
         return *static_cast<std::remove_reference_t<A>*>(p);
     else if constexpr (std::is_pointer_v<A> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<A>>>)
         return static_cast<A>(p);
+    else if constexpr (IsRef<std::remove_cv_t<A>>::value)
+        return std::remove_cv_t<A>(static_cast<typename std::remove_cv_t<A>::element_type*>(p));
     else
         return *static_cast<std::remove_cv_t<A>*>(p);
 }
@@ -140,6 +145,8 @@ Object* Result(const Method* method, R&& value)
     using V = std::remove_cvref_t<R>;
     if constexpr (std::is_pointer_v<V> && std::is_base_of_v<Object, std::remove_pointer_t<V>>)
         return value;
+    else if constexpr (IsRef<V>::value)
+        return value.Get();
     else if constexpr (std::is_same_v<V, Iterator>)
         return value.ToEnumerator();
     else
@@ -149,6 +156,10 @@ Object* Result(const Method* method, R&& value)
     }
 }
 
+// The address that names a C++ signature R(A...) of a method body.
+template <typename Signature>
+inline constexpr char kSignatureTag = 0;
+
 template <auto Fn, typename Sig = decltype(Fn)>
 struct InvokerFor;
 
@@ -156,6 +167,7 @@ template <auto Fn, typename R, typename... A>
 struct InvokerFor<Fn, R (*)(A...)>
 {
     static constexpr bool kInstance = false;
+    static constexpr const void* kSignature = nullptr;
     static TypeRef Return() { return TypeRefOf<R>(); }
     static std::vector<TypeRef> Params() { return {TypeRefOf<A>()...}; }
     static Object* Call(const Method* m, void*, [[maybe_unused]] void** args)
@@ -179,6 +191,8 @@ template <auto Fn, typename R, typename C, typename... A>
 struct InvokerFor<Fn, R (C::*)(A...)>
 {
     static constexpr bool kInstance = true;
+    static constexpr const void* kSignature = &kSignatureTag<R(A...)>;
+    static R Direct(void* self, A... args) { return (static_cast<C*>(self)->*Fn)(std::forward<A>(args)...); }
     static TypeRef Return() { return TypeRefOf<R>(); }
     static std::vector<TypeRef> Params() { return {TypeRefOf<A>()...}; }
     static Object* Call(const Method* m, void* target, [[maybe_unused]] void** args)
@@ -211,6 +225,8 @@ struct SelfInvokerFor;
 template <auto Fn, typename R, typename S, typename... A>
 struct SelfInvokerFor<Fn, R (*)(S*, A...)>
 {
+    static constexpr const void* kSignature = &kSignatureTag<R(A...)>;
+    static R Direct(void* self, A... args) { return Fn(static_cast<S*>(self), std::forward<A>(args)...); }
     static TypeRef Return() { return TypeRefOf<R>(); }
     static std::vector<TypeRef> Params() { return {TypeRefOf<A>()...}; }
     static Object* Call(const Method* m, void* target, [[maybe_unused]] void** args)
@@ -262,6 +278,9 @@ struct MethodDef
     std::vector<TypeRef> params;
     Invoker invoker;
     std::vector<TypeRef> attributes;
+    // The invoker's C++ function for direct dispatch (Method::body).
+    void (*body)() = nullptr;
+    const void* bodySignature = nullptr;
 };
 
 enum class ClassKind : uint8_t
@@ -339,7 +358,10 @@ public:
         using I = detail::InvokerFor<Fn>;
         if (!I::kInstance)
             flags |= kMethodStatic;
-        return AddMethod(MethodDef{name, flags, false, I::Return(), I::Params(), &I::Call, {}});
+        void (*body)() = nullptr;
+        if constexpr (I::kInstance)
+            body = reinterpret_cast<void (*)()>(&I::Direct);
+        return AddMethod(MethodDef{name, flags, false, I::Return(), I::Params(), &I::Call, {}, body, I::kSignature});
     }
     // An instance method written as a free function taking `this` first.
     template <auto Fn>
@@ -347,11 +369,17 @@ public:
     {
         using I = detail::SelfInvokerFor<Fn>;
         return AddMethod(MethodDef{name, static_cast<uint16_t>(flags & ~kMethodStatic), false, I::Return(), I::Params(),
-                                   &I::Call, {}});
+                                   &I::Call, {}, reinterpret_cast<void (*)()>(&I::Direct), I::kSignature});
     }
     // A method without a body: interface and abstract methods.
     ClassBuilder& AbstractMethod(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params,
                                  uint16_t flags = kMethodPublic | kMethodVirtual | kMethodAbstract);
+    // An interface method declared by its C++ type (InterfaceMethod, Virtual.h).
+    template <typename M>
+    ClassBuilder& Abstract(uint16_t flags = kMethodPublic | kMethodVirtual | kMethodAbstract)
+    {
+        return AddMethod(MethodDef{M::kName, flags, false, M::Return(), M::Params(), nullptr, {}});
+    }
     // A method whose signature is given by name (members of generic
     // definitions taking "!0") and whose invoker reads the argument pointers
     // itself.

@@ -19,6 +19,10 @@ bool Instantiable(const Class* k)
     return k->elementType != kElementSzArray && k->elementType != kElementVoid;
 }
 
+} // namespace
+
+namespace internal
+{
 // Appends the UTF-16 form of a UTF-8 text; malformed bytes become U+FFFD.
 void DecodeUTF8(const unsigned char* s, size_t n, std::u16string& out)
 {
@@ -120,7 +124,7 @@ String* NewString(const char* utf8, size_t byteLength)
 {
     std::u16string text;
     if (utf8)
-        DecodeUTF8(reinterpret_cast<const unsigned char*>(utf8), byteLength, text);
+        internal::DecodeUTF8(reinterpret_cast<const unsigned char*>(utf8), byteLength, text);
     return NewStringUTF16(text.data(), text.size());
 }
 

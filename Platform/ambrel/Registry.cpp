@@ -481,6 +481,8 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
                 m->params.push_back(t ? t : &reg.objectClass->byValue);
             }
             m->invoker = md.invoker;
+            m->body = md.body;
+            m->bodySignature = md.bodySignature;
             m->baseMethod = nullptr;
             for (const TypeRef& a : md.attributes)
                 if (Class* ak = linker.Resolve(a, context.c_str()))

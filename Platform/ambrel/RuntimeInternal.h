@@ -8,6 +8,8 @@
 
 namespace ambrel::internal
 {
+// Appends the UTF-16 form of a UTF-8 text; malformed bytes become U+FFFD.
+void DecodeUTF8(const unsigned char* s, size_t n, std::u16string& out);
 struct Registry
 {
     std::vector<Image*> images; // corlib first, then in registration order

@@ -32,11 +32,6 @@ void RaiseArgument(const char* message)
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "ArgumentException", message));
 }
 
-void RaiseNullReference()
-{
-    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "NullReferenceException", ""));
-}
-
 // ---- VeltoEngine.Object ----------------------------------------------------
 bool EngineObject::CompareBaseObjects(EngineObject* lhs, EngineObject* rhs)
 {

@@ -9,11 +9,17 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/New.h"
+#include "Platform/ambrel/Strings.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/MathTypes.h"
 
 namespace VeltoEngine
 {
 using ambrel::SystemType;
+// Fields, locals and parameters of managed classes hold Ref<T>: its truth
+// test and comparison follow the destroyed-object rule of engine objects.
+using ambrel::Ref;
+using ambrel::RaiseNullReference;
 
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
@@ -64,7 +70,6 @@ SystemType* TypeOf()
 }
 [[noreturn]] void RaiseInvalidCast(const ambrel::Class* from, const ambrel::Class* to);
 [[noreturn]] void RaiseArgument(const char* message);
-[[noreturn]] void RaiseNullReference();
 // A cast that tests the type: null stays null, another class throws
 // InvalidCastException.
 template <typename T>
