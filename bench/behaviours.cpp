@@ -1,11 +1,17 @@
 // Script components per frame: the update pass over 10,000 behaviours with an
 // empty Update, and 10,000 coroutines that yield null, stepped by the
 // delayed-call pass for 100 frames, side by side with one no-argument
-// ScriptingInvocation (goals: Update at most 2x, a coroutine step at most 4x),
-// and the update pass beside an empty C++ virtual call per object.
+// ScriptingInvocation (goals: Update at most 1x, a coroutine step at most 3x),
+// and the update pass beside an empty C++ virtual call per object. Beside
+// them, what managed code pays per reference and per virtual call: a
+// reference's truth test and member access against a raw pointer with the
+// same checks written out (goal: at most 1.1x), and a virtual call
+// dispatched from the registration block against the look-up-then-invoke
+// function it replaces (goal: at most 1x).
 #include "managed/engine-api/Behaviours.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Virtual.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -46,8 +52,21 @@ struct Yielder : VeltoEngine::MonoBehaviour
             co_yield nullptr;
     }
 };
+
+// A managed virtual method with a base body and one override.
+struct Shape : ambrel::Object
+{
+    int32_t size;
+    void Grow() { size += 1; }
+};
+struct Square : Shape
+{
+    void Grow() { size += 2; }
+};
 } // namespace benchscripts
 
+AMBREL_MANAGED_NAME(benchscripts::Shape, "Bench", "Shape")
+AMBREL_MANAGED_NAME(benchscripts::Square, "Bench", "Square")
 AMBREL_MANAGED_NAME(benchscripts::EmptyUpdate, "Bench", "EmptyUpdate")
 AMBREL_MANAGED_NAME(benchscripts::Yielder, "Bench", "Yielder")
 
@@ -59,6 +78,12 @@ AMBREL_REGISTER(BenchBehaviours)
     DefineClass<benchscripts::Yielder>("Assembly - Bench.dll", "Bench", "Yielder")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&benchscripts::Yielder::YieldNull>("YieldNull");
+    DefineClass<benchscripts::Shape>("Assembly - Bench.dll", "Bench", "Shape")
+        .Field("size", &benchscripts::Shape::size)
+        .Method<&benchscripts::Shape::Grow>("Grow", kMethodPublic | kMethodVirtual);
+    DefineClass<benchscripts::Square>("Assembly - Bench.dll", "Bench", "Square")
+        .Parent("Bench", "Shape")
+        .Method<&benchscripts::Square::Grow>("Grow", kMethodPublic | kMethodVirtual);
 }
 
 namespace benchpeer
@@ -305,19 +330,166 @@ void BM_DelayedCallsOnly(benchmark::State& state)
     DestroyBehaviours(owners);
 }
 BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- references and virtual calls ----------------------------------------
+// Managed objects live in a managed array held by a GC handle, where the
+// collector sees them.
+template <typename T>
+ambrel::ArrayOf<T*>* NewHeldArray(int count)
+{
+    auto* array = static_cast<ambrel::ArrayOf<T*>*>(ambrel::NewArray(ambrel::ClassOf<T>(), static_cast<uintptr_t>(count)));
+    ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(array));
+    return array;
+}
+
+ambrel::ArrayOf<benchscripts::EmptyUpdate*>* ManagedBehaviours(const std::vector<MonoBehaviour*>& behaviours)
+{
+    auto* array = NewHeldArray<benchscripts::EmptyUpdate>(static_cast<int>(behaviours.size()));
+    for (size_t i = 0; i < behaviours.size(); ++i)
+        (*array)[i] = reinterpret_cast<benchscripts::EmptyUpdate*>(behaviours[i]->GetInstance());
+    return array;
+}
+
+void BM_ReferenceTestAndAccess(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours("EmptyUpdate", kBehaviours);
+    auto* objects = ManagedBehaviours(behaviours);
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (uintptr_t i = 0; i < objects->length; ++i)
+        {
+            ambrel::Ref<benchscripts::EmptyUpdate> r = (*objects)[i];
+            if (r)
+                sum += r->m_InstanceID;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyBehaviours(behaviours);
+}
+BENCHMARK(BM_ReferenceTestAndAccess)->Unit(benchmark::kMicrosecond);
+
+void BM_RawPointerTestAndAccess(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours("EmptyUpdate", kBehaviours);
+    auto* objects = ManagedBehaviours(behaviours);
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (uintptr_t i = 0; i < objects->length; ++i)
+        {
+            benchscripts::EmptyUpdate* p = (*objects)[i];
+            if (VeltoEngine::EngineObject::op_Implicit(p))
+            {
+                if (p == nullptr)
+                    ambrel::RaiseNullReference();
+                sum += p->m_InstanceID;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    DestroyBehaviours(behaviours);
+}
+BENCHMARK(BM_RawPointerTestAndAccess)->Unit(benchmark::kMicrosecond);
+
+// Half the shapes override Grow, half run the base body, interleaved.
+ambrel::ArrayOf<benchscripts::Shape*>* MixedShapes()
+{
+    static ambrel::ArrayOf<benchscripts::Shape*>* shapes = nullptr;
+    if (shapes == nullptr)
+    {
+        shapes = NewHeldArray<benchscripts::Shape>(kBehaviours);
+        for (int i = 0; i < kBehaviours; ++i)
+            (*shapes)[size_t(i)] = i % 2 == 0 ? ambrel::New<benchscripts::Shape>() : ambrel::New<benchscripts::Square>();
+    }
+    return shapes;
+}
+
+// The hand-written form the dispatch replaces: the base method found once,
+// the override looked up per call, then invoked.
+void CallGrowByHand(benchscripts::Shape* self)
+{
+    if (self == nullptr)
+        ambrel::RaiseNullReference();
+    static const ambrel::Method* const base = ambrel::DeclaredMethod(ambrel::ClassOf<benchscripts::Shape>(), "Grow", 0);
+    const ambrel::Method* m = nullptr;
+    if (self->klass != base->klass)
+        if (const ambrel::Method* found = ambrel::GetVirtualMethod(self->klass, base);
+            found != nullptr && found != base && found->invoker != nullptr)
+            m = found;
+    if (m == nullptr)
+    {
+        self->Grow();
+        return;
+    }
+    ambrel::Object* exception = nullptr;
+    ambrel::Invoke(m, self, nullptr, &exception);
+    if (exception != nullptr)
+        ambrel::Raise(exception);
+}
+
+template <bool kGenerated>
+void VirtualCalls(benchmark::State& state)
+{
+    if (!StartWorld())
+    {
+        state.SkipWithError("the managed runtime did not start");
+        return;
+    }
+    auto* shapes = MixedShapes();
+    for (auto _ : state)
+        for (uintptr_t i = 0; i < shapes->length; ++i)
+        {
+            benchscripts::Shape* shape = (*shapes)[i];
+            if constexpr (kGenerated)
+                ambrel::CallVirtual<&benchscripts::Shape::Grow>(shape);
+            else
+                CallGrowByHand(shape);
+        }
+    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_GeneratedVirtualCall(benchmark::State& state)
+{
+    VirtualCalls<true>(state);
+}
+BENCHMARK(BM_GeneratedVirtualCall)->Unit(benchmark::kMicrosecond);
+void BM_HandThunkVirtualCall(benchmark::State& state)
+{
+    VirtualCalls<false>(state);
+}
+BENCHMARK(BM_HandThunkVirtualCall)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 namespace
 {
 const BenchPair kPairs[] = {
     {"empty Update per behaviour vs one invocation", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
-     "BM_InvocationNoArguments@ns_per_call", 2.0},
+     "BM_InvocationNoArguments@ns_per_call", 1.0},
     {"empty Update per behaviour vs a C++ virtual call", "BM_UpdatePassEmptyUpdate@ns_per_behaviour",
      "BM_VirtualUpdateLoop@ns_per_behaviour", 0.0},
     {"coroutine step vs one invocation", "BM_CoroutinesYieldingNull/iterations:3@ns_per_step",
-     "BM_InvocationNoArguments@ns_per_call", 4.0},
+     "BM_InvocationNoArguments@ns_per_call", 3.0},
     {"delayed-call step vs one invocation", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
      "BM_InvocationNoArguments@ns_per_call", 0.0},
+    {"reference test and member access vs a raw pointer with the same checks",
+     "BM_ReferenceTestAndAccess@ns_per_object", "BM_RawPointerTestAndAccess@ns_per_object", 1.1},
+    {"generated virtual call vs the hand-written thunk", "BM_GeneratedVirtualCall@ns_per_call",
+     "BM_HandThunkVirtualCall@ns_per_call", 1.0},
 };
 } // namespace
 

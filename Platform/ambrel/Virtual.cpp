@@ -38,31 +38,33 @@ std::mutex& CacheMutex()
 }
 } // namespace
 
-const Method* DispatchCache::Find(const Class* klass, const Method* base, bool interfaceCall)
+const DispatchEntry* DispatchCache::FindAndKeep(const Class* klass, const Method* base, bool interfaceCall,
+                                                const void* signature)
 {
-    for (int i = 0; i < kWays; ++i)
-    {
-        const DispatchEntry* e = m_Entries[i].load(std::memory_order_acquire);
-        if (e == nullptr)
-            break;
-        if (e->klass == klass)
-            return e->method;
-    }
     const Method* found = Lookup(klass, base, interfaceCall);
+    // A value type's body takes its data, not the box dispatch found it on.
+    void (*body)() = found != nullptr && found->bodySignature == signature && found->body != nullptr &&
+                             (found->klass == nullptr || !found->klass->valueType)
+                         ? found->body
+                         : nullptr;
     std::lock_guard<std::mutex> lock(CacheMutex());
     for (int i = 0; i < kWays; ++i)
     {
         const DispatchEntry* e = m_Entries[i].load(std::memory_order_relaxed);
         if (e != nullptr && e->klass == klass)
-            break;
+            return e;
         if (e == nullptr)
         {
             // Kept for the process, as classes are; reachable from the cache.
-            m_Entries[i].store(new DispatchEntry{klass, found}, std::memory_order_release);
-            break;
+            e = new DispatchEntry{klass, found, body};
+            m_Entries[i].store(e, std::memory_order_release);
+            return e;
         }
     }
-    return found;
+    // A class beyond the cached ones: its own entry, for this call only.
+    thread_local DispatchEntry overflow;
+    overflow = DispatchEntry{klass, found, body};
+    return &overflow;
 }
 
 const Method* RegisteredMethod(const Class* klass, Invoker invoker, const char* what)

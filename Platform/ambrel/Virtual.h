@@ -30,6 +30,7 @@ struct DispatchEntry
 {
     const Class* klass;
     const Method* method; // null: the class runs the base body
+    void (*body)();       // the method's C++ body when callable with the site's signature
 };
 
 // A few classes' implementations of one method, read without a lock; a class
@@ -37,9 +38,22 @@ struct DispatchEntry
 class DispatchCache
 {
 public:
-    const Method* Find(const Class* klass, const Method* base, bool interfaceCall);
+    // signature: the kSignatureTag of the caller's R(A...).
+    const DispatchEntry* Find(const Class* klass, const Method* base, bool interfaceCall, const void* signature)
+    {
+        for (int i = 0; i < kWays; ++i)
+        {
+            const DispatchEntry* e = m_Entries[i].load(std::memory_order_acquire);
+            if (e == nullptr)
+                break;
+            if (e->klass == klass)
+                return e;
+        }
+        return FindAndKeep(klass, base, interfaceCall, signature);
+    }
 
 private:
+    const DispatchEntry* FindAndKeep(const Class* klass, const Method* base, bool interfaceCall, const void* signature);
     static constexpr int kWays = 8;
     std::atomic<const DispatchEntry*> m_Entries[kWays] = {};
 };
@@ -55,10 +69,19 @@ const Method* InterfaceDeclaredMethod(const Class* klass, const char* name, size
 class FrameScope
 {
 public:
-    explicit FrameScope(const Method* method) { PushFrame(method); }
-    ~FrameScope() { PopFrame(); }
+    // The invoker's own push and pop (Ambrel.h, InvokePrepared), inline.
+    explicit FrameScope(const Method* method) : m_Depth(internal::tFrameStack.depth)
+    {
+        if (m_Depth < internal::FrameStack::kMaxFrames)
+            internal::tFrameStack.frames[m_Depth] = method;
+        internal::tFrameStack.depth = m_Depth + 1;
+    }
+    ~FrameScope() { internal::tFrameStack.depth = m_Depth; }
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    int m_Depth;
 };
 
 template <typename A> void* ArgumentPointer(A& value)
@@ -88,15 +111,15 @@ Object* InvokeOrRaise(const Method* method, void* target, void** args);
 
 // Runs an implementation found by dispatch: directly when it was registered
 // from C++ with this signature, through the invoker otherwise.
-template <typename R, typename... A> R RunImplementation(const Method* method, void* target, A... args)
+template <typename R, typename... A> R RunImplementation(const DispatchEntry* entry, void* target, A... args)
 {
-    // A value type's body takes its data, not the box dispatch found it on.
-    if (method->bodySignature == &kSignatureTag<R(A...)> && !method->klass->valueType)
+    const Method* method = entry->method;
+    if (entry->body != nullptr)
     {
         FrameScope frame(method);
         try
         {
-            return reinterpret_cast<R (*)(void*, A...)>(method->body)(target, std::forward<A>(args)...);
+            return reinterpret_cast<R (*)(void*, A...)>(entry->body)(target, std::forward<A>(args)...);
         }
         catch (const ManagedException&)
         {
@@ -128,10 +151,11 @@ template <auto Fn, typename R, typename C, typename... A> struct VirtualOf<Fn, R
         return base;
     }
     static R Run(C* self, A... args) { return (self->*Fn)(std::forward<A>(args)...); }
-    static R Dispatch(const Method* m, C* self, A... args)
+    static R Dispatch(const DispatchEntry* e, C* self, A... args)
     {
-        return RunImplementation<R, A...>(m, self, std::forward<A>(args)...);
+        return RunImplementation<R, A...>(e, self, std::forward<A>(args)...);
     }
+    static constexpr const void* kSignature = &kSignatureTag<R(A...)>;
     static inline DispatchCache cache;
 };
 template <auto Fn, typename R, typename C, typename... A>
@@ -148,8 +172,13 @@ template <auto Fn, typename S, typename... Args> decltype(auto) CallVirtual(S* s
     typename V::Self* target = self;
     if (target == nullptr) [[unlikely]]
         RaiseNullReference();
-    if (const Method* m = V::cache.Find(target->klass, V::Base(), false))
-        return V::Dispatch(m, target, std::forward<Args>(args)...);
+    const Method* base = V::Base();
+    // The class that declares the body runs it: no lookup.
+    if (target->klass == base->klass)
+        return V::Run(target, std::forward<Args>(args)...);
+    const detail::DispatchEntry* e = V::cache.Find(target->klass, base, false, V::kSignature);
+    if (e->method != nullptr)
+        return V::Dispatch(e, target, std::forward<Args>(args)...);
     return V::Run(target, std::forward<Args>(args)...);
 }
 template <auto Fn, typename S, typename... Args> decltype(auto) CallVirtual(const Ref<S>& self, Args&&... args)
@@ -173,10 +202,10 @@ template <typename I, InternalCallName Name, typename R, typename... A> struct I
     {
         if (target == nullptr) [[unlikely]]
             RaiseNullReference();
-        const Method* m = cache.Find(target->klass, Declared(), true);
-        if (m == nullptr) [[unlikely]]
+        const detail::DispatchEntry* e = cache.Find(target->klass, Declared(), true, &detail::kSignatureTag<R(A...)>);
+        if (e->method == nullptr) [[unlikely]]
             RaiseNullReference();
-        return detail::RunImplementation<R, A...>(m, target, std::forward<A>(args)...);
+        return detail::RunImplementation<R, A...>(e, target, std::forward<A>(args)...);
     }
     template <typename T> static R Call(const Ref<T>& target, A... args)
     {
