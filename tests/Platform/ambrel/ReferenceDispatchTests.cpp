@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace refdispatch
 {
@@ -69,6 +70,12 @@ ambrel::Object* RawDescribe(const ambrel::Method* m, void*, void** args)
     return ambrel::Box(m->returnType->klass, &result);
 }
 
+// More classes than a call site keeps: the ones beyond are looked up per call.
+template <int N> struct Numbered : Shape
+{
+    int32_t Describe(int32_t scale) { return N * 100 + sides * scale; }
+};
+
 struct ICounter
 {
     using Count = ambrel::InterfaceMethod<ICounter, "Count", int32_t(int32_t)>;
@@ -89,6 +96,18 @@ AMBREL_MANAGED_NAME(refdispatch::Square, "RefTests", "Square")
 AMBREL_MANAGED_NAME(refdispatch::Tile, "RefTests", "Tile")
 AMBREL_MANAGED_NAME(refdispatch::Faulty, "RefTests", "Faulty")
 AMBREL_MANAGED_NAME(refdispatch::Raw, "RefTests", "Raw")
+#define REFTESTS_NUMBERED(N) AMBREL_MANAGED_NAME(refdispatch::Numbered<N>, "RefTests", "Numbered" #N)
+REFTESTS_NUMBERED(1)
+REFTESTS_NUMBERED(2)
+REFTESTS_NUMBERED(3)
+REFTESTS_NUMBERED(4)
+REFTESTS_NUMBERED(5)
+REFTESTS_NUMBERED(6)
+REFTESTS_NUMBERED(7)
+REFTESTS_NUMBERED(8)
+REFTESTS_NUMBERED(9)
+REFTESTS_NUMBERED(10)
+#undef REFTESTS_NUMBERED
 AMBREL_MANAGED_NAME(refdispatch::ICounter, "RefTests", "ICounter")
 AMBREL_MANAGED_NAME(refdispatch::Apples, "RefTests", "Apples")
 AMBREL_MANAGED_NAME(refdispatch::NotCounting, "RefTests", "NotCounting")
@@ -118,6 +137,14 @@ AMBREL_REGISTER(ReferenceDispatchTests)
     DefineClass<Raw>(dll, "RefTests", "Raw")
         .Parent("RefTests", "Shape")
         .RawMethod("Describe", TypeRefOf<int32_t>(), {TypeRefOf<int32_t>()}, &RawDescribe, kVirtual);
+    [&]<int... N>(std::integer_sequence<int, N...>)
+    {
+        (DefineClass<Numbered<N + 1>>(dll, "RefTests", ManagedName<Numbered<N + 1>>::name)
+             .Parent("RefTests", "Shape")
+             .template Method<&Numbered<N + 1>::Describe>("Describe", kVirtual),
+         ...);
+    }
+    (std::make_integer_sequence<int, 10>{});
     DefineInterface(dll, "RefTests", "ICounter").Abstract<ICounter::Count>();
     DefineClass<Apples>(dll, "RefTests", "Apples").Implements("RefTests", "ICounter").Method<&Apples::Count>("Count");
     DefineClass<NotCounting>(dll, "RefTests", "NotCounting");
@@ -218,6 +245,20 @@ TEST_F(ReferenceDispatch, VirtualCallsReachTheOverrideOfTheirClass)
     }
     EXPECT_EQ(ExceptionName([] { ambrel::CallVirtual<&Shape::Describe>(static_cast<Shape*>(nullptr), 1); }),
               "NullReferenceException");
+}
+
+TEST_F(ReferenceDispatch, ClassesBeyondTheKeptOnesStillReachTheirOverrides)
+{
+    Shape* shapes[] = {ambrel::New<Numbered<1>>(), ambrel::New<Numbered<2>>(), ambrel::New<Numbered<3>>(),
+                       ambrel::New<Numbered<4>>(), ambrel::New<Numbered<5>>(), ambrel::New<Numbered<6>>(),
+                       ambrel::New<Numbered<7>>(), ambrel::New<Numbered<8>>(), ambrel::New<Numbered<9>>(),
+                       ambrel::New<Numbered<10>>()};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 10; ++i)
+        {
+            shapes[i]->sides = 1;
+            EXPECT_EQ(ambrel::CallVirtual<&Shape::Describe>(shapes[i], 1), (i + 1) * 100 + 1) << i;
+        }
 }
 
 TEST_F(ReferenceDispatch, AnOverrideRunsUnderItsManagedFrame)
