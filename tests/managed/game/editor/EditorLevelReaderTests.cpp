@@ -4,11 +4,15 @@
 // level as the saved text would give it.
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"
+#include "managed/game/level/LevelDescription.h"
 #include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/PieceData.h"
 #include "managed/game/level/PlayLevelLoader.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
+#include "managed/game/services/Json.h"
 #include "tests/managed/game/editor/EditorTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +86,31 @@ protected:
         return play;
     }
 
+    VE::GameObject* Create(const char* kind, Vector3 position)
+    {
+        EditorObject* prefab = FindEditorPrefab(Str(kind));
+        EXPECT_NE(prefab, nullptr) << kind;
+        level->CreateObject(prefab->get_gameObject(), position, Quaternion::get_identity());
+        return EditorSelection::selected->get_gameObject();
+    }
+
+    // Each part of the two descriptions, so that a difference names its place.
+    static void ExpectSame(const LevelFile::LevelDescription& handed, const LevelFile::LevelDescription& read)
+    {
+        ASSERT_EQ(handed.entries.size(), read.entries.size());
+        for (size_t i = 0; i < handed.entries.size(); ++i)
+            EXPECT_TRUE(handed.entries[i] == read.entries[i]) << "entry " << i;
+        EXPECT_TRUE(handed == read) << "the header";
+    }
+
     // A fresh copy of the play prefab, its loader given the text.
     bool PlayText(const std::string& text)
     {
         auto* copy = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(level->playPrefab));
-        return copy->GetComponent<PlayLevelLoader>()->LoadLevelText(Str(text.c_str()));
+        const bool loaded = copy->GetComponent<PlayLevelLoader>()->LoadLevelText(Str(text.c_str()));
+        // Gone before a frame runs its controller.
+        VE::EngineObject::DestroyImmediate(copy);
+        return loaded;
     }
 };
 
@@ -162,6 +186,45 @@ TEST_F(EditorLevelReader, EachReaderReportsItsFirstReasonOnceWithItsOwnText)
     }
 }
 
+// The editor hands the loader, without text, what reading its saved text gives.
+TEST_F(EditorLevelReader, PlayingHandsOverWhatTheSavedTextReadsAs)
+{
+    VE::GameObject* box = Create("Box", {1.25f, -2.5f, 0});
+    box->get_transform()->set_rotation(Quaternion::Euler(0, 0, 30));
+    box->get_transform()->set_localScale({2, 0.5f, 1});
+    Create("Counted", {-1, 1, 0})->GetComponent<CountedObjects>()->count = 4;
+    auto* shaded = Create("Shaded", {0, 3, 0})->GetComponent<ShadedAngle>();
+    shaded->angle = 135.1f;
+    shaded->size = 2.5f;
+    shaded->color = VE::Color{0.25f, 0.5f, 0.7f, 1.0f};
+    Create("Tinted", {2, 2, 0})->GetComponent<TintColor>()->color = VE::Color{0.1f, 0.2f, 0.3f, 0.4f};
+    LevelPiece* piece = Create("Piece", {-3, -3, 0})->GetComponentInChildren<LevelPiece>();
+    const std::string points = R"({"x":0.5,"y":-1,"z":0,"points":[)"
+                               R"({"x":0,"y":0,"z":0,"inX":-1,"inY":0,"inZ":0,"outX":1,"outY":0,"outZ":0},)"
+                               R"({"x":3.3,"y":0,"z":0,"inX":0,"inY":-1,"inZ":0,"outX":0,"outY":1,"outZ":0}]})";
+    piece->RestoreData(PieceData::AsMap(Json::Deserialize(Str(points.c_str()))));
+    world.Frames(2);
+    level->levelName = Str("Hills");
+    level->throwsLeft = 7;
+    level->gravityScale = 0.3f;
+    level->marker->set_position({2.1f, -4, 0});
+
+    const LevelFile::LevelDescription handed = level->Describe();
+    ExpectSame(handed, LevelFile::ReadLevelText(level->ToText()));
+    // Both sides hold the level, not two empty descriptions.
+    ASSERT_EQ(handed.entries.size(), 6u);
+    EXPECT_EQ(handed.throws.value, 7);
+    EXPECT_EQ(handed.markerX.value, 2.1f);
+    const LevelFile::EntryDescription& first = handed.entries[1];
+    EXPECT_EQ(first.scale.value, (std::array<float, 3>{2, 0.5f, 1}));
+    EXPECT_EQ(handed.entries[2].count.value, 4);
+    EXPECT_EQ(handed.entries[3].shaded.value[0], 135.1f);
+    ASSERT_EQ(handed.entries[5].piece.value.points.size(), 2u);
+    EXPECT_EQ(handed.entries[5].piece.value.points[1].position[0], 3.3f);
+    EXPECT_NO_THROW(LevelFile::CheckForEditor(handed));
+    EXPECT_NO_THROW(LevelFile::CheckForPlay(handed));
+}
+
 // A level the loader cannot take (a number beyond the file's range) is
 // refused when played from the editor as when its saved text is loaded.
 TEST_F(EditorLevelReader, PlayingRefusesWhatTheSavedTextWouldBeRefusedFor)
@@ -170,6 +233,7 @@ TEST_F(EditorLevelReader, PlayingRefusesWhatTheSavedTextWouldBeRefusedFor)
     level->CreateObject(prefab->get_gameObject(), Vector3{1, 2, 0}, Quaternion::get_identity());
     EditorSelection::selected->get_transform()->set_localScale(Vector3{1e30f, 1, 1});
     const std::string text = Utf8(level->ToText());
+    ExpectSame(level->Describe(), LevelFile::ReadLevelText(Str(text.c_str())));
     const std::string reason =
         "FormatException: object 1: OverflowException: Value was either too large or too small for a Decimal.";
     {
@@ -182,5 +246,6 @@ TEST_F(EditorLevelReader, PlayingRefusesWhatTheSavedTextWouldBeRefusedFor)
     EXPECT_EQ(log.CountExact(kPlayRefusal + reason), 1u) << ::testing::PrintToString(log.Messages());
     EXPECT_EQ(level->playInstance->GetComponent<PlayLevelLoader>()->levelController->character, nullptr)
         << "nothing was built";
+    level->Stop();
 }
 } // namespace
