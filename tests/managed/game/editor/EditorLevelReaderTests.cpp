@@ -225,6 +225,27 @@ TEST_F(EditorLevelReader, PlayingHandsOverWhatTheSavedTextReadsAs)
     EXPECT_NO_THROW(LevelFile::CheckForPlay(handed));
 }
 
+// A level loaded from members in other forms (numbers as text or Booleans,
+// nulls, integer channels, names the writer must escape) is handed over as
+// its saved text reads back.
+TEST_F(EditorLevelReader, ALevelLoadedFromOddFormsIsHandedOverAsItsSavedTextReads)
+{
+    const std::string text =
+        Level(R"({"name":"a\udc00\"","kind":"Box","position":["1.5",true,null],"rotation":[0,0,0,1],)"
+              R"("scale":[7.9e27,1e-45,-0.0]},)"
+              R"({"name":"b","kind":"Tinted","position":[0,0,0],"rotation":[0,0,0,1],)"
+              R"("components":{"tint":{"r":16777217,"g":0.1,"b":1e-50,"a":1}}},)"
+              R"({"name":"c","kind":"Shaded","position":[0,0,0],"rotation":[0,0,0,1],)"
+              R"("components":{"shaded":{"angle":"12.5","size":true,"r":null,"g":1,"b":1,"a":1}}},)"
+              R"({"name":"p","kind":"Piece","position":[0,0,0],"rotation":[0,0,0,1],"components":{"piece":)"
+              R"({"x":"1","y":false,"z":null,"points":[{"x":1,"y":1,"z":0,"inX":0,"inY":0,"inZ":0,)"
+              R"("outX":0,"outY":0,"outZ":0,"mode":1.5}]}}})",
+              R"("name":"\ud800 hills",)");
+    ASSERT_TRUE(level->LoadFromText(Str(text.c_str())));
+    world.Frames(2);
+    ExpectSame(level->Describe(), LevelFile::ReadLevelText(level->ToText()));
+}
+
 // A level the loader cannot take (a number beyond the file's range) is
 // refused when played from the editor as when its saved text is loaded.
 TEST_F(EditorLevelReader, PlayingRefusesWhatTheSavedTextWouldBeRefusedFor)
