@@ -2,8 +2,11 @@
 // playing world (the game tests' world: the managed runtime, the object model,
 // 2D physics and resources with one editor prefab per kind): level files come
 // from any folder. A text is loaded whole or refused with nothing changed;
-// no error escapes a load, nothing crashes or runs out of stack, and a level
-// that loaded saves to a text that loads again.
+// no error escapes a load, nothing crashes or runs out of stack, a level
+// that loaded saves to a text that loads again, and what the editor hands
+// the play loader is what reading that text gives. The play loader's rules
+// check the text's description too (as for a prefab that needs every
+// component): they refuse with a managed error or pass.
 #include "managed/kits/curvy/Curvy.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"
@@ -12,6 +15,7 @@
 #include "managed/game/level/EditorUndo.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/EditorObject.h"
+#include "managed/game/level/LevelDescription.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -83,6 +87,23 @@ private:
     Game::GizmoRoot* m_Gizmo = nullptr;
 };
 
+void CheckByPlayRules(ambrel::String* text)
+{
+    namespace File = Game::LevelFile;
+    const File::EntryNeeds everything{true, true, true, true, true};
+    try
+    {
+        const File::LevelDescription level = File::ReadLevelText(text);
+        File::CheckForPlay(level);
+        for (const File::EntryDescription& entry : level.entries)
+            File::CheckEntryForPlay(entry, everything);
+    }
+    catch (const ambrel::ManagedException&)
+    {
+        // A refusal.
+    }
+}
+
 FuzzWorld& World()
 {
     // Lives for the process: its objects are the editor's scene.
@@ -102,12 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     gameworld::LogRecorder quiet;
     ambrel::String* text = ambrel::NewString(reinterpret_cast<const char*>(data), size);
+    CheckByPlayRules(text);
     try
     {
         if (world.level->LoadFromText(text))
         {
             world.Frames(2); // pieces rebuild their points
-            if (!world.level->LoadFromText(world.level->ToText()))
+            ambrel::String* saved = world.level->ToText();
+            if (!(world.level->Describe() == Game::LevelFile::ReadLevelText(saved)))
+                __builtin_trap();
+            if (!world.level->LoadFromText(saved))
                 __builtin_trap();
             world.Frames(2);
         }

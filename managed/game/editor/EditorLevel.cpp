@@ -5,7 +5,7 @@
 #include "managed/engine-api/Screen.h"
 #include "managed/game/level/EditorObject.h"
 #include "managed/game/level/EditorUndo.h"
-#include "managed/game/level/LevelFileChecks.h"
+#include "managed/game/level/LevelDescription.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PieceData.h"
@@ -13,7 +13,6 @@
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/services/Json.h"
 
-#include <set>
 #include <string>
 
 namespace Game
@@ -27,16 +26,6 @@ namespace
 {
 constexpr const char* kRefusedText = "Level text refused: ";
 
-float LevelFloat(Object* map, const char* key)
-{
-    return PieceData::ToSingleViaDecimal(Json::RequireMember(map, key));
-}
-
-int32_t LevelInt(Object* map, const char* key)
-{
-    return PieceData::ToInt32(Json::RequireMember(map, key));
-}
-
 ambrel::List* FloatList(std::initializer_list<float> values)
 {
     ambrel::List* list = PieceData::NewList();
@@ -46,80 +35,47 @@ ambrel::List* FloatList(std::initializer_list<float> values)
     return list;
 }
 
-// What an entry says, read in full before anything is made of it.
-struct EntryFields
+void ApplyComponents(GameObject* go, const Keys::EntryDescription& entry)
 {
-    String* kind = nullptr;
-    String* name = nullptr;
-    Vector3 position{0.0f, 0.0f, 0.0f};
-    Quaternion rotation = Quaternion::get_identity();
-    Vector3 scale{1.0f, 1.0f, 1.0f};
-    Object* components = nullptr; // a map, or null when there is none
-};
-
-// The component data an entry carries, each member checked as its
-// component will read it.
-void CheckComponents(Object* components)
-{
-    if (!Json::IsDictionary(components))
+    if (entry.components != Keys::Shape::Present)
         return;
-    if (Object* piece = Json::Member(components, Keys::kPiece))
-        Keys::CheckPieceData(piece);
-    if (Json::Member(components, Keys::kCount) != nullptr)
-        PieceData::ToInt32(Json::Member(components, Keys::kCount));
-    if (Object* shaded = Json::Member(components, Keys::kShaded))
-        for (const char* key : {ShadedAngle::kAngleKey, ShadedAngle::kSizeKey, ShadedAngle::kRedKey,
-                                ShadedAngle::kGreenKey, ShadedAngle::kBlueKey, ShadedAngle::kAlphaKey})
-            PieceData::ToSingleViaDecimal(PieceData::Get(PieceData::AsMap(shaded), key));
-    if (Object* tint = Json::Member(components, Keys::kTint))
-        Keys::CheckTint(tint);
-}
-
-// Reads and checks one entry; raises for anything its creation would trip on.
-EntryFields ReadEntry(Object* data, bool needName)
-{
-    if (data == nullptr)
-        RaiseNullReference();
-    PieceData::AsMap(data);
-    EntryFields fields;
-    fields.kind = Keys::ScalarText(Json::RequireMember(data, Keys::kKind), Keys::kKind);
-    if (Keys::SameText(fields.kind, Keys::kMarkerKind))
-        return fields;
-    if (Json::Member(data, Keys::kScale) != nullptr)
-    {
-        float s[3];
-        Keys::ReadNumbers(data, Keys::kScale, s, 3);
-        fields.scale = Vector3{s[0], s[1], s[2]};
-    }
-    float p[3];
-    Keys::ReadNumbers(data, Keys::kPosition, p, 3);
-    fields.position = Vector3{p[0], p[1], p[2]};
-    float r[4];
-    Keys::ReadNumbers(data, Keys::kRotation, r, 4);
-    fields.rotation = Quaternion{r[0], r[1], r[2], r[3]};
-    if (needName)
-        fields.name = Keys::ScalarText(Json::RequireMember(data, Keys::kName), Keys::kName);
-    fields.components = Json::Member(data, Keys::kComponents);
-    CheckComponents(fields.components);
-    return fields;
-}
-
-void ApplyComponents(GameObject* go, Object* components)
-{
-    if (!Json::IsDictionary(components))
-        return;
-    if (Object* piece = Json::Member(components, Keys::kPiece))
+    // Null component data is none.
+    if (entry.piece.shape == Keys::Shape::Present)
         if (LevelPiece* levelPiece = go->GetComponentInChildren<LevelPiece>())
-            levelPiece->RestoreData(PieceData::AsMap(piece));
-    if (Object* count = Json::Member(components, Keys::kCount))
+            levelPiece->RestoreData(Keys::PieceMap(entry.piece.value));
+    if (entry.count.shape == Keys::Shape::Present)
         if (auto* counted = go->GetComponent<CountedObjects>())
-            counted->count = PieceData::ToInt32(count);
-    if (Object* shaded = Json::Member(components, Keys::kShaded))
+            counted->count = entry.count.value;
+    if (entry.shaded.shape == Keys::Shape::Present)
         if (auto* angle = go->GetComponent<ShadedAngle>())
-            angle->FromData(shaded);
-    if (Object* tint = Json::Member(components, Keys::kTint))
+            angle->FromData(Keys::ShadedMap(entry.shaded.value));
+    if (entry.tint.shape == Keys::Shape::Present)
         if (auto* color = go->GetComponent<TintColor>())
-            color->FromData(PieceData::AsMap(tint));
+            color->FromData(Keys::TintMap(entry.tint.value));
+}
+
+// The checked entry's object under parent, or null for the marker and a kind
+// without an editor prefab.
+EditorObject* MakeObject(const Keys::EntryDescription& entry, Transform* parent, bool freshName)
+{
+    if (entry.IsMarker())
+        return nullptr;
+    EditorObject* prefab = FindEditorPrefab(Keys::NewText(entry.kind.value));
+    if (prefab == nullptr)
+        return nullptr;
+    const auto& p = entry.position.value;
+    const auto& r = entry.rotation.value;
+    const auto& s = entry.scale.value;
+    auto* go = CastTo<GameObject>(EngineObject::Instantiate(prefab->get_gameObject(), Vector3{p[0], p[1], p[2]},
+                                                            Quaternion{r[0], r[1], r[2], r[3]}));
+    if (go == nullptr)
+        RaiseNullReference();
+    Transform* t = go->get_transform();
+    t->SetParent(parent, true);
+    t->set_localScale(Vector3{s[0], s[1], s[2]});
+    go->set_name(freshName ? NewObjectName() : Keys::NewText(entry.name.value));
+    ApplyComponents(go, entry);
+    return go->GetComponent<EditorObject>();
 }
 
 Transform& Required(Transform* t)
@@ -213,21 +169,9 @@ ambrel::Dictionary* EditorObject::ComponentData()
 
 EditorObject* EditorObject::CreateFromData(ambrel::Dictionary* data, Transform* parent, bool freshName)
 {
-    const EntryFields fields = ReadEntry(data, !freshName);
-    if (Keys::SameText(fields.kind, Keys::kMarkerKind))
-        return nullptr;
-    EditorObject* prefab = FindEditorPrefab(fields.kind);
-    if (prefab == nullptr)
-        return nullptr;
-    auto* go = CastTo<GameObject>(Instantiate(prefab->get_gameObject(), fields.position, fields.rotation));
-    if (go == nullptr)
-        RaiseNullReference();
-    Transform* t = go->get_transform();
-    t->SetParent(parent, true);
-    t->set_localScale(fields.scale);
-    go->set_name(freshName ? NewObjectName() : fields.name);
-    ApplyComponents(go, fields.components);
-    return go->GetComponent<EditorObject>();
+    const Keys::EntryDescription entry = Keys::ReadEntry(data);
+    Keys::CheckEntryForEditor(entry, !freshName);
+    return MakeObject(entry, parent, freshName);
 }
 
 // ---- EditorLevel -------------------------------------------------------------------------
@@ -282,76 +226,53 @@ void EditorLevel::Reset()
     marker = markerTransform;
 }
 
-String* EditorLevel::ToText()
+namespace
 {
-    Transform& markerTransform = Required(marker);
+// The level in the file's shapes, as the text would read back.
+ambrel::Dictionary* LevelGraph(EditorLevel& level)
+{
+    Transform& markerTransform = Required(level.marker);
     const Vector3 markerPosition = markerTransform.get_position();
     ambrel::Dictionary* header = Json::NewObject();
-    PieceData::Set(header, Keys::kName, levelName);
-    PieceData::SetInt(header, Keys::kThrows, throwsLeft);
-    PieceData::SetFloat(header, Keys::kGravity, gravityScale);
-    PieceData::SetFloat(header, Keys::kThrowForce, throwForce);
-    PieceData::SetFloat(header, Keys::kFirstBounciness, firstBounciness);
-    PieceData::SetFloat(header, Keys::kFirstFriction, firstFriction);
-    PieceData::SetFloat(header, Keys::kSecondFriction, secondFriction);
-    PieceData::SetFloat(header, Keys::kSecondBounciness, secondBounciness);
-    PieceData::SetInt(header, Keys::kMode, static_cast<int32_t>(mode));
+    PieceData::Set(header, Keys::kName, level.levelName);
+    PieceData::SetInt(header, Keys::kThrows, level.throwsLeft);
+    PieceData::SetFloat(header, Keys::kGravity, level.gravityScale);
+    PieceData::SetFloat(header, Keys::kThrowForce, level.throwForce);
+    PieceData::SetFloat(header, Keys::kFirstBounciness, level.firstBounciness);
+    PieceData::SetFloat(header, Keys::kFirstFriction, level.firstFriction);
+    PieceData::SetFloat(header, Keys::kSecondFriction, level.secondFriction);
+    PieceData::SetFloat(header, Keys::kSecondBounciness, level.secondBounciness);
+    PieceData::SetInt(header, Keys::kMode, static_cast<int32_t>(level.mode));
     PieceData::SetFloat(header, Keys::kMarkerX, markerPosition.x);
     PieceData::SetFloat(header, Keys::kMarkerY, markerPosition.y);
     PieceData::SetFloat(header, Keys::kMarkerScale, markerTransform.get_localScale().x);
     ambrel::List* objects = Json::NewArray();
-    ambrel::ArrayOf<EditorObject*>* found = GetComponentsInChildren<EditorObject>(false);
+    ambrel::ArrayOf<EditorObject*>* found = level.GetComponentsInChildren<EditorObject>(false);
     for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
         ambrel::ListAdd(objects, (*found)[i]->ToData());
     PieceData::Set(header, Keys::kObjects, objects);
-    return Json::Serialize(header);
+    return header;
+}
+} // namespace
+
+String* EditorLevel::ToText()
+{
+    return Json::Serialize(LevelGraph(*this));
+}
+
+Keys::LevelDescription EditorLevel::Describe()
+{
+    return Keys::ReadLevel(LevelGraph(*this));
 }
 
 bool EditorLevel::LoadFromText(String* text)
 {
     // Everything is read and checked before the level changes.
-    Object* root = nullptr;
-    String* name = nullptr;
-    int32_t throws = 0, newMode = 0;
-    float gravity = 0, force = 0, bounce1 = 0, friction1 = 0, friction2 = 0, bounce2 = 0;
-    float markerX = 0, markerY = 0, markerScale = 0;
-    ambrel::List* objects = nullptr;
+    Keys::LevelDescription level;
     try
     {
-        root = Json::Deserialize(text);
-        if (!Json::IsDictionary(root))
-            Keys::Refuse("The text is no JSON object");
-        name = Keys::ScalarText(Json::RequireMember(root, Keys::kName), Keys::kName);
-        throws = LevelInt(root, Keys::kThrows);
-        gravity = LevelFloat(root, Keys::kGravity);
-        force = LevelFloat(root, Keys::kThrowForce);
-        bounce1 = LevelFloat(root, Keys::kFirstBounciness);
-        friction1 = LevelFloat(root, Keys::kFirstFriction);
-        friction2 = LevelFloat(root, Keys::kSecondFriction);
-        bounce2 = LevelFloat(root, Keys::kSecondBounciness);
-        newMode = LevelInt(root, Keys::kMode);
-        markerX = LevelFloat(root, Keys::kMarkerX);
-        markerY = LevelFloat(root, Keys::kMarkerY);
-        markerScale = LevelFloat(root, Keys::kMarkerScale);
-        Object* list = Json::RequireMember(root, Keys::kObjects);
-        if (!Json::IsList(list))
-            Keys::Refuse("The objects member is no array");
-        objects = static_cast<ambrel::List*>(list);
-        if (objects->size > kMaxObjects)
-            Keys::Refuse("More than " + std::to_string(kMaxObjects) + " objects");
-        std::set<std::string> names;
-        for (int32_t i = 0; i < objects->size; ++i)
-        {
-            const EntryFields entry = ReadEntry(ambrel::ListGet(objects, i), true);
-            if (Keys::SameText(entry.kind, Keys::kMarkerKind))
-                continue;
-            // Edits find their objects by name: each name must find its one object.
-            const std::string objectName = ambrel::StringToUTF8(entry.name);
-            if (objectName.empty() || objectName.find('/') != std::string::npos)
-                Keys::Refuse("An object name that no lookup finds: \"" + objectName + "\"");
-            if (!names.insert(objectName).second)
-                Keys::Refuse("Two objects are named " + objectName);
-        }
+        level = Keys::ReadLevelText(text);
+        Keys::CheckForEditor(level);
     }
     catch (const ambrel::ManagedException& e)
     {
@@ -360,20 +281,21 @@ bool EditorLevel::LoadFromText(String* text)
     }
 
     Reset();
-    levelName = name;
-    throwsLeft = throws;
-    gravityScale = gravity;
-    throwForce = force;
-    firstBounciness = bounce1;
-    firstFriction = friction1;
-    secondFriction = friction2;
-    secondBounciness = bounce2;
-    mode = static_cast<LevelMode>(newMode);
-    marker->set_position(Vector3{markerX, markerY, 0.0f});
+    levelName = Keys::NewText(level.name.value);
+    throwsLeft = level.throws.value;
+    gravityScale = level.gravityScale.value;
+    throwForce = level.throwForce.value;
+    firstBounciness = level.firstBounciness.value;
+    firstFriction = level.firstFriction.value;
+    secondFriction = level.secondFriction.value;
+    secondBounciness = level.secondBounciness.value;
+    mode = static_cast<LevelMode>(level.mode.value);
+    const float markerScale = level.markerScale.value;
+    marker->set_position(Vector3{level.markerX.value, level.markerY.value, 0.0f});
     marker->set_localScale(Vector3{markerScale, markerScale, markerScale});
     Transform* parent = container->get_transform();
-    for (int32_t i = 0; i < objects->size; ++i)
-        EditorObject::CreateFromData(static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i)), parent, false);
+    for (const Keys::EntryDescription& entry : level.entries)
+        MakeObject(entry, parent, false);
     EditorHistory::Clear();
     return true;
 }
@@ -473,14 +395,14 @@ void EditorLevel::Play()
     // inactive with the level would record one and empty the redo history.
     EditorSelection::Select(nullptr, false);
     Required(editorUi).SetActive(false);
-    String* text = ToText();
+    const Keys::LevelDescription level = Describe();
     Required(container).SetActive(false);
     playInstance = CastTo<GameObject>(Instantiate(playPrefab));
     Required(playInstance).get_transform()->SetParent(get_transform(), true);
     auto* loader = playInstance->GetComponent<PlayLevelLoader>();
     if (loader == nullptr)
         RaiseNullReference();
-    loader->LoadLevelText(text);
+    loader->LoadLevel(level);
 }
 
 void EditorLevel::Stop()

@@ -2,11 +2,11 @@
 // The level being edited: its settings, the container every editor object
 // lives under, the level's marker, and the play instance that tries the
 // level. The whole level turns into one JSON text (the level file) and back;
-// the play loader reads the same text.
+// playing hands the play loader the level as the file's reader describes it.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelDescription.h"
 
 #include <cstdint>
 
@@ -68,6 +68,8 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     void Reset();
     // The level file's text.
     String* ToText();
+    // The level as its file's reader gives it, read without writing the text.
+    LevelFile::LevelDescription Describe();
     // Replaces the level by the one in text and empties the history. The
     // whole text is checked first (a JSON object with every header member
     // convertible, an objects array of at most kMaxObjects entries, each a
@@ -91,8 +93,8 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     // before anything changes, and the level's marker is kept (logged).
     void DeleteObject(VeltoEngine::GameObject* target);
 
-    // Tries the level: hides the editor and the level, hands the level's text
-    // to a new play instance. Stop ends it and shows both again.
+    // Tries the level: hides the editor and the level, hands the level's
+    // description to a new play instance. Stop ends it and shows both again.
     void Play();
     void Stop();
 

@@ -1,7 +1,7 @@
 #pragma once
-// The texts of the level file: the editor writes it, the editor and the play
-// loader read it. One place for them, so the writer and both readers never
-// drift apart. The header keys of the undoable numbers are also the field
+// The texts of the level file: the editor writes it, its one reader
+// (LevelDescription.h) reads it for the editor and the play loader. One place
+// for them, so the writer and the reader never drift apart. The header keys of the undoable numbers are also the field
 // names of the editor level that its undo actions assign by name.
 #include <cstdint>
 

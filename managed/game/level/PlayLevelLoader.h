@@ -6,13 +6,14 @@
 // controller sits disabled on the prefab; the loader runs its Start and
 // Update.
 //
-// Level files come from any folder, so a text is checked whole before
-// anything changes: an invalid text (a member missing or of the wrong type,
+// Level files come from any folder, so a level is checked whole before
+// anything changes: an invalid one (a member missing or of the wrong type,
 // a number that does not convert, too many objects) changes nothing and logs
-// the reason.
+// the reason. The editor hands its level over as the reader's description,
+// which is checked the same way.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
-#include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelDescription.h"
 
 #include <cstdint>
 
@@ -49,6 +50,8 @@ struct PlayLevelLoader : VeltoEngine::MonoBehaviour
     // True when the level was built; false (nothing changed, the reason
     // logged) for a text that is no valid level.
     bool LoadLevelText(String* text);
+    // The same for a level already read.
+    bool LoadLevel(const LevelFile::LevelDescription& level);
 
     void Start();
     void Update();
