@@ -10,11 +10,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 constexpr ColorWriteMask kNoColor = static_cast<ColorWriteMask>(0);
 constexpr const char* kNestedTooDeeply =
     "Stencil masks are nested too deeply: this mask lies inside eight or more others and masks nothing below it.";
@@ -37,16 +32,16 @@ void Mask::set_showGraphic(bool value)
 
 RectTransform* Mask::get_rectTransform()
 {
-    if (!Exists(m_RectTransform))
+    if (!m_RectTransform)
         m_RectTransform = GetComponent<RectTransform>();
     return m_RectTransform;
 }
 
 Graphic* Mask::get_graphic()
 {
-    if (!Exists(m_Graphic))
+    if (!m_Graphic)
         m_Graphic = GetComponent<Graphic>();
-    return Exists(m_Graphic) ? m_Graphic : nullptr;
+    return m_Graphic ? m_Graphic.Get() : nullptr;
 }
 
 bool Mask::IsMasking()

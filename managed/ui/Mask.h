@@ -13,10 +13,10 @@ struct Mask : UIComponentBase
     // Serialized.
     bool m_ShowMaskGraphic;
     // Run-time.
-    RectTransform* m_RectTransform;
-    Graphic* m_Graphic;
-    Material* m_MaskMaterial;   // held from the stencil cache
-    Material* m_UnmaskMaterial; // held from the stencil cache; pop material 0
+    Ref<RectTransform> m_RectTransform;
+    Ref<Graphic> m_Graphic;
+    Ref<Material> m_MaskMaterial;   // held from the stencil cache
+    Ref<Material> m_UnmaskMaterial; // held from the stencil cache; pop material 0
 
     static constexpr int32_t kMaxDepth = 8;
 

@@ -8,22 +8,6 @@
 
 namespace VeltoEngine::UI
 {
-namespace
-{
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
-CanvasRenderer* RendererOf(Graphic* graphic)
-{
-    CanvasRenderer* renderer = graphic->get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
-    return renderer;
-}
-} // namespace
-
 void MaskAwareGraphic::Ctor()
 {
     Graphic::Ctor();
@@ -57,8 +41,8 @@ Material* MaskAwareGraphic::GetModifiedMaterial(Material* baseMaterial)
         m_ShouldRecalculateStencil = false;
     }
     // An enabled mask on the own object builds the material itself.
-    Mask* ownMask = GetComponent<Mask>();
-    if (m_StencilDepth <= 0 || (Exists(ownMask) && ownMask->IsMasking()))
+    Ref<Mask> ownMask = GetComponent<Mask>();
+    if (m_StencilDepth <= 0 || (ownMask && ownMask->IsMasking()))
     {
         // Nothing masks the graphic any more: the variant it held is unused.
         StencilMaterialCache::Remove(m_StencilMaterial);
@@ -82,8 +66,8 @@ void MaskAwareGraphic::RefreshStencilState()
 
 void MaskAwareGraphic::NotifyOwnMaskIfAny()
 {
-    Mask* ownMask = GetComponent<Mask>();
-    if (Exists(ownMask) && CallIsOperational(ownMask))
+    Ref<Mask> ownMask = GetComponent<Mask>();
+    if (ownMask && CallIsOperational(ownMask))
         MaskHierarchy::NotifyStencilChanged(ownMask);
 }
 
@@ -92,7 +76,7 @@ void MaskAwareGraphic::FindClipper()
 {
     const bool operational = CallIsOperational(this);
     RectMask2D* next = m_UsesMasking && operational ? MaskHierarchy::FindRectMaskFor(this) : nullptr;
-    if (EngineObject::op_Inequality(next, m_ParentMask) && Exists(m_ParentMask))
+    if (m_ParentMask != next && m_ParentMask)
         m_ParentMask->RemoveTarget(this);
     if (next != nullptr)
         next->AddTarget(this);
@@ -105,7 +89,7 @@ void MaskAwareGraphic::FindClipper()
 
 void MaskAwareGraphic::ApplyClipRect(Rect clipRect, bool validRect)
 {
-    CanvasRenderer* renderer = RendererOf(this);
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     if (validRect)
         renderer->EnableRectClipping(clipRect);
     else
@@ -115,14 +99,15 @@ void MaskAwareGraphic::ApplyClipRect(Rect clipRect, bool validRect)
 void MaskAwareGraphic::CullToClip(Rect clipRect, bool validRect)
 {
     // A renderer that has not moved keeps its cull state.
-    if (!RendererOf(this)->get_hasMoved())
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
+    if (!renderer->get_hasMoved())
         return;
     SetCull(!validRect || !clipRect.Overlaps(CanvasRect()));
 }
 
 void MaskAwareGraphic::SetCull(bool cull)
 {
-    CanvasRenderer* renderer = RendererOf(this);
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     const bool changed = renderer->get_cull() != cull;
     renderer->set_cull(cull);
     if (!changed)
@@ -134,8 +119,9 @@ void MaskAwareGraphic::SetCull(bool cull)
 
 Rect MaskAwareGraphic::CanvasRect()
 {
-    RectTransform* rect = get_rectTransform();
-    if (!Exists(rect))
+    // A destroyed rect transform raises here too, not only a missing one.
+    Ref<RectTransform> rect = get_rectTransform();
+    if (!rect)
         RaiseNullReference();
     rect->GetWorldCorners(m_Corners);
     if (Canvas* canvas = get_canvas())

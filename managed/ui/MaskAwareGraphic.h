@@ -21,13 +21,13 @@ struct CullStateChangedEvent : Events::PersistentEventN
 struct MaskAwareGraphic : Graphic
 {
     // Serialized.
-    CullStateChangedEvent* m_OnCullStateChanged;
+    Ref<CullStateChangedEvent> m_OnCullStateChanged;
     // Run-time.
     bool m_UsesMasking;
     bool m_ShouldRecalculateStencil;
     int32_t m_StencilDepth;
-    Material* m_StencilMaterial; // held from the stencil cache
-    RectMask2D* m_ParentMask;
+    Ref<Material> m_StencilMaterial; // held from the stencil cache
+    Ref<RectMask2D> m_ParentMask;
     ambrel::ArrayOf<Vector3>* m_Corners;
 
     void Ctor();

@@ -8,36 +8,26 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
+bool HasCanvas(Ref<Transform> t)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-bool SameObject(EngineObject* a, EngineObject* b)
-{
-    return EngineObject::op_Equality(a, b);
-}
-
-bool HasCanvas(Transform* t)
-{
-    return Exists(t->GetComponent<Canvas>());
+    return ambrel::IsAlive(t->GetComponent<Canvas>());
 }
 
 // Every component of kind in the active children of the mask's object, not
 // on that object itself, gets the call.
-void NotifyBelow(Component* mask, ambrel::Class* kind, void (*call)(Object*))
+void NotifyBelow(Ref<Component> mask, ambrel::Class* kind, void (*call)(Object*))
 {
-    if (!Exists(mask))
+    if (!mask)
         return;
     ambrel::List* all = SharedListPool::Take(ManagedClassOf<Component>());
     try
     {
         mask->GetComponentsInChildren<Component>(false, all);
-        GameObject* own = mask->get_gameObject();
+        Ref<GameObject> own = mask->get_gameObject();
         for (int32_t i = 0; i < all->size; ++i)
         {
-            auto* c = static_cast<Component*>(ambrel::ListGet(all, i));
-            if (Exists(c) && ambrel::IsSubclassOf(c->klass, kind) && !SameObject(c->get_gameObject(), own))
+            Ref<Component> c = static_cast<Component*>(ambrel::ListGet(all, i));
+            if (c && ambrel::IsSubclassOf(c->klass, kind) && c->get_gameObject() != own)
                 call(c);
         }
     }
@@ -80,10 +70,10 @@ void MaskHierarchy::NotifyRectMaskChanged(Component* mask)
 Transform* MaskHierarchy::FindSortRoot(Transform* start)
 {
     Transform* outermost = nullptr;
-    for (Transform* t = start; Exists(t); t = t->get_parent())
+    for (Ref<Transform> t = start; t; t = t->get_parent())
     {
-        Canvas* canvas = t->GetComponent<Canvas>();
-        if (!Exists(canvas))
+        Ref<Canvas> canvas = t->GetComponent<Canvas>();
+        if (!canvas)
             continue;
         if (canvas->get_overrideSorting())
             return t;
@@ -92,27 +82,27 @@ Transform* MaskHierarchy::FindSortRoot(Transform* start)
     return outermost;
 }
 
-int32_t MaskHierarchy::StencilDepth(Transform* transform, Transform* stop)
+int32_t MaskHierarchy::StencilDepth(Ref<Transform> transform, Ref<Transform> stop)
 {
-    if (SameObject(transform, stop))
+    if (transform == stop)
         return 0;
     int32_t depth = 0;
     ambrel::List* masks = SharedListPool::Take(ManagedClassOf<Mask>());
     try
     {
-        for (Transform* t = transform->get_parent(); Exists(t); t = t->get_parent())
+        for (Ref<Transform> t = transform->get_parent(); t; t = t->get_parent())
         {
             t->GetComponents<Mask>(masks);
             for (int32_t i = 0; i < masks->size; ++i)
             {
-                auto* mask = static_cast<Mask*>(ambrel::ListGet(masks, i));
-                if (Exists(mask) && mask->CountsForDepth())
+                Ref<Mask> mask = static_cast<Mask*>(ambrel::ListGet(masks, i));
+                if (mask && mask->CountsForDepth())
                 {
                     ++depth; // one bit per level, however many masks it has
                     break;
                 }
             }
-            if (SameObject(t, stop))
+            if (t == stop)
                 break;
         }
     }
@@ -129,19 +119,19 @@ RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
 {
     // A clippable without a rect transform has no place among rect masks.
     RectTransform* rect = IRectClippable::CallRectTransform(clippable);
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return nullptr;
     RectMask2D* found = nullptr;
     ambrel::List* masks = SharedListPool::Take(ManagedClassOf<RectMask2D>());
     try
     {
-        for (Transform* t = rect->get_parent(); Exists(t) && found == nullptr; t = t->get_parent())
+        for (Ref<Transform> t = rect->get_parent(); t && found == nullptr; t = t->get_parent())
         {
             t->GetComponents<RectMask2D>(masks);
             for (int32_t i = 0; i < masks->size && found == nullptr; ++i)
             {
                 auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (Exists(mask) && UIComponentBase::CallIsOperational(mask))
+                if (ambrel::IsAlive(mask) && UIComponentBase::CallIsOperational(mask))
                     found = mask;
             }
             if (HasCanvas(t))
@@ -157,21 +147,21 @@ RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
     return found;
 }
 
-void MaskHierarchy::CollectRectMasks(RectMask2D* mask, ambrel::List* into)
+void MaskHierarchy::CollectRectMasks(Ref<RectMask2D> mask, ambrel::List* into)
 {
     ambrel::ListClear(into);
-    if (!Exists(mask))
+    if (!mask)
         return;
     ambrel::List* masks = SharedListPool::Take(ManagedClassOf<RectMask2D>());
     try
     {
-        for (Transform* t = mask->get_transform(); Exists(t); t = t->get_parent())
+        for (Ref<Transform> t = mask->get_transform(); t; t = t->get_parent())
         {
             t->GetComponents<RectMask2D>(masks);
             for (int32_t i = 0; i < masks->size; ++i)
             {
                 auto* m = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (Exists(m) && UIComponentBase::CallIsOperational(m))
+                if (ambrel::IsAlive(m) && UIComponentBase::CallIsOperational(m))
                     ambrel::ListAdd(into, m);
             }
             if (HasCanvas(t))

@@ -31,7 +31,7 @@ struct MaskHierarchy
     static Transform* FindSortRoot(Transform* start);
     // The levels above transform, up to and including stop, that carry an
     // active mask with an active graphic; 0 when transform is stop.
-    static int32_t StencilDepth(Transform* transform, Transform* stop);
+    static int32_t StencilDepth(Ref<Transform> transform, Ref<Transform> stop);
     // The first active rect mask above the clippable, not looking past the
     // nearest level with a canvas; null when there is none (or the clippable
     // has no rect transform).
@@ -39,7 +39,7 @@ struct MaskHierarchy
     // The active rect masks from the mask's own level upwards, nearest first
     // and in component order, up to and including the nearest level with a
     // canvas. The list is cleared first.
-    static void CollectRectMasks(RectMask2D* mask, ambrel::List* into);
+    static void CollectRectMasks(Ref<RectMask2D> mask, ambrel::List* into);
 };
 } // namespace VeltoEngine::UI
 

@@ -30,9 +30,9 @@ ambrel::List* TakeStream()
 // ---- BaseMeshEffect ------------------------------------------------------------------------------------
 Graphic* BaseMeshEffect::get_graphic()
 {
-    if (!EngineObject::op_Implicit(m_Graphic))
+    if (!m_Graphic)
         m_Graphic = GetComponent<Graphic>();
-    return EngineObject::op_Implicit(m_Graphic) ? m_Graphic : nullptr;
+    return m_Graphic ? m_Graphic.Get() : nullptr;
 }
 
 void BaseMeshEffect::MarkGraphic()

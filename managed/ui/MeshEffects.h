@@ -10,7 +10,7 @@ namespace VeltoEngine::UI
 {
 struct BaseMeshEffect : UIComponentBase
 {
-    Graphic* m_Graphic; // run-time cache
+    Ref<Graphic> m_Graphic; // run-time cache
 
     Graphic* get_graphic();
     void OnEnable();

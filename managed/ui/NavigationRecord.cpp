@@ -6,10 +6,8 @@ namespace VeltoEngine::UI
 {
 bool SamePropertyValue(const NavigationRecord& a, const NavigationRecord& b)
 {
-    return a.m_Mode == b.m_Mode && EngineObject::op_Equality(a.m_SelectOnUp, b.m_SelectOnUp) &&
-           EngineObject::op_Equality(a.m_SelectOnDown, b.m_SelectOnDown) &&
-           EngineObject::op_Equality(a.m_SelectOnLeft, b.m_SelectOnLeft) &&
-           EngineObject::op_Equality(a.m_SelectOnRight, b.m_SelectOnRight);
+    return a.m_Mode == b.m_Mode && a.m_SelectOnUp == b.m_SelectOnUp && a.m_SelectOnDown == b.m_SelectOnDown &&
+           a.m_SelectOnLeft == b.m_SelectOnLeft && a.m_SelectOnRight == b.m_SelectOnRight;
 }
 } // namespace VeltoEngine::UI
 

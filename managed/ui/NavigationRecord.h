@@ -21,10 +21,10 @@ enum class NavigationMode : int32_t
 struct NavigationRecord
 {
     NavigationMode m_Mode;
-    Selectable* m_SelectOnUp;
-    Selectable* m_SelectOnDown;
-    Selectable* m_SelectOnLeft;
-    Selectable* m_SelectOnRight;
+    Ref<Selectable> m_SelectOnUp;
+    Ref<Selectable> m_SelectOnDown;
+    Ref<Selectable> m_SelectOnLeft;
+    Ref<Selectable> m_SelectOnRight;
 
     NavigationMode get_mode() { return m_Mode; }
     void set_mode(NavigationMode value) { m_Mode = value; }

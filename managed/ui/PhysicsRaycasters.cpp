@@ -17,15 +17,15 @@ void PhysicsRaycaster::Ctor()
 
 Camera* PhysicsRaycaster::get_raycastCamera()
 {
-    if (!EngineObject::op_Implicit(m_CachedCamera))
+    if (!m_CachedCamera)
         m_CachedCamera = GetComponent<Camera>();
-    return EngineObject::op_Implicit(m_CachedCamera) ? m_CachedCamera : Camera::get_main();
+    return m_CachedCamera ? m_CachedCamera.Get() : Camera::get_main();
 }
 
 int32_t PhysicsRaycaster::get_cameraDepth()
 {
     Camera* camera = RaycasterBase::CallRaycastCamera(this);
-    if (!EngineObject::op_Implicit(camera))
+    if (!ambrel::IsAlive(camera))
         return kNoCameraDepth;
     // Truncation; a depth outside the integers (or NaN) must not be cast.
     const float depth = camera->get_depth();
@@ -41,7 +41,7 @@ int32_t PhysicsRaycaster::get_cameraDepth()
 int32_t PhysicsRaycaster::get_effectiveLayerMask()
 {
     Camera* camera = RaycasterBase::CallRaycastCamera(this);
-    return EngineObject::op_Implicit(camera) ? (camera->get_cullingMask() & m_EventLayerMask) : -1;
+    return ambrel::IsAlive(camera) ? (camera->get_cullingMask() & m_EventLayerMask) : -1;
 }
 
 void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*) {}
@@ -49,7 +49,7 @@ void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*) {}
 void Physics2DRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
 {
     Camera* camera = RaycasterBase::CallRaycastCamera(this);
-    if (!EngineObject::op_Implicit(camera))
+    if (!ambrel::IsAlive(camera))
         return;
     const Vector2 pointer = record->get_pointerPosition();
     const Ray ray = camera->ScreenPointToRay(Vector3{pointer.x, pointer.y, 0.0f});

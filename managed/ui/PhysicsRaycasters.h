@@ -12,7 +12,7 @@ struct PhysicsRaycaster : RaycasterBase
 {
     static constexpr int32_t kNoCameraDepth = 0xFFFFFF;
 
-    Camera* m_CachedCamera;
+    Ref<Camera> m_CachedCamera;
     int32_t m_EventLayerMask;
 
     void Ctor();

@@ -5,17 +5,10 @@
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
 
-#include <string>
-
 namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 template <typename T> T* At(ambrel::List* list, int32_t i)
 {
     return static_cast<T*>(reinterpret_cast<Object**>(list->items->Data())[i]);
@@ -231,14 +224,14 @@ void PointerInputModuleBase::ProcessDragMotion(PointerEventRecord* record)
 {
     if (!record->IsMoving())
         return;
-    if (Exists(record->m_DragTarget) && !record->m_IsDragging &&
+    if (ambrel::IsAlive<GameObject>(record->m_DragTarget) && !record->m_IsDragging &&
         PassesDragThreshold(record->m_PressScreenPosition, record->m_PointerPosition,
                             static_cast<float>(m_EventSystem->get_dragThresholdPixels()), record->m_ApplyDragThreshold))
     {
         EventDispatch::SendToTarget<IBeginDragTarget>(record->m_DragTarget, record, EventDispatch::beginDragCall());
         record->m_IsDragging = true;
     }
-    if (record->m_IsDragging && Exists(record->m_DragTarget))
+    if (record->m_IsDragging && ambrel::IsAlive<GameObject>(record->m_DragTarget))
     {
         if (!EngineObject::CompareBaseObjects(record->m_PressTarget, record->m_DragTarget))
         {
@@ -302,7 +295,7 @@ void PointerInputModuleBase::ProcessPressAndRelease(PointerEventRecord* record, 
     {
         EventDispatch::SendToTarget<IPointerUpTarget>(record->m_PressTarget, record, EventDispatch::pointerUpCall());
         GameObject* clickTarget = EventDispatch::FindTargetUpHierarchy<IPointerClickTarget>(over);
-        const bool dragging = Exists(record->m_DragTarget) && record->m_IsDragging;
+        const bool dragging = ambrel::IsAlive<GameObject>(record->m_DragTarget) && record->m_IsDragging;
         if (EngineObject::CompareBaseObjects(record->m_PressTarget, clickTarget) && record->m_ClickEligible)
             EventDispatch::SendToTarget<IPointerClickTarget>(record->m_PressTarget, record,
                                                              EventDispatch::pointerClickCall());
@@ -311,7 +304,7 @@ void PointerInputModuleBase::ProcessPressAndRelease(PointerEventRecord* record, 
         record->m_ClickEligible = false;
         record->set_pressTarget(nullptr);
         record->m_RawPressTarget = nullptr;
-        if (Exists(record->m_DragTarget) && record->m_IsDragging)
+        if (ambrel::IsAlive<GameObject>(record->m_DragTarget) && record->m_IsDragging)
             EventDispatch::SendToTarget<IEndDragTarget>(record->m_DragTarget, record, EventDispatch::endDragCall());
         record->m_IsDragging = false;
         record->m_DragTarget = nullptr;
@@ -350,14 +343,14 @@ void PointerInputModuleBase::ResetAllPointers()
 
 String* PointerInputModuleBase::ToString()
 {
-    std::string s = "Input module: " + ambrel::GetTypeFullName(&klass->byValue);
+    Ref<String> s = ambrel::Concat("Input module: ", ambrel::GetTypeFullName(&klass->byValue));
     ambrel::List* table = PointerTable();
     for (int32_t i = 0; i < table->size; ++i)
     {
-        PointerEventRecord* record = At<PointerEventRecord>(table, i);
-        s += "\nPointer " + std::to_string(record->m_PointerKey) + "\n" + ambrel::StringToUTF8(record->ToString());
+        Ref<PointerEventRecord> record = At<PointerEventRecord>(table, i);
+        s = ambrel::Concat(s, "\nPointer ", record->m_PointerKey, "\n", record->ToString());
     }
-    return ambrel::NewString(s.c_str());
+    return s;
 }
 
 MouseFrameState* PointerInputModuleBase::CallReadMouseState(PointerInputModuleBase* self, int32_t key)

@@ -61,13 +61,23 @@ struct PropertySetter
     // Unchanged when both are null, or when the stored object equals the new
     // one. Null over a destroyed engine object is therefore no change, and
     // the dead reference stays stored.
-    template <typename T> static bool SetReference(T*& current, T* value)
+    template <typename T> static bool SetReference(T*& current, std::type_identity_t<T>* value)
     {
         if (current == nullptr && value == nullptr)
             return false;
         if (current != nullptr && SameObject(current, value))
             return false;
         current = value;
+        return true;
+    }
+    // The same rule for a field held as a reference: the null tests above
+    // are plain ones, whatever the class's truth test says.
+    template <typename T> static bool SetReference(Ref<T>& current, std::type_identity_t<T>* value)
+    {
+        T* stored = current.Get();
+        if (!SetReference(stored, value))
+            return false;
+        current = stored;
         return true;
     }
 
@@ -84,8 +94,8 @@ private:
 // The first live component of T on go, else a new one.
 template <typename T> T* GetOrAddComponent(GameObject* go)
 {
-    T* component = go->GetComponent<T>();
-    if (!EngineObject::op_Implicit(component))
+    Ref<T> component = go->GetComponent<T>();
+    if (!component)
         component = go->AddComponent<T>();
     return component;
 }

@@ -4,14 +4,6 @@
 
 namespace VeltoEngine::UI
 {
-namespace
-{
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-} // namespace
-
 void RawImage::Ctor()
 {
     MaskAwareGraphic::Ctor();
@@ -21,7 +13,7 @@ void RawImage::Ctor()
 
 void RawImage::set_texture(Texture* value)
 {
-    if (EngineObject::op_Equality(m_SourceTexture, value))
+    if (m_SourceTexture == value)
         return;
     m_SourceTexture = value;
     CallMarkVerticesDirty(this);
@@ -39,11 +31,11 @@ void RawImage::set_sourceRect(Rect value)
 
 Texture* RawImage::get_mainTexture()
 {
-    if (Exists(m_SourceTexture))
+    if (m_SourceTexture)
         return m_SourceTexture;
     Material* material = CallMaterial(this);
-    if (Exists(material))
-        if (Texture* texture = material->get_mainTexture(); Exists(texture))
+    if (ambrel::IsAlive(material))
+        if (Ref<Texture> texture = material->get_mainTexture())
             return texture;
     return s_WhiteTexture;
 }
@@ -51,7 +43,7 @@ Texture* RawImage::get_mainTexture()
 void RawImage::FitToContent()
 {
     Texture* texture = CallMainTexture(this);
-    if (!Exists(texture))
+    if (!ambrel::IsAlive(texture))
         return;
     const float w = Mathf::Round(float(texture->get_width()) * m_SourceRect.width);
     const float h = Mathf::Round(float(texture->get_height()) * m_SourceRect.height);
@@ -64,7 +56,7 @@ void RawImage::OnPopulateMesh(VertexHelper* vh)
 {
     Texture* texture = CallMainTexture(this);
     vh->Clear();
-    if (!Exists(texture))
+    if (!ambrel::IsAlive(texture))
         return;
     const Rect r = SnappedRect();
     const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;

@@ -9,7 +9,7 @@ namespace VeltoEngine::UI
 struct RawImage : MaskAwareGraphic
 {
     // Serialized.
-    Texture* m_SourceTexture;
+    Ref<Texture> m_SourceTexture;
     Rect m_SourceRect;
 
     void Ctor();

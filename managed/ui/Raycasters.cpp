@@ -2,8 +2,6 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 
-#include <string>
-
 namespace VeltoEngine::UI
 {
 namespace
@@ -41,12 +39,13 @@ void RaycasterBase::OnDisable()
 String* RaycasterBase::ToString()
 {
     Camera* camera = CallRaycastCamera(this);
-    std::string s = "Name: " + ambrel::StringToUTF8(get_gameObject()->get_name()) + "\n";
-    s += "eventCamera: " +
-         (EngineObject::op_Implicit(camera) ? ambrel::StringToUTF8(camera->get_name()) : std::string("Null")) + "\n";
-    s += "sortOrderPriority: " + std::to_string(CallSortOrderPriority(this)) + "\n";
-    s += "renderOrderPriority: " + std::to_string(CallRenderOrderPriority(this));
-    return ambrel::NewString(s.c_str());
+    // Pieces in locals: the calls run in the order the text lists them.
+    Ref<String> name = get_gameObject()->get_name();
+    Ref<String> cameraName = ambrel::IsAlive(camera) ? camera->get_name() : ambrel::NewString("Null");
+    const int32_t sortOrder = CallSortOrderPriority(this);
+    const int32_t renderOrder = CallRenderOrderPriority(this);
+    return ambrel::Concat("Name: ", name, "\neventCamera: ", cameraName, "\nsortOrderPriority: ", sortOrder,
+                          "\nrenderOrderPriority: ", renderOrder);
 }
 
 void RaycasterBase::CallCastPointer(RaycasterBase* self, PointerEventRecord* record, ambrel::List* hits)

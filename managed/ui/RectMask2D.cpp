@@ -10,11 +10,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 ambrel::ArrayOf<Vector3>* FourCorners()
 {
     return static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 4));
@@ -41,9 +36,10 @@ void RectCornerClipper::Ctor()
     m_CanvasCorners = FourCorners();
 }
 
-Rect RectCornerClipper::RectInCanvas(RectTransform* t, Canvas* c)
+Rect RectCornerClipper::RectInCanvas(Ref<RectTransform> t, Ref<Canvas> c)
 {
-    if (!Exists(t) || !Exists(c))
+    // Destroyed ones raise as missing ones do, before any corner is written.
+    if (!t || !c)
         RaiseNullReference();
     t->GetWorldCorners(m_WorldCorners);
     Transform* canvasTransform = c->get_transform();
@@ -78,8 +74,8 @@ Rect ClipRects::IntersectMasks(ambrel::List* masks, bool& valid)
     Rect current{};
     for (int32_t i = 0; i < masks->size; ++i)
     {
-        auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-        if (!Exists(mask))
+        Ref<RectMask2D> mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
+        if (!mask)
             continue;
         Rect rect{};
         if (!mask->TryGetCanvasRect(rect))
@@ -111,11 +107,11 @@ Canvas* RectMask2D::OutermostCanvas()
 {
     ambrel::List* canvases = SharedListPool::Take(ManagedClassOf<Canvas>());
     get_gameObject()->GetComponentsInParent<Canvas>(false, canvases);
-    Canvas* outermost = nullptr;
+    Ref<Canvas> outermost = nullptr;
     if (canvases->size > 0)
         outermost = static_cast<Canvas*>(ambrel::ListGet(canvases, canvases->size - 1));
     SharedListPool::Give(canvases);
-    return Exists(outermost) ? outermost : nullptr;
+    return outermost ? outermost.Get() : nullptr;
 }
 
 bool RectMask2D::TryGetCanvasRect(Rect& rect)
@@ -137,7 +133,7 @@ Rect RectMask2D::get_canvasRect()
 
 RectTransform* RectMask2D::get_rectTransform()
 {
-    if (!Exists(m_RectTransform))
+    if (!m_RectTransform)
         m_RectTransform = GetComponent<RectTransform>();
     return m_RectTransform;
 }

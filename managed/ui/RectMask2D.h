@@ -19,7 +19,7 @@ struct RectCornerClipper : ambrel::Object
 
     void Ctor();
     // The rect's corners in the canvas transform's local space.
-    Rect RectInCanvas(RectTransform* t, Canvas* c);
+    Rect RectInCanvas(Ref<RectTransform> t, Ref<Canvas> c);
 };
 
 struct ClipRects : ambrel::Object
@@ -33,8 +33,8 @@ struct ClipRects : ambrel::Object
 
 struct RectMask2D : UIComponentBase
 {
-    RectCornerClipper* m_VertexClipper;
-    RectTransform* m_RectTransform;
+    Ref<RectCornerClipper> m_VertexClipper;
+    Ref<RectTransform> m_RectTransform;
     ambrel::List* m_ClipTargets; // IRectClippable, in registration order
     bool m_ShouldRecalculateClipRects;
     ambrel::List* m_Clippers; // this and the active masks above, nearest first

@@ -13,11 +13,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 float& At(Vector2& v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
@@ -88,14 +83,14 @@ void ScrollRect::Ctor()
 
 RectTransform* ScrollRect::get_viewRect()
 {
-    if (!Exists(m_CachedViewRect))
-        m_CachedViewRect = Exists(m_ViewArea) ? m_ViewArea : As<RectTransform>(get_transform());
+    if (!m_CachedViewRect)
+        m_CachedViewRect = m_ViewArea ? m_ViewArea.Get() : As<RectTransform>(get_transform());
     return m_CachedViewRect;
 }
 
 RectTransform* ScrollRect::get_rectTransform()
 {
-    if (!Exists(m_CachedOwnRect))
+    if (!m_CachedOwnRect)
         m_CachedOwnRect = As<RectTransform>(get_transform());
     return m_CachedOwnRect;
 }
@@ -108,9 +103,9 @@ void ScrollRect::set_viewArea(RectTransform* value)
     MarkLayoutAndCachesDirty();
 }
 
-void ScrollRect::Listen(Scrollbar* bar, const char* listener, bool add)
+void ScrollRect::Listen(Ref<Scrollbar> bar, const char* listener, bool add)
 {
-    if (!Exists(bar) || bar->get_onValueChanged() == nullptr)
+    if (!bar || bar->get_onValueChanged() == nullptr)
         return;
     const ambrel::Method* method = DeclaredMethod(ManagedClassOf<ScrollRect>(), listener, 1);
     if (add)
@@ -120,7 +115,7 @@ void ScrollRect::Listen(Scrollbar* bar, const char* listener, bool add)
         bar->get_onValueChanged()->PersistentEventBase::RemoveListener(this, method);
 }
 
-void ScrollRect::ReplaceScrollbar(Scrollbar*& field, Scrollbar* value, const char* listener)
+void ScrollRect::ReplaceScrollbar(Ref<Scrollbar>& field, Scrollbar* value, const char* listener)
 {
     Listen(field, listener, false);
     field = value;
@@ -194,7 +189,7 @@ float ScrollRect::get_verticalScrollFraction()
 // ---- operations ------------------------------------------------------------------------------------------
 bool ScrollRect::IsOperational()
 {
-    return UIComponentBase::IsOperational() && Exists(m_Content);
+    return UIComponentBase::IsOperational() && m_Content;
 }
 
 void ScrollRect::MoveContentTo(Vector2 position)
@@ -247,7 +242,7 @@ void ScrollRect::EnsureLaidOut()
 Bounds ScrollRect::ContentBoundsInView()
 {
     Bounds bounds{};
-    if (!Exists(m_Content))
+    if (!m_Content)
         return bounds;
     m_Content->GetWorldCorners(m_Corners);
     const Matrix4x4 toView = get_viewRect()->get_worldToLocalMatrix();
@@ -274,7 +269,7 @@ void ScrollRect::RefreshViewAndContentBounds()
 void ScrollRect::RefreshBounds()
 {
     RefreshViewAndContentBounds();
-    if (!Exists(m_Content))
+    if (!m_Content)
         return;
     const Vector3 view = m_ViewBounds.get_size();
     Vector3 size = m_ContentBounds.get_size();
@@ -334,7 +329,7 @@ float ScrollRect::RubberBand(float over, float viewSize)
 void ScrollRect::ScrollToNormalized(float value, int32_t axis)
 {
     // A scrollbar may be moved before the view has its content.
-    if (!Exists(m_Content))
+    if (!m_Content)
         return;
     EnsureLaidOut();
     RefreshBounds();
@@ -353,7 +348,7 @@ void ScrollRect::ScrollToNormalized(float value, int32_t axis)
 
 void ScrollRect::RememberState()
 {
-    m_PreviousPosition = Exists(m_Content) ? m_Content->get_anchoredPosition() : Vector2{0.0f, 0.0f};
+    m_PreviousPosition = m_Content ? m_Content->get_anchoredPosition() : Vector2{0.0f, 0.0f};
     m_PreviousViewBounds = m_ViewBounds;
     m_PreviousContentBounds = m_ContentBounds;
 }
@@ -367,12 +362,12 @@ bool ScrollRect::ScrollingNeeded(int32_t axis)
 void ScrollRect::SyncScrollbars(Vector2 offset)
 {
     const Vector3 content = m_ContentBounds.get_size(), view = m_ViewBounds.get_size();
-    if (Exists(m_HorizontalBar))
+    if (m_HorizontalBar)
     {
         m_HorizontalBar->set_size(content.x > 0.0f ? Mathf::Clamp01((view.x - std::fabs(offset.x)) / content.x) : 1.0f);
         m_HorizontalBar->set_value(get_horizontalScrollFraction());
     }
-    if (Exists(m_VerticalBar))
+    if (m_VerticalBar)
     {
         m_VerticalBar->set_size(content.y > 0.0f ? Mathf::Clamp01((view.y - std::fabs(offset.y)) / content.y) : 1.0f);
         m_VerticalBar->set_value(get_verticalScrollFraction());
@@ -383,12 +378,12 @@ void ScrollRect::AutoHideScrollbars()
 {
     struct Bar
     {
-        Scrollbar* bar;
+        Ref<Scrollbar> bar;
         ScrollbarVisibility mode;
     } const bars[] = {{m_HorizontalBar, m_HorizontalBarMode}, {m_VerticalBar, m_VerticalBarMode}};
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        if (!Exists(bars[axis].bar) || bars[axis].mode == ScrollbarVisibility::AlwaysShown)
+        if (!bars[axis].bar || bars[axis].mode == ScrollbarVisibility::AlwaysShown)
             continue;
         const bool needed = ScrollingNeeded(axis);
         GameObject* go = bars[axis].bar->get_gameObject();
@@ -399,10 +394,10 @@ void ScrollRect::AutoHideScrollbars()
 
 void ScrollRect::CacheScrollbarRects()
 {
-    m_HorizontalBarRect = Exists(m_HorizontalBar) ? As<RectTransform>(m_HorizontalBar->get_transform()) : nullptr;
-    m_VerticalBarRect = Exists(m_VerticalBar) ? As<RectTransform>(m_VerticalBar->get_transform()) : nullptr;
-    Transform* own = get_transform();
-    auto childOfOwn = [own](Transform* t) { return EngineObject::op_Equality(t->get_parent(), own); };
+    m_HorizontalBarRect = m_HorizontalBar ? As<RectTransform>(m_HorizontalBar->get_transform()) : nullptr;
+    m_VerticalBarRect = m_VerticalBar ? As<RectTransform>(m_VerticalBar->get_transform()) : nullptr;
+    Ref<Transform> own = get_transform();
+    auto childOfOwn = [own](Ref<Transform> t) { return t->get_parent() == own; };
     const bool allChildren = childOfOwn(get_viewRect()) &&
                              (m_HorizontalBarRect == nullptr || childOfOwn(m_HorizontalBarRect)) &&
                              (m_VerticalBarRect == nullptr || childOfOwn(m_VerticalBarRect));
@@ -416,7 +411,7 @@ void ScrollRect::CacheScrollbarRects()
 
 void ScrollRect::LayOutScrollbars()
 {
-    if (m_VerticalExpand && Exists(m_HorizontalBarRect))
+    if (m_VerticalExpand && m_HorizontalBarRect)
     {
         RectTransform* bar = m_HorizontalBarRect;
         bar->set_anchorMin(Vector2{0.0f, bar->get_anchorMin().y});
@@ -425,7 +420,7 @@ void ScrollRect::LayOutScrollbars()
         const float width = ScrollingNeeded(1) ? -(m_VerticalBarWidth + m_VerticalBarGap) : 0.0f;
         bar->set_sizeDelta(Vector2{width, bar->get_sizeDelta().y});
     }
-    if (m_HorizontalExpand && Exists(m_VerticalBarRect))
+    if (m_HorizontalExpand && m_VerticalBarRect)
     {
         RectTransform* bar = m_VerticalBarRect;
         bar->set_anchorMin(Vector2{bar->get_anchorMin().x, 0.0f});
@@ -448,7 +443,7 @@ void ScrollRect::ApplyHorizontalLayout()
         view->set_anchorMax(Vector2{1.0f, 1.0f});
         view->set_sizeDelta(Vector2{0.0f, 0.0f});
         view->set_anchoredPosition(Vector2{0.0f, 0.0f});
-        if (Exists(m_Content))
+        if (m_Content)
             LayoutRebuildTask::RebuildNow(m_Content);
         RefreshViewAndContentBounds();
     }
@@ -456,7 +451,7 @@ void ScrollRect::ApplyHorizontalLayout()
     {
         view->set_sizeDelta(Vector2{-(m_VerticalBarWidth + m_VerticalBarGap), view->get_sizeDelta().y});
         // A narrower view may make the content taller.
-        if (Exists(m_Content))
+        if (m_Content)
             LayoutRebuildTask::RebuildNow(m_Content);
         RefreshViewAndContentBounds();
     }
@@ -572,7 +567,7 @@ void ScrollRect::HandleScroll(PointerEventRecord* record)
 // ---- the frame ---------------------------------------------------------------------------------------------
 void ScrollRect::LateUpdate()
 {
-    if (!Exists(m_Content))
+    if (!m_Content)
         return;
     EnsureLaidOut();
     AutoHideScrollbars();

@@ -38,7 +38,7 @@ struct ScrollRectEvent : Events::PersistentEventN
 struct ScrollRect : UIComponentBase
 {
     // Serialized.
-    RectTransform* m_Content;
+    Ref<RectTransform> m_Content;
     bool m_ScrollsHorizontally;
     bool m_ScrollsVertically;
     ScrollBoundsMode m_BoundsMode;
@@ -46,18 +46,18 @@ struct ScrollRect : UIComponentBase
     bool m_KeepsMomentum;
     float m_VelocityKeepRate; // fraction of the velocity kept per second
     float m_WheelScale;
-    RectTransform* m_ViewArea;
-    Scrollbar* m_HorizontalBar;
-    Scrollbar* m_VerticalBar;
+    Ref<RectTransform> m_ViewArea;
+    Ref<Scrollbar> m_HorizontalBar;
+    Ref<Scrollbar> m_VerticalBar;
     ScrollbarVisibility m_HorizontalBarMode;
     ScrollbarVisibility m_VerticalBarMode;
     float m_HorizontalBarGap;
     float m_VerticalBarGap;
-    ScrollRectEvent* m_ValueEvent;
+    Ref<ScrollRectEvent> m_ValueEvent;
     // Run-time.
     Vector2 m_PointerStartCursor;
     Vector2 m_ContentStartPosition;
-    RectTransform* m_CachedViewRect;
+    Ref<RectTransform> m_CachedViewRect;
     Bounds m_ContentBounds;
     Bounds m_ViewBounds;
     Vector2 m_Velocity; // units per second
@@ -70,9 +70,9 @@ struct ScrollRect : UIComponentBase
     bool m_VerticalExpand;
     float m_HorizontalBarHeight;
     float m_VerticalBarWidth;
-    RectTransform* m_CachedOwnRect;
-    RectTransform* m_HorizontalBarRect;
-    RectTransform* m_VerticalBarRect;
+    Ref<RectTransform> m_CachedOwnRect;
+    Ref<RectTransform> m_HorizontalBarRect;
+    Ref<RectTransform> m_VerticalBarRect;
     DrivenRectTracker m_Tracker;
     ambrel::ArrayOf<Vector3>* m_Corners; // four, made once
     float m_WidthFlexible;
@@ -189,8 +189,8 @@ struct ScrollRect : UIComponentBase
     void OnRectTransformDimensionsChange() { MarkLayoutDirty(); }
 
 private:
-    void ReplaceScrollbar(Scrollbar*& field, Scrollbar* value, const char* listener);
-    void Listen(Scrollbar* bar, const char* listener, bool add);
+    void ReplaceScrollbar(Ref<Scrollbar>& field, Scrollbar* value, const char* listener);
+    void Listen(Ref<Scrollbar> bar, const char* listener, bool add);
     void RefreshViewAndContentBounds();
 };
 } // namespace VeltoEngine::UI

@@ -11,11 +11,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 bool IsVertical(ScrollbarDirection d)
 {
     return d == ScrollbarDirection::BottomToTop || d == ScrollbarDirection::TopToBottom;
@@ -128,14 +123,14 @@ void Scrollbar::SetDirectionAndFlip(ScrollbarDirection direction, bool includeRe
 void Scrollbar::FindContainers()
 {
     m_ContainerRect = nullptr;
-    if (Exists(m_KnobArea))
+    if (m_KnobArea)
         if (Transform* parent = m_KnobArea->get_parent())
             m_ContainerRect = As<RectTransform>(parent);
 }
 
 void Scrollbar::UpdateAnchors()
 {
-    if (!Exists(m_ContainerRect) || !Exists(m_KnobArea))
+    if (!m_ContainerRect || !m_KnobArea)
         return;
     Vector2 lo{0.0f, 0.0f};
     Vector2 hi{1.0f, 1.0f};
@@ -157,7 +152,7 @@ void Scrollbar::UpdateAnchors()
 
 void Scrollbar::ValueFromPointer(PointerEventRecord* record)
 {
-    if (record->get_pointerButton() != PointerButton::Left || !Exists(m_ContainerRect) || !Exists(m_KnobArea))
+    if (record->get_pointerButton() != PointerButton::Left || !m_ContainerRect || !m_KnobArea)
         return;
     Vector2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(m_ContainerRect, record->get_pointerPosition(),
@@ -194,7 +189,7 @@ ambrel::Iterator Scrollbar::PageTowardPointer(PointerEventRecord* record)
     while (m_PageHeld)
     {
         Vector2 local;
-        if (Exists(m_KnobArea) &&
+        if (m_KnobArea &&
             !RectTransformUtility::RectangleContainsScreenPoint(m_KnobArea, record->get_pointerPosition(),
                                                                 record->get_enterCamera()) &&
             RectTransformUtility::ScreenPointToLocalPointInRectangle(m_KnobArea, record->get_pointerPosition(),
@@ -218,7 +213,7 @@ bool Scrollbar::CanDrag(PointerEventRecord* record)
 void Scrollbar::HandleBeginDrag(PointerEventRecord* record)
 {
     m_PageHeld = false;
-    if (!CanDrag(record) || !Exists(m_ContainerRect))
+    if (!CanDrag(record) || !m_ContainerRect)
         return;
     m_DragOffset = Vector2{0.0f, 0.0f};
     // Where the handle was grabbed: the drag begins only after the pointer
@@ -226,7 +221,7 @@ void Scrollbar::HandleBeginDrag(PointerEventRecord* record)
     // handle jump.
     const Vector2 grabbed = record->get_pressScreenPosition();
     Vector2 local;
-    if (Exists(m_KnobArea) &&
+    if (m_KnobArea &&
         RectTransformUtility::RectangleContainsScreenPoint(m_KnobArea, grabbed, record->get_enterCamera()) &&
         RectTransformUtility::ScreenPointToLocalPointInRectangle(m_KnobArea, grabbed, record->get_pressCamera(), local))
         m_DragOffset = local - m_KnobArea->get_rect().get_center();
@@ -234,7 +229,7 @@ void Scrollbar::HandleBeginDrag(PointerEventRecord* record)
 
 void Scrollbar::HandleDrag(PointerEventRecord* record)
 {
-    if (CanDrag(record) && Exists(m_ContainerRect))
+    if (CanDrag(record) && m_ContainerRect)
         ValueFromPointer(record);
 }
 

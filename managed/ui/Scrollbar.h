@@ -28,15 +28,15 @@ struct ScrollbarChangedEvent : Events::PersistentEventN
 struct Scrollbar : Selectable
 {
     // Serialized.
-    RectTransform* m_KnobArea;
+    Ref<RectTransform> m_KnobArea;
     ScrollbarDirection m_FillDirection;
     float m_Value; // 0 to 1, as stored (not snapped)
     float m_Size;  // 0 to 1
     int32_t m_StepCount;
-    ScrollbarChangedEvent* m_ValueEvent;
+    Ref<ScrollbarChangedEvent> m_ValueEvent;
     // Run-time.
-    RectTransform* m_ContainerRect; // the handle's parent
-    Vector2 m_DragOffset;           // from the handle's centre to where it was grabbed
+    Ref<RectTransform> m_ContainerRect; // the handle's parent
+    Vector2 m_DragOffset;               // from the handle's centre to where it was grabbed
     DrivenRectTracker m_Tracker;
     Coroutine* m_PageRoutine;
     bool m_PageHeld;

@@ -14,11 +14,6 @@ ambrel::List* Selectable::s_EnabledSelectables = nullptr;
 
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 const ambrel::Method* SelectableMethod(const char* name, size_t parameterCount)
 {
     return DeclaredMethod(ManagedClassOf<Selectable>(), name, parameterCount);
@@ -50,9 +45,8 @@ bool SamePropertyValue(const ColorTintBlock& a, const ColorTintBlock& b)
 
 bool SamePropertyValue(const SpriteState& a, const SpriteState& b)
 {
-    return EngineObject::op_Equality(a.m_HoverSprite, b.m_HoverSprite) &&
-           EngineObject::op_Equality(a.m_DownSprite, b.m_DownSprite) &&
-           EngineObject::op_Equality(a.m_InactiveSprite, b.m_InactiveSprite);
+    return a.m_HoverSprite == b.m_HoverSprite && a.m_DownSprite == b.m_DownSprite &&
+           a.m_InactiveSprite == b.m_InactiveSprite;
 }
 
 void AnimationTriggerNames::Ctor()
@@ -143,11 +137,11 @@ bool Selectable::ShouldHighlight(UIEventData* record)
     bool highlight = m_Selected;
     if (auto* pointer = As<PointerEventRecord>(record))
     {
-        GameObject* press = pointer->get_pressTarget();
-        const bool pressedHere = EngineObject::op_Equality(press, get_gameObject());
+        Ref<GameObject> press = pointer->get_pressTarget();
+        const bool pressedHere = press == get_gameObject();
         const bool down = m_PointerDown, inside = m_PointerInside;
         highlight = highlight || (down && !inside && pressedHere) || (!down && inside && pressedHere) ||
-                    (!down && inside && EngineObject::op_Equality(press, nullptr));
+                    (!down && inside && press == nullptr);
     }
     else
         highlight = highlight || m_PointerInside;
@@ -228,15 +222,15 @@ void Selectable::ApplyTransition(InteractionState state, bool instant)
 
 void Selectable::TintTo(Color color, bool instant)
 {
-    if (!Exists(m_TintTarget))
+    if (!m_TintTarget)
         return;
     m_TintTarget->FadeColor(color, instant ? 0.0f : m_Colors.m_FadeDuration, true, true);
 }
 
 void Selectable::SwapSprite(Sprite* sprite)
 {
-    Image* image = get_targetImage();
-    if (!Exists(image))
+    Ref<Image> image = get_targetImage();
+    if (!image)
         return;
     image->set_overrideSprite(sprite);
 }
@@ -248,9 +242,9 @@ Animator* Selectable::get_ownAnimator()
 
 void Selectable::FireTrigger(String* trigger)
 {
-    Animator* animator = get_ownAnimator();
-    if (!Exists(animator) || !animator->get_isActiveAndEnabled() ||
-        !Exists(animator->get_runtimeAnimatorController()) || trigger == nullptr || trigger->length == 0)
+    Ref<Animator> animator = get_ownAnimator();
+    if (!animator || !animator->get_isActiveAndEnabled() ||
+        !ambrel::IsAlive(animator->get_runtimeAnimatorController()) || trigger == nullptr || trigger->length == 0)
         return;
     // Only the state's own trigger stays set.
     AnimationTriggerNames* names = m_TriggerNames;
@@ -344,8 +338,8 @@ Selectable* Selectable::FindNeighbour(Vector3 direction)
     ambrel::List* candidates = get_enabledSelectables();
     for (int32_t i = 0; i < candidates->size; ++i)
     {
-        auto* s = static_cast<Selectable*>(ambrel::ListGet(candidates, i));
-        if (s == this || !Exists(s))
+        Ref<Selectable> s = static_cast<Selectable*>(ambrel::ListGet(candidates, i));
+        if (s.Get() == this || !s)
             continue;
         if (!CallIsInteractable(s) || s->m_NavLinks.m_Mode == NavigationMode::None)
             continue;
@@ -409,17 +403,17 @@ void Selectable::HandleMove(NavigationEventData* record)
     }
 }
 
-void Selectable::SelectNeighbour(UIEventData* record, Selectable* neighbour)
+void Selectable::SelectNeighbour(UIEventData* record, Ref<Selectable> neighbour)
 {
-    if (!Exists(neighbour) || !CallIsOperational(neighbour))
+    if (!neighbour || !CallIsOperational(neighbour))
         return;
     record->set_selectedObject(neighbour->get_gameObject());
 }
 
 void Selectable::Select()
 {
-    EventSystem* system = EventSystem::get_activeSystem();
-    if (!Exists(system) || system->get_isChangingSelection())
+    Ref<EventSystem> system = EventSystem::get_activeSystem();
+    if (!system || system->get_isChangingSelection())
         return;
     system->SetSelection(get_gameObject(), system->get_sharedEventData());
 }
@@ -432,7 +426,7 @@ void Selectable::HandlePointerDown(PointerEventRecord* record)
     // Without an event system the press still counts; there is just no
     // selection to move here.
     if (CallIsInteractable(this) && m_NavLinks.m_Mode != NavigationMode::None)
-        if (EventSystem* system = EventSystem::get_activeSystem(); Exists(system))
+        if (Ref<EventSystem> system = EventSystem::get_activeSystem())
             system->SetSelection(get_gameObject(), record);
     m_PointerDown = true;
     RefreshState(record);
@@ -474,7 +468,7 @@ void Selectable::HandleDeselect(UIEventData* record)
 void Selectable::Awake()
 {
     UIComponentBase::Awake();
-    if (!Exists(m_TintTarget))
+    if (!m_TintTarget)
         m_TintTarget = GetComponent<Graphic>();
 }
 

@@ -71,9 +71,9 @@ bool SamePropertyValue(const ColorTintBlock& a, const ColorTintBlock& b);
 // shows the image's own sprite.
 struct SpriteState
 {
-    Sprite* m_HoverSprite;
-    Sprite* m_DownSprite;
-    Sprite* m_InactiveSprite;
+    Ref<Sprite> m_HoverSprite;
+    Ref<Sprite> m_DownSprite;
+    Ref<Sprite> m_InactiveSprite;
 
     Sprite* get_highlightedSprite() { return m_HoverSprite; }
     void set_highlightedSprite(Sprite* value) { m_HoverSprite = value; }
@@ -116,9 +116,9 @@ struct Selectable : UIComponentBase
     SelectableTransition m_Transition;
     ColorTintBlock m_Colors;
     SpriteState m_StateSprites;
-    AnimationTriggerNames* m_TriggerNames;
+    Ref<AnimationTriggerNames> m_TriggerNames;
     bool m_Interactable;
-    Graphic* m_TintTarget;
+    Ref<Graphic> m_TintTarget;
     // Run-time.
     bool m_CanvasGroupsAllow;
     InteractionState m_CurrentState;
@@ -211,7 +211,7 @@ struct Selectable : UIComponentBase
     Selectable* FindNeighbour(Vector3 direction);
     // The point of the rect's edge in that local direction, in its space.
     static Vector3 EdgePoint(RectTransform* rect, Vector2 direction);
-    void SelectNeighbour(UIEventData* record, Selectable* neighbour);
+    void SelectNeighbour(UIEventData* record, Ref<Selectable> neighbour);
 
     // Hooks.
     void Awake();

@@ -11,11 +11,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 float& On(Vector2& v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
@@ -164,7 +159,7 @@ void Slider::SetDirectionAndFlip(SliderDirection direction, bool includeRectLayo
 // ---- showing it ----------------------------------------------------------------------------------------------
 void Slider::FindContainers()
 {
-    if (Exists(m_FillArea))
+    if (m_FillArea)
     {
         m_FillTransform = m_FillArea->get_transform();
         m_FillImage = m_FillArea->GetComponent<Image>();
@@ -177,7 +172,7 @@ void Slider::FindContainers()
         m_FillContainerRect = nullptr;
         m_FillImage = nullptr;
     }
-    if (Exists(m_KnobArea))
+    if (m_KnobArea)
     {
         m_HandleTransform = m_KnobArea->get_transform();
         if (Transform* parent = m_HandleTransform->get_parent())
@@ -192,10 +187,10 @@ void Slider::UpdateAnchors()
     const float n = get_valueFraction();
     const int32_t a = Axis();
     const bool reversed = Reversed();
-    if (Exists(m_FillContainerRect))
+    if (m_FillContainerRect)
     {
         Vector2 min = Vector2::get_zero(), max = Vector2::get_one();
-        if (Exists(m_FillImage) && m_FillImage->get_type() == ImageType::Filled)
+        if (m_FillImage && m_FillImage->get_type() == ImageType::Filled)
             m_FillImage->set_fillAmount(n);
         else if (reversed)
             On(min, a) = 1.0f - n;
@@ -204,7 +199,7 @@ void Slider::UpdateAnchors()
         m_FillArea->set_anchorMin(min);
         m_FillArea->set_anchorMax(max);
     }
-    if (Exists(m_HandleContainerRect))
+    if (m_HandleContainerRect)
     {
         Vector2 min = Vector2::get_zero(), max = Vector2::get_one();
         On(min, a) = On(max, a) = reversed ? 1.0f - n : n;
@@ -216,8 +211,9 @@ void Slider::UpdateAnchors()
 void Slider::ValueFromPointer(PointerEventRecord* record, Camera* camera)
 {
     // A stored handle container wins even when it is gone: then nothing moves.
-    RectTransform* clickRect = m_HandleContainerRect != nullptr ? m_HandleContainerRect : m_FillContainerRect;
-    if (!Exists(clickRect))
+    Ref<RectTransform> clickRect =
+        m_HandleContainerRect.Get() != nullptr ? m_HandleContainerRect.Get() : m_FillContainerRect.Get();
+    if (!clickRect)
         return;
     const int32_t a = Axis();
     const Rect area = clickRect->get_rect();
@@ -245,8 +241,8 @@ void Slider::HandlePointerDown(PointerEventRecord* record)
         return;
     Selectable::HandlePointerDown(record);
     m_DragOffset = Vector2::get_zero();
-    if (Exists(m_HandleContainerRect) && RectTransformUtility::RectangleContainsScreenPoint(
-                                             m_KnobArea, record->get_pointerPosition(), record->get_enterCamera()))
+    if (m_HandleContainerRect && RectTransformUtility::RectangleContainsScreenPoint(
+                                     m_KnobArea, record->get_pointerPosition(), record->get_enterCamera()))
     {
         // On the handle: the value stays, and the drag keeps the grab point.
         Vector2 local{};
@@ -340,9 +336,9 @@ void Slider::OnDidApplyAnimationProperties()
     m_Value = Constrain(m_Value);
     float old = get_valueFraction();
     const int32_t a = Axis();
-    if (Exists(m_FillContainerRect))
+    if (m_FillContainerRect)
     {
-        if (Exists(m_FillImage) && m_FillImage->get_type() == ImageType::Filled)
+        if (m_FillImage && m_FillImage->get_type() == ImageType::Filled)
             old = m_FillImage->get_fillAmount();
         else
         {
@@ -350,7 +346,7 @@ void Slider::OnDidApplyAnimationProperties()
             old = Reversed() ? 1.0f - On(min, a) : On(max, a);
         }
     }
-    else if (Exists(m_HandleContainerRect))
+    else if (m_HandleContainerRect)
     {
         Vector2 min = m_KnobArea->get_anchorMin();
         old = Reversed() ? 1.0f - On(min, a) : On(min, a);

@@ -31,20 +31,20 @@ struct SliderChangedEvent : Events::PersistentEventN
 struct Slider : Selectable
 {
     // Serialized.
-    RectTransform* m_FillArea;
-    RectTransform* m_KnobArea;
+    Ref<RectTransform> m_FillArea;
+    Ref<RectTransform> m_KnobArea;
     SliderDirection m_FillDirection;
     float m_RangeMin;
     float m_RangeMax;
     bool m_IntegersOnly;
     float m_Value;
-    SliderChangedEvent* m_ValueEvent;
+    Ref<SliderChangedEvent> m_ValueEvent;
     // Run-time.
-    Image* m_FillImage;
-    Transform* m_FillTransform;
-    RectTransform* m_FillContainerRect;
-    Transform* m_HandleTransform;
-    RectTransform* m_HandleContainerRect;
+    Ref<Image> m_FillImage;
+    Ref<Transform> m_FillTransform;
+    Ref<RectTransform> m_FillContainerRect;
+    Ref<Transform> m_HandleTransform;
+    Ref<RectTransform> m_HandleContainerRect;
     Vector2 m_DragOffset; // where the handle was grabbed, in its own space
     DrivenRectTracker m_Tracker;
 

@@ -18,13 +18,13 @@ namespace VeltoEngine::UI
 // The sprites the controls are drawn with; any may be null.
 struct StandardControlSprites
 {
-    Sprite* controlSprite;    // buttons, the slider's fill, handles, the toggle's box, the dropdown
-    Sprite* backgroundSprite; // panels, tracks, the scroll view
-    Sprite* inputFieldSprite;
-    Sprite* knobSprite; // the slider's handle, drawn unsliced
-    Sprite* checkmarkSprite;
-    Sprite* arrowSprite; // the dropdown's
-    Sprite* maskSprite;  // the shape of scroll viewports
+    Ref<Sprite> controlSprite;    // buttons, the slider's fill, handles, the toggle's box, the dropdown
+    Ref<Sprite> backgroundSprite; // panels, tracks, the scroll view
+    Ref<Sprite> inputFieldSprite;
+    Ref<Sprite> knobSprite; // the slider's handle, drawn unsliced
+    Ref<Sprite> checkmarkSprite;
+    Ref<Sprite> arrowSprite; // the dropdown's
+    Ref<Sprite> maskSprite;  // the shape of scroll viewports
 };
 static_assert(sizeof(StandardControlSprites) == 56, "seven references");
 

@@ -4,19 +4,12 @@
 #include "managed/engine-api/Application.h"
 #include "managed/ui/DestroyRoutines.h"
 
-#include <string>
-
 namespace VeltoEngine::UI
 {
 namespace
 {
 // A global, so the collector sees it.
 ambrel::List* gEntries = nullptr;
-
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 StencilMaterialEntry* EntryAt(int32_t i)
 {
@@ -46,15 +39,15 @@ Material* StencilMaterialCache::Add(Material* baseMaterial, int32_t stencilId, S
                                     CompareFunction compare, ColorWriteMask colorMask, int32_t readMask,
                                     int32_t writeMask)
 {
-    if ((stencilId <= 0 && colorMask == ColorWriteMask::All) || !Exists(baseMaterial))
+    if ((stencilId <= 0 && colorMask == ColorWriteMask::All) || !ambrel::IsAlive(baseMaterial))
         return baseMaterial;
     for (const char* property : {kStencilId, kStencilOp, kStencilComp, kReadMask, kWriteMask, kColorMask})
         if (!baseMaterial->HasProperty(ambrel::NewString(property)))
         {
-            const std::string message = "Material " + ambrel::StringToUTF8(baseMaterial->get_name()) +
-                                        " cannot be used for stencil masking: its shader has no " + property +
-                                        " property.";
-            Debug::LogWarning(ambrel::NewString(message.c_str()), baseMaterial);
+            Debug::LogWarning(ambrel::Concat("Material ", baseMaterial->get_name(),
+                                             " cannot be used for stencil masking: its shader has no ", property,
+                                             " property."),
+                              baseMaterial);
             return baseMaterial;
         }
 
@@ -62,9 +55,9 @@ Material* StencilMaterialCache::Add(Material* baseMaterial, int32_t stencilId, S
     for (int32_t i = 0; i < entries->size; ++i)
     {
         StencilMaterialEntry* e = EntryAt(i);
-        if (EngineObject::op_Equality(e->baseMaterial, baseMaterial) && e->stencilId == stencilId &&
-            e->operation == operation && e->compareFunction == compare && e->readMask == readMask &&
-            e->writeMask == writeMask && e->colorMask == colorMask)
+        if (e->baseMaterial == baseMaterial && e->stencilId == stencilId && e->operation == operation &&
+            e->compareFunction == compare && e->readMask == readMask && e->writeMask == writeMask &&
+            e->colorMask == colorMask)
         {
             ++e->count;
             return e->customMaterial;
@@ -83,14 +76,12 @@ Material* StencilMaterialCache::Add(Material* baseMaterial, int32_t stencilId, S
     e->writeMask = writeMask;
     e->colorMask = colorMask;
     e->useAlphaClip = operation != StencilOp::Keep && writeMask > 0;
-    const std::string name = "Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(int32_t(operation)) +
-                             ", Comp:" + std::to_string(int32_t(compare)) + ", WriteMask:" + std::to_string(writeMask) +
-                             ", ReadMask:" + std::to_string(readMask) +
-                             ", ColorMask:" + std::to_string(int32_t(colorMask)) +
-                             ", AlphaClip:" + (e->useAlphaClip ? "True" : "False") + " (" +
-                             ambrel::StringToUTF8(baseMaterial->get_name()) + ")";
-    Material* m = e->customMaterial;
-    m->set_name(ambrel::NewString(name.c_str()));
+    Ref<String> name =
+        ambrel::Concat("Stencil Id:", stencilId, ", Op:", int32_t(operation), ", Comp:", int32_t(compare),
+                       ", WriteMask:", writeMask, ", ReadMask:", readMask, ", ColorMask:", int32_t(colorMask),
+                       ", AlphaClip:", e->useAlphaClip ? "True" : "False", " (", baseMaterial->get_name(), ")");
+    Ref<Material> m = e->customMaterial;
+    m->set_name(name);
     m->SetInt(ambrel::NewString(kStencilId), stencilId);
     m->SetInt(ambrel::NewString(kStencilOp), int32_t(operation));
     m->SetInt(ambrel::NewString(kStencilComp), int32_t(compare));
@@ -104,13 +95,13 @@ Material* StencilMaterialCache::Add(Material* baseMaterial, int32_t stencilId, S
 
 void StencilMaterialCache::Remove(Material* customMaterial)
 {
-    if (!Exists(customMaterial))
+    if (!ambrel::IsAlive(customMaterial))
         return;
     ambrel::List* entries = Entries();
     for (int32_t i = 0; i < entries->size; ++i)
     {
         StencilMaterialEntry* e = EntryAt(i);
-        if (!EngineObject::op_Equality(e->customMaterial, customMaterial))
+        if (e->customMaterial != customMaterial)
             continue;
         if (--e->count == 0)
         {

@@ -46,8 +46,8 @@ enum class ColorWriteMask : int32_t
 
 struct StencilMaterialEntry : ambrel::Object
 {
-    Material* baseMaterial;
-    Material* customMaterial;
+    Ref<Material> baseMaterial;
+    Ref<Material> customMaterial;
     int32_t count;
     int32_t stencilId;
     StencilOp operation;

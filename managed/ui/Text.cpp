@@ -4,8 +4,6 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 
-#include <algorithm>
-
 namespace VeltoEngine::UI
 {
 namespace
@@ -18,25 +16,6 @@ String* Empty()
     if (gEmpty == nullptr)
         gEmpty = ambrel::NewString("");
     return gEmpty;
-}
-
-bool IsNullOrEmpty(String* s)
-{
-    return s == nullptr || s->length == 0;
-}
-
-bool SameText(String* a, String* b)
-{
-    if (a == b)
-        return true;
-    if (a == nullptr || b == nullptr || a->length != b->length)
-        return false;
-    return std::equal(a->Chars(), a->Chars() + a->length, b->Chars());
-}
-
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
 }
 
 // Clears the rebuild guard however the build ends.
@@ -61,7 +40,7 @@ void Text::Ctor()
 
 bool Text::HasLiveFont()
 {
-    return Exists(get_font());
+    return ambrel::IsAlive(get_font());
 }
 
 void Text::MarkGeometryAndLayout()
@@ -73,16 +52,16 @@ void Text::MarkGeometryAndLayout()
 // ---- properties ----------------------------------------------------------------------------------------
 void Text::set_text(String* value)
 {
-    if (IsNullOrEmpty(value))
+    if (ambrel::IsNullOrEmpty(value))
     {
-        if (IsNullOrEmpty(m_Text))
+        if (ambrel::IsNullOrEmpty(m_Text))
             return;
         m_Text = Empty();
         // The layout too: a label sized by its text must shrink.
         MarkGeometryAndLayout();
         return;
     }
-    if (SameText(m_Text, value))
+    if (ambrel::StringEquals(m_Text, value))
         return;
     m_Text = value;
     MarkGeometryAndLayout();
@@ -90,7 +69,7 @@ void Text::set_text(String* value)
 
 void Text::set_font(Font* value)
 {
-    if (EngineObject::op_Equality(m_FontData->font, value))
+    if (Ref<Font>(m_FontData->font) == value)
         return;
     FontRebuildTracker::Untrack(this);
     m_FontData->font = value;
@@ -125,8 +104,8 @@ float Text::get_pixelsPerUnit()
     Canvas* canvas = get_canvas();
     if (canvas == nullptr)
         return 1.0f;
-    Font* font = get_font();
-    if (!Exists(font) || font->get_dynamic())
+    Ref<Font> font = get_font();
+    if (!font || font->get_dynamic())
         return canvas->get_scaleFactor();
     const int32_t own = font->get_fontSize();
     if (m_FontData->fontSize <= 0 || own <= 0)
@@ -137,8 +116,9 @@ float Text::get_pixelsPerUnit()
 TextGenerator* Text::get_textGenerator()
 {
     if (m_Generator == nullptr)
-        m_Generator = IsNullOrEmpty(m_Text) ? New<TextGenerator>()
-                                            : New<TextGenerator, &TextGenerator::CtorWithCapacity>(m_Text->length);
+        m_Generator = ambrel::IsNullOrEmpty(m_Text)
+                          ? New<TextGenerator>()
+                          : New<TextGenerator, &TextGenerator::CtorWithCapacity>(m_Text->length);
     return m_Generator;
 }
 
@@ -151,12 +131,12 @@ TextGenerator* Text::get_layoutTextGenerator()
 
 Texture* Text::get_mainTexture()
 {
-    if (Font* font = get_font(); Exists(font))
-        if (Material* material = font->get_material(); Exists(material))
-            if (Texture* texture = material->get_mainTexture(); Exists(texture))
+    if (Ref<Font> font = get_font())
+        if (Ref<Material> material = font->get_material())
+            if (Ref<Texture> texture = material->get_mainTexture())
                 return texture;
-    if (Exists(m_Material))
-        return m_Material->get_mainTexture();
+    if (Ref<Material> own = m_Material)
+        return own->get_mainTexture();
     return Base::get_mainTexture();
 }
 
@@ -165,9 +145,9 @@ TextGenerationSettings Text::MakeGenerationSettings(Vector2 extents)
 {
     TextGenerationSettings s{};
     s.generationExtents = extents;
-    Font* font = get_font();
+    Ref<Font> font = get_font();
     // A font of fixed glyph bitmaps has one size: the sizes stay 0.
-    if (Exists(font) && font->get_dynamic())
+    if (font && font->get_dynamic())
     {
         s.fontSize = m_FontData->fontSize;
         s.resizeTextMinSize = m_FontData->autoSizeMin;
@@ -177,9 +157,7 @@ TextGenerationSettings Text::MakeGenerationSettings(Vector2 extents)
     s.scaleFactor = get_pixelsPerUnit();
     s.color = m_Color;
     s.font = font;
-    RectTransform* rect = get_rectTransform();
-    if (rect == nullptr)
-        RaiseNullReference();
+    Ref<RectTransform> rect = get_rectTransform();
     s.pivot = rect->get_pivot();
     s.richText = m_FontData->richText;
     s.lineSpacing = m_FontData->lineSpacing;
@@ -223,12 +201,10 @@ void Text::OnPopulateMesh(VertexHelper* vh)
         return;
     // An atlas rebuild during this generation must not rebuild this text again.
     OwnBuild own(m_BuildingOwnMesh);
-    RectTransform* rectTransform = get_rectTransform();
-    if (rectTransform == nullptr)
-        RaiseNullReference();
+    Ref<RectTransform> rectTransform = get_rectTransform();
     const Rect rect = rectTransform->get_rect();
     TextGenerator* generator = get_textGenerator();
-    generator->Populate(IsNullOrEmpty(m_Text) ? Empty() : m_Text, MakeGenerationSettings(rect.get_size()));
+    generator->Populate(ambrel::IsNullOrEmpty(m_Text) ? Empty() : m_Text, MakeGenerationSettings(rect.get_size()));
 
     // The point the alignment holds to snaps to the pixel grid; every glyph
     // moves with it.
@@ -290,17 +266,15 @@ void Text::RefreshForFontTexture()
 float Text::get_widthPreferred()
 {
     const TextGenerationSettings settings = MakeGenerationSettings(Vector2::get_zero());
-    return get_layoutTextGenerator()->GetPreferredWidth(IsNullOrEmpty(m_Text) ? Empty() : m_Text, settings) /
+    return get_layoutTextGenerator()->GetPreferredWidth(ambrel::IsNullOrEmpty(m_Text) ? Empty() : m_Text, settings) /
            get_pixelsPerUnit();
 }
 
 float Text::get_heightPreferred()
 {
-    RectTransform* rect = get_rectTransform();
-    if (rect == nullptr)
-        RaiseNullReference();
+    Ref<RectTransform> rect = get_rectTransform();
     const TextGenerationSettings settings = MakeGenerationSettings(Vector2{rect->get_rect().width, 0.0f});
-    return get_layoutTextGenerator()->GetPreferredHeight(IsNullOrEmpty(m_Text) ? Empty() : m_Text, settings) /
+    return get_layoutTextGenerator()->GetPreferredHeight(ambrel::IsNullOrEmpty(m_Text) ? Empty() : m_Text, settings) /
            get_pixelsPerUnit();
 }
 

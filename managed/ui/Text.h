@@ -18,7 +18,7 @@ struct Text : MaskAwareGraphic
     using Base = MaskAwareGraphic;
 
     // Serialized.
-    FontSettings* m_FontData;
+    Ref<FontSettings> m_FontData;
     String* m_Text;
     // Run-time.
     TextGenerator* m_Generator;

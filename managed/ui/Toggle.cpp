@@ -7,10 +7,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 } // namespace
 
 ToggleChangedEvent* ToggleChangedEvent::New()
@@ -38,7 +34,7 @@ void Toggle::Assign(bool value, bool sendCallback)
     if (m_SwitchedOn == value)
         return;
     m_SwitchedOn = value;
-    if (Exists(m_OwnerGroup) && CallIsOperational(this))
+    if (m_OwnerGroup && CallIsOperational(this))
     {
         // The last member that is on stays on unless the group allows all off.
         if (m_SwitchedOn || (!m_OwnerGroup->AnyToggleOn() && !m_OwnerGroup->get_allowAllOff()))
@@ -54,21 +50,21 @@ void Toggle::Assign(bool value, bool sendCallback)
 
 void Toggle::ShowCheck(bool instant)
 {
-    if (!Exists(checkGraphic))
+    if (!checkGraphic)
         return;
     checkGraphic->FadeAlpha(m_SwitchedOn ? 1.0f : 0.0f, instant ? 0.0f : kCheckFadeSeconds, true);
 }
 
-void Toggle::JoinGroup(ToggleGroup* newGroup, bool setMember)
+void Toggle::JoinGroup(Ref<ToggleGroup> newGroup, bool setMember)
 {
-    ToggleGroup* old = m_OwnerGroup;
-    if (Exists(m_OwnerGroup))
+    Ref<ToggleGroup> old = m_OwnerGroup;
+    if (m_OwnerGroup)
         m_OwnerGroup->RemoveMember(this);
     if (setMember)
         m_OwnerGroup = newGroup;
-    if (Exists(m_OwnerGroup) && CallIsOperational(this))
+    if (m_OwnerGroup && CallIsOperational(this))
         m_OwnerGroup->AddMember(this);
-    if (Exists(newGroup) && !EngineObject::op_Equality(newGroup, old) && m_SwitchedOn && CallIsOperational(this))
+    if (newGroup && newGroup != old && m_SwitchedOn && CallIsOperational(this))
         m_OwnerGroup->NotifyOn(this);
 }
 
@@ -107,7 +103,7 @@ void Toggle::OnDisable()
 
 void Toggle::OnDidApplyAnimationProperties()
 {
-    if (Exists(checkGraphic))
+    if (checkGraphic)
     {
         // The value the check mark still displays.
         CanvasRenderer* renderer = checkGraphic->get_canvasRenderer();

@@ -30,9 +30,9 @@ struct Toggle : Selectable
 {
     // Serialized.
     CheckTransition checkTransition;
-    Graphic* checkGraphic;
-    ToggleGroup* m_OwnerGroup;
-    ToggleChangedEvent* onValueChanged;
+    Ref<Graphic> checkGraphic;
+    Ref<ToggleGroup> m_OwnerGroup;
+    Ref<ToggleChangedEvent> onValueChanged;
     bool m_SwitchedOn;
 
     // The check mark's fade when it is not instant.
@@ -51,7 +51,7 @@ struct Toggle : Selectable
     // asked, raises the event; nothing at all for the value it has.
     void Assign(bool value, bool sendCallback);
     void ShowCheck(bool instant);
-    void JoinGroup(ToggleGroup* newGroup, bool setMember);
+    void JoinGroup(Ref<ToggleGroup> newGroup, bool setMember);
     // Flips the value of an operational, interactable toggle.
     void Flip();
 

@@ -13,7 +13,7 @@ std::string NameOf(EngineObject* o)
 {
     if (o == nullptr)
         return "null";
-    if (!EngineObject::op_Implicit(o))
+    if (!ambrel::IsAlive(o))
         return "(destroyed)";
     return ambrel::StringToUTF8(o->get_name());
 }

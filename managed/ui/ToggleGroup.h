@@ -44,7 +44,7 @@ private:
 // they are then.
 struct ActiveToggleSequence : Object
 {
-    ToggleGroup* m_Group;
+    Ref<ToggleGroup> m_Group;
 
     ambrel::Iterator GetEnumerator();
 };

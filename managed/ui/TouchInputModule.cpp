@@ -2,8 +2,6 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 
-#include <string>
-
 namespace VeltoEngine::UI
 {
 namespace
@@ -115,22 +113,22 @@ void TouchInputModule::ProcessMouseAsTouch()
 String* TouchInputModule::ToString()
 {
     const bool mouse = UsesMouseAsTouch();
-    std::string s = mouse ? "Input: mouse standing in for touch" : "Input: touch";
+    Ref<String> s = ambrel::NewString(mouse ? "Input: mouse standing in for touch" : "Input: touch");
     if (mouse)
     {
         if (PointerEventRecord* record = LastPointerData(kMouseLeftKey))
-            s += "\n" + ambrel::StringToUTF8(record->ToString());
+            s = ambrel::Concat(s, "\n", record->ToString());
     }
     else
     {
         ambrel::List* table = PointerTable();
         for (int32_t i = 0; i < table->size; ++i)
         {
-            auto* record = static_cast<PointerEventRecord*>(ambrel::ListGet(table, i));
-            s += "\nPointer " + std::to_string(record->m_PointerKey) + "\n" + ambrel::StringToUTF8(record->ToString());
+            Ref<PointerEventRecord> record = static_cast<PointerEventRecord*>(ambrel::ListGet(table, i));
+            s = ambrel::Concat(s, "\nPointer ", record->m_PointerKey, "\n", record->ToString());
         }
     }
-    return ambrel::NewString(s.c_str());
+    return s;
 }
 } // namespace VeltoEngine::UI
 

@@ -93,7 +93,7 @@ TweenDriver* TweenDriver::NewFloat()
 
 bool TweenDriver::Prepare()
 {
-    if (!EngineObject::op_Implicit(m_Host))
+    if (!m_Host)
     {
         Debug::LogWarning(ambrel::NewString("A tween was started without a host component to run it; ignored."));
         return false;

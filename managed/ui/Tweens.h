@@ -78,7 +78,7 @@ struct FloatTweenSpec
 // TweenDriver`1 over ColorTweenSpec or FloatTweenSpec.
 struct TweenDriver : Object
 {
-    MonoBehaviour* m_Host;
+    Ref<MonoBehaviour> m_Host;
     Object* m_Running; // the tween's enumerator, kept after it ends
 
     static TweenDriver* NewColor();

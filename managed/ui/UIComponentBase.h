@@ -77,7 +77,7 @@ struct UIComponentBase : MonoBehaviour
     void OnCanvasHierarchyChanged() {}
 
     // The engine object is gone while the reference is still held.
-    bool HasBeenDestroyed() { return !EngineObject::op_Implicit(this); }
+    bool HasBeenDestroyed() { return !ambrel::IsAlive(this); }
 
     // IsOperational of the object's class.
     static bool CallIsOperational(UIComponentBase* self);

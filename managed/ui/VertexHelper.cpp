@@ -18,10 +18,8 @@ ambrel::List* Take(ambrel::Class* elementClass)
     return SharedListPool::Take(elementClass);
 }
 
-void Clear(ambrel::List* list)
+void Clear(Ref<ambrel::List> list)
 {
-    if (list == nullptr)
-        RaiseNullReference();
     // Plain values: nothing to release, and the class library's clear
     // assumes reference-sized slots.
     list->size = 0;
@@ -87,11 +85,9 @@ void VertexHelper::Ctor()
     m_Indices = ValueLists::Take(ambrel::ClassOf<int32_t>());
 }
 
-void VertexHelper::CtorWithMesh(Mesh* mesh)
+void VertexHelper::CtorWithMesh(Ref<Mesh> mesh)
 {
     Ctor();
-    if (mesh == nullptr)
-        RaiseNullReference();
     AppendArray(m_Positions, mesh->get_vertices());
     AppendArray(m_Colors, mesh->get_colors32());
     AppendArray(m_Uv0S, mesh->get_uv());
@@ -103,7 +99,7 @@ void VertexHelper::CtorWithMesh(Mesh* mesh)
 
 void VertexHelper::Release()
 {
-    for (ambrel::List** list : {&m_Positions, &m_Colors, &m_Uv0S, &m_Uv1S, &m_Normals, &m_Tangents, &m_Indices})
+    for (Ref<ambrel::List>* list : {&m_Positions, &m_Colors, &m_Uv0S, &m_Uv1S, &m_Normals, &m_Tangents, &m_Indices})
     {
         ValueLists::Give(*list);
         *list = nullptr;
@@ -118,15 +114,11 @@ void VertexHelper::Clear()
 
 int32_t VertexHelper::get_vertexCount()
 {
-    if (m_Positions == nullptr)
-        RaiseNullReference();
     return m_Positions->size;
 }
 
 int32_t VertexHelper::get_indexCount()
 {
-    if (m_Indices == nullptr)
-        RaiseNullReference();
     return m_Indices->size;
 }
 
@@ -188,11 +180,9 @@ void VertexHelper::AddTriangle(int32_t i0, int32_t i1, int32_t i2)
     Append(m_Indices, i2);
 }
 
-void VertexHelper::AddQuad(ambrel::ArrayOf<UIVertex>* quad)
+void VertexHelper::AddQuad(Ref<ambrel::ArrayOf<UIVertex>> quad)
 {
     const int32_t start = get_vertexCount();
-    if (quad == nullptr)
-        RaiseNullReference();
     for (size_t i = 0; i < 4; ++i)
     {
         if (i >= quad->length)

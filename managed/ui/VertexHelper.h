@@ -14,20 +14,20 @@ namespace VeltoEngine::UI
 struct VertexHelper : ambrel::Object
 {
     // The six vertex lists keep one length; the index list is independent.
-    ambrel::List* m_Positions; // Vector3
-    ambrel::List* m_Colors;    // Color32
-    ambrel::List* m_Uv0S;      // Vector2
-    ambrel::List* m_Uv1S;      // Vector2
-    ambrel::List* m_Normals;   // Vector3
-    ambrel::List* m_Tangents;  // Vector4
-    ambrel::List* m_Indices;   // int
+    Ref<ambrel::List> m_Positions; // Vector3
+    Ref<ambrel::List> m_Colors;    // Color32
+    Ref<ambrel::List> m_Uv0S;      // Vector2
+    Ref<ambrel::List> m_Uv1S;      // Vector2
+    Ref<ambrel::List> m_Normals;   // Vector3
+    Ref<ambrel::List> m_Tangents;  // Vector4
+    Ref<ambrel::List> m_Indices;   // int
 
     // A mesh of this many vertices or more cannot be written.
     static constexpr int32_t kVertexLimit = 65000;
 
     void Ctor();
     // The lists filled with the mesh's channels and sub-mesh 0's indices.
-    void CtorWithMesh(Mesh* mesh);
+    void CtorWithMesh(Ref<Mesh> mesh);
     // Gives the lists back; any later use raises NullReferenceException.
     void Release();
     void Clear();
@@ -40,7 +40,7 @@ struct VertexHelper : ambrel::Object
     void AddVertex(Vector3 position, Color32 color, Vector2 uv0);
     void AddVertexRecord(UIVertex vertex);
     void AddTriangle(int32_t i0, int32_t i1, int32_t i2);
-    void AddQuad(ambrel::ArrayOf<UIVertex>* quad);
+    void AddQuad(Ref<ambrel::ArrayOf<UIVertex>> quad);
     // Replaces the vertex lists with the stream's channels (when given) and
     // appends the indices (when given) as they are.
     void AddVertexStream(ambrel::List* vertices, ambrel::List* indices);
@@ -62,7 +62,7 @@ namespace ValueLists
 ambrel::List* Take(ambrel::Class* elementClass);
 // Empties the list and gives it back to its pool.
 void Give(ambrel::List* list);
-void Clear(ambrel::List* list);
+void Clear(Ref<ambrel::List> list);
 void Reserve(ambrel::List* list, int32_t count, size_t elementSize);
 template <typename T> T* Items(ambrel::List* list)
 {

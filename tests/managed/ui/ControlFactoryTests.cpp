@@ -94,9 +94,9 @@ protected:
     {
         auto* texture = static_cast<VE::Texture2D*>(ambrel::NewObject(VE::ManagedClassOf<VE::Texture2D>()));
         texture->Ctor(8, 8, VE::TextureFormat::RGBA32, false);
-        VE::Sprite** slots[] = {&sprites.controlSprite, &sprites.backgroundSprite, &sprites.inputFieldSprite,
-                                &sprites.knobSprite,    &sprites.checkmarkSprite,  &sprites.arrowSprite,
-                                &sprites.maskSprite};
+        VE::Ref<VE::Sprite>* slots[] = {&sprites.controlSprite, &sprites.backgroundSprite, &sprites.inputFieldSprite,
+                                        &sprites.knobSprite,    &sprites.checkmarkSprite,  &sprites.arrowSprite,
+                                        &sprites.maskSprite};
         const char* names[] = {"control", "background", "input field", "knob", "checkmark", "arrow", "mask"};
         for (int i = 0; i < 7; ++i)
         {

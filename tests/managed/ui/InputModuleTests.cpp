@@ -1,6 +1,7 @@
 // The input module bases: move directions, common ancestors, the hover
 // update, the pointer table, records from touches and the mouse, drags and
-// their threshold, and the press-and-release sequence with click counting.
+// their threshold, the press-and-release sequence with click counting, and
+// the module's description of its pointers.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PointerInputModuleBase.h"
@@ -450,6 +451,15 @@ TEST_F(InputModuleTest, APressElsewhereDeselectsAndAResetLeavesEveryPointer)
     EXPECT_EQ(module->LastPointerData(7), nullptr);
     EXPECT_EQ(module->LastPointerData(3), nullptr);
     EXPECT_EQ(system->get_currentSelection(), nullptr);
+}
+
+TEST_F(InputModuleTest, TheDescriptionListsEveryPointerUnderItsKey)
+{
+    PointerEventRecord* mouse = nullptr;
+    module->GetOrCreatePointerData(-1, mouse, true);
+    EXPECT_EQ(ambrel::StringToUTF8(module->ToString()), "Input module: Tests.TestPointerModule\nPointer 7\n" +
+                                                            ambrel::StringToUTF8(record->ToString()) +
+                                                            "\nPointer -1\n" + ambrel::StringToUTF8(mouse->ToString()));
 }
 
 TEST_F(InputModuleTest, TouchRecordsFollowTheirFingerAndRaycastTheirPosition)

@@ -114,6 +114,36 @@ TEST_F(PropertySetterWorld, ReferencesCompareByTheStoredObjectsEquality)
     EXPECT_EQ(held, copy);
 }
 
+TEST_F(PropertySetterWorld, ReferenceFieldsTestForNullPlainlyAsRawOnesDo)
+{
+    // A field held as Ref<T> keeps the plain-pointer rule: its own truth
+    // test would take a destroyed object for none and store it again.
+    VE::GameObject* a = NewObject("A");
+    VE::GameObject* dead = NewObject("Dead");
+    VE::EngineObject::DestroyImmediate(dead);
+    VE::Ref<VE::GameObject> stored;
+    struct Step
+    {
+        const char* what;
+        VE::GameObject* value;
+        bool changes;
+        VE::GameObject* after;
+    } steps[] = {
+        {"null over null", nullptr, false, nullptr},
+        {"a destroyed object over null", dead, true, dead},
+        {"the same destroyed object again", dead, false, dead},
+        {"null over a destroyed object: it equals null and stays", nullptr, false, dead},
+        {"a live object over a destroyed one", a, true, a},
+        {"the same live object", a, false, a},
+        {"null over an object", nullptr, true, nullptr},
+    };
+    for (const Step& s : steps)
+    {
+        EXPECT_EQ(PropertySetter::SetReference(stored, s.value), s.changes) << s.what;
+        EXPECT_EQ(stored.Get(), s.after) << s.what;
+    }
+}
+
 TEST_F(PropertySetterWorld, RecordsCompareFieldByFieldWithEngineObjectEquality)
 {
     auto* target = world.Add<Selectable>(NewObject("Target"));

@@ -1,6 +1,7 @@
 // Raycasters: the registry of enabled raycasters, the physics raycasters'
 // camera, depth and layer mask, the 2D cast through the camera with the
-// sprite's sorting carried into the hit, and the absent 3D world.
+// sprite's sorting carried into the hit, the absent 3D world, and the text
+// a raycaster describes itself with.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -125,6 +126,19 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterLooksThroughItsOwnCamera)
     ambrel::List* hits = HitList::New();
     RaycasterBase::CallCastPointer(raycaster, record, hits);
     EXPECT_EQ(hits->size, 0);
+}
+
+TEST_F(RaycasterTest, TheDescriptionNamesTheObjectItsCameraAndBothPriorities)
+{
+    VE::GameObject* eye = world.NewGameObject("Eye");
+    auto* raycaster = world.Add<PhysicsRaycaster>(eye);
+    EXPECT_EQ(ambrel::StringToUTF8(raycaster->ToString()),
+              "Name: Eye\neventCamera: Null\nsortOrderPriority: -2147483648\nrenderOrderPriority: -2147483648");
+    VE::Camera* camera = NewCamera(eye);
+    camera->set_name(ambrel::NewString("Lens"));
+    EXPECT_EQ(ambrel::StringToUTF8(raycaster->ToString()),
+              "Name: Lens\neventCamera: Lens\nsortOrderPriority: -2147483648\nrenderOrderPriority: -2147483648")
+        << "the object and its camera share one name";
 }
 
 TEST_F(RaycasterTest, The2DRaycasterHitsCollidersUnderThePointerWithTheirSpritesSorting)

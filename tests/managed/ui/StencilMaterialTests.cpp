@@ -1,8 +1,8 @@
 // Stencil material cache: equal requests share one counted variant that the
 // last removal destroys, any differing setting makes another, no stencil
 // with all colours needs none, the variant's properties (alpha clip only
-// when it writes), a base without the stencil properties comes back warned,
-// and removing what the cache never made does nothing.
+// when it writes) and its name, a base without the stencil properties comes
+// back warned, and removing what the cache never made does nothing.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -160,4 +160,33 @@ TEST_F(StencilMaterialTest, ABaseWithoutTheStencilPropertiesComesBackWarnedAndUn
     EXPECT_EQ(static_cast<StencilMaterialEntry*>(ambrel::ListGet(Cache::Entries(), 0))->count, 1);
     EXPECT_TRUE(VE::EngineObject::op_Implicit(kept));
 }
+
+TEST_F(StencilMaterialTest, TheVariantIsNamedAfterItsStateAndItsBase)
+{
+    struct Case
+    {
+        StencilOp op;
+        ColorWriteMask colors;
+        int32_t write;
+        const char* name;
+    } cases[] = {
+        {StencilOp::Replace, ColorWriteMask::Red, 12,
+         "Stencil Id:3, Op:2, Comp:3, WriteMask:12, ReadMask:7, ColorMask:8, AlphaClip:True (Base)"},
+        {StencilOp::Keep, ColorWriteMask::All, 0,
+         "Stencil Id:3, Op:0, Comp:3, WriteMask:0, ReadMask:7, ColorMask:15, AlphaClip:False (Base)"},
+    };
+    for (const Case& c : cases)
+    {
+        Material* m = Cache::Add(base, 3, c.op, CompareFunction::Equal, c.colors, 7, c.write);
+        ASSERT_NE(m, base);
+        EXPECT_EQ(ambrel::StringToUTF8(m->get_name()), c.name);
+    }
+
+    LogRecorder log;
+    Cache::Add(NewMaterial("_Stencil (\"s\", Float) = 0"), 1, StencilOp::Replace, CompareFunction::Always,
+               ColorWriteMask::All);
+    EXPECT_EQ(log.Count("Material Base cannot be used for stencil masking: its shader has no _StencilOp property."),
+              1u);
+}
+
 } // namespace

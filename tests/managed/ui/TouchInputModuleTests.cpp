@@ -1,7 +1,7 @@
 // The touch input module: fingers from the platform's touch table become
 // pointer records that press, hover, drag and release what lies under them;
-// a lifted finger's record is dropped, and the mouse's left button can stand
-// in for one finger.
+// a lifted finger's record is dropped, the mouse's left button can stand in
+// for one finger, and the description lists each finger's record.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/uikit/InputTouch.h"
 #include "Runtime/ios/InputHost.h"
@@ -374,6 +374,18 @@ TEST_F(TouchModuleTest, TheMouseStandsInForOneFingerAndCountsItsClicks)
 
     const std::string text = ambrel::StringToUTF8(module->ToString());
     EXPECT_EQ(text.rfind("Input: touch", 0), 0u) << text;
+}
+
+TEST_F(TouchModuleTest, TheDescriptionListsEachFingersRecordUnderItsKey)
+{
+    Frame({{5, P::Began, 150.0f}, {2, P::Began, 40.0f}});
+    PointerEventRecord* first = module->LastPointerData(5);
+    PointerEventRecord* second = module->LastPointerData(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ambrel::StringToUTF8(module->ToString()), "Input: touch\nPointer 5\n" +
+                                                            ambrel::StringToUTF8(first->ToString()) + "\nPointer 2\n" +
+                                                            ambrel::StringToUTF8(second->ToString()));
 }
 
 // The engine's own touch table: a point of the 320 x 480 view is two pixels
