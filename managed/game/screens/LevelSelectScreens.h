@@ -19,6 +19,7 @@ struct UIEventData;
 
 namespace Game
 {
+using ambrel::Ref;
 struct GroupSelectScreen;
 
 struct LockedGroupPopup : VeltoEngine::MonoBehaviour
@@ -58,7 +59,7 @@ struct GroupSelectScreen : VeltoEngine::MonoBehaviour
     VeltoEngine::UI::Text* totalStarsText;
     ambrel::ArrayOf<VeltoEngine::Sprite*>* groupSprites;
     VeltoEngine::GameObject* levelSelectScreen;
-    LockedGroupPopup* lockedPopup;
+    Ref<LockedGroupPopup> lockedPopup;
     VeltoEngine::GameObject* settingsHolder;
     // One GroupChoice per group index, made on first use.
     ambrel::List* choices;

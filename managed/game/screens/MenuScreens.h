@@ -184,6 +184,7 @@ struct WebLink
 // The text of the localization kit for the key (the key itself when the
 // kit has none).
 ambrel::String* KitText(const char* key);
+ambrel::String* KitText(ambrel::String* key);
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::ThemeTint, "Game", "ThemeTint")
