@@ -146,8 +146,7 @@ void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePath
 void FileDialog::Refresh()
 {
     ambrel::ArrayOf<String*>* folders = ambrel::DirectoryGetDirectories(currentFolder);
-    ambrel::ArrayOf<String*>* files =
-        ambrel::DirectoryGetFiles(currentFolder, ambrel::Concat("*.", extension));
+    ambrel::ArrayOf<String*>* files = ambrel::DirectoryGetFiles(currentFolder, ambrel::Concat("*.", extension));
 
     Ref<RectTransform> content = Required(GetComponentInChildren<UI::ScrollRect>())->get_content();
     for (int32_t i = content->get_childCount() - 1; i >= 0; --i)
@@ -251,8 +250,8 @@ void FileDialog::OnDisable()
 
 void FileDialogTester::Open()
 {
-    Required(dialog)->Show(ambrel::NewString(FileDialogTexts::kOpenTitle), ambrel::NewString(FileDialogTexts::kButtonText),
-                 false, PathCallback(this, "Chosen"));
+    Required(dialog)->Show(ambrel::NewString(FileDialogTexts::kOpenTitle),
+                           ambrel::NewString(FileDialogTexts::kButtonText), false, PathCallback(this, "Chosen"));
 }
 
 void FileDialogTester::Chosen(String* path)

@@ -25,8 +25,8 @@ struct Renderer;
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 
 struct EditorLevel;
 struct DropForwarder;

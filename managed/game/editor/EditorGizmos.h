@@ -13,8 +13,8 @@
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 
 // On the gizmo prefab's root.
 struct GizmoRoot : VeltoEngine::MonoBehaviour

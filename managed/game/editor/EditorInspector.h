@@ -16,8 +16,8 @@
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 struct EditorLevel;
 
 // The kind whose objects get the special-kind panel.

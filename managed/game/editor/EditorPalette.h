@@ -16,8 +16,8 @@
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 struct PieceDataAction;
 
 // Names of the scene's objects that drops are aimed at.

@@ -11,8 +11,8 @@
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 
 struct LevelEditor : VeltoEngine::MonoBehaviour
 {

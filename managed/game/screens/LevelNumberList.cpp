@@ -8,7 +8,6 @@
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
 
-
 namespace Game
 {
 using namespace VeltoEngine;

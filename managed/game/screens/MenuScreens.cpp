@@ -477,7 +477,8 @@ bool WebLink::Open(ambrel::String* address)
 {
     if (!IsWebAddress(address))
     {
-        Debug::LogWarning(address != nullptr ? ambrel::Concat(kRefusedText, address) : ambrel::Concat(kRefusedText, "null"));
+        Debug::LogWarning(address != nullptr ? ambrel::Concat(kRefusedText, address)
+                                             : ambrel::Concat(kRefusedText, "null"));
         return false;
     }
     Application::OpenURL(address);

@@ -13,8 +13,8 @@
 
 namespace Game
 {
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 
 struct PhysicsTuningPanel : VeltoEngine::MonoBehaviour
 {

@@ -15,8 +15,8 @@
 namespace Game
 {
 using ambrel::Object;
-using ambrel::String;
 using ambrel::Ref;
+using ambrel::String;
 
 // One language offered on the screen, configured in the scene.
 struct LanguageEntry : Object

@@ -99,8 +99,7 @@ void TutorialSequence::Ctor()
 void TutorialSequence::Start()
 {
     Ref<GameSettings> settings = GameSettings::Instance;
-    if (settings && settings->selectedLevel != nullptr &&
-        settings->selectedLevel->state > LevelProgress::kOpen)
+    if (settings && settings->selectedLevel != nullptr && settings->selectedLevel->state > LevelProgress::kOpen)
         return; // completed: no tutorial
     StartCoroutine_Auto(SequenceRoutine().ToEnumerator());
 }

@@ -64,8 +64,8 @@ void CatalogItemView::Refresh()
 
 void PagedGrid::Build()
 {
-    SkinCollection* catalogue = SkinCollection::Instance;
-    if (EngineObject::op_Implicit(catalogue) && catalogue->skins != nullptr)
+    Ref<SkinCollection> catalogue = SkinCollection::Instance;
+    if (catalogue && catalogue->skins != nullptr)
     {
         const int32_t pageCount = pages != nullptr ? int32_t(pages->length) : 0;
         for (int32_t i = 0; i < int32_t(catalogue->skins->length); ++i)
@@ -74,7 +74,7 @@ void PagedGrid::Build()
             const int32_t page = PageOf(i);
             if (page >= pageCount)
             {
-                Debug::LogWarning(ambrel::NewString((kNoPageText + std::to_string(i)).c_str()));
+                Debug::LogWarning(ambrel::Concat(kNoPageText, i));
                 continue;
             }
             CatalogItemView* view = EngineObject::Instantiate(itemPrefab);
