@@ -34,7 +34,7 @@ void LevelNumberList::Awake()
 void LevelNumberList::Start()
 {
     carrier = FindObjectOfType<LevelChoiceCarrier>();
-    // Raised before anything is made: instantiating a destroyed prefab raises otherwise.
+    // Raised before anything is made; instantiating a destroyed prefab would raise another exception.
     if (!ambrel::IsAlive(buttonPrefab))
         RaiseNullReference();
     static const ambrel::Method* const invoke = DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);

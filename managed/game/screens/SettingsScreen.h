@@ -58,7 +58,7 @@ struct SettingsScreen : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::UI::Slider> musicSlider;
     Ref<VeltoEngine::UI::Slider> soundSlider;
     LanguageItem* languageItemPrefab;
-    VeltoEngine::Transform* languageListParent;
+    Ref<VeltoEngine::Transform> languageListParent;
     ambrel::ArrayOf<LanguageEntry*>* languages;
     Ref<LanguageSelector> languageSelector;
     Ref<VeltoEngine::GameObject> backTarget; // null while closed

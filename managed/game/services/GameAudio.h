@@ -27,7 +27,7 @@ using ambrel::String;
 struct GameAudio : VeltoEngine::MonoBehaviour
 {
     ambrel::ArrayOf<VeltoEngine::AudioClip*>* soundClips;
-    VeltoEngine::AudioClip* defaultClip;
+    Ref<VeltoEngine::AudioClip> defaultClip;
     ambrel::Dictionary* namedClips; // name -> AudioClip
     int32_t poolSize;
     float master;

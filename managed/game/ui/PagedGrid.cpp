@@ -108,7 +108,7 @@ void PagedGrid::Slide(int32_t to, Transform* away)
     }
     static const ambrel::Method* const complete = UI::DeclaredMethod(ManagedClassOf<PagedGrid>(), "OnSlideComplete", 1);
     for (auto [page, anchor] :
-         {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor}})
+         {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor.Get()}})
     {
         const Vector3 goal = anchor->get_position();
         auto* callback = static_cast<Tween::TweenCallback*>(
