@@ -12,7 +12,6 @@
 #include "managed/game/play/SceneComponents.h"
 #include "managed/ui/ScrollRect.h"
 
-#include <string>
 #include <string_view>
 
 namespace Game
@@ -26,30 +25,17 @@ std::u16string_view View(const String* s)
     return s != nullptr ? std::u16string_view(s->Chars(), size_t(s->length)) : std::u16string_view();
 }
 
-String* Concat(std::u16string_view a, std::u16string_view b)
-{
-    std::u16string joined(a);
-    joined.append(b);
-    return ambrel::NewStringUTF16(joined.data(), joined.size());
-}
-
-void Log(const std::string& text)
-{
-    Debug::Log(ambrel::NewString(text.c_str()));
-}
-
 Events::EventAction* ActionOf(Object* target, const char* method)
 {
     return static_cast<Events::EventAction*>(ambrel::NewDelegate(
         ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0)));
 }
 
-void SetFirstText(GameObject* holder, String* text)
+void SetFirstText(Ref<GameObject> holder, String* text)
 {
-    if (!EngineObject::op_Implicit(holder))
-        RaiseNullReference();
-    auto* label = holder->GetComponentInChildren<UI::Text>();
-    if (!EngineObject::op_Implicit(label))
+    Ref<UI::Text> label = holder->GetComponentInChildren<UI::Text>();
+    // A destroyed label raises too: its text is managed.
+    if (!label)
         RaiseNullReference();
     label->set_text(text);
 }
@@ -60,18 +46,17 @@ FilePathCallback* PathCallback(Object* target, const char* method)
                                                               ambrel::DeclaredMethod(target->klass, method, 1)));
 }
 
-template <typename T> T* Required(T* object)
+// A destroyed object raises too, as a null one does: the members used on
+// these are managed, or must not run for an object already gone.
+template <typename T> Ref<T> Required(Ref<T> object)
 {
-    if (!EngineObject::op_Implicit(object))
+    if (!object)
         RaiseNullReference();
     return object;
 }
-
-UI::InputField* Field(UI::InputField* field)
+template <typename T> Ref<T> Required(T* object)
 {
-    if (!EngineObject::op_Implicit(field))
-        RaiseNullReference();
-    return field;
+    return Required(Ref<T>(object));
 }
 } // namespace
 
@@ -82,10 +67,7 @@ void FileDialogItem::Setup(int32_t itemKind, String* text)
     kind = itemKind;
     icon->set_sprite(kind == kFolder ? folderIcon : fileIcon);
     label->set_text(text);
-    auto* button = GetComponent<UI::Button>();
-    if (!EngineObject::op_Implicit(button))
-        RaiseNullReference();
-    button->get_onClick()->AddListener(ActionOf(this, "Click"));
+    Required(GetComponent<UI::Button>())->get_onClick()->AddListener(ActionOf(this, "Click"));
 }
 
 void FileDialogItem::AddClickListener(Events::EventAction* listener)
@@ -120,12 +102,12 @@ void FileDialog::Ctor()
 
 bool FileDialog::InSaveMode()
 {
-    return Field(fileNameField)->get_interactable();
+    return Required(fileNameField)->get_interactable();
 }
 
 String* FileDialog::Suffix()
 {
-    return Concat(u".", View(extension));
+    return ambrel::Concat(".", extension);
 }
 
 String* FileDialog::WithSuffix(String* name)
@@ -133,7 +115,7 @@ String* FileDialog::WithSuffix(String* name)
     String* suffix = Suffix();
     if (View(name).ends_with(View(suffix)))
         return name;
-    return Concat(View(name), View(suffix));
+    return ambrel::Concat(name, suffix);
 }
 
 bool FileDialog::IsPlainFileName(String* name)
@@ -156,7 +138,7 @@ void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePath
     get_gameObject()->SetActive(true);
     SetFirstText(titleLabel, title);
     SetFirstText(buttonLabel, buttonText);
-    Field(fileNameField)->set_text(ambrel::NewString(""));
+    Required(fileNameField)->set_text(ambrel::NewString(""));
     fileNameField->set_interactable(saveMode);
     Refresh();
 }
@@ -164,19 +146,13 @@ void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePath
 void FileDialog::Refresh()
 {
     ambrel::ArrayOf<String*>* folders = ambrel::DirectoryGetDirectories(currentFolder);
-    ambrel::ArrayOf<String*>* files =
-        ambrel::DirectoryGetFiles(currentFolder, Concat(u"*.", View(extension)));
+    ambrel::ArrayOf<String*>* files = ambrel::DirectoryGetFiles(currentFolder, ambrel::Concat("*.", extension));
 
-    auto* scroll = GetComponentInChildren<UI::ScrollRect>();
-    if (!EngineObject::op_Implicit(scroll))
-        RaiseNullReference();
-    RectTransform* content = scroll->get_content();
-    if (!EngineObject::op_Implicit(content))
-        RaiseNullReference();
+    Ref<RectTransform> content = Required(GetComponentInChildren<UI::ScrollRect>())->get_content();
     for (int32_t i = content->get_childCount() - 1; i >= 0; --i)
         EngineObject::Destroy(content->GetChild(i)->get_gameObject());
     content->set_anchoredPosition(Vector2{0.0f, 0.0f});
-    Field(fileNameField)->set_text(ambrel::NewString(""));
+    Required(fileNameField)->set_text(ambrel::NewString(""));
 
     auto addItem = [&](int32_t itemKind, String* text, Events::EventAction* click) {
         FileDialogItem* item = EngineObject::Instantiate(itemPrefab);
@@ -204,7 +180,7 @@ void FileDialog::Refresh()
 
 void FileDialog::OpenFolder(String* folder)
 {
-    Field(fileNameField)->set_text(ambrel::NewString(""));
+    Required(fileNameField)->set_text(ambrel::NewString(""));
     currentFolder = folder;
     Refresh();
 }
@@ -212,7 +188,7 @@ void FileDialog::OpenFolder(String* folder)
 void FileDialog::ChooseFile(String* path, String* name)
 {
     chosenPath = path;
-    Field(fileNameField)->set_text(name);
+    Required(fileNameField)->set_text(name);
 }
 
 void FileDialog::GoToParent()
@@ -220,7 +196,7 @@ void FileDialog::GoToParent()
     String* parent = ambrel::DirectoryGetParentFullName(currentFolder);
     if (parent == nullptr)
         return;
-    Field(fileNameField)->set_text(ambrel::NewString(""));
+    Required(fileNameField)->set_text(ambrel::NewString(""));
     currentFolder = parent;
     Refresh();
 }
@@ -241,15 +217,11 @@ void FileDialog::Confirm()
         // A typed path could leave the listed folder or name another file.
         if (!IsPlainFileName(name))
         {
-            Debug::LogWarning(ambrel::NewString(
-                ("Not a file name, nothing saved: \"" + ambrel::StringToUTF8(name) + "\"").c_str()));
+            Debug::LogWarning(ambrel::Concat("Not a file name, nothing saved: \"", name, "\""));
             return;
         }
         get_gameObject()->SetActive(false);
-        std::u16string path(View(currentFolder));
-        path += u'/';
-        path += View(WithSuffix(name));
-        chosenPath = ambrel::NewStringUTF16(path.data(), path.size());
+        chosenPath = ambrel::Concat(currentFolder, u'/', WithSuffix(name));
     }
     else
         get_gameObject()->SetActive(false);
@@ -264,13 +236,13 @@ void FileDialog::Confirm()
 
 void FileDialog::OnEnable()
 {
-    Log("File dialog shown");
+    Debug::Log(ambrel::NewString("File dialog shown"));
     EditorShortcuts::enabled = false;
 }
 
 void FileDialog::OnDisable()
 {
-    Log("File dialog hidden");
+    Debug::Log(ambrel::NewString("File dialog hidden"));
     EditorShortcuts::enabled = true;
 }
 
@@ -278,15 +250,13 @@ void FileDialog::OnDisable()
 
 void FileDialogTester::Open()
 {
-    if (!EngineObject::op_Implicit(dialog))
-        RaiseNullReference();
-    dialog->Show(ambrel::NewString(FileDialogTexts::kOpenTitle), ambrel::NewString(FileDialogTexts::kButtonText),
-                 false, PathCallback(this, "Chosen"));
+    Required(dialog)->Show(ambrel::NewString(FileDialogTexts::kOpenTitle),
+                           ambrel::NewString(FileDialogTexts::kButtonText), false, PathCallback(this, "Chosen"));
 }
 
 void FileDialogTester::Chosen(String* path)
 {
-    Log("File chosen: " + ambrel::StringToUTF8(path));
+    Debug::Log(ambrel::Concat("File chosen: ", path));
 }
 
 // ---- EditorToolbar -----------------------------------------------------------------------
@@ -297,20 +267,19 @@ constexpr Color kIndicatorEditing{0.5f, 0.5f, 0.5f, 1.0f};
 constexpr Color kIndicatorPlaying{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int32_t kBackgroundSize = 128;
 
-void OnClick(UI::Button* button, Object* target, const char* method)
+void OnClick(Ref<UI::Button> button, Object* target, const char* method)
 {
     Required(button)->get_onClick()->AddListener(ActionOf(target, method));
 }
 
-void ShowDialog(FileDialog* dialog, const char* title, bool saveMode, FilePathCallback* chosen)
+void ShowDialog(Ref<FileDialog> dialog, const char* title, bool saveMode, FilePathCallback* chosen)
 {
     Required(dialog)->Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
                            chosen);
 }
 
-void SetIndicator(GameObject* indicator, bool playing)
+void SetIndicator(Ref<GameObject> indicator, bool playing)
 {
-    Required(indicator);
     Required(indicator->GetComponent<UI::Image>())->set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
     Required(indicator->GetComponent<DropForwarder>())->set_enabled(playing);
 }
@@ -365,7 +334,7 @@ void EditorToolbar::SaveChosen(String* path)
 
 void EditorToolbar::WriteFile(String* path)
 {
-    Log("Saving level to " + ambrel::StringToUTF8(path));
+    Debug::Log(ambrel::Concat("Saving level to ", path));
     ambrel::FileWriteAllText(path, Required(level)->ToText());
 }
 
@@ -400,7 +369,7 @@ void EditorToolbar::Play()
     Required(level)->Play();
     Required(playButton)->get_gameObject()->SetActive(false);
     Required(stopButton)->get_gameObject()->SetActive(true);
-    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+    for (Ref<UI::Button> button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
         Required(button)->set_interactable(false);
 }
 
@@ -410,7 +379,7 @@ void EditorToolbar::Stop()
     Required(playButton)->get_gameObject()->SetActive(true);
     Required(stopButton)->get_gameObject()->SetActive(false);
     SetIndicator(playIndicator, false);
-    for (UI::Button* button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
+    for (Ref<UI::Button> button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
         Required(button)->set_interactable(true);
     Required(level)->Stop();
 }

@@ -25,6 +25,7 @@ struct Renderer;
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct EditorLevel;
@@ -53,10 +54,10 @@ struct FileDialogItem : VeltoEngine::MonoBehaviour
     static constexpr int32_t kFile = 0;
     static constexpr int32_t kFolder = 1;
 
-    VeltoEngine::UI::Image* icon;
-    VeltoEngine::UI::Text* label;
-    VeltoEngine::Sprite* folderIcon;
-    VeltoEngine::Sprite* fileIcon;
+    Ref<VeltoEngine::UI::Image> icon;
+    Ref<VeltoEngine::UI::Text> label;
+    Ref<VeltoEngine::Sprite> folderIcon;
+    Ref<VeltoEngine::Sprite> fileIcon;
     int32_t kind;
     VeltoEngine::Events::EventAction* clickCallback;
 
@@ -70,9 +71,9 @@ struct FileDialogItem : VeltoEngine::MonoBehaviour
 struct FileDialog : VeltoEngine::MonoBehaviour
 {
     String* extension; // without the dot
-    VeltoEngine::GameObject* titleLabel;
-    VeltoEngine::GameObject* buttonLabel;
-    VeltoEngine::UI::InputField* fileNameField;
+    Ref<VeltoEngine::GameObject> titleLabel;
+    Ref<VeltoEngine::GameObject> buttonLabel;
+    Ref<VeltoEngine::UI::InputField> fileNameField;
     FileDialogItem* itemPrefab;
     String* currentFolder;
     String* startFolder;
@@ -111,7 +112,7 @@ struct FileDialog : VeltoEngine::MonoBehaviour
 // The click of a folder entry: lists that folder.
 struct FileDialogFolderClick : Object
 {
-    FileDialog* dialog;
+    Ref<FileDialog> dialog;
     String* folder;
     void Invoke() { dialog->OpenFolder(folder); }
 };
@@ -119,7 +120,7 @@ struct FileDialogFolderClick : Object
 // The click of a file entry: chooses that file.
 struct FileDialogFileClick : Object
 {
-    FileDialog* dialog;
+    Ref<FileDialog> dialog;
     String* path;
     String* name;
     void Invoke() { dialog->ChooseFile(path, name); }
@@ -129,7 +130,7 @@ struct FileDialogFileClick : Object
 // the dialog.
 struct FileDialogTester : VeltoEngine::MonoBehaviour
 {
-    FileDialog* dialog;
+    Ref<FileDialog> dialog;
 
     void Open();
     void Chosen(String* path);
@@ -137,20 +138,20 @@ struct FileDialogTester : VeltoEngine::MonoBehaviour
 
 struct EditorToolbar : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Button* newButton;
-    VeltoEngine::UI::Button* saveButton;
-    VeltoEngine::UI::Button* openButton;
-    VeltoEngine::UI::Button* saveAsButton;
-    VeltoEngine::UI::Button* undoButton;
-    VeltoEngine::UI::Button* redoButton;
-    VeltoEngine::UI::Button* playButton;
-    VeltoEngine::UI::Button* stopButton;
-    VeltoEngine::UI::Button* backgroundButton;
-    VeltoEngine::GameObject* playIndicator;
-    FileDialog* levelDialog;
-    FileDialog* imageDialog;
-    EditorLevel* level;
-    VeltoEngine::Renderer* background;
+    Ref<VeltoEngine::UI::Button> newButton;
+    Ref<VeltoEngine::UI::Button> saveButton;
+    Ref<VeltoEngine::UI::Button> openButton;
+    Ref<VeltoEngine::UI::Button> saveAsButton;
+    Ref<VeltoEngine::UI::Button> undoButton;
+    Ref<VeltoEngine::UI::Button> redoButton;
+    Ref<VeltoEngine::UI::Button> playButton;
+    Ref<VeltoEngine::UI::Button> stopButton;
+    Ref<VeltoEngine::UI::Button> backgroundButton;
+    Ref<VeltoEngine::GameObject> playIndicator;
+    Ref<FileDialog> levelDialog;
+    Ref<FileDialog> imageDialog;
+    Ref<EditorLevel> level;
+    Ref<VeltoEngine::Renderer> background;
     // The level file last saved or opened; empty for a new level.
     String* currentPath;
 

@@ -15,20 +15,18 @@ using UI::PointerEventRecord;
 namespace
 {
 // The main camera's world point under the pointer (z of the screen point 0).
-Vector3 WorldPoint(PointerEventRecord* pointer)
+Vector3 WorldPoint(Ref<PointerEventRecord> pointer)
 {
-    if (pointer == nullptr)
-        RaiseNullReference();
-    Camera* camera = Camera::get_main();
-    if (!EngineObject::op_Implicit(camera))
-        RaiseNullReference();
+    Ref<Camera> camera = Camera::get_main();
     const Vector2 screen = pointer->get_pointerPosition();
     return camera->ScreenToWorldPoint(Vector3{screen.x, screen.y, 0.0f});
 }
 
-Transform& Required(Transform* target)
+// A destroyed target raises too, before the steps that come ahead of its
+// own engine calls.
+Transform& Required(Ref<Transform> target)
 {
-    if (!EngineObject::op_Implicit(target))
+    if (!target)
         RaiseNullReference();
     return *target;
 }
@@ -44,9 +42,7 @@ void KeepUnitWorldScale(Transform* t)
 
 Transform* EditorObjectTransform(Component* handle)
 {
-    auto* owner = handle->GetComponentInParent<EditorObject>();
-    if (owner == nullptr)
-        RaiseNullReference();
+    Ref<EditorObject> owner = handle->GetComponentInParent<EditorObject>();
     return owner->get_transform();
 }
 
@@ -67,26 +63,20 @@ void RecordTransform(TransformAction* action)
 
 // ---- GizmoRoot ---------------------------------------------------------------------------
 
-void GizmoRoot::Attach(GizmoRoot* gizmo, Transform* target, bool canMove, bool canRotate)
+void GizmoRoot::Attach(Ref<GizmoRoot> gizmo, Transform* target, bool canMove, bool canRotate)
 {
-    if (!EngineObject::op_Implicit(gizmo))
-        RaiseNullReference();
     Transform* t = gizmo->get_transform();
     t->SetParent(target, true);
     t->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
     t->set_localRotation(Quaternion::get_identity());
 
-    auto* move = gizmo->GetComponentInChildren<MoveHandle>();
-    if (move == nullptr)
-        RaiseNullReference();
+    Ref<MoveHandle> move = gizmo->GetComponentInChildren<MoveHandle>();
     if (canMove)
         move->target = target;
     else
         Destroy(move->get_gameObject());
 
-    auto* rotate = gizmo->GetComponentInChildren<RotateHandle>();
-    if (rotate == nullptr)
-        RaiseNullReference();
+    Ref<RotateHandle> rotate = gizmo->GetComponentInChildren<RotateHandle>();
     if (canRotate)
         rotate->target = target;
     else
@@ -112,9 +102,7 @@ void MoveHandle::Ctor()
 
 void MoveHandle::Start()
 {
-    auto* circle = Required(target).GetComponent<CircleCollider2D>();
-    if (circle == nullptr)
-        RaiseNullReference();
+    Ref<CircleCollider2D> circle = target->GetComponent<CircleCollider2D>();
     margin = circle->get_radius();
     target = EditorObjectTransform(this);
 }
@@ -126,8 +114,7 @@ void MoveHandle::Update()
 
 void MoveHandle::OnBeginDrag(PointerEventRecord* pointer)
 {
-    Transform& t = Required(target);
-    startPosition = t.get_position();
+    startPosition = target->get_position();
     const Vector3 w = WorldPoint(pointer);
     grabOffset = startPosition - Vector3{w.x, w.y, 0.0f};
 }
@@ -142,13 +129,14 @@ void MoveHandle::OnDrag(PointerEventRecord* pointer)
 
 void MoveHandle::OnEndDrag(PointerEventRecord*)
 {
-    RecordMove(Required(target).get_position(), startPosition);
+    RecordMove(target->get_position(), startPosition);
 }
 
 Vector3 MoveHandle::Clamp(float x, float y, float z)
 {
-    EditorLevel* level = EditorLevel::Instance;
-    if (!EngineObject::op_Implicit(level))
+    Ref<EditorLevel> level = EditorLevel::Instance;
+    // A destroyed level raises too: its bounds are managed.
+    if (!level)
         RaiseNullReference();
     const float halfWidth = level->bounds.width / 2.0f;
     const float halfHeight = level->bounds.height / 2.0f;
@@ -158,12 +146,11 @@ Vector3 MoveHandle::Clamp(float x, float y, float z)
 
 void MoveHandle::RecordMove(Vector3 current, Vector3 start)
 {
-    Transform& t = Required(target);
-    t.set_position(current);
+    target->set_position(current);
     auto* action = New<TransformAction>(TransformActionMode::Position);
     action->newPosition = Clamp(current.x, current.y, current.z);
     action->oldPosition = start;
-    action->objectName = t.get_gameObject()->get_name();
+    action->objectName = target->get_gameObject()->get_name();
     RecordTransform(action);
 }
 
@@ -189,7 +176,7 @@ void MoveHandle::MoveTo(float x, float y, float z)
 
 Transform* MoveClosure::Target()
 {
-    if (!EngineObject::op_Implicit(target))
+    if (!target)
         target = FindEditedObject(targetName)->get_transform();
     return target;
 }

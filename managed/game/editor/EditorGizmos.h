@@ -13,6 +13,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // On the gizmo prefab's root.
@@ -20,7 +21,7 @@ struct GizmoRoot : VeltoEngine::MonoBehaviour
 {
     // Parents the gizmo under the target at its origin and hands the target
     // to its handles; a handle the object does not allow is destroyed.
-    static void Attach(GizmoRoot* gizmo, VeltoEngine::Transform* target, bool canMove, bool canRotate);
+    static void Attach(Ref<GizmoRoot> gizmo, VeltoEngine::Transform* target, bool canMove, bool canRotate);
     // Keeps the world x scale at 1.
     void Update();
 };
@@ -33,7 +34,7 @@ struct KeepWorldSize : VeltoEngine::MonoBehaviour
 
 struct MoveHandle : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Transform* target;
+    Ref<VeltoEngine::Transform> target;
     // Target position minus the pointer's world point at the drag's start.
     VeltoEngine::Vector3 grabOffset;
     VeltoEngine::Vector3 startPosition;
@@ -58,7 +59,7 @@ struct MoveHandle : VeltoEngine::MonoBehaviour
 
 struct RotateHandle : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Transform* target;
+    Ref<VeltoEngine::Transform> target;
     float degreesPerUnit;
     VeltoEngine::Vector2 startPointer;
     VeltoEngine::Quaternion startRotation;
@@ -78,7 +79,7 @@ struct RotateHandle : VeltoEngine::MonoBehaviour
 struct MoveClosure : Object
 {
     VeltoEngine::Vector3 newPosition;
-    VeltoEngine::Transform* target;
+    Ref<VeltoEngine::Transform> target;
     VeltoEngine::Vector3 oldPosition;
     String* targetName;
 

@@ -48,10 +48,8 @@ ambrel::Stack* RedoStack()
 }
 
 // Do or Undo of the action's own class.
-void Call(EditorAction* action, const char* name)
+void Call(Ref<EditorAction> action, const char* name)
 {
-    if (action == nullptr)
-        RaiseNullReference();
     static const ambrel::Method* const doMethod = DeclaredMethod(ManagedClassOf<EditorAction>(), "Do", 0);
     static const ambrel::Method* const undoMethod = DeclaredMethod(ManagedClassOf<EditorAction>(), "Undo", 0);
     const ambrel::Method* declared = std::strcmp(name, "Do") == 0 ? doMethod : undoMethod;
@@ -80,9 +78,7 @@ LevelPiece* PieceOf(GameObject* go)
 
 GameObject* Place(GameObject* original, Vector3 position, Quaternion rotation, Transform* parent, String* name)
 {
-    auto* go = CastTo<GameObject>(EngineObject::Instantiate(original, position, rotation));
-    if (go == nullptr)
-        RaiseNullReference();
+    Ref<GameObject> go = CastTo<GameObject>(EngineObject::Instantiate(original, position, rotation));
     go->get_transform()->SetParent(parent, true);
     go->set_name(name);
     return go;
@@ -98,10 +94,11 @@ void DestroyNow(GameObject* go)
 
 GameObject* FindEditedObject(String* name)
 {
+    // Raised before the engine is asked for a null name.
     if (name == nullptr)
         RaiseNullReference();
-    GameObject* go = GameObject::Find(name);
-    if (!EngineObject::op_Implicit(go))
+    Ref<GameObject> go = GameObject::Find(name);
+    if (!go)
         RaiseCorlib("NullReferenceException", "No active object named " + ambrel::StringToUTF8(name));
     return go;
 }
@@ -159,9 +156,7 @@ void PieceDataAction::Undo()
 
 void PieceDataAction::Apply(ambrel::Dictionary* data)
 {
-    LevelPiece* piece = PieceOf(FindEditedObject(objectName));
-    if (piece == nullptr)
-        RaiseNullReference();
+    Ref<LevelPiece> piece = PieceOf(FindEditedObject(objectName));
     piece->RestoreData(data);
 }
 
@@ -303,12 +298,12 @@ void CreateFromDataAction::Do()
 
 void CreateFromDataAction::Undo()
 {
-    GameObject* go = FindEditedObject(createdName);
+    Ref<GameObject> go = FindEditedObject(createdName);
     // A selected copy is deselected as part of the undo, not as a recorded
     // step of its own: a recorded step would empty the redo stack and the
     // copy could not be made again.
     if (EditorObject* selected = EditorSelection::GetLiveSelection())
-        if (EngineObject::op_Equality(selected->get_gameObject(), go))
+        if (go == selected->get_gameObject())
             EditorSelection::Select(nullptr, false);
     DestroyNow(go);
     EditorAction::Undo();
@@ -354,6 +349,7 @@ void TransformAction::Apply(Vector3 position, Quaternion rotation, Vector3 scale
 
 void EditorHistory::Record(EditorAction* action, bool execute)
 {
+    // Raised before a null action could be pushed without running.
     if (action == nullptr)
         RaiseNullReference();
     if (execute)

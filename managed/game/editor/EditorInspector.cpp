@@ -29,11 +29,17 @@ using UI::InputField;
 
 namespace
 {
-template <typename T> T& Required(T* object)
+// A destroyed object raises too, as a null one does: the members used on
+// these are managed.
+template <typename T> T& Required(Ref<T> object)
 {
-    if (!EngineObject::op_Implicit(object))
+    if (!object)
         RaiseNullReference();
     return *object;
+}
+template <typename T> T& Required(T* object)
+{
+    return Required(Ref<T>(object));
 }
 
 [[noreturn]] void RaiseCorlib(const char* name, const char* message)
@@ -138,12 +144,12 @@ int32_t ParseInt(String* text)
 
 String* FloatText(float value)
 {
-    return ambrel::NewString(ambrel::FormatSingle(value, "").c_str());
+    return ambrel::Concat(value);
 }
 
 String* IntText(int32_t value)
 {
-    return ambrel::NewString(std::to_string(value).c_str());
+    return ambrel::Concat(value);
 }
 
 // Set while a refresh writes a field: its change event then reports no edit.
@@ -185,10 +191,8 @@ ambrel::Class* TextActionClass()
     return klass;
 }
 
-void Attach(Events::PersistentEventN* event, Object* target, const char* method)
+void Attach(Ref<Events::PersistentEventN> event, Object* target, const char* method)
 {
-    if (event == nullptr)
-        RaiseNullReference();
     event->AddListener(Events::NewEventAction(TextActionClass(), target, DeclaredMethod(target->klass, method, 1)));
 }
 
@@ -229,15 +233,15 @@ LevelPiece* ActivePiece()
     return selected->GetComponentInChildren<LevelPiece>();
 }
 
-void SetActive(GameObject* panel, bool active)
+void SetActive(Ref<GameObject> panel, bool active)
 {
-    if (EngineObject::op_Implicit(panel))
+    if (panel)
         panel->SetActive(active);
 }
 
 bool KindIs(EditorObject* object, const char* kind)
 {
-    return object->kind != nullptr && ambrel::StringToUTF8(object->kind) == kind;
+    return ambrel::StringEquals(object->kind, kind);
 }
 
 Vector3 Uniform(float v)
@@ -284,9 +288,9 @@ void LevelInspector::Update()
     Refresh(secondBouncinessField, level.secondBounciness);
 }
 
-void LevelInspector::ShowPanelsFor(EditorObject* object)
+void LevelInspector::ShowPanelsFor(Ref<EditorObject> object)
 {
-    const bool alive = EngineObject::op_Implicit(object);
+    const bool alive = static_cast<bool>(object);
     SetActive(transformPanel, alive && (object->canMove || object->canRotate));
     SetActive(extraPanel1, alive && object->showExtraPanel1);
     SetActive(piecePanel, alive && object->GetComponentInChildren<LevelPiece>() != nullptr);
@@ -355,7 +359,7 @@ void TransformPanel::Update()
     auto* move = selected->GetComponentInChildren<MoveHandle>();
     Required(xField).set_interactable(move != nullptr);
     Required(yField).set_interactable(move != nullptr);
-    if (move != nullptr && EngineObject::op_Implicit(move->target))
+    if (move != nullptr && move->target)
     {
         const Vector3 p = move->target->get_position();
         Refresh(xField, p.x);
@@ -363,11 +367,11 @@ void TransformPanel::Update()
     }
     auto* rotate = selected->GetComponentInChildren<RotateHandle>();
     Required(rotationField).set_interactable(rotate != nullptr);
-    if (rotate != nullptr && EngineObject::op_Implicit(rotate->target))
+    if (rotate != nullptr && rotate->target)
         Refresh(rotationField, rotate->target->get_rotation().get_eulerAngles().z);
     Required(scaleField).set_interactable(selected->canScale);
     Refresh(scaleField, std::fabs(selected->get_transform()->get_localScale().x));
-    if (EngineObject::op_Implicit(selected->gizmo))
+    if (ambrel::IsAlive(selected->gizmo))
         selected->gizmo->get_gameObject()->SetActive(Required(gizmoToggle).get_isOn());
 }
 

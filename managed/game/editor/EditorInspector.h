@@ -16,6 +16,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct EditorLevel;
 
@@ -24,22 +25,22 @@ constexpr const char* kSpecialPanelKind = "Target";
 
 struct LevelInspector : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* nameField;
-    VeltoEngine::UI::InputField* throwsField;
-    VeltoEngine::UI::InputField* gravityField;
-    VeltoEngine::UI::InputField* firstBouncinessField;
-    VeltoEngine::UI::InputField* firstFrictionField;
-    VeltoEngine::UI::InputField* throwForceField;
-    VeltoEngine::UI::InputField* secondFrictionField;
-    VeltoEngine::UI::InputField* secondBouncinessField;
-    VeltoEngine::GameObject* transformPanel;
-    VeltoEngine::GameObject* piecePanel;
-    VeltoEngine::GameObject* countPanel;
-    VeltoEngine::GameObject* extraPanel1;
-    VeltoEngine::GameObject* extraPanel2;
-    VeltoEngine::GameObject* markerPanel;
-    VeltoEngine::GameObject* specialKindPanel;
-    VeltoEngine::GameObject* tintPanel;
+    Ref<VeltoEngine::UI::InputField> nameField;
+    Ref<VeltoEngine::UI::InputField> throwsField;
+    Ref<VeltoEngine::UI::InputField> gravityField;
+    Ref<VeltoEngine::UI::InputField> firstBouncinessField;
+    Ref<VeltoEngine::UI::InputField> firstFrictionField;
+    Ref<VeltoEngine::UI::InputField> throwForceField;
+    Ref<VeltoEngine::UI::InputField> secondFrictionField;
+    Ref<VeltoEngine::UI::InputField> secondBouncinessField;
+    Ref<VeltoEngine::GameObject> transformPanel;
+    Ref<VeltoEngine::GameObject> piecePanel;
+    Ref<VeltoEngine::GameObject> countPanel;
+    Ref<VeltoEngine::GameObject> extraPanel1;
+    Ref<VeltoEngine::GameObject> extraPanel2;
+    Ref<VeltoEngine::GameObject> markerPanel;
+    Ref<VeltoEngine::GameObject> specialKindPanel;
+    Ref<VeltoEngine::GameObject> tintPanel;
     // ShowPanelsFor as the selection's listener, from Start to destruction.
     EditorSelectionHandler* selectionListener;
 
@@ -47,7 +48,7 @@ struct LevelInspector : VeltoEngine::MonoBehaviour
     void Update();
     void OnDestroy();
     // Shows exactly the object panels that edit what the object has.
-    void ShowPanelsFor(EditorObject* object);
+    void ShowPanelsFor(Ref<EditorObject> object);
 
     void CommitName(String* text);
     void CommitThrows(String* text);
@@ -61,11 +62,11 @@ struct LevelInspector : VeltoEngine::MonoBehaviour
 
 struct TransformPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* xField;
-    VeltoEngine::UI::InputField* yField;
-    VeltoEngine::UI::InputField* rotationField;
-    VeltoEngine::UI::InputField* scaleField;
-    VeltoEngine::UI::Toggle* gizmoToggle;
+    Ref<VeltoEngine::UI::InputField> xField;
+    Ref<VeltoEngine::UI::InputField> yField;
+    Ref<VeltoEngine::UI::InputField> rotationField;
+    Ref<VeltoEngine::UI::InputField> scaleField;
+    Ref<VeltoEngine::UI::Toggle> gizmoToggle;
 
     void Start();
     void Update();
@@ -78,7 +79,7 @@ struct TransformPanel : VeltoEngine::MonoBehaviour
 // A scale field that applies every change of its text at once, not undoable.
 struct LiveScaleField : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* scaleField;
+    Ref<VeltoEngine::UI::InputField> scaleField;
 
     void Start();
     void Update();
@@ -87,9 +88,9 @@ struct LiveScaleField : VeltoEngine::MonoBehaviour
 
 struct TintPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* redField;
-    VeltoEngine::UI::InputField* greenField;
-    VeltoEngine::UI::InputField* blueField;
+    Ref<VeltoEngine::UI::InputField> redField;
+    Ref<VeltoEngine::UI::InputField> greenField;
+    Ref<VeltoEngine::UI::InputField> blueField;
 
     void Start();
     void Update();
@@ -100,11 +101,11 @@ struct TintPanel : VeltoEngine::MonoBehaviour
 
 struct ShadedPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* angleField;
-    VeltoEngine::UI::InputField* secondNumberField;
-    VeltoEngine::UI::InputField* redField;
-    VeltoEngine::UI::InputField* greenField;
-    VeltoEngine::UI::InputField* blueField;
+    Ref<VeltoEngine::UI::InputField> angleField;
+    Ref<VeltoEngine::UI::InputField> secondNumberField;
+    Ref<VeltoEngine::UI::InputField> redField;
+    Ref<VeltoEngine::UI::InputField> greenField;
+    Ref<VeltoEngine::UI::InputField> blueField;
 
     void Start();
     void Update();
@@ -117,7 +118,7 @@ struct ShadedPanel : VeltoEngine::MonoBehaviour
 
 struct CountPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::InputField* countField;
+    Ref<VeltoEngine::UI::InputField> countField;
 
     void Start();
     void Update();
@@ -126,12 +127,12 @@ struct CountPanel : VeltoEngine::MonoBehaviour
 
 struct PiecePanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* stateLabel;
-    VeltoEngine::UI::Button* addPointButton;
-    VeltoEngine::UI::Button* removePointButton;
-    VeltoEngine::UI::Button* clearButton;
-    VeltoEngine::UI::Button* mirrorYButton;
-    VeltoEngine::UI::Button* mirrorXButton;
+    Ref<VeltoEngine::UI::Text> stateLabel;
+    Ref<VeltoEngine::UI::Button> addPointButton;
+    Ref<VeltoEngine::UI::Button> removePointButton;
+    Ref<VeltoEngine::UI::Button> clearButton;
+    Ref<VeltoEngine::UI::Button> mirrorYButton;
+    Ref<VeltoEngine::UI::Button> mirrorXButton;
 
     void Start();
     void Update();
@@ -146,8 +147,8 @@ struct PiecePanel : VeltoEngine::MonoBehaviour
 
 struct ModePanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* label;
-    EditorLevel* level;
+    Ref<VeltoEngine::UI::Text> label;
+    Ref<EditorLevel> level;
     int32_t modeCount;
 
     void Update();
@@ -157,7 +158,7 @@ struct ModePanel : VeltoEngine::MonoBehaviour
 
 struct DeleteButton : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Button* button;
+    Ref<VeltoEngine::UI::Button> button;
 
     void Start();
     void OnClick();
@@ -167,7 +168,7 @@ struct DeleteButton : VeltoEngine::MonoBehaviour
 // name and lies on the source until moved.
 struct DuplicateButton : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Button* button;
+    Ref<VeltoEngine::UI::Button> button;
 
     void Start();
     void OnClick();

@@ -11,8 +11,6 @@
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/ScrollRect.h"
 
-#include <type_traits>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -26,21 +24,22 @@ namespace
 constexpr const char* kDropMessage = "Palette: dropped on the level area";
 constexpr const char* kSelectedUiPrefix = "Palette: selected UI object ";
 
-template <typename T> T& Required(T* object)
+// A destroyed engine object raises too, as a null one does: the members
+// used on these are managed, or come after other steps.
+template <typename T> T& Required(Ref<T> object)
 {
-    if constexpr (std::is_base_of_v<EngineObject, T>)
-    {
-        if (!EngineObject::op_Implicit(object))
-            RaiseNullReference();
-    }
-    else if (object == nullptr)
+    if (!object)
         RaiseNullReference();
     return *object;
+}
+template <typename T> T& Required(T* object)
+{
+    return Required(Ref<T>(object));
 }
 
 bool HasName(GameObject* go, const char* name)
 {
-    return ambrel::StringToUTF8(go->get_name()) == name;
+    return ambrel::StringEquals(go->get_name(), name);
 }
 
 EditorLevel& Level()
@@ -53,19 +52,17 @@ DragPreview& Preview()
     return Required(DragPreview::instance);
 }
 
-void ShowPreviewAt(PointerEventRecord* pointer)
+void ShowPreviewAt(Ref<PointerEventRecord> pointer)
 {
-    const Vector2 p = Required(pointer).get_pointerPosition();
+    const Vector2 p = pointer->get_pointerPosition();
     Preview().SetPosition(p.x, p.y, 0.0f);
 }
 } // namespace
 
 // ---- PaletteEntryView --------------------------------------------------------------------
 
-void PaletteEntryView::Set(PaletteEntry* entry)
+void PaletteEntryView::Set(Ref<PaletteEntry> entry)
 {
-    if (entry == nullptr)
-        RaiseNullReference();
     Required(image).set_sprite(entry->icon);
     Required(label).set_text(entry->label);
     prefab = entry->prefab;
@@ -99,11 +96,10 @@ void PaletteKindEntry::Update()
     if (looked)
         return;
     looked = true;
-    EditorObject* prefab = FindEditorPrefab(kind);
-    if (!EngineObject::op_Implicit(prefab))
+    Ref<EditorObject> prefab = FindEditorPrefab(kind);
+    if (!prefab)
     {
-        Debug::LogWarning(
-            ambrel::NewString(("Palette: no editor prefab of kind " + ambrel::StringToUTF8(kind)).c_str()));
+        Debug::LogWarning(ambrel::Concat("Palette: no editor prefab of kind ", kind));
         return;
     }
     auto* entry = ambrel::New<PaletteEntry>();
@@ -140,15 +136,14 @@ void PaletteItem::OnDrag(PointerEventRecord* eventData)
 
 void PaletteItem::OnEndDrag(PointerEventRecord* eventData)
 {
-    UI::EventSystem* system = UI::EventSystem::get_activeSystem();
-    if (EngineObject::op_Implicit(system) && EngineObject::op_Implicit(system->get_currentSelection()))
-        Debug::Log(ambrel::NewString(
-            (kSelectedUiPrefix + ambrel::StringToUTF8(system->get_currentSelection()->get_name())).c_str()));
+    Ref<UI::EventSystem> system = UI::EventSystem::get_activeSystem();
+    if (system && ambrel::IsAlive(system->get_currentSelection()))
+        Debug::Log(ambrel::Concat(kSelectedUiPrefix, system->get_currentSelection()->get_name()));
     ShowPreviewAt(eventData);
     Preview().get_gameObject()->SetActive(false);
     const UI::RaycastHitInfo hit = eventData->get_pointerCurrentRaycast();
-    GameObject* target = hit.m_HitObject;
-    if (!EngineObject::op_Implicit(target) || !HasName(target, EditorDropNames::kDropArea))
+    Ref<GameObject> target = hit.m_HitObject;
+    if (!target || !HasName(target, EditorDropNames::kDropArea))
         return;
     Debug::Log(ambrel::NewString(kDropMessage));
     Level().CreateObject(Required(view).prefab, hit.m_WorldPosition, Quaternion::get_identity());
@@ -176,7 +171,7 @@ void DragPreview::SetImage(Sprite* sprite, Color color)
 
 // ---- BackgroundClick ---------------------------------------------------------------------
 
-void BackgroundClick::OnPointerClick(PointerEventRecord* eventData)
+void BackgroundClick::OnPointerClick(Ref<PointerEventRecord> eventData)
 {
     if (!armed)
     {
@@ -186,7 +181,7 @@ void BackgroundClick::OnPointerClick(PointerEventRecord* eventData)
     EditorObject& selected = Required(EditorSelection::selected);
     LevelPiece& piece = Required(selected.GetComponentInChildren<LevelPiece>());
     ambrel::Dictionary* oldData = piece.ToData();
-    const Vector3 w = Required(eventData).get_pointerCurrentRaycast().m_WorldPosition;
+    const Vector3 w = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     piece.AddPoint(Vector3{w.x, w.y, 0.0f});
     armed = false;
     // The piece's editing visuals rebuild on a fresh selection.
@@ -213,8 +208,8 @@ bool PieceSnapshotRoutine::MoveNext()
         {
             state = -1;
             current = nullptr;
-            GameObject& target = Required(GameObject::Find(objectName));
-            LevelPiece& piece = Required(target.GetComponentInChildren<LevelPiece>());
+            Ref<GameObject> target = GameObject::Find(objectName);
+            LevelPiece& piece = Required(target->GetComponentInChildren<LevelPiece>());
             newData = piece.ToData();
             action = ambrel::New<PieceDataAction>();
             action->oldData = oldData;
@@ -236,11 +231,11 @@ void PieceSnapshotRoutine::Reset()
 
 // ---- DropForwarder -----------------------------------------------------------------------
 
-void DropForwarder::OnDrop(PointerEventRecord* eventData)
+void DropForwarder::OnDrop(Ref<PointerEventRecord> eventData)
 {
     // A drop that hit nothing is not aimed at the spawn target.
-    GameObject* target = Required(eventData).get_pointerCurrentRaycast().m_HitObject;
-    if (!EngineObject::op_Implicit(target) || !HasName(target, EditorDropNames::kSpawnTarget))
+    Ref<GameObject> target = eventData->get_pointerCurrentRaycast().m_HitObject;
+    if (!target || !HasName(target, EditorDropNames::kSpawnTarget))
         return;
     Required(FindObjectOfType<DropSpawner>()).PlaceAt(eventData);
 }

@@ -16,6 +16,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct PieceDataAction;
 
@@ -32,17 +33,17 @@ constexpr const char* kSpawnTarget = "SpawnTarget";
 struct PaletteEntry : Object
 {
     String* label;
-    VeltoEngine::GameObject* prefab;
-    VeltoEngine::Sprite* icon;
+    Ref<VeltoEngine::GameObject> prefab;
+    Ref<VeltoEngine::Sprite> icon;
 };
 
 struct PaletteEntryView : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* label;
-    VeltoEngine::UI::Image* image;
-    VeltoEngine::GameObject* prefab;
+    Ref<VeltoEngine::UI::Text> label;
+    Ref<VeltoEngine::UI::Image> image;
+    Ref<VeltoEngine::GameObject> prefab;
 
-    void Set(PaletteEntry* entry);
+    void Set(Ref<PaletteEntry> entry);
     // Dragging an entry must not scroll the list it sits in.
     void OnBeginDrag(VeltoEngine::UI::PointerEventRecord* eventData);
     void OnEndDrag(VeltoEngine::UI::PointerEventRecord* eventData);
@@ -61,7 +62,7 @@ struct PaletteKindEntry : VeltoEngine::MonoBehaviour
 {
     String* kind;
     String* label;
-    VeltoEngine::Sprite* icon;
+    Ref<VeltoEngine::Sprite> icon;
     bool looked;
 
     // Once: a kind without an editor prefab leaves the view empty (logged).
@@ -70,7 +71,7 @@ struct PaletteKindEntry : VeltoEngine::MonoBehaviour
 
 struct PaletteItem : VeltoEngine::MonoBehaviour
 {
-    PaletteEntryView* view;
+    Ref<PaletteEntryView> view;
 
     void Awake();
     // Creates the entry's prefab at the origin (undoable).
@@ -85,7 +86,7 @@ struct PaletteItem : VeltoEngine::MonoBehaviour
 // screen-space overlay canvas, where a screen position is a world position.
 struct DragPreview : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Image* image;
+    Ref<VeltoEngine::UI::Image> image;
     static DragPreview* instance;
 
     void Awake();
@@ -99,7 +100,7 @@ struct BackgroundClick : VeltoEngine::MonoBehaviour
     // adds a point to the selected piece instead of clearing the selection.
     static bool armed;
 
-    void OnPointerClick(VeltoEngine::UI::PointerEventRecord* eventData);
+    void OnPointerClick(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
 };
 
 // Records the piece edit of a background click once the piece has rebuilt:
@@ -124,7 +125,7 @@ struct PieceSnapshotRoutine : Object
 // drop spawner.
 struct DropForwarder : VeltoEngine::MonoBehaviour
 {
-    void OnDrop(VeltoEngine::UI::PointerEventRecord* eventData);
+    void OnDrop(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
     void ResetSpawner();
 };
 } // namespace Game

@@ -27,9 +27,9 @@ void Broadcast(EditorObject* object, const char* message)
     object->BroadcastMessage(ambrel::NewString(message), SendMessageOptions::DontRequireReceiver);
 }
 
-String* NameOf(EditorObject* object)
+String* NameOf(Ref<EditorObject> object)
 {
-    return EngineObject::op_Implicit(object) ? object->get_gameObject()->get_name() : nullptr;
+    return object ? object->get_gameObject()->get_name() : nullptr;
 }
 } // namespace
 
@@ -59,7 +59,7 @@ void EditorObject::OnDeselected()
 {
     Broadcast(this, kEditorDeselectedMessage);
     EnableCollider(this, true);
-    if (EngineObject::op_Implicit(gizmo))
+    if (ambrel::IsAlive(gizmo))
         Destroy(gizmo->get_gameObject());
     gizmo = nullptr;
 }
@@ -71,7 +71,7 @@ void EditorObject::OnClicked()
 
 void EditorObject::OnDisabled()
 {
-    if (EngineObject::op_Equality(EditorSelection::selected, this))
+    if (Ref<EditorObject>(EditorSelection::selected) == this)
         EditorSelection::Select(nullptr, true);
 }
 
@@ -104,20 +104,20 @@ void EditorSelection::Select(EditorObject* object, bool record)
 
 void EditorSelection::SelectByName(String* name)
 {
-    EditorObject* target = nullptr;
+    Ref<EditorObject> target = nullptr;
     if (name != nullptr)
         target = FindEditedObject(name)->GetComponent<EditorObject>();
-    EditorObject* current = selected;
-    if (EngineObject::op_Equality(target, current))
+    Ref<EditorObject> current = selected;
+    if (target == current)
         return;
-    if (EngineObject::op_Implicit(current))
+    if (current)
         current->OnDeselected();
     selected = target;
-    if (EngineObject::op_Implicit(target))
+    if (target)
         target->OnSelected();
     if (SelectionChanged != nullptr)
     {
-        void* args[] = {target};
+        void* args[] = {target.Get()};
         ambrel::Object* exception = nullptr;
         ambrel::InvokeDelegate(SelectionChanged, args, &exception);
         if (exception != nullptr)
@@ -127,6 +127,6 @@ void EditorSelection::SelectByName(String* name)
 
 EditorObject* EditorSelection::GetLiveSelection()
 {
-    return EngineObject::op_Implicit(selected) ? selected : nullptr;
+    return ambrel::IsAlive(selected) ? selected : nullptr;
 }
 } // namespace Game

@@ -51,19 +51,17 @@ void KeyCommand::Check(bool modifierDown, bool shiftDown, bool isPlaying)
 
 void KeyCommand::Execute()
 {
-    Debug::Log(ambrel::NewString(("Shortcut: " + ambrel::StringToUTF8(name)).c_str()));
+    Debug::Log(ambrel::Concat("Shortcut: ", name));
     if (targets == nullptr)
         return;
     const std::string method = ambrel::StringToUTF8(methodName);
     for (int32_t i = 0; i < targets->size; ++i)
     {
-        auto* target = static_cast<GameObject*>(ambrel::ListGet(targets, i));
-        if (!EngineObject::op_Implicit(target))
-            RaiseNullReference();
+        Ref<GameObject> target = static_cast<GameObject*>(ambrel::ListGet(targets, i));
         // The message requires a receiver: a target without one is reported
         // and the others still get it.
         if (!HasReceiver(target, method.c_str()))
-            Debug::LogError(ambrel::NewString(("SendMessage " + method + " has no receiver!").c_str()), target);
+            Debug::LogError(ambrel::Concat("SendMessage ", methodName, " has no receiver!"), target);
         target->SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
     }
 }
@@ -78,15 +76,13 @@ void EditorShortcuts::Ctor()
 
 void EditorShortcuts::Update()
 {
-    UI::EventSystem* events = UI::EventSystem::get_activeSystem();
-    if (events == nullptr)
-        RaiseNullReference();
-    UI::InputField* field = nullptr;
-    if (GameObject* selected = events->get_currentSelection(); EngineObject::op_Implicit(selected))
+    Ref<UI::EventSystem> events = UI::EventSystem::get_activeSystem();
+    Ref<UI::InputField> field = nullptr;
+    if (Ref<GameObject> selected = events->get_currentSelection())
         field = selected->GetComponent<UI::InputField>();
     if (!enabled)
         return;
-    if (EngineObject::op_Implicit(field))
+    if (field)
         return;
     const bool commandKeys = static_cast<int32_t>(Application::get_platform()) == kCommandKeyPlatform;
     const int32_t first = commandKeys ? commandKey1 : controlKey1;
@@ -97,9 +93,7 @@ void EditorShortcuts::Update()
         return;
     for (int32_t i = 0; i < commands->size; ++i)
     {
-        auto* command = static_cast<KeyCommand*>(ambrel::ListGet(commands, i));
-        if (command == nullptr)
-            RaiseNullReference();
+        Ref<KeyCommand> command = static_cast<KeyCommand*>(ambrel::ListGet(commands, i));
         command->Check(modifierDown, shiftDown, playing);
     }
 }

@@ -18,9 +18,10 @@ EditorSelectionPanel* EditorSelectionPanel::Instance = nullptr;
 
 namespace
 {
-LevelEditor& Required(LevelEditor* editor)
+// A destroyed editor raises too: what is asked of it is managed.
+LevelEditor& Required(Ref<LevelEditor> editor)
 {
-    if (!EngineObject::op_Implicit(editor))
+    if (!editor)
         RaiseNullReference();
     return *editor;
 }
@@ -40,8 +41,8 @@ GameObject* LevelEditor::Pick(float x, float y, float)
         return nullptr;
     for (RaycastHit2D& hit : *hits)
     {
-        Collider2D* collider = hit.get_collider();
-        if (!EngineObject::op_Implicit(collider))
+        Ref<Collider2D> collider = hit.get_collider();
+        if (!collider)
             continue;
         if (auto* object = collider->GetComponentInParent<EditorObject>())
             return object->get_gameObject();
@@ -71,13 +72,13 @@ void EditorSelectionPanel::Awake()
 
 void EditorSelectionPanel::Show()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->get_gameObject()->SetActive(true);
 }
 
 void EditorSelectionPanel::Hide()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->get_gameObject()->SetActive(false);
 }
 
@@ -91,7 +92,7 @@ void EditorSelectionPanel::OnApplyClicked()
 
 void EditorPointerForwarder::Start()
 {
-    if (!EngineObject::op_Implicit(editor))
+    if (!editor)
         editor = FindObjectOfType<LevelEditor>();
 }
 
@@ -107,28 +108,26 @@ void EditorPointerForwarder::HandlePointerDown(PointerEventRecord*)
     LevelEditor& levelEditor = Required(editor);
     if (levelEditor.HasSelection())
         return;
-    Camera* camera = Camera::get_main();
-    if (!EngineObject::op_Implicit(camera))
-        RaiseNullReference();
+    Ref<Camera> camera = Camera::get_main();
     const Ray ray = camera->ScreenPointToRay(Input::get_mousePosition());
     pickedTarget = levelEditor.Pick(ray.origin.x, ray.origin.y, 0.0f);
 }
 
 void EditorPointerForwarder::HandleBeginDrag(PointerEventRecord* eventData)
 {
-    if (EngineObject::op_Implicit(pickedTarget))
+    if (pickedTarget)
         EventDispatch::SendToTarget<UI::IBeginDragTarget>(pickedTarget, eventData, EventDispatch::beginDragCall());
 }
 
 void EditorPointerForwarder::HandleDrag(PointerEventRecord* eventData)
 {
-    if (EngineObject::op_Implicit(pickedTarget))
+    if (pickedTarget)
         EventDispatch::SendToTarget<UI::IDragTarget>(pickedTarget, eventData, EventDispatch::dragCall());
 }
 
 void EditorPointerForwarder::HandleEndDrag(PointerEventRecord* eventData)
 {
-    if (EngineObject::op_Implicit(pickedTarget))
+    if (pickedTarget)
         EventDispatch::SendToTarget<UI::IEndDragTarget>(pickedTarget, eventData, EventDispatch::endDragCall());
     pickedTarget = nullptr;
 }

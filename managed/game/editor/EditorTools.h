@@ -11,6 +11,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct LevelEditor : VeltoEngine::MonoBehaviour
@@ -27,7 +28,7 @@ struct LevelEditor : VeltoEngine::MonoBehaviour
 
 struct EditorSelectionPanel : VeltoEngine::MonoBehaviour
 {
-    LevelEditor* editor;
+    Ref<LevelEditor> editor;
     static EditorSelectionPanel* Instance;
 
     void Awake();
@@ -38,8 +39,8 @@ struct EditorSelectionPanel : VeltoEngine::MonoBehaviour
 
 struct EditorPointerForwarder : VeltoEngine::MonoBehaviour
 {
-    LevelEditor* editor;
-    VeltoEngine::GameObject* pickedTarget;
+    Ref<LevelEditor> editor;
+    Ref<VeltoEngine::GameObject> pickedTarget;
 
     void Start();
     void Update();

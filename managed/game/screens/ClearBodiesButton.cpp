@@ -19,13 +19,13 @@ void ClearBodiesButton::Awake()
 
 void ClearBodiesButton::Show()
 {
-    if (EngineObject::op_Implicit(instance))
+    if (ambrel::IsAlive(instance))
         instance->get_gameObject()->SetActive(true);
 }
 
 void ClearBodiesButton::Hide()
 {
-    if (EngineObject::op_Implicit(instance))
+    if (ambrel::IsAlive(instance))
         instance->get_gameObject()->SetActive(false);
 }
 
@@ -33,9 +33,10 @@ void ClearBodiesButton::OnClick()
 {
     // The level in play now: the one found on wake may be gone, or not yet
     // made when the button woke.
-    if (!EngineObject::op_Implicit(level))
+    if (!ambrel::IsAlive(level))
         level = FindObjectOfType<LevelController>();
-    if (!EngineObject::op_Implicit(level))
+    // A destroyed level raises as well: clearing it is managed work.
+    if (!ambrel::IsAlive(level))
         RaiseNullReference();
     level->ClearBodies();
     Hide();

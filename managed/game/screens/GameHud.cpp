@@ -13,7 +13,6 @@
 #include "managed/game/services/HintRecorder.h"
 
 #include <cmath>
-#include <string>
 
 namespace Game
 {
@@ -21,19 +20,9 @@ using namespace VeltoEngine;
 
 namespace
 {
-bool Exists(EngineObject* o)
+void SetText(Ref<UI::Text> text, String* value)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-String* Decimal(int32_t value)
-{
-    return ambrel::NewString(std::to_string(value).c_str());
-}
-
-void SetText(UI::Text* text, String* value)
-{
-    if (Exists(text))
+    if (text)
         text->set_text(value);
 }
 } // namespace
@@ -41,19 +30,17 @@ void SetText(UI::Text* text, String* value)
 // ---- the hud ---------------------------------------------------------------------------------------------
 void GameHud::Update()
 {
-    if (Exists(counterSource) && counterSource->throwsLeft >= 0)
-        SetText(counterText, Decimal(counterSource->throwsLeft));
-    GameSettings* settings = GameSettings::Instance;
-    if (!Exists(settings))
+    if (counterSource && counterSource->throwsLeft >= 0)
+        SetText(counterText, ambrel::Concat(counterSource->throwsLeft));
+    Ref<GameSettings> settings = GameSettings::Instance;
+    if (!settings)
         return;
-    SetText(coinsText, ambrel::NewString((std::string(kCoinPrefix) + std::to_string(settings->coins)).c_str()));
-    SetText(hintsText, Decimal(settings->hints));
+    SetText(coinsText, ambrel::Concat(kCoinPrefix, settings->coins));
+    SetText(hintsText, ambrel::Concat(settings->hints));
 }
 
 bool GameHud::MenuShown()
 {
-    if (!Exists(menuAnimator))
-        RaiseNullReference();
     auto* rect = As<RectTransform>(menuAnimator->get_transform());
     return rect != nullptr && rect->get_anchoredPosition().y == 0.0f;
 }
@@ -64,7 +51,7 @@ void GameHud::OpenMenu()
         return;
     static String* const toggle = ambrel::NewString(kToggleTrigger);
     menuAnimator->SetTrigger(toggle);
-    if (Exists(menuBlocker))
+    if (menuBlocker)
         menuBlocker->SetActive(true);
 }
 
@@ -74,27 +61,28 @@ void GameHud::CloseMenu()
         return;
     static String* const toggle = ambrel::NewString(kToggleTrigger);
     menuAnimator->SetTrigger(toggle);
-    if (Exists(menuBlocker))
+    if (menuBlocker)
         menuBlocker->SetActive(false);
 }
 
 void GameHud::ReleaseBlocker()
 {
-    if (Exists(menuBlocker))
+    if (menuBlocker)
         menuBlocker->SetActive(false);
 }
 
 void GameHud::UseHint()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!Exists(settings))
+    Ref<GameSettings> settings = GameSettings::Instance;
+    // A destroyed settings object raises too, before its fields are read.
+    if (!settings)
         RaiseNullReference();
     if (settings->hints <= 0)
     {
         ShowNoHints();
         return;
     }
-    if (auto* recorder = FindObjectOfType<HintRecorder>(); Exists(recorder))
+    if (Ref<HintRecorder> recorder = FindObjectOfType<HintRecorder>())
     {
         recorder->PlayHint();
         --settings->hints;
@@ -105,13 +93,14 @@ void GameHud::UseHint()
 
 void GameHud::ShowNoHints()
 {
-    if (Exists(noHintsPanel))
+    if (noHintsPanel)
         noHintsPanel->SetActive(true);
 }
 
 GameObject* GameHud::SpawnAt(Vector2 screenPoint)
 {
-    if (!Exists(spawnCamera))
+    // Raised before the prefab is instantiated.
+    if (!spawnCamera)
         RaiseNullReference();
     auto* instance = As<GameObject>(Instantiate(spawnPrefab));
     if (instance == nullptr)
@@ -133,7 +122,7 @@ void GameHud::LoadMenu()
 
 void GameHud::BackToLevelSelect()
 {
-    if (GameSettings* settings = GameSettings::Instance; Exists(settings))
+    if (Ref<GameSettings> settings = GameSettings::Instance)
         settings->menuEntryMode = GameSceneUI::kEntryLevelSelect;
     LoadMenu();
 }
@@ -144,7 +133,8 @@ void SwipeOpener::OnDrag(UI::PointerEventRecord* eventData)
     const float dy = eventData->get_moveDelta().y;
     if (dy < 0.0f && std::fabs(dy) > kMinimumSwipe)
     {
-        if (!Exists(hud))
+        // A destroyed hud raises as well, though its menu is managed.
+        if (!hud)
             RaiseNullReference();
         hud->OpenMenu();
     }
@@ -164,7 +154,8 @@ void DragToSpawn::OnDrag(UI::PointerEventRecord* eventData)
 
 void DragToSpawn::OnEndDrag(UI::PointerEventRecord*)
 {
-    if (!Exists(hud))
+    // A destroyed hud raises as well, before this item moves.
+    if (!hud)
         RaiseNullReference();
     const Vector3 at = get_transform()->get_position();
     hud->SpawnAt(Vector2{at.x, at.y});

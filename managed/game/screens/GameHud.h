@@ -13,6 +13,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct LevelController;
 
 struct GameHud : VeltoEngine::MonoBehaviour
@@ -22,16 +23,16 @@ struct GameHud : VeltoEngine::MonoBehaviour
     // The z of a dropped palette object: in front of the level.
     static constexpr float kSpawnDepth = -5.0f;
 
-    VeltoEngine::Animator* menuAnimator;
-    VeltoEngine::UI::Text* hintsText;
-    VeltoEngine::UI::Text* counterText;
-    VeltoEngine::UI::Text* coinsText;
+    Ref<VeltoEngine::Animator> menuAnimator;
+    Ref<VeltoEngine::UI::Text> hintsText;
+    Ref<VeltoEngine::UI::Text> counterText;
+    Ref<VeltoEngine::UI::Text> coinsText;
     // The counter shows the throws left of this level, when set.
-    LevelController* counterSource;
-    VeltoEngine::GameObject* menuBlocker;
-    VeltoEngine::Camera* spawnCamera;
+    Ref<LevelController> counterSource;
+    Ref<VeltoEngine::GameObject> menuBlocker;
+    Ref<VeltoEngine::Camera> spawnCamera;
     VeltoEngine::GameObject* spawnPrefab;
-    VeltoEngine::GameObject* noHintsPanel;
+    Ref<VeltoEngine::GameObject> noHintsPanel;
 
     void Update();
     // The menu is shown while its rect transform's anchored y is 0.
@@ -59,7 +60,7 @@ struct GameHud : VeltoEngine::MonoBehaviour
 struct SwipeOpener : VeltoEngine::MonoBehaviour
 {
     static constexpr float kMinimumSwipe = 10.0f;
-    GameHud* hud;
+    Ref<GameHud> hud;
     void OnDrag(VeltoEngine::UI::PointerEventRecord* eventData);
 };
 
@@ -68,7 +69,7 @@ struct SwipeOpener : VeltoEngine::MonoBehaviour
 struct DragToSpawn : VeltoEngine::MonoBehaviour
 {
     VeltoEngine::Vector3 home;
-    GameHud* hud;
+    Ref<GameHud> hud;
     void Start();
     void OnDrag(VeltoEngine::UI::PointerEventRecord* eventData);
     void OnEndDrag(VeltoEngine::UI::PointerEventRecord* eventData);

@@ -22,11 +22,6 @@ constexpr SoundId kWonSound = SoundId::MenuScreen;
 constexpr SoundId kLostSound = SoundId::LevelEndScreen;
 static_assert(int32_t(kWonSound) == 21 && int32_t(kLostSound) == 22, "level-end sound numbers");
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 String* Localized(const char* key)
 {
     String* k = ambrel::NewString(key);
@@ -39,17 +34,18 @@ String* Localized(const char* key)
 // -1 when the scene has no spawner to ask.
 int32_t PrefabCount(int32_t group)
 {
-    LevelSpawner* spawner = EngineObject::FindObjectOfType<LevelSpawner>();
-    if (!Exists(spawner) || spawner->groups == nullptr || group < 1 || group > spawner->groups->size)
+    Ref<LevelSpawner> spawner = EngineObject::FindObjectOfType<LevelSpawner>();
+    if (!spawner || spawner->groups == nullptr || group < 1 || group > spawner->groups->size)
         return -1;
     auto* list = static_cast<ambrel::List*>(ambrel::ListGet(spawner->groups, group - 1));
     return list != nullptr ? list->size : 0;
 }
 
-GameSettings* RequiredSettings()
+// A destroyed settings object raises too, before its fields are used.
+Ref<GameSettings> RequiredSettings()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!Exists(settings))
+    Ref<GameSettings> settings = GameSettings::Instance;
+    if (!settings)
         ambrel::RaiseNullReference();
     return settings;
 }
@@ -66,7 +62,7 @@ void GameSceneUI::Start()
     SetState(kStateIdle);
     if (auto* canvas = GetComponent<Canvas>())
         canvas->set_enabled(false);
-    if (Exists(resultText))
+    if (resultText)
         ambrel::ListAdd(shownOnWin, resultText->get_gameObject());
 }
 
@@ -80,13 +76,13 @@ void GameSceneUI::SetState(int32_t value)
 void GameSceneUI::SetActive(ambrel::List* objects, bool active)
 {
     for (int32_t i = 0; objects != nullptr && i < objects->size; ++i)
-        if (auto* go = static_cast<GameObject*>(ambrel::ListGet(objects, i)); Exists(go))
+        if (Ref<GameObject> go = static_cast<GameObject*>(ambrel::ListGet(objects, i)))
             go->SetActive(active);
 }
 
 void GameSceneUI::ShowPanel()
 {
-    if (!Exists(resultPanel))
+    if (!resultPanel)
         return;
     resultPanel->get_gameObject()->SetActive(true);
     resultPanel->Play(ambrel::NewString(kPanelShowAnimation));
@@ -111,7 +107,7 @@ int32_t GameSceneUI::StarsFor(int32_t throwsLeft, int32_t levelThrows)
     return stars > 3 ? 3 : stars;
 }
 
-void GameSceneUI::RecordWin(GameSettings* settings, int32_t stars)
+void GameSceneUI::RecordWin(Ref<GameSettings> settings, int32_t stars)
 {
     const int32_t group = settings->selectedGroup->number;
     const int32_t level = settings->selectedLevel->number;
@@ -164,9 +160,9 @@ ambrel::Iterator GameSceneUI::LevelCompleteRoutine(int32_t stars)
     SetActive(shownOnWin, true);
     SetActive(shownOnFail, false);
     const char* message = stars == 3 ? kThreeStarsKey : stars == 2 ? kTwoStarsKey : stars == 1 ? kOneStarKey : nullptr;
-    if (message != nullptr && Exists(resultText))
+    if (message != nullptr && resultText)
         resultText->set_text(Localized(message));
-    if (Exists(resultImage))
+    if (resultImage)
         resultImage->set_overrideSprite(nullptr);
     RecordWin(RequiredSettings(), stars);
 }
@@ -181,7 +177,7 @@ ambrel::Iterator GameSceneUI::LevelFailedRoutine()
     SetActive(shownOnFail, true);
     if (auto* canvas = GetComponent<Canvas>())
         canvas->set_enabled(true);
-    if (Exists(resultImage))
+    if (resultImage)
         resultImage->set_overrideSprite(failSprite);
 }
 
@@ -189,13 +185,13 @@ ambrel::Iterator GameSceneUI::LeaveSceneRoutine(String* sceneName)
 {
     SetState(kStateIdle);
     co_yield New<WaitForSeconds>(kLeaveDelay);
-    if (Exists(resultPanel))
+    if (resultPanel)
         resultPanel->Play(ambrel::NewString(kPanelHideAnimation));
     float clipLength = 0.0f;
     if (auto* animator = GetComponent<Animator>())
         if (ambrel::ArrayOf<AnimatorClipInfo>* clips = animator->GetCurrentAnimatorClipInfo(0);
             clips != nullptr && clips->length > 0)
-            if (AnimationClip* clip = (*clips)[0].get_clip(); Exists(clip))
+            if (Ref<AnimationClip> clip = (*clips)[0].get_clip())
                 clipLength = clip->get_length();
     co_yield New<WaitForSeconds>(clipLength);
     SceneLoader::Load(sceneName);
@@ -212,7 +208,7 @@ void GameSceneUI::Replay()
     StartCoroutine_Auto(LeaveSceneRoutine(ambrel::NewString(SceneNames::kGame)).ToEnumerator());
 }
 
-bool GameSceneUI::AdvanceToNextLevel(GameSettings* settings)
+bool GameSceneUI::AdvanceToNextLevel(Ref<GameSettings> settings)
 {
     const int32_t group = settings->selectedGroup->number;
     const int32_t level = settings->selectedLevel->number;

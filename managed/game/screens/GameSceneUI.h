@@ -22,6 +22,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct GameSettings;
 
 struct GameSceneUI : VeltoEngine::MonoBehaviour
@@ -45,10 +46,10 @@ struct GameSceneUI : VeltoEngine::MonoBehaviour
 
     ambrel::List* shownOnWin;  // of GameObject
     ambrel::List* shownOnFail; // of GameObject
-    VeltoEngine::UI::Image* resultImage;
-    VeltoEngine::Animation* resultPanel;
-    VeltoEngine::Sprite* failSprite;
-    VeltoEngine::UI::Text* resultText; // optional
+    Ref<VeltoEngine::UI::Image> resultImage;
+    Ref<VeltoEngine::Animation> resultPanel;
+    Ref<VeltoEngine::Sprite> failSprite;
+    Ref<VeltoEngine::UI::Text> resultText; // optional
 
     void Ctor();
     void Start();
@@ -79,11 +80,11 @@ struct GameSceneUI : VeltoEngine::MonoBehaviour
     // (after level 20 the next group unlocks), the last level played
     // advances (never past the group's level prefabs, never into a locked
     // group) and the progress is saved.
-    static void RecordWin(GameSettings* settings, int32_t stars);
+    static void RecordWin(Ref<GameSettings> settings, int32_t stars);
     // The selected level after NextLevel's rule; true when the level scene
     // is to be played again, false when the menu comes (after the last
     // level of the last group).
-    static bool AdvanceToNextLevel(GameSettings* settings);
+    static bool AdvanceToNextLevel(Ref<GameSettings> settings);
 
 private:
     void ShowPanel();

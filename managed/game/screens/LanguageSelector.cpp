@@ -11,9 +11,10 @@ using namespace VeltoEngine;
 
 namespace
 {
-template <typename T> T& Required(T* reference)
+// A destroyed object raises too: the members used here are managed ones.
+template <typename T> T& Required(Ref<T> reference)
 {
-    if (!EngineObject::op_Implicit(reference))
+    if (!reference)
         RaiseNullReference();
     return *reference;
 }
@@ -21,7 +22,7 @@ template <typename T> T& Required(T* reference)
 
 bool LanguageSelector::IsCurrentLanguage(LanguageEntry* entry)
 {
-    return entry != nullptr && entry->LanguageNumber == Required(GameSettings::Instance).language;
+    return entry != nullptr && entry->LanguageNumber == Required<GameSettings>(GameSettings::Instance).language;
 }
 
 void LanguageSelector::Refresh()
@@ -38,15 +39,15 @@ void LanguageSelector::Refresh()
 
 void LanguageSelector::Toggle()
 {
-    const bool open = Required(listPanel).get_activeSelf();
+    const bool open = listPanel->get_activeSelf();
     listPanel->SetActive(!open);
-    Required(closedView).SetActive(open);
+    closedView->SetActive(open);
 }
 
 void LanguageSelector::Close()
 {
-    Required(listPanel).SetActive(false);
-    Required(closedView).SetActive(true);
+    listPanel->SetActive(false);
+    closedView->SetActive(true);
 }
 } // namespace Game
 

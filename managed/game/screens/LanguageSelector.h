@@ -9,15 +9,16 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct SettingsScreen;
 struct LanguageEntry;
 
 struct LanguageSelector : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* currentLanguageText;
-    VeltoEngine::GameObject* listPanel;
-    VeltoEngine::GameObject* closedView;
-    SettingsScreen* settings;
+    Ref<VeltoEngine::UI::Text> currentLanguageText;
+    Ref<VeltoEngine::GameObject> listPanel;
+    Ref<VeltoEngine::GameObject> closedView;
+    Ref<SettingsScreen> settings;
 
     static constexpr const char* kFallbackText = "Language";
 

@@ -25,14 +25,14 @@ void LevelEndScreen::ShowWon(int32_t throwsLeft)
     EventTracker::LevelWon(LevelSpawner::currentLevelName, throwsLeft, CountedObjects(), 0, LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelWonEvent, LevelSpawner::currentLevelName);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
-    if (auto* ui = FindObjectOfType<GameSceneUI>(); EngineObject::op_Implicit(ui))
+    if (Ref<GameSceneUI> ui = FindObjectOfType<GameSceneUI>())
         ui->LevelComplete(StarsFor(throwsLeft));
 }
 
 int32_t LevelEndScreen::StarsFor(int32_t throwsLeft)
 {
-    auto* level = FindObjectOfType<LevelController>();
-    const int32_t throws = EngineObject::op_Implicit(level) ? level->levelThrows : throwsLeft + 1;
+    Ref<LevelController> level = FindObjectOfType<LevelController>();
+    const int32_t throws = level ? level->levelThrows : throwsLeft + 1;
     return GameSceneUI::StarsFor(throwsLeft, throws);
 }
 
@@ -41,7 +41,7 @@ void LevelEndScreen::ShowLost()
     shownResult = 2;
     EventTracker::LevelLost(LevelSpawner::currentLevelName, CountedObjects(), LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
-    if (auto* ui = FindObjectOfType<GameSceneUI>(); EngineObject::op_Implicit(ui))
+    if (Ref<GameSceneUI> ui = FindObjectOfType<GameSceneUI>())
         ui->LevelFailed();
 }
 } // namespace Game

@@ -8,8 +8,6 @@
 #include "managed/ui/Button.h"
 #include "managed/ui/Text.h"
 
-#include <string>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -27,7 +25,7 @@ void LevelNumberList::Awake()
 {
     Screen::set_sleepTimeout(kSystemSleepSetting);
     // A list destroyed with its scene no longer counts.
-    if (!EngineObject::op_Implicit(Instance))
+    if (!ambrel::IsAlive(Instance))
         Instance = this;
     else
         EngineObject::Destroy(get_gameObject());
@@ -36,23 +34,20 @@ void LevelNumberList::Awake()
 void LevelNumberList::Start()
 {
     carrier = FindObjectOfType<LevelChoiceCarrier>();
-    if (!EngineObject::op_Implicit(buttonPrefab))
+    // Raised before anything is made; instantiating a destroyed prefab would raise another exception.
+    if (!ambrel::IsAlive(buttonPrefab))
         RaiseNullReference();
     static const ambrel::Method* const invoke = DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
     for (int32_t i = 1; i <= count; ++i)
     {
         auto* button = static_cast<GameObject*>(EngineObject::Instantiate(buttonPrefab));
         button->get_transform()->SetParent(get_transform());
-        UI::Text* label = button->get_transform()->GetChild(0)->GetComponent<UI::Text>();
-        if (label == nullptr)
-            RaiseNullReference();
-        label->set_text(ambrel::NewString(std::to_string(i).c_str()));
+        Ref<UI::Text> label = button->get_transform()->GetChild(0)->GetComponent<UI::Text>();
+        label->set_text(ambrel::Concat(i));
         auto* choice = New<LevelNumberChoice>();
         choice->list = this;
         choice->number = i;
-        UI::Button* click = button->GetComponent<UI::Button>();
-        if (click == nullptr)
-            RaiseNullReference();
+        Ref<UI::Button> click = button->GetComponent<UI::Button>();
         click->get_onClick()->AddListener(static_cast<Events::EventAction*>(
             ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), choice, invoke)));
     }
@@ -60,7 +55,8 @@ void LevelNumberList::Start()
 
 void LevelNumberList::Choose(int32_t number)
 {
-    if (!EngineObject::op_Implicit(carrier))
+    // Without a live carrier the choice would be lost with this scene.
+    if (!carrier)
         RaiseNullReference();
     LevelChoiceCarrier::Index = number;
     SceneLoader::Load(ambrel::NewString(SceneNames::kGame));

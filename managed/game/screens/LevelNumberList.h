@@ -11,6 +11,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 
 struct LevelChoiceCarrier : VeltoEngine::MonoBehaviour
 {
@@ -24,7 +25,7 @@ struct LevelNumberList : VeltoEngine::MonoBehaviour
     static constexpr int32_t kSystemSleepSetting = -2;
     static LevelNumberList* Instance;
 
-    LevelChoiceCarrier* carrier;
+    Ref<LevelChoiceCarrier> carrier;
     int32_t count;
     VeltoEngine::GameObject* buttonPrefab;
 
@@ -37,7 +38,7 @@ struct LevelNumberList : VeltoEngine::MonoBehaviour
 // The click of one numbered button.
 struct LevelNumberChoice : Object
 {
-    LevelNumberList* list;
+    Ref<LevelNumberList> list;
     int32_t number;
     void Invoke();
 };

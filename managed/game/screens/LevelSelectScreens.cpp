@@ -17,8 +17,6 @@
 #include "managed/ui/Scrollbar.h"
 #include "managed/ui/Text.h"
 
-#include <string>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -39,15 +37,10 @@ GameSettings* Settings()
     return GameSettings::Instance;
 }
 
-ambrel::String* Concat(const std::string& text)
-{
-    return ambrel::NewString(text.c_str());
-}
-
-void SetText(Text* text, const std::string& value)
+void SetText(Text* text, ambrel::String* value)
 {
     if (text != nullptr)
-        text->set_text(Concat(value));
+        text->set_text(value);
 }
 
 void SetActive(Component* component, bool active)
@@ -84,7 +77,7 @@ void LockedGroupPopup::Show(int32_t group)
             SetActive((*marks)[i], group == int32_t(i) + 1);
     const int32_t needed = group * GroupSelectScreen::kStarsPerThreshold - Settings()->CountStars(0) -
                            GroupSelectScreen::kStarsPerThreshold;
-    SetText(starsNeededText, std::to_string(needed));
+    SetText(starsNeededText, ambrel::Concat(needed));
     get_gameObject()->SetActive(true);
 }
 
@@ -144,7 +137,7 @@ void GroupSelectScreen::Refresh()
     GameSettings* settings = Settings();
     const int32_t total = settings->CountStars(0);
     const int32_t count = settings->GroupCount();
-    SetText(totalStarsText, std::to_string(total) + kSeparator + std::to_string(count * kStarsPerGroup));
+    SetText(totalStarsText, ambrel::Concat(total, kSeparator, count * kStarsPerGroup));
     for (int32_t i = 0; i < count && groupButtons != nullptr && i < groupButtons->size; ++i)
     {
         auto* button = static_cast<GameObject*>(ambrel::ListGet(groupButtons, i));
@@ -156,15 +149,15 @@ void GroupSelectScreen::Refresh()
         for (uintptr_t t = 0; texts != nullptr && t < texts->length; ++t)
         {
             Text* text = (*texts)[t];
-            const std::string name = ambrel::StringToUTF8(text->get_name());
-            if (name == kNeededStarsLabel)
+            ambrel::String* name = text->get_name();
+            if (ambrel::StringEquals(name, kNeededStarsLabel))
             {
-                SetText(text, std::to_string(total) + kSeparator + std::to_string(i * kStarsPerThreshold));
+                SetText(text, ambrel::Concat(total, kSeparator, i * kStarsPerThreshold));
                 needed = text;
             }
-            else if (name == kGroupStarsLabel)
+            else if (ambrel::StringEquals(name, kGroupStarsLabel))
             {
-                SetText(text, std::to_string(settings->CountStars(i + 1)) + kGroupStarsSuffix);
+                SetText(text, ambrel::Concat(settings->CountStars(i + 1), kGroupStarsSuffix));
                 text->get_gameObject()->SetActive(unlocked);
             }
         }
@@ -205,8 +198,6 @@ void GroupSelectScreen::OpenGroup(int32_t group)
 
 void GroupSelectScreen::ShowLocked(int32_t group)
 {
-    if (lockedPopup == nullptr)
-        RaiseNullReference();
     lockedPopup->Show(group);
     get_gameObject()->SetActive(false);
 }
@@ -242,18 +233,16 @@ void LevelChoice::OnClick()
 // ---- level select -------------------------------------------------------------------------------------
 ambrel::String* LevelSelectScreen::ScrollKey(int32_t group)
 {
-    return Concat(std::string(kScrollKeyPrefix) + std::to_string(group));
+    return ambrel::Concat(kScrollKeyPrefix, group);
 }
 
 void LevelSelectScreen::Refresh()
 {
     GameSettings* settings = Settings();
-    GroupProgress* group = settings->selectedGroup;
-    if (group == nullptr)
-        RaiseNullReference();
+    Ref<GroupProgress> group = settings->selectedGroup;
     const bool known = group->number >= 1 && group->number <= settings->GroupCount();
     const int32_t stars = known ? settings->CountStars(group->number) : 0;
-    SetText(groupStarsText, std::to_string(stars) + GroupSelectScreen::kGroupStarsSuffix);
+    SetText(groupStarsText, ambrel::Concat(stars, GroupSelectScreen::kGroupStarsSuffix));
     const int32_t levels = group->levels != nullptr ? group->levels->size : 0;
     for (int32_t i = 0; i < kLevelCount && known && group->unlocked; ++i)
     {
@@ -274,13 +263,16 @@ void LevelSelectScreen::Refresh()
     Invoke(ambrel::NewString(kRestoreScrollMethod), 0.01f);
 
     const int32_t number = group->number;
-    std::string key = kFallbackTitleKey;
+    ambrel::String* key = nullptr;
     if (number >= 1 && number <= GameSettings::kGroupCount)
-        key = std::string(kTitleKeyPrefix) + std::to_string(number);
+        key = ambrel::Concat(kTitleKeyPrefix, number);
     else
-        Debug::LogError(Concat(std::string(kInvalidGroupText) + std::to_string(number)));
+    {
+        key = ambrel::NewString(kFallbackTitleKey);
+        Debug::LogError(ambrel::Concat(kInvalidGroupText, number));
+    }
     if (titleText != nullptr)
-        titleText->set_text(KitText(key.c_str()));
+        titleText->set_text(KitText(key));
 }
 
 void LevelSelectScreen::RestoreScroll()

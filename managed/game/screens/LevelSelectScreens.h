@@ -19,11 +19,12 @@ struct UIEventData;
 
 namespace Game
 {
+using ambrel::Ref;
 struct GroupSelectScreen;
 
 struct LockedGroupPopup : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* starsNeededText;
+    Ref<VeltoEngine::UI::Text> starsNeededText;
     ambrel::ArrayOf<VeltoEngine::Component*>* groupMarksA;
     ambrel::ArrayOf<VeltoEngine::Component*>* groupMarksB;
     int32_t shownGroup;
@@ -38,7 +39,7 @@ struct LockedGroupPopup : VeltoEngine::MonoBehaviour
 // overlay shows the pop-up.
 struct GroupChoice : ambrel::Object
 {
-    GroupSelectScreen* screen;
+    Ref<GroupSelectScreen> screen;
     int32_t group;
 
     void OnEntryClick(VeltoEngine::UI::UIEventData* data);
@@ -55,11 +56,11 @@ struct GroupSelectScreen : VeltoEngine::MonoBehaviour
     static constexpr const char* kGroupStarsSuffix = "/60";
 
     ambrel::List* groupButtons; // of GameObject, in group order
-    VeltoEngine::UI::Text* totalStarsText;
+    Ref<VeltoEngine::UI::Text> totalStarsText;
     ambrel::ArrayOf<VeltoEngine::Sprite*>* groupSprites;
     VeltoEngine::GameObject* levelSelectScreen;
-    LockedGroupPopup* lockedPopup;
-    VeltoEngine::GameObject* settingsHolder;
+    Ref<LockedGroupPopup> lockedPopup;
+    Ref<VeltoEngine::GameObject> settingsHolder;
     // One GroupChoice per group index, made on first use.
     ambrel::List* choices;
 
@@ -99,10 +100,10 @@ struct LevelSelectScreen : VeltoEngine::MonoBehaviour
     static constexpr const char* kInvalidGroupText = "Level select: invalid group ";
 
     VeltoEngine::UI::Text* titleText;
-    VeltoEngine::UI::Text* groupStarsText;
+    Ref<VeltoEngine::UI::Text> groupStarsText;
     VeltoEngine::UI::ScrollRect* scrollView;
     ambrel::ArrayOf<LevelButton*>* levelButtons;
-    VeltoEngine::GameObject* settingsHolder;
+    Ref<VeltoEngine::GameObject> settingsHolder;
 
     void OnEnable() { Refresh(); }
     void Refresh();

@@ -43,10 +43,8 @@ Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
         ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethod(target->klass, method, 0)));
 }
 
-void OnClick(Button* button, ambrel::Object* target, const char* method)
+void OnClick(Ref<Button> button, ambrel::Object* target, const char* method)
 {
-    if (button == nullptr)
-        RaiseNullReference();
     button->get_onClick()->AddListener(ClickAction(target, method));
 }
 
@@ -79,6 +77,11 @@ void Play(GameSettings* settings, GroupProgress* group, LevelProgress* level)
 ambrel::String* KitText(const char* key)
 {
     return SmartLocalization::LanguageManager::get_Instance()->GetTextValue(ambrel::NewString(key));
+}
+
+ambrel::String* KitText(ambrel::String* key)
+{
+    return SmartLocalization::LanguageManager::get_Instance()->GetTextValue(key);
 }
 
 // ---- theme tint ---------------------------------------------------------------------------------------
@@ -205,7 +208,7 @@ GameObject* MenuSceneController::ShowBackdrop(GameSettings* settings)
     auto* prefabs = static_cast<ambrel::List*>(ambrel::ListGet(allGroupPrefabs, group - 1));
     auto* name = static_cast<ambrel::String*>(ambrel::ListGet(prefabs, level - 1));
     // Without a registry (a scene started on its own) there is no backdrop.
-    if (!EngineObject::op_Implicit(PrefabRegistry::Instance))
+    if (!ambrel::IsAlive(PrefabRegistry::Instance))
         return nullptr;
     GameObject* prefab = PrefabRegistry::Instance->FindPrefab(name);
     if (prefab == nullptr)
@@ -394,7 +397,7 @@ void RatePrompt::Check()
 
 void RatePrompt::Show()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->ShowPopup();
 }
 
@@ -474,8 +477,8 @@ bool WebLink::Open(ambrel::String* address)
 {
     if (!IsWebAddress(address))
     {
-        const std::string text = address != nullptr ? ambrel::StringToUTF8(address) : std::string("null");
-        Debug::LogWarning(ambrel::NewString((std::string(kRefusedText) + text).c_str()));
+        Debug::LogWarning(address != nullptr ? ambrel::Concat(kRefusedText, address)
+                                             : ambrel::Concat(kRefusedText, "null"));
         return false;
     }
     Application::OpenURL(address);

@@ -25,6 +25,7 @@ struct Button;
 
 namespace Game
 {
+using ambrel::Ref;
 struct GameSettings;
 
 // The index last chosen in an IndexedButtonGroup.
@@ -47,8 +48,8 @@ struct ThemeTint : VeltoEngine::MonoBehaviour
 
 struct MenuSceneController : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Component* tabletLayout;
-    VeltoEngine::Component* phoneLayout;
+    Ref<VeltoEngine::Component> tabletLayout;
+    Ref<VeltoEngine::Component> phoneLayout;
     VeltoEngine::Component* entryObject1;
     VeltoEngine::Component* entryObject2;
     VeltoEngine::GameObject* entryObject3;
@@ -93,7 +94,7 @@ struct MainMenuScreen : VeltoEngine::MonoBehaviour
     ambrel::List* groupPictures; // of Sprite, one per group
     bool scheduleIntro;
     bool firstRun;
-    VeltoEngine::GameObject* settingsHolder;
+    Ref<VeltoEngine::GameObject> settingsHolder;
 
     void Start();
     void Play();
@@ -111,9 +112,9 @@ struct RateOrQuitDialog : VeltoEngine::MonoBehaviour
 {
     static constexpr const char* kNeverKey = "rateOrQuitNever";
 
-    VeltoEngine::UI::Button* rateButton;
-    VeltoEngine::UI::Button* quitButton;
-    VeltoEngine::UI::Button* neverButton;
+    Ref<VeltoEngine::UI::Button> rateButton;
+    Ref<VeltoEngine::UI::Button> quitButton;
+    Ref<VeltoEngine::UI::Button> neverButton;
     ambrel::String* storeAddress;
 
     void Start();
@@ -184,6 +185,7 @@ struct WebLink
 // The text of the localization kit for the key (the key itself when the
 // kit has none).
 ambrel::String* KitText(const char* key);
+ambrel::String* KitText(ambrel::String* key);
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::ThemeTint, "Game", "ThemeTint")

@@ -12,10 +12,10 @@ using namespace VeltoEngine;
 
 namespace
 {
-PhysicsMaterial2D* SharedMaterialOf(GameObject* target)
+PhysicsMaterial2D* SharedMaterialOf(Ref<GameObject> target)
 {
-    auto* collider = target->GetComponent<Collider2D>();
-    return EngineObject::op_Implicit(collider) ? collider->get_sharedMaterial() : nullptr;
+    Ref<Collider2D> collider = target->GetComponent<Collider2D>();
+    return collider ? collider->get_sharedMaterial() : nullptr;
 }
 } // namespace
 
@@ -24,35 +24,34 @@ void PhysicsTuningPanel::Start()
     gravityFormat = gravityLabel->get_text();
     bounceFormat = bounceLabel->get_text();
     forceFormat = forceLabel->get_text();
-    if (!EngineObject::op_Implicit(target))
+    if (!target)
         FindTarget();
-    if (EngineObject::op_Implicit(target))
+    if (target)
         InitialiseGroups();
 }
 
 void PhysicsTuningPanel::FindTarget()
 {
-    auto* controller = EngineObject::FindObjectOfType<ThrownBody>();
-    if (EngineObject::op_Implicit(controller))
+    if (Ref<ThrownBody> controller = EngineObject::FindObjectOfType<ThrownBody>())
         target = controller->get_gameObject();
 }
 
 void PhysicsTuningPanel::InitialiseGroups()
 {
     if (!gravityReady)
-        if (auto* body = target->GetComponent<Rigidbody2D>(); EngineObject::op_Implicit(body))
+        if (Ref<Rigidbody2D> body = target->GetComponent<Rigidbody2D>())
         {
             gravitySlider->set_value(body->get_gravityScale());
             gravityReady = true;
         }
     if (!bounceReady)
-        if (PhysicsMaterial2D* material = SharedMaterialOf(target); EngineObject::op_Implicit(material))
+        if (Ref<PhysicsMaterial2D> material = SharedMaterialOf(target))
         {
             bounceSlider->set_value(material->get_bounciness());
             bounceReady = true;
         }
     if (!forceReady)
-        if (auto* controller = target->GetComponent<ThrownBody>(); EngineObject::op_Implicit(controller))
+        if (Ref<ThrownBody> controller = target->GetComponent<ThrownBody>())
         {
             forceSlider->set_value(controller->throwForce);
             forceReady = true;
@@ -61,19 +60,19 @@ void PhysicsTuningPanel::InitialiseGroups()
 
 void PhysicsTuningPanel::Update()
 {
-    if (!EngineObject::op_Implicit(target))
+    if (!target)
     {
         FindTarget();
-        if (EngineObject::op_Implicit(target))
+        if (target)
             InitialiseGroups();
     }
-    if (EngineObject::op_Implicit(target))
+    if (target)
     {
-        if (auto* body = target->GetComponent<Rigidbody2D>(); gravityReady && EngineObject::op_Implicit(body))
+        if (Ref<Rigidbody2D> body = target->GetComponent<Rigidbody2D>(); gravityReady && body)
             body->set_gravityScale(gravitySlider->get_value());
-        if (PhysicsMaterial2D* material = SharedMaterialOf(target); bounceReady && EngineObject::op_Implicit(material))
+        if (Ref<PhysicsMaterial2D> material = SharedMaterialOf(target); bounceReady && material)
             material->set_bounciness(bounceSlider->get_value());
-        if (auto* controller = target->GetComponent<ThrownBody>(); forceReady && EngineObject::op_Implicit(controller))
+        if (Ref<ThrownBody> controller = target->GetComponent<ThrownBody>(); forceReady && controller)
             controller->throwForce = forceSlider->get_value();
     }
     gravityLabel->set_text(FormatValue(gravityFormat, gravitySlider->get_value()));

@@ -13,24 +13,25 @@
 
 namespace Game
 {
+using ambrel::Ref;
 using ambrel::String;
 
 struct PhysicsTuningPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::GameObject* target;
+    Ref<VeltoEngine::GameObject> target;
     // Gravity
-    VeltoEngine::UI::Text* gravityLabel;
-    VeltoEngine::UI::Slider* gravitySlider;
+    Ref<VeltoEngine::UI::Text> gravityLabel;
+    Ref<VeltoEngine::UI::Slider> gravitySlider;
     String* gravityFormat;
     bool gravityReady;
     // Bounce
-    VeltoEngine::UI::Text* bounceLabel;
-    VeltoEngine::UI::Slider* bounceSlider;
+    Ref<VeltoEngine::UI::Text> bounceLabel;
+    Ref<VeltoEngine::UI::Slider> bounceSlider;
     String* bounceFormat;
     bool bounceReady;
     // ThrowForce
-    VeltoEngine::UI::Text* forceLabel;
-    VeltoEngine::UI::Slider* forceSlider;
+    Ref<VeltoEngine::UI::Text> forceLabel;
+    Ref<VeltoEngine::UI::Slider> forceSlider;
     String* forceFormat;
     bool forceReady;
 

@@ -64,7 +64,7 @@ void SceneLoader::Awake()
 
 void SceneLoader::Load(ambrel::String* sceneName)
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->LoadScene(sceneName);
     else
         LoadNow(sceneName, -1);
@@ -72,7 +72,7 @@ void SceneLoader::Load(ambrel::String* sceneName)
 
 void SceneLoader::Load(int32_t buildIndex)
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->LoadScene(buildIndex);
     else
         LoadNow(nullptr, buildIndex);
@@ -80,7 +80,7 @@ void SceneLoader::Load(int32_t buildIndex)
 
 void SceneLoader::FadeIn()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
         Instance->FadeInCurtain();
 }
 
@@ -107,6 +107,7 @@ void SceneLoader::StartLoad(ambrel::String* sceneName, int32_t buildIndex)
     // The curtain already falls for a load: a second one would load twice.
     if (pendingLoad != nullptr)
         return;
+    // Raised before the running lift is touched.
     if (curtain == nullptr)
         RaiseNullReference();
     // A lift still running would clear the curtain under the new fade.
@@ -127,6 +128,7 @@ void SceneLoader::StartLoad(ambrel::String* sceneName, int32_t buildIndex)
 
 void SceneLoader::FadeInCurtain()
 {
+    // Raised before the running lift is removed.
     if (curtain == nullptr)
         RaiseNullReference();
     if (liftTween != nullptr)
@@ -184,15 +186,13 @@ void IntroScreen::ActivateLater()
 
 void IntroScreen::StartLoading()
 {
-    if (loadingPanel == nullptr)
-        RaiseNullReference();
     loadingPanel->get_gameObject()->SetActive(true);
     loadOperation = Application::LoadLevelAsync(ambrel::NewString(SceneNames::kMenu));
 }
 
 void IntroScreen::Update()
 {
-    if (loadingPanel == nullptr || loadOperation == nullptr || progressFill == nullptr)
+    if (loadingPanel.Get() == nullptr || loadOperation == nullptr || progressFill == nullptr)
         return;
     if (loadingPanel->get_gameObject()->get_activeInHierarchy())
         progressFill->set_fillAmount(loadOperation->get_progress());

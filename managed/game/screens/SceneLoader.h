@@ -31,6 +31,7 @@ struct Image;
 
 namespace Game
 {
+using ambrel::Ref;
 struct SceneLoader;
 
 // A load waiting for the curtain's fade: the scene by name, or by build
@@ -101,7 +102,7 @@ struct IntroScreen : VeltoEngine::MonoBehaviour
     VeltoEngine::AnimationCurve* blinkCurve;
     VeltoEngine::Behaviour* activateLater;
     float loadDelay;
-    VeltoEngine::Component* loadingPanel;
+    Ref<VeltoEngine::Component> loadingPanel;
     VeltoEngine::UI::Image* progressFill;
     VeltoEngine::SkinnedMeshRenderer* face;
     VeltoEngine::AsyncOperation* loadOperation;

@@ -13,16 +13,18 @@ using namespace VeltoEngine;
 
 namespace
 {
+// A destroyed settings object raises too, before its fields are used.
 GameSettings& Settings()
 {
-    if (!EngineObject::op_Implicit(GameSettings::Instance))
+    if (!ambrel::IsAlive(GameSettings::Instance))
         RaiseNullReference();
     return *GameSettings::Instance;
 }
 
-template <typename T> T& Required(T* reference)
+// A destroyed object raises too: the members used here are managed ones.
+template <typename T> T& Required(Ref<T> reference)
 {
-    if (!EngineObject::op_Implicit(reference))
+    if (!reference)
         RaiseNullReference();
     return *reference;
 }
@@ -52,10 +54,8 @@ void LanguageItem::Update()
     Required(button).set_interactable(languageNumber != Settings().language);
 }
 
-void LanguageItem::Setup(LanguageEntry* entry)
+void LanguageItem::Setup(Ref<LanguageEntry> entry)
 {
-    if (entry == nullptr)
-        RaiseNullReference();
     languageNumber = entry->LanguageNumber;
     Required(label).set_text(entry->DisplayName);
 }
@@ -89,26 +89,25 @@ void SettingsScreen::Start()
     }
 }
 
-void SettingsScreen::OnLanguageChosen(LanguageItem* item)
+void SettingsScreen::OnLanguageChosen(Ref<LanguageItem> item)
 {
     SetLanguage(Required(item).get_LanguageNumber());
     Required(languageSelector).Toggle();
 }
 
-void SettingsScreen::Open(GameObject* back)
+void SettingsScreen::Open(Ref<GameObject> back)
 {
     backTarget = back;
     get_gameObject()->SetActive(true);
-    if (EngineObject::op_Implicit(back))
+    if (back)
         back->SetActive(false);
 }
 
-void SettingsScreen::OpenOn(GameObject* holder, GameObject* back)
+void SettingsScreen::OpenOn(Ref<GameObject> holder, Ref<GameObject> back)
 {
-    if (!EngineObject::op_Implicit(holder))
-        RaiseNullReference();
-    SettingsScreen* screen = holder->GetComponent<SettingsScreen>();
-    if (!EngineObject::op_Implicit(screen))
+    Ref<SettingsScreen> screen = holder->GetComponent<SettingsScreen>();
+    // A destroyed screen raises as well: opening it is managed work.
+    if (!screen)
         RaiseNullReference();
     screen->Open(back);
 }
@@ -116,7 +115,7 @@ void SettingsScreen::OpenOn(GameObject* holder, GameObject* back)
 void SettingsScreen::Close()
 {
     get_gameObject()->SetActive(false);
-    if (EngineObject::op_Implicit(backTarget))
+    if (backTarget)
         backTarget->SetActive(true);
     backTarget = nullptr;
 }
@@ -144,7 +143,7 @@ void SettingsScreen::ApplyVolumes()
 {
     // Without a live audio manager the volumes wait in the settings: the
     // manager takes them when it wakes.
-    if (EngineObject::op_Implicit(GameAudio::Instance))
+    if (ambrel::IsAlive(GameAudio::Instance))
         GameAudio::Instance->SetVolumes(1.0f, Required(musicSlider).get_value(), Required(soundSlider).get_value());
 }
 

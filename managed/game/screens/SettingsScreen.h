@@ -15,6 +15,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // One language offered on the screen, configured in the scene.
@@ -36,8 +37,8 @@ struct LanguageItemHandler : ambrel::Delegate
 // picked again: its button is not interactable.
 struct LanguageItem : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Button* button;
-    VeltoEngine::UI::Text* label;
+    Ref<VeltoEngine::UI::Button> button;
+    Ref<VeltoEngine::UI::Text> label;
     LanguageItemHandler* Clicked;
     int32_t languageNumber;
 
@@ -48,32 +49,32 @@ struct LanguageItem : VeltoEngine::MonoBehaviour
 
     void Start();
     void Update();
-    void Setup(LanguageEntry* entry);
+    void Setup(Ref<LanguageEntry> entry);
     void OnButtonClicked();
 };
 
 struct SettingsScreen : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Slider* musicSlider;
-    VeltoEngine::UI::Slider* soundSlider;
+    Ref<VeltoEngine::UI::Slider> musicSlider;
+    Ref<VeltoEngine::UI::Slider> soundSlider;
     LanguageItem* languageItemPrefab;
-    VeltoEngine::Transform* languageListParent;
+    Ref<VeltoEngine::Transform> languageListParent;
     ambrel::ArrayOf<LanguageEntry*>* languages;
-    LanguageSelector* languageSelector;
-    VeltoEngine::GameObject* backTarget; // null while closed
+    Ref<LanguageSelector> languageSelector;
+    Ref<VeltoEngine::GameObject> backTarget; // null while closed
 
     void Start();
-    void Open(VeltoEngine::GameObject* back);
+    void Open(Ref<VeltoEngine::GameObject> back);
     // Opens the settings screen on holder, closed (inactive) as it is, with
     // back as where Back returns to. A message would not reach it: inactive
     // objects receive none.
-    static void OpenOn(VeltoEngine::GameObject* holder, VeltoEngine::GameObject* back);
+    static void OpenOn(Ref<VeltoEngine::GameObject> holder, Ref<VeltoEngine::GameObject> back);
     void Close();
     void LoadSliders();
     void OnMusicChanged();
     void OnSoundChanged();
     void SaveSettings();
-    void OnLanguageChosen(LanguageItem* item);
+    void OnLanguageChosen(Ref<LanguageItem> item);
 
     // Stores the language and applies it to the kit (only the five languages
     // the game has texts for reach it), then saves the settings.

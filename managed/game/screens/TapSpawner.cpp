@@ -18,12 +18,12 @@ void TapSpawner::Start()
 void TapSpawner::OnPointerDown(UI::PointerEventRecord*)
 {
     // The level comes from the spawner's prefab after this start at the earliest.
-    if (!EngineObject::op_Implicit(level))
+    if (!level)
         level = FindObjectOfType<LevelController>();
-    if (!EngineObject::op_Implicit(level) || !level->playing || level->HasBodies())
+    if (!level || !level->playing || level->HasBodies())
         return;
-    Camera* camera = Camera::get_main();
-    if (!EngineObject::op_Implicit(camera))
+    Ref<Camera> camera = Camera::get_main();
+    if (!camera)
         return;
     const Ray ray = camera->ScreenPointToRay(Input::get_mousePosition());
     spawned = level->Spawn(Vector3{ray.origin.x, ray.origin.y, 0.0f});

@@ -8,11 +8,12 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct LevelController;
 
 struct TapSpawner : VeltoEngine::MonoBehaviour
 {
-    LevelController* level;
+    Ref<LevelController> level;
     // The body spawned last; null before the first.
     VeltoEngine::GameObject* spawned;
 

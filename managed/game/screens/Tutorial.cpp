@@ -14,17 +14,15 @@ using namespace VeltoEngine;
 
 namespace
 {
-TutorialSuspended* RequiredSuspended()
+Ref<TutorialSuspended> Suspended()
 {
-    auto* suspended = EngineObject::FindObjectOfType<TutorialSuspended>();
-    if (!EngineObject::op_Implicit(suspended))
-        ambrel::RaiseNullReference();
-    return suspended;
+    return EngineObject::FindObjectOfType<TutorialSuspended>();
 }
 
-TutorialStep* Required(TutorialStep* step)
+// A destroyed step raises too: showing and hiding it is managed work.
+Ref<TutorialStep> Required(Ref<TutorialStep> step)
 {
-    if (!EngineObject::op_Implicit(step))
+    if (!step)
         ambrel::RaiseNullReference();
     return step;
 }
@@ -51,22 +49,21 @@ void CanvasGroupStep::Ctor()
 
 void CanvasGroupStep::Fade(float alpha, float duration, const char* completion)
 {
-    if (!EngineObject::op_Implicit(group))
+    // Raised before the tween is made: nothing here touches the group itself.
+    if (!group)
         ambrel::RaiseNullReference();
     static ambrel::String* const property = ambrel::NewString(kAlphaProperty);
     auto* parameters = New<Tween::TweenParameters>()->AddNamedFloat(property, alpha, false);
     const ambrel::Method* method = DeclaredMethod(ambrel::ClassOf<CanvasGroupStep>(), completion, 1);
     auto* done = static_cast<Tween::TweenCallback*>(
         ambrel::NewDelegate(ambrel::ClassOf<Tween::TweenCallback>(), this, method));
-    auto* tween = New<Tween::Tweener>(static_cast<ambrel::Object*>(group), duration, parameters, done);
+    auto* tween = New<Tween::Tweener>(static_cast<ambrel::Object*>(group.Get()), duration, parameters, done);
     Tween::TweenEngine::Add(tween);
     tween->Play();
 }
 
 void CanvasGroupStep::Show()
 {
-    if (!EngineObject::op_Implicit(group))
-        ambrel::RaiseNullReference();
     group->set_interactable(true);
     group->set_blocksRaycasts(true);
     Fade(1.0f, fadeInDuration, "OnShown");
@@ -74,8 +71,6 @@ void CanvasGroupStep::Show()
 
 void CanvasGroupStep::Hide()
 {
-    if (!EngineObject::op_Implicit(group))
-        ambrel::RaiseNullReference();
     group->set_interactable(false);
     Fade(0.0f, fadeOutDuration, "OnHidden");
 }
@@ -89,7 +84,7 @@ void CanvasGroupStep::OnShown(Tween::TweenBase* tween)
 void CanvasGroupStep::OnHidden(Tween::TweenBase* tween)
 {
     hidden = true;
-    if (EngineObject::op_Implicit(group))
+    if (group)
         group->set_blocksRaycasts(false);
     Tween::TweenEngine::Remove(tween);
 }
@@ -103,9 +98,8 @@ void TutorialSequence::Ctor()
 
 void TutorialSequence::Start()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (EngineObject::op_Implicit(settings) && settings->selectedLevel != nullptr &&
-        settings->selectedLevel->state > LevelProgress::kOpen)
+    Ref<GameSettings> settings = GameSettings::Instance;
+    if (settings && settings->selectedLevel != nullptr && settings->selectedLevel->state > LevelProgress::kOpen)
         return; // completed: no tutorial
     StartCoroutine_Auto(SequenceRoutine().ToEnumerator());
 }
@@ -128,7 +122,7 @@ ambrel::Iterator TutorialSequence::HideRoutine(TutorialStep* step)
 
 ambrel::Iterator TutorialSequence::SequenceRoutine()
 {
-    RequiredSuspended()->set_enabled(false);
+    Suspended()->set_enabled(false);
     for (int32_t i = 0; steps != nullptr && i < steps->size; ++i)
     {
         auto* step = static_cast<TutorialStep*>(ambrel::ListGet(steps, i));
@@ -139,7 +133,7 @@ ambrel::Iterator TutorialSequence::SequenceRoutine()
         co_yield StartCoroutine_Auto(HideRoutine(step).ToEnumerator());
         co_yield New<WaitForSeconds>(stepPause);
     }
-    RequiredSuspended()->set_enabled(true);
+    Suspended()->set_enabled(true);
 }
 } // namespace Game
 

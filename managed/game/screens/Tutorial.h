@@ -11,6 +11,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 // Marks what a running tutorial holds back: the sequence disables it while
 // it runs and enables it afterwards; nothing else is touched.
 struct TutorialSuspended : VeltoEngine::MonoBehaviour
@@ -37,7 +38,7 @@ struct CanvasGroupStep : TutorialStep
 
     float fadeInDuration;
     float fadeOutDuration;
-    VeltoEngine::CanvasGroup* group;
+    Ref<VeltoEngine::CanvasGroup> group;
 
     void Ctor();
     void Show();

@@ -23,21 +23,14 @@ namespace
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), nameSpace, name, message));
 }
 
-AchievementRecord* RecordOf(AchievementRecord* record)
+bool RecordComplete(Ref<AchievementRecord> record)
 {
-    if (record == nullptr)
-        RaiseNullReference();
-    return record;
-}
-
-bool RecordComplete(AchievementRecord* record)
-{
-    return RecordOf(record)->GetProgress() >= 1.0f;
+    return record->GetProgress() >= 1.0f;
 }
 
 String* Key(EngineObject* object, const char* suffix)
 {
-    return ambrel::NewString((ambrel::StringToUTF8(object->get_name()) + suffix).c_str());
+    return ambrel::Concat(object->get_name(), suffix);
 }
 
 void EraseAll(std::string& text, const std::string& part)
@@ -55,19 +48,17 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// The argument's text as its ToString gives it.
-std::string ArgumentText(Object* argument)
+// The argument as the text it must be.
+String* ArgumentString(Ref<Object> argument)
 {
-    if (argument == nullptr)
-        RaiseNullReference();
     if (argument->klass != ambrel::ClassOf<String>())
         RaiseCorlib("System", "InvalidCastException", "The level-won argument is not a text.");
-    return ambrel::StringToUTF8(static_cast<String*>(argument));
+    return static_cast<String*>(argument.Get());
 }
 
 std::string LevelTextOf(Object* argument)
 {
-    std::string text = ArgumentText(argument);
+    std::string text = ambrel::StringToUTF8(ArgumentString(argument));
     EraseAll(text, AchievementTracker::kCloneSuffix);
     return text;
 }
@@ -119,7 +110,7 @@ void ThrowTracker::Start()
 }
 void ThrowTracker::OnThrow(Object*)
 {
-    RecordOf(record)->AddStep(count);
+    record->AddStep(count);
 }
 
 void ContactTracker::Start()
@@ -128,7 +119,7 @@ void ContactTracker::Start()
 }
 void ContactTracker::OnContact(Object*)
 {
-    RecordOf(record)->AddStep(count);
+    record->AddStep(count);
 }
 
 void TargetHitTracker::Start()
@@ -137,7 +128,7 @@ void TargetHitTracker::Start()
 }
 void TargetHitTracker::OnTargetHit(Object*)
 {
-    RecordOf(record)->AddStep(count);
+    record->AddStep(count);
 }
 
 void HintUsedTracker::Start()
@@ -146,26 +137,25 @@ void HintUsedTracker::Start()
 }
 void HintUsedTracker::OnHintUsed(Object*)
 {
-    RecordOf(record)->AddProgress(1.0f);
+    record->AddProgress(1.0f);
 }
 
 // ---- skins -------------------------------------------------------------------------------------------------
 namespace
 {
-SkinItem* SkinOf(Object* argument)
+SkinItem* SkinOf(Ref<Object> argument)
 {
-    if (argument == nullptr)
-        RaiseNullReference();
     if (argument->klass != ambrel::ClassOf<SkinItem>())
         RaiseCorlib("System", "InvalidCastException", "The selected item is not a skin.");
-    return static_cast<SkinItem*>(argument);
+    return static_cast<SkinItem*>(argument.Get());
 }
 
-String* MarkKey(SkinItem* item)
+String* MarkKey(Ref<SkinItem> item)
 {
-    if (item == nullptr || item->id == nullptr)
+    // A skin without an id has no mark: it raises, though joining would not.
+    if (item->id == nullptr)
         RaiseNullReference();
-    return ambrel::NewString((ambrel::StringToUTF8(item->id) + SkinsTracker::kMarkSuffix).c_str());
+    return ambrel::Concat(item->id, SkinsTracker::kMarkSuffix);
 }
 } // namespace
 
@@ -176,9 +166,8 @@ void SkinChoiceTracker::Start()
 void SkinChoiceTracker::OnItemSelected(Object* argument)
 {
     SkinItem* item = SkinOf(argument);
-    const std::string id = item->id != nullptr ? ambrel::StringToUTF8(item->id) : std::string();
-    if (item->id == nullptr || id != kDefaultSkinId)
-        RecordOf(record)->AddProgress(1.0f);
+    if (!ambrel::StringEquals(item->id, kDefaultSkinId))
+        record->AddProgress(1.0f);
 }
 
 void SkinsTracker::Start()
@@ -190,13 +179,14 @@ void SkinsTracker::OnItemSelected(Object* argument)
     SkinItem* item = SkinOf(argument);
     PlayerPrefs::SetInt(MarkKey(item), 1);
     PlayerPrefs::Save();
-    auto* collection = FindObjectOfType<SkinCollection>();
-    if (!EngineObject::op_Implicit(collection) || collection->skins == nullptr)
+    Ref<SkinCollection> collection = FindObjectOfType<SkinCollection>();
+    // A destroyed collection raises too, and so does one without skins.
+    if (!collection || collection->skins == nullptr)
         RaiseNullReference();
     for (uintptr_t i = 0; i < collection->skins->length; ++i)
         if (!PlayerPrefs::HasKey(MarkKey((*collection->skins)[i])))
             return;
-    RecordOf(record)->AddProgress(1.0f);
+    record->AddProgress(1.0f);
 }
 
 // ---- levels ----------------------------------------------------------------------------------------------
@@ -208,7 +198,7 @@ void LevelWonTracker::OnLevelWon(Object* argument)
 {
     const std::string won = Trimmed(LevelTextOf(argument));
     if (levelName != nullptr && won == ambrel::StringToUTF8(levelName))
-        RecordOf(record)->AddProgress(1.0f);
+        record->AddProgress(1.0f);
 }
 
 void LevelRepeatTracker::Ctor()
@@ -235,7 +225,7 @@ void LevelRepeatTracker::OnLevelWon(Object* argument)
 {
     if (RecordComplete(record))
         return;
-    String* key = ambrel::NewString(ArgumentText(argument).c_str());
+    String* key = ArgumentString(argument);
     Object* boxed = nullptr;
     int32_t wins = 0;
     if (ambrel::DictionaryTryGetValue(winCounts, key, &boxed) && boxed != nullptr)
@@ -243,7 +233,7 @@ void LevelRepeatTracker::OnLevelWon(Object* argument)
     ++wins;
     ambrel::DictionarySet(winCounts, key, BoxInt(wins));
     if (wins > winLimit)
-        RecordOf(record)->AddProgress(1.0f);
+        record->AddProgress(1.0f);
 }
 
 void LevelRepeatTracker::SaveCounts()
@@ -278,9 +268,7 @@ void GroupStarsTracker::OnLevelWon(Object* argument)
     const int32_t group = ParseInt32(first);
     if (group != groupNumber)
         return;
-    GameSettings* settings = GameSettings::Instance;
-    if (settings == nullptr)
-        RaiseNullReference();
+    Ref<GameSettings> settings = GameSettings::Instance;
     GroupProgress* progress = settings->GetGroup(group);
     int32_t stars = 0;
     bool allCompleted = true;
@@ -291,7 +279,7 @@ void GroupStarsTracker::OnLevelWon(Object* argument)
         allCompleted = allCompleted && level->state >= 3 && level->state <= 5;
     }
     if (allCompleted && stars >= requiredStars)
-        RecordOf(record)->AddProgress(1.0f);
+        record->AddProgress(1.0f);
 }
 
 // ---- play time -------------------------------------------------------------------------------------------
@@ -327,8 +315,8 @@ void AllCompleteTracker::Update()
         return;
     for (int32_t i = 0; i < records->size; ++i)
     {
-        auto* other = static_cast<AchievementRecord*>(ambrel::ListGet(records, i));
-        if (RecordOf(other)->GetProgress() < 1.0f)
+        Ref<AchievementRecord> other = static_cast<AchievementRecord*>(ambrel::ListGet(records, i));
+        if (other->GetProgress() < 1.0f)
             return;
     }
     record->AddProgress(1.0f);

@@ -12,12 +12,13 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct AchievementRecord;
 
 struct AchievementTracker : VeltoEngine::MonoBehaviour
 {
-    AchievementRecord* record;
+    Ref<AchievementRecord> record;
 
     // The won level's text: the level object's name without the suffix that
     // instantiation adds.

@@ -80,7 +80,7 @@ void AchievementRecord::AdvanceTo(float newProgress)
     if (progress < 1.0f || completed)
         return;
     completed = true;
-    if (!EngineObject::op_Implicit(parent))
+    if (!parent)
         return;
     parent->AddProgress(parentAmount);
     parent->completedOnService = false;
@@ -89,6 +89,7 @@ void AchievementRecord::AdvanceTo(float newProgress)
 
 void AchievementRecord::InitFromService(SP::Achievement* serviceAchievement, SP::SocialPlatform* servicePlatform)
 {
+    // Raised before anything of the record changes.
     if (serviceAchievement == nullptr)
         RaiseNullReference();
     achievement = serviceAchievement;
@@ -122,9 +123,7 @@ void AchievementRecord::Report()
 {
     if (!pending)
         return;
-    GameCenterService* service = GameCenterService::Instance;
-    if (service == nullptr)
-        RaiseNullReference();
+    Ref<GameCenterService> service = GameCenterService::Instance;
     if (service->platform == nullptr || completedOnService)
         return;
     const int32_t platformValue = static_cast<int32_t>(Application::get_platform());
@@ -160,39 +159,29 @@ void AchievementList::Start()
 
 void AchievementList::OnSignedIn(Object*)
 {
-    GameCenterService* service = GameCenterService::Instance;
-    if (service == nullptr)
-        RaiseNullReference();
+    Ref<GameCenterService> service = GameCenterService::Instance;
     service->LoadAchievements(GameCenterService::AchievementsActionFor(this, "OnAchievementsLoaded"));
 }
 
-void AchievementList::OnAchievementsLoaded(ambrel::ArrayOf<SP::Achievement*>* achievements)
+void AchievementList::OnAchievementsLoaded(Ref<ambrel::ArrayOf<SP::Achievement*>> achievements)
 {
-    if (achievements == nullptr)
-        RaiseNullReference();
-    GameCenterService* service = GameCenterService::Instance;
+    Ref<GameCenterService> service = GameCenterService::Instance;
     for (uintptr_t i = 0; i < achievements->length; ++i)
     {
-        SP::Achievement* loaded = (*achievements)[i];
-        if (loaded == nullptr)
-            RaiseNullReference();
+        Ref<SP::Achievement> loaded = (*achievements)[i];
         String* id = loaded->get_id();
-        AchievementRecord* match = nullptr;
+        Ref<AchievementRecord> match = nullptr;
         for (uintptr_t r = 0; records != nullptr && r < records->length; ++r)
         {
-            AchievementRecord* record = (*records)[r];
-            if (record == nullptr)
-                RaiseNullReference();
+            Ref<AchievementRecord> record = (*records)[r];
             if (SameText(record->androidId, id) || SameText(record->iosId, id))
             {
                 match = record;
                 break;
             }
         }
-        if (!EngineObject::op_Implicit(match))
+        if (!match)
             continue;
-        if (service == nullptr)
-            RaiseNullReference();
         match->InitFromService(loaded, service->platform);
     }
 }

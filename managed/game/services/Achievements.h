@@ -18,6 +18,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct AchievementRecord : VeltoEngine::MonoBehaviour
@@ -27,7 +28,7 @@ struct AchievementRecord : VeltoEngine::MonoBehaviour
     VeltoEngine::SocialPlatforms::Achievement* achievement;
     VeltoEngine::SocialPlatforms::SocialPlatform* platform;
     float parentAmount;
-    AchievementRecord* parent;
+    Ref<AchievementRecord> parent;
     float progress;
     bool completed;
     bool completedOnService;
@@ -71,7 +72,7 @@ struct AchievementList : VeltoEngine::MonoBehaviour
     void Awake();
     void Start();
     void OnSignedIn(Object* argument);
-    void OnAchievementsLoaded(ambrel::ArrayOf<VeltoEngine::SocialPlatforms::Achievement*>* achievements);
+    void OnAchievementsLoaded(Ref<ambrel::ArrayOf<VeltoEngine::SocialPlatforms::Achievement*>> achievements);
     void GetAchievements() {}
 };
 } // namespace Game

@@ -7,7 +7,6 @@
 #include "managed/game/services/GameSettings.h"
 
 #include <algorithm>
-#include <string>
 
 namespace Game
 {
@@ -24,8 +23,7 @@ ambrel::ArrayOf<AudioSource*>* NewSources(int32_t count)
 
 AudioSource* NewSource(Transform* parent, const char* prefix, int32_t index, bool linear)
 {
-    const std::string name = prefix + std::to_string(index);
-    auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(name.c_str()));
+    auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::Concat(prefix, index));
     go->get_transform()->SetParent(parent);
     // Made inactive, so that the new source does not try to play on awake
     // without a clip.
@@ -55,8 +53,8 @@ void ApplyMusicLevel(ambrel::ArrayOf<AudioSource*>* pair, int32_t current, float
         return;
     for (int32_t i = 0; i < int32_t(pair->length); ++i)
     {
-        AudioSource* source = (*pair)[size_t(i)];
-        if (!EngineObject::op_Implicit(source))
+        Ref<AudioSource> source = (*pair)[size_t(i)];
+        if (!source)
             continue;
         if (i == current)
             source->set_volume(level);
@@ -78,7 +76,7 @@ void GameAudio::Ctor()
 
 void GameAudio::Awake()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
     {
         EngineObject::Destroy(get_gameObject());
         return;
@@ -121,18 +119,18 @@ void GameAudio::SetVolumes(float masterValue, float music, float sound)
     ApplyMusicLevel(secondSources, currentSecond, level);
     if (soundSources == nullptr)
         return;
-    for (AudioSource* source : *soundSources)
-        if (EngineObject::op_Implicit(source))
+    for (Ref<AudioSource> source : *soundSources)
+        if (source)
             source->set_volume(soundVolume * master);
 }
 
-void GameAudio::SwitchPair(ambrel::ArrayOf<AudioSource*>* pair, int32_t& current, AudioClip* clip, bool fade)
+void GameAudio::SwitchPair(ambrel::ArrayOf<AudioSource*>* pair, int32_t& current, Ref<AudioClip> clip, bool fade)
 {
     if (pair == nullptr || pair->length < 2)
         return;
     // A track already playing is never restarted.
     for (AudioSource* source : *pair)
-        if (EngineObject::op_Equality(source->get_clip(), clip) && source->get_isPlaying())
+        if (clip == source->get_clip() && source->get_isPlaying())
             return;
     if (!fade)
         (*pair)[size_t(current)]->set_volume(0.0f);
@@ -150,7 +148,7 @@ void GameAudio::SwitchPair(ambrel::ArrayOf<AudioSource*>* pair, int32_t& current
         next->set_volume(MusicLevel());
     // Stopping the music leaves the new current source without a clip: there
     // is nothing to play on it.
-    if (EngineObject::op_Implicit(clip))
+    if (clip)
         next->Play();
 }
 
@@ -164,18 +162,17 @@ void GameAudio::PlaySecond(AudioClip* clip, bool fade)
     SwitchPair(secondSources, currentSecond, clip, fade);
 }
 
-bool GameAudio::IsCurrentSource(AudioSource* source)
+bool GameAudio::IsCurrentSource(Ref<AudioSource> source)
 {
     for (auto [pair, current] : {std::pair{musicSources, currentMusic}, std::pair{secondSources, currentSecond}})
-        if (pair != nullptr && uintptr_t(current) < pair->length &&
-            EngineObject::op_Equality((*pair)[size_t(current)], source))
+        if (pair != nullptr && uintptr_t(current) < pair->length && source == (*pair)[size_t(current)])
             return true;
     return false;
 }
 
-ambrel::Iterator GameAudio::FadeOutOther(AudioSource* source)
+ambrel::Iterator GameAudio::FadeOutOther(Ref<AudioSource> source)
 {
-    while (EngineObject::op_Implicit(source))
+    while (source)
     {
         // Switched back to while it faded: the new track's fade-in owns it
         // now, and a stop here would end the new track.
@@ -192,11 +189,11 @@ ambrel::Iterator GameAudio::FadeOutOther(AudioSource* source)
     }
 }
 
-ambrel::Iterator GameAudio::FadeInCurrent(AudioSource* source)
+ambrel::Iterator GameAudio::FadeInCurrent(Ref<AudioSource> source)
 {
     // Ends on the music level, not a step past it; stops once the source
     // was switched away from.
-    while (EngineObject::op_Implicit(source) && IsCurrentSource(source) && source->get_volume() < fadeTarget)
+    while (source && IsCurrentSource(source) && source->get_volume() < fadeTarget)
     {
         source->set_volume(std::min(source->get_volume() + kFadeInStep, fadeTarget));
         co_yield New<WaitForEndOfFrame>();
@@ -219,7 +216,7 @@ void GameAudio::PlaySound(int32_t index, bool duck, float scale)
 {
     if (soundClips == nullptr || index < 0 || index >= int32_t(soundClips->length))
     {
-        Debug::LogError(ambrel::NewString((kNoSoundClipText + std::to_string(index)).c_str()));
+        Debug::LogError(ambrel::Concat(kNoSoundClipText, index));
         return;
     }
     PlayClipAt((*soundClips)[size_t(index)], duck, scale, Vector3::get_zero());
@@ -230,7 +227,7 @@ void GameAudio::PlayClip(AudioClip* clip, bool duck, float scale)
     PlayClipAt(clip, duck, scale, Vector3::get_zero());
 }
 
-void GameAudio::PlayClipAt(AudioClip* clip, bool duck, float scale, Vector3 position)
+void GameAudio::PlayClipAt(Ref<AudioClip> clip, bool duck, float scale, Vector3 position)
 {
     if (soundSources == nullptr || soundSources->length == 0)
         return;
@@ -239,11 +236,11 @@ void GameAudio::PlayClipAt(AudioClip* clip, bool duck, float scale, Vector3 posi
     source->set_clip(clip);
     source->set_volume(soundVolume * (master * scale));
     source->get_transform()->set_position(position);
-    if (EngineObject::op_Implicit(clip))
+    if (clip)
         source->Play();
     else
         source->Stop();
-    if (duck && EngineObject::op_Implicit(clip))
+    if (duck && clip)
         StartCoroutine_Auto(DuckMusic(clip->get_length()).ToEnumerator());
 }
 
@@ -263,8 +260,8 @@ void GameAudio::StopSounds()
 {
     if (soundSources == nullptr)
         return;
-    for (AudioSource* source : *soundSources)
-        if (EngineObject::op_Implicit(source))
+    for (Ref<AudioSource> source : *soundSources)
+        if (source)
             source->Stop();
 }
 

@@ -21,12 +21,13 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct GameAudio : VeltoEngine::MonoBehaviour
 {
     ambrel::ArrayOf<VeltoEngine::AudioClip*>* soundClips;
-    VeltoEngine::AudioClip* defaultClip;
+    Ref<VeltoEngine::AudioClip> defaultClip;
     ambrel::Dictionary* namedClips; // name -> AudioClip
     int32_t poolSize;
     float master;
@@ -69,19 +70,19 @@ struct GameAudio : VeltoEngine::MonoBehaviour
     void PlaySecond(VeltoEngine::AudioClip* clip, bool fade);
     void PlaySound(int32_t index, bool duck, float scale);
     void PlayClip(VeltoEngine::AudioClip* clip, bool duck, float scale);
-    void PlayClipAt(VeltoEngine::AudioClip* clip, bool duck, float scale, VeltoEngine::Vector3 position);
+    void PlayClipAt(Ref<VeltoEngine::AudioClip> clip, bool duck, float scale, VeltoEngine::Vector3 position);
     void PlayNamed(String* name, bool duck, float scale);
     void PlayDefault();
     void StopSounds();
     void FadeOutStep();
 
     // Switches one pair to clip; current is that pair's current index.
-    void SwitchPair(ambrel::ArrayOf<VeltoEngine::AudioSource*>* pair, int32_t& current, VeltoEngine::AudioClip* clip,
-                    bool fade);
+    void SwitchPair(ambrel::ArrayOf<VeltoEngine::AudioSource*>* pair, int32_t& current,
+                    Ref<VeltoEngine::AudioClip> clip, bool fade);
     // The source is the current one of its pair.
-    bool IsCurrentSource(VeltoEngine::AudioSource* source);
-    ambrel::Iterator FadeOutOther(VeltoEngine::AudioSource* source);
-    ambrel::Iterator FadeInCurrent(VeltoEngine::AudioSource* source);
+    bool IsCurrentSource(Ref<VeltoEngine::AudioSource> source);
+    ambrel::Iterator FadeOutOther(Ref<VeltoEngine::AudioSource> source);
+    ambrel::Iterator FadeInCurrent(Ref<VeltoEngine::AudioSource> source);
     ambrel::Iterator DuckMusic(float length);
 };
 } // namespace Game

@@ -7,8 +7,6 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
 
-#include <string>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -45,7 +43,7 @@ const ambrel::Method* FindOneArgumentMethod(Object* target, const char* methodNa
 
 void LogResult(const char* text, bool success)
 {
-    Debug::Log(ambrel::NewString((std::string(text) + (success ? "True" : "False")).c_str()));
+    Debug::Log(ambrel::Concat(text, success));
 }
 } // namespace
 

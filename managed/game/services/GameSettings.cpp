@@ -89,7 +89,7 @@ void GameSettings::Ctor()
 
 void GameSettings::Awake()
 {
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
     {
         EngineObject::Destroy(get_gameObject());
         return;
@@ -167,7 +167,7 @@ void GameSettings::Load()
         {
             // Play goes on from the first-run progress, but the stored text
             // stays as it is until the progress is changed on purpose.
-            VeltoEngine::Debug::LogWarning(ambrel::NewString((std::string(kBadProgressText) + problem).c_str()));
+            VeltoEngine::Debug::LogWarning(ambrel::Concat(kBadProgressText, problem));
             CreateDefaultProgress();
             m_KeepStoredProgress = true;
         }
@@ -205,13 +205,13 @@ void GameSettings::ClearAll()
 
 void GameSettings::SaveIfCurrent()
 {
-    if (EngineObject::op_Equality(Instance, this))
+    if (Ref<GameSettings>(Instance) == this)
         Save();
 }
 
 void GameSettings::SaveOnPause(bool paused)
 {
-    if (EngineObject::op_Equality(Instance, this) && paused)
+    if (Ref<GameSettings>(Instance) == this && paused)
         Save();
 }
 
@@ -246,8 +246,6 @@ void GameSettings::ChangeLanguage(String* code)
 {
     // A code without language data is the kit's to report; it keeps the
     // current language.
-    if (languageManager == nullptr)
-        VeltoEngine::RaiseNullReference();
     languageManager->ChangeLanguage(code);
 }
 
@@ -337,10 +335,8 @@ void GameSettings::FindCurrent()
     }
 }
 
-ambrel::List* GameSettings::ProgressToJson(ambrel::List* groups)
+ambrel::List* GameSettings::ProgressToJson(Ref<ambrel::List> groups)
 {
-    if (groups == nullptr)
-        VeltoEngine::RaiseNullReference();
     ambrel::List* result = Json::NewArray();
     for (int32_t i = 0; i < groups->size; ++i)
     {

@@ -20,6 +20,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct LevelProgress : Object
@@ -69,7 +70,7 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     // its prepared screens); set when a level is left, never saved.
     int32_t menuEntryMode;
     // The localization kit's language manager, set in the scene.
-    SmartLocalization::LanguageManager* languageManager;
+    Ref<SmartLocalization::LanguageManager> languageManager;
     ambrel::List* groups; // of GroupProgress
     GroupProgress* currentGroup;
     LevelProgress* currentLevel;
@@ -107,7 +108,7 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     void FindCurrent();
 
     // One JSON object per group (a List of Dictionary).
-    static ambrel::List* ProgressToJson(ambrel::List* groups);
+    static ambrel::List* ProgressToJson(Ref<ambrel::List> groups);
     // An empty list for a value that is not a list; a malformed element
     // raises (missing member, failed conversion, not an object).
     static ambrel::List* ProgressFromJson(Object* json);

@@ -53,22 +53,17 @@ float ParseFloat(const std::string& text)
     return static_cast<float>(value);
 }
 
-std::string Number(float value)
-{
-    return ambrel::FormatSingle(value, "");
-}
 } // namespace
 
 ambrel::String* HintRecord::ToLine()
 {
-    const std::string line = std::string(HintRecorder::kLineTag) + ":" + std::to_string(group) + ":" +
-                             std::to_string(level) + ":" + Number(position.x) + ":" + Number(position.y) + ":" +
-                             Number(position.z) + ":" + Number(pull.x) + ":" + Number(pull.y) + ":" + Number(pull.z);
-    return ambrel::NewString(line.c_str());
+    return ambrel::Concat(HintRecorder::kLineTag, ":", group, ":", level, ":", position.x, ":", position.y, ":",
+                          position.z, ":", pull.x, ":", pull.y, ":", pull.z);
 }
 
 HintRecord* HintRecord::FromLine(ambrel::String* line)
 {
+    // A null line raises: the text reader below would take it for an empty one.
     if (line == nullptr)
         RaiseNullReference();
     std::vector<std::string> fields(1);
@@ -167,13 +162,14 @@ void HintRecorder::SaveHints()
 
 void HintRecorder::RecordHint()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!EngineObject::op_Implicit(settings))
+    Ref<GameSettings> settings = GameSettings::Instance;
+    // A destroyed settings object raises too, before its fields are read.
+    if (!settings)
         RaiseNullReference();
     const int32_t group = settings->lastGroupNumber;
     const int32_t level = settings->lastLevelNumber;
-    auto* body = FindObjectOfType<ThrownBody>();
-    if (!EngineObject::op_Implicit(body) || !body->aiming)
+    Ref<ThrownBody> body = FindObjectOfType<ThrownBody>();
+    if (!body || !body->aiming)
     {
         Debug::LogError(ambrel::NewString(kNotAimingText));
         return;
@@ -202,8 +198,9 @@ HintRecord* HintRecorder::FindHint(int32_t group, int32_t level)
 
 void HintRecorder::PlayHint()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!EngineObject::op_Implicit(settings))
+    Ref<GameSettings> settings = GameSettings::Instance;
+    // A destroyed settings object raises too, before its fields are read.
+    if (!settings)
         ambrel::RaiseNullReference();
     const int32_t group = settings->lastGroupNumber;
     const int32_t level = settings->lastLevelNumber;
@@ -217,6 +214,7 @@ void HintRecorder::PlayHint()
         return;
     }
     auto* clone = As<ThrownBody>(Instantiate(bodyPrefab, record->position, Quaternion::get_identity()));
+    // Raised before the replay starts with no body to move.
     if (clone == nullptr)
         ambrel::RaiseNullReference();
     StartCoroutine_Auto(ReplayHint(clone, record).ToEnumerator());

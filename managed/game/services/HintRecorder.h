@@ -19,6 +19,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct ThrownBody;
 
 struct HintRecord : ambrel::Object
@@ -49,7 +50,7 @@ struct HintRecorder : VeltoEngine::MonoBehaviour
     // The hint file; null until first asked for: then the data folder's kFileName.
     static ambrel::String* hintFilePath;
 
-    ThrownBody* bodyPrefab;
+    Ref<ThrownBody> bodyPrefab;
     ambrel::List* hintList; // of HintRecord
     float replayTime;
     bool recorded; // a hint was recorded since the file was read

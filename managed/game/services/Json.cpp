@@ -570,8 +570,8 @@ private:
             if (NumberText(ambrel::Box(klass->elementClass, ambrel::Unbox(value)), &number))
                 return ambrel::NewString(number.c_str());
         }
-        const std::string name = klass->nameSpace.empty() ? klass->name : klass->nameSpace + "." + klass->name;
-        return ambrel::NewString(name.c_str());
+        return klass->nameSpace.empty() ? ambrel::Concat(klass->name)
+                                        : ambrel::Concat(klass->nameSpace, ".", klass->name);
     }
 
     void WriteString(const ambrel::String* s)

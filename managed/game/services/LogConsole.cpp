@@ -71,11 +71,9 @@ void LogConsole::OnDestroy()
 
 void LogConsole::HandleLog(ambrel::String* message, ambrel::String*, LogType type)
 {
-    const std::string line =
-        std::string(TypeName(type)) + kSeparator + (message != nullptr ? ambrel::StringToUTF8(message) : "");
     while (lines->size >= kMaxLines)
         ambrel::ListRemoveAt(lines, 0);
-    ambrel::ListAdd(lines, ambrel::NewString(line.c_str()));
+    ambrel::ListAdd(lines, ambrel::Concat(TypeName(type), kSeparator, message));
 }
 
 void LogConsole::OnGUI()

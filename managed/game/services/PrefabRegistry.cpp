@@ -12,7 +12,7 @@ PrefabRegistry* PrefabRegistry::Instance = nullptr;
 void PrefabRegistry::Awake()
 {
     DontDestroyOnLoad(get_gameObject());
-    if (EngineObject::op_Implicit(Instance))
+    if (ambrel::IsAlive(Instance))
     {
         Destroy(get_gameObject());
         return;
@@ -22,20 +22,17 @@ void PrefabRegistry::Awake()
 
 GameObject* PrefabRegistry::Find(ambrel::String* name)
 {
-    if (Instance == nullptr)
-        RaiseNullReference();
-    return Instance->FindPrefab(name);
+    return Ref<PrefabRegistry>(Instance)->FindPrefab(name);
 }
 
 GameObject* PrefabRegistry::FindPrefab(ambrel::String* name)
 {
-    if (prefabs == nullptr)
-        RaiseNullReference();
-    const std::string wanted = name != nullptr ? ambrel::StringToUTF8(name) : std::string();
+    // A null name finds a prefab of the empty name.
+    String* wanted = name != nullptr ? name : ambrel::NewString("");
     for (int32_t i = 0; i < prefabs->size; ++i)
     {
         auto* prefab = static_cast<GameObject*>(ambrel::ListGet(prefabs, i));
-        if (EngineObject::op_Implicit(prefab) && ambrel::StringToUTF8(prefab->get_name()) == wanted)
+        if (ambrel::IsAlive(prefab) && ambrel::StringEquals(prefab->get_name(), wanted))
             return prefab;
     }
     return nullptr;

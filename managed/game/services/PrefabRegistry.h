@@ -5,10 +5,11 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct PrefabRegistry : VeltoEngine::MonoBehaviour
 {
     static PrefabRegistry* Instance;
-    ambrel::List* prefabs; // of GameObject
+    Ref<ambrel::List> prefabs; // of GameObject
 
     void Awake();
     // FindPrefab of the live registry; without one, a null-reference error.

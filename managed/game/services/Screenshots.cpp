@@ -39,7 +39,7 @@ void ScreenshotTaker::Update()
 ambrel::String* ScreenshotTaker::NewFileName()
 {
     const int64_t ticks = ambrel::DateTimeTicks(ambrel::DateTimeNow());
-    return ambrel::NewString((std::string(kFilePrefix) + std::to_string(ticks) + kImageExtension).c_str());
+    return ambrel::Concat(kFilePrefix, ticks, kImageExtension);
 }
 
 void ScreenshotTaker::Capture()

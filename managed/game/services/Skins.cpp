@@ -71,14 +71,11 @@ void SkinCollection::SaveSelection()
 void SkinModel::Start()
 {
     VeltoEngine::GameObject* prefab = nullptr;
-    if (EngineObject::op_Implicit(SkinCollection::Instance))
-    {
-        if (SkinCollection::current == nullptr)
-            VeltoEngine::RaiseNullReference();
-        prefab = SkinCollection::current->model;
-    }
+    if (ambrel::IsAlive(SkinCollection::Instance))
+        prefab = ambrel::Ref<SkinItem>(SkinCollection::current)->model;
     else
     {
+        // Raised before the index is checked against no list.
         if (fallbackModels == nullptr)
             VeltoEngine::RaiseNullReference();
         if (fallbackIndex < 0 || fallbackIndex >= Length(fallbackModels))

@@ -18,8 +18,7 @@ namespace
 {
 ambrel::String* Key(ambrel::String* prefix, const char* suffix)
 {
-    const std::string text = (prefix != nullptr ? ambrel::StringToUTF8(prefix) : std::string()) + suffix;
-    return ambrel::NewString(text.c_str());
+    return ambrel::Concat(prefix, suffix);
 }
 } // namespace
 
@@ -41,7 +40,7 @@ void CounterRecord::Save()
 
 void CounterStore::Awake()
 {
-    if (EngineObject::op_Implicit(store))
+    if (ambrel::IsAlive(store))
     {
         if (store != this)
             Destroy(get_gameObject());
@@ -72,7 +71,8 @@ void CounterStore::SaveAll()
 
 void MusicSwitcher::Start()
 {
-    if (!EngineObject::op_Implicit(GameAudio::Instance))
+    // A destroyed audio manager raises too: switching its music is managed work.
+    if (!ambrel::IsAlive(GameAudio::Instance))
         RaiseNullReference();
     GameAudio::Instance->PlayMusic(music, true);
 }
@@ -99,7 +99,7 @@ bool UrlPoster::Post(ambrel::String* text)
         return false;
     if (!IsHttpsAddress(address))
     {
-        Debug::LogError(ambrel::NewString((std::string(kNotHttpsText) + ambrel::StringToUTF8(address)).c_str()));
+        Debug::LogError(ambrel::Concat(kNotHttpsText, address));
         return false;
     }
     const std::string body = text != nullptr ? ambrel::StringToUTF8(text) : std::string();
@@ -117,7 +117,7 @@ ambrel::Iterator UrlPoster::WatchPost(ambrel::Object* request)
     auto* www = static_cast<WWW*>(request);
     co_yield www;
     if (ambrel::String* error = www->get_error(); error != nullptr && error->length > 0)
-        Debug::LogWarning(ambrel::NewString((std::string(kFailedText) + ambrel::StringToUTF8(error)).c_str()));
+        Debug::LogWarning(ambrel::Concat(kFailedText, error));
     www->Dispose();
 }
 } // namespace Game

@@ -10,6 +10,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 // Stored under keyPrefix followed by one suffix per value.
 struct CounterRecord : ambrel::Object
 {
@@ -42,7 +43,7 @@ struct CounterStore : VeltoEngine::MonoBehaviour
 
 struct MusicSwitcher : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::AudioClip* music;
+    Ref<VeltoEngine::AudioClip> music;
     void Start();
 };
 

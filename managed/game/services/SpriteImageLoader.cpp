@@ -16,37 +16,29 @@ using namespace VeltoEngine;
 
 void SpriteImageLoader::DoFix()
 {
-    auto* renderer = GetComponent<SpriteRenderer>();
-    if (!EngineObject::op_Implicit(renderer))
-        RaiseNullReference();
-    Sprite* sprite = renderer->get_sprite();
-    if (!EngineObject::op_Implicit(sprite))
-        RaiseNullReference();
-    Texture2D* texture = sprite->get_texture();
-    if (!EngineObject::op_Implicit(texture))
-        RaiseNullReference();
-    const std::string name = ambrel::StringToUTF8(texture->get_name()) + kImageExtension;
-    if (IsPlainFileName(name))
-        fileName = ambrel::NewString(name.c_str());
+    Ref<SpriteRenderer> renderer = GetComponent<SpriteRenderer>();
+    Ref<Sprite> sprite = renderer->get_sprite();
+    Ref<Texture2D> texture = sprite->get_texture();
+    String* name = ambrel::Concat(texture->get_name(), kImageExtension);
+    if (IsPlainFileName(ambrel::StringToUTF8(name)))
+        fileName = name;
     else
     {
         fileName = nullptr;
-        Debug::LogError(ambrel::NewString((kBadNameText + name).c_str()));
+        Debug::LogError(ambrel::Concat(kBadNameText, name));
     }
     renderer->set_sprite(nullptr);
 }
 
 ambrel::String* SpriteImageLoader::BuildUrl()
 {
-    std::string url;
     const int32_t platform = static_cast<int32_t>(Application::get_platform());
-    const std::string data = ambrel::StringToUTF8(Application::get_dataPath());
+    String* data = Application::get_dataPath();
     if (platform == 11) // Android
-        url = kAndroidPrefix + data + kAndroidFolder;
-    else if (platform == static_cast<int32_t>(RuntimePlatform::IPhonePlayer))
-        url = kIOSPrefix + data + kIOSFolder;
-    url += fileName != nullptr ? ambrel::StringToUTF8(fileName) : std::string();
-    return ambrel::NewString(url.c_str());
+        return ambrel::Concat(kAndroidPrefix, data, kAndroidFolder, fileName);
+    if (platform == static_cast<int32_t>(RuntimePlatform::IPhonePlayer))
+        return ambrel::Concat(kIOSPrefix, data, kIOSFolder, fileName);
+    return ambrel::Concat(fileName);
 }
 
 ambrel::Iterator SpriteImageLoader::LoadImage()
@@ -55,7 +47,7 @@ ambrel::Iterator SpriteImageLoader::LoadImage()
     if (fileName == nullptr || !IsPlainFileName(ambrel::StringToUTF8(fileName)))
         co_return;
     ambrel::String* url = BuildUrl();
-    Debug::Log(ambrel::NewString((kLoadingText + ambrel::StringToUTF8(url)).c_str()));
+    Debug::Log(ambrel::Concat(kLoadingText, url));
     auto* www = New<WWW>(url);
     co_yield www;
     Texture2D* texture = nullptr;
@@ -64,8 +56,9 @@ ambrel::Iterator SpriteImageLoader::LoadImage()
     else
         Debug::LogError(error);
     www->Dispose();
-    auto* renderer = GetComponent<SpriteRenderer>();
-    if (!EngineObject::op_Implicit(texture) || !EngineObject::op_Implicit(renderer))
+    Ref<SpriteRenderer> renderer = GetComponent<SpriteRenderer>();
+    // Raised before a sprite is made for a renderer already gone.
+    if (!ambrel::IsAlive(texture) || !renderer)
         RaiseNullReference();
     const Rect whole{0.0f, 0.0f, static_cast<float>(texture->get_width()), static_cast<float>(texture->get_height())};
     renderer->set_sprite(Sprite::Create(texture, whole, Vector2{0.5f, 0.5f}));

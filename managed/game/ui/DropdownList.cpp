@@ -9,8 +9,6 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/ui/UIComponentBase.h"
 
-#include <string>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -23,22 +21,22 @@ const ambrel::Method* ItemMethod(const char* name, size_t parameters)
 }
 
 // The name shown for a system-language value.
-std::string LanguageName(int32_t language)
+String* LanguageName(int32_t language)
 {
     switch (language)
     {
         case GameSettings::kLanguageEnglish:
-            return "English";
+            return ambrel::NewString("English");
         case GameSettings::kLanguageRussian:
-            return "Russian";
+            return ambrel::NewString("Russian");
         case GameSettings::kLanguageSpanish:
-            return "Spanish";
+            return ambrel::NewString("Spanish");
         case GameSettings::kLanguageChineseSimplified:
-            return "ChineseSimplified";
+            return ambrel::NewString("ChineseSimplified");
         case GameSettings::kLanguageChineseTraditional:
-            return "ChineseTraditional";
+            return ambrel::NewString("ChineseTraditional");
         default:
-            return std::to_string(language);
+            return ambrel::Concat(language);
     }
 }
 
@@ -119,7 +117,7 @@ void DropdownItemView::Setup(Object* data)
     if (data->klass == ambrel::ClassOf<int32_t>())
     {
         Value = *static_cast<int32_t*>(ambrel::Unbox(data));
-        labelText->set_text(ambrel::NewString(LanguageName(Value).c_str()));
+        labelText->set_text(LanguageName(Value));
     }
 }
 
@@ -141,10 +139,10 @@ UI::Graphic* DropdownItemView::get_image()
 
 void DropdownList::Build()
 {
-    if (EngineObject::op_Implicit(panel))
+    if (panel)
         EngineObject::Destroy(panel->get_gameObject());
     panel = nullptr;
-    if (EngineObject::op_Implicit(panelPrefab))
+    if (ambrel::IsAlive(panelPrefab))
     {
         Transform* own = get_transform();
         panel = CastTo<DropdownPanel>(EngineObject::Instantiate(panelPrefab, own->get_position(), own->get_rotation()));
@@ -154,21 +152,21 @@ void DropdownList::Build()
         Stretch(rect);
         panel->canvasGroup->set_alpha(0.0f);
     }
-    ShowCaption(EngineObject::op_Implicit(captionPrefab) ? captionPrefab : itemPrefab);
+    ShowCaption(ambrel::IsAlive(captionPrefab) ? captionPrefab : itemPrefab);
 }
 
 void DropdownList::ShowCaption(DropdownItem* item)
 {
-    if (EngineObject::op_Implicit(panel))
+    if (panel)
     {
         Transform* parent = panel->captionParent;
         for (int32_t i = parent->get_childCount() - 1; i >= 0; --i)
             EngineObject::Destroy(parent->GetChild(i)->get_gameObject());
     }
-    if (!EngineObject::op_Implicit(item) || !EngineObject::op_Implicit(panel))
+    if (!ambrel::IsAlive(item) || !panel)
         return;
     // Without a caption prefab the caption is an item view.
-    auto* caption = EngineObject::Instantiate(EngineObject::op_Implicit(captionPrefab) ? captionPrefab : itemPrefab);
+    auto* caption = EngineObject::Instantiate(ambrel::IsAlive(captionPrefab) ? captionPrefab : itemPrefab);
     DropdownItem::CallCopyFrom(caption, item);
     RectTransform* rect = RectOf(caption);
     rect->SetParent(panel->captionParent);
@@ -226,7 +224,7 @@ void DropdownList::ClearViews()
     if (items == nullptr)
         return;
     for (int32_t i = items->size - 1; i >= 0; --i)
-        if (auto* item = static_cast<DropdownItem*>(ambrel::ListGet(items, i)); EngineObject::op_Implicit(item))
+        if (auto* item = static_cast<DropdownItem*>(ambrel::ListGet(items, i)); ambrel::IsAlive(item))
             EngineObject::Destroy(item->get_gameObject());
     ambrel::ListClear(items);
 }
@@ -275,7 +273,7 @@ void DropdownList::ToggleOpen()
     if (parent->get_childCount() == 0)
         return;
     auto* caption = parent->GetChild(parent->get_childCount() - 1)->GetComponent<DropdownItem>();
-    if (!EngineObject::op_Implicit(caption))
+    if (!ambrel::IsAlive(caption))
         return;
     if (UI::Graphic* image = DropdownItem::CallGetImage(caption); EngineObject::op_Implicit(image))
         image->set_color(Color{1.0f, 1.0f, 1.0f, open ? 0.0f : 1.0f});
@@ -285,7 +283,7 @@ void DropdownList::OnItemClicked(DropdownItem* item, int32_t index)
 {
     Select(index);
     ToggleOpen();
-    if (onSelected != nullptr && EngineObject::op_Implicit(item) &&
+    if (onSelected != nullptr && ambrel::IsAlive(item) &&
         ambrel::IsSubclassOf(item->klass, ManagedClassOf<DropdownItemView>()))
     {
         int32_t value = static_cast<DropdownItemView*>(item)->Value;

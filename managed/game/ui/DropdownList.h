@@ -17,6 +17,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // The callback with the chosen item's value.
@@ -43,9 +44,9 @@ struct DropdownItem : VeltoEngine::MonoBehaviour
 
 struct DropdownItemView : DropdownItem
 {
-    VeltoEngine::UI::RawImage* image;
-    VeltoEngine::UI::Text* labelText;
-    VeltoEngine::UI::Button* button;
+    Ref<VeltoEngine::UI::RawImage> image;
+    Ref<VeltoEngine::UI::Text> labelText;
+    Ref<VeltoEngine::UI::Button> button;
     int32_t Value;
 
     // A texture shows in image; a system-language value writes its name and
@@ -59,10 +60,10 @@ struct DropdownItemView : DropdownItem
 
 struct DropdownPanel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Transform* captionParent;
-    VeltoEngine::RectTransform* content;
-    VeltoEngine::CanvasGroup* canvasGroup;
-    VeltoEngine::Behaviour* blocker; // catches touches outside the open list
+    Ref<VeltoEngine::Transform> captionParent;
+    Ref<VeltoEngine::RectTransform> content;
+    Ref<VeltoEngine::CanvasGroup> canvasGroup;
+    Ref<VeltoEngine::Behaviour> blocker; // catches touches outside the open list
 };
 
 struct DropdownList : VeltoEngine::MonoBehaviour
@@ -71,7 +72,7 @@ struct DropdownList : VeltoEngine::MonoBehaviour
     DropdownPanel* panelPrefab;
     DropdownItem* itemPrefab;
     DropdownItem* captionPrefab;
-    DropdownPanel* panel;
+    Ref<DropdownPanel> panel;
     ambrel::List* items; // of DropdownItem, in order
     int32_t selectedIndex;
 
@@ -91,8 +92,8 @@ struct DropdownList : VeltoEngine::MonoBehaviour
 // The click of one row: the list, the row's view and its index.
 struct DropdownItemClick : Object
 {
-    DropdownList* list;
-    DropdownItem* item;
+    Ref<DropdownList> list;
+    Ref<DropdownItem> item;
     int32_t index;
 
     void Invoke() { list->OnItemClicked(item, index); }

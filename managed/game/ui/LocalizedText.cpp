@@ -5,8 +5,6 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/ui/DropdownList.h"
 
-#include <string>
-
 namespace Game
 {
 using namespace VeltoEngine;
@@ -39,7 +37,8 @@ void LocalizedText::OnDestroy()
 
 void LocalizedText::Refresh()
 {
-    if (!EngineObject::op_Implicit(text))
+    // Raised before the kit is asked: a destroyed text raises too.
+    if (!text)
         RaiseNullReference();
     text->set_text(LanguageManager::get_Instance()->GetTextValue(key));
 }
@@ -81,13 +80,12 @@ void LocalizationDebugWindow::OnLanguageChanged(LanguageManager* manager)
 
 void LocalizationDebugWindow::OnGUI()
 {
-    if (!EngineObject::op_Implicit(languageManager) || languageManager->get_NumberOfSupportedLanguages() == 0)
+    if (!languageManager || languageManager->get_NumberOfSupportedLanguages() == 0)
         return;
     auto column = [] { return GUIAutoLayout::Requests(GUIAutoLayout::Width(kColumnWidth)); };
     if (LocalizedCulture* culture = languageManager->get_CurrentlyLoadedCulture())
     {
-        const std::string line = std::string(kCurrentCultureText) + ambrel::StringToUTF8(culture->displayName);
-        GUIAutoLayout::Label(ambrel::NewString(line.c_str()), nullptr);
+        GUIAutoLayout::Label(ambrel::Concat(kCurrentCultureText, culture->displayName), nullptr);
     }
     GUIAutoLayout::BeginHorizontal(nullptr);
     GUIAutoLayout::Label(ambrel::NewString(kKeyHeader), column());
@@ -124,7 +122,8 @@ const char* const LanguageListFiller::kNames[kNameCount] = {
 
 void LanguageListFiller::Start()
 {
-    if (!EngineObject::op_Implicit(dropdown))
+    // A destroyed drop-down raises too: filling it is managed work.
+    if (!dropdown)
         RaiseNullReference();
     ambrel::List* names = ambrel::NewList(ManagedClassOf<String>());
     for (const char* name : kNames)

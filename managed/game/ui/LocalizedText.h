@@ -14,12 +14,13 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct LocalizedText : VeltoEngine::MonoBehaviour
 {
     String* key;
-    VeltoEngine::UI::Text* text;
+    Ref<VeltoEngine::UI::Text> text;
     SmartLocalization::ChangeLanguageEventHandler* m_Listener;
 
     static constexpr const char* kDefaultKey = "text.missing";
@@ -33,7 +34,7 @@ struct LocalizedText : VeltoEngine::MonoBehaviour
 
 struct LocalizationDebugWindow : VeltoEngine::MonoBehaviour
 {
-    SmartLocalization::LanguageManager* languageManager;
+    Ref<SmartLocalization::LanguageManager> languageManager;
     ambrel::Dictionary* currentLanguageValues; // key -> text of the loaded language
     ambrel::List* availableLanguages;          // of LocalizedCulture
     VeltoEngine::Vector2 valuesScrollPosition;
@@ -59,7 +60,7 @@ struct LanguageListFiller : VeltoEngine::MonoBehaviour
     static constexpr int32_t kNameCount = 11;
     static const char* const kNames[kNameCount];
 
-    DropdownList* dropdown;
+    Ref<DropdownList> dropdown;
     void Start();
 };
 } // namespace Game

@@ -64,8 +64,8 @@ void CatalogItemView::Refresh()
 
 void PagedGrid::Build()
 {
-    SkinCollection* catalogue = SkinCollection::Instance;
-    if (EngineObject::op_Implicit(catalogue) && catalogue->skins != nullptr)
+    Ref<SkinCollection> catalogue = SkinCollection::Instance;
+    if (catalogue && catalogue->skins != nullptr)
     {
         const int32_t pageCount = pages != nullptr ? int32_t(pages->length) : 0;
         for (int32_t i = 0; i < int32_t(catalogue->skins->length); ++i)
@@ -74,7 +74,7 @@ void PagedGrid::Build()
             const int32_t page = PageOf(i);
             if (page >= pageCount)
             {
-                Debug::LogWarning(ambrel::NewString((kNoPageText + std::to_string(i)).c_str()));
+                Debug::LogWarning(ambrel::Concat(kNoPageText, i));
                 continue;
             }
             CatalogItemView* view = EngineObject::Instantiate(itemPrefab);
@@ -108,7 +108,7 @@ void PagedGrid::Slide(int32_t to, Transform* away)
     }
     static const ambrel::Method* const complete = UI::DeclaredMethod(ManagedClassOf<PagedGrid>(), "OnSlideComplete", 1);
     for (auto [page, anchor] :
-         {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor}})
+         {std::pair{(*pages)[size_t(currentPage)], away}, std::pair{(*pages)[size_t(to)], centreAnchor.Get()}})
     {
         const Vector3 goal = anchor->get_position();
         auto* callback = static_cast<Tween::TweenCallback*>(

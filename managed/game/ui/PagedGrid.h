@@ -17,15 +17,16 @@
 
 namespace Game
 {
+using ambrel::Ref;
 // One skin of the grid: its picture, a lock while not owned, and which of
 // the selected marker and the select button shows.
 struct CatalogItemView : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Button* button;
-    VeltoEngine::UI::Image* image;
-    VeltoEngine::GameObject* selectedMarker;
-    VeltoEngine::GameObject* selectButtonObject;
-    VeltoEngine::GameObject* lockMarker;
+    Ref<VeltoEngine::UI::Button> button;
+    Ref<VeltoEngine::UI::Image> image;
+    Ref<VeltoEngine::GameObject> selectedMarker;
+    Ref<VeltoEngine::GameObject> selectButtonObject;
+    Ref<VeltoEngine::GameObject> lockMarker;
     SkinItem* record;
     VeltoEngine::Events::EventAction* Changed;
 
@@ -43,9 +44,9 @@ struct PagedGrid : VeltoEngine::MonoBehaviour
     ambrel::ArrayOf<VeltoEngine::Transform*>* pages;
     ambrel::ArrayOf<TwoStateSwitch*>* pageDots;
     int32_t currentPage;
-    VeltoEngine::Transform* leftAnchor;
-    VeltoEngine::Transform* rightAnchor;
-    VeltoEngine::Transform* centreAnchor;
+    Ref<VeltoEngine::Transform> leftAnchor;
+    Ref<VeltoEngine::Transform> rightAnchor;
+    Ref<VeltoEngine::Transform> centreAnchor;
     float slideTime;
     bool busy;
 

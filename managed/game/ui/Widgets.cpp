@@ -122,7 +122,7 @@ void CollectionView::Init()
 
 void CollectionView::Refresh()
 {
-    countText->set_text(ambrel::NewString(std::to_string(collection->count).c_str()));
+    countText->set_text(ambrel::Concat(collection->count));
     const int32_t entries = collection->entries != nullptr ? collection->entries->size : 0;
     for (int32_t i = 0; i < int32_t(icons->length) && i < entries; ++i)
     {

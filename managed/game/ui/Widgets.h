@@ -21,14 +21,15 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct LanguageSelector;
 
 // Shows onGraphic when on and offGraphic when off, fading between them.
 struct TwoStateSwitch : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Graphic* onGraphic;
-    VeltoEngine::UI::Graphic* offGraphic;
+    Ref<VeltoEngine::UI::Graphic> onGraphic;
+    Ref<VeltoEngine::UI::Graphic> offGraphic;
     float fadeTime;
     bool isOn;
 
@@ -45,8 +46,8 @@ struct CollapsibleSection : VeltoEngine::MonoBehaviour
 {
     float collapsedSize;
     float expandedSize;
-    VeltoEngine::UI::LayoutElement* target; // its preferred height is the size
-    VeltoEngine::Transform* arrow;
+    Ref<VeltoEngine::UI::LayoutElement> target; // its preferred height is the size
+    Ref<VeltoEngine::Transform> arrow;
     bool expanded;
 
     void Ctor();
@@ -57,7 +58,7 @@ struct CollapsibleSection : VeltoEngine::MonoBehaviour
 struct HoldToIncrease : VeltoEngine::MonoBehaviour
 {
     float rate; // slider units per second
-    VeltoEngine::UI::Slider* slider;
+    Ref<VeltoEngine::UI::Slider> slider;
     bool held;
 
     void Ctor() { rate = 0.3f; }
@@ -70,10 +71,10 @@ struct HoldToIncrease : VeltoEngine::MonoBehaviour
 // The sprite follows whether the language selector shows its closed view.
 struct ToggleImage : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Image* image;
-    VeltoEngine::Sprite* spriteWhenShown;
-    VeltoEngine::Sprite* spriteWhenHidden;
-    LanguageSelector* watched;
+    Ref<VeltoEngine::UI::Image> image;
+    Ref<VeltoEngine::Sprite> spriteWhenShown;
+    Ref<VeltoEngine::Sprite> spriteWhenHidden;
+    Ref<LanguageSelector> watched;
 
     void Update() { Refresh(); }
     void Refresh();
@@ -81,8 +82,8 @@ struct ToggleImage : VeltoEngine::MonoBehaviour
 
 struct ActiveIcon : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Image* icon;
-    VeltoEngine::GameObject* activeObject;
+    Ref<VeltoEngine::UI::Image> icon;
+    Ref<VeltoEngine::GameObject> activeObject;
 
     void SetActive(bool active);
     void SetSprite(VeltoEngine::Sprite* sprite);
@@ -92,7 +93,7 @@ struct ActiveIcon : VeltoEngine::MonoBehaviour
 struct CollectionEntry : Object
 {
     bool obtained;
-    VeltoEngine::Sprite* sprite;
+    Ref<VeltoEngine::Sprite> sprite;
 };
 
 // A collection of pictures the player gathers, with a count shown beside it.
@@ -105,7 +106,7 @@ struct CollectionRecord : Object
 struct CollectionView : VeltoEngine::MonoBehaviour
 {
     CollectionRecord* collection;
-    VeltoEngine::UI::Text* countText;
+    Ref<VeltoEngine::UI::Text> countText;
     ambrel::ArrayOf<ActiveIcon*>* icons;
 
     // Every icon shows its entry's sprite, hidden. An icon without an entry
@@ -126,7 +127,7 @@ struct ScalePoint
 
 struct WidthScaledFontSize : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* text;
+    Ref<VeltoEngine::UI::Text> text;
     ScalePoint low;
     ScalePoint high;
 

@@ -45,10 +45,10 @@ protected:
                 inspector->secondBouncinessField = world.NewField("SecondBounciness");
                 const char* panels[] = {"TransformPanel", "PiecePanel",  "CountPanel",   "Extra1",
                                         "Extra2",         "MarkerPanel", "SpecialPanel", "TintPanel"};
-                VE::GameObject** slots[] = {&inspector->transformPanel,   &inspector->piecePanel,
-                                            &inspector->countPanel,       &inspector->extraPanel1,
-                                            &inspector->extraPanel2,      &inspector->markerPanel,
-                                            &inspector->specialKindPanel, &inspector->tintPanel};
+                ambrel::Ref<VE::GameObject>* slots[] = {&inspector->transformPanel,   &inspector->piecePanel,
+                                                        &inspector->countPanel,       &inspector->extraPanel1,
+                                                        &inspector->extraPanel2,      &inspector->markerPanel,
+                                                        &inspector->specialKindPanel, &inspector->tintPanel};
                 for (int i = 0; i < 8; ++i)
                     *slots[i] = world.NewGameObject(panels[i]);
             });
