@@ -172,12 +172,12 @@ TEST(ThrownBodyInput, AShortPullOrAThrownBodyLaunchesNothing)
     record->set_pointerCurrentRaycast(hit);
     record->set_pointerPressRaycast(hit);
     const VE::Vector3 pullBefore = b.thrown->pull;
-    b.thrown->OnPointerDown(record);
-    b.thrown->OnDrag(record);
+    b.thrown->HandlePointerDown(record);
+    b.thrown->HandleDrag(record);
     EXPECT_FALSE(b.thrown->aiming);
     EXPECT_EQ(b.thrown->pull.y, pullBefore.y);
     b.thrown->aiming = true;
-    b.thrown->OnPointerUp(record);
+    b.thrown->HandlePointerUp(record);
     EXPECT_FALSE(b.thrown->aiming);
     EXPECT_EQ(throws->count, 1) << "launched once";
 }
