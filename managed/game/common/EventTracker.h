@@ -18,8 +18,8 @@ struct IEventTracker : ambrel::Object
 {
     using Begin = ambrel::InterfaceMethod<IEventTracker, "Begin", void()>;
     using LevelStarted = ambrel::InterfaceMethod<IEventTracker, "LevelStarted", void(ambrel::String*)>;
-    using LevelWon = ambrel::InterfaceMethod<IEventTracker, "LevelWon",
-                                             void(ambrel::String*, int32_t, int32_t, int32_t, float)>;
+    using LevelWon =
+        ambrel::InterfaceMethod<IEventTracker, "LevelWon", void(ambrel::String*, int32_t, int32_t, int32_t, float)>;
     using LevelLost = ambrel::InterfaceMethod<IEventTracker, "LevelLost", void(ambrel::String*, int32_t, float)>;
     using PairEvent = ambrel::InterfaceMethod<IEventTracker, "PairEvent", void(ambrel::Object*, ambrel::Object*)>;
     using TripleEvent =

@@ -8,12 +8,12 @@
 // any boxed number when read). After each edit it calls ISplineChangedHandler
 // on the components of its game object.
 #include "Platform/ambrel/Virtual.h"
-#include "managed/kits/curvy/Curvy.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/level/PointHandleSync.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/ui/EventDispatch.h"
 
 #include <cstdint>

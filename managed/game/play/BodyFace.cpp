@@ -12,7 +12,6 @@
 #include "managed/game/play/ThrownBody.h"
 #include "managed/ui/UIComponentBase.h"
 
-
 namespace Game
 {
 using namespace VeltoEngine;

@@ -222,9 +222,8 @@ void TargetBreak::SpawnBurst(Ref<Component> target)
 void TargetBurst::Start()
 {
     static const ambrel::Method* const onBroken = ambrel::DeclaredMethod(ambrel::ClassOf<TargetBurst>(), "OnBroken", 0);
-    targetBreak
-        ->add_broken(static_cast<TargetBrokenHandler*>(
-            ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
+    targetBreak->add_broken(
+        static_cast<TargetBrokenHandler*>(ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
 }
 
 void TargetBurst::OnBroken()

@@ -7,7 +7,6 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/services/GameSettings.h"
 
-
 namespace Game
 {
 using VeltoEngine::EngineObject;
