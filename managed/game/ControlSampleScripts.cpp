@@ -1,9 +1,8 @@
 #include "managed/game/ControlSampleScripts.h"
 
+#include "Platform/ambrel/Strings.h"
 #include "managed/ui/StandardControlFactory.h"
 #include "managed/ui/Text.h"
-
-#include <string>
 
 namespace sample
 {
@@ -24,8 +23,7 @@ void ControlShowcase::Start()
     for (int i = 0; i < L::kControls; ++i)
     {
         // The cell: centred on its place in the grid, which is centred on the canvas.
-        const std::string name = "Cell " + std::to_string(i);
-        auto* cell = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(name.c_str()));
+        auto* cell = New<GameObject, &GameObject::CtorWithName>(ambrel::Concat("Cell ", i));
         auto* cellRect = cell->AddComponent<RectTransform>();
         cellRect->SetParent(canvas, false);
         cell->set_layer(layer);

@@ -1,6 +1,7 @@
 #include "managed/game/IMGUISampleScripts.h"
 
 #include "Platform/ambrel/New.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/imgui/GUIControls.h"
 #include "managed/engine-api/imgui/GUIEvent.h"
@@ -33,9 +34,10 @@ const ambrel::Method* WindowMethod()
 
 void LogRect(const char* what, Rect r)
 {
-    const std::string line = std::string("imgui-rect: ") + what + " " + Number(r.x) + " " + Number(r.y) + " " +
-                             Number(r.width) + " " + Number(r.height);
-    Debug::Internal_Log(3, ambrel::NewString(line.c_str()), nullptr);
+    Debug::Internal_Log(3,
+                        ambrel::Concat("imgui-rect: ", what, " ", Number(r.x), " ", Number(r.y), " ", Number(r.width),
+                                       " ", Number(r.height)),
+                        nullptr);
 }
 
 // A toggle made of the public pieces: a control ID, the hot control and the
@@ -102,10 +104,10 @@ void IMGUIDebugPanel::DoWindow(int32_t)
     const Rect sliderRect = GUILayoutUtility::GetRect(GUIContent::none(), track, nullptr);
     sliderValue = GUI::Slider(sliderRect, sliderValue, 0, 0, 10, track, skin->get_horizontalSliderThumb(), true,
                               GUIUtility::GetControlID(kSliderHint, FocusType::NonFocusable, sliderRect));
-    GUIAutoLayout::Label(ambrel::NewString(("Value " + Number(sliderValue)).c_str()), nullptr);
+    GUIAutoLayout::Label(ambrel::Concat("Value ", Number(sliderValue)), nullptr);
     scroll = GUIAutoLayout::BeginScrollView(scroll, GUIAutoLayout::Requests(GUIAutoLayout::Height(200)));
     for (int i = 1; i <= 12; ++i)
-        GUIAutoLayout::Label(ambrel::NewString(("Item " + std::to_string(i)).c_str()), nullptr);
+        GUIAutoLayout::Label(ambrel::Concat("Item ", i), nullptr);
     GUIAutoLayout::EndScrollView();
     String* toggleText = ambrel::NewString("Enabled");
     const Rect toggleRect = GUILayoutUtility::GetRect(GUIContent::Temp(toggleText), skin->get_toggle(), nullptr);
@@ -124,9 +126,10 @@ void IMGUIDebugPanel::DoWindow(int32_t)
 
 void IMGUIDebugPanel::Report()
 {
-    const std::string line = "imgui-sample: clicks=" + std::to_string(clicks) + " slider=" + Number(sliderValue) +
-                             " toggle=" + (toggleOn ? "on" : "off") + " scroll=" + Number(scroll.y);
-    Debug::Internal_Log(3, ambrel::NewString(line.c_str()), nullptr);
+    Debug::Internal_Log(3,
+                        ambrel::Concat("imgui-sample: clicks=", clicks, " slider=", Number(sliderValue),
+                                       " toggle=", toggleOn ? "on" : "off", " scroll=", Number(scroll.y)),
+                        nullptr);
 }
 } // namespace sample
 

@@ -18,9 +18,9 @@ void Launcher::Update()
     thrown = true;
     body->set_gravityScale(1.0f);
     body->set_velocity(throwVelocity);
-    if (AudioSource* source = GetComponent<AudioSource>(); EngineObject::op_Implicit(source))
+    if (Ref<AudioSource> source = GetComponent<AudioSource>())
         source->Play();
-    if (EngineObject::op_Implicit(launchChirp))
+    if (launchChirp)
         AudioSource::PlayClipAtPoint(launchChirp, get_transform()->get_position());
 }
 
@@ -30,14 +30,14 @@ void Target::OnCollisionEnter2D(Collision2D* collision)
     if (collision == nullptr || collision->get_rigidbody() == nullptr)
         return;
     ++hits;
-    if (material != nullptr)
+    if (material.Get() != nullptr)
         material->set_color(hitColor);
     if (hits == 1)
     {
-        if (AudioSource* source = GetComponent<AudioSource>(); EngineObject::op_Implicit(source))
+        if (Ref<AudioSource> source = GetComponent<AudioSource>())
             source->Play();
     }
-    else if (EngineObject::op_Implicit(thud))
+    else if (thud)
         AudioSource::PlayClipAtPoint(thud, get_transform()->get_position());
 }
 } // namespace sample

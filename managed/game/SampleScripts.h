@@ -10,6 +10,8 @@
 
 namespace sample
 {
+using ambrel::Ref;
+
 constexpr const char* kSampleAssembly = "Assembly - Sample.dll";
 constexpr const char* kSampleNamespace = "Sample";
 
@@ -17,7 +19,7 @@ struct Launcher : VeltoEngine::MonoBehaviour
 {
     VeltoEngine::Vector2 throwVelocity;
     // Played where the ball starts, besides its own source's clip.
-    VeltoEngine::AudioClip* launchChirp;
+    Ref<VeltoEngine::AudioClip> launchChirp;
     bool thrown;
 
     void Update();
@@ -26,10 +28,10 @@ struct Launcher : VeltoEngine::MonoBehaviour
 struct Target : VeltoEngine::MonoBehaviour
 {
     // The material its renderer draws with; a hit recolours it.
-    VeltoEngine::Material* material;
+    Ref<VeltoEngine::Material> material;
     VeltoEngine::Color hitColor;
     // The sound of every hit after the first (the first plays the target's own source).
-    VeltoEngine::AudioClip* thud;
+    Ref<VeltoEngine::AudioClip> thud;
     int32_t hits;
 
     void OnCollisionEnter2D(VeltoEngine::Collision2D* collision);

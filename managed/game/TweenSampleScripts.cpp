@@ -14,7 +14,7 @@ using L = TweenSampleLayout;
 
 void TweenShowcase::Start()
 {
-    if (mover != nullptr)
+    if (mover.Get() != nullptr)
     {
         auto* nodes =
             static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), L::kPathNodes));
@@ -25,7 +25,7 @@ void TweenShowcase::Start()
             mover, L::kMoveSeconds,
             New<Tween::TweenParameters>()->AddPathPosition(path, Tween::LookAtKind::None, nullptr, false));
     }
-    if (fader != nullptr)
+    if (fader.Get() != nullptr)
     {
         const Color c = fader->get_color();
         ambrel::String* color = ambrel::NewString("color");

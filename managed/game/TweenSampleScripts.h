@@ -11,6 +11,8 @@
 
 namespace sample
 {
+using ambrel::Ref;
+
 struct TweenSampleLayout
 {
     // The curve runs from the second node to the last but one.
@@ -24,8 +26,8 @@ struct TweenSampleLayout
 
 struct TweenShowcase : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Transform* mover;
-    VeltoEngine::SpriteRenderer* fader;
+    Ref<VeltoEngine::Transform> mover;
+    Ref<VeltoEngine::SpriteRenderer> fader;
 
     void Start();
 };

@@ -5,7 +5,6 @@
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/common/ShaderProperties.h"
 
 namespace Game
@@ -14,10 +13,8 @@ using namespace VeltoEngine;
 
 namespace
 {
-float Sample(AnimationCurve* curve, float u)
+float Sample(Ref<AnimationCurve> curve, float u)
 {
-    if (curve == nullptr)
-        RaiseNullReference();
     return curve->Evaluate(u);
 }
 
@@ -55,20 +52,7 @@ void CurveAnimator::Ctor()
 void CurveAnimator::Start()
 {
     if (playOnStart)
-        CallPlay();
-}
-
-void CurveAnimator::CallPlay()
-{
-    static const ambrel::Method* const base = DeclaredMethod(ambrel::ClassOf<CurveAnimator>(), "Play", 0);
-    CallVirtual(this, base, nullptr);
-}
-
-void CurveAnimator::CallEvaluate(float t)
-{
-    static const ambrel::Method* const base = DeclaredMethod(ambrel::ClassOf<CurveAnimator>(), "Evaluate", 1);
-    void* args[] = {&t};
-    CallVirtual(this, base, args);
+        ambrel::CallVirtual<&CurveAnimator::Play>(this);
 }
 
 // ---- position -----------------------------------------------------------------------------------------
@@ -83,14 +67,14 @@ void PositionAnimator::Start()
     time = 0.0f;
     startPosition = get_transform()->get_localPosition();
     if (playOnStart)
-        CallPlay();
+        ambrel::CallVirtual<&CurveAnimator::Play>(this);
 }
 
 void PositionAnimator::Play()
 {
     time = 0.0f;
     playing = true;
-    CallEvaluate(0.0f);
+    CurveAnimator::Evaluate::Call(this, 0.0f);
 }
 
 void PositionAnimator::Stop()
@@ -103,7 +87,7 @@ void PositionAnimator::Update()
     if (!playing)
         return;
     time += Time::get_deltaTime();
-    CallEvaluate(time);
+    CurveAnimator::Evaluate::Call(this, time);
 }
 
 void PositionAnimator::Evaluate(float t)
@@ -128,14 +112,14 @@ void ScaleAnimator::Start()
     time = 0.0f;
     startScale = get_transform()->get_localScale();
     if (playOnStart)
-        CallPlay();
+        ambrel::CallVirtual<&CurveAnimator::Play>(this);
 }
 
 void ScaleAnimator::Play()
 {
     time = 0.0f;
     playing = true;
-    CallEvaluate(0.0f);
+    CurveAnimator::Evaluate::Call(this, 0.0f);
 }
 
 void ScaleAnimator::Stop()
@@ -148,7 +132,7 @@ void ScaleAnimator::Update()
     if (!playing)
         return;
     time += Time::get_deltaTime();
-    CallEvaluate(time);
+    CurveAnimator::Evaluate::Call(this, time);
 }
 
 void ScaleAnimator::Evaluate(float t)
@@ -210,13 +194,10 @@ void LightAnimator::Update()
     }
     else
         intensity = Sample(curve, 1.0f) * factor;
-    if (lights == nullptr)
-        RaiseNullReference();
-    for (int32_t i = 0; i < lights->size; ++i)
+    Ref<ambrel::List> all = lights;
+    for (int32_t i = 0; i < all->size; ++i)
     {
-        auto* light = static_cast<Light*>(ambrel::ListGet(lights, i));
-        if (light == nullptr)
-            RaiseNullReference();
+        Ref<Light> light = static_cast<Light*>(ambrel::ListGet(all, i));
         light->set_intensity(intensity);
     }
     if (loop && time > duration)
@@ -292,8 +273,8 @@ void FadeAnimator::Apply(float alpha)
 {
     for (uintptr_t i = 0; renderers != nullptr && i < renderers->length; ++i)
     {
-        Renderer* renderer = (*renderers)[i];
-        if (!EngineObject::op_Implicit(renderer))
+        Ref<Renderer> renderer = (*renderers)[i];
+        if (!renderer)
             continue;
         Material* material = renderer->get_material();
         const Color c = ReadColor(material);
@@ -348,7 +329,7 @@ AMBREL_CLASSES(GameCurveAnimators)
         .Method<&CurveAnimator::Ctor>(".ctor")
         .Method<&CurveAnimator::Play>("Play", kVirtual)
         .Method<&CurveAnimator::Stop>("Stop", kVirtual)
-        .AbstractMethod("Evaluate", TypeRefOf<void>(), {TypeRefOf<float>()})
+        .Abstract<CurveAnimator::Evaluate>()
         .Method<&CurveAnimator::get_IsPlaying>("get_IsPlaying")
         .Method<&CurveAnimator::set_IsPlaying>("set_IsPlaying");
     DefineClass<PositionAnimator>(dll, "Game", "PositionAnimator")

@@ -3,6 +3,7 @@
 // they list) along animation curves, driven by the frame's delta time: local
 // position and scale, world rotation, light intensity, and the alpha of
 // renderers, UI images and texts.
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/AnimationCurves.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
@@ -38,9 +39,8 @@ struct CurveAnimator : VeltoEngine::MonoBehaviour
     bool get_IsPlaying() { return playing; }
     void set_IsPlaying(bool value) { playing = value; }
 
-    // Calls of the object's own overrides.
-    void CallPlay();
-    void CallEvaluate(float time);
+    // Abstract: every animator evaluates its own property.
+    using Evaluate = ambrel::InterfaceMethod<CurveAnimator, "Evaluate", void(float)>;
 };
 
 struct PositionAnimator : CurveAnimator

@@ -15,35 +15,14 @@ using ambrel::Object;
 using ambrel::String;
 using Texts = TrackerTexts;
 
-// The interface's operation of that name, found once per name by the caller.
-const ambrel::Method* TrackerOperation(const char* name)
-{
-    const ambrel::Class* kind = ambrel::ClassOf<IEventTracker>();
-    for (const ambrel::Method* m : kind->methods)
-        if (m->name == name)
-            return m;
-    return nullptr;
-}
-
 // Calls the operation on every tracker in order; a null tracker stops the
 // forwarding there with a null-reference error.
-void Forward(const ambrel::Method* operation, void** args)
+template <typename Operation, typename... A> void Forward(A... args)
 {
     EventTracker::EnsureTrackers();
     ambrel::ArrayOf<IEventTracker*>* all = EventTracker::trackers;
     for (uintptr_t i = 0; i < all->length; ++i)
-    {
-        IEventTracker* tracker = (*all)[i];
-        if (tracker == nullptr)
-            VeltoEngine::RaiseNullReference();
-        const ambrel::Method* m = ambrel::GetVirtualMethod(tracker->klass, operation);
-        if (m == nullptr || m->invoker == nullptr)
-            VeltoEngine::RaiseNullReference();
-        Object* exception = nullptr;
-        ambrel::Invoke(m, tracker, args, &exception);
-        if (exception != nullptr)
-            ambrel::Raise(exception);
-    }
+        Operation::Call((*all)[i], args...);
 }
 
 void Log(const char* line)
@@ -87,43 +66,32 @@ void EventTracker::EnsureTrackers()
 
 void EventTracker::LevelStarted(String* levelName)
 {
-    static const ambrel::Method* const op = TrackerOperation("LevelStarted");
-    void* args[] = {levelName};
-    Forward(op, args);
+    Forward<IEventTracker::LevelStarted>(levelName);
 }
 
 void EventTracker::LevelWon(String* levelName, int32_t first, int32_t second, int32_t third, float time)
 {
-    static const ambrel::Method* const op = TrackerOperation("LevelWon");
-    void* args[] = {levelName, &first, &second, &third, &time};
-    Forward(op, args);
+    Forward<IEventTracker::LevelWon>(levelName, first, second, third, time);
 }
 
 void EventTracker::LevelLost(String* levelName, int32_t count, float time)
 {
-    static const ambrel::Method* const op = TrackerOperation("LevelLost");
-    void* args[] = {levelName, &count, &time};
-    Forward(op, args);
+    Forward<IEventTracker::LevelLost>(levelName, count, time);
 }
 
 void EventTracker::PairEvent(Object* first, Object* second)
 {
-    static const ambrel::Method* const op = TrackerOperation("PairEvent");
-    void* args[] = {first, second};
-    Forward(op, args);
+    Forward<IEventTracker::PairEvent>(first, second);
 }
 
 void EventTracker::TripleEvent(Object* first, Object* second, Object* third)
 {
-    static const ambrel::Method* const op = TrackerOperation("TripleEvent");
-    void* args[] = {first, second, third};
-    Forward(op, args);
+    Forward<IEventTracker::TripleEvent>(first, second, third);
 }
 
 void EventTracker::PlainEvent()
 {
-    static const ambrel::Method* const op = TrackerOperation("PlainEvent");
-    Forward(op, nullptr);
+    Forward<IEventTracker::PlainEvent>();
 }
 
 // ---- the log tracker --------------------------------------------------------------------------------
@@ -212,20 +180,15 @@ AMBREL_CLASSES(GameEventTracker)
     using namespace ambrel;
     using namespace Game;
     const char* dll = kGameAssembly;
-    const TypeRef voidType = TypeRefOf<void>();
-    const TypeRef str = TypeRefOf<String*>();
-    const TypeRef i32 = TypeRefOf<int32_t>();
-    const TypeRef f32 = TypeRefOf<float>();
-    const TypeRef obj = TypeRefOf<Object*>();
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     DefineInterface(dll, "Game", "IEventTracker")
-        .AbstractMethod("Begin", voidType, {})
-        .AbstractMethod("LevelStarted", voidType, {str})
-        .AbstractMethod("LevelWon", voidType, {str, i32, i32, i32, f32})
-        .AbstractMethod("LevelLost", voidType, {str, i32, f32})
-        .AbstractMethod("PairEvent", voidType, {obj, obj})
-        .AbstractMethod("TripleEvent", voidType, {obj, obj, obj})
-        .AbstractMethod("PlainEvent", voidType, {});
+        .Abstract<IEventTracker::Begin>()
+        .Abstract<IEventTracker::LevelStarted>()
+        .Abstract<IEventTracker::LevelWon>()
+        .Abstract<IEventTracker::LevelLost>()
+        .Abstract<IEventTracker::PairEvent>()
+        .Abstract<IEventTracker::TripleEvent>()
+        .Abstract<IEventTracker::PlainEvent>();
     DefineClass<LogTracker>(dll, "Game", "LogTracker")
         .Implements("Game", "IEventTracker")
         .Method<&LogTracker::Begin>("Begin", kVirtual)

@@ -5,17 +5,26 @@
 // each report as a named custom event with a string-keyed payload.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/game/common/GameMessenger.h"
 
 #include <cstdint>
 
 namespace Game
 {
-// The interface's operations, in slot order: Begin, LevelStarted, LevelWon,
-// LevelLost, PairEvent, TripleEvent, PlainEvent. A tracker is any managed
-// object whose class implements Game.IEventTracker.
+// The interface's operations, in slot order. A tracker is any managed object
+// whose class implements Game.IEventTracker.
 struct IEventTracker : ambrel::Object
 {
+    using Begin = ambrel::InterfaceMethod<IEventTracker, "Begin", void()>;
+    using LevelStarted = ambrel::InterfaceMethod<IEventTracker, "LevelStarted", void(ambrel::String*)>;
+    using LevelWon =
+        ambrel::InterfaceMethod<IEventTracker, "LevelWon", void(ambrel::String*, int32_t, int32_t, int32_t, float)>;
+    using LevelLost = ambrel::InterfaceMethod<IEventTracker, "LevelLost", void(ambrel::String*, int32_t, float)>;
+    using PairEvent = ambrel::InterfaceMethod<IEventTracker, "PairEvent", void(ambrel::Object*, ambrel::Object*)>;
+    using TripleEvent =
+        ambrel::InterfaceMethod<IEventTracker, "TripleEvent", void(ambrel::Object*, ambrel::Object*, ambrel::Object*)>;
+    using PlainEvent = ambrel::InterfaceMethod<IEventTracker, "PlainEvent", void()>;
 };
 
 struct LogTracker : ambrel::Object

@@ -25,12 +25,6 @@ ambrel::Dictionary* Events()
     }
     return s_Events;
 }
-
-// Dead owners compare equal to null, and so equal to each other.
-bool OwnerGone(const ListenerEntry& entry)
-{
-    return EngineObject::op_Equality(entry.owner, nullptr);
-}
 } // namespace
 
 void ListenerList::Add(const ListenerEntry& entry)
@@ -55,7 +49,8 @@ void ListenerList::RemoveOwner(EngineObject* owner)
     for (int32_t i = 0; i < count; ++i)
     {
         ListenerEntry entry = (*items)[size_t(i)];
-        const bool remove = owner == nullptr ? OwnerGone(entry) : EngineObject::op_Equality(entry.owner, owner);
+        // Dead owners compare equal to null, and so equal to each other.
+        const bool remove = owner == nullptr ? entry.owner == nullptr : entry.owner == owner;
         if (!remove)
             (*items)[size_t(kept++)] = entry;
     }
@@ -91,7 +86,7 @@ void GameMessenger::RemoveListener(String* name, EngineObject* owner)
     if (list == nullptr)
         return;
     // A null or destroyed owner matches every entry whose owner is gone.
-    list->RemoveOwner(EngineObject::op_Equality(owner, nullptr) ? nullptr : owner);
+    list->RemoveOwner(ambrel::IsAlive(owner) ? owner : nullptr);
 }
 
 void GameMessenger::Broadcast(String* name, Object* argument)

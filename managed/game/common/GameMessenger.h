@@ -9,6 +9,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // The callback type: void (object argument).
@@ -19,7 +20,7 @@ struct MessengerCallback : ambrel::Delegate
 // One registration, stored by value in its event's list.
 struct ListenerEntry
 {
-    VeltoEngine::EngineObject* owner;
+    Ref<VeltoEngine::EngineObject> owner;
     MessengerCallback* callback;
 };
 

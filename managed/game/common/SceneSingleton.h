@@ -12,36 +12,38 @@
 // name and enum-flag arithmetic.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 
-#include <string>
 #include <type_traits>
 
 namespace Game
 {
+using ambrel::Ref;
+
 template <typename T> struct SceneSingleton : VeltoEngine::MonoBehaviour
 {
-    static inline T* instance = nullptr;
+    static inline Ref<T> instance;
     static inline bool applicationIsQuitting = false;
 
     static T* get_Instance()
     {
         if (applicationIsQuitting)
             return nullptr;
-        if (instance == nullptr)
+        // A plain null test: a destroyed instance is still returned, as it was found.
+        if (instance.Get() == nullptr)
             instance = VeltoEngine::EngineObject::FindObjectOfType<T>();
-        if (instance == nullptr)
+        if (instance.Get() == nullptr)
         {
-            std::string fullName = std::string(ambrel::ManagedName<T>::nameSpace) + "." + ambrel::ManagedName<T>::name;
             auto* go = VeltoEngine::New<VeltoEngine::GameObject, &VeltoEngine::GameObject::CtorWithName>(
-                ambrel::NewString(fullName.c_str()));
+                ambrel::Concat(ambrel::ManagedName<T>::nameSpace, ".", ambrel::ManagedName<T>::name));
             instance = go->template AddComponent<T>();
         }
         return instance;
     }
     // Destroyed counts as missing.
-    static bool get_IsMissing() { return !VeltoEngine::EngineObject::op_Implicit(instance); }
+    static bool get_IsMissing() { return !instance; }
     static bool get_HasInstance() { return !get_IsMissing(); }
 
     void OnDestroy()

@@ -1,5 +1,6 @@
 #include "managed/game/common/SceneUtilities.h"
 
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Screen.h"
@@ -38,7 +39,7 @@ void CameraFollow::LateUpdate()
 
 void CameraFollow::Follow()
 {
-    if (EngineObject::op_Implicit(target))
+    if (target)
     {
         Transform* own = get_transform();
         const Vector3 position = own->get_position();
@@ -72,9 +73,7 @@ void KeepAwake::Awake()
 
 void DepthTextureEnabler::Start()
 {
-    Camera* camera = GetComponent<Camera>();
-    if (camera == nullptr)
-        RaiseNullReference();
+    Ref<Camera> camera = GetComponent<Camera>();
     if (camera->get_depthTextureMode() == DepthTextureMode::None)
         camera->set_depthTextureMode(DepthTextureMode::Depth);
 }
@@ -91,7 +90,8 @@ void TextureTiling::Awake()
 
 void TextureTiling::Start()
 {
-    if (!EngineObject::op_Implicit(targetRenderer))
+    // A destroyed renderer raises here, before its material is asked for.
+    if (!targetRenderer)
         RaiseNullReference();
     const float repeat = tilesPerUnit * get_transform()->get_lossyScale().x;
     targetRenderer->get_material()->SetTextureScale(ambrel::NewString(Material::kMainTextureProperty),
@@ -101,24 +101,24 @@ void TextureTiling::Start()
 void AnimationStarter::Start()
 {
     Debug::Log(ambrel::NewString(kStartText));
-    if (!EngineObject::op_Implicit(animationComponent) || !EngineObject::op_Implicit(clip))
+    if (!animationComponent || !clip)
         RaiseNullReference();
     animationComponent->Play(clip->get_name());
 }
 
 void MessageRelay::Send(Object* argument)
 {
-    if (EngineObject::op_Implicit(receiver))
+    if (receiver)
         receiver->SendMessage(methodName, argument, SendMessageOptions::DontRequireReceiver);
 }
 
-void RectTapLogger::HandlePointerClick(UI::PointerEventRecord* eventData)
+void RectTapLogger::HandlePointerClick(Ref<UI::PointerEventRecord> eventData)
 {
-    if (eventData == nullptr || !EngineObject::op_Implicit(area))
+    if (!area)
         RaiseNullReference();
     const Rect rect = area->get_rect();
     const float across = (eventData->get_pointerPosition().x - rect.x) / rect.width;
-    Debug::Log(ambrel::NewString(ambrel::FormatSingle(across, "R").c_str()));
+    Debug::Log(ambrel::Concat(ambrel::FormatSingle(across, "R")));
 }
 } // namespace Game
 

@@ -14,6 +14,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct ThrownBody;
 
@@ -29,7 +30,7 @@ struct CameraFollow : VeltoEngine::MonoBehaviour
     };
     static constexpr float kSnapDistance = 0.05f;
 
-    ThrownBody* target;
+    Ref<ThrownBody> target;
     float smoothing;
     int32_t updateMode;
 
@@ -67,7 +68,7 @@ struct DepthTextureEnabler : VeltoEngine::MonoBehaviour
 // object's x scale.
 struct TextureTiling : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Renderer* targetRenderer;
+    Ref<VeltoEngine::Renderer> targetRenderer;
     float tilesPerUnit;
 
     void Ctor();
@@ -78,8 +79,8 @@ struct TextureTiling : VeltoEngine::MonoBehaviour
 struct AnimationStarter : VeltoEngine::MonoBehaviour
 {
     static constexpr const char* kStartText = "Animation starter: playing its clip";
-    VeltoEngine::Animation* animationComponent;
-    VeltoEngine::AnimationClip* clip;
+    Ref<VeltoEngine::Animation> animationComponent;
+    Ref<VeltoEngine::AnimationClip> clip;
     void Start();
 };
 
@@ -87,7 +88,7 @@ struct AnimationStarter : VeltoEngine::MonoBehaviour
 // then is passed over, and so is a receiver without the method.
 struct MessageRelay : Object
 {
-    VeltoEngine::GameObject* receiver;
+    Ref<VeltoEngine::GameObject> receiver;
     String* methodName;
     void Send(Object* argument);
 };
@@ -96,8 +97,8 @@ struct MessageRelay : Object
 // the right).
 struct RectTapLogger : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::RectTransform* area;
-    void HandlePointerClick(VeltoEngine::UI::PointerEventRecord* eventData);
+    Ref<VeltoEngine::RectTransform> area;
+    void HandlePointerClick(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
 };
 } // namespace Game
 

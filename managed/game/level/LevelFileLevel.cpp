@@ -1,12 +1,11 @@
 #include "managed/game/level/LevelFileLevel.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/PlayLevelLoader.h"
 #include "managed/game/screens/SceneLoader.h"
-
-#include <string>
 
 namespace Game
 {
@@ -15,7 +14,7 @@ using namespace VeltoEngine;
 void LevelFileLevel::Awake()
 {
     loaded = false;
-    if (!EngineObject::op_Implicit(levelFile) || !EngineObject::op_Implicit(loader))
+    if (!levelFile || !loader)
     {
         Debug::LogError(ambrel::NewString("LevelFileLevel: the level has no file or no loader."));
         return;
@@ -26,11 +25,8 @@ void LevelFileLevel::Awake()
     // The loader's controller has no level to run (no character, no rules):
     // it must not start, and the player goes back to the menu.
     loader->set_enabled(false);
-    ambrel::String* name = levelFile->get_name();
-    Debug::LogError(ambrel::NewString(("LevelFileLevel: the level file \"" +
-                                       (name != nullptr ? ambrel::StringToUTF8(name) : std::string()) +
-                                       "\" is damaged; back to the menu.")
-                                          .c_str()));
+    Debug::LogError(
+        ambrel::Concat("LevelFileLevel: the level file \"", levelFile->get_name(), "\" is damaged; back to the menu."));
     SceneShortcuts::LoadMenu();
 }
 } // namespace Game

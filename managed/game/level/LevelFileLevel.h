@@ -10,12 +10,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct PlayLevelLoader;
 
 struct LevelFileLevel : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::TextAsset* levelFile;
-    PlayLevelLoader* loader;
+    Ref<VeltoEngine::TextAsset> levelFile;
+    Ref<PlayLevelLoader> loader;
     // Whether the loader took the text.
     bool loaded;
 

@@ -1,6 +1,7 @@
 #include "managed/game/level/LevelPiece.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game/level/EditorUndo.h"
@@ -8,7 +9,6 @@
 #include "managed/ui/UIComponentBase.h"
 
 #include <array>
-#include <string>
 
 namespace Game
 {
@@ -23,11 +23,6 @@ constexpr const char* kSnapshotMessage = "LevelPiece: taking piece data";
 constexpr float kSnapshotDelay = 0.01f;
 constexpr float kFillDelay = 0.1f;
 constexpr float kFillDepth = 2.0f;
-
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
 
 ambrel::Object* BoxInt(int32_t value)
 {
@@ -68,11 +63,7 @@ ambrel::Dictionary* MirroredData(ambrel::Dictionary* data, bool negateX)
 // The one operation of ISplineChangedHandler, dispatched on the handler's class.
 void CallOnSplineChanged(Object*, Object* handler, UI::UIEventData*)
 {
-    static const ambrel::Method* const operation = ManagedClassOf<ISplineChangedHandler>()->methods.at(0);
-    const ambrel::Method* m = ambrel::GetVirtualMethod(handler->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    UI::InvokeOrRaise(m, handler, nullptr);
+    ISplineChangedHandler::OnSplineChanged::Call(handler);
 }
 
 UI::HandlerCall* g_SplineChangedCall = nullptr;
@@ -87,7 +78,7 @@ String* PieceModeName(PieceMode mode)
     case PieceMode::Line:
         return ambrel::NewString("Line");
     }
-    return ambrel::NewString(std::to_string(static_cast<int32_t>(mode)).c_str());
+    return ambrel::Concat(static_cast<int32_t>(mode));
 }
 
 void ISplineChangedHandler::Execute(GameObject* target)
@@ -106,9 +97,10 @@ void LevelPiece::Ctor()
 Spline* LevelPiece::RequireSpline()
 {
     // Pieces are restored as soon as they are made, before their Start.
-    if (!Exists(spline))
+    if (!spline)
         spline = GetComponent<Spline>();
-    if (spline == nullptr)
+    // Raised here: callers change the piece before they reach the spline.
+    if (spline.Get() == nullptr)
         RaiseNullReference();
     return spline;
 }
@@ -116,8 +108,6 @@ Spline* LevelPiece::RequireSpline()
 void LevelPiece::Start()
 {
     spline = GetComponent<Spline>();
-    if (spline == nullptr)
-        RaiseNullReference();
     lineMode = spline->get_Interpolation() != SplineInterpolation::Bezier ? PieceMode::Line : PieceMode::Bezier;
     if (!editable)
     {
@@ -173,11 +163,11 @@ void LevelPiece::Mirror(bool negateX)
         // point-handle component copies the mirrored ones back.
         point->handleIn = flip(point->handleIn);
         point->handleOut = flip(point->handleOut);
-        if (auto* handles = point->GetComponent<PointHandleSync>(); Exists(handles))
+        if (Ref<PointHandleSync> handles = point->GetComponent<PointHandleSync>())
         {
-            if (Exists(handles->inMarker))
+            if (handles->inMarker)
                 handles->inMarker->set_localPosition(flip(handles->inMarker->get_localPosition()));
-            if (Exists(handles->outMarker))
+            if (handles->outMarker)
                 handles->outMarker->set_localPosition(flip(handles->outMarker->get_localPosition()));
         }
     }
@@ -203,10 +193,9 @@ void LevelPiece::AddPointHandles(ControlPoint* point, bool copyShowHandles)
 
 void LevelPiece::AddPoint(Vector3 position)
 {
-    const std::string text = "LevelPiece: adding a point at (" + ambrel::FormatSingle(position.x, "F2") + ", " +
-                             ambrel::FormatSingle(position.y, "F2") + ", " + ambrel::FormatSingle(position.z, "F2") +
-                             ")";
-    Debug::Log(ambrel::NewString(text.c_str()));
+    Debug::Log(ambrel::Concat("LevelPiece: adding a point at (", ambrel::FormatSingle(position.x, "F2"), ", ",
+                              ambrel::FormatSingle(position.y, "F2"), ", ", ambrel::FormatSingle(position.z, "F2"),
+                              ")"));
     Spline* s = RequireSpline();
     const Vector3 onPlane{position.x, position.y, 0.0f};
     ControlPoint* segment = nullptr;
@@ -220,11 +209,10 @@ void LevelPiece::AddPoint(Vector3 position)
     NotifySplineChanged();
 }
 
-void LevelPiece::RemovePoint(GameObject* pointObject)
+void LevelPiece::RemovePoint(Ref<GameObject> pointObject)
 {
-    if (pointObject == nullptr)
-        RaiseNullReference();
     auto* point = pointObject->GetComponent<ControlPoint>();
+    // Delete takes the point as it is: a missing one fails here.
     if (point == nullptr)
         RaiseNullReference();
     RequireSpline()->Delete(point, true);
@@ -359,9 +347,7 @@ ambrel::Iterator LevelPiece::SnapshotRoutine()
     ambrel::Dictionary* oldData = savedData;
     co_yield New<WaitForSeconds>(kSnapshotDelay);
     ambrel::Dictionary* newData = ToData();
-    Transform* parent = get_transform()->get_parent();
-    if (parent == nullptr)
-        RaiseNullReference();
+    Ref<Transform> parent = get_transform()->get_parent();
     auto* action = New<PieceDataAction>();
     action->oldData = oldData;
     action->newData = newData;
@@ -371,7 +357,7 @@ ambrel::Iterator LevelPiece::SnapshotRoutine()
 
 void LevelPiece::BuildFill()
 {
-    if (hasFill && !Exists(fillObject))
+    if (hasFill && !fillObject)
     {
         auto* fill = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kFillName));
         fill->get_transform()->SetParent(get_transform()->get_parent());
@@ -401,18 +387,16 @@ ambrel::Iterator LevelPiece::FillRoutine()
         (*uvs)[i] = Vector2{(*vertices)[i].x - c.x, (*vertices)[i].y - c.y};
     mesh->set_uv(uvs);
 
-    if (!Exists(fillObject))
+    if (!fillObject)
     {
         EngineObject::Destroy(mesh);
         co_return;
     }
     // One fill mesh at a time: the one this replaces goes.
-    MeshFilter* filter = fillObject->GetComponent<MeshFilter>();
-    if (filter == nullptr)
-        RaiseNullReference();
+    Ref<MeshFilter> filter = fillObject->GetComponent<MeshFilter>();
     Mesh* previous = filter->get_sharedMesh();
     filter->set_sharedMesh(mesh);
-    if (Exists(previous) && previous != mesh)
+    if (ambrel::IsAlive(previous) && previous != mesh)
         EngineObject::Destroy(previous);
     Transform* fill = fillObject->get_transform();
     Transform* p = fill->get_parent();

@@ -7,12 +7,13 @@
 // reader and writer use: Dictionary, List, boxed Single/Int32 when written,
 // any boxed number when read). After each edit it calls ISplineChangedHandler
 // on the components of its game object.
-#include "managed/kits/curvy/Curvy.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/level/PointHandleSync.h"
+#include "managed/kits/curvy/Curvy.h"
 #include "managed/ui/EventDispatch.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // Stored as a 32-bit integer; the inspector shows the value's name.
@@ -34,6 +36,8 @@ String* PieceModeName(PieceMode mode);
 // Components on a piece's game object that take part in its edits.
 struct ISplineChangedHandler : VeltoEngine::UI::IEventTarget
 {
+    using OnSplineChanged = ambrel::InterfaceMethod<ISplineChangedHandler, "OnSplineChanged", void()>;
+
     // Calls OnSplineChanged on every active and enabled component of the
     // object that implements the interface (in component order).
     static void Execute(VeltoEngine::GameObject* target);
@@ -41,12 +45,12 @@ struct ISplineChangedHandler : VeltoEngine::UI::IEventTarget
 
 struct LevelPiece : VeltoEngine::MonoBehaviour
 {
-    Curvy::Spline* spline;
+    Ref<Curvy::Spline> spline;
     PieceMode lineMode;
     bool editable;
     bool showHandles;
-    VeltoEngine::Material* fillMaterial;
-    VeltoEngine::GameObject* fillObject;
+    Ref<VeltoEngine::Material> fillMaterial;
+    Ref<VeltoEngine::GameObject> fillObject;
     bool hasFill;
     // The piece data taken just before the last mirror (the old side of its undo step).
     ambrel::Dictionary* savedData;
@@ -95,7 +99,7 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     void MirrorY() { Mirror(true); }
     void MirrorX() { Mirror(false); }
     void AddPoint(VeltoEngine::Vector3 position);
-    void RemovePoint(VeltoEngine::GameObject* point);
+    void RemovePoint(Ref<VeltoEngine::GameObject> point);
     bool IsSplineReady();
     void ClearPoints();
     void RefreshSpline();

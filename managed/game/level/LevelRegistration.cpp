@@ -20,7 +20,7 @@ AMBREL_CLASSES(GameLevelPieces)
     DefineEnum<int32_t>(assembly, ns, "PieceMode");
     DefineInterface(assembly, ns, "ISplineChangedHandler")
         .Implements("VeltoEngine.UI", "IEventTarget")
-        .AbstractMethod("OnSplineChanged", TypeRefOf<void>(), {});
+        .Abstract<ISplineChangedHandler::OnSplineChanged>();
 
     DefineClass<LevelPiece>(assembly, ns, "LevelPiece")
         .Parent("VeltoEngine", "MonoBehaviour")

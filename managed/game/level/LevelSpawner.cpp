@@ -34,9 +34,7 @@ void HandController(MonoBehaviour* user, LevelController* controller)
 
 float ToSingle(ambrel::Object* boxed)
 {
-    if (boxed == nullptr)
-        RaiseNullReference();
-    const std::string& type = boxed->klass->name;
+    const std::string& type = Ref<ambrel::Object>(boxed)->klass->name;
     void* v = ambrel::Unbox(boxed);
     if (type == "Double")
         return float(*static_cast<double*>(v));
@@ -53,6 +51,7 @@ float ToSingle(ambrel::Object* boxed)
 float Read(ambrel::Dictionary* data, const char* key)
 {
     ambrel::Object* value = nullptr;
+    // The dictionary look-up takes data as it is.
     if (data == nullptr)
         RaiseNullReference();
     if (!ambrel::DictionaryTryGetValue(data, ambrel::NewString(key), &value))
@@ -79,9 +78,7 @@ void LevelSpawner::Start()
     for (ambrel::List* group : {group1, group2, group3, group4, group5})
         ambrel::ListAdd(groups, group);
 
-    GameSettings* settings = GameSettings::Instance;
-    if (settings == nullptr)
-        RaiseNullReference();
+    Ref<GameSettings> settings = GameSettings::Instance;
     // The chosen level when both halves of the choice are set, else the
     // furthest open one; the last-level record names the level that starts.
     GroupProgress* group = settings->selectedGroup;
@@ -105,7 +102,7 @@ void LevelSpawner::Start()
     GameObject* instance = Instantiate(prefab);
     currentLevelName = instance->get_name();
     LevelController* controller = instance->GetComponentInChildren<LevelController>();
-    if (levelUser != nullptr)
+    if (levelUser.Get() != nullptr)
         HandController(levelUser, controller);
     EventTracker::LevelStarted(currentLevelName);
 }
@@ -121,16 +118,12 @@ void TintColor::Apply()
     static ambrel::String* const main = ambrel::NewString(kMainColorProperty);
     for (int32_t i = 0; spriteRenderers != nullptr && i < spriteRenderers->size; ++i)
     {
-        auto* sprite = static_cast<SpriteRenderer*>(ambrel::ListGet(spriteRenderers, i));
-        if (sprite == nullptr)
-            RaiseNullReference();
+        Ref<SpriteRenderer> sprite = static_cast<SpriteRenderer*>(ambrel::ListGet(spriteRenderers, i));
         sprite->set_color(color);
     }
     for (int32_t i = 0; renderers != nullptr && i < renderers->size; ++i)
     {
-        auto* renderer = static_cast<Renderer*>(ambrel::ListGet(renderers, i));
-        if (renderer == nullptr)
-            RaiseNullReference();
+        Ref<Renderer> renderer = static_cast<Renderer*>(ambrel::ListGet(renderers, i));
         renderer->get_material()->SetColor(main, color);
     }
 }
@@ -159,9 +152,7 @@ void TintColor::FromData(ambrel::Dictionary* data)
 // ---- the aspect switch ------------------------------------------------------------------------------
 void AspectSwitch::Start()
 {
-    Camera* main = Camera::get_main();
-    if (main == nullptr)
-        RaiseNullReference();
+    Ref<Camera> main = Camera::get_main();
     if (main->get_aspect() <= kTallAspect)
         get_gameObject()->SetActive(false);
 }

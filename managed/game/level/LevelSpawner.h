@@ -10,12 +10,14 @@
 
 namespace Game
 {
+using ambrel::Ref;
+
 struct LevelSpawner : VeltoEngine::MonoBehaviour
 {
     // Receives the level's controller in its field of this name.
     static constexpr const char* kLevelControllerField = "level";
 
-    VeltoEngine::MonoBehaviour* levelUser;
+    Ref<VeltoEngine::MonoBehaviour> levelUser;
     ambrel::List* group1; // of String, prefab names in level order
     ambrel::List* group2;
     ambrel::List* group3;

@@ -1,6 +1,7 @@
 #include "managed/game/level/LevelTable.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"
@@ -24,11 +25,6 @@ constexpr const char* kLineSeparator = "\xE2\x80\xA8";
 constexpr const char* kDisplayLineBreak = "\n";
 constexpr const char* kPilcrow = "\xC2\xB6";
 constexpr const char* kShownPilcrow = "\xC2\x85";
-
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 std::string Utf8(String* s)
 {
@@ -156,13 +152,14 @@ String* LevelTable::ResourcePathFor(int32_t language)
     for (char& c : path)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-    return ambrel::NewString((path + kFileSuffix).c_str());
+    return ambrel::Concat(path, kFileSuffix);
 }
 
 void LevelTable::Load()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!Exists(settings))
+    // A destroyed settings object raises too, before anything is loaded.
+    Ref<GameSettings> settings = GameSettings::Instance;
+    if (!settings)
         ambrel::RaiseNullReference();
     textAsset = Resources::Load<TextAsset>(ResourcePathFor(settings->language));
     static String* const refresh = ambrel::NewString(kRefreshMethod);
@@ -170,7 +167,7 @@ void LevelTable::Load()
     table = static_cast<ambrel::ArrayOf<ambrel::List*>*>(ambrel::NewArray(ambrel::ClassOf<ambrel::List>(), kSlots));
     for (int32_t i = 0; i < kSlots; ++i)
         (*table)[size_t(i)] = NewLineList();
-    if (!Exists(textAsset))
+    if (!textAsset)
         ambrel::RaiseNullReference(); // no comments in this language: every slot stays empty
     Parse(textAsset->get_text());
 }
@@ -198,7 +195,7 @@ void LevelTable::Parse(String* text)
                 if (++blockIndex >= kMaxBlocks)
                 {
                     // The rest would go beyond the blocks the table takes.
-                    Debug::LogWarning(ambrel::NewString((kTooManyBlocksText + std::to_string(kMaxBlocks)).c_str()));
+                    Debug::LogWarning(ambrel::Concat(kTooManyBlocksText, kMaxBlocks));
                     return;
                 }
                 block = NewLineList();
@@ -224,7 +221,8 @@ void LevelTable::ParseBlock(String* marker, ambrel::List* block)
         int32_t group = 0, level = 0;
         if (!ParseInt(pieces[0], group) || !ParseInt(pieces[1], level) || Slot(group, level) == nullptr)
         {
-            Debug::LogWarning(ambrel::NewString((std::string(kBadSlotText) + Trim(part)).c_str()));
+            // As C text: the name ends where a NUL of the file would end it.
+            Debug::LogWarning(ambrel::Concat(kBadSlotText, Trim(part).c_str()));
             continue;
         }
         (*table)[size_t((group - 1) * GameSettings::kLevelsPerGroup + (level - 1))] = block;
@@ -255,7 +253,7 @@ void LevelTable::RefreshTargets()
 void LevelTable::SpawnComment()
 {
     for (int32_t i = targets->size - 1; i >= 0; --i)
-        if (!Exists(static_cast<Target*>(ambrel::ListGet(targets, i))))
+        if (!ambrel::IsAlive(static_cast<Target*>(ambrel::ListGet(targets, i))))
             ambrel::ListRemoveAt(targets, i);
     if (targets->size == 0)
         return;
@@ -266,8 +264,8 @@ void LevelTable::SpawnComment()
 
 String* LevelTable::PickLine()
 {
-    GameSettings* settings = GameSettings::Instance;
-    if (!Exists(settings) || settings->selectedGroup == nullptr || settings->selectedLevel == nullptr)
+    Ref<GameSettings> settings = GameSettings::Instance;
+    if (!settings || settings->selectedGroup == nullptr || settings->selectedLevel == nullptr)
         ambrel::RaiseNullReference();
     ambrel::List* lines = Slot(settings->selectedGroup->number, settings->selectedLevel->number);
     if (lines == nullptr || lines->size == 0)
@@ -280,7 +278,8 @@ void BubbleText::ShowText(String* text)
 {
     std::string shown = ReplaceAll(Utf8(text), kLineBreakEscape, kDisplayLineBreak);
     shown = ReplaceAll(shown, kPilcrow, kShownPilcrow);
-    if (!Exists(label))
+    // The label is managed: a destroyed one raises here rather than take the text.
+    if (!label)
         ambrel::RaiseNullReference();
     label->set_text(ambrel::NewString(shown.c_str()));
     get_gameObject()->SetActive(true);
@@ -305,7 +304,7 @@ void CommentBubble::Update()
     Vector3 p = t->get_position();
     p.z = 0.0f;
     t->set_position(p);
-    if (!Exists(target))
+    if (!target)
         Destroy(get_gameObject());
 }
 
@@ -323,27 +322,24 @@ void CommentBubble::OnLanguageChanged(SmartLocalization::LanguageManager*)
 void CommentBubble::ShowText(String* text)
 {
     const Vector3 p = get_transform()->get_position();
-    Camera* camera = Camera::get_main();
-    if (!Exists(camera))
-        ambrel::RaiseNullReference();
+    Ref<Camera> camera = Camera::get_main();
     const float size = camera->get_orthographicSize();
-    BubbleText* holder = p.y < size - 2.0f ? (p.x >= 0.0f ? holderRightLow : holderLeftLow)
-                                          : (p.x >= 0.0f ? holderRightHigh : holderLeftHigh);
-    if (!Exists(holder))
+    Ref<BubbleText> holder = p.y < size - 2.0f ? (p.x >= 0.0f ? holderRightLow : holderLeftLow)
+                                               : (p.x >= 0.0f ? holderRightHigh : holderLeftHigh);
+    if (!holder)
         ambrel::RaiseNullReference();
     holder->ShowText(text);
 }
 
-CommentBubble* CommentBubble::Spawn(GameObject* prefab, String* text, GameObject* target)
+CommentBubble* CommentBubble::Spawn(GameObject* prefab, String* text, Ref<GameObject> target)
 {
-    if (!Exists(target))
+    // Before the text is read or anything is made.
+    if (!target)
         ambrel::RaiseNullReference();
     String* normalized = NormalizeCommentText(text);
     auto* instance = As<GameObject>(
         Instantiate(prefab, target->get_transform()->get_position(), Quaternion::get_identity()));
-    CommentBubble* bubble = instance != nullptr ? instance->GetComponent<CommentBubble>() : nullptr;
-    if (bubble == nullptr)
-        ambrel::RaiseNullReference();
+    Ref<CommentBubble> bubble = instance != nullptr ? instance->GetComponent<CommentBubble>() : nullptr;
     bubble->ShowText(normalized);
     bubble->target = target;
     return bubble;

@@ -27,6 +27,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct CommentBubble;
 
 struct LevelTable : VeltoEngine::MonoBehaviour
@@ -43,9 +44,9 @@ struct LevelTable : VeltoEngine::MonoBehaviour
     static constexpr const char* kBadSlotText = "A comment marker names no level slot: ";
 
     float spawnInterval;
-    VeltoEngine::GameObject* bubblePrefab;
+    Ref<VeltoEngine::GameObject> bubblePrefab;
     ambrel::List* targets; // of Target
-    VeltoEngine::TextAsset* textAsset;
+    Ref<VeltoEngine::TextAsset> textAsset;
     // The slots of group g, level l at (g - 1) * 20 + (l - 1): each a list of
     // lines; slots named on one marker share one list. Null before a load.
     ambrel::ArrayOf<ambrel::List*>* table;
@@ -72,8 +73,8 @@ struct LevelTable : VeltoEngine::MonoBehaviour
 
 struct BubbleText : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::UI::Text* label;
-    VeltoEngine::Camera* viewCamera;
+    Ref<VeltoEngine::UI::Text> label;
+    Ref<VeltoEngine::Camera> viewCamera;
 
     void ShowText(ambrel::String* text);
 };
@@ -81,11 +82,11 @@ struct BubbleText : VeltoEngine::MonoBehaviour
 struct CommentBubble : VeltoEngine::MonoBehaviour
 {
     float lifetime;
-    BubbleText* holderRightLow;
-    BubbleText* holderLeftLow;
-    BubbleText* holderRightHigh;
-    BubbleText* holderLeftHigh;
-    VeltoEngine::GameObject* target;
+    Ref<BubbleText> holderRightLow;
+    Ref<BubbleText> holderLeftLow;
+    Ref<BubbleText> holderRightHigh;
+    Ref<BubbleText> holderLeftHigh;
+    Ref<VeltoEngine::GameObject> target;
     SmartLocalization::ChangeLanguageEventHandler* languageHandler;
 
     void Ctor();
@@ -95,7 +96,8 @@ struct CommentBubble : VeltoEngine::MonoBehaviour
     void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
 
     void ShowText(ambrel::String* text);
-    static CommentBubble* Spawn(VeltoEngine::GameObject* prefab, ambrel::String* text, VeltoEngine::GameObject* target);
+    static CommentBubble* Spawn(VeltoEngine::GameObject* prefab, ambrel::String* text,
+                                Ref<VeltoEngine::GameObject> target);
 };
 
 // The text shown in a bubble: every "\n" escape is a line break, empty

@@ -21,30 +21,16 @@ constexpr const char* kSnapshotRecordedText = "Piece handles: the edit is record
 constexpr float kMarkerDepth = -5.0f;
 constexpr float kMarkerSize = 0.4f;
 
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
-
-template <typename T> T* Required(T* value)
-{
-    if (!Exists(value))
-        RaiseNullReference();
-    return value;
-}
-
 // Primitives come with a 3D collider; the editor's raycaster hits 2D ones,
 // and a 2D collider cannot join a 3D one, so it goes at once.
 void DestroyCollider3D(GameObject* go)
 {
-    if (auto* collider = go->GetComponent<Collider>(); Exists(collider))
+    if (Ref<Collider> collider = go->GetComponent<Collider>())
         EngineObject::DestroyImmediate(collider);
 }
 
-Vector3 OnPlane(PointerEventRecord* eventData)
+Vector3 OnPlane(Ref<PointerEventRecord> eventData)
 {
-    if (eventData == nullptr)
-        RaiseNullReference();
     const Vector3 hit = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     return Vector3{hit.x, hit.y, 0.0f};
 }
@@ -52,7 +38,8 @@ Vector3 OnPlane(PointerEventRecord* eventData)
 // The name of the editor object a component sits under.
 String* EditorObjectName(Component* component)
 {
-    return Required(component->GetComponentInParent<EditorObject>())->get_gameObject()->get_name();
+    Ref<EditorObject> owner = component->GetComponentInParent<EditorObject>();
+    return owner->get_gameObject()->get_name();
 }
 
 void RecordPieceChange(String* objectName, ambrel::Dictionary* oldData, ambrel::Dictionary* newData)
@@ -73,7 +60,7 @@ constexpr Color kMarkerColor{1.0f, 0.85f, 0.2f, 1.0f};
 
 Mesh* MarkerMesh()
 {
-    if (Exists(EditablePoint::markerMesh))
+    if (EditablePoint::markerMesh)
         return EditablePoint::markerMesh;
     Mesh* mesh = New<Mesh>();
     auto* vertices = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 4));
@@ -99,47 +86,47 @@ Mesh* MarkerMesh()
 
 void DressMarker(GameObject* marker)
 {
-    if (auto* filter = marker->GetComponent<MeshFilter>(); Exists(filter))
+    if (Ref<MeshFilter> filter = marker->GetComponent<MeshFilter>())
     {
-        Mesh* mesh = filter->get_sharedMesh();
-        if (!Exists(mesh) || mesh->get_vertexCount() == 0)
+        Ref<Mesh> mesh = filter->get_sharedMesh();
+        if (!mesh || mesh->get_vertexCount() == 0)
             filter->set_sharedMesh(MarkerMesh());
     }
-    if (!Exists(EditablePoint::markerMaterial))
+    if (!EditablePoint::markerMaterial)
     {
         EditablePoint::markerMaterial = nullptr;
-        Shader* shader = Shader::Find(ambrel::NewString(kMarkerShader));
-        if (!Exists(shader))
+        Ref<Shader> shader = Shader::Find(ambrel::NewString(kMarkerShader));
+        if (!shader)
             return;
-        EditablePoint::markerMaterial = New<Material, &Material::CtorWithShader>(shader);
+        EditablePoint::markerMaterial = New<Material, &Material::CtorWithShader>(shader.Get());
         EditablePoint::markerMaterial->set_color(kMarkerColor);
     }
-    auto* renderer = marker->GetComponent<Renderer>();
-    if (!Exists(renderer))
+    Ref<Renderer> renderer = marker->GetComponent<Renderer>();
+    if (!renderer)
         return;
     auto* materials = static_cast<ambrel::ArrayOf<Material*>*>(ambrel::NewArray(ManagedClassOf<Material>(), 1));
     (*materials)[0] = EditablePoint::markerMaterial;
     renderer->set_sharedMaterials(materials);
 }
 
-void SetActiveIfAny(GameObject* go, bool active)
+void SetActiveIfAny(Ref<GameObject> go, bool active)
 {
-    if (Exists(go))
+    if (go)
         go->SetActive(active);
 }
 } // namespace
 
 // ---- EditablePoint ------------------------------------------------------------------------------------
 bool EditablePoint::deleteArmed = false;
-Material* EditablePoint::markerMaterial = nullptr;
-Mesh* EditablePoint::markerMesh = nullptr;
+Ref<Material> EditablePoint::markerMaterial;
+Ref<Mesh> EditablePoint::markerMesh;
 
 namespace
 {
 bool OwnerSelected(Component* component)
 {
-    EditorObject* selected = EditorSelection::GetLiveSelection();
-    return selected != nullptr && EngineObject::op_Equality(selected, component->GetComponentInParent<EditorObject>());
+    Ref<EditorObject> selected = EditorSelection::GetLiveSelection();
+    return selected.Get() != nullptr && selected == component->GetComponentInParent<EditorObject>();
 }
 
 GameObject* ChildNamed(Transform* t, const char* name)
@@ -150,14 +137,14 @@ GameObject* ChildNamed(Transform* t, const char* name)
 
 void SetColliderEnabled(Component* component, bool enabled)
 {
-    if (auto* collider = component->GetComponent<Collider2D>(); Exists(collider))
+    if (Ref<Collider2D> collider = component->GetComponent<Collider2D>())
         collider->set_enabled(enabled);
 }
 } // namespace
 
 void EditablePoint::Start()
 {
-    handlesShown = Required(GetComponentInParent<LevelPiece>())->showHandles;
+    handlesShown = Ref<LevelPiece>(GetComponentInParent<LevelPiece>())->showHandles;
     Transform* t = get_transform();
     inMarkerObject = ChildNamed(t, LevelPiece::kInHandleMarkerName);
     outMarkerObject = ChildNamed(t, LevelPiece::kOutHandleMarkerName);
@@ -171,7 +158,7 @@ void EditablePoint::Start()
 void EditablePoint::CreateMarkers(bool withHandles)
 {
     Transform* t = get_transform();
-    if (!Exists(cubeMarker))
+    if (!cubeMarker)
     {
         // A flat square: the camera looks straight at it, and the cube's
         // box collider is a class the player does not have.
@@ -193,7 +180,10 @@ void EditablePoint::CreateMarkers(bool withHandles)
             DestroyCollider3D(sphere);
             DressMarker(sphere);
             Transform* s = sphere->get_transform();
-            s->SetParent(Required(marker)->get_transform());
+            // A destroyed marker raises as a missing one does.
+            if (!ambrel::IsAlive(marker))
+                RaiseNullReference();
+            s->SetParent(marker->get_transform());
             s->set_localScale(Vector3{kMarkerSize, kMarkerSize, kMarkerSize});
             s->set_localPosition(Vector3{0.0f, 0.0f, kMarkerDepth});
             sphere->AddComponent<HandleMarkerDrag>();
@@ -229,9 +219,9 @@ void EditablePoint::OnEditorDeselected()
 
 void EditablePoint::OnPieceModeChanged(Object* mode)
 {
-    if (Exists(inSphere))
+    if (inSphere)
         EngineObject::Destroy(inSphere);
-    if (Exists(outSphere))
+    if (outSphere)
         EngineObject::Destroy(outSphere);
     const int32_t value = mode != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(mode)) : -1;
     CreateMarkers(value == static_cast<int32_t>(PieceMode::Bezier));
@@ -239,13 +229,13 @@ void EditablePoint::OnPieceModeChanged(Object* mode)
 
 void EditablePoint::Update()
 {
-    if (Exists(cubeMarker))
+    if (cubeMarker)
         cubeMarker->get_transform()->set_rotation(Quaternion::get_identity());
 }
 
 void EditablePoint::HandleBeginDrag(PointerEventRecord*)
 {
-    dragStartData = Required(GetComponentInParent<LevelPiece>())->ToData();
+    dragStartData = Ref<LevelPiece>(GetComponentInParent<LevelPiece>())->ToData();
 }
 
 void EditablePoint::HandleDrag(PointerEventRecord* eventData)
@@ -264,8 +254,11 @@ void EditablePoint::HandlePointerClick(PointerEventRecord*)
     if (!deleteArmed)
         return;
     deleteArmed = false;
-    LevelPiece* piece = Required(GetComponentInParent<LevelPiece>());
-    EditorObject* owner = Required(GetComponentInParent<EditorObject>());
+    Ref<LevelPiece> piece = GetComponentInParent<LevelPiece>();
+    Ref<EditorObject> owner = GetComponentInParent<EditorObject>();
+    // Both are needed before the piece is read or changed.
+    if (piece.Get() == nullptr || owner.Get() == nullptr)
+        RaiseNullReference();
     dragStartData = piece->ToData();
     piece->RemovePoint(get_gameObject());
     // The point goes; the editor object keeps the routine running.
@@ -277,9 +270,10 @@ ambrel::Iterator EditablePoint::SnapshotRoutine(LevelPiece* piece, String* objec
 {
     Debug::Log(ambrel::NewString(kSnapshotStartText));
     co_yield New<WaitForSeconds>(Time::get_fixedDeltaTime());
-    if (!Exists(piece))
-        piece = Required(GetComponentInParent<LevelPiece>());
-    RecordPieceChange(objectName, oldData, piece->ToData());
+    Ref<LevelPiece> edited = piece;
+    if (!edited)
+        edited = GetComponentInParent<LevelPiece>();
+    RecordPieceChange(objectName, oldData, edited->ToData());
 }
 
 // ---- HandleMarkerDrag ---------------------------------------------------------------------------------
@@ -291,18 +285,18 @@ void HandleMarkerDrag::Awake()
 
 void HandleMarkerDrag::Start()
 {
-    if (!Exists(GetComponent<Collider2D>()))
+    if (!ambrel::IsAlive(GetComponent<Collider2D>()))
         get_gameObject()->AddComponent<CircleCollider2D>()->set_radius(kColliderRadius);
 }
 
 void HandleMarkerDrag::HandleBeginDrag(PointerEventRecord*)
 {
-    dragStartData = Required(GetComponentInParent<LevelPiece>())->ToData();
+    dragStartData = Ref<LevelPiece>(GetComponentInParent<LevelPiece>())->ToData();
 }
 
 void HandleMarkerDrag::HandleDrag(PointerEventRecord* eventData)
 {
-    Required(get_transform()->get_parent())->set_position(OnPlane(eventData));
+    Ref<Transform>(get_transform()->get_parent())->set_position(OnPlane(eventData));
 }
 
 void HandleMarkerDrag::HandleEndDrag(PointerEventRecord*)
@@ -315,7 +309,7 @@ ambrel::Iterator HandleMarkerDrag::SnapshotRoutine()
 {
     Debug::Log(ambrel::NewString(kSnapshotStartText));
     co_yield New<WaitForEndOfFrame>();
-    ambrel::Dictionary* newData = Required(GetComponentInParent<LevelPiece>())->ToData();
+    ambrel::Dictionary* newData = Ref<LevelPiece>(GetComponentInParent<LevelPiece>())->ToData();
     RecordPieceChange(EditorObjectName(this), dragStartData, newData);
 }
 } // namespace Game

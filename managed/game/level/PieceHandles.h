@@ -19,6 +19,7 @@ struct Mesh;
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 struct LevelPiece;
@@ -29,19 +30,19 @@ struct EditablePoint : VeltoEngine::MonoBehaviour
     static constexpr float kColliderRadius = 0.4f;
 
     bool handlesShown;
-    VeltoEngine::GameObject* inMarkerObject;
-    VeltoEngine::GameObject* outMarkerObject;
-    VeltoEngine::GameObject* cubeMarker;
+    Ref<VeltoEngine::GameObject> inMarkerObject;
+    Ref<VeltoEngine::GameObject> outMarkerObject;
+    Ref<VeltoEngine::GameObject> cubeMarker;
     ambrel::Dictionary* dragStartData;
-    VeltoEngine::GameObject* inSphere;
-    VeltoEngine::GameObject* outSphere;
+    Ref<VeltoEngine::GameObject> inSphere;
+    Ref<VeltoEngine::GameObject> outSphere;
 
     // Set by the editor's delete-point command; the next click on any
     // editable point consumes it.
     static bool deleteArmed;
     // The markers' look, made once the scene offers its shader, and their square.
-    static VeltoEngine::Material* markerMaterial;
-    static VeltoEngine::Mesh* markerMesh;
+    static Ref<VeltoEngine::Material> markerMaterial;
+    static Ref<VeltoEngine::Mesh> markerMesh;
 
     void Start();
     void Update();

@@ -9,37 +9,33 @@ using namespace VeltoEngine;
 
 void PointHandleSync::Start()
 {
-    auto* piece = GetComponentInParent<LevelPiece>();
-    if (piece == nullptr)
-        RaiseNullReference();
+    Ref<LevelPiece> piece = GetComponentInParent<LevelPiece>();
     handlesShown = piece->showHandles;
     point = GetComponent<Curvy::ControlPoint>();
-    if (point == nullptr)
+    // Raised before the editable point is added, whatever the markers are.
+    if (point.Get() == nullptr)
         RaiseNullReference();
     if (handlesShown)
     {
-        if (inMarker != nullptr)
+        if (inMarker.Get() != nullptr)
             inMarker->set_localPosition(point->get_HandleIn());
-        if (outMarker != nullptr)
+        if (outMarker.Get() != nullptr)
             outMarker->set_localPosition(point->get_HandleOut());
     }
     else
     {
-        if (inMarker != nullptr)
+        if (inMarker.Get() != nullptr)
             inMarker->get_gameObject()->SetActive(false);
-        if (outMarker != nullptr)
+        if (outMarker.Get() != nullptr)
             outMarker->get_gameObject()->SetActive(false);
     }
-    auto* editable = get_gameObject()->AddComponent<EditablePoint>();
-    if (editable == nullptr)
-        RaiseNullReference();
+    Ref<EditablePoint> editable = get_gameObject()->AddComponent<EditablePoint>();
     editable->handlesShown = handlesShown;
 }
 
 void PointHandleSync::Update()
 {
-    if (!handlesShown || !EngineObject::op_Implicit(inMarker) || !EngineObject::op_Implicit(outMarker) ||
-        point == nullptr)
+    if (!handlesShown || !inMarker || !outMarker || point.Get() == nullptr)
         return;
     Vector3 in = inMarker->get_localPosition();
     Vector3 out = outMarker->get_localPosition();

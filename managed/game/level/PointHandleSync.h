@@ -9,11 +9,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
+
 struct PointHandleSync : VeltoEngine::MonoBehaviour
 {
-    Curvy::ControlPoint* point;
-    VeltoEngine::Transform* inMarker;
-    VeltoEngine::Transform* outMarker;
+    Ref<Curvy::ControlPoint> point;
+    Ref<VeltoEngine::Transform> inMarker;
+    Ref<VeltoEngine::Transform> outMarker;
     // The piece's showHandles, taken on start.
     bool handlesShown;
 

@@ -13,19 +13,6 @@ using namespace VeltoEngine;
 
 namespace
 {
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
-
-template <typename T>
-T* Require(T* reference)
-{
-    if (reference == nullptr)
-        RaiseNullReference();
-    return reference;
-}
-
 // World points in the own transform's space: relative to the own position,
 // turned back by the inverse own rotation, z dropped.
 struct LocalFrame
@@ -48,19 +35,19 @@ ambrel::ArrayOf<Vector2>* NewPoints(size_t count)
 // The polygon of the spline's control points. Below two points it is left
 // empty: a new polygon collider holds a default square, which would
 // otherwise stay in the level as an unseen wall or force area.
-void BuildPolygonFromPoints(Transform* own, Curvy::Spline* spline, PolygonCollider2D* polygon)
+void BuildPolygonFromPoints(Transform* own, Ref<Curvy::Spline> spline, Ref<PolygonCollider2D> polygon)
 {
-    const int32_t count = Require(spline)->get_ControlPointCount();
+    const int32_t count = spline->get_ControlPointCount();
     if (count < 2)
     {
-        Require(polygon)->set_pathCount(0);
+        polygon->set_pathCount(0);
         return;
     }
     const LocalFrame frame(own);
     auto* points = NewPoints(count);
     for (int32_t i = 0; i < count; ++i)
         (*points)[i] = frame(spline->GetControlPoint(i)->get_transform()->get_position());
-    Require(polygon)->set_points(points);
+    polygon->set_points(points);
 }
 } // namespace
 
@@ -70,12 +57,12 @@ void SplinePolygonCollider::Awake()
     polygon = get_gameObject()->AddComponent<PolygonCollider2D>();
     polygon->set_pathCount(0); // no default square until the spline's points arrive
     polygon->set_isTrigger(isTrigger);
-    piece = Require(spline)->GetComponent<LevelPiece>();
+    piece = spline->GetComponent<LevelPiece>();
 }
 
 void SplinePolygonCollider::Update()
 {
-    if (!Require(piece)->IsSplineReady() || built)
+    if (!piece->IsSplineReady() || built)
         return;
     built = true;
     BuildPolygonFromPoints(get_transform(), spline, polygon);
@@ -118,25 +105,25 @@ void SplineForceArea::Awake()
     auto* effector = get_gameObject()->AddComponent<AreaEffector2D>();
     effector->set_useGlobalAngle(false);
     SetPush(effector, forceAngle, forceStrength);
-    piece = Require(spline)->GetComponent<LevelPiece>();
+    piece = spline->GetComponent<LevelPiece>();
 }
 
 void SplineForceArea::Update()
 {
     const Vector3 push = Quaternion::Euler(0.0f, 0.0f, 360.0f - forceAngle) * Vector3{0.0f, 1.0f, 0.0f};
     Debug::DrawRay(get_transform()->get_position(), push);
-    if (!Require(piece)->IsSplineReady() || built)
+    if (!piece->IsSplineReady() || built)
         return;
     built = true;
     BuildPolygonFromPoints(get_transform(), spline, polygon);
 
     // A piece without points yet (a force area just placed in the editor)
     // has no fill to tint.
-    GameObject* fill = piece->fillObject;
-    if (!Exists(fill))
+    Ref<GameObject> fill = piece->fillObject;
+    if (!fill)
         return;
-    Renderer* renderer = Require(fill->GetComponent<Renderer>());
-    Material* material = Require(renderer->get_material());
+    Ref<Renderer> renderer = fill->GetComponent<Renderer>();
+    Ref<Material> material = renderer->get_material();
     material->SetFloat(ambrel::NewString(kAngleProperty), TintAngle(forceAngle));
     material->SetColor(ambrel::NewString(kColorProperty), areaColor);
 }
@@ -156,7 +143,7 @@ void SplineForceArea::LoadProperties(ambrel::Dictionary* data)
     areaColor.a = PieceData::ToSingleViaDecimal(PieceData::Get(data, kAlphaKey));
     // A level file's area is loaded after it woke: its effector pushes the
     // loaded way, not the prefab's.
-    if (auto* effector = GetComponent<AreaEffector2D>(); Exists(effector))
+    if (Ref<AreaEffector2D> effector = GetComponent<AreaEffector2D>())
         SetPush(effector, forceAngle, forceStrength);
 }
 
@@ -169,14 +156,14 @@ void SplineEdgeCollider::Awake()
 
 void SplineEdgeCollider::Update()
 {
-    ambrel::ArrayOf<Vector3>* approximation = Require(spline)->GetApproximation(false);
+    ambrel::ArrayOf<Vector3>* approximation = spline->GetApproximation(false);
     if (approximation->length < 2)
         return;
     const LocalFrame frame(get_transform());
     auto* points = NewPoints(approximation->length);
     for (size_t i = 0; i < approximation->length; ++i)
         (*points)[i] = frame((*approximation)[i]);
-    Require(edge)->set_points(points);
+    edge->set_points(points);
     built = true;
 }
 
@@ -189,9 +176,9 @@ void EdgeBetweenPoints::Awake()
 void EdgeBetweenPoints::Update()
 {
     auto* points = NewPoints(2);
-    (*points)[0] = Vector2(Require(pointA)->get_localPosition());
-    (*points)[1] = Vector2(Require(pointB)->get_localPosition());
-    Require(edge)->set_points(points);
+    (*points)[0] = Vector2(pointA->get_localPosition());
+    (*points)[1] = Vector2(pointB->get_localPosition());
+    edge->set_points(points);
 }
 
 // ---- LinkQuad ---------------------------------------------------------------------------------
@@ -206,9 +193,8 @@ void LinkQuad::Update()
 
 void LinkQuad::BuildQuad()
 {
-    Require(link);
-    const Vector3 a = Require(link->pointA)->get_position();
-    const Vector3 b = Require(link->pointB)->get_position();
+    const Vector3 a = link->pointA->get_position();
+    const Vector3 b = link->pointB->get_position();
     Transform* own = get_transform();
     const Vector3 p = own->get_position();
     const float h = width / 2.0f / own->get_lossyScale().x;
@@ -245,10 +231,10 @@ void LinkQuad::BuildQuad()
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
 
-    MeshFilter* filter = Require(meshFilter);
+    Ref<MeshFilter> filter = meshFilter;
     Mesh* previous = filter->get_sharedMesh();
     filter->set_mesh(mesh);
-    if (Exists(previous) && previous != mesh)
+    if (ambrel::IsAlive(previous) && previous != mesh)
         EngineObject::Destroy(previous);
 }
 } // namespace Game

@@ -16,12 +16,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct SplinePolygonCollider : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::PolygonCollider2D* polygon;
-    Curvy::Spline* spline;
+    Ref<VeltoEngine::PolygonCollider2D> polygon;
+    Ref<Curvy::Spline> spline;
     bool isTrigger;
-    LevelPiece* piece;
+    Ref<LevelPiece> piece;
     bool built;
 
     void Awake();
@@ -31,13 +32,13 @@ struct SplinePolygonCollider : VeltoEngine::MonoBehaviour
 
 struct SplineForceArea : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::PolygonCollider2D* polygon;
-    Curvy::Spline* spline;
+    Ref<VeltoEngine::PolygonCollider2D> polygon;
+    Ref<Curvy::Spline> spline;
     VeltoEngine::Color areaColor;
     // Degrees clockwise from straight up (0 up, 90 right).
     float forceAngle;
     float forceStrength;
-    LevelPiece* piece;
+    Ref<LevelPiece> piece;
     bool built;
 
     // Keys of LoadProperties: the level file's shaded sub-object (angle,
@@ -69,9 +70,9 @@ struct SplineForceArea : VeltoEngine::MonoBehaviour
 
 struct SplineEdgeCollider : VeltoEngine::MonoBehaviour
 {
-    Curvy::Spline* spline;
-    VeltoEngine::PhysicsMaterial2D* edgeMaterial;
-    VeltoEngine::EdgeCollider2D* edge;
+    Ref<Curvy::Spline> spline;
+    Ref<VeltoEngine::PhysicsMaterial2D> edgeMaterial;
+    Ref<VeltoEngine::EdgeCollider2D> edge;
     bool built;
 
     void Awake();
@@ -81,9 +82,9 @@ struct SplineEdgeCollider : VeltoEngine::MonoBehaviour
 
 struct EdgeBetweenPoints : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Transform* pointA;
-    VeltoEngine::Transform* pointB;
-    VeltoEngine::EdgeCollider2D* edge;
+    Ref<VeltoEngine::Transform> pointA;
+    Ref<VeltoEngine::Transform> pointB;
+    Ref<VeltoEngine::EdgeCollider2D> edge;
 
     void Awake();
     void Update();
@@ -91,8 +92,8 @@ struct EdgeBetweenPoints : VeltoEngine::MonoBehaviour
 
 struct LinkQuad : VeltoEngine::MonoBehaviour
 {
-    EdgeBetweenPoints* link;
-    VeltoEngine::MeshFilter* meshFilter;
+    Ref<EdgeBetweenPoints> link;
+    Ref<VeltoEngine::MeshFilter> meshFilter;
     float width;
     VeltoEngine::Color32 colorA;
     VeltoEngine::Color32 colorB;

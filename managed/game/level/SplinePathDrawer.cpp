@@ -66,7 +66,7 @@ void SplinePathDrawer::Start()
 
     for (Curvy::SplineBase* element : *splines)
     {
-        if (!EngineObject::op_Implicit(element))
+        if (!ambrel::IsAlive(element))
             continue;
         auto* line = New<Vectrosity::VectorLine>(ambrel::NewString(kLineName), element->GetApproximation(),
                                                   lineMaterial, kLineWidth, Vectrosity::LineType::Continuous,
@@ -79,7 +79,7 @@ void SplinePathDrawer::Start()
 
 void SplinePathDrawer::EnsureLineMaterial()
 {
-    if (EngineObject::op_Implicit(lineMaterial))
+    if (lineMaterial)
         return;
     lineMaterial = New<Material, &Material::CtorWithContents>(ambrel::NewString(kLineShaderSource));
     lineMaterial->set_hideFlags(static_cast<HideFlags>(kHiddenFlags));
@@ -93,7 +93,7 @@ void SplinePathDrawer::OnRenderObject()
         return;
     for (Curvy::SplineBase* element : *splines)
     {
-        if (!EngineObject::op_Implicit(element))
+        if (!ambrel::IsAlive(element))
             continue;
         if (element->IsSpline())
         {
@@ -108,9 +108,9 @@ void SplinePathDrawer::OnRenderObject()
     }
 }
 
-void SplinePathDrawer::DrawSplineHandles(Curvy::Spline* spline)
+void SplinePathDrawer::DrawSplineHandles(Ref<Curvy::Spline> spline)
 {
-    if (!EngineObject::op_Implicit(spline) || !spline->get_IsInitialized())
+    if (!spline || !spline->get_IsInitialized())
         return;
     EnsureLineMaterial();
     lineMaterial->SetPass(0);
@@ -123,13 +123,13 @@ void SplinePathDrawer::DrawSplineHandles(Curvy::Spline* spline)
     Transform* parent = spline->get_transform()->get_parent();
     if (parent == nullptr)
         return;
-    EditorObject* owner = parent->get_gameObject()->GetComponent<EditorObject>();
-    if (!EngineObject::op_Equality(owner, selected))
+    Ref<EditorObject> owner = parent->get_gameObject()->GetComponent<EditorObject>();
+    if (owner != selected)
         return;
 
     ambrel::ArrayOf<Curvy::ControlPoint*>* points = spline->GetComponentsInChildren<Curvy::ControlPoint>();
-    auto* piece = selected->GetComponentInChildren<LevelPiece>();
-    if (!EngineObject::op_Implicit(piece) || !piece->showHandles)
+    Ref<LevelPiece> piece = selected->GetComponentInChildren<LevelPiece>();
+    if (!piece || !piece->showHandles)
         return;
 
     const Color yellow{1.0f, 0.92156863f, 0.015686275f, 1.0f};

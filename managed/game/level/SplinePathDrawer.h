@@ -10,11 +10,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
+
 struct SplinePathDrawer : VeltoEngine::MonoBehaviour
 {
     bool drawHandles;
     ambrel::ArrayOf<Curvy::SplineBase*>* splines;
-    VeltoEngine::Material* lineMaterial;
+    Ref<VeltoEngine::Material> lineMaterial;
     ambrel::List* lines; // of Vectrosity.VectorLine
 
     static constexpr const char* kLineName = "SplinePath";
@@ -27,7 +29,7 @@ struct SplinePathDrawer : VeltoEngine::MonoBehaviour
     void Start();
     void OnRenderObject();
     void EnsureLineMaterial();
-    void DrawSplineHandles(Curvy::Spline* spline);
+    void DrawSplineHandles(Ref<Curvy::Spline> spline);
 };
 } // namespace Game
 

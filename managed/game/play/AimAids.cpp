@@ -20,19 +20,15 @@ namespace
 
 template <typename T> T& At(ambrel::ArrayOf<T>* array, int32_t i)
 {
-    if (array == nullptr)
-        RaiseNullReference();
-    if (i < 0 || static_cast<uintptr_t>(i) >= array->length)
+    Ref<ambrel::ArrayOf<T>> checked = array;
+    if (i < 0 || static_cast<uintptr_t>(i) >= checked->length)
         RaiseIndexOutOfRange();
-    return (*array)[static_cast<size_t>(i)];
+    return (*checked)[static_cast<size_t>(i)];
 }
 
-GameObject* Dot(ambrel::ArrayOf<GameObject*>* dots, int32_t i)
+Ref<GameObject> Dot(ambrel::ArrayOf<GameObject*>* dots, int32_t i)
 {
-    GameObject* dot = At(dots, i);
-    if (dot == nullptr)
-        RaiseNullReference();
-    return dot;
+    return At(dots, i);
 }
 } // namespace
 
@@ -54,9 +50,8 @@ void AimDots::Start()
     dots = static_cast<ambrel::ArrayOf<GameObject*>*>(ambrel::NewArray(ManagedClassOf<GameObject>(), uintptr_t(n)));
     spacing = static_cast<ambrel::ArrayOf<float>*>(
         ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "Single"), uintptr_t(n)));
-    if (dotSprites == nullptr)
-        RaiseNullReference();
-    const int32_t m = dotSprites->size;
+    Ref<ambrel::List> sprites = dotSprites;
+    const int32_t m = sprites->size;
     if (m == 0)
         ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "DivideByZeroException",
                                            "Attempted to divide by zero."));
@@ -65,12 +60,10 @@ void AimDots::Start()
     float sum = 0.0f;
     for (int32_t i = 0; i < n; ++i)
     {
-        GameObject* dot = Instantiate(dotPrefab);
+        GameObject* dot = Instantiate(dotPrefab.Get());
         dot->get_transform()->set_parent(get_transform());
         dot->get_transform()->set_localPosition(Vector3::get_zero());
-        auto* renderer = CastTo<SpriteRenderer>(dot->GetComponentInChildren(TypeOf<SpriteRenderer>()));
-        if (renderer == nullptr)
-            RaiseNullReference();
+        Ref<SpriteRenderer> renderer = CastTo<SpriteRenderer>(dot->GetComponentInChildren(TypeOf<SpriteRenderer>()));
         renderer->set_sprite(static_cast<Sprite*>(ambrel::ListGet(dotSprites, i / run)));
         dot->SetActive(false);
         (*dots)[size_t(i)] = dot;
@@ -82,8 +75,6 @@ void AimDots::Start()
 
 void AimDots::Update()
 {
-    if (thrownBody == nullptr)
-        RaiseNullReference();
     if (thrownBody->aiming && thrownBody->pull.get_magnitude() > ThrownBody::kMinPull)
         ShowDots();
     else
@@ -108,7 +99,7 @@ void AimDots::ShowDots()
     int32_t last = 0;
     for (int32_t k = 1; k < n; ++k)
     {
-        GameObject* dot = Dot(dots, k);
+        Ref<GameObject> dot = Dot(dots, k);
         if (!hasHit || hit.m_Distance >= d + startOffset)
         {
             dot->SetActive(true);
@@ -131,7 +122,7 @@ void AimDots::ShowDots()
     float bent = 0.0f;
     for (int32_t j = last + 1; j < n; ++j)
     {
-        GameObject* dot = Dot(dots, j);
+        Ref<GameObject> dot = Dot(dots, j);
         dot->SetActive(true);
         bent += spacingScale * At(spacing, j);
         dot->get_transform()->set_position(wall + Vector3(reflected * bent));
@@ -149,8 +140,6 @@ void AimDots::HideDots()
 // ---- AimArrow -------------------------------------------------------------------------------------
 void AimArrow::Update()
 {
-    if (thrownBody == nullptr || arrowImage == nullptr)
-        RaiseNullReference();
     if (thrownBody->aiming)
     {
         arrowImage->set_enabled(true);

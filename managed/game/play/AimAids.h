@@ -11,12 +11,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct ThrownBody;
 
 struct AimDots : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* thrownBody;
-    VeltoEngine::GameObject* dotPrefab; // one dot; a SpriteRenderer on itself or a child
+    Ref<ThrownBody> thrownBody;
+    Ref<VeltoEngine::GameObject> dotPrefab; // one dot; a SpriteRenderer on itself or a child
     float previewLength;                // length of the row and of the ray
     int32_t dotCount;                   // at least 1
     float depthOffset;                  // z offset of the dots before the bend
@@ -36,8 +37,8 @@ struct AimDots : VeltoEngine::MonoBehaviour
 
 struct AimArrow : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* thrownBody;
-    VeltoEngine::UI::Image* arrowImage;
+    Ref<ThrownBody> thrownBody;
+    Ref<VeltoEngine::UI::Image> arrowImage;
 
     void Update();
 };

@@ -1,6 +1,7 @@
 #include "managed/game/play/BodyFace.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/tween/TweenBase.h"
@@ -10,8 +11,6 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/ui/UIComponentBase.h"
-
-#include <string>
 
 namespace Game
 {
@@ -24,30 +23,20 @@ constexpr int32_t kExpressionShape = 1;
 constexpr int32_t kBlinkShape = 0;
 constexpr int32_t kMouthShape = 1;
 
-bool Live(EngineObject* o)
+float Evaluate(Ref<AnimationCurve> curve, float t)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-template <typename T> T* Require(T* o)
-{
-    if (o == nullptr)
-        RaiseNullReference();
-    return o;
-}
-
-float Evaluate(AnimationCurve* curve, float t)
-{
-    return Require(curve)->Evaluate(t);
+    return curve->Evaluate(t);
 }
 
 // The body this face belongs to: the one set in the scene while it lives,
 // else the first among the object and its parents (null when there is none).
-ThrownBody* FindBody(Component* self, ThrownBody*& cached)
+Ref<ThrownBody> FindBody(Component* self, Ref<ThrownBody>& cached)
 {
-    if (!Live(cached))
+    if (!cached)
         cached = self->GetComponentInParent<ThrownBody>();
-    return Live(cached) ? cached : nullptr;
+    if (cached)
+        return cached;
+    return nullptr;
 }
 
 Tween::TweenCallback* Callback(Object* target, const char* method)
@@ -63,22 +52,24 @@ void StartTimer(EngineObject* target, float seconds, Object* owner, const char* 
 {
     auto* parameters = New<Tween::TweenParameters>();
     parameters->SetOnUpdate(Callback(owner, onUpdate));
-    auto* timer = New<Tween::Tweener>(static_cast<Object*>(Require(target)), seconds, parameters,
-                                      Callback(owner, onComplete));
+    // The tweener takes its target as it is: a timer without one fails here.
+    if (target == nullptr)
+        RaiseNullReference();
+    auto* timer = New<Tween::Tweener>(static_cast<Object*>(target), seconds, parameters, Callback(owner, onComplete));
     Tween::TweenEngine::Add(timer);
     timer->Play();
 }
 
-float NormalizedTime(Tween::TweenBase* tween)
+float NormalizedTime(Ref<Tween::TweenBase> tween)
 {
-    return Require(tween)->elapsed / tween->duration;
+    return tween->elapsed / tween->duration;
 }
 } // namespace
 
 // ---- ImpactSquash ---------------------------------------------------------------------------------
 void ImpactSquash::OnCollisionEnter2D(Collision2D* collision)
 {
-    ambrel::ArrayOf<ContactPoint2D>* contacts = Require(collision)->get_contacts();
+    ambrel::ArrayOf<ContactPoint2D>* contacts = Ref<Collision2D>(collision)->get_contacts();
     // A contact message always has a point; without one there is nowhere to squash.
     if (contacts == nullptr || contacts->length == 0)
         return;
@@ -92,14 +83,15 @@ void ImpactSquash::OnCollisionEnter2D(Collision2D* collision)
     const float count = float(contacts->length);
     point = point / count;
     normal = (normal / count).get_normalized();
-    Require(pivot)->set_rotation(Quaternion::FromToRotation(get_transform()->get_up(), Vector3(normal)));
+    pivot->set_rotation(Quaternion::FromToRotation(get_transform()->get_up(), Vector3(normal)));
     SetPivot(Vector3{point.x, point.y, 0.0f}, kSquashScale);
 }
 
 void ImpactSquash::SetPivot(Vector3 point, Vector3 scale)
 {
-    Require(pivot);
-    Require(visual);
+    // Both are needed before the pivot moves.
+    if (pivot.Get() == nullptr || visual.Get() == nullptr)
+        RaiseNullReference();
     // A squash that starts while an earlier one still holds starts from the
     // unscaled pivot: the flattened pivot (z scale 0) has no inverse through
     // which the visual could keep its place.
@@ -112,8 +104,8 @@ void ImpactSquash::SetPivot(Vector3 point, Vector3 scale)
 
 void ImpactSquash::ResetPivot()
 {
-    Require(visual)->set_localPosition(Vector3::get_zero());
-    Require(pivot)->set_localScale(Vector3::get_one());
+    visual->set_localPosition(Vector3::get_zero());
+    pivot->set_localScale(Vector3::get_one());
     pivot->set_localPosition(Vector3::get_zero());
 }
 
@@ -127,14 +119,14 @@ void FaceStretch::Ctor()
 
 void FaceStretch::Awake()
 {
-    if (!Live(face))
+    if (!face)
         face = GetComponent<SkinnedMeshRenderer>();
 }
 
 void FaceStretch::Update()
 {
-    ThrownBody* body = FindBody(this, thrownBody);
-    if (body == nullptr)
+    Ref<ThrownBody> body = FindBody(this, thrownBody);
+    if (!body)
         return;
     float amount;
     if (body->aiming)
@@ -148,7 +140,7 @@ void FaceStretch::Update()
         amount = Mathf::Lerp(stretch, 0.0f, relaxRate);
     }
     stretch = amount;
-    Require(face)->SetBlendShapeWeight(kStretchShape, Evaluate(stretchCurve, amount) * stretchWeight);
+    face->SetBlendShapeWeight(kStretchShape, Evaluate(stretchCurve, amount) * stretchWeight);
 }
 
 void FaceStretch::PlayExpression()
@@ -158,12 +150,12 @@ void FaceStretch::PlayExpression()
 
 void FaceStretch::OnExpressionUpdate(Tween::TweenBase* tween)
 {
-    Require(face)->SetBlendShapeWeight(kExpressionShape, Evaluate(expressionCurve, NormalizedTime(tween)) * 100.0f);
+    face->SetBlendShapeWeight(kExpressionShape, Evaluate(expressionCurve, NormalizedTime(tween)) * 100.0f);
 }
 
 void FaceStretch::OnExpressionComplete(Tween::TweenBase* tween)
 {
-    Require(face)->SetBlendShapeWeight(kExpressionShape, 0.0f);
+    face->SetBlendShapeWeight(kExpressionShape, 0.0f);
     Tween::TweenEngine::Remove(tween);
 }
 
@@ -188,11 +180,11 @@ void BlinkFace::ScheduleBlink()
 
 void BlinkFace::Update()
 {
-    ThrownBody* body = FindBody(this, thrownBody);
-    if (body == nullptr)
+    Ref<ThrownBody> body = FindBody(this, thrownBody);
+    if (!body)
         return;
     const float mouth = body->aiming ? body->pull.get_magnitude() / body->maxPull * 100.0f : 0.0f;
-    Require(face)->SetBlendShapeWeight(kMouthShape, mouth);
+    face->SetBlendShapeWeight(kMouthShape, mouth);
     // The face keeps its size when the body is scaled.
     get_transform()->set_localScale(Vector3::get_one() / body->get_transform()->get_localScale().x);
 }
@@ -204,12 +196,12 @@ void BlinkFace::Blink()
 
 void BlinkFace::OnBlinkUpdate(Tween::TweenBase* tween)
 {
-    Require(face)->SetBlendShapeWeight(kBlinkShape, Evaluate(blinkCurve, NormalizedTime(tween)) * 100.0f);
+    face->SetBlendShapeWeight(kBlinkShape, Evaluate(blinkCurve, NormalizedTime(tween)) * 100.0f);
 }
 
 void BlinkFace::OnBlinkComplete(Tween::TweenBase* tween)
 {
-    Require(face)->SetBlendShapeWeight(kBlinkShape, 0.0f);
+    face->SetBlendShapeWeight(kBlinkShape, 0.0f);
     Tween::TweenEngine::Remove(tween);
     ScheduleBlink();
 }
@@ -223,29 +215,32 @@ void LookOffsets::Ctor()
 
 void LookOffsets::Start()
 {
-    const uintptr_t n = Require(parts)->length;
+    Ref<ambrel::ArrayOf<Transform*>> all = parts;
+    const uintptr_t n = all->length;
     basePositions = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), n));
     for (uintptr_t i = 0; i < n; ++i)
-        (*basePositions)[i] = Require((*parts)[i])->get_localPosition();
+        (*basePositions)[i] = Ref<Transform>((*all)[i])->get_localPosition();
 }
 
 void LookOffsets::Update()
 {
-    ThrownBody* body = Require(thrownBody);
-    const uintptr_t n = Require(parts)->length;
-    if (Require(basePositions)->length < n)
+    const bool aiming = thrownBody->aiming;
+    Ref<ambrel::ArrayOf<Transform*>> all = parts;
+    const uintptr_t n = all->length;
+    Ref<ambrel::ArrayOf<Vector3>> bases = basePositions;
+    if (bases->length < n)
         ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",
                                            "Index was outside the bounds of the array."));
-    if (!body->aiming)
+    if (!aiming)
     {
         for (uintptr_t i = 0; i < n; ++i)
-            Require((*parts)[i])->set_localPosition((*basePositions)[i]);
+            Ref<Transform>((*all)[i])->set_localPosition((*bases)[i]);
         return;
     }
-    const Vector3 pull = body->pull;
+    const Vector3 pull = thrownBody->pull;
     for (uintptr_t i = 0; i < n; ++i)
     {
-        Transform* part = Require((*parts)[i]);
+        Ref<Transform> part = (*all)[i];
         const float angle = Vector3::Angle(pull, part->get_right());
         float f = Mathf::Clamp01((angleRange - angle) * (1.0f / angleRange));
         f = Evaluate(falloffCurve, f);
@@ -255,12 +250,11 @@ void LookOffsets::Update()
             continue;
         }
         const Vector3 offset = pull * f * offsetScale;
-        const Vector3 local = Require(part->get_parent())->get_worldToLocalMatrix().MultiplyVector(offset);
-        part->set_localPosition((*basePositions)[i] - local);
+        Ref<Transform> parent = part->get_parent();
+        const Vector3 local = parent->get_worldToLocalMatrix().MultiplyVector(offset);
+        part->set_localPosition((*bases)[i] - local);
         // Shows in the hierarchy how strongly each part follows.
-        const std::string name = "Look " + ambrel::FormatInt64(int64_t(i), "00") + " : " +
-                                 ambrel::FormatSingle(f, "");
-        part->get_gameObject()->set_name(ambrel::NewString(name.c_str()));
+        part->get_gameObject()->set_name(ambrel::Concat("Look ", ambrel::FormatInt64(int64_t(i), "00"), " : ", f));
     }
 }
 } // namespace Game

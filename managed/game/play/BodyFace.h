@@ -18,6 +18,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct ThrownBody;
 
 struct ImpactSquash : VeltoEngine::MonoBehaviour
@@ -25,9 +26,9 @@ struct ImpactSquash : VeltoEngine::MonoBehaviour
     // The squash: wider along the contact, flatter across it (z flattened too).
     static constexpr VeltoEngine::Vector3 kSquashScale{1.3f, 0.8f, 0.0f};
 
-    VeltoEngine::Transform* visual;
-    VeltoEngine::Transform* pivot;
-    ThrownBody* thrownBody;
+    Ref<VeltoEngine::Transform> visual;
+    Ref<VeltoEngine::Transform> pivot;
+    Ref<ThrownBody> thrownBody;
 
     void OnCollisionEnter2D(VeltoEngine::Collision2D* collision);
     void OnCollisionExit2D() { ResetPivot(); }
@@ -41,12 +42,12 @@ struct ImpactSquash : VeltoEngine::MonoBehaviour
 
 struct FaceStretch : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* thrownBody;
-    VeltoEngine::SkinnedMeshRenderer* face;
+    Ref<ThrownBody> thrownBody;
+    Ref<VeltoEngine::SkinnedMeshRenderer> face;
     float stretchWeight;
     float relaxRate;
-    VeltoEngine::AnimationCurve* expressionCurve; // weight / 100 over normalized time
-    VeltoEngine::AnimationCurve* stretchCurve;    // weight / stretchWeight over the stretch 0..1
+    Ref<VeltoEngine::AnimationCurve> expressionCurve; // weight / 100 over normalized time
+    Ref<VeltoEngine::AnimationCurve> stretchCurve;    // weight / stretchWeight over the stretch 0..1
     float expressionDuration;
     float stretch;
 
@@ -60,12 +61,12 @@ struct FaceStretch : VeltoEngine::MonoBehaviour
 
 struct BlinkFace : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* thrownBody;
-    VeltoEngine::SkinnedMeshRenderer* face;
+    Ref<ThrownBody> thrownBody;
+    Ref<VeltoEngine::SkinnedMeshRenderer> face;
     float minBlinkInterval;
     float maxBlinkInterval;
     float blinkDuration;
-    VeltoEngine::AnimationCurve* blinkCurve; // weight / 100 over normalized time
+    Ref<VeltoEngine::AnimationCurve> blinkCurve; // weight / 100 over normalized time
 
     void Ctor();
     void Start();
@@ -78,9 +79,9 @@ struct BlinkFace : VeltoEngine::MonoBehaviour
 
 struct LookOffsets : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* thrownBody;
+    Ref<ThrownBody> thrownBody;
     float offsetScale;
-    VeltoEngine::AnimationCurve* falloffCurve; // over 0..1
+    Ref<VeltoEngine::AnimationCurve> falloffCurve; // over 0..1
     ambrel::ArrayOf<VeltoEngine::Transform*>* parts;
     ambrel::ArrayOf<VeltoEngine::Vector3>* basePositions;
     float angleRange; // degrees

@@ -1,11 +1,11 @@
 #include "managed/game/play/LevelController.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/play/LevelScreens.h"
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -18,14 +18,9 @@ using namespace VeltoEngine;
 
 namespace
 {
-bool Exists(EngineObject* o)
+void Deactivate(Ref<GameObject> go)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-void Deactivate(GameObject* go)
-{
-    if (Exists(go))
+    if (go)
         go->SetActive(false);
 }
 
@@ -58,9 +53,9 @@ void LevelController::Awake()
 {
     SetDownwardGravity();
     endScreen = FindObjectOfType<LevelEndScreen>();
-    if (Exists(endScreen))
+    if (endScreen)
         endScreen->get_gameObject()->SetActive(false);
-    if (Exists(character))
+    if (character)
         character->SetActive(true);
 }
 
@@ -87,12 +82,12 @@ GameObject* LevelController::Spawn(Vector3 position)
         clone->GetComponent<Rigidbody2D>()->set_gravityScale(gravityScale);
         clone->throwForce = throwForce;
         // Shared assets: the walls that use them change too.
-        if (Exists(secondMaterial))
+        if (secondMaterial)
         {
             secondMaterial->set_friction(secondFriction);
             secondMaterial->set_bounciness(secondBounciness);
         }
-        if (Exists(firstMaterial))
+        if (firstMaterial)
         {
             firstMaterial->set_friction(firstFriction);
             firstMaterial->set_bounciness(firstBounciness);
@@ -103,17 +98,15 @@ GameObject* LevelController::Spawn(Vector3 position)
 
 void LevelController::Update()
 {
-    if (characterAnimator == nullptr)
+    if (characterAnimator.Get() == nullptr)
     {
-        if (character == nullptr)
-            RaiseNullReference();
         characterAnimator = character->GetComponent<Animator>();
         // A character without an animator is a null reference of the
         // script, each frame, as any member call on nothing.
-        if (characterAnimator == nullptr)
+        if (characterAnimator.Get() == nullptr)
             RaiseNullReference();
     }
-    if (Exists(currentBody))
+    if (currentBody)
     {
         ThrownBody* body = currentBody->GetComponent<ThrownBody>();
         if (body != nullptr && body->thrown)
@@ -133,7 +126,7 @@ void LevelController::Update()
         --throwsLeft;
         spent = true;
     }
-    else if (GameSettings* settings = GameSettings::Instance; Exists(settings) && settings->extraThrows >= 1)
+    else if (Ref<GameSettings> settings = GameSettings::Instance; settings && settings->extraThrows >= 1)
     {
         --settings->extraThrows;
         settings->Save();
@@ -151,12 +144,12 @@ void LevelController::Win()
         return;
     playing = false;
     Deactivate(hideAtStartB);
-    if (Exists(endScreen))
+    if (endScreen)
     {
         endScreen->get_gameObject()->SetActive(true);
         endScreen->ShowWon(throwsLeft);
     }
-    if (Exists(currentBody))
+    if (currentBody)
     {
         if (auto* body = currentBody->GetComponent<ThrownBody>())
             body->set_enabled(false);
@@ -171,12 +164,12 @@ void LevelController::Lose()
         return;
     playing = false;
     Deactivate(hideAtStartB);
-    if (Exists(endScreen))
+    if (endScreen)
     {
         endScreen->get_gameObject()->SetActive(true);
         endScreen->ShowLost();
     }
-    if (Exists(currentBody))
+    if (currentBody)
     {
         if (auto* rigidbody = currentBody->GetComponent<Rigidbody2D>())
             rigidbody->Sleep();
@@ -195,7 +188,7 @@ void LevelController::RegisterBody(GameObject* body)
 void LevelController::UnregisterBody(GameObject* body)
 {
     for (int32_t i = 0; i < bodies->size; ++i)
-        if (EngineObject::op_Equality(static_cast<GameObject*>(ambrel::ListGet(bodies, i)), body))
+        if (Ref<GameObject>(static_cast<GameObject*>(ambrel::ListGet(bodies, i))) == body)
         {
             ambrel::ListRemoveAt(bodies, i);
             break;
@@ -219,23 +212,21 @@ void LevelController::ClearBodies()
 
 void LevelController::ShowEndCanvas()
 {
-    if (Exists(endScreen) && !playing)
+    if (endScreen && !playing)
     {
-        Canvas* canvas = endScreen->GetComponent<Canvas>();
-        if (canvas == nullptr)
-            RaiseNullReference();
+        Ref<Canvas> canvas = endScreen->GetComponent<Canvas>();
         canvas->set_enabled(true);
     }
 }
 
 void LevelController::ResetMaterials()
 {
-    if (Exists(firstMaterial))
+    if (firstMaterial)
     {
         firstMaterial->set_friction(kFirstFriction);
         firstMaterial->set_bounciness(kFirstBounciness);
     }
-    if (Exists(secondMaterial))
+    if (secondMaterial)
         secondMaterial->set_friction(kSecondFriction);
 }
 
@@ -251,7 +242,7 @@ void TargetLevelController::Start()
     FindTargets();
     LevelController::Start();
     static const ambrel::Method* const onTargetHit =
-        DeclaredMethod(ambrel::ClassOf<TargetLevelController>(), "OnTargetHit", 1);
+        ambrel::DeclaredMethod(ambrel::ClassOf<TargetLevelController>(), "OnTargetHit", 1);
     for (int32_t i = 0; i < targets->size; ++i)
     {
         auto* record = static_cast<TargetRecord*>(ambrel::ListGet(targets, i));
@@ -278,7 +269,7 @@ void TargetLevelController::OnTargetHit(Target* target)
     for (int32_t i = 0; i < targets->size; ++i)
     {
         auto* record = static_cast<TargetRecord*>(ambrel::ListGet(targets, i));
-        if (EngineObject::op_Equality(record->target, target))
+        if (record->target == target)
         {
             record->hit = true;
             return;
@@ -334,9 +325,7 @@ void Target::remove_onHit(TargetHitHandler* value)
 void Target::OnTriggerEnter2D(Collider2D* other)
 {
     static ambrel::String* const tag = ambrel::NewString(playerTag);
-    if (other == nullptr)
-        RaiseNullReference();
-    GameObject* player = other->get_gameObject();
+    GameObject* player = Ref<Collider2D>(other)->get_gameObject();
     if (!player->CompareTag(tag))
         return;
     if (hitsLeft-- >= 2)
@@ -349,10 +338,8 @@ void Target::OnTriggerEnter2D(Collider2D* other)
         if (exception != nullptr)
             ambrel::Raise(exception);
     }
-    static const ambrel::Method* const signal = DeclaredMethod(ambrel::ClassOf<Target>(), "SignalPlayer", 1);
-    void* args[] = {player};
-    CallVirtual(this, signal, args);
-    if (Exists(breakEffect))
+    ambrel::CallVirtual<&Target::SignalPlayer>(this, player);
+    if (breakEffect)
         breakEffect->Break();
     SoundPlayer::Play(SoundId::TargetHit);
 }

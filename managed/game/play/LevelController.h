@@ -13,6 +13,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct ThrownBody;
 struct LevelEndScreen;
 struct TargetBreak;
@@ -28,7 +29,7 @@ constexpr const char* kReadyParameter = "NextBodyReady";
 // spends or saves throws.
 struct LevelController : VeltoEngine::MonoBehaviour
 {
-    ThrownBody* bodyPrefab;
+    Ref<ThrownBody> bodyPrefab;
     int32_t throwsLeft;
     bool applySettings;
     float gravityScale;
@@ -37,18 +38,18 @@ struct LevelController : VeltoEngine::MonoBehaviour
     float throwForce;
     float secondFriction;
     float secondBounciness;
-    VeltoEngine::GameObject* hideAtStartA;
-    VeltoEngine::GameObject* hideAtStartB;
-    VeltoEngine::GameObject* hideAtStartC;
-    VeltoEngine::GameObject* hideAtStartD;
-    VeltoEngine::PhysicsMaterial2D* firstMaterial;
-    VeltoEngine::PhysicsMaterial2D* secondMaterial;
-    VeltoEngine::GameObject* character;
-    VeltoEngine::GameObject* currentBody;
+    Ref<VeltoEngine::GameObject> hideAtStartA;
+    Ref<VeltoEngine::GameObject> hideAtStartB;
+    Ref<VeltoEngine::GameObject> hideAtStartC;
+    Ref<VeltoEngine::GameObject> hideAtStartD;
+    Ref<VeltoEngine::PhysicsMaterial2D> firstMaterial;
+    Ref<VeltoEngine::PhysicsMaterial2D> secondMaterial;
+    Ref<VeltoEngine::GameObject> character;
+    Ref<VeltoEngine::GameObject> currentBody;
     ambrel::List* bodies; // of GameObject
-    LevelEndScreen* endScreen;
+    Ref<LevelEndScreen> endScreen;
     bool playing;
-    VeltoEngine::Animator* characterAnimator;
+    Ref<VeltoEngine::Animator> characterAnimator;
     // The throws the level started with (the stars of a win are counted
     // against them).
     int32_t levelThrows;
@@ -82,7 +83,7 @@ struct TargetRecord : ambrel::Object
 {
     ambrel::String* name;
     bool hit;
-    Target* target;
+    Ref<Target> target;
 
     void Ctor() {}
 };
@@ -113,7 +114,7 @@ struct TargetHitHandler : ambrel::Delegate
 
 struct Target : VeltoEngine::MonoBehaviour
 {
-    TargetBreak* breakEffect;
+    Ref<TargetBreak> breakEffect;
     int32_t hitsLeft;
     TargetHitHandler* onHit;
 

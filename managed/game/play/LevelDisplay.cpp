@@ -9,14 +9,14 @@ using namespace VeltoEngine;
 
 void ThrowsDisplay::Update()
 {
-    if (level == nullptr || icons == nullptr)
+    // Without a level there is nothing to show, icons or not.
+    if (level.Get() == nullptr)
         RaiseNullReference();
+    Ref<ambrel::ArrayOf<GameObject*>> all = icons;
     // The throws left are the bodies to come after the one signalled.
-    for (uintptr_t i = 0; i < icons->length; ++i)
+    for (uintptr_t i = 0; i < all->length; ++i)
     {
-        GameObject* icon = (*icons)[i];
-        if (icon == nullptr)
-            RaiseNullReference();
+        Ref<GameObject> icon = (*all)[i];
         icon->SetActive(int32_t(i) < level->throwsLeft);
     }
 }

@@ -7,12 +7,13 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct LevelController;
 
 struct ThrowsDisplay : VeltoEngine::MonoBehaviour
 {
     ambrel::ArrayOf<VeltoEngine::GameObject*>* icons; // in display order
-    LevelController* level;
+    Ref<LevelController> level;
 
     void Update();
 };

@@ -1,5 +1,6 @@
 #include "managed/game/play/LevelTriggers.h"
 
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
@@ -9,7 +10,6 @@
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/Tweener.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/common/ShaderProperties.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
@@ -20,23 +20,9 @@ using namespace VeltoEngine;
 
 namespace
 {
-bool Exists(EngineObject* o)
+GameObject* GameObjectOf(Ref<Collider2D> other)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-GameObject* GameObjectOf(Collider2D* other)
-{
-    if (other == nullptr)
-        RaiseNullReference();
     return other->get_gameObject();
-}
-
-template <typename T> T* Required(T* component)
-{
-    if (component == nullptr)
-        RaiseNullReference();
-    return component;
 }
 } // namespace
 
@@ -52,7 +38,8 @@ void RestPickup::OnTriggerEnter2D(Collider2D* other)
     if (!IsPlayer(other))
         return;
     SoundPlayer::PlayChecked(SoundId::Pickup);
-    Required(GameObjectOf(other)->GetComponent<BodyLives>())->restsLeft += 1;
+    Ref<BodyLives> lives = GameObjectOf(other)->GetComponent<BodyLives>();
+    lives->restsLeft += 1;
 }
 
 // ---- splitter ---------------------------------------------------------------------------------------
@@ -70,39 +57,45 @@ void Splitter::OnTriggerEnter2D(Collider2D* other)
     StartCoroutine_Auto(SplitRoutine(source, splitAngle).ToEnumerator());
     StartCoroutine_Auto(SplitRoutine(source, -splitAngle).ToEnumerator());
     SoundPlayer::PlayChecked(SoundId::Split);
-    Required(ownCollider)->set_enabled(false);
+    ownCollider->set_enabled(false);
 }
 
 void Splitter::Update()
 {
-    if (Exists(level) && !level->HasBodies())
-        Required(ownCollider)->set_enabled(true);
+    if (level && !level->HasBodies())
+        ownCollider->set_enabled(true);
 }
 
 ambrel::Iterator Splitter::SplitRoutine(GameObject* source, float angle)
 {
     auto* sourceCollider = source->GetComponent<Collider2D>();
-    auto* sourceBody = Required(source->GetComponent<Rigidbody2D>());
+    Ref<Rigidbody2D> sourceBody = source->GetComponent<Rigidbody2D>();
+    // A body without its rigid body fails before it is copied.
+    if (sourceBody.Get() == nullptr)
+        RaiseNullReference();
     // The copy brings its own scripts and registers with the level itself.
     GameObject* copy = Instantiate(source);
     auto* copyCollider = copy->GetComponent<Collider2D>();
-    auto* copyBody = Required(copy->GetComponent<Rigidbody2D>());
+    Ref<Rigidbody2D> copyBody = copy->GetComponent<Rigidbody2D>();
+    // And a copy without one before it is moved.
+    if (copyBody.Get() == nullptr)
+        RaiseNullReference();
     Transform* sourceTransform = source->get_transform();
     const float radius =
-        Required(As<CircleCollider2D>(sourceCollider))->get_radius() * sourceTransform->get_lossyScale().x;
+        Ref<CircleCollider2D>(As<CircleCollider2D>(sourceCollider))->get_radius() * sourceTransform->get_lossyScale().x;
     copy->get_transform()->SetParent(sourceTransform->get_parent(), true);
     const Vector3 turned = Quaternion::Euler(0.0f, 0.0f, angle) * Vector3(sourceBody->get_velocity());
     copyBody->set_velocity(Vector2(turned));
-    Required(copy->GetComponent<ThrownBody>())->thrown = true;
+    Ref<ThrownBody>(copy->GetComponent<ThrownBody>())->thrown = true;
     Physics2D::IgnoreCollision(sourceCollider, copyCollider);
     Physics2D::IgnoreCollision(copyCollider, ownCollider);
     Physics2D::IgnoreCollision(sourceCollider, ownCollider);
     copyBody->WakeUp();
     // Apart only once they no longer overlap.
-    while (Exists(source) && Exists(copy) &&
+    while (ambrel::IsAlive(source) && ambrel::IsAlive(copy) &&
            Vector3::Distance(source->get_transform()->get_position(), copy->get_transform()->get_position()) <= radius)
         co_yield New<WaitForEndOfFrame>();
-    if (Exists(sourceCollider) && Exists(copyCollider))
+    if (ambrel::IsAlive(sourceCollider) && ambrel::IsAlive(copyCollider))
         Physics2D::IgnoreCollision(sourceCollider, copyCollider, false);
     co_yield New<WaitForSeconds>(kRejoinSeconds);
 }
@@ -157,7 +150,7 @@ void SlowZone::OnTriggerEnter2D(Collider2D* other)
     Debug::Log(ambrel::NewString(kEnterLine));
     if (!IsPlayer(other))
         return;
-    Rigidbody2D* body = Required(other->get_attachedRigidbody());
+    Ref<Rigidbody2D> body = other->get_attachedRigidbody();
     body->set_velocity(body->get_velocity() * 0.5f);
 }
 
@@ -167,16 +160,13 @@ void PlayerTriggerZone::OnTriggerEnter2D(Collider2D* other)
     if (!IsPlayer(other))
         return;
     SoundPlayer::PlayChecked(SoundId::PlayerTrigger);
-    static const ambrel::Method* const enter =
-        DeclaredMethod(ambrel::ClassOf<PlayerTriggerZone>(), "OnPlayerEnter", 1);
-    void* args[] = {GameObjectOf(other)};
-    CallVirtual(this, enter, args);
+    ambrel::CallVirtual<&PlayerTriggerZone::OnPlayerEnter>(this, GameObjectOf(other));
 }
 
 void PlayerTriggerZone::OnPlayerEnter(GameObject* player)
 {
     static ambrel::String* const message = ambrel::NewString(kZoneMessage);
-    Required(player)->SendMessage(message, nullptr, SendMessageOptions::RequireReceiver);
+    Ref<GameObject>(player)->SendMessage(message, nullptr, SendMessageOptions::RequireReceiver);
 }
 
 // ---- target break -------------------------------------------------------------------------------------------
@@ -204,7 +194,7 @@ void TargetBreak::Break()
     Destroy(get_gameObject(), breakDelay);
 }
 
-void TargetBreak::SpawnBurst(Component* target)
+void TargetBreak::SpawnBurst(Ref<Component> target)
 {
     static ambrel::String* const path = ambrel::NewString(kBurstPrefabPath);
     static ambrel::String* const main = ambrel::NewString(kMainColorProperty);
@@ -212,16 +202,18 @@ void TargetBreak::SpawnBurst(Component* target)
     auto* prefab = Resources::Load<GameObject>(path);
     if (prefab == nullptr)
         return;
-    Required(target);
-    Renderer* targetRenderer = target->GetComponentInChildren<Renderer>();
+    Ref<Renderer> targetRenderer = target->GetComponentInChildren<Renderer>();
     Transform* at = target->get_transform();
     const Vector3 position = at->get_position() + Vector3{0.0f, 0.0f, kBurstDepth};
     auto* copy = CastTo<GameObject>(Instantiate(prefab, position, Quaternion::get_identity()));
-    Renderer* copyRenderer = Required(copy->GetComponent<Renderer>());
-    ParticleSystem* particles = Required(copy->GetComponent<ParticleSystem>());
+    Ref<Renderer> copyRenderer = copy->GetComponent<Renderer>();
+    // Checked before the burst is changed.
+    if (copyRenderer.Get() == nullptr)
+        RaiseNullReference();
+    Ref<ParticleSystem> particles = copy->GetComponent<ParticleSystem>();
     particles->set_startSize(particles->get_startSize() * at->get_lossyScale().x);
     copyRenderer->set_sortingOrder(kBurstSortingOrder);
-    Material* from = Required(targetRenderer)->get_material();
+    Material* from = targetRenderer->get_material();
     Material* to = copyRenderer->get_material();
     to->SetColor(main, from->GetColor(main));
     to->SetColor(second, from->GetColor(second));
@@ -229,10 +221,9 @@ void TargetBreak::SpawnBurst(Component* target)
 
 void TargetBurst::Start()
 {
-    static const ambrel::Method* const onBroken = DeclaredMethod(ambrel::ClassOf<TargetBurst>(), "OnBroken", 0);
-    Required(targetBreak)
-        ->add_broken(static_cast<TargetBrokenHandler*>(
-            ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
+    static const ambrel::Method* const onBroken = ambrel::DeclaredMethod(ambrel::ClassOf<TargetBurst>(), "OnBroken", 0);
+    targetBreak->add_broken(
+        static_cast<TargetBrokenHandler*>(ambrel::NewDelegate(ambrel::ClassOf<TargetBrokenHandler>(), this, onBroken)));
 }
 
 void TargetBurst::OnBroken()
@@ -247,9 +238,8 @@ void ImpactSound::OnCollisionEnter2D()
 }
 
 // ---- draggable --------------------------------------------------------------------------------------------------
-void Draggable::HandleDrag(UI::PointerEventRecord* eventData)
+void Draggable::HandleDrag(Ref<UI::PointerEventRecord> eventData)
 {
-    Required(eventData);
     const Vector3 point = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     Transform* transform = get_transform();
     transform->set_position(Vector3{point.x, point.y, transform->get_position().z});

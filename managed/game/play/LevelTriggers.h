@@ -13,6 +13,7 @@
 
 namespace Game
 {
+using ambrel::Ref;
 struct LevelController;
 
 struct RestPickup : VeltoEngine::MonoBehaviour
@@ -25,8 +26,8 @@ struct Splitter : VeltoEngine::MonoBehaviour
     static constexpr float kRejoinSeconds = 0.3f;
 
     float splitAngle; // degrees
-    VeltoEngine::Collider2D* ownCollider;
-    LevelController* level;
+    Ref<VeltoEngine::Collider2D> ownCollider;
+    Ref<LevelController> level;
 
     void Ctor() { splitAngle = 45.0f; }
     void Awake();
@@ -95,14 +96,14 @@ struct TargetBreak : VeltoEngine::MonoBehaviour
     void Break();
     void AfterBreak() {}
     // A particle burst in the target's colours, in front of it.
-    static void SpawnBurst(VeltoEngine::Component* target);
+    static void SpawnBurst(Ref<VeltoEngine::Component> target);
 };
 
 // The burst of a target's break: when its TargetBreak breaks, the burst
 // prefab plays in the target's colours (SpawnBurst on this object).
 struct TargetBurst : VeltoEngine::MonoBehaviour
 {
-    TargetBreak* targetBreak;
+    Ref<TargetBreak> targetBreak;
 
     void Start();
     void OnBroken();
@@ -117,7 +118,7 @@ struct ImpactSound : VeltoEngine::MonoBehaviour
 struct Draggable : VeltoEngine::MonoBehaviour
 {
     void HandleBeginDrag(VeltoEngine::UI::PointerEventRecord*) {}
-    void HandleDrag(VeltoEngine::UI::PointerEventRecord* eventData);
+    void HandleDrag(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
     void HandleEndDrag(VeltoEngine::UI::PointerEventRecord*) {}
 };
 

@@ -13,13 +13,6 @@ using namespace VeltoEngine;
 
 namespace
 {
-template <typename T> T* Require(T* o)
-{
-    if (o == nullptr)
-        RaiseNullReference();
-    return o;
-}
-
 [[noreturn]] void RaiseIndexOutOfRange()
 {
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",
@@ -76,7 +69,7 @@ bool IntListContains(ambrel::List* list, int32_t value)
 
 int32_t MeshColorPulse::GroupAt(ambrel::List* group, int32_t i)
 {
-    if (i < 0 || i >= Require(group)->size)
+    if (i < 0 || i >= Ref<ambrel::List>(group)->size)
         RaiseIndexOutOfRange();
     return IntData(group)[i];
 }
@@ -84,10 +77,10 @@ int32_t MeshColorPulse::GroupAt(ambrel::List* group, int32_t i)
 ambrel::List* MeshColorPulse::GroupTriangles(ambrel::ArrayOf<int32_t>* triangles)
 {
     ambrel::List* result = ambrel::NewList(IntListClass());
-    Require(triangles);
-    for (uintptr_t t = 0; t + 2 < triangles->length; t += 3)
+    Ref<ambrel::ArrayOf<int32_t>> all = triangles;
+    for (uintptr_t t = 0; t + 2 < all->length; t += 3)
     {
-        const int32_t corners[3] = {(*triangles)[t], (*triangles)[t + 1], (*triangles)[t + 2]};
+        const int32_t corners[3] = {(*all)[t], (*all)[t + 1], (*all)[t + 2]};
         ambrel::List* owner = nullptr;
         for (int32_t g = 0; g < result->size && owner == nullptr; ++g)
         {
@@ -113,9 +106,9 @@ ambrel::List* MeshColorPulse::GroupTriangles(ambrel::ArrayOf<int32_t>* triangles
 
 void MeshColorPulse::Start()
 {
-    mesh = Require(meshFilter)->get_mesh();
-    groups = GroupTriangles(Require(mesh)->get_triangles());
-    ambrel::ArrayOf<Keyframe>* keys = Require(pulseCurve)->get_keys();
+    mesh = meshFilter->get_mesh();
+    groups = GroupTriangles(mesh->get_triangles());
+    ambrel::ArrayOf<Keyframe>* keys = pulseCurve->get_keys();
     if (keys == nullptr || keys->length == 0)
         RaiseIndexOutOfRange();
     curveLength = (*keys)[keys->length - 1].m_Time;
@@ -127,9 +120,9 @@ void MeshColorPulse::Start()
 
 void MeshColorPulse::Update()
 {
-    Require(mesh);
-    Require(groups);
-    Require(phases);
+    // Both are read only when there are groups: checked before anything else.
+    if (groups == nullptr || phases == nullptr)
+        RaiseNullReference();
     ambrel::ArrayOf<Color>* colors = mesh->get_colors();
     if (colors == nullptr || colors->length == 0)
     {
@@ -144,7 +137,7 @@ void MeshColorPulse::Update()
         if (uintptr_t(i) >= phases->length)
             RaiseIndexOutOfRange();
         // One value per group: every vertex of it takes the same red.
-        const float red = Require(pulseCurve)->Evaluate(std::fmod(t + (*phases)[size_t(i)], curveLength));
+        const float red = pulseCurve->Evaluate(std::fmod(t + (*phases)[size_t(i)], curveLength));
         auto* group = static_cast<ambrel::List*>(ambrel::ListGet(groups, i));
         for (int32_t k = 0; k < group->size; ++k)
         {

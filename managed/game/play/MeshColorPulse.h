@@ -10,13 +10,15 @@
 
 namespace Game
 {
+using ambrel::Ref;
+
 struct MeshColorPulse : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::MeshFilter* meshFilter;
-    VeltoEngine::Mesh* mesh;  // the filter's own instance, taken at start
-    ambrel::List* groups;     // List`1 of List`1<Int32>: vertex indices of each group
+    Ref<VeltoEngine::MeshFilter> meshFilter;
+    Ref<VeltoEngine::Mesh> mesh; // the filter's own instance, taken at start
+    ambrel::List* groups;        // List`1 of List`1<Int32>: vertex indices of each group
     ambrel::ArrayOf<float>* phases;
-    VeltoEngine::AnimationCurve* pulseCurve;
+    Ref<VeltoEngine::AnimationCurve> pulseCurve;
     float curveLength; // time of the curve's last key
 
     void Start();

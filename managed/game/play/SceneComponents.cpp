@@ -20,11 +20,17 @@ using namespace VeltoEngine;
 
 namespace
 {
+// A destroyed object raises as a missing one does, before any of its
+// members (managed ones included) is reached.
 template <typename T> T* Required(T* reference)
 {
-    if (!EngineObject::op_Implicit(reference))
+    if (!ambrel::IsAlive(reference))
         RaiseNullReference();
     return reference;
+}
+template <typename T> T* Required(const Ref<T>& reference)
+{
+    return Required(reference.Get());
 }
 } // namespace
 
@@ -86,7 +92,7 @@ void RandomFlasher::Start()
     InvokeRepeating(ambrel::NewString(kFlashMethod), firstDelay, period);
     bool refill = faders == nullptr || faders->length == 0;
     for (uintptr_t i = 0; faders != nullptr && i < faders->length && !refill; ++i)
-        refill = !EngineObject::op_Implicit((*faders)[i]);
+        refill = !ambrel::IsAlive((*faders)[i]);
     if (refill)
         faders = GetComponentsInChildren<MaterialFader>();
 }
@@ -109,9 +115,9 @@ void PullAnimatorDriver::Start()
 
 void PullAnimatorDriver::Update()
 {
-    if (!EngineObject::op_Implicit(body) && Required(level)->HasBodies())
+    if (!body && Required(level)->HasBodies())
         body = FindObjectOfType<ThrownBody>();
-    if (!EngineObject::op_Implicit(body))
+    if (!body)
     {
         launchPulsed = false;
         return;
@@ -151,8 +157,6 @@ void BumpFace::Update()
 {
     if (timeLeft > 0.0f)
         timeLeft -= Time::get_deltaTime();
-    if (curve == nullptr)
-        RaiseNullReference();
     Required(face)->SetBlendShapeWeight(kBlendShape, 100.0f * curve->Evaluate(1.0f - timeLeft / duration));
 }
 
@@ -167,8 +171,8 @@ void HitAnimatorRestart::React()
 {
     Required(animator)->Stop();
     animator->get_transform()->set_localScale(Vector3::get_one());
-    if (EngineObject::op_Implicit(animator))
-        animator->CallPlay();
+    if (animator)
+        ambrel::CallVirtual<&CurveAnimator::Play>(animator);
     SoundPlayer::Play(SoundId::HitReaction);
 }
 
@@ -206,13 +210,13 @@ void DropSpawner::PlaceAt(UI::UIEventData* eventData)
 
 void BehaviourToggler::TurnOff()
 {
-    if (EngineObject::op_Implicit(target))
+    if (target)
         target->set_enabled(false);
 }
 
 void BehaviourToggler::TurnOn()
 {
-    if (EngineObject::op_Implicit(target))
+    if (target)
         target->set_enabled(true);
 }
 
@@ -220,11 +224,10 @@ void BehaviourToggler::TurnOn()
 
 void SelectionEnabler::Update()
 {
-    const bool selected = EngineObject::op_Equality(EditorSelection::selected, owner);
-    if (behaviours == nullptr)
-        RaiseNullReference();
-    for (int32_t i = 0; i < behaviours->size; ++i)
-        Required(static_cast<Behaviour*>(ambrel::ListGet(behaviours, i)))->set_enabled(selected);
+    const bool selected = owner == EditorSelection::selected;
+    Ref<ambrel::List> all = behaviours;
+    for (int32_t i = 0; i < all->size; ++i)
+        Required(static_cast<Behaviour*>(ambrel::ListGet(all, i)))->set_enabled(selected);
 }
 
 // ---- ShadedAngle -----------------------------------------------------------------------
@@ -291,10 +294,9 @@ void CountedObjects::Update()
 
 void CountedObjects::Apply()
 {
-    if (objects == nullptr)
-        RaiseNullReference();
-    for (int32_t i = 0; i < objects->size; ++i)
-        Required(static_cast<GameObject*>(ambrel::ListGet(objects, i)))->SetActive(i < count - 1);
+    Ref<ambrel::List> all = objects;
+    for (int32_t i = 0; i < all->size; ++i)
+        Required(static_cast<GameObject*>(ambrel::ListGet(all, i)))->SetActive(i < count - 1);
 }
 } // namespace Game
 

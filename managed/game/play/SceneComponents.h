@@ -18,6 +18,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 struct ThrownBody;
 struct LevelController;
@@ -29,7 +30,7 @@ constexpr const char* kReactMessage = "React";
 
 struct MusicChanger : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::AudioClip* music;
+    Ref<VeltoEngine::AudioClip> music;
     void Start();
 };
 
@@ -37,7 +38,7 @@ struct MaterialFader : VeltoEngine::MonoBehaviour
 {
     static constexpr const char* kFadeProgressProperty = "_FadeProgress";
 
-    VeltoEngine::Renderer* target;
+    Ref<VeltoEngine::Renderer> target;
     float rampTime;
     float fadeTime;
     bool playing;
@@ -67,9 +68,9 @@ struct PullAnimatorDriver : VeltoEngine::MonoBehaviour
     static constexpr const char* kPullParameter = "Pull";
     static constexpr const char* kLaunchParameter = "Launch";
 
-    ThrownBody* body;
-    VeltoEngine::Animator* animator;
-    LevelController* level;
+    Ref<ThrownBody> body;
+    Ref<VeltoEngine::Animator> animator;
+    Ref<LevelController> level;
     bool launchPulsed;
 
     void Start();
@@ -80,9 +81,9 @@ struct BumpFace : VeltoEngine::MonoBehaviour
 {
     static constexpr int32_t kBlendShape = 1;
 
-    VeltoEngine::SkinnedMeshRenderer* face;
+    Ref<VeltoEngine::SkinnedMeshRenderer> face;
     float duration;
-    VeltoEngine::AnimationCurve* curve;
+    Ref<VeltoEngine::AnimationCurve> curve;
     float timeLeft;
 
     void Ctor();
@@ -93,16 +94,16 @@ struct BumpFace : VeltoEngine::MonoBehaviour
 
 struct HitAnimatorRestart : VeltoEngine::MonoBehaviour
 {
-    ScaleAnimator* animator;
+    Ref<ScaleAnimator> animator;
     void Start();
     void React();
 };
 
 struct DropSpawner : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::GameObject* prefab;
-    LevelController* level;
-    VeltoEngine::Collider2D* catcher;
+    Ref<VeltoEngine::GameObject> prefab;
+    Ref<LevelController> level;
+    Ref<VeltoEngine::Collider2D> catcher;
 
     void Start();
     void Rearm();
@@ -111,14 +112,14 @@ struct DropSpawner : VeltoEngine::MonoBehaviour
 
 struct BehaviourToggler : VeltoEngine::MonoBehaviour
 {
-    VeltoEngine::Behaviour* target;
+    Ref<VeltoEngine::Behaviour> target;
     void TurnOff();
     void TurnOn();
 };
 
 struct SelectionEnabler : VeltoEngine::MonoBehaviour
 {
-    EditorObject* owner;
+    Ref<EditorObject> owner;
     ambrel::List* behaviours; // of Behaviour
     void Update();
 };
@@ -136,7 +137,7 @@ struct ShadedAngle : VeltoEngine::MonoBehaviour
     static constexpr const char* kBlueKey = "b";
     static constexpr const char* kAlphaKey = "a";
 
-    VeltoEngine::Component* holder; // its game object carries the renderer
+    Ref<VeltoEngine::Component> holder; // its game object carries the renderer
     VeltoEngine::Color color;
     float angle; // degrees
     float size;

@@ -1,12 +1,11 @@
 #include "managed/game/play/SoundPlayer.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/services/GameSettings.h"
-
-#include <string>
 
 namespace Game
 {
@@ -14,7 +13,7 @@ using VeltoEngine::EngineObject;
 
 float SoundPlayer::volume = 1.0f;
 SoundTable* SoundPlayer::soundTable = nullptr;
-VeltoEngine::AudioListener* SoundPlayer::listener = nullptr;
+Ref<VeltoEngine::AudioListener> SoundPlayer::listener;
 
 namespace
 {
@@ -48,23 +47,22 @@ String* SoundIdName(SoundId id)
         if (entry.id == id)
             return ambrel::NewString(entry.name);
     // A value without a member shows as its number, as an enum's text does.
-    return ambrel::NewString(std::to_string(static_cast<int32_t>(id)).c_str());
+    return ambrel::Concat(static_cast<int32_t>(id));
 }
 
 VeltoEngine::AudioClip* SoundTable::GetClip(SoundId id)
 {
-    if (entries == nullptr)
-        VeltoEngine::RaiseNullReference();
+    Ref<ambrel::List> all = entries;
     // Rows are variants of their id: pick one of the matching rows evenly.
     int32_t matching = 0;
-    for (int32_t i = 0; i < entries->size; ++i)
-        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(entries, i)); e != nullptr && e->id == id)
+    for (int32_t i = 0; i < all->size; ++i)
+        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(all, i)); e != nullptr && e->id == id)
             ++matching;
     if (matching == 0)
         return nullptr;
     int32_t pick = VeltoEngine::Random::Range(0, matching);
-    for (int32_t i = 0; i < entries->size; ++i)
-        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(entries, i)); e != nullptr && e->id == id)
+    for (int32_t i = 0; i < all->size; ++i)
+        if (auto* e = static_cast<SoundEntry*>(ambrel::ListGet(all, i)); e != nullptr && e->id == id)
             if (pick-- == 0)
                 return e->clip;
     return nullptr;
@@ -78,32 +76,27 @@ void SoundPlayer::LoadSoundTable()
 
 VeltoEngine::AudioClip* SoundPlayer::GetClip(SoundId id)
 {
-    if (soundTable == nullptr)
-        VeltoEngine::RaiseNullReference();
-    return soundTable->GetClip(id);
+    return Ref<SoundTable>(soundTable)->GetClip(id);
 }
 
 void SoundPlayer::Play(SoundId id)
 {
-    VeltoEngine::AudioClip* clip = GetClip(id);
-    if (!EngineObject::op_Implicit(clip))
+    Ref<VeltoEngine::AudioClip> clip = GetClip(id);
+    if (!clip)
     {
-        const std::string line = std::string(kMissingClipText) + ambrel::StringToUTF8(SoundIdName(id));
-        VeltoEngine::Debug::LogError(ambrel::NewString(line.c_str()));
+        VeltoEngine::Debug::LogError(ambrel::Concat(kMissingClipText, SoundIdName(id)));
         return;
     }
-    if (GameSettings::Instance == nullptr)
-        VeltoEngine::RaiseNullReference();
     // Always at the origin, whoever plays it.
     VeltoEngine::AudioSource::PlayClipAtPoint(clip, VeltoEngine::Vector3{0.0f, 0.0f, 0.0f},
-                                              volume * GameSettings::Instance->soundVolume);
+                                              volume * Ref<GameSettings>(GameSettings::Instance)->soundVolume);
 }
 
 void SoundPlayer::PlayChecked(SoundId id)
 {
-    if (!EngineObject::op_Implicit(listener))
+    if (!listener)
         listener = EngineObject::FindObjectOfType<VeltoEngine::AudioListener>();
-    if (!EngineObject::op_Implicit(listener))
+    if (!listener)
     {
         VeltoEngine::Debug::LogError(ambrel::NewString(kNoListenerText));
         return;

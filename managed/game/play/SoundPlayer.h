@@ -11,6 +11,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // Scenes and the sound table store these as numbers: the values are fixed.
@@ -61,7 +62,7 @@ struct SoundPlayer
 
     static float volume;
     static SoundTable* soundTable;
-    static VeltoEngine::AudioListener* listener;
+    static Ref<VeltoEngine::AudioListener> listener;
 
     // Runs once when the game loads (registered to run on load).
     static void LoadSoundTable();

@@ -15,14 +15,6 @@ namespace Game
 using namespace VeltoEngine;
 using VeltoEngine::UI::PointerEventRecord;
 
-namespace
-{
-bool Live(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-} // namespace
-
 // ---- ThrownBody -----------------------------------------------------------------------------------
 void ThrownBody::Ctor()
 {
@@ -41,13 +33,13 @@ void ThrownBody::Awake()
 
 void ThrownBody::RegisterWithLevel()
 {
-    if (auto* level = FindObjectOfType<LevelController>(); Live(level))
+    if (Ref<LevelController> level = FindObjectOfType<LevelController>())
         level->RegisterBody(get_gameObject());
 }
 
 void ThrownBody::UnregisterFromLevel()
 {
-    if (auto* level = FindObjectOfType<LevelController>(); Live(level))
+    if (Ref<LevelController> level = FindObjectOfType<LevelController>())
         level->UnregisterBody(get_gameObject());
 }
 
@@ -56,27 +48,23 @@ Vector3 ThrownBody::PullTo(Vector3 point)
     return Vector3::ClampMagnitude(get_transform()->get_position() - point, maxPull);
 }
 
-void ThrownBody::OnPointerDown(PointerEventRecord* eventData)
+void ThrownBody::HandlePointerDown(Ref<PointerEventRecord> eventData)
 {
     if (thrown)
         return;
-    if (eventData == nullptr)
-        RaiseNullReference();
+    // Read before aiming starts: a press without its record changes nothing.
+    const Vector3 pressed = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     aiming = true;
-    pointerPoint = eventData->get_pointerCurrentRaycast().m_WorldPosition;
+    pointerPoint = pressed;
     pull = PullTo(pointerPoint);
     SoundPlayer::Play(SoundId::PullStart);
 }
 
-void ThrownBody::OnDrag(PointerEventRecord* eventData)
+void ThrownBody::HandleDrag(Ref<PointerEventRecord> eventData)
 {
     if (thrown)
         return;
-    if (eventData == nullptr)
-        RaiseNullReference();
-    Camera* camera = eventData->get_pressCamera();
-    if (camera == nullptr)
-        RaiseNullReference();
+    Ref<Camera> camera = eventData->get_pressCamera();
     const Vector2 screen = eventData->get_pointerPosition();
     const Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
     pointerPoint = Vector3{ray.origin.x, ray.origin.y, 0.0f};
@@ -85,23 +73,19 @@ void ThrownBody::OnDrag(PointerEventRecord* eventData)
         get_transform()->set_up(pull.get_normalized());
 }
 
-void ThrownBody::OnPointerUp(PointerEventRecord* eventData)
+void ThrownBody::HandlePointerUp(Ref<PointerEventRecord> eventData)
 {
     aiming = false;
     if (thrown)
         return;
     if (pull.get_magnitude() < kMinPull)
         return;
-    if (eventData == nullptr)
-        RaiseNullReference();
     pointerPoint = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     Throw(pull);
 }
 
 void ThrownBody::Throw(Vector3 direction)
 {
-    if (body == nullptr)
-        RaiseNullReference();
     body->WakeUp();
     thrown = true;
     body->AddForce(Vector2(direction * throwForce), ForceMode2D::Impulse);
@@ -112,7 +96,7 @@ void ThrownBody::Throw(Vector3 direction)
 
 void ThrownBody::StepBody()
 {
-    if (!Live(GetComponent<Rigidbody2D>()) || !Live(body))
+    if (!ambrel::IsAlive(GetComponent<Rigidbody2D>()) || !body)
     {
         if (pull.get_magnitude() > kMinPull)
             get_transform()->set_up(pull.get_normalized());
@@ -154,9 +138,7 @@ void ThrownBody::StepBody()
         {
             resting = true;
             body->set_velocity(Vector2::get_zero());
-            BodyLives* lives = GetComponent<BodyLives>();
-            if (lives == nullptr)
-                RaiseNullReference();
+            Ref<BodyLives> lives = GetComponent<BodyLives>();
             lives->OnRest();
         }
     }
@@ -176,10 +158,11 @@ void ThrownBody::OnCollisionEnter2D(Collision2D* collision)
     touching = true;
     if (collision == nullptr)
         return;
-    GameObject* other = collision->get_gameObject();
-    if (!Live(other))
+    Ref<GameObject> other = collision->get_gameObject();
+    if (!other)
         return;
-    if (Live(other->GetComponent<PolygonCollider2D>()) && Live(other->GetComponent<SpriteRenderer>()))
+    if (ambrel::IsAlive(other->GetComponent<PolygonCollider2D>()) &&
+        ambrel::IsAlive(other->GetComponent<SpriteRenderer>()))
         GameMessenger::Broadcast(GameMessenger::ContactEvent);
 }
 
@@ -207,9 +190,10 @@ void BodyLives::OnRest()
         return;
     if (restsLeft-- >= 2)
         return;
-    if (thrownBody == nullptr)
+    // Checked before anything is put to sleep or destroyed.
+    if (thrownBody.Get() == nullptr)
         RaiseNullReference();
-    if (Rigidbody2D* rigidbody = GetComponent<Rigidbody2D>(); Live(rigidbody))
+    if (Ref<Rigidbody2D> rigidbody = GetComponent<Rigidbody2D>())
         rigidbody->Sleep();
     // Disabled, the launcher no longer steps the body, so nothing wakes it again.
     thrownBody->set_enabled(false);
@@ -249,13 +233,9 @@ AMBREL_CLASSES(ThrownBody)
         .Method<&ThrownBody::Ctor>(".ctor")
         .Method<&ThrownBody::RegisterWithLevel>("RegisterWithLevel")
         .Method<&ThrownBody::UnregisterFromLevel>("UnregisterFromLevel")
-        .Method<&ThrownBody::OnPointerDown>("OnPointerDown")
-        .Method<&ThrownBody::OnDrag>("OnDrag")
-        .Method<&ThrownBody::OnPointerUp>("OnPointerUp")
-        // The UI event system's handler kinds call these names.
-        .Method<&ThrownBody::OnPointerDown>("HandlePointerDown", kHandler)
-        .Method<&ThrownBody::OnDrag>("HandleDrag", kHandler)
-        .Method<&ThrownBody::OnPointerUp>("HandlePointerUp", kHandler)
+        .Method<&ThrownBody::HandlePointerDown>("HandlePointerDown", kHandler)
+        .Method<&ThrownBody::HandleDrag>("HandleDrag", kHandler)
+        .Method<&ThrownBody::HandlePointerUp>("HandlePointerUp", kHandler)
         .Method<&ThrownBody::Throw>("Throw")
         .Method<&ThrownBody::StepBody>("StepBody")
         .Method<&ThrownBody::PullFraction>("PullFraction");

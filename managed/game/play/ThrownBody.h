@@ -21,6 +21,7 @@
 namespace Game
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 
 // The tag of every thrown body; the level controller and the trigger
@@ -39,7 +40,7 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     float maxSpeed;    // speed cap once thrown
     VeltoEngine::Vector3 pull; // body position minus pointer point, at most maxPull long
     bool aiming;               // from press to release
-    VeltoEngine::Rigidbody2D* body;
+    Ref<VeltoEngine::Rigidbody2D> body;
     VeltoEngine::Vector3 pointerPoint; // last world point of the pointer
     bool thrown;                       // set at the launch, never cleared
     float restDelay;                   // slow seconds in a row, touching something, that make a stop
@@ -61,9 +62,9 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     void RegisterWithLevel();
     void UnregisterFromLevel();
     // The pointer handlers of the UI event system (press, drag, release).
-    void OnPointerDown(VeltoEngine::UI::PointerEventRecord* eventData);
-    void OnDrag(VeltoEngine::UI::PointerEventRecord* eventData);
-    void OnPointerUp(VeltoEngine::UI::PointerEventRecord* eventData);
+    void HandlePointerDown(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
+    void HandleDrag(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
+    void HandlePointerUp(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
     void Throw(VeltoEngine::Vector3 direction);
     void StepBody();
     float PullFraction();
@@ -75,7 +76,7 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
 struct BodyLives : VeltoEngine::MonoBehaviour
 {
     int32_t restsLeft;
-    ThrownBody* thrownBody;
+    Ref<ThrownBody> thrownBody;
     float removeDelay;
 
     void Ctor();

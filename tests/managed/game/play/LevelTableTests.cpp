@@ -88,8 +88,8 @@ protected:
         world.Add<VE::Canvas>(go);
         auto* bubble = world.Add<Game::CommentBubble>(go);
         bubble->lifetime = lifetime;
-        Game::BubbleText** slots[] = {&bubble->holderRightLow, &bubble->holderLeftLow, &bubble->holderRightHigh,
-                                      &bubble->holderLeftHigh};
+        ambrel::Ref<Game::BubbleText>* slots[] = {&bubble->holderRightLow, &bubble->holderLeftLow,
+                                                  &bubble->holderRightHigh, &bubble->holderLeftHigh};
         const char* names[] = {"RightLow", "LeftLow", "RightHigh", "LeftHigh"};
         for (int i = 0; i < 4; ++i)
         {

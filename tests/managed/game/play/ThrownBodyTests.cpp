@@ -14,6 +14,7 @@
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/ui/EventData.h"
+#include "managed/ui/EventDispatch.h"
 #include "managed/ui/PhysicsRaycasters.h"
 #include "tests/managed/game/play/BodyTestSupport.h"
 
@@ -172,14 +173,44 @@ TEST(ThrownBodyInput, AShortPullOrAThrownBodyLaunchesNothing)
     record->set_pointerCurrentRaycast(hit);
     record->set_pointerPressRaycast(hit);
     const VE::Vector3 pullBefore = b.thrown->pull;
-    b.thrown->OnPointerDown(record);
-    b.thrown->OnDrag(record);
+    b.thrown->HandlePointerDown(record);
+    b.thrown->HandleDrag(record);
     EXPECT_FALSE(b.thrown->aiming);
     EXPECT_EQ(b.thrown->pull.y, pullBefore.y);
     b.thrown->aiming = true;
-    b.thrown->OnPointerUp(record);
+    b.thrown->HandlePointerUp(record);
     EXPECT_FALSE(b.thrown->aiming);
     EXPECT_EQ(throws->count, 1) << "launched once";
+}
+
+// The UI event system calls a kind's operation on the body's class: each
+// press, drag and release handler is found there, under its one name.
+TEST(ThrownBodyInput, EachPointerKindFindsTheBodysOneHandler)
+{
+    BodyWorld world;
+    struct Kind
+    {
+        const ambrel::Class* kind;
+        const char* operation;
+    } kinds[] = {
+        {ambrel::ClassOf<UI::IPointerDownTarget>(), "HandlePointerDown"},
+        {ambrel::ClassOf<UI::IDragTarget>(), "HandleDrag"},
+        {ambrel::ClassOf<UI::IPointerUpTarget>(), "HandlePointerUp"},
+    };
+    const ambrel::Class* body = ambrel::ClassOf<ThrownBody>();
+    for (const Kind& k : kinds)
+    {
+        SCOPED_TRACE(k.operation);
+        const ambrel::Method* operation = ambrel::DeclaredMethod(k.kind, k.operation, 1);
+        ASSERT_NE(operation, nullptr);
+        const ambrel::Method* handler = ambrel::GetVirtualMethod(body, operation);
+        ASSERT_NE(handler, operation) << "the body implements the kind";
+        EXPECT_EQ(handler->klass, body);
+        int registrations = 0;
+        for (const ambrel::Method* m : body->methods)
+            registrations += m->invoker == handler->invoker ? 1 : 0;
+        EXPECT_EQ(registrations, 1) << "the handler is registered under one name";
+    }
 }
 
 TEST(ThrownBodyRest, AWaitingBodyThatIsPushedIsPutBackToSleep)

@@ -198,7 +198,8 @@ TEST_F(SoundPlayerTest, PlayCheckedNeedsAListenerInTheScene)
     AudioListener& listener = MakeListener("Ears");
     SoundPlayer::PlayChecked(SoundId::Pickup);
     EXPECT_EQ(OneShots().size(), 1u);
-    EXPECT_EQ(GetCachedPtrOfScriptingObject(reinterpret_cast<ScriptingObjectPtr>(SoundPlayer::listener)), &listener);
+    EXPECT_EQ(GetCachedPtrOfScriptingObject(reinterpret_cast<ScriptingObjectPtr>(SoundPlayer::listener.Get())),
+              &listener);
 
     // Looked up again once its object is gone.
     Velto::GameObject* ears = &listener.GetGameObject();
