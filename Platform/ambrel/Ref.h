@@ -44,6 +44,16 @@ public:
     }
     T& operator*() const { return *operator->(); }
 
+    // The object when its class's truth test passes, NullReferenceException
+    // otherwise (a destroyed engine object too): for managed work that must
+    // not run on a destroyed object, which `->` alone would let through.
+    T& Alive() const
+    {
+        if (!IsTrue(m_Pointer)) [[unlikely]]
+            RaiseNullReference();
+        return *m_Pointer;
+    }
+
     explicit operator bool() const { return IsTrue(m_Pointer); }
     bool operator!() const { return !IsTrue(m_Pointer); }
 
@@ -89,8 +99,25 @@ template <typename T> struct IsRef<Ref<T>> : std::true_type
 
 // The liveness test of a plain pointer, for code that holds one: the rule a
 // Ref<T> of its class applies.
-template <typename T> bool IsAlive(T* p)
+template <typename T>
+bool IsAlive(T* p)
 {
     return static_cast<bool>(Ref<T>(p));
+}
+template <typename T>
+bool IsAlive(const Ref<T>& r)
+{
+    return static_cast<bool>(r);
+}
+// Ref<T>::Alive of a plain pointer or a reference.
+template <typename T>
+T& RequireAlive(T* p)
+{
+    return Ref<T>(p).Alive();
+}
+template <typename T>
+T& RequireAlive(const Ref<T>& r)
+{
+    return r.Alive();
 }
 } // namespace ambrel

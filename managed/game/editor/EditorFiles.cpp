@@ -46,18 +46,6 @@ FilePathCallback* PathCallback(Object* target, const char* method)
                                                               ambrel::DeclaredMethod(target->klass, method, 1)));
 }
 
-// A destroyed object raises too, as a null one does: the members used on
-// these are managed, or must not run for an object already gone.
-template <typename T> Ref<T> Required(Ref<T> object)
-{
-    if (!object)
-        RaiseNullReference();
-    return object;
-}
-template <typename T> Ref<T> Required(T* object)
-{
-    return Required(Ref<T>(object));
-}
 } // namespace
 
 // ---- FileDialogItem --------------------------------------------------------------------
@@ -67,7 +55,7 @@ void FileDialogItem::Setup(int32_t itemKind, String* text)
     kind = itemKind;
     icon->set_sprite(kind == kFolder ? folderIcon : fileIcon);
     label->set_text(text);
-    Required(GetComponent<UI::Button>())->get_onClick()->AddListener(ActionOf(this, "Click"));
+    ambrel::RequireAlive(GetComponent<UI::Button>()).get_onClick()->AddListener(ActionOf(this, "Click"));
 }
 
 void FileDialogItem::AddClickListener(Events::EventAction* listener)
@@ -102,7 +90,7 @@ void FileDialog::Ctor()
 
 bool FileDialog::InSaveMode()
 {
-    return Required(fileNameField)->get_interactable();
+    return ambrel::RequireAlive(fileNameField).get_interactable();
 }
 
 String* FileDialog::Suffix()
@@ -138,7 +126,7 @@ void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePath
     get_gameObject()->SetActive(true);
     SetFirstText(titleLabel, title);
     SetFirstText(buttonLabel, buttonText);
-    Required(fileNameField)->set_text(ambrel::NewString(""));
+    ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
     fileNameField->set_interactable(saveMode);
     Refresh();
 }
@@ -148,11 +136,11 @@ void FileDialog::Refresh()
     ambrel::ArrayOf<String*>* folders = ambrel::DirectoryGetDirectories(currentFolder);
     ambrel::ArrayOf<String*>* files = ambrel::DirectoryGetFiles(currentFolder, ambrel::Concat("*.", extension));
 
-    Ref<RectTransform> content = Required(GetComponentInChildren<UI::ScrollRect>())->get_content();
+    Ref<RectTransform> content = ambrel::RequireAlive(GetComponentInChildren<UI::ScrollRect>()).get_content();
     for (int32_t i = content->get_childCount() - 1; i >= 0; --i)
         EngineObject::Destroy(content->GetChild(i)->get_gameObject());
     content->set_anchoredPosition(Vector2{0.0f, 0.0f});
-    Required(fileNameField)->set_text(ambrel::NewString(""));
+    ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
 
     auto addItem = [&](int32_t itemKind, String* text, Events::EventAction* click) {
         FileDialogItem* item = EngineObject::Instantiate(itemPrefab);
@@ -180,7 +168,7 @@ void FileDialog::Refresh()
 
 void FileDialog::OpenFolder(String* folder)
 {
-    Required(fileNameField)->set_text(ambrel::NewString(""));
+    ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
     currentFolder = folder;
     Refresh();
 }
@@ -188,7 +176,7 @@ void FileDialog::OpenFolder(String* folder)
 void FileDialog::ChooseFile(String* path, String* name)
 {
     chosenPath = path;
-    Required(fileNameField)->set_text(name);
+    ambrel::RequireAlive(fileNameField).set_text(name);
 }
 
 void FileDialog::GoToParent()
@@ -196,7 +184,7 @@ void FileDialog::GoToParent()
     String* parent = ambrel::DirectoryGetParentFullName(currentFolder);
     if (parent == nullptr)
         return;
-    Required(fileNameField)->set_text(ambrel::NewString(""));
+    ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
     currentFolder = parent;
     Refresh();
 }
@@ -250,7 +238,7 @@ void FileDialog::OnDisable()
 
 void FileDialogTester::Open()
 {
-    Required(dialog)->Show(ambrel::NewString(FileDialogTexts::kOpenTitle),
+    ambrel::RequireAlive(dialog).Show(ambrel::NewString(FileDialogTexts::kOpenTitle),
                            ambrel::NewString(FileDialogTexts::kButtonText), false, PathCallback(this, "Chosen"));
 }
 
@@ -269,19 +257,19 @@ constexpr int32_t kBackgroundSize = 128;
 
 void OnClick(Ref<UI::Button> button, Object* target, const char* method)
 {
-    Required(button)->get_onClick()->AddListener(ActionOf(target, method));
+    ambrel::RequireAlive(button).get_onClick()->AddListener(ActionOf(target, method));
 }
 
 void ShowDialog(Ref<FileDialog> dialog, const char* title, bool saveMode, FilePathCallback* chosen)
 {
-    Required(dialog)->Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
+    ambrel::RequireAlive(dialog).Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
                            chosen);
 }
 
 void SetIndicator(Ref<GameObject> indicator, bool playing)
 {
-    Required(indicator->GetComponent<UI::Image>())->set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
-    Required(indicator->GetComponent<DropForwarder>())->set_enabled(playing);
+    ambrel::RequireAlive(indicator->GetComponent<UI::Image>()).set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
+    ambrel::RequireAlive(indicator->GetComponent<DropForwarder>()).set_enabled(playing);
 }
 } // namespace
 
@@ -301,15 +289,15 @@ void EditorToolbar::Start()
 
 void EditorToolbar::Update()
 {
-    const bool editing = Required(playButton)->get_gameObject()->get_activeInHierarchy();
-    Required(undoButton)->set_interactable(EditorHistory::CanUndo() && editing);
-    Required(redoButton)->set_interactable(EditorHistory::CanRedo() && editing);
+    const bool editing = ambrel::RequireAlive(playButton).get_gameObject()->get_activeInHierarchy();
+    ambrel::RequireAlive(undoButton).set_interactable(EditorHistory::CanUndo() && editing);
+    ambrel::RequireAlive(redoButton).set_interactable(EditorHistory::CanRedo() && editing);
 }
 
 void EditorToolbar::New()
 {
     currentPath = ambrel::NewString("");
-    Required(level)->Reset();
+    ambrel::RequireAlive(level).Reset();
 }
 
 void EditorToolbar::Save()
@@ -335,7 +323,7 @@ void EditorToolbar::SaveChosen(String* path)
 void EditorToolbar::WriteFile(String* path)
 {
     Debug::Log(ambrel::Concat("Saving level to ", path));
-    ambrel::FileWriteAllText(path, Required(level)->ToText());
+    ambrel::FileWriteAllText(path, ambrel::RequireAlive(level).ToText());
 }
 
 void EditorToolbar::Open()
@@ -348,7 +336,7 @@ void EditorToolbar::OpenChosen(String* path)
     String* text = ambrel::FileReadAllText(path);
     // A text that is no level leaves the level as it was (the load logs why),
     // and the path stays the one of the level shown.
-    if (Required(level)->LoadFromText(text))
+    if (ambrel::RequireAlive(level).LoadFromText(text))
         currentPath = path;
 }
 
@@ -366,27 +354,27 @@ void EditorToolbar::Play()
 {
     EditorShortcuts::playing = true;
     SetIndicator(playIndicator, true);
-    Required(level)->Play();
-    Required(playButton)->get_gameObject()->SetActive(false);
-    Required(stopButton)->get_gameObject()->SetActive(true);
+    ambrel::RequireAlive(level).Play();
+    ambrel::RequireAlive(playButton).get_gameObject()->SetActive(false);
+    ambrel::RequireAlive(stopButton).get_gameObject()->SetActive(true);
     for (Ref<UI::Button> button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
-        Required(button)->set_interactable(false);
+        ambrel::RequireAlive(button).set_interactable(false);
 }
 
 void EditorToolbar::Stop()
 {
     EditorShortcuts::playing = false;
-    Required(playButton)->get_gameObject()->SetActive(true);
-    Required(stopButton)->get_gameObject()->SetActive(false);
+    ambrel::RequireAlive(playButton).get_gameObject()->SetActive(true);
+    ambrel::RequireAlive(stopButton).get_gameObject()->SetActive(false);
     SetIndicator(playIndicator, false);
     for (Ref<UI::Button> button : {newButton, saveButton, openButton, saveAsButton, undoButton, redoButton})
-        Required(button)->set_interactable(true);
-    Required(level)->Stop();
+        ambrel::RequireAlive(button).set_interactable(true);
+    ambrel::RequireAlive(level).Stop();
 }
 
 void EditorToolbar::TogglePlay()
 {
-    if (Required(playButton)->get_gameObject()->get_activeInHierarchy())
+    if (ambrel::RequireAlive(playButton).get_gameObject()->get_activeInHierarchy())
         Play();
     else
         Stop();
@@ -403,11 +391,11 @@ void EditorToolbar::BackgroundChosen(String* path)
     auto* texture = VeltoEngine::New<Texture2D>(kBackgroundSize, kBackgroundSize);
     // An image that does not decode still shows, as the texture was left.
     texture->LoadImage(bytes);
-    Required(Required(background)->get_material())->set_mainTexture(texture);
+    ambrel::RequireAlive(ambrel::RequireAlive(background).get_material()).set_mainTexture(texture);
 }
 
 void EditorToolbar::ResetSpawner()
 {
-    Required(FindObjectOfType<DropSpawner>())->Rearm();
+    ambrel::RequireAlive(FindObjectOfType<DropSpawner>()).Rearm();
 }
 } // namespace Game

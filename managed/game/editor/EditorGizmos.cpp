@@ -22,15 +22,6 @@ Vector3 WorldPoint(Ref<PointerEventRecord> pointer)
     return camera->ScreenToWorldPoint(Vector3{screen.x, screen.y, 0.0f});
 }
 
-// A destroyed target raises too, before the steps that come ahead of its
-// own engine calls.
-Transform& Required(Ref<Transform> target)
-{
-    if (!target)
-        RaiseNullReference();
-    return *target;
-}
-
 // The local scale that makes the world x scale 1.
 void KeepUnitWorldScale(Transform* t)
 {
@@ -121,7 +112,7 @@ void MoveHandle::OnBeginDrag(PointerEventRecord* pointer)
 
 void MoveHandle::OnDrag(PointerEventRecord* pointer)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     const Vector3 w = WorldPoint(pointer);
     const Vector3 moved = Vector3{w.x, w.y, 0.0f} + grabOffset;
     t.set_position(Clamp(moved.x, moved.y, moved.z));
@@ -156,7 +147,7 @@ void MoveHandle::RecordMove(Vector3 current, Vector3 start)
 
 void MoveHandle::MoveTo(float x, float y, float z)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     auto* closure = New<MoveClosure>();
     closure->target = &t;
     closure->targetName = t.get_gameObject()->get_name();
@@ -205,7 +196,7 @@ void RotateHandle::Start()
 
 void RotateHandle::OnBeginDrag(PointerEventRecord* pointer)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     const Vector3 w = WorldPoint(pointer);
     startPointer = Vector2{w.x, w.y};
     startRotation = t.get_rotation();
@@ -213,7 +204,7 @@ void RotateHandle::OnBeginDrag(PointerEventRecord* pointer)
 
 void RotateHandle::OnDrag(PointerEventRecord* pointer)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     const Vector3 w = WorldPoint(pointer);
     const Vector2 d = startPointer - Vector2{w.x, w.y};
     const float along = std::fabs(d.x) > std::fabs(d.y) ? d.x : d.y;
@@ -224,7 +215,7 @@ void RotateHandle::OnDrag(PointerEventRecord* pointer)
 
 void RotateHandle::OnEndDrag(PointerEventRecord*)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     auto* action = New<TransformAction>(TransformActionMode::Rotation);
     action->newRotation = t.get_rotation();
     action->oldRotation = startRotation;
@@ -234,7 +225,7 @@ void RotateHandle::OnEndDrag(PointerEventRecord*)
 
 void RotateHandle::SetRotation(float degrees)
 {
-    Transform& t = Required(target);
+    Transform& t = ambrel::RequireAlive(target);
     auto* action = New<TransformAction>(TransformActionMode::Rotation);
     action->newRotation = Quaternion::Euler(0.0f, 0.0f, degrees);
     action->oldRotation = t.get_rotation();

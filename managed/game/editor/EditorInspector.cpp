@@ -1,7 +1,6 @@
 #include "managed/game/editor/EditorInspector.h"
 
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/editor/EditorGizmos.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/EditorObject.h"
@@ -29,19 +28,6 @@ using UI::InputField;
 
 namespace
 {
-// A destroyed object raises too, as a null one does: the members used on
-// these are managed.
-template <typename T> T& Required(Ref<T> object)
-{
-    if (!object)
-        RaiseNullReference();
-    return *object;
-}
-template <typename T> T& Required(T* object)
-{
-    return Required(Ref<T>(object));
-}
-
 [[noreturn]] void RaiseCorlib(const char* name, const char* message)
 {
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", name, message));
@@ -158,7 +144,7 @@ bool g_Refreshing = false;
 // A field the user is typing in keeps its text; any other shows the value.
 void Refresh(InputField* field, String* value)
 {
-    InputField& f = Required(field);
+    InputField& f = ambrel::RequireAlive(field);
     if (f.get_isEditing())
         return;
     g_Refreshing = true;
@@ -193,24 +179,24 @@ ambrel::Class* TextActionClass()
 
 void Attach(Ref<Events::PersistentEventN> event, Object* target, const char* method)
 {
-    event->AddListener(Events::NewEventAction(TextActionClass(), target, DeclaredMethod(target->klass, method, 1)));
+    event->AddListener(Events::NewEventAction(TextActionClass(), target, ambrel::DeclaredMethod(target->klass, method, 1)));
 }
 
 // The field commits its text to target's method when editing ends.
 void OnEndEdit(InputField* field, Object* target, const char* method)
 {
-    Attach(Required(field).get_editEnded(), target, method);
+    Attach(ambrel::RequireAlive(field).get_editEnded(), target, method);
 }
 
 void AttachClick(Button* button, Object* target, const char* method)
 {
-    Required(button).get_onClick()->AddListener(static_cast<Events::EventAction*>(
-        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethod(target->klass, method, 0))));
+    ambrel::RequireAlive(button).get_onClick()->AddListener(static_cast<Events::EventAction*>(
+        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0))));
 }
 
 EditorLevel& Level()
 {
-    return Required(EditorLevel::Instance);
+    return ambrel::RequireAlive(EditorLevel::Instance);
 }
 
 EditorObject* Selection()
@@ -255,7 +241,7 @@ Vector3 Uniform(float v)
 void LevelInspector::Start()
 {
     selectionListener = static_cast<EditorSelectionHandler*>(
-        ambrel::NewDelegate(ManagedClassOf<EditorSelectionHandler>(), this, DeclaredMethod(klass, "ShowPanelsFor", 1)));
+        ambrel::NewDelegate(ManagedClassOf<EditorSelectionHandler>(), this, ambrel::DeclaredMethod(klass, "ShowPanelsFor", 1)));
     EditorSelection::AddListener(selectionListener);
     ShowPanelsFor(EditorSelection::selected);
     OnEndEdit(nameField, this, "CommitName");
@@ -357,8 +343,8 @@ void TransformPanel::Update()
     if (selected == nullptr)
         return;
     auto* move = selected->GetComponentInChildren<MoveHandle>();
-    Required(xField).set_interactable(move != nullptr);
-    Required(yField).set_interactable(move != nullptr);
+    ambrel::RequireAlive(xField).set_interactable(move != nullptr);
+    ambrel::RequireAlive(yField).set_interactable(move != nullptr);
     if (move != nullptr && move->target)
     {
         const Vector3 p = move->target->get_position();
@@ -366,13 +352,13 @@ void TransformPanel::Update()
         Refresh(yField, p.y);
     }
     auto* rotate = selected->GetComponentInChildren<RotateHandle>();
-    Required(rotationField).set_interactable(rotate != nullptr);
+    ambrel::RequireAlive(rotationField).set_interactable(rotate != nullptr);
     if (rotate != nullptr && rotate->target)
         Refresh(rotationField, rotate->target->get_rotation().get_eulerAngles().z);
-    Required(scaleField).set_interactable(selected->canScale);
+    ambrel::RequireAlive(scaleField).set_interactable(selected->canScale);
     Refresh(scaleField, std::fabs(selected->get_transform()->get_localScale().x));
     if (ambrel::IsAlive(selected->gizmo))
-        selected->gizmo->get_gameObject()->SetActive(Required(gizmoToggle).get_isOn());
+        selected->gizmo->get_gameObject()->SetActive(ambrel::RequireAlive(gizmoToggle).get_isOn());
 }
 
 void TransformPanel::CommitPosition(String*)
@@ -380,10 +366,10 @@ void TransformPanel::CommitPosition(String*)
     EditorObject* selected = Selection();
     if (selected == nullptr)
         return;
-    MoveHandle& move = Required(selected->GetComponentInChildren<MoveHandle>());
-    const float x = ParseFloat(Required(xField).get_text());
-    const float y = ParseFloat(Required(yField).get_text());
-    move.MoveTo(x, y, Required(move.target).get_position().z);
+    MoveHandle& move = ambrel::RequireAlive(selected->GetComponentInChildren<MoveHandle>());
+    const float x = ParseFloat(ambrel::RequireAlive(xField).get_text());
+    const float y = ParseFloat(ambrel::RequireAlive(yField).get_text());
+    move.MoveTo(x, y, ambrel::RequireAlive(move.target).get_position().z);
 }
 
 void TransformPanel::CommitRotation(String* text)
@@ -391,7 +377,7 @@ void TransformPanel::CommitRotation(String* text)
     EditorObject* selected = Selection();
     if (selected == nullptr)
         return;
-    RotateHandle& rotate = Required(selected->GetComponentInChildren<RotateHandle>());
+    RotateHandle& rotate = ambrel::RequireAlive(selected->GetComponentInChildren<RotateHandle>());
     rotate.SetRotation(ParseFloat(text));
 }
 
@@ -413,7 +399,7 @@ void TransformPanel::CommitScale(String* text)
 
 void LiveScaleField::Start()
 {
-    Attach(Required(scaleField).get_onValueChange(), this, "CommitScale");
+    Attach(ambrel::RequireAlive(scaleField).get_onValueChange(), this, "CommitScale");
 }
 
 void LiveScaleField::Update()
@@ -587,7 +573,7 @@ void PiecePanel::Start()
 void PiecePanel::Update()
 {
     if (LevelPiece* piece = ActivePiece())
-        Required(stateLabel).set_text(PieceModeName(piece->lineMode));
+        ambrel::RequireAlive(stateLabel).set_text(PieceModeName(piece->lineMode));
 }
 
 void PiecePanel::AddPoint()
@@ -605,7 +591,7 @@ void PiecePanel::Clear()
     EditorObject* selected = Selection();
     if (selected == nullptr)
         return;
-    Required(selected->GetComponentInChildren<LevelPiece>()).ClearPoints();
+    ambrel::RequireAlive(selected->GetComponentInChildren<LevelPiece>()).ClearPoints();
 }
 
 void PiecePanel::MirrorY()
@@ -625,7 +611,7 @@ void PiecePanel::ToggleLineMode()
     EditorObject* selected = Selection();
     if (selected == nullptr)
         return;
-    LevelPiece& piece = Required(selected->GetComponentInChildren<LevelPiece>());
+    LevelPiece& piece = ambrel::RequireAlive(selected->GetComponentInChildren<LevelPiece>());
     piece.SetMode((static_cast<int32_t>(piece.lineMode) + 1) % 2);
 }
 
@@ -633,7 +619,7 @@ void PiecePanel::ToggleLineMode()
 
 void ModePanel::Update()
 {
-    Required(label).set_text(LevelModeName(Required(level).mode));
+    ambrel::RequireAlive(label).set_text(LevelModeName(ambrel::RequireAlive(level).mode));
 }
 
 void ModePanel::Next()
@@ -641,7 +627,7 @@ void ModePanel::Next()
     // A count below one has no next mode (and would divide by zero).
     if (modeCount < 1)
         RaiseCorlib("InvalidOperationException", "ModePanel: the mode count must be at least 1.");
-    EditorLevel& edited = Required(level);
+    EditorLevel& edited = ambrel::RequireAlive(level);
     edited.SetMode(static_cast<LevelMode>((static_cast<int32_t>(edited.mode) + 1) % modeCount));
 }
 
@@ -673,7 +659,7 @@ void DuplicateButton::OnClick()
     Object* copy = Json::Deserialize(Json::Serialize(selected->ToData()));
     auto* action = ambrel::New<CreateFromDataAction>();
     action->data = PieceData::AsMap(copy);
-    action->parent = Required(Level().container).get_transform();
+    action->parent = ambrel::RequireAlive(Level().container).get_transform();
     EditorHistory::Record(action, true);
 }
 } // namespace Game

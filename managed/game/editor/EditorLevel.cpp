@@ -78,20 +78,6 @@ EditorObject* MakeObject(const Keys::EntryDescription& entry, Transform* parent,
     return go->GetComponent<EditorObject>();
 }
 
-Transform& Required(Transform* t)
-{
-    if (!EngineObject::op_Implicit(t))
-        RaiseNullReference();
-    return *t;
-}
-
-GameObject& Required(GameObject* go)
-{
-    if (!EngineObject::op_Implicit(go))
-        RaiseNullReference();
-    return *go;
-}
-
 template <typename T> Object* BoxValue(T value)
 {
     return ambrel::Box(ambrel::ClassOf<T>(), &value);
@@ -217,11 +203,11 @@ void EditorLevel::Reset()
     if (EngineObject::op_Implicit(container))
         DestroyImmediate(container);
     container = CastTo<GameObject>(Instantiate(containerPrefab));
-    Required(container).get_transform()->SetParent(get_transform(), true);
+    ambrel::RequireAlive(container).get_transform()->SetParent(get_transform(), true);
     if (EngineObject::op_Implicit(marker))
         DestroyImmediate(marker->get_gameObject());
     auto* markerObject = CastTo<GameObject>(Instantiate(markerPrefab));
-    Transform* markerTransform = Required(markerObject).get_transform();
+    Transform* markerTransform = ambrel::RequireAlive(markerObject).get_transform();
     markerTransform->SetParent(container->get_transform(), true);
     marker = markerTransform;
 }
@@ -231,7 +217,7 @@ namespace
 // The level in the file's shapes, as the text would read back.
 ambrel::Dictionary* LevelGraph(EditorLevel& level)
 {
-    Transform& markerTransform = Required(level.marker);
+    Transform& markerTransform = ambrel::RequireAlive(level.marker);
     const Vector3 markerPosition = markerTransform.get_position();
     ambrel::Dictionary* header = Json::NewObject();
     PieceData::Set(header, Keys::kName, level.levelName);
@@ -355,13 +341,13 @@ void EditorLevel::CreateObject(GameObject* prefab, Vector3 position, Quaternion 
     action->prefab = prefab;
     action->position = position;
     action->rotation = rotation;
-    action->parent = Required(container).get_transform();
+    action->parent = ambrel::RequireAlive(container).get_transform();
     EditorHistory::Record(action, true);
 }
 
 void EditorLevel::DeleteObject(GameObject* target)
 {
-    GameObject& go = Required(target);
+    GameObject& go = ambrel::RequireAlive(target);
     auto* object = go.GetComponent<EditorObject>();
     if (object == nullptr)
         RaiseNullReference();
@@ -385,7 +371,7 @@ void EditorLevel::DeleteObject(GameObject* target)
     action->localScale = t->get_localScale();
     LevelPiece* piece = go.GetComponentInChildren<LevelPiece>();
     action->pieceData = piece != nullptr ? piece->ToData() : nullptr;
-    action->parent = Required(container).get_transform();
+    action->parent = ambrel::RequireAlive(container).get_transform();
     EditorHistory::Record(action, true);
 }
 
@@ -394,11 +380,11 @@ void EditorLevel::Play()
     // Deselected without a step of its own: the selected object going
     // inactive with the level would record one and empty the redo history.
     EditorSelection::Select(nullptr, false);
-    Required(editorUi).SetActive(false);
+    ambrel::RequireAlive(editorUi).SetActive(false);
     const Keys::LevelDescription level = Describe();
-    Required(container).SetActive(false);
+    ambrel::RequireAlive(container).SetActive(false);
     playInstance = CastTo<GameObject>(Instantiate(playPrefab));
-    Required(playInstance).get_transform()->SetParent(get_transform(), true);
+    ambrel::RequireAlive(playInstance).get_transform()->SetParent(get_transform(), true);
     auto* loader = playInstance->GetComponent<PlayLevelLoader>();
     if (loader == nullptr)
         RaiseNullReference();
@@ -414,8 +400,8 @@ void EditorLevel::Stop()
         Destroy(playInstance);
     }
     playInstance = nullptr;
-    Required(editorUi).SetActive(true);
-    Required(container).SetActive(true);
+    ambrel::RequireAlive(editorUi).SetActive(true);
+    ambrel::RequireAlive(container).SetActive(true);
 }
 
 void EditorLevel::OnDrawGizmos()

@@ -24,19 +24,6 @@ namespace
 constexpr const char* kDropMessage = "Palette: dropped on the level area";
 constexpr const char* kSelectedUiPrefix = "Palette: selected UI object ";
 
-// A destroyed engine object raises too, as a null one does: the members
-// used on these are managed, or come after other steps.
-template <typename T> T& Required(Ref<T> object)
-{
-    if (!object)
-        RaiseNullReference();
-    return *object;
-}
-template <typename T> T& Required(T* object)
-{
-    return Required(Ref<T>(object));
-}
-
 bool HasName(GameObject* go, const char* name)
 {
     return ambrel::StringEquals(go->get_name(), name);
@@ -44,12 +31,12 @@ bool HasName(GameObject* go, const char* name)
 
 EditorLevel& Level()
 {
-    return Required(EditorLevel::Instance);
+    return ambrel::RequireAlive(EditorLevel::Instance);
 }
 
 DragPreview& Preview()
 {
-    return Required(DragPreview::instance);
+    return ambrel::RequireAlive(DragPreview::instance);
 }
 
 void ShowPreviewAt(Ref<PointerEventRecord> pointer)
@@ -63,8 +50,8 @@ void ShowPreviewAt(Ref<PointerEventRecord> pointer)
 
 void PaletteEntryView::Set(Ref<PaletteEntry> entry)
 {
-    Required(image).set_sprite(entry->icon);
-    Required(label).set_text(entry->label);
+    ambrel::RequireAlive(image).set_sprite(entry->icon);
+    ambrel::RequireAlive(label).set_text(entry->label);
     prefab = entry->prefab;
 }
 
@@ -106,7 +93,7 @@ void PaletteKindEntry::Update()
     entry->label = label;
     entry->prefab = prefab->get_gameObject();
     entry->icon = icon;
-    Required(GetComponent<PaletteEntryView>()).Set(entry);
+    ambrel::RequireAlive(GetComponent<PaletteEntryView>()).Set(entry);
 }
 
 // ---- PaletteItem -------------------------------------------------------------------------
@@ -118,13 +105,13 @@ void PaletteItem::Awake()
 
 void PaletteItem::OnClick()
 {
-    Level().CreateObject(Required(view).prefab, Vector3{0.0f, 0.0f, 0.0f}, Quaternion::get_identity());
+    Level().CreateObject(ambrel::RequireAlive(view).prefab, Vector3{0.0f, 0.0f, 0.0f}, Quaternion::get_identity());
 }
 
 void PaletteItem::OnBeginDrag(PointerEventRecord* eventData)
 {
     ShowPreviewAt(eventData);
-    UI::Image& shown = Required(Required(view).image);
+    UI::Image& shown = ambrel::RequireAlive(ambrel::RequireAlive(view).image);
     Preview().SetImage(shown.get_sprite(), shown.get_color());
     Preview().get_gameObject()->SetActive(true);
 }
@@ -146,7 +133,7 @@ void PaletteItem::OnEndDrag(PointerEventRecord* eventData)
     if (!target || !HasName(target, EditorDropNames::kDropArea))
         return;
     Debug::Log(ambrel::NewString(kDropMessage));
-    Level().CreateObject(Required(view).prefab, hit.m_WorldPosition, Quaternion::get_identity());
+    Level().CreateObject(ambrel::RequireAlive(view).prefab, hit.m_WorldPosition, Quaternion::get_identity());
 }
 
 // ---- DragPreview -------------------------------------------------------------------------
@@ -164,7 +151,7 @@ void DragPreview::SetPosition(float x, float y, float z)
 
 void DragPreview::SetImage(Sprite* sprite, Color color)
 {
-    UI::Image& shown = Required(image);
+    UI::Image& shown = ambrel::RequireAlive(image);
     shown.set_sprite(sprite);
     shown.set_color(color);
 }
@@ -178,8 +165,8 @@ void BackgroundClick::OnPointerClick(Ref<PointerEventRecord> eventData)
         EditorSelection::Select(nullptr, true);
         return;
     }
-    EditorObject& selected = Required(EditorSelection::selected);
-    LevelPiece& piece = Required(selected.GetComponentInChildren<LevelPiece>());
+    EditorObject& selected = ambrel::RequireAlive(EditorSelection::selected);
+    LevelPiece& piece = ambrel::RequireAlive(selected.GetComponentInChildren<LevelPiece>());
     ambrel::Dictionary* oldData = piece.ToData();
     const Vector3 w = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     piece.AddPoint(Vector3{w.x, w.y, 0.0f});
@@ -209,7 +196,7 @@ bool PieceSnapshotRoutine::MoveNext()
             state = -1;
             current = nullptr;
             Ref<GameObject> target = GameObject::Find(objectName);
-            LevelPiece& piece = Required(target->GetComponentInChildren<LevelPiece>());
+            LevelPiece& piece = ambrel::RequireAlive(target->GetComponentInChildren<LevelPiece>());
             newData = piece.ToData();
             action = ambrel::New<PieceDataAction>();
             action->oldData = oldData;
@@ -237,11 +224,11 @@ void DropForwarder::OnDrop(Ref<PointerEventRecord> eventData)
     Ref<GameObject> target = eventData->get_pointerCurrentRaycast().m_HitObject;
     if (!target || !HasName(target, EditorDropNames::kSpawnTarget))
         return;
-    Required(FindObjectOfType<DropSpawner>()).PlaceAt(eventData);
+    ambrel::RequireAlive(FindObjectOfType<DropSpawner>()).PlaceAt(eventData);
 }
 
 void DropForwarder::ResetSpawner()
 {
-    Required(FindObjectOfType<DropSpawner>()).Rearm();
+    ambrel::RequireAlive(FindObjectOfType<DropSpawner>()).Rearm();
 }
 } // namespace Game

@@ -3,7 +3,6 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Resources.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/level/LevelDescription.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -237,13 +236,11 @@ bool PlayLevelLoader::LoadLevel(const File::LevelDescription& level)
 
 void PlayLevelLoader::Start()
 {
-    static const ambrel::Method* const start = DeclaredMethod(ambrel::ClassOf<LevelController>(), "Start", 0);
-    CallVirtual(levelController, start, nullptr);
+    ambrel::CallVirtual<&LevelController::Start>(levelController);
 }
 
 void PlayLevelLoader::Update()
 {
-    static const ambrel::Method* const update = DeclaredMethod(ambrel::ClassOf<LevelController>(), "Update", 0);
-    CallVirtual(levelController, update, nullptr);
+    ambrel::CallVirtual<&LevelController::Update>(levelController);
 }
 } // namespace Game

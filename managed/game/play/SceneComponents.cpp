@@ -18,27 +18,11 @@ namespace Game
 {
 using namespace VeltoEngine;
 
-namespace
-{
-// A destroyed object raises as a missing one does, before any of its
-// members (managed ones included) is reached.
-template <typename T> T* Required(T* reference)
-{
-    if (!ambrel::IsAlive(reference))
-        RaiseNullReference();
-    return reference;
-}
-template <typename T> T* Required(const Ref<T>& reference)
-{
-    return Required(reference.Get());
-}
-} // namespace
-
 // ---- MusicChanger ----------------------------------------------------------------------
 
 void MusicChanger::Start()
 {
-    Required(GameAudio::Instance)->PlayMusic(music, true);
+    ambrel::RequireAlive(GameAudio::Instance).PlayMusic(music, true);
 }
 
 // ---- MaterialFader ---------------------------------------------------------------------
@@ -65,7 +49,7 @@ void MaterialFader::Update()
     if (!playing)
         return;
     elapsed += Time::get_deltaTime();
-    Material* material = Required(target)->get_material();
+    Material* material = ambrel::RequireAlive(target).get_material();
     material->SetFloat(ambrel::NewString(kFadeProgressProperty), elapsed / rampTime);
     Color c = material->get_color();
     c.a = 1.0f;
@@ -102,7 +86,7 @@ void RandomFlasher::FlashRandom()
     if (faders == nullptr || faders->length == 0)
         return;
     const int32_t r = Random::Range(0, std::numeric_limits<int32_t>::max());
-    Required((*faders)[static_cast<uintptr_t>(r) % faders->length])->StartFade();
+    ambrel::RequireAlive((*faders)[static_cast<uintptr_t>(r) % faders->length]).StartFade();
 }
 
 // ---- PullAnimatorDriver ----------------------------------------------------------------
@@ -115,14 +99,14 @@ void PullAnimatorDriver::Start()
 
 void PullAnimatorDriver::Update()
 {
-    if (!body && Required(level)->HasBodies())
+    if (!body && ambrel::RequireAlive(level).HasBodies())
         body = FindObjectOfType<ThrownBody>();
     if (!body)
     {
         launchPulsed = false;
         return;
     }
-    Animator* a = Required(animator);
+    Animator* a = &ambrel::RequireAlive(animator);
     if (!body->thrown)
     {
         a->SetFloat(ambrel::NewString(kPullParameter), body->pull.get_magnitude() / body->maxPull);
@@ -143,7 +127,7 @@ void BumpFace::Ctor()
 void BumpFace::Start()
 {
     face = GetComponentInChildren<SkinnedMeshRenderer>();
-    Transform* t = Required(face)->get_transform();
+    Transform* t = ambrel::RequireAlive(face).get_transform();
     t->set_position(t->get_position() + t->TransformDirection(Vector3{0.0f, 0.0f, 1.0f}));
 }
 
@@ -157,7 +141,7 @@ void BumpFace::Update()
 {
     if (timeLeft > 0.0f)
         timeLeft -= Time::get_deltaTime();
-    Required(face)->SetBlendShapeWeight(kBlendShape, 100.0f * curve->Evaluate(1.0f - timeLeft / duration));
+    ambrel::RequireAlive(face).SetBlendShapeWeight(kBlendShape, 100.0f * curve->Evaluate(1.0f - timeLeft / duration));
 }
 
 // ---- HitAnimatorRestart ----------------------------------------------------------------
@@ -169,7 +153,7 @@ void HitAnimatorRestart::Start()
 
 void HitAnimatorRestart::React()
 {
-    Required(animator)->Stop();
+    ambrel::RequireAlive(animator).Stop();
     animator->get_transform()->set_localScale(Vector3::get_one());
     if (animator)
         ambrel::CallVirtual<&CurveAnimator::Play>(animator);
@@ -182,27 +166,27 @@ void DropSpawner::Start()
 {
     level = FindObjectOfType<LevelController>();
     catcher = GetComponent<Collider2D>();
-    Required(catcher)->set_enabled(false);
+    ambrel::RequireAlive(catcher).set_enabled(false);
 }
 
 void DropSpawner::Rearm()
 {
-    Required(catcher)->set_enabled(true);
+    ambrel::RequireAlive(catcher).set_enabled(true);
 }
 
 void DropSpawner::PlaceAt(UI::UIEventData* eventData)
 {
     // One object per Rearm: once placed, the catcher is off until rearmed.
-    if (!Required(catcher)->get_enabled())
+    if (!ambrel::RequireAlive(catcher).get_enabled())
         return;
     if (eventData == nullptr || !ambrel::IsSubclassOf(eventData->klass, ambrel::ClassOf<UI::PointerEventRecord>()))
         return;
     auto* pointer = static_cast<UI::PointerEventRecord*>(eventData);
     EngineObject* made = EngineObject::Instantiate(
-        Required(prefab), pointer->get_pointerCurrentRaycast().m_WorldPosition, Quaternion::get_identity());
+        &ambrel::RequireAlive(prefab), pointer->get_pointerCurrentRaycast().m_WorldPosition, Quaternion::get_identity());
     if (made == nullptr || !ambrel::IsSubclassOf(made->klass, ambrel::ClassOf<GameObject>()))
         return;
-    static_cast<GameObject*>(made)->get_transform()->SetParent(Required(level)->get_transform());
+    static_cast<GameObject*>(made)->get_transform()->SetParent(ambrel::RequireAlive(level).get_transform());
     catcher->set_enabled(false);
 }
 
@@ -227,7 +211,7 @@ void SelectionEnabler::Update()
     const bool selected = owner == EditorSelection::selected;
     Ref<ambrel::List> all = behaviours;
     for (int32_t i = 0; i < all->size; ++i)
-        Required(static_cast<Behaviour*>(ambrel::ListGet(all, i)))->set_enabled(selected);
+        ambrel::RequireAlive(static_cast<Behaviour*>(ambrel::ListGet(all, i))).set_enabled(selected);
 }
 
 // ---- ShadedAngle -----------------------------------------------------------------------
@@ -250,7 +234,7 @@ float ShadedAngle::AngleValue(float degrees)
 
 void ShadedAngle::Apply()
 {
-    Renderer* renderer = Required(Required(holder)->get_gameObject()->GetComponent<Renderer>());
+    Renderer* renderer = &ambrel::RequireAlive(ambrel::RequireAlive(holder).get_gameObject()->GetComponent<Renderer>());
     Material* material = renderer->get_material();
     material->SetFloat(ambrel::NewString(kAngleProperty), AngleValue(angle));
     material->SetColor(ambrel::NewString(kColorProperty), color);
@@ -296,7 +280,7 @@ void CountedObjects::Apply()
 {
     Ref<ambrel::List> all = objects;
     for (int32_t i = 0; i < all->size; ++i)
-        Required(static_cast<GameObject*>(ambrel::ListGet(all, i)))->SetActive(i < count - 1);
+        ambrel::RequireAlive(static_cast<GameObject*>(ambrel::ListGet(all, i))).SetActive(i < count - 1);
 }
 } // namespace Game
 

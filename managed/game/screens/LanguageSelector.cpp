@@ -9,31 +9,20 @@ namespace Game
 {
 using namespace VeltoEngine;
 
-namespace
-{
-// A destroyed object raises too: the members used here are managed ones.
-template <typename T> T& Required(Ref<T> reference)
-{
-    if (!reference)
-        RaiseNullReference();
-    return *reference;
-}
-} // namespace
-
 bool LanguageSelector::IsCurrentLanguage(LanguageEntry* entry)
 {
-    return entry != nullptr && entry->LanguageNumber == Required<GameSettings>(GameSettings::Instance).language;
+    return entry != nullptr && entry->LanguageNumber == ambrel::RequireAlive<GameSettings>(GameSettings::Instance).language;
 }
 
 void LanguageSelector::Refresh()
 {
-    ambrel::ArrayOf<LanguageEntry*>* entries = Required(settings).languages;
+    ambrel::ArrayOf<LanguageEntry*>* entries = ambrel::RequireAlive(settings).languages;
     LanguageEntry* current = nullptr;
     if (entries != nullptr)
         for (uintptr_t i = 0; i < entries->length && current == nullptr; ++i)
             if (IsCurrentLanguage((*entries)[i]))
                 current = (*entries)[i];
-    Required(currentLanguageText)
+    ambrel::RequireAlive(currentLanguageText)
         .set_text(current != nullptr ? current->DisplayName : ambrel::NewString(kFallbackText));
 }
 

@@ -2,7 +2,6 @@
 
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/ui/Button.h"
@@ -37,7 +36,7 @@ void LevelNumberList::Start()
     // Raised before anything is made; instantiating a destroyed prefab would raise another exception.
     if (!ambrel::IsAlive(buttonPrefab))
         RaiseNullReference();
-    static const ambrel::Method* const invoke = DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
+    static const ambrel::Method* const invoke = ambrel::DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
     for (int32_t i = 1; i <= count; ++i)
     {
         auto* button = static_cast<GameObject*>(EngineObject::Instantiate(buttonPrefab));

@@ -3,7 +3,6 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Events.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/screens/MenuScreens.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
@@ -51,7 +50,7 @@ void SetActive(Component* component, bool active)
 
 const ambrel::Method* MethodOf(ambrel::Object* target, const char* name, size_t parameters)
 {
-    return DeclaredMethod(target->klass, name, parameters);
+    return ambrel::DeclaredMethod(target->klass, name, parameters);
 }
 
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)

@@ -4,7 +4,6 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/level/LevelBackdrop.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
@@ -40,7 +39,7 @@ void SetActive(Component* component, bool active)
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
 {
     return static_cast<Events::EventAction*>(
-        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, DeclaredMethod(target->klass, method, 0)));
+        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0)));
 }
 
 void OnClick(Ref<Button> button, ambrel::Object* target, const char* method)

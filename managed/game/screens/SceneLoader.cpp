@@ -4,7 +4,6 @@
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/Tweener.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/ui/Image.h"
 
@@ -24,7 +23,7 @@ namespace
 TweenCallback* CallbackOf(ambrel::Object* target, const char* method)
 {
     return static_cast<TweenCallback*>(
-        ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target, DeclaredMethod(target->klass, method, 1)));
+        ambrel::NewDelegate(ManagedClassOf<TweenCallback>(), target, ambrel::DeclaredMethod(target->klass, method, 1)));
 }
 
 // A tween of the canvas group's alpha to the value, added and started.

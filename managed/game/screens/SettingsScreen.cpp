@@ -2,7 +2,6 @@
 
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/screens/LanguageSelector.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
@@ -21,13 +20,6 @@ GameSettings& Settings()
     return *GameSettings::Instance;
 }
 
-// A destroyed object raises too: the members used here are managed ones.
-template <typename T> T& Required(Ref<T> reference)
-{
-    if (!reference)
-        RaiseNullReference();
-    return *reference;
-}
 } // namespace
 
 // ---- LanguageItem ----------------------------------------------------------------------
@@ -44,20 +36,20 @@ void LanguageItem::remove_Clicked(LanguageItemHandler* value)
 
 void LanguageItem::Start()
 {
-    static const ambrel::Method* const clicked = DeclaredMethod(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
-    Required(button).get_onClick()->AddListener(
+    static const ambrel::Method* const clicked = ambrel::DeclaredMethod(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
+    ambrel::RequireAlive(button).get_onClick()->AddListener(
         static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), this, clicked)));
 }
 
 void LanguageItem::Update()
 {
-    Required(button).set_interactable(languageNumber != Settings().language);
+    ambrel::RequireAlive(button).set_interactable(languageNumber != Settings().language);
 }
 
 void LanguageItem::Setup(Ref<LanguageEntry> entry)
 {
     languageNumber = entry->LanguageNumber;
-    Required(label).set_text(entry->DisplayName);
+    ambrel::RequireAlive(label).set_text(entry->DisplayName);
 }
 
 void LanguageItem::OnButtonClicked()
@@ -78,7 +70,7 @@ void SettingsScreen::Start()
     if (languages == nullptr)
         return;
     static const ambrel::Method* const chosen =
-        DeclaredMethod(ManagedClassOf<SettingsScreen>(), "OnLanguageChosen", 1);
+        ambrel::DeclaredMethod(ManagedClassOf<SettingsScreen>(), "OnLanguageChosen", 1);
     for (uintptr_t i = 0; i < languages->length; ++i)
     {
         LanguageItem* item = EngineObject::Instantiate(languageItemPrefab);
@@ -91,8 +83,8 @@ void SettingsScreen::Start()
 
 void SettingsScreen::OnLanguageChosen(Ref<LanguageItem> item)
 {
-    SetLanguage(Required(item).get_LanguageNumber());
-    Required(languageSelector).Toggle();
+    SetLanguage(ambrel::RequireAlive(item).get_LanguageNumber());
+    ambrel::RequireAlive(languageSelector).Toggle();
 }
 
 void SettingsScreen::Open(Ref<GameObject> back)
@@ -123,19 +115,19 @@ void SettingsScreen::Close()
 void SettingsScreen::LoadSliders()
 {
     GameSettings& settings = Settings();
-    Required(musicSlider).set_value(settings.musicVolume);
-    Required(soundSlider).set_value(settings.soundVolume);
+    ambrel::RequireAlive(musicSlider).set_value(settings.musicVolume);
+    ambrel::RequireAlive(soundSlider).set_value(settings.soundVolume);
 }
 
 void SettingsScreen::OnMusicChanged()
 {
-    Settings().musicVolume = Required(musicSlider).get_value();
+    Settings().musicVolume = ambrel::RequireAlive(musicSlider).get_value();
     ApplyVolumes();
 }
 
 void SettingsScreen::OnSoundChanged()
 {
-    Settings().soundVolume = Required(soundSlider).get_value();
+    Settings().soundVolume = ambrel::RequireAlive(soundSlider).get_value();
     ApplyVolumes();
 }
 
@@ -144,7 +136,7 @@ void SettingsScreen::ApplyVolumes()
     // Without a live audio manager the volumes wait in the settings: the
     // manager takes them when it wakes.
     if (ambrel::IsAlive(GameAudio::Instance))
-        GameAudio::Instance->SetVolumes(1.0f, Required(musicSlider).get_value(), Required(soundSlider).get_value());
+        GameAudio::Instance->SetVolumes(1.0f, ambrel::RequireAlive(musicSlider).get_value(), ambrel::RequireAlive(soundSlider).get_value());
 }
 
 void SettingsScreen::SaveSettings()

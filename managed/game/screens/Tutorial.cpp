@@ -5,7 +5,6 @@
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/Tweener.h"
 #include "managed/game/common/GameAssembly.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/services/GameSettings.h"
 
 namespace Game
@@ -19,26 +18,17 @@ Ref<TutorialSuspended> Suspended()
     return EngineObject::FindObjectOfType<TutorialSuspended>();
 }
 
-// A destroyed step raises too: showing and hiding it is managed work.
-Ref<TutorialStep> Required(Ref<TutorialStep> step)
-{
-    if (!step)
-        ambrel::RaiseNullReference();
-    return step;
-}
 } // namespace
 
 // ---- steps ---------------------------------------------------------------------------------------------------
 void TutorialStep::ShowVirtual()
 {
-    static const ambrel::Method* const show = DeclaredMethod(ambrel::ClassOf<TutorialStep>(), "Show", 0);
-    CallVirtual(this, show, nullptr);
+    ambrel::CallVirtual<&TutorialStep::Show>(this);
 }
 
 void TutorialStep::HideVirtual()
 {
-    static const ambrel::Method* const hide = DeclaredMethod(ambrel::ClassOf<TutorialStep>(), "Hide", 0);
-    CallVirtual(this, hide, nullptr);
+    ambrel::CallVirtual<&TutorialStep::Hide>(this);
 }
 
 void CanvasGroupStep::Ctor()
@@ -106,7 +96,7 @@ void TutorialSequence::Start()
 
 ambrel::Iterator TutorialSequence::ShowRoutine(TutorialStep* step)
 {
-    Required(step)->ShowVirtual();
+    ambrel::RequireAlive(step).ShowVirtual();
     while (!step->shown)
         co_yield nullptr;
     step->shown = false;
@@ -114,7 +104,7 @@ ambrel::Iterator TutorialSequence::ShowRoutine(TutorialStep* step)
 
 ambrel::Iterator TutorialSequence::HideRoutine(TutorialStep* step)
 {
-    Required(step)->HideVirtual();
+    ambrel::RequireAlive(step).HideVirtual();
     while (!step->hidden)
         co_yield nullptr;
     step->hidden = false;

@@ -5,7 +5,6 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/CloudService.h"
 #include "managed/game/common/EventTracker.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
@@ -119,7 +118,7 @@ protected:
         auto* probe = static_cast<ClientProbe*>(ambrel::NewObject(ambrel::ClassOf<ClientProbe>()));
         VE::Analytics::Analytics::s_Sender = static_cast<VE::Analytics::CustomEventSender*>(ambrel::NewDelegate(
             ambrel::ClassOf<VE::Analytics::CustomEventSender>(), probe,
-            Game::DeclaredMethod(ambrel::ClassOf<ClientProbe>(), "Receive", 2)));
+            ambrel::DeclaredMethod(ambrel::ClassOf<ClientProbe>(), "Receive", 2)));
     }
     void TearDown() override
     {

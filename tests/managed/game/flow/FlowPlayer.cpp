@@ -17,7 +17,6 @@
 #include "Runtime/ui/CanvasGroup.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/engine-api/Events.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SceneComponents.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -217,7 +216,7 @@ void FlowPlayer::Bind()
     if (auto* next = ScriptAt<UI::Button>("Overlay/Won panel/Next"))
         next->get_onClick()->AddListener(static_cast<VE::Events::EventAction*>(
             ambrel::NewDelegate(VE::ManagedClassOf<VE::Events::EventAction>(), nullptr,
-                                Game::DeclaredMethod(VE::ManagedClassOf<Game::GameSceneUI>(), "NextLevel", 0))));
+                                ambrel::DeclaredMethod(VE::ManagedClassOf<Game::GameSceneUI>(), "NextLevel", 0))));
 }
 
 VE::AudioClip* SceneMusic()

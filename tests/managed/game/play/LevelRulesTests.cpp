@@ -12,7 +12,6 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameMessenger.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelDisplay.h"
@@ -249,7 +248,7 @@ TEST_F(LevelRulesTest, TargetsCountTheirHitsAndTheLevelIsWonWhenEveryTargetIsHit
     ASSERT_EQ(level->targets->size, 2);
     auto* probe = world().Add<LevelProbe>(world().NewGameObject("Probe"));
     a->add_onHit(static_cast<Game::TargetHitHandler*>(ambrel::NewDelegate(
-        ambrel::ClassOf<Game::TargetHitHandler>(), probe, Game::DeclaredMethod(probe->klass, "OnHit", 1))));
+        ambrel::ClassOf<Game::TargetHitHandler>(), probe, ambrel::DeclaredMethod(probe->klass, "OnHit", 1))));
     Game::GameMessenger::AddListener(Game::GameMessenger::TargetHitEvent, probe->get_gameObject(),
                                      Game::GameMessenger::Callback(probe, "OnEvent"));
     VE::GameObject* body = SpawnThrown(level);

@@ -3,7 +3,6 @@
 // slow zones, player zones, a target's break, impact sounds and dragging.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Physics2D.h"
-#include "managed/game/common/ManagedDispatch.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/ThrownBody.h"
@@ -204,7 +203,7 @@ TEST_F(TriggerTest, AUsedUpTargetBreaksAndIsGoneAfterTheDelay)
     target->breakEffect = breaks;
     auto* probe = world.Add<ZoneProbe>(world.NewGameObject("Probe"));
     breaks->add_broken(static_cast<Game::TargetBrokenHandler*>(ambrel::NewDelegate(
-        ambrel::ClassOf<Game::TargetBrokenHandler>(), probe, Game::DeclaredMethod(probe->klass, "OnBroken", 0))));
+        ambrel::ClassOf<Game::TargetBrokenHandler>(), probe, ambrel::DeclaredMethod(probe->klass, "OnBroken", 0))));
     VE::GameObject* body = NewBody("Body", 0.0f, 0.0f);
     leveltest::LogRecorder quiet;
     world.Frame();
