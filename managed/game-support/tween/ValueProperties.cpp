@@ -1,7 +1,6 @@
 #include "managed/game-support/tween/ValueProperties.h"
 
 #include "managed/engine-api/Meshes.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/Tweener.h"
 
 namespace Tween
@@ -27,7 +26,7 @@ bool Vector3TweenProperty::ValidateTarget(ambrel::Object* candidate)
 void Vector3TweenProperty::Retarget(Vector3 value)
 {
     givenValue = value;
-    CallStartup(this);
+    Startup::Call(this);
 }
 
 void Vector3TweenProperty::TakeValues(Vector3 current)
@@ -125,7 +124,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("changeValue", &V3::changeValue, kFieldFamily)
         .Method<&V3::ValidateTarget>("ValidateTarget", kVirtual)
         .Method<&V3::Retarget>("Retarget");
-    Dispatch::Add<&V3::ValidateTarget>();
 
     using C = ColorTweenProperty;
     DefineClass<C>(kGameSupportAssembly, ns, "ColorTweenProperty")
@@ -137,8 +135,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("changeValue", &C::changeValue, kFieldFamily)
         .Method<&C::Init>("Init", kVirtual)
         .Method<&C::ValidateTarget>("ValidateTarget", kVirtual);
-    Dispatch::Add<&C::Init>();
-    Dispatch::Add<&C::ValidateTarget>();
 
     using Q = QuaternionTweenProperty;
     DefineClass<Q>(kGameSupportAssembly, ns, "QuaternionTweenProperty")
@@ -148,7 +144,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("startValue", &Q::startValue, kFieldFamily)
         .Field("endValue", &Q::endValue, kFieldFamily)
         .Method<&Q::ValidateTarget>("ValidateTarget", kVirtual);
-    Dispatch::Add<&Q::ValidateTarget>();
 
     using M = MaterialColorProperty;
     DefineClass<M>(kGameSupportAssembly, ns, "MaterialColorProperty")
@@ -159,7 +154,4 @@ AMBREL_CLASSES(TweenValueProperties)
         .Method<&M::Startup>("Startup", kVirtual)
         .Method<&M::Update>("Update", kVirtual)
         .Method<&M::Equals>("Equals", kVirtual);
-    Dispatch::Add<&M::Startup>();
-    Dispatch::Add<&M::Update>();
-    Dispatch::Add<&M::Equals>();
 }

@@ -165,7 +165,7 @@ TEST_F(TweenerTest, EntriesAreEqualByClassAndNamedEntriesByTheirMemberNameAlone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TweenProperty::CallEquals(c.first, c.second), c.equal);
+        EXPECT_EQ(ambrel::CallVirtual<&TweenProperty::Equals>(c.first, c.second), c.equal);
         if (c.second == nullptr)
             continue;
         TweenParameters* p = NewParameters()->AddEntry(c.first)->AddEntry(c.second);
@@ -225,12 +225,12 @@ TEST_F(TweenerTest, SetEaseGivesEveryEntryANewCurveOfTheKind)
 TEST_F(TweenerTest, KillEmptiesTheEntriesAndDropsTheTarget)
 {
     Tweener* t = NewTweener(NewProbe(), 1.0f, 1.0f);
-    EXPECT_TRUE(TweenBase::CallIsValid(t));
-    TweenBase::CallKill(t);
+    EXPECT_TRUE(TweenBase::IsValid::Call(t));
+    ambrel::CallVirtual<&TweenBase::Kill>(t);
     EXPECT_EQ(t->state, TweenState::Killed);
     EXPECT_EQ(t->properties->size, 0);
     EXPECT_EQ(t->target, nullptr);
-    EXPECT_FALSE(TweenBase::CallIsValid(t));
+    EXPECT_FALSE(TweenBase::IsValid::Call(t));
 }
 
 TEST_F(TweenerTest, ParametersTakeTheEngineDefaultsWhenTheyAreMade)
