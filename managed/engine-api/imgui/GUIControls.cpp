@@ -184,7 +184,7 @@ void GUI::Box(Rect rect, GUIContent* content, Ref<GUIStyle> style)
         style->Draw(rect, content, id, false);
 }
 
-bool GUI::RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusType focus)
+bool GUI::RepeatButton(Rect rect, GUIContent* content, Ref<GUIStyle> style, FocusType focus)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
@@ -205,8 +205,6 @@ bool GUI::RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusTyp
         Consume();
         return ContainsPointer(rect);
     case EventType::Paint:
-        if (style == nullptr)
-            ambrel::RaiseNullReference();
         style->Draw(rect, content, id, false);
         return GUIUtility::get_hotControl() == id && ContainsPointer(rect);
     default:

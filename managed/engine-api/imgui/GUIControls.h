@@ -70,7 +70,7 @@ struct GUI
     static bool Button(Rect rect, GUIContent* content, GUIStyle* style);
     static bool DoButton(Rect rect, GUIContent* content, void* style);
     static void Box(Rect rect, GUIContent* content, Ref<GUIStyle> style);
-    static bool RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusType focus);
+    static bool RepeatButton(Rect rect, GUIContent* content, Ref<GUIStyle> style, FocusType focus);
     static float Slider(Rect rect, float value, float size, float start, float end, GUIStyle* slider,
                         GUIStyle* thumb, bool horizontal, int32_t id);
     static float HorizontalScrollbar(Rect rect, float value, float size, float left, float right, Ref<GUIStyle> style);

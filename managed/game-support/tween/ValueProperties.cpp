@@ -7,17 +7,6 @@ namespace Tween
 {
 namespace VE = VeltoEngine;
 
-namespace
-{
-// A missing component is the managed null-reference error at that call.
-template <typename T> T* NotNull(T* object)
-{
-    if (object == nullptr)
-        VE::RaiseNullReference();
-    return object;
-}
-} // namespace
-
 bool Vector3TweenProperty::ValidateTarget(ambrel::Object* candidate)
 {
     return VE::As<VE::Transform>(candidate) != nullptr;
@@ -39,12 +28,13 @@ void ColorTweenProperty::Init(Tweener* tweener)
 {
     VE::Material* material = nullptr;
     ambrel::Object* subject = tweener != nullptr ? tweener->target : nullptr;
+    // A missing renderer is the managed null-reference error at that call.
     if (auto* m = VE::As<VE::Material>(subject))
         material = m;
     else if (auto* go = VE::As<VE::GameObject>(subject))
-        material = NotNull(go->GetComponent<VE::Renderer>())->get_material();
+        material = Ref<VE::Renderer>(go->GetComponent<VE::Renderer>())->get_material();
     else if (auto* t = VE::As<VE::Transform>(subject))
-        material = NotNull(t->GetComponent<VE::Renderer>())->get_material();
+        material = Ref<VE::Renderer>(t->GetComponent<VE::Renderer>())->get_material();
     else if (auto* r = VE::As<VE::Renderer>(subject))
         material = r->get_material();
     target = material;
