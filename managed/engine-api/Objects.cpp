@@ -256,19 +256,19 @@ Component* GameObject::GetComponentInChildren(SystemType* type)
 {
     if (get_activeInHierarchy())
     {
-        Component* component = GetComponent(type);
-        if (component != nullptr && HasLiveNativeObject(component))
+        Ref<Component> component = GetComponent(type);
+        if (component)
             return component;
     }
-    Transform* transform = get_transform();
-    if (!op_Implicit(transform))
+    Ref<Transform> transform = get_transform();
+    if (!transform)
         return nullptr;
     auto* enumerator = static_cast<TransformChildEnumerator*>(transform->GetEnumerator());
     while (enumerator->MoveNext())
     {
         Transform* child = CastTo<Transform>(enumerator->get_Current());
-        Component* found = child->get_gameObject()->GetComponentInChildren(type);
-        if (found != nullptr && HasLiveNativeObject(found))
+        Ref<Component> found = child->get_gameObject()->GetComponentInChildren(type);
+        if (found)
             return found;
     }
     return nullptr;
@@ -278,8 +278,8 @@ Component* GameObject::GetComponentInParent(SystemType* type)
 {
     if (get_activeInHierarchy())
     {
-        Component* component = GetComponent(type);
-        if (component != nullptr && HasLiveNativeObject(component))
+        Ref<Component> component = GetComponent(type);
+        if (component)
             return component;
     }
     Ref<Transform> parent = get_transform()->get_parentInternal();
@@ -290,8 +290,8 @@ Component* GameObject::GetComponentInParent(SystemType* type)
         GameObject* go = parent->get_gameObject();
         if (go->get_activeInHierarchy())
         {
-            Component* component = go->GetComponent(type);
-            if (component != nullptr && HasLiveNativeObject(component))
+            Ref<Component> component = go->GetComponent(type);
+            if (component)
                 return component;
         }
         parent = parent->get_parentInternal();
