@@ -166,7 +166,7 @@ void StartTweeners()
 void StopTweeners()
 {
     for (int i = 0; i < kTweeners; ++i)
-        Tween::TweenBase::CallKill((*gTweeners)[i]);
+        ambrel::CallVirtual<&Tween::TweenBase::Kill>((*gTweeners)[i]);
     Tween::TweenEngine::UpdateAll(Tween::TweenUpdateKind::Update, 0.0f);
 }
 

@@ -42,16 +42,12 @@ void AnimationEnumerator::Ctor(Animation* outer)
 
 bool AnimationEnumerator::MoveNext()
 {
-    if (m_Outer == nullptr)
-        RaiseNullReference();
     const int32_t count = m_Outer->GetStateCount();
     return ++m_CurrentIndex < count;
 }
 
 Object* AnimationEnumerator::get_Current()
 {
-    if (m_Outer == nullptr)
-        RaiseNullReference();
     return m_Outer->GetStateAtIndex(m_CurrentIndex);
 }
 } // namespace VeltoEngine

@@ -46,7 +46,7 @@ struct Animation : Behaviour
 // change where it stops.
 struct AnimationEnumerator : Object
 {
-    Animation* m_Outer;
+    Ref<Animation> m_Outer;
     int32_t m_CurrentIndex;
 
     void Ctor(Animation* outer);

@@ -337,19 +337,7 @@ String* MessageText(Object* message, bool nullThrows)
     // A string is its own text.
     if (message->klass == ambrel::FindClass(ambrel::GetCorlib(), "System", "String"))
         return static_cast<String*>(message);
-    static const ambrel::Method* const objectToString = []
-    {
-        for (const ambrel::Method* m : ambrel::FindClass(ambrel::GetCorlib(), "System", "Object")->methods)
-            if (m->name == "ToString" && m->params.empty())
-                return m;
-        return static_cast<const ambrel::Method*>(nullptr);
-    }();
-    const ambrel::Method* method = ambrel::GetVirtualMethod(message->klass, objectToString);
-    Object* exception = nullptr;
-    Object* text = ambrel::Invoke(method ? method : objectToString, message, nullptr, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-    return static_cast<String*>(text);
+    return ObjectToString::Call(message);
 }
 } // namespace
 

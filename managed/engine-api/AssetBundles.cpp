@@ -48,15 +48,11 @@ void AssetBundleCreateRequest::DisableCompatibilityChecks()
 
 EngineObject* AssetBundleRequest::get_asset()
 {
-    if (m_AssetBundle == nullptr)
-        RaiseNullReference();
     return m_AssetBundle->LoadAsset(m_Path, m_Type);
 }
 
 ambrel::ArrayOf<EngineObject*>* AssetBundleRequest::get_allAssets()
 {
-    if (m_AssetBundle == nullptr)
-        RaiseNullReference();
     return m_AssetBundle->LoadAssetWithSubAssets_Internal(m_Path, m_Type);
 }
 } // namespace VeltoEngine

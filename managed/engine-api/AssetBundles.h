@@ -21,7 +21,7 @@ struct AssetBundleCreateRequest : AsyncOperation
 
 struct AssetBundleRequest : AsyncOperation
 {
-    AssetBundle* m_AssetBundle;
+    Ref<AssetBundle> m_AssetBundle;
     String* m_Path;
     SystemType* m_Type;
 

@@ -129,21 +129,18 @@ void AudioSource::PlayClipAtPoint(AudioClip* clip, Vector3 position, float volum
     auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kOneShotName));
     go->get_transform()->set_position(position);
     // The exact class: a component of any other class is refused.
-    Component* added = go->AddComponent(TypeOf<AudioSource>());
-    if (added == nullptr)
-        RaiseNullReference();
+    Ref<Component> added = go->AddComponent(TypeOf<AudioSource>());
     if (added->klass != ManagedClassOf<AudioSource>())
         RaiseInvalidCast(added->klass, ManagedClassOf<AudioSource>());
-    auto* source = static_cast<AudioSource*>(added);
+    auto* source = static_cast<AudioSource*>(added.Get());
     source->set_clip(clip);
     source->set_spatialBlend(1.0f);
     source->set_volume(volume);
     source->Play(0);
     // A null clip throws here, before anything is scheduled.
-    if (clip == nullptr)
-        RaiseNullReference();
+    const float length = Ref<AudioClip>(clip)->get_length();
     const float timeScale = Time::get_timeScale();
-    Destroy(go, clip->get_length() * (timeScale < 0.01f ? 0.01f : timeScale));
+    Destroy(go, length * (timeScale < 0.01f ? 0.01f : timeScale));
 }
 } // namespace VeltoEngine
 

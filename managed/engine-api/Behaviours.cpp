@@ -207,17 +207,13 @@ ambrel::Object* InvokeByName(ambrel::Class* klass, ambrel::Object* target, const
 }
 } // namespace
 
-Object* SetupCoroutine::InvokeMember(Object* behaviour, String* name, Object* variable)
+Object* SetupCoroutine::InvokeMember(Ref<Object> behaviour, String* name, Object* variable)
 {
-    if (behaviour == nullptr)
-        RaiseNullReference();
     return InvokeByName(behaviour->klass, behaviour, ambrel::StringToUTF8(name), variable, false);
 }
 
-Object* SetupCoroutine::InvokeStatic(SystemType* klass, String* name, Object* variable)
+Object* SetupCoroutine::InvokeStatic(Ref<SystemType> klass, String* name, Object* variable)
 {
-    if (klass == nullptr)
-        RaiseNullReference();
     return InvokeByName(klass->type, nullptr, ambrel::StringToUTF8(name), variable, true);
 }
 

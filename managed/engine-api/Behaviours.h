@@ -85,8 +85,8 @@ struct SystemInfo : Object
 
 struct SetupCoroutine : Object
 {
-    static Object* InvokeMember(Object* behaviour, String* name, Object* variable);
-    static Object* InvokeStatic(SystemType* klass, String* name, Object* variable);
+    static Object* InvokeMember(Ref<Object> behaviour, String* name, Object* variable);
+    static Object* InvokeStatic(Ref<SystemType> klass, String* name, Object* variable);
 };
 
 struct RequireComponent : Object

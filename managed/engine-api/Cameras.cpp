@@ -317,10 +317,8 @@ Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
     return Vector3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(display)};
 }
 
-void Display::RecreateDisplayList(ambrel::ArrayOf<void*>* nativeDisplay)
+void Display::RecreateDisplayList(Ref<ambrel::ArrayOf<void*>> nativeDisplay)
 {
-    if (nativeDisplay == nullptr)
-        RaiseNullReference();
     auto* list =
         static_cast<ambrel::ArrayOf<Display*>*>(ambrel::NewArray(ManagedClassOf<Display>(), nativeDisplay->length));
     for (uintptr_t i = 0; i < nativeDisplay->length; ++i)

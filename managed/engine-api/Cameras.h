@@ -151,7 +151,7 @@ struct Display : Object
     }
     static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
 
-    static void RecreateDisplayList(ambrel::ArrayOf<void*>* nativeDisplay);
+    static void RecreateDisplayList(Ref<ambrel::ArrayOf<void*>> nativeDisplay);
     static void FireDisplaysUpdated();
     static void add_onDisplaysUpdated(DisplaysUpdatedDelegate* value);
     static void remove_onDisplaysUpdated(DisplaysUpdatedDelegate* value);

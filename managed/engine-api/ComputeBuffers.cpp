@@ -30,10 +30,8 @@ void ComputeBuffer::Dispose(bool)
     m_Ptr = nullptr;
 }
 
-void ComputeBuffer::SetData(ambrel::Array* data)
+void ComputeBuffer::SetData(ambrel::Ref<ambrel::Array> data)
 {
-    if (data == nullptr)
-        RaiseNullReference();
     InternalSetData(data, ambrel::GetElementSize(data->klass->elementClass));
 }
 

@@ -3,6 +3,7 @@
 // its m_Ptr. Release it with Dispose or Release; the finalizer is the
 // fallback.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Ref.h"
 
 #include <cstdint>
 
@@ -29,7 +30,7 @@ struct ComputeBuffer : Object
     void Dispose();
     void Dispose(bool disposing);
     void Release() { Dispose(); }
-    void SetData(ambrel::Array* data);
+    void SetData(ambrel::Ref<ambrel::Array> data);
     void InternalSetData(ambrel::Array* data, int32_t elemSize);
     static void InitBuffer(ComputeBuffer* buf, int32_t count, int32_t stride, ComputeBufferType type);
     static void DestroyBuffer(ComputeBuffer* buf);

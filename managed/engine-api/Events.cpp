@@ -140,16 +140,6 @@ struct InvokeDepthGuard
     InvokeDepthGuard(const InvokeDepthGuard&) = delete;
     InvokeDepthGuard& operator=(const InvokeDepthGuard&) = delete;
 };
-
-// Calls of a kind C++ does not know (a managed subclass) go through their
-// class's override of the base method.
-const Method* BaseMethod(const char* name)
-{
-    for (const Method* m : ManagedClassOf<EventCallBase>()->methods)
-        if (m->name == name)
-            return m;
-    return nullptr;
-}
 } // namespace
 
 // ---- EventCallBase -----------------------------------------------------------------
@@ -161,62 +151,20 @@ void EventCallBase::Ctor(Object* target, const Method* method)
         ambrel::RaiseArgumentNull("method");
 }
 
-// The C++ form of the call class that declares `k`'s Invoke: 0 EventCall,
-// 1 EventCall`N, 2 CachedArgumentCall`1, -1 another class.
-int CallKind(const Class* k)
-{
-    const EventClasses& c = Classes();
-    if (k == c.callN[0])
-        return 0;
-    const Class* definition = k->genericDefinition ? k->genericDefinition : k;
-    if (definition == c.cachedArgumentCall)
-        return 2;
-    for (int n = 1; n <= kMaxEventArguments; ++n)
-        if (definition == c.callN[n])
-            return 1;
-    return -1;
-}
-
 void EventCallBase::Invoke(ArrayOf<Object*>* args)
 {
-    int kind = CallKind(klass);
-    static const Method* const base = BaseMethod("Invoke");
-    const Method* m = nullptr;
-    if (kind < 0)
-    {
-        // A subclass: its override, which may be one of ours inherited.
-        m = ambrel::GetVirtualMethod(klass, base);
-        kind = m != nullptr && m != base ? CallKind(m->klass) : -1;
-    }
-    switch (kind)
-    {
-        case 0: return static_cast<EventCall*>(this)->Invoke(args);
-        case 1: return static_cast<EventCallN*>(this)->Invoke(args);
-        case 2: return static_cast<CachedArgumentCall*>(this)->Invoke(args);
-        default: break;
-    }
-    if (m == nullptr || m == base || m->invoker == nullptr)
-        RaiseNullReference();
-    void* params[] = {args};
-    Object* exception = nullptr;
-    ambrel::Invoke(m, this, params, &exception);
-    if (exception)
-        ambrel::Raise(exception);
+    InvokeMethod::Call(this, args);
 }
 
 bool EventCallBase::Find(Object* target, const Method* method)
 {
     // Every call class keeps its delegate as its first field.
-    Delegate* d = static_cast<EventCall*>(this)->Delegate;
-    if (d == nullptr)
-        RaiseNullReference();
+    Ref<ambrel::Delegate> d = static_cast<EventCall*>(this)->Delegate;
     return d->target == target && d->method == method;
 }
 
-bool EventCallBase::AllowInvoke(Delegate* d)
+bool EventCallBase::AllowInvoke(Ref<Delegate> d)
 {
-    if (d == nullptr)
-        RaiseNullReference();
     Object* target = d->target;
     if (target == nullptr || !ambrel::IsSubclassOf(target->klass, Classes().engineObject))
         return true;
@@ -597,11 +545,9 @@ const Method* PersistentEventBase::FindMethod(String* name, Object* target, List
     return FindValidMethod(target, text.c_str(), &type, 1);
 }
 
-const Method* PersistentEventBase::FindValidMethod(Object* target, const char* name, const Class* const* types,
+const Method* PersistentEventBase::FindValidMethod(Ref<Object> target, const char* name, const Class* const* types,
                                                    int count)
 {
-    if (target == nullptr)
-        RaiseNullReference();
     const std::vector<Class*> wanted = ClassVector(types, count);
     for (const Class* c = target->klass; c != nullptr && c != Classes().systemObject; c = c->parent)
     {
@@ -630,9 +576,8 @@ const Method* PersistentEventBase::FindValidMethod(Object* target, String* name,
 
 String* PersistentEventBase::ToString()
 {
-    const std::string text =
-        ambrel::GetTypeFullName(&klass->byValue) + kToStringSeparator + ambrel::GetTypeFullName(&klass->byValue);
-    return ambrel::NewString(text.c_str());
+    const std::string name = ambrel::GetTypeFullName(&klass->byValue);
+    return ambrel::Concat(name, kToStringSeparator, name);
 }
 
 int PersistentEventBase::Arity(const Class* const** types) const
@@ -766,10 +711,8 @@ void PersistentEventN::AddListener(Delegate* call)
     AddCall(MakeCallFromDelegate(call));
 }
 
-void PersistentEventN::RemoveListener(Delegate* call)
+void PersistentEventN::RemoveListener(Ref<Delegate> call)
 {
-    if (call == nullptr)
-        RaiseNullReference();
     PersistentEventBase::RemoveListener(call->target, call->method);
 }
 
@@ -871,11 +814,6 @@ void EventCallCtor(EventCall* self, ambrel::Object* target, const ambrel::Method
 void EventCallNCtor(EventCallN* self, ambrel::Object* target, const ambrel::Method* method)
 {
     self->Ctor(target, method);
-}
-
-void EventCallBaseInvoke(EventCallBase* self, ambrel::ArrayOf<ambrel::Object*>* args)
-{
-    self->Invoke(args);
 }
 
 String* WebCamDeviceName(WebCamDevice* self)
@@ -1024,7 +962,7 @@ AMBREL_CLASSES(VeltoEngineEvents)
         .Abstract()
         .InstanceMethod<&EventCallBaseDefaultCtor>(".ctor")
         .InstanceMethod<&EventCallBaseCtor>(".ctor")
-        .AbstractMethod("Invoke", TypeRefOf<void>(), {TypeRef{"System", "Object", 1}})
+        .Abstract<EventCallBase::InvokeMethod>()
         .AbstractMethod("Find", TypeRefOf<bool>(), {object, intPtr})
         .Method<&EventCallBase::AllowInvoke>("AllowInvoke", kMethodPrivate | kMethodStatic)
         .Method<&CheckArgumentTypeOf>("CheckArgumentType", kMethodPrivate | kMethodStatic);
@@ -1033,7 +971,7 @@ AMBREL_CLASSES(VeltoEngineEvents)
         .Field("Delegate", &EventCall::Delegate, kFieldPrivate)
         .InstanceMethod<&EventCallCtor>(".ctor")
         .InstanceMethod<&EventCallCtorWithDelegate>(".ctor")
-        .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
+        .Method<&EventCall::Invoke>("Invoke", kVirtual)
         .Method<&EventCallBase::Find>("Find", kVirtual);
     const char* const callNames[] = {"EventCall`1", "EventCall`2", "EventCall`3", "EventCall`4"};
     const char* const actionNames[] = {"EventAction`1", "EventAction`2", "EventAction`3", "EventAction`4"};
@@ -1043,7 +981,7 @@ AMBREL_CLASSES(VeltoEngineEvents)
             .Parent(ns, "EventCallBase")
             .FieldOfGenericType("Delegate", TypeRef{ns, actionNames[n - 1]}, callArguments[n - 1], 16, kFieldPrivate)
             .InstanceMethod<&EventCallNCtor>(".ctor")
-            .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
+            .Method<&EventCallN::Invoke>("Invoke", kVirtual)
             .Method<&EventCallBase::Find>("Find", kVirtual);
     // The stored argument's class is the instance's argument (the C++
     // object is the same for every T).
@@ -1051,7 +989,7 @@ AMBREL_CLASSES(VeltoEngineEvents)
         .Parent(ns, "EventCall`1", {t0})
         .FieldOfType("m_StoredArguments", TypeRef{"System", "Object", 1}, 24, kFieldPrivate)
         .RawMethod(".ctor", voidType, {engineObject, intPtr, t0}, &CachedCallCtor)
-        .InstanceMethod<&EventCallBaseInvoke>("Invoke", kVirtual)
+        .Method<&CachedArgumentCall::Invoke>("Invoke", kVirtual)
         .Method<&EventCallBase::Find>("Find", kVirtual);
     DefineClass<EventCallList>(kEngineAssembly, ns, "EventCallList")
         .FieldOfGenericType("m_PersistentCalls", TypeRef{"System.Collections.Generic", "List`1"},

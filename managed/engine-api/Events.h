@@ -53,11 +53,14 @@ struct EventCallBase : Object
     void Ctor() {}
     // Null target or method: ArgumentNullException naming it.
     void Ctor(Object* target, const Method* method);
+    // Abstract: the call classes supply it; Invoke runs the one of this
+    // object's class.
+    using InvokeMethod = ambrel::InterfaceMethod<EventCallBase, "Invoke", void(ArrayOf<Object*>*)>;
     void Invoke(ArrayOf<Object*>* args);
     bool Find(Object* target, const Method* method);
     // Null delegate: NullReferenceException. A destroyed engine-object target
     // is false; a null or plain managed target is true.
-    static bool AllowInvoke(Delegate* d);
+    static bool AllowInvoke(Ref<Delegate> d);
     // Null, or an instance (a boxed value) of type; else ArgumentException.
     static void CheckArgumentType(Object* argument, const Class* type);
 };
@@ -185,7 +188,7 @@ struct PersistentEventBase : Object
     EventCallBase* MakeCall(Object* target, const Method* method);
 
     static const Method* FindValidMethod(Object* target, String* name, ArrayOf<SystemType*>* argumentTypes);
-    static const Method* FindValidMethod(Object* target, const char* name, const Class* const* types, int count);
+    static const Method* FindValidMethod(Ref<Object> target, const char* name, const Class* const* types, int count);
     // The number of event arguments and their classes (null for none).
     int Arity(const Class* const** types) const;
 };
@@ -215,7 +218,7 @@ struct PersistentEventN : PersistentEventBase
     // One pointer per argument: the address of a value or the reference.
     void InvokeWith(void** arguments);
     void AddListener(Delegate* call);
-    void RemoveListener(Delegate* call);
+    void RemoveListener(Ref<Delegate> call);
     EventCallBase* MakeCallFromDelegate(Delegate* call);
 };
 

@@ -192,7 +192,7 @@ void Graphics::Internal_SetNullRT()
 }
 void Graphics::SetRenderTarget(RenderTexture* rt, int32_t mipLevel, CubemapFace face)
 {
-    if (EngineObject::op_Implicit(rt))
+    if (ambrel::IsAlive(rt))
     {
         RenderBuffer color = rt->get_colorBuffer();
         RenderBuffer depth = rt->get_depthBuffer();

@@ -11,10 +11,8 @@ float FloatLimits::minDenormal = 1.4e-45f;
 bool FloatLimits::flushToZero = true;
 float Mathf::Epsilon = 1.17549435e-38f;
 
-int64_t Mathf::RandomToLong(ambrel::SystemRandom* random)
+int64_t Mathf::RandomToLong(ambrel::Ref<ambrel::SystemRandom> random)
 {
-    if (random == nullptr)
-        ambrel::RaiseNullReference();
     static ambrel::Class* const byteClass = ambrel::FindClass(ambrel::GetCorlib(), "System", "Byte");
     auto* bytes = static_cast<ambrel::ArrayOf<uint8_t>*>(ambrel::NewArray(byteClass, 8));
     random->NextBytes(bytes);

@@ -6,6 +6,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Ref.h"
 
 namespace VeltoEngine
 {
@@ -24,7 +25,7 @@ struct Mathf
 
     // Eight bytes of the generator as a little-endian integer, top bit
     // cleared: never negative.
-    static int64_t RandomToLong(ambrel::SystemRandom* random);
+    static int64_t RandomToLong(ambrel::Ref<ambrel::SystemRandom> random);
 
     static float Sin(float f) { return static_cast<float>(std::sin(static_cast<double>(f))); }
     static float Cos(float f) { return static_cast<float>(std::cos(static_cast<double>(f))); }

@@ -14,11 +14,6 @@ namespace VeltoEngine
 {
 namespace
 {
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
-
 // The seven literals, made once; statics are roots of the collector.
 struct MessageNames
 {
@@ -63,12 +58,12 @@ void EnsureStatics()
 // whether the camera has a live layer at all.
 GameObject* GUIElementUnder(Camera* camera, Vector3 p, bool* hasLayer)
 {
-    GUILayer* layer = camera->GetComponent<GUILayer>();
-    *hasLayer = Exists(layer);
+    Ref<GUILayer> layer = camera->GetComponent<GUILayer>();
+    *hasLayer = static_cast<bool>(layer);
     if (!*hasLayer)
         return nullptr;
-    GUIElement* element = layer->HitTest(p);
-    return Exists(element) ? element->get_gameObject() : nullptr;
+    Ref<GUIElement> element = layer->HitTest(p);
+    return element ? element->get_gameObject() : nullptr;
 }
 } // namespace
 
@@ -80,12 +75,12 @@ void HitInfo::SendMessage(String* name)
 
 bool HitInfo::op_Implicit(HitInfo exists)
 {
-    return Exists(exists.target) && Exists(exists.camera);
+    return exists.target && exists.camera;
 }
 
 bool HitInfo::Compare(HitInfo lhs, HitInfo rhs)
 {
-    return EngineObject::op_Equality(lhs.target, rhs.target) && EngineObject::op_Equality(lhs.camera, rhs.camera);
+    return lhs.target == rhs.target && lhs.camera == rhs.camera;
 }
 
 // ---- SendMouseEvents -----------------------------------------------------------------------------
@@ -123,11 +118,11 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
 
     if (!s_MouseUsed)
     {
-        for (Camera* camera : *m_Cameras)
+        for (Ref<Camera> camera : *m_Cameras)
         {
-            if (!Exists(camera))
+            if (!camera)
                 continue;
-            if (skipRTCameras != 0 && Exists(camera->get_targetTexture()))
+            if (skipRTCameras != 0 && ambrel::IsAlive(camera->get_targetTexture()))
                 continue;
             if (!camera->get_pixelRect().Contains(p))
                 continue;

@@ -11,8 +11,8 @@ namespace VeltoEngine
 {
 struct HitInfo
 {
-    GameObject* target;
-    Camera* camera;
+    Ref<GameObject> target;
+    Ref<Camera> camera;
 
     void SendMessage(String* name);
     static bool op_Implicit(HitInfo exists);

@@ -101,9 +101,7 @@ ArrayOf<EngineObject*>* EngineObject::FindObjectsOfType(SystemType* type)
 
 EngineObject* EngineObject::FindObjectOfType(SystemType* type)
 {
-    ArrayOf<EngineObject*>* objects = FindObjectsOfType(type);
-    if (objects == nullptr)
-        RaiseNullReference();
+    Ref<ArrayOf<EngineObject*>> objects = FindObjectsOfType(type);
     return objects->length > 0 ? (*objects)[0] : nullptr;
 }
 
@@ -179,35 +177,28 @@ GameObject* Component::get_gameObject()
     return AMBREL_ICALL("VeltoEngine.Component::get_gameObject()", GameObject* (*)(Component*))(this);
 }
 
-namespace
-{
-GameObject* OwnerOrThrow(Component* component)
-{
-    GameObject* go = component->get_gameObject();
-    if (go == nullptr)
-        RaiseNullReference();
-    return go;
-}
-} // namespace
-
 Component* Component::GetComponent(SystemType* type)
 {
-    return OwnerOrThrow(this)->GetComponent(type);
+    Ref<GameObject> go = get_gameObject();
+    return go->GetComponent(type);
 }
 
 Component* Component::GetComponentInChildren(SystemType* t)
 {
-    return OwnerOrThrow(this)->GetComponentInChildren(t);
+    Ref<GameObject> go = get_gameObject();
+    return go->GetComponentInChildren(t);
 }
 
 Component* Component::GetComponentInParent(SystemType* t)
 {
-    return OwnerOrThrow(this)->GetComponentInParent(t);
+    Ref<GameObject> go = get_gameObject();
+    return go->GetComponentInParent(t);
 }
 
 String* Component::get_tag()
 {
-    return OwnerOrThrow(this)->get_tag();
+    Ref<GameObject> go = get_gameObject();
+    return go->get_tag();
 }
 
 void Component::BroadcastMessage(String* methodName, Object* parameter, SendMessageOptions options)
@@ -228,11 +219,9 @@ void GameObject::CtorWithName(String* name)
     Internal_CreateGameObject(this, name);
 }
 
-void GameObject::CtorWithComponents(String* name, ArrayOf<SystemType*>* components)
+void GameObject::CtorWithComponents(String* name, Ref<ArrayOf<SystemType*>> components)
 {
     Internal_CreateGameObject(this, name);
-    if (components == nullptr)
-        RaiseNullReference();
     for (SystemType* type : *components)
         AddComponent(type);
 }
@@ -267,19 +256,19 @@ Component* GameObject::GetComponentInChildren(SystemType* type)
 {
     if (get_activeInHierarchy())
     {
-        Component* component = GetComponent(type);
-        if (component != nullptr && HasLiveNativeObject(component))
+        Ref<Component> component = GetComponent(type);
+        if (component)
             return component;
     }
-    Transform* transform = get_transform();
-    if (!op_Implicit(transform))
+    Ref<Transform> transform = get_transform();
+    if (!transform)
         return nullptr;
     auto* enumerator = static_cast<TransformChildEnumerator*>(transform->GetEnumerator());
     while (enumerator->MoveNext())
     {
         Transform* child = CastTo<Transform>(enumerator->get_Current());
-        Component* found = child->get_gameObject()->GetComponentInChildren(type);
-        if (found != nullptr && HasLiveNativeObject(found))
+        Ref<Component> found = child->get_gameObject()->GetComponentInChildren(type);
+        if (found)
             return found;
     }
     return nullptr;
@@ -289,20 +278,20 @@ Component* GameObject::GetComponentInParent(SystemType* type)
 {
     if (get_activeInHierarchy())
     {
-        Component* component = GetComponent(type);
-        if (component != nullptr && HasLiveNativeObject(component))
+        Ref<Component> component = GetComponent(type);
+        if (component)
             return component;
     }
-    Transform* parent = get_transform()->get_parentInternal();
-    if (!op_Implicit(parent))
+    Ref<Transform> parent = get_transform()->get_parentInternal();
+    if (!parent)
         return nullptr;
-    while (op_Implicit(parent))
+    while (parent)
     {
         GameObject* go = parent->get_gameObject();
         if (go->get_activeInHierarchy())
         {
-            Component* component = go->GetComponent(type);
-            if (component != nullptr && HasLiveNativeObject(component))
+            Ref<Component> component = go->GetComponent(type);
+            if (component)
                 return component;
         }
         parent = parent->get_parentInternal();

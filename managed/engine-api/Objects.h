@@ -20,6 +20,9 @@ using ambrel::SystemType;
 // test and comparison follow the destroyed-object rule of engine objects.
 using ambrel::Ref;
 using ambrel::RaiseNullReference;
+// System.Object.ToString of any managed object, its class's override
+// (System.Object has no C++ body to name in a CallVirtual).
+using ObjectToString = ambrel::InterfaceMethod<ambrel::Object, "ToString", ambrel::String*()>;
 
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
@@ -236,7 +239,7 @@ struct GameObject : EngineObject
 {
     void Ctor();
     void CtorWithName(String* name);
-    void CtorWithComponents(String* name, ambrel::ArrayOf<SystemType*>* components);
+    void CtorWithComponents(String* name, Ref<ambrel::ArrayOf<SystemType*>> components);
     static void Internal_CreateGameObject(GameObject* mono, String* name);
     static GameObject* CreatePrimitive(PrimitiveType type);
 
@@ -315,17 +318,13 @@ struct GameObject : EngineObject
 template <typename T>
 ambrel::ArrayOf<T*>* Component::GetComponentsInChildren(bool includeInactive)
 {
-    GameObject* go = get_gameObject();
-    if (go == nullptr)
-        RaiseNullReference();
+    Ref<GameObject> go = get_gameObject();
     return go->GetComponentsInChildren<T>(includeInactive);
 }
 template <typename T>
 void Component::GetComponentsInChildren(bool includeInactive, ambrel::List* result)
 {
-    GameObject* go = get_gameObject();
-    if (go == nullptr)
-        RaiseNullReference();
+    Ref<GameObject> go = get_gameObject();
     go->GetComponentsInChildren<T>(includeInactive, result);
 }
 
@@ -380,7 +379,7 @@ struct Transform : Component
 // step, so children added meanwhile are seen.
 struct TransformChildEnumerator : Object
 {
-    Transform* outer;
+    Ref<Transform> outer;
     int32_t currentIndex;
 
     bool MoveNext();

@@ -13,36 +13,33 @@ inline int32_t ToICallBool(bool value)
 {
     return value ? 1 : 0;
 }
-
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
 } // namespace
 
 // ---- records -------------------------------------------------------------------------------------
 Rigidbody2D* RaycastHit2D::get_rigidbody()
 {
-    return Exists(m_Collider) ? m_Collider->get_attachedRigidbody() : nullptr;
+    Ref<Collider2D> collider = m_Collider;
+    return collider ? collider->get_attachedRigidbody() : nullptr;
 }
 
 Transform* RaycastHit2D::get_transform()
 {
-    Rigidbody2D* body = get_rigidbody();
-    if (Exists(body))
+    Ref<Rigidbody2D> body = get_rigidbody();
+    if (body)
         return body->get_transform();
-    if (Exists(m_Collider))
-        return m_Collider->get_transform();
+    Ref<Collider2D> collider = m_Collider;
+    if (collider)
+        return collider->get_transform();
     return nullptr;
 }
 
 GameObject* Collision2D::get_gameObject()
 {
-    if (Exists(m_Rigidbody))
-        return m_Rigidbody->get_gameObject();
-    if (m_Collider == nullptr)
-        RaiseNullReference();
-    return m_Collider->get_gameObject();
+    Ref<Rigidbody2D> body = m_Rigidbody;
+    if (body)
+        return body->get_gameObject();
+    Ref<Collider2D> collider = m_Collider;
+    return collider->get_gameObject();
 }
 
 // ---- Physics2D -----------------------------------------------------------------------------------

@@ -14,11 +14,11 @@ namespace
 constexpr float kOverlayRayOriginZ = -100.0f;
 
 // Only a live object that is exactly a RectTransform takes part in a flip.
-RectTransform* FlippableChild(Transform* child)
+RectTransform* FlippableChild(Ref<Transform> child)
 {
-    if (!EngineObject::op_Implicit(child) || child->klass != ManagedClassOf<RectTransform>())
+    if (!child || child->klass != ManagedClassOf<RectTransform>())
         return nullptr;
-    return static_cast<RectTransform*>(child);
+    return static_cast<RectTransform*>(child.Get());
 }
 } // namespace
 
@@ -53,9 +53,9 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas*
         Rect(*)(RectTransform*, Canvas*))(rectTransform, canvas);
 }
 
-Ray RectTransformUtility::ScreenPointToRay(Camera* cam, Vector2 screenPos)
+Ray RectTransformUtility::ScreenPointToRay(Ref<Camera> cam, Vector2 screenPos)
 {
-    if (EngineObject::op_Implicit(cam))
+    if (cam)
         return cam->ScreenPointToRay(Vector3{screenPos.x, screenPos.y, 0.0f});
     return Ray{Vector3{screenPos.x, screenPos.y, kOverlayRayOriginZ}, Vector3{0.0f, 0.0f, 1.0f}};
 }
@@ -89,9 +89,9 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rec
     return true;
 }
 
-void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
+void RectTransformUtility::FlipLayoutOnAxis(Ref<RectTransform> rect, int32_t axis, bool keepPositioning, bool recursive)
 {
-    if (!EngineObject::op_Implicit(rect))
+    if (!rect)
         return;
     // Children first; they never keep their positioning. The count is read on
     // every step.
@@ -120,9 +120,9 @@ void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, b
     rect->set_anchorMax(anchorMax);
 }
 
-void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive)
+void RectTransformUtility::FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive)
 {
-    if (!EngineObject::op_Implicit(rect))
+    if (!rect)
         return;
     if (recursive)
         for (int32_t i = 0; i < rect->get_childCount(); ++i)

@@ -21,13 +21,13 @@ struct RectTransformUtility
     }
     static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
     static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
-    static Ray ScreenPointToRay(Camera* cam, Vector2 screenPos);
+    static Ray ScreenPointToRay(Ref<Camera> cam, Vector2 screenPos);
     static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
                                                    Vector3& worldPoint);
     static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
                                                    Vector2& localPoint);
-    static void FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
-    static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
+    static void FlipLayoutOnAxis(Ref<RectTransform> rect, int32_t axis, bool keepPositioning, bool recursive);
+    static void FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive);
     static Vector2 GetTransposed(Vector2 input) { return Vector2{input.y, input.x}; }
 
     static bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint, Camera* cam);

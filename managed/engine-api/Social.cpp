@@ -197,10 +197,8 @@ void Score::Ctor(String* leaderboardID, int64_t value, String* userID, ambrel::D
 
 String* Score::ToString()
 {
-    const std::string text = "Rank: '" + std::to_string(m_Rank) + "' Value: '" + std::to_string(m_Value) +
-                             "' Category: '" + Utf8(m_LeaderboardID) + "' PlayerID: '" + Utf8(m_UserID) +
-                             "' Date: '" + ambrel::DateTimeToString(m_Date) + "'";
-    return ambrel::NewString(text.c_str(), text.size());
+    return ambrel::Concat("Rank: '", m_Rank, "' Value: '", m_Value, "' Category: '", m_LeaderboardID, "' PlayerID: '",
+                          m_UserID, "' Date: '", ambrel::DateTimeToString(m_Date), "'");
 }
 
 void Leaderboard::Ctor()
@@ -225,14 +223,10 @@ bool Leaderboard::get_loading()
 
 String* Leaderboard::ToString()
 {
-    const std::string text = "ID: '" + Utf8(m_Id) + "' Title: '" + Utf8(m_Title) + "' Loading: '" +
-                             Flag(m_Loading) + "' Range: [" + std::to_string(m_Range.from) + "," +
-                             std::to_string(m_Range.count) + "] MaxRange: '" + std::to_string(m_MaxRange) +
-                             "' Scores: '" + std::to_string(m_Scores != nullptr ? m_Scores->length : 0) +
-                             "' UserScope: '" + std::to_string(m_UserScope) + "' TimeScope: '" +
-                             std::to_string(m_TimeScope) + "' UserFilter: '" +
-                             std::to_string(m_UserIDs != nullptr ? m_UserIDs->length : 0) + "'";
-    return ambrel::NewString(text.c_str(), text.size());
+    return ambrel::Concat("ID: '", m_Id, "' Title: '", m_Title, "' Loading: '", Flag(m_Loading), "' Range: [",
+                          m_Range.from, ",", m_Range.count, "] MaxRange: '", m_MaxRange, "' Scores: '",
+                          m_Scores != nullptr ? m_Scores->length : 0, "' UserScope: '", m_UserScope, "' TimeScope: '",
+                          m_TimeScope, "' UserFilter: '", m_UserIDs != nullptr ? m_UserIDs->length : 0, "'");
 }
 
 // ---- SocialPlatform: the one implementation ---------------------------------------------------

@@ -164,7 +164,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(ambrel::Object* excep
         text = trace;
     }
     message = ambrel::NewString(name.c_str());
-    stackTrace = ambrel::NewString((text + kLineEnd + ExtractFormattedStackTrace(CurrentFrames(1))).c_str());
+    stackTrace = ambrel::Concat(text, kLineEnd, ExtractFormattedStackTrace(CurrentFrames(1)));
 }
 
 ambrel::String* StackTraceUtility::ExtractStringFromException(ambrel::Object* exception)
@@ -172,7 +172,7 @@ ambrel::String* StackTraceUtility::ExtractStringFromException(ambrel::Object* ex
     ambrel::String* message = nullptr;
     ambrel::String* trace = nullptr;
     ExtractStringFromExceptionInternal(exception, message, trace);
-    return ambrel::NewString((Utf8(message) + kLineEnd + Utf8(trace)).c_str());
+    return ambrel::Concat(message, kLineEnd, trace);
 }
 
 bool StackTraceUtility::IsSystemStacktraceType(const std::string& name)

@@ -160,7 +160,7 @@ bool TextGenerator::PopulateAlways(String* str, TextGenerationSettings settings)
 
 TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings settings)
 {
-    if (settings.font != nullptr && EngineObject::op_Implicit(settings.font) && settings.font->get_dynamic())
+    if (ambrel::IsAlive(settings.font) && settings.font->get_dynamic())
         return settings;
     if (settings.fontSize != 0 || settings.fontStyle != FontStyle::Normal)
     {

@@ -49,8 +49,9 @@ enum class TextureWrapMode : int32_t
 };
 
 // Abstract base of Texture2D, Texture3D and RenderTexture. width and height
-// are virtual managed members: a derived class that registers its own
-// get_width/set_width (RenderTexture) is reached through these too.
+// are virtual managed members whose base bodies are the Base* forms: a
+// derived class that registers its own get_width/set_width (RenderTexture)
+// is reached through get_width and the like too.
 struct Texture : EngineObject
 {
     void Ctor() {}

@@ -192,7 +192,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
 
 void Transform::LookAt(Transform* target, Vector3 worldUp)
 {
-    if (op_Implicit(target))
+    if (ambrel::IsAlive(target))
         LookAt(target->get_position(), worldUp);
 }
 
@@ -269,16 +269,12 @@ Object* Transform::GetEnumerator()
 
 bool TransformChildEnumerator::MoveNext()
 {
-    if (outer == nullptr)
-        RaiseNullReference();
     const int32_t childCount = outer->get_childCount();
     return ++currentIndex < childCount;
 }
 
 Object* TransformChildEnumerator::get_Current()
 {
-    if (outer == nullptr)
-        RaiseNullReference();
     return outer->GetChild(currentIndex);
 }
 
@@ -404,8 +400,8 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size)
 
 Vector2 RectTransform::GetParentSize()
 {
-    RectTransform* parentRect = As<RectTransform>(get_parent());
-    if (!op_Implicit(parentRect))
+    Ref<RectTransform> parentRect = As<RectTransform>(get_parent());
+    if (!parentRect)
         return Vector2::get_zero();
     const Rect rect = parentRect->get_rect();
     return Vector2{rect.width, rect.height};

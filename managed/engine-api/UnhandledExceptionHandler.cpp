@@ -66,8 +66,7 @@ void UnhandledExceptionHandler::PrintException(ambrel::String* title, ambrel::Ex
 {
     for (; e != nullptr; e = e->innerException)
     {
-        const std::string text = (title ? ambrel::StringToUTF8(title) : std::string()) + ExceptionText(e);
-        Debug::LogError(ambrel::NewString(text.c_str()));
+        Debug::LogError(ambrel::Concat(title, ExceptionText(e)));
         title = ambrel::NewString(kInnerTitle);
     }
 }

@@ -66,10 +66,8 @@ float Clamp(float v, float lo, float hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-void* NativeStyle(GUIStyle* style)
+void* NativeStyle(Ref<GUIStyle> style)
 {
-    if (style == nullptr)
-        ambrel::RaiseNullReference();
     return style->m_Ptr;
 }
 
@@ -177,20 +175,16 @@ bool GUI::DoButton(Rect rect, GUIContent* content, void* style)
         bool (*)(Rect*, GUIContent*, void*))(&rect, content, style);
 }
 
-void GUI::Box(Rect rect, GUIContent* content, GUIStyle* style)
+void GUI::Box(Rect rect, GUIContent* content, Ref<GUIStyle> style)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
     const int32_t id = GUIUtility::GetControlID(s_BoxHint, FocusType::NonFocusable);
     if (CurrentType() == EventType::Paint)
-    {
-        if (style == nullptr)
-            ambrel::RaiseNullReference();
         style->Draw(rect, content, id, false);
-    }
 }
 
-bool GUI::RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusType focus)
+bool GUI::RepeatButton(Rect rect, GUIContent* content, Ref<GUIStyle> style, FocusType focus)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
@@ -211,8 +205,6 @@ bool GUI::RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusTyp
         Consume();
         return ContainsPointer(rect);
     case EventType::Paint:
-        if (style == nullptr)
-            ambrel::RaiseNullReference();
         style->Draw(rect, content, id, false);
         return GUIUtility::get_hotControl() == id && ContainsPointer(rect);
     default:
@@ -245,13 +237,11 @@ bool GUI::ScrollerStepButton(int32_t scrollerID, Rect rect, GUIStyle* style)
 }
 
 float GUI::Scroller(Rect rect, float value, float size, float left, float right, GUIStyle* slider, GUIStyle* thumb,
-                    GUIStyle* leftButton, GUIStyle* rightButton, bool horizontal)
+                    Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horizontal)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
     const int32_t id = GUIUtility::GetControlID(s_SliderHint, FocusType::NonFocusable, rect);
-    if (leftButton == nullptr || rightButton == nullptr)
-        ambrel::RaiseNullReference();
     Rect sliderRect, first, second;
     if (horizontal)
     {
@@ -288,27 +278,23 @@ float GUI::Slider(Rect rect, float value, float size, float start, float end, GU
     return handler.Handle();
 }
 
-float GUI::HorizontalScrollbar(Rect rect, float value, float size, float left, float right, GUIStyle* style)
+float GUI::HorizontalScrollbar(Rect rect, float value, float size, float left, float right, Ref<GUIStyle> style)
 {
     GUISkin* skin = get_skin();
-    if (style == nullptr)
-        ambrel::RaiseNullReference();
     String* name = style->get_name();
     return Scroller(rect, value, size, left, right, style, skin->GetStyle(Concat(name, "thumb")),
                     skin->GetStyle(Concat(name, "leftbutton")), skin->GetStyle(Concat(name, "rightbutton")), true);
 }
 
-float GUI::VerticalScrollbar(Rect rect, float value, float size, float top, float bottom, GUIStyle* style)
+float GUI::VerticalScrollbar(Rect rect, float value, float size, float top, float bottom, Ref<GUIStyle> style)
 {
     GUISkin* skin = get_skin();
-    if (style == nullptr)
-        ambrel::RaiseNullReference();
     String* name = style->get_name();
     return Scroller(rect, value, size, top, bottom, style, skin->GetStyle(Concat(name, "thumb")),
                     skin->GetStyle(Concat(name, "upbutton")), skin->GetStyle(Concat(name, "downbutton")), false);
 }
 
-void GUI::BeginGroup(Rect rect, GUIContent* content, GUIStyle* style)
+void GUI::BeginGroup(Rect rect, GUIContent* content, Ref<GUIStyle> style)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
@@ -316,11 +302,7 @@ void GUI::BeginGroup(Rect rect, GUIContent* content, GUIStyle* style)
     if (content != GUIContent::none() || style != GUIStyle::none())
     {
         if (CurrentType() == EventType::Paint)
-        {
-            if (style == nullptr)
-                ambrel::RaiseNullReference();
             style->Draw(rect, content, id, false);
-        }
         else if (ContainsPointer(rect))
             GUIUtility::set_mouseUsed(true);
     }
@@ -334,7 +316,7 @@ void GUI::EndGroup()
 }
 
 Vector2 GUI::BeginScrollView(Rect position, Vector2 scroll, Rect viewRect, bool alwaysH, bool alwaysV, GUIStyle* H,
-                             GUIStyle* V, GUIStyle* background)
+                             GUIStyle* V, Ref<GUIStyle> background)
 {
     GUIUtility::RequireGUIPass();
     EnsureStatics();
@@ -385,12 +367,7 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scroll, Rect viewRect, bool 
             }
         }
         if (type == EventType::Paint && background != GUIStyle::none())
-        {
-            if (background == nullptr)
-                ambrel::RaiseNullReference();
-            background->Draw(position, position.Contains(Current()->get_mousePosition()), false, needH && needV,
-                             false);
-        }
+            background->Draw(position, position.Contains(Current()->get_mousePosition()), false, needH && needV, false);
         auto skipBar = [&] {
             GUIUtility::GetControlID(s_SliderHint, FocusType::NonFocusable);
             GUIUtility::GetControlID(s_RepeatButtonHint, FocusType::NonFocusable);

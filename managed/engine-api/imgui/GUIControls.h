@@ -69,20 +69,20 @@ struct GUI
     static bool Button(Rect rect, String* text);
     static bool Button(Rect rect, GUIContent* content, GUIStyle* style);
     static bool DoButton(Rect rect, GUIContent* content, void* style);
-    static void Box(Rect rect, GUIContent* content, GUIStyle* style);
-    static bool RepeatButton(Rect rect, GUIContent* content, GUIStyle* style, FocusType focus);
+    static void Box(Rect rect, GUIContent* content, Ref<GUIStyle> style);
+    static bool RepeatButton(Rect rect, GUIContent* content, Ref<GUIStyle> style, FocusType focus);
     static float Slider(Rect rect, float value, float size, float start, float end, GUIStyle* slider,
                         GUIStyle* thumb, bool horizontal, int32_t id);
-    static float HorizontalScrollbar(Rect rect, float value, float size, float left, float right, GUIStyle* style);
-    static float VerticalScrollbar(Rect rect, float value, float size, float top, float bottom, GUIStyle* style);
+    static float HorizontalScrollbar(Rect rect, float value, float size, float left, float right, Ref<GUIStyle> style);
+    static float VerticalScrollbar(Rect rect, float value, float size, float top, float bottom, Ref<GUIStyle> style);
     static float Scroller(Rect rect, float value, float size, float left, float right, GUIStyle* slider,
-                          GUIStyle* thumb, GUIStyle* leftButton, GUIStyle* rightButton, bool horizontal);
+                          GUIStyle* thumb, Ref<GUIStyle> leftButton, Ref<GUIStyle> rightButton, bool horizontal);
     static bool ScrollerStepButton(int32_t scrollerID, Rect rect, GUIStyle* style);
-    static void BeginGroup(Rect rect, GUIContent* content, GUIStyle* style);
+    static void BeginGroup(Rect rect, GUIContent* content, Ref<GUIStyle> style);
     static void EndGroup();
     static Vector2 BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRect, bool alwaysShowHorizontal,
                                    bool alwaysShowVertical, GUIStyle* horizontalBar, GUIStyle* verticalBar,
-                                   GUIStyle* background);
+                                   Ref<GUIStyle> background);
     static void EndScrollView(bool handleScrollWheel);
     static Rect Window(int32_t id, Rect rect, GUIWindowFunction* func, GUIContent* title, GUIStyle* style);
     static Rect DoWindow(int32_t id, Rect rect, GUIWindowFunction* func, GUIContent* title, GUIStyle* style,

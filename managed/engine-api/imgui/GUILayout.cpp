@@ -59,19 +59,15 @@ ambrel::Class* Int32Class()
     return c;
 }
 
-float FloatValue(ambrel::Object* boxed)
+float FloatValue(Ref<ambrel::Object> boxed)
 {
-    if (boxed == nullptr)
-        ambrel::RaiseNullReference();
     if (boxed->klass != SingleClass())
         RaiseInvalidCast("System.Object", "System.Single");
     return *static_cast<float*>(ambrel::Unbox(boxed));
 }
 
-int32_t IntValue(ambrel::Object* boxed)
+int32_t IntValue(Ref<ambrel::Object> boxed)
 {
-    if (boxed == nullptr)
-        ambrel::RaiseNullReference();
     if (boxed->klass != Int32Class())
         RaiseInvalidCast("System.Object", "System.Int32");
     return *static_cast<int32_t*>(ambrel::Unbox(boxed));
@@ -210,10 +206,8 @@ void GUILayoutNode::set_style(GUIStyle* s)
     TakeStyle(s);
 }
 
-void GUILayoutNode::TakeStyle(GUIStyle* s)
+void GUILayoutNode::TakeStyle(Ref<GUIStyle> s)
 {
-    if (s == nullptr)
-        ambrel::RaiseNullReference();
     stretchWidth = s->get_fixedWidth() == 0.0f && s->get_stretchWidth() ? 1 : 0;
     stretchHeight = s->get_fixedHeight() == 0.0f && s->get_stretchHeight() ? 1 : 0;
     style = s;
@@ -232,10 +226,8 @@ void GUILayoutNode::ApplyRequests(GUILayoutRequests* requests)
 {
     if (requests == nullptr)
         return;
-    for (GUILayoutRequest* r : *requests)
+    for (Ref<GUILayoutRequest> r : *requests)
     {
-        if (r == nullptr)
-            ambrel::RaiseNullReference();
         const int32_t kind = static_cast<int32_t>(r->kind);
         if (kind >= 0 && kind <= 5)
         {
@@ -978,7 +970,7 @@ GUILayoutGroupNode* GUILayoutUtility::OpenArea(GUIStyle* style, ambrel::Class* g
     return g;
 }
 
-Rect GUILayoutUtility::GetRect(GUIContent* content, GUIStyle* style, GUILayoutRequests* requests)
+Rect GUILayoutUtility::GetRect(GUIContent* content, Ref<GUIStyle> style, GUILayoutRequests* requests)
 {
     GUIUtility::RequireGUIPass();
     const Rect placeholder{0, 0, 1, 1};
@@ -986,8 +978,6 @@ Rect GUILayoutUtility::GetRect(GUIContent* content, GUIStyle* style, GUILayoutRe
     GUILayoutCache* current = get_current();
     if (type == EventType::Measure)
     {
-        if (style == nullptr)
-            ambrel::RaiseNullReference();
         if (style->get_heightDependsOnWidth())
             current->topLevel->Add(ambrel::New<GUIWrappedContentNode, &GUIWrappedContentNode::CtorContent>(
                 style, content, requests));

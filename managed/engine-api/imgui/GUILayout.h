@@ -67,7 +67,7 @@ struct GUILayoutNode : ambrel::Object
     void MeasureHeight();
     void PlaceHorizontally(float x, float width);
     void PlaceVertically(float y, float height);
-    void TakeStyle(GUIStyle* s);
+    void TakeStyle(Ref<GUIStyle> s);
     void ApplyRequests(GUILayoutRequests* requests);
     String* ToString();
 };
@@ -134,7 +134,7 @@ struct GUILayoutUtility
     static GUILayoutGroupNode* OpenGroup(GUIStyle* style, GUILayoutRequests* requests, ambrel::Class* groupType);
     static void CloseGroup();
     static GUILayoutGroupNode* OpenArea(GUIStyle* style, ambrel::Class* groupType);
-    static Rect GetRect(GUIContent* content, GUIStyle* style, GUILayoutRequests* requests);
+    static Rect GetRect(GUIContent* content, Ref<GUIStyle> style, GUILayoutRequests* requests);
     static GUILayoutGroupNode* CreateGroupOfType(ambrel::Class* groupType);
     static void RunLayout();
     static void RunFullScreenLayout();

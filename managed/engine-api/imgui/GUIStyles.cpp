@@ -101,11 +101,9 @@ void GUIContent::CtorText(String* text)
     m_Text = text;
 }
 
-void GUIContent::CtorCopy(GUIContent* other)
+void GUIContent::CtorCopy(Ref<GUIContent> other)
 {
     Ctor();
-    if (other == nullptr)
-        ambrel::RaiseNullReference();
     m_Text = other->m_Text;
     m_Image = other->m_Image;
     m_Tooltip = other->m_Tooltip;
@@ -227,9 +225,7 @@ int32_t RectOffset::get_vertical()
 
 String* RectOffset::ToString()
 {
-    const std::string text = "RectOffset (l:" + std::to_string(get_left()) + " r:" + std::to_string(get_right()) +
-                             " t:" + std::to_string(get_top()) + " b:" + std::to_string(get_bottom()) + ")";
-    return ambrel::NewString(text.c_str());
+    return ambrel::Concat("RectOffset (l:", get_left(), " r:", get_right(), " t:", get_top(), " b:", get_bottom(), ")");
 }
 
 // ---------------------------------------------------------------- GUIStyle
@@ -303,10 +299,8 @@ RectOffset* GUIStyle::get_padding()
     return WrapOffset(m_Padding, this, 2);
 }
 
-void GUIStyle::set_margin(RectOffset* value)
+void GUIStyle::set_margin(Ref<RectOffset> value)
 {
-    if (value == nullptr)
-        ambrel::RaiseNullReference();
     AMBREL_ICALL("VeltoEngine.GUIStyle::AssignRectOffset(System.Int32,System.IntPtr)",
                  void (*)(GUIStyle*, int32_t, void*))(this, 1, value->m_Ptr);
 }

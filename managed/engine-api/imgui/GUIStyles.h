@@ -28,7 +28,7 @@ struct GUIContent : ambrel::Object
     void Ctor();
     void CtorText(String* text);
     // A null source raises NullReferenceException.
-    void CtorCopy(GUIContent* other);
+    void CtorCopy(Ref<GUIContent> other);
 
     String* get_text() { return m_Text; }
     void set_text(String* v) { m_Text = v; }
@@ -112,7 +112,7 @@ struct GUIStyle : ambrel::Object
     GUIStyleState* get_hover();
     GUIStyleState* get_active();
     RectOffset* get_margin();
-    void set_margin(RectOffset* value);
+    void set_margin(Ref<RectOffset> value);
     RectOffset* get_padding();
     int32_t get_imagePosition();
     void set_alignment(int32_t anchor);

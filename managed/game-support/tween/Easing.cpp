@@ -457,10 +457,8 @@ EaseFunction* Ease::EaseFunctionFor(EaseKind kind)
         ambrel::NewDelegate(ambrel::ClassOf<EaseFunction>(), nullptr, CurveMethods()[IndexOf(kind)]));
 }
 
-float Ease::Invoke(EaseFunction* function, float t, float b, float c, float d)
+float Ease::Invoke(ambrel::Ref<EaseFunction> function, float t, float b, float c, float d)
 {
-    if (function == nullptr)
-        ambrel::RaiseNullReference();
     if (function->invocationList == nullptr)
     {
         const ambrel::Method* const* methods = CurveMethods();

@@ -11,6 +11,7 @@
 // call a delegate they hold with Ease::Invoke, which runs the curves of this
 // file directly and anything else through the delegate.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Ref.h"
 
 #include <cstdint>
 
@@ -143,7 +144,7 @@ struct Ease
     // Calls a delegate as managed code would: a curve of this file directly,
     // any other method (or a combined delegate) through the runtime, whose
     // exception is raised again. A null delegate raises NullReferenceException.
-    static float Invoke(EaseFunction* function, float t, float b, float c, float d);
+    static float Invoke(ambrel::Ref<EaseFunction> function, float t, float b, float c, float d);
 };
 } // namespace Tween
 

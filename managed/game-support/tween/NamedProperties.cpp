@@ -1,6 +1,5 @@
 #include "managed/game-support/tween/NamedProperties.h"
 
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/Tweener.h"
 
 #include <cmath>
@@ -14,8 +13,6 @@ namespace
 {
 ambrel::Object* OwnerTarget(TweenProperty* entry)
 {
-    if (entry->owner == nullptr)
-        VE::RaiseNullReference();
     return entry->owner->target;
 }
 
@@ -266,14 +263,6 @@ template <typename E> ClassBuilder& NamedMembers(ClassBuilder& b)
         .template Method<&E::Update>("Update", kVirtual);
 }
 
-template <typename E> void AddBodies()
-{
-    Tween::Dispatch::Add<&E::GetMemberName>();
-    Tween::Dispatch::Add<&E::ValidateTarget>();
-    Tween::Dispatch::Add<&E::Startup>();
-    Tween::Dispatch::Add<&E::Update>();
-}
-
 // The value fields of the entries based directly on TweenProperty.
 template <typename E> ClassBuilder& ValueFields(ClassBuilder& b)
 {
@@ -307,27 +296,23 @@ AMBREL_CLASSES(TweenNamedProperties)
         ClassBuilder b = DefineClass<NamedFloatProperty>(kGameSupportAssembly, ns, "NamedFloatProperty");
         b.Parent(ns, "TweenProperty");
         Constructors<NamedFloatProperty, float>(NamedMembers<NamedFloatProperty>(ValueFields<NamedFloatProperty>(b)));
-        AddBodies<NamedFloatProperty>();
     }
     {
         ClassBuilder b = DefineClass<NamedIntProperty>(kGameSupportAssembly, ns, "NamedIntProperty");
         b.Parent(ns, "TweenProperty");
         Constructors<NamedIntProperty, int32_t>(NamedMembers<NamedIntProperty>(ValueFields<NamedIntProperty>(b)));
-        AddBodies<NamedIntProperty>();
     }
     {
         ClassBuilder b = DefineClass<NamedVector2Property>(kGameSupportAssembly, ns, "NamedVector2Property");
         b.Parent(ns, "TweenProperty");
         Constructors<NamedVector2Property, Vector2>(
             NamedMembers<NamedVector2Property>(ValueFields<NamedVector2Property>(b)));
-        AddBodies<NamedVector2Property>();
     }
     {
         ClassBuilder b = DefineClass<NamedVector4Property>(kGameSupportAssembly, ns, "NamedVector4Property");
         b.Parent(ns, "TweenProperty");
         Constructors<NamedVector4Property, Vector4>(
             NamedMembers<NamedVector4Property>(ValueFields<NamedVector4Property>(b)));
-        AddBodies<NamedVector4Property>();
     }
     {
         using E = NamedVector3Property;
@@ -336,7 +321,6 @@ AMBREL_CLASSES(TweenNamedProperties)
             .Field("memberName", &E::memberName, kFieldPrivate)
             .FieldOfGenericType("setter", setterDefinition, {vector3}, detail::MemberOffset(&E::setter), kFieldPrivate);
         Constructors<E, Vector3>(NamedMembers<E>(b));
-        AddBodies<E>();
     }
     {
         using E = NamedVector3XProperty;
@@ -351,7 +335,6 @@ AMBREL_CLASSES(TweenNamedProperties)
             .Field("changeAxisValue", &E::changeAxisValue, kFieldPrivate)
             .Field("axis", &E::axis, kFieldFamily);
         Constructors<E, float>(NamedMembers<E>(b));
-        AddBodies<E>();
     }
     Constructors<NamedVector3YProperty, float>(
         DefineClass<NamedVector3YProperty>(kGameSupportAssembly, ns, "NamedVector3YProperty")
@@ -367,6 +350,5 @@ AMBREL_CLASSES(TweenNamedProperties)
             .FieldOfGenericType("setter", setterDefinition, {TypeRef{"VeltoEngine", "Color"}},
                                 detail::MemberOffset(&E::setter), kFieldPrivate);
         Constructors<E, Color>(NamedMembers<E>(b));
-        AddBodies<E>();
     }
 }

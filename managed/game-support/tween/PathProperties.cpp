@@ -1,7 +1,6 @@
 #include "managed/game-support/tween/PathProperties.h"
 
 #include "managed/game-support/tween/TransformProperties.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/Tweener.h"
 
 namespace Tween
@@ -20,21 +19,21 @@ template <typename T> T* NotNull(T* object)
 
 ambrel::Object* OwnerTarget(TweenProperty* entry)
 {
-    return NotNull(entry->owner)->target;
+    return entry->owner->target;
 }
 
 // The entry's own copy of the shared path, in the tween's direction, built.
-SplinePath* StartPath(SplinePath* shared, bool reversed)
+SplinePath* StartPath(Ref<SplinePath> shared, bool reversed)
 {
-    SplinePath* copy = NotNull(shared)->DirectedCopy(reversed);
+    SplinePath* copy = shared->DirectedCopy(reversed);
     copy->BuildPath();
     return copy;
 }
 
 // The point at the eased fraction of the path, offset by start when relative.
-Vector3 PointAt(TweenProperty* entry, SplinePath* path, float elapsed, Vector3 start)
+Vector3 PointAt(TweenProperty* entry, Ref<SplinePath> path, float elapsed, Vector3 start)
 {
-    Vector3 p = NotNull(path)->GetPointOnPath(entry->Ease(elapsed, 0.0f, 1.0f));
+    Vector3 p = path->GetPointOnPath(entry->Ease(elapsed, 0.0f, 1.0f));
     if (entry->isRelative)
         p = p + start;
     return p;
@@ -68,7 +67,7 @@ void PathPositionProperty::Startup()
         startPosition = directedPath->GetLastNode();
     else
         startPosition = useLocal ? t->get_localPosition() : t->get_position();
-    if (lookAtKind == LookAtKind::Target && !VE::EngineObject::op_Implicit(lookTarget))
+    if (lookAtKind == LookAtKind::Target && !lookTarget)
         lookAtKind = LookAtKind::None;
     orientation.Ctor(t->get_rotation());
 }
@@ -185,9 +184,6 @@ AMBREL_CLASSES(TweenPathProperties)
             .Method<&E::Startup>("Startup", kVirtual)
             .Method<&E::Update>("Update", kVirtual)
             .Method<&E::Equals>("Equals", kVirtual);
-        Dispatch::Add<&E::Startup>();
-        Dispatch::Add<&E::Update>();
-        Dispatch::Add<&E::Equals>();
     }
     {
         using E = PathScaleProperty;
@@ -202,9 +198,6 @@ AMBREL_CLASSES(TweenPathProperties)
             .Method<&E::Startup>("Startup", kVirtual)
             .Method<&E::Update>("Update", kVirtual)
             .Method<&E::Equals>("Equals", kVirtual);
-        Dispatch::Add<&E::Startup>();
-        Dispatch::Add<&E::Update>();
-        Dispatch::Add<&E::Equals>();
     }
     {
         using E = NamedVector3PathProperty;
@@ -222,9 +215,5 @@ AMBREL_CLASSES(TweenPathProperties)
             .Method<&E::ValidateTarget>("ValidateTarget", kVirtual)
             .Method<&E::Startup>("Startup", kVirtual)
             .Method<&E::Update>("Update", kVirtual);
-        Dispatch::Add<&E::GetMemberName>();
-        Dispatch::Add<&E::ValidateTarget>();
-        Dispatch::Add<&E::Startup>();
-        Dispatch::Add<&E::Update>();
     }
 }

@@ -32,7 +32,7 @@ struct PathPositionProperty : TweenProperty
     Vector3 startPosition;
     SplinePath* path;
     LookAtKind lookAtKind;
-    VeltoEngine::Transform* lookTarget;
+    Ref<VeltoEngine::Transform> lookTarget;
     SmoothedQuaternion orientation;
     SplinePath* directedPath; // this entry's copy, from Startup on
 

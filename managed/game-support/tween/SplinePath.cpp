@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game-support/GameSupportRegistration.h"
@@ -40,14 +41,7 @@ SplineSolver* NewSolver(ambrel::List* nodes, bool useStraightLines, SplineType* 
     return ambrel::New<CatmullRomSolver>(nodes);
 }
 
-SplineSolver* Solver(SplinePath* path)
-{
-    if (path->solver == nullptr)
-        ambrel::RaiseNullReference();
-    return path->solver;
-}
-
-bool EndsWith(const ambrel::String* text, const char* suffix)
+bool EndsWith(Ref<const ambrel::String> text, const char* suffix)
 {
     const auto length = static_cast<int32_t>(std::strlen(suffix));
     if (text->length < length)
@@ -91,17 +85,17 @@ void SplinePath::CtorWithFile(ambrel::String* nodeFileName, bool useStraightLine
 
 ambrel::List* SplinePath::get_nodes()
 {
-    return Solver(this)->nodes;
+    return solver->nodes;
 }
 
 void SplinePath::BuildPath()
 {
-    SplineSolver::CallBuildPath(Solver(this));
+    ambrel::CallVirtual<&SplineSolver::BuildPath>(solver);
 }
 
 Vector3 SplinePath::GetPoint(float t)
 {
-    return SplineSolver::CallGetPoint(Solver(this), t);
+    return SplineSolver::GetPoint::Call(solver, t);
 }
 
 Vector3 SplinePath::GetPointOnPath(float t)
@@ -113,7 +107,7 @@ Vector3 SplinePath::GetPointOnPath(float t)
         else
             t = t < 0.0f ? 0.0f : 1.0f;
     }
-    return SplineSolver::CallGetPointOnPath(Solver(this), t);
+    return ambrel::CallVirtual<&SplineSolver::GetPointOnPath>(solver, t);
 }
 
 void SplinePath::ClosePath()
@@ -121,7 +115,7 @@ void SplinePath::ClosePath()
     if (isClosed)
         return;
     isClosed = true;
-    SplineSolver::CallClosePath(Solver(this));
+    SplineSolver::ClosePath::Call(solver);
 }
 
 void SplinePath::ReverseNodes()
@@ -148,7 +142,7 @@ Vector3 SplinePath::GetLastNode()
 
 SplinePath* SplinePath::DirectedCopy(bool reversed)
 {
-    SplineSolver* source = Solver(this);
+    Ref<SplineSolver> source = solver;
     ambrel::List* nodes = NodeList::Copy(source->nodes);
     // The list is stored reversed while nodesReversed is set.
     if (nodesReversed != reversed)
@@ -167,8 +161,8 @@ SplinePath* SplinePath::DirectedCopy(bool reversed)
 
 void SplinePath::DrawGizmos(float resolution)
 {
-    SplineSolver* s = Solver(this);
-    SplineSolver::CallDrawGizmos(s);
+    Ref<SplineSolver> s = solver;
+    SplineSolver::DrawGizmos::Call(s);
     const float segments = static_cast<float>(NodeList::Count(s->nodes)) * resolution;
     if (!(segments >= 1.0f))
         return;
@@ -187,7 +181,7 @@ void SplinePath::DrawPathGizmos(ambrel::ArrayOf<Vector3>* nodes, float resolutio
     path->DrawGizmos(resolution);
 }
 
-ambrel::List* SplinePath::LoadNodes(ambrel::String* name)
+ambrel::List* SplinePath::LoadNodes(Ref<ambrel::String> name)
 {
     const auto platform = static_cast<int32_t>(VeltoEngine::Application::get_platform());
     for (int32_t webPlayer : kWebPlayerPlatforms)
@@ -196,23 +190,16 @@ ambrel::List* SplinePath::LoadNodes(ambrel::String* name)
             VeltoEngine::Debug::LogError(ambrel::NewString(kWebPlayerMessage));
             return nullptr;
         }
-    if (name == nullptr)
-        ambrel::RaiseNullReference();
     if (!EndsWith(name, kNodeFileExtension))
-    {
-        const std::string withExtension = ambrel::StringToUTF8(name) + kNodeFileExtension;
-        name = ambrel::NewString(withExtension.c_str());
-    }
+        name = name + kNodeFileExtension;
     ambrel::String* folder =
         ambrel::PathCombine(VeltoEngine::Application::get_dataPath(),
                             ambrel::NewString(platform == kDevicePlatform ? kNodeFolder : kOtherNodeFolder));
     return NodesFromBytes(ambrel::FileReadAllBytes(ambrel::PathCombine(folder, name)));
 }
 
-ambrel::List* SplinePath::NodesFromBytes(ambrel::ArrayOf<uint8_t>* bytes)
+ambrel::List* SplinePath::NodesFromBytes(Ref<ambrel::ArrayOf<uint8_t>> bytes)
 {
-    if (bytes == nullptr)
-        ambrel::RaiseNullReference();
     const size_t size = bytes->length;
     if (size % kNodeSize != 0)
     {

@@ -20,7 +20,7 @@ namespace Tween
 struct SplinePath : ambrel::Object
 {
     bool nodesReversed;
-    SplineSolver* solver;
+    Ref<SplineSolver> solver;
     bool isClosed;
     SplineType splineType;
 
@@ -72,10 +72,10 @@ struct SplinePath : ambrel::Object
 
     // Null (with an error) on the web-player platforms; a missing file raises
     // the class library's FileNotFoundException.
-    static ambrel::List* LoadNodes(ambrel::String* name);
+    static ambrel::List* LoadNodes(Ref<ambrel::String> name);
     // The nodes in file order; a length that is not a multiple of 12 is
     // refused with an error and gives an empty list.
-    static ambrel::List* NodesFromBytes(ambrel::ArrayOf<uint8_t>* bytes);
+    static ambrel::List* NodesFromBytes(Ref<ambrel::ArrayOf<uint8_t>> bytes);
 };
 } // namespace Tween
 

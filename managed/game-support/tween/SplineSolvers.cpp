@@ -24,13 +24,6 @@ namespace
                                        "collection.\nParameter name: index"));
 }
 
-ambrel::List* Checked(const ambrel::List* nodes)
-{
-    if (nodes == nullptr)
-        ambrel::RaiseNullReference();
-    return const_cast<ambrel::List*>(nodes);
-}
-
 void Reserve(ambrel::List* nodes, int32_t count)
 {
     const int32_t capacity = nodes->items != nullptr ? static_cast<int32_t>(nodes->items->length) : 0;
@@ -56,23 +49,22 @@ ambrel::List* New(int32_t capacity)
     return list;
 }
 
-int32_t Count(const ambrel::List* nodes)
+int32_t Count(Ref<const ambrel::List> nodes)
 {
-    return Checked(nodes)->size;
+    return nodes->size;
 }
 
-Vector3* Items(ambrel::List* nodes)
+Vector3* Items(Ref<ambrel::List> nodes)
 {
-    ambrel::List* list = Checked(nodes);
-    return list->items != nullptr ? list->items->As<Vector3>() : nullptr;
+    return nodes->items != nullptr ? nodes->items->As<Vector3>() : nullptr;
 }
 
-Vector3 Get(const ambrel::List* nodes, int32_t index)
+Vector3 Get(Ref<const ambrel::List> nodes, int32_t index)
 {
-    ambrel::List* list = Checked(nodes);
-    if (index < 0 || index >= list->size)
+    const int32_t size = nodes->size;
+    if (index < 0 || index >= size)
         RaiseOutOfRange();
-    return list->items->As<Vector3>()[index];
+    return nodes->items->As<Vector3>()[index];
 }
 
 void Add(ambrel::List* nodes, Vector3 node)
@@ -80,39 +72,38 @@ void Add(ambrel::List* nodes, Vector3 node)
     Insert(nodes, Count(nodes), node);
 }
 
-void Insert(ambrel::List* nodes, int32_t index, Vector3 node)
+void Insert(Ref<ambrel::List> nodes, int32_t index, Vector3 node)
 {
-    ambrel::List* list = Checked(nodes);
-    if (index < 0 || index > list->size)
+    const int32_t size = nodes->size;
+    if (index < 0 || index > size)
         RaiseOutOfRange();
-    Reserve(list, list->size + 1);
-    Vector3* items = list->items->As<Vector3>();
-    std::memmove(items + index + 1, items + index, static_cast<size_t>(list->size - index) * sizeof(Vector3));
+    Reserve(nodes, size + 1);
+    Vector3* items = nodes->items->As<Vector3>();
+    std::memmove(items + index + 1, items + index, static_cast<size_t>(nodes->size - index) * sizeof(Vector3));
     items[index] = node;
-    ++list->size;
-    ++list->version;
+    ++nodes->size;
+    ++nodes->version;
 }
 
-void RemoveAt(ambrel::List* nodes, int32_t index)
+void RemoveAt(Ref<ambrel::List> nodes, int32_t index)
 {
-    ambrel::List* list = Checked(nodes);
-    if (index < 0 || index >= list->size)
+    const int32_t size = nodes->size;
+    if (index < 0 || index >= size)
         RaiseOutOfRange();
-    Vector3* items = list->items->As<Vector3>();
-    std::memmove(items + index, items + index + 1, static_cast<size_t>(list->size - index - 1) * sizeof(Vector3));
-    --list->size;
-    ++list->version;
+    Vector3* items = nodes->items->As<Vector3>();
+    std::memmove(items + index, items + index + 1, static_cast<size_t>(nodes->size - index - 1) * sizeof(Vector3));
+    --nodes->size;
+    ++nodes->version;
 }
 
-void Reverse(ambrel::List* nodes)
+void Reverse(Ref<ambrel::List> nodes)
 {
-    ambrel::List* list = Checked(nodes);
-    if (list->size > 1)
-        std::reverse(list->items->As<Vector3>(), list->items->As<Vector3>() + list->size);
-    ++list->version;
+    if (nodes->size > 1)
+        std::reverse(nodes->items->As<Vector3>(), nodes->items->As<Vector3>() + nodes->size);
+    ++nodes->version;
 }
 
-ambrel::List* Copy(const ambrel::List* nodes)
+ambrel::List* Copy(Ref<const ambrel::List> nodes)
 {
     const int32_t count = Count(nodes);
     ambrel::List* copy = New(count);
@@ -123,60 +114,8 @@ ambrel::List* Copy(const ambrel::List* nodes)
 }
 } // namespace NodeList
 
-// ---- dispatch ----
 namespace
 {
-enum class SolverKind
-{
-    StraightLine,
-    QuadraticBezier,
-    CubicBezier,
-    CatmullRom,
-    Other, // a class of another assembly: through the runtime
-};
-
-SolverKind KindOf(const SplineSolver* solver)
-{
-    if (solver == nullptr)
-        ambrel::RaiseNullReference();
-    const ambrel::Class* klass = solver->klass;
-    if (klass == ambrel::ClassOf<CatmullRomSolver>())
-        return SolverKind::CatmullRom;
-    if (klass == ambrel::ClassOf<StraightLineSolver>())
-        return SolverKind::StraightLine;
-    if (klass == ambrel::ClassOf<CubicBezierSolver>())
-        return SolverKind::CubicBezier;
-    if (klass == ambrel::ClassOf<QuadraticBezierSolver>())
-        return SolverKind::QuadraticBezier;
-    return SolverKind::Other;
-}
-
-const ambrel::Method* SolverMethod(const char* name)
-{
-    for (const ambrel::Method* m : ambrel::ClassOf<SplineSolver>()->methods)
-        if (m->name == name)
-            return m;
-    return nullptr;
-}
-
-ambrel::Object* InvokeOverride(SplineSolver* self, const ambrel::Method* base, void** args)
-{
-    const ambrel::Method* method = ambrel::GetVirtualMethod(self->klass, base);
-    ambrel::Object* exception = nullptr;
-    ambrel::Object* result = ambrel::Invoke(method != nullptr ? method : base, self, args, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-    return result;
-}
-
-Vector3 UnboxVector3(ambrel::Object* boxed)
-{
-    Vector3 v{};
-    if (boxed != nullptr)
-        std::memcpy(&v, ambrel::Unbox(boxed), sizeof v);
-    return v;
-}
-
 // Gizmo handles in a colour of their own; the colour before is restored.
 void DrawHandles(Color color, const Vector3* from, const Vector3* to, int count)
 {
@@ -187,96 +126,6 @@ void DrawHandles(Color color, const Vector3* from, const Vector3* to, int count)
     Gizmos::set_color(before);
 }
 } // namespace
-
-void SplineSolver::CallBuildPath(SplineSolver* self)
-{
-    switch (KindOf(self))
-    {
-        case SolverKind::StraightLine:
-            return static_cast<StraightLineSolver*>(self)->BuildPath();
-        case SolverKind::Other:
-        {
-            static const ambrel::Method* const base = SolverMethod("BuildPath");
-            InvokeOverride(self, base, nullptr);
-            return;
-        }
-        default:
-            return self->BuildPath();
-    }
-}
-
-void SplineSolver::CallClosePath(SplineSolver* self)
-{
-    switch (KindOf(self))
-    {
-        case SolverKind::StraightLine:
-            return static_cast<StraightLineSolver*>(self)->ClosePath();
-        case SolverKind::QuadraticBezier:
-        case SolverKind::CubicBezier:
-            return;
-        case SolverKind::CatmullRom:
-            return static_cast<CatmullRomSolver*>(self)->ClosePath();
-        case SolverKind::Other:
-            break;
-    }
-    static const ambrel::Method* const base = SolverMethod("ClosePath");
-    InvokeOverride(self, base, nullptr);
-}
-
-Vector3 SplineSolver::CallGetPoint(SplineSolver* self, float t)
-{
-    switch (KindOf(self))
-    {
-        case SolverKind::StraightLine:
-            return static_cast<StraightLineSolver*>(self)->GetPoint(t);
-        case SolverKind::QuadraticBezier:
-            return static_cast<QuadraticBezierSolver*>(self)->GetPoint(t);
-        case SolverKind::CubicBezier:
-            return static_cast<CubicBezierSolver*>(self)->GetPoint(t);
-        case SolverKind::CatmullRom:
-            return static_cast<CatmullRomSolver*>(self)->GetPoint(t);
-        case SolverKind::Other:
-            break;
-    }
-    static const ambrel::Method* const base = SolverMethod("GetPoint");
-    void* args[] = {&t};
-    return UnboxVector3(InvokeOverride(self, base, args));
-}
-
-Vector3 SplineSolver::CallGetPointOnPath(SplineSolver* self, float t)
-{
-    switch (KindOf(self))
-    {
-        case SolverKind::StraightLine:
-            return static_cast<StraightLineSolver*>(self)->GetPointOnPath(t);
-        case SolverKind::Other:
-            break;
-        default:
-            return self->GetPointOnPath(t);
-    }
-    static const ambrel::Method* const base = SolverMethod("GetPointOnPath");
-    void* args[] = {&t};
-    return UnboxVector3(InvokeOverride(self, base, args));
-}
-
-void SplineSolver::CallDrawGizmos(SplineSolver* self)
-{
-    switch (KindOf(self))
-    {
-        case SolverKind::StraightLine:
-            return;
-        case SolverKind::QuadraticBezier:
-            return static_cast<QuadraticBezierSolver*>(self)->DrawGizmos();
-        case SolverKind::CubicBezier:
-            return static_cast<CubicBezierSolver*>(self)->DrawGizmos();
-        case SolverKind::CatmullRom:
-            return static_cast<CatmullRomSolver*>(self)->DrawGizmos();
-        case SolverKind::Other:
-            break;
-    }
-    static const ambrel::Method* const base = SolverMethod("DrawGizmos");
-    InvokeOverride(self, base, nullptr);
-}
 
 // ---- the arc-length table ----
 namespace
@@ -343,11 +192,11 @@ void SplineSolver::BuildPath()
     if (samples <= 0)
         return;
     const float step = 1.0f / static_cast<float>(samples);
-    Vector3 previous = CallGetPoint(this, 0.0f);
+    Vector3 previous = GetPoint::Call(this, 0.0f);
     for (int32_t i = 1; i <= samples; ++i)
     {
         const float t = step * static_cast<float>(i);
-        const Vector3 point = CallGetPoint(this, t);
+        const Vector3 point = GetPoint::Call(this, t);
         pathLength += Vector3::Distance(point, previous);
         (*arcLengthTable)[static_cast<size_t>(arcLengthCount++)] = ArcLengthEntry{t, pathLength};
         previous = point;
@@ -359,7 +208,7 @@ Vector3 SplineSolver::GetPointOnPath(float t)
     if (arcLengthTable == nullptr)
         ambrel::RaiseNullReference();
     if (arcLengthCount == 0)
-        return CallGetPoint(this, 0.0f);
+        return GetPoint::Call(this, 0.0f);
     const float target = pathLength * t;
     // Samples are evenly spaced in the parameter, so on a path of even speed
     // the fraction t points at the right entry.
@@ -368,14 +217,14 @@ Vector3 SplineSolver::GetPointOnPath(float t)
     const ArcLengthEntry* at =
         begin + FirstAtLeast(arcLengthCount, target, t, [begin](int32_t i) { return begin[i].length; });
     if (at == end)
-        return CallGetPoint(this, end[-1].parameter);
+        return GetPoint::Call(this, end[-1].parameter);
     const float previousKey = at != begin ? at[-1].parameter : 0.0f;
     const float previousLength = at != begin ? at[-1].length : 0.0f;
     const float span = at->length - previousLength;
     // A stretch of zero length (the curve stands still there) has one point.
     const float parameter =
         span > 0.0f ? previousKey + (at->parameter - previousKey) * (target - previousLength) / span : previousKey;
-    return CallGetPoint(this, parameter);
+    return GetPoint::Call(this, parameter);
 }
 
 // ---- straight lines ----
@@ -422,8 +271,6 @@ Vector3 StraightLineSolver::GetPointOnPath(float t)
 {
     if (NodeList::Count(nodes) < 3)
         return Vector3::Lerp(NodeList::Get(nodes, 0), NodeList::Get(nodes, 1), t);
-    if (segmentEndFractions == nullptr)
-        ambrel::RaiseNullReference();
     // The last node whose fraction is below t starts the segment.
     const float* fractions = segmentEndFractions->begin();
     currentSegment = FirstAtLeast(static_cast<int32_t>(segmentEndFractions->length), t, t,
@@ -540,7 +387,6 @@ AMBREL_CLASSES(TweenSplineSolvers)
     using namespace Tween;
     constexpr const char* ns = "Tween";
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    const TypeRef vector3 = TypeRefOf<Vector3>();
     DefineEnum<int32_t>(kGameSupportAssembly, ns, "SplineType");
     DefineValueType<ArcLengthEntry>(kGameSupportAssembly, ns, "ArcLengthEntry")
         .Field("parameter", &ArcLengthEntry::parameter)
@@ -554,10 +400,10 @@ AMBREL_CLASSES(TweenSplineSolvers)
         .Field("arcLengthCount", &SplineSolver::arcLengthCount, kFieldFamily)
         .Method<&SplineSolver::Ctor>(".ctor", kMethodFamily)
         .Method<&SplineSolver::BuildPath>("BuildPath", kVirtual)
-        .AbstractMethod("ClosePath", TypeRefOf<void>(), {})
-        .AbstractMethod("GetPoint", vector3, {TypeRefOf<float>()})
+        .Abstract<SplineSolver::ClosePath>()
+        .Abstract<SplineSolver::GetPoint>()
         .Method<&SplineSolver::GetPointOnPath>("GetPointOnPath", kVirtual)
-        .AbstractMethod("DrawGizmos", TypeRefOf<void>(), {});
+        .Abstract<SplineSolver::DrawGizmos>();
     DefineClass<StraightLineSolver>(kGameSupportAssembly, ns, "StraightLineSolver")
         .Parent(ns, "SplineSolver")
         .Field("segmentLengths", &StraightLineSolver::segmentLengths, kFieldPrivate)

@@ -11,16 +11,19 @@
 // identical nodes) is never divided by; it resolves to its first point.
 // Too few nodes for a solver raise ArgumentOutOfRangeException on evaluation.
 //
-// Managed objects have no C++ virtual functions: C++ callers go through the
-// Call* helpers, which call these solvers directly and dispatch any other
-// class through the runtime.
+// Managed objects have no C++ virtual functions: C++ callers reach a solver
+// with ambrel::CallVirtual<&SplineSolver::BuildPath>(solver) and
+// SplineSolver::GetPoint::Call(solver, t).
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Ref.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/MathTypes.h"
 
 #include <cstdint>
 
 namespace Tween
 {
+using ambrel::Ref;
 using VeltoEngine::Vector3;
 
 enum class SplineType : int32_t
@@ -46,16 +49,16 @@ static_assert(sizeof(ArcLengthEntry) == 8, "Tween.ArcLengthEntry layout");
 namespace NodeList
 {
 ambrel::List* New(int32_t capacity = 0);
-int32_t Count(const ambrel::List* nodes);
-Vector3 Get(const ambrel::List* nodes, int32_t index);
+int32_t Count(Ref<const ambrel::List> nodes);
+Vector3 Get(Ref<const ambrel::List> nodes, int32_t index);
 // The elements in place; valid until the list grows.
-Vector3* Items(ambrel::List* nodes);
+Vector3* Items(Ref<ambrel::List> nodes);
 void Add(ambrel::List* nodes, Vector3 node);
-void Insert(ambrel::List* nodes, int32_t index, Vector3 node);
-void RemoveAt(ambrel::List* nodes, int32_t index);
-void Reverse(ambrel::List* nodes);
+void Insert(Ref<ambrel::List> nodes, int32_t index, Vector3 node);
+void RemoveAt(Ref<ambrel::List> nodes, int32_t index);
+void Reverse(Ref<ambrel::List> nodes);
 // A new list of the same nodes.
-ambrel::List* Copy(const ambrel::List* nodes);
+ambrel::List* Copy(Ref<const ambrel::List> nodes);
 } // namespace NodeList
 
 struct SplineSolver : ambrel::Object
@@ -76,11 +79,10 @@ struct SplineSolver : ambrel::Object
     // A table that ends short of the target (rounding) gives its last sample.
     Vector3 GetPointOnPath(float t);
 
-    static void CallBuildPath(SplineSolver* self);
-    static void CallClosePath(SplineSolver* self);
-    static Vector3 CallGetPoint(SplineSolver* self, float t);
-    static Vector3 CallGetPointOnPath(SplineSolver* self, float t);
-    static void CallDrawGizmos(SplineSolver* self);
+    // Abstract: the solvers supply them.
+    using ClosePath = ambrel::InterfaceMethod<SplineSolver, "ClosePath", void()>;
+    using GetPoint = ambrel::InterfaceMethod<SplineSolver, "GetPoint", Vector3(float)>;
+    using DrawGizmos = ambrel::InterfaceMethod<SplineSolver, "DrawGizmos", void()>;
 };
 
 struct StraightLineSolver : SplineSolver
@@ -88,7 +90,7 @@ struct StraightLineSolver : SplineSolver
     // Length of segment i (node i to i + 1).
     ambrel::ArrayOf<float>* segmentLengths;
     // Entry j: the fraction of the path length reached at node j + 1.
-    ambrel::ArrayOf<float>* segmentEndFractions;
+    Ref<ambrel::ArrayOf<float>> segmentEndFractions;
     // Entry i: the path length before segment i, summed in segment order.
     ambrel::ArrayOf<float>* segmentStarts;
     int32_t currentSegment;

@@ -3,7 +3,6 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/tween/PathProperties.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/Tweener.h"
 
 namespace Tween
@@ -17,8 +16,6 @@ namespace
 // is not a Transform raises NullReferenceException.
 Transform* TakeTransform(TweenProperty* entry)
 {
-    if (entry->owner == nullptr)
-        VE::RaiseNullReference();
     entry->target = VE::As<Transform>(entry->owner->target);
     if (entry->target == nullptr)
         VE::RaiseNullReference();
@@ -297,13 +294,6 @@ namespace
 using namespace ambrel;
 constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
 
-template <typename E> void AddBodies()
-{
-    Tween::Dispatch::Add<&E::Startup>();
-    Tween::Dispatch::Add<&E::Update>();
-    Tween::Dispatch::Add<&E::Equals>();
-}
-
 template <typename E> ClassBuilder& Overrides(ClassBuilder& b)
 {
     return b.Method<&E::Startup>("Startup", kVirtual)
@@ -322,7 +312,6 @@ template <typename E, typename V> void DefineSpaceEntry(const char* name, const 
         .template Method<static_cast<void (E::*)(V, bool, bool)>(&E::Ctor)>(".ctor")
         .template Method<&E::get_useLocal>("get_useLocal");
     Overrides<E>(b);
-    AddBodies<E>();
 }
 } // namespace
 
@@ -341,7 +330,6 @@ AMBREL_CLASSES(TweenTransformProperties)
             .Method<static_cast<void (E::*)()>(&E::Ctor)>(".ctor")
             .Method<static_cast<void (E::*)(Vector3, bool)>(&E::Ctor)>(".ctor");
         Overrides<E>(b);
-        AddBodies<E>();
     }
     DefineEnum<int32_t>(kGameSupportAssembly, ns, "ShakeKinds");
     {
@@ -360,7 +348,5 @@ AMBREL_CLASSES(TweenTransformProperties)
             .Method<&E::get_useLocal>("get_useLocal")
             .Method<&E::ValidateTarget>("ValidateTarget", kVirtual);
         Overrides<E>(b);
-        AddBodies<E>();
-        Dispatch::Add<&E::ValidateTarget>();
     }
 }

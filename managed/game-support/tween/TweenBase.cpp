@@ -2,7 +2,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Mathf.h"
-#include "managed/game-support/tween/TweenDispatch.h"
+#include "managed/engine-api/Objects.h"
 #include "managed/game-support/tween/TweenProperty.h"
 
 #include <cmath>
@@ -12,14 +12,6 @@ namespace Tween
 using VeltoEngine::ManagedClassOf;
 using VeltoEngine::Mathf;
 
-namespace
-{
-ambrel::Class* BaseClass()
-{
-    return ManagedClassOf<TweenBase>();
-}
-} // namespace
-
 ambrel::String* TextOf(ambrel::Object* object)
 {
     if (object == nullptr)
@@ -27,9 +19,7 @@ ambrel::String* TextOf(ambrel::Object* object)
     static ambrel::Class* const stringClass = ambrel::FindClass(ambrel::GetCorlib(), "System", "String");
     if (object->klass == stringClass)
         return static_cast<ambrel::String*>(object);
-    static Dispatch::Virtual<ambrel::String*> toString(
-        [] { return ambrel::FindClass(ambrel::GetCorlib(), "System", "Object"); }, "ToString");
-    ambrel::String* text = toString.Call(object);
+    ambrel::String* text = VeltoEngine::ObjectToString::Call(object);
     return text != nullptr ? text : ambrel::NewString("");
 }
 
@@ -106,7 +96,7 @@ void TweenBase::OnComplete()
 
 void TweenBase::RewindToStart(bool skipDelay)
 {
-    CallGoTo(this, isBackwards ? fullDuration : 0.0f, skipDelay);
+    TweenBase::GoTo::Call(this, isBackwards ? fullDuration : 0.0f, skipDelay);
     loopStartPending = true;
 }
 
@@ -125,39 +115,39 @@ void TweenBase::Complete()
 {
     if (loops < 0)
         return;
-    CallGoTo(this, isBackwards ? 0.0f : fullDuration, true);
+    TweenBase::GoTo::Call(this, isBackwards ? 0.0f : fullDuration, true);
 }
 
 void TweenBase::PlayForward()
 {
     if (isBackwards)
-        CallReverse(this);
-    CallPlay(this);
+        ambrel::CallVirtual<&TweenBase::Reverse>(this);
+    ambrel::CallVirtual<&TweenBase::Play>(this);
 }
 
 void TweenBase::PlayBackwards()
 {
     if (!isBackwards)
-        CallReverse(this);
-    CallPlay(this);
+        ambrel::CallVirtual<&TweenBase::Reverse>(this);
+    ambrel::CallVirtual<&TweenBase::Play>(this);
 }
 
 void TweenBase::Rewind(bool skipDelay)
 {
-    CallRewindToStart(this, skipDelay);
-    CallPause(this);
+    ambrel::CallVirtual<&TweenBase::RewindToStart>(this, skipDelay);
+    ambrel::CallVirtual<&TweenBase::Pause>(this);
 }
 
 void TweenBase::Restart(bool skipDelay)
 {
-    CallRewindToStart(this, skipDelay);
-    CallPlay(this);
+    ambrel::CallVirtual<&TweenBase::RewindToStart>(this, skipDelay);
+    ambrel::CallVirtual<&TweenBase::Play>(this);
 }
 
 void TweenBase::GoToAndPlay(float time, bool skipDelay)
 {
-    CallGoTo(this, time, skipDelay);
-    CallPlay(this);
+    TweenBase::GoTo::Call(this, time, skipDelay);
+    ambrel::CallVirtual<&TweenBase::Play>(this);
 }
 
 ambrel::Iterator TweenBase::WaitForCompletion()
@@ -258,119 +248,6 @@ bool TweenBase::StepWithoutLength()
     return true;
 }
 
-// ---- dispatch -------------------------------------------------------------------------------
-
-#define VELTO_TWEEN_VIRTUAL(R, name, ...) static Dispatch::Virtual<R __VA_OPT__(, ) __VA_ARGS__> site(&BaseClass, name)
-
-void TweenBase::CallOnStart(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnStart");
-    site.Call(self);
-}
-
-void TweenBase::CallOnBeginFromStart(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnBeginFromStart");
-    site.Call(self);
-}
-
-void TweenBase::CallOnLoopStart(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnLoopStart");
-    site.Call(self);
-}
-
-void TweenBase::CallOnUpdate(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnUpdate");
-    site.Call(self);
-}
-
-void TweenBase::CallOnLoopComplete(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnLoopComplete");
-    site.Call(self);
-}
-
-void TweenBase::CallOnComplete(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "OnComplete");
-    site.Call(self);
-}
-
-bool TweenBase::CallUpdate(TweenBase* self, float delta)
-{
-    VELTO_TWEEN_VIRTUAL(bool, "Update", float);
-    return site.Call(self, delta);
-}
-
-bool TweenBase::CallIsValid(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(bool, "IsValid");
-    return site.Call(self);
-}
-
-bool TweenBase::CallRemoveProperty(TweenBase* self, TweenProperty* property)
-{
-    VELTO_TWEEN_VIRTUAL(bool, "RemoveProperty", TweenProperty*);
-    return site.Call(self, property);
-}
-
-bool TweenBase::CallHasProperty(TweenBase* self, TweenProperty* property)
-{
-    VELTO_TWEEN_VIRTUAL(bool, "HasProperty", TweenProperty*);
-    return site.Call(self, property);
-}
-
-ambrel::List* TweenBase::CallGetProperties(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(ambrel::List*, "GetProperties");
-    return site.Call(self);
-}
-
-void TweenBase::CallKill(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "Kill");
-    site.Call(self);
-}
-
-void TweenBase::CallPause(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "Pause");
-    site.Call(self);
-}
-
-void TweenBase::CallPlay(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "Play");
-    site.Call(self);
-}
-
-void TweenBase::CallRewindToStart(TweenBase* self, bool skipDelay)
-{
-    VELTO_TWEEN_VIRTUAL(void, "RewindToStart", bool);
-    site.Call(self, skipDelay);
-}
-
-void TweenBase::CallReverse(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "Reverse");
-    site.Call(self);
-}
-
-void TweenBase::CallGoTo(TweenBase* self, float time, bool skipDelay)
-{
-    VELTO_TWEEN_VIRTUAL(void, "GoTo", float, bool);
-    site.Call(self, time, skipDelay);
-}
-
-void TweenBase::CallComplete(TweenBase* self)
-{
-    VELTO_TWEEN_VIRTUAL(void, "Complete");
-    site.Call(self);
-}
-
-#undef VELTO_TWEEN_VIRTUAL
 } // namespace Tween
 
 AMBREL_CLASSES(VeltoTweenBase)
@@ -389,7 +266,6 @@ AMBREL_CLASSES(VeltoTweenBase)
         .Parent("System", "MulticastDelegate")
         .RawMethod("Invoke", TypeRefOf<void>(), {TypeRefOf<TweenBase*>()}, &InvokeDelegateInvoker, kVirtual);
 
-    const TypeRef property = TypeRefOf<Tween::TweenProperty*>();
     DefineClass<TweenBase>(kGameSupportAssembly, ns, "TweenBase")
         .Flags(kTypePublic | kTypeAbstract)
         .Field("id", &T::id, kFieldFamily)
@@ -456,17 +332,17 @@ AMBREL_CLASSES(VeltoTweenBase)
         .Method<&T::OnUpdate>("OnUpdate", kVirtual)
         .Method<&T::OnLoopComplete>("OnLoopComplete", kVirtual)
         .Method<&T::OnComplete>("OnComplete", kVirtual)
-        .AbstractMethod("Update", TypeRefOf<bool>(), {TypeRefOf<float>()})
-        .AbstractMethod("IsValid", TypeRefOf<bool>(), {})
-        .AbstractMethod("RemoveProperty", TypeRefOf<bool>(), {property})
-        .AbstractMethod("HasProperty", TypeRefOf<bool>(), {property})
-        .AbstractMethod("GetProperties", TypeRefOf<List*>(), {})
+        .Abstract<T::Update>()
+        .Abstract<T::IsValid>()
+        .Abstract<T::RemoveProperty>()
+        .Abstract<T::HasProperty>()
+        .Abstract<T::GetProperties>()
         .Method<&T::Kill>("Kill", kVirtual)
         .Method<&T::Pause>("Pause", kVirtual)
         .Method<&T::Play>("Play", kVirtual)
         .Method<&T::RewindToStart>("RewindToStart", kVirtual)
         .Method<&T::Reverse>("Reverse", kVirtual)
-        .AbstractMethod("GoTo", TypeRefOf<void>(), {TypeRefOf<float>(), TypeRefOf<bool>()})
+        .Abstract<T::GoTo>()
         .Method<&T::Complete>("Complete", kVirtual)
         .Method<&T::PlayForward>("PlayForward")
         .Method<&T::PlayBackwards>("PlayBackwards")
@@ -475,16 +351,4 @@ AMBREL_CLASSES(VeltoTweenBase)
         .Method<&T::GoToAndPlay>("GoToAndPlay")
         .Method<&T::WaitForCompletion>("WaitForCompletion")
         .Method<&T::StepTime>("StepTime", kMethodFamily);
-    Tween::Dispatch::Add<&T::OnStart>();
-    Tween::Dispatch::Add<&T::OnBeginFromStart>();
-    Tween::Dispatch::Add<&T::OnLoopStart>();
-    Tween::Dispatch::Add<&T::OnUpdate>();
-    Tween::Dispatch::Add<&T::OnLoopComplete>();
-    Tween::Dispatch::Add<&T::OnComplete>();
-    Tween::Dispatch::Add<&T::Kill>();
-    Tween::Dispatch::Add<&T::Pause>();
-    Tween::Dispatch::Add<&T::Play>();
-    Tween::Dispatch::Add<&T::RewindToStart>();
-    Tween::Dispatch::Add<&T::Reverse>();
-    Tween::Dispatch::Add<&T::Complete>();
 }

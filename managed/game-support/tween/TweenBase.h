@@ -6,8 +6,10 @@
 // the position inside the current loop and the flags that tell a subclass
 // which callbacks are due; Tweener and TweenSequence apply the position.
 //
-// The overridable operations are managed virtual methods; C++ callers reach
-// an override through the Call* helpers.
+// The overridable operations are managed virtual methods: C++ callers reach
+// an override with ambrel::CallVirtual<&TweenBase::Play>(tween), an abstract
+// one with TweenBase::Update::Call(tween, delta).
+#include "Platform/ambrel/Virtual.h"
 #include "managed/game-support/tween/TweenTypes.h"
 
 namespace Tween
@@ -93,8 +95,13 @@ struct TweenBase : ambrel::Object
     void RewindToStart(bool skipDelay);
     void Reverse();
     void Complete();
-    // Update, IsValid, RemoveProperty, HasProperty, GetProperties and GoTo
-    // are abstract: the subclasses supply them.
+    // ---- abstract: the subclasses supply them ----
+    using Update = ambrel::InterfaceMethod<TweenBase, "Update", bool(float)>;
+    using IsValid = ambrel::InterfaceMethod<TweenBase, "IsValid", bool()>;
+    using RemoveProperty = ambrel::InterfaceMethod<TweenBase, "RemoveProperty", bool(TweenProperty*)>;
+    using HasProperty = ambrel::InterfaceMethod<TweenBase, "HasProperty", bool(TweenProperty*)>;
+    using GetProperties = ambrel::InterfaceMethod<TweenBase, "GetProperties", ambrel::List*()>;
+    using GoTo = ambrel::InterfaceMethod<TweenBase, "GoTo", void(float, bool)>;
 
     // ---- control built on the virtual operations ----
     void PlayForward();
@@ -117,26 +124,6 @@ struct TweenBase : ambrel::Object
     bool IsAtStartOfPlay() { return fullElapsed == (isBackwards ? fullDuration : 0.0f); }
     // loops x duration, or infinite for endless loops.
     void UpdateFullDuration();
-
-    // Dispatch on the object's class.
-    static void CallOnStart(TweenBase* self);
-    static void CallOnBeginFromStart(TweenBase* self);
-    static void CallOnLoopStart(TweenBase* self);
-    static void CallOnUpdate(TweenBase* self);
-    static void CallOnLoopComplete(TweenBase* self);
-    static void CallOnComplete(TweenBase* self);
-    static bool CallUpdate(TweenBase* self, float delta);
-    static bool CallIsValid(TweenBase* self);
-    static bool CallRemoveProperty(TweenBase* self, TweenProperty* property);
-    static bool CallHasProperty(TweenBase* self, TweenProperty* property);
-    static ambrel::List* CallGetProperties(TweenBase* self);
-    static void CallKill(TweenBase* self);
-    static void CallPause(TweenBase* self);
-    static void CallPlay(TweenBase* self);
-    static void CallRewindToStart(TweenBase* self, bool skipDelay);
-    static void CallReverse(TweenBase* self);
-    static void CallGoTo(TweenBase* self, float time, bool skipDelay);
-    static void CallComplete(TweenBase* self);
 
 protected:
     void RaiseCallback(TweenCallback* callback);

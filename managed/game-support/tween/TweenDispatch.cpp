@@ -40,13 +40,4 @@ void* FindBody(ambrel::Invoker invoker, const void* signature)
             return e.body;
     return nullptr;
 }
-
-ambrel::Object* InvokeOrRaise(const ambrel::Method* method, void* self, void** args)
-{
-    ambrel::Object* exception = nullptr;
-    ambrel::Object* result = ambrel::Invoke(method, self, args, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-    return result;
-}
 } // namespace Tween::Dispatch

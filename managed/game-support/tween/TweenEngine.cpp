@@ -2,7 +2,6 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/TweenProperty.h"
 #include "managed/game-support/tween/TweenSequence.h"
@@ -24,7 +23,7 @@ TweenLogLevel TweenEngine::logLevel = TweenLogLevel::Normal;
 bool TweenEngine::checkDestroyedTargets = true;
 bool TweenEngine::isQuitting = false;
 ambrel::List* TweenEngine::runningTweens = nullptr;
-TweenEngine* TweenEngine::driver = nullptr;
+Ref<TweenEngine> TweenEngine::driver = nullptr;
 
 namespace
 {
@@ -51,11 +50,6 @@ bool IsTweener(TweenBase* tween)
 bool IsSequence(TweenBase* tween)
 {
     return ambrel::IsSubclassOf(tween->klass, ManagedClassOf<TweenSequence>());
-}
-
-bool IsLive(TweenEngine* engine)
-{
-    return EngineObject::op_Implicit(engine);
 }
 
 void AppendRunning(TweenBase* tween)
@@ -121,11 +115,9 @@ int32_t TweenEngine::RunningCount()
 
 // ---- the running list ---------------------------------------------------------------------------
 
-bool TweenEngine::Remove(TweenBase* tween)
+bool TweenEngine::Remove(Ref<TweenBase> tween)
 {
     Cctor();
-    if (tween == nullptr)
-        VeltoEngine::RaiseNullReference();
     if (tween->engineSlot <= 0)
         return false;
     const int32_t index = tween->engineSlot - 1;
@@ -144,7 +136,7 @@ bool TweenEngine::Remove(TweenBase* tween)
             if (TweenBase* t = SlotAt(runningTweens, i))
                 t->engineSlot = i + 1;
     }
-    if (RunningCount() == 0 && IsLive(driver))
+    if (RunningCount() == 0 && driver)
         driver->set_enabled(false);
     return true;
 }
@@ -152,15 +144,13 @@ bool TweenEngine::Remove(TweenBase* tween)
 void TweenEngine::Add(TweenBase* tween)
 {
     Cctor();
-    if (tween == nullptr)
-        VeltoEngine::RaiseNullReference();
-    if (!TweenBase::CallIsValid(tween) || tween->engineSlot > 0)
+    if (!TweenBase::IsValid::Call(tween) || tween->engineSlot > 0)
         return;
     if (overwriteMode != OverwriteMode::None && IsTweener(tween))
     {
         if (HasOverwriteConflict(static_cast<Tweener*>(tween)))
             return;
-        if (!TweenBase::CallIsValid(tween))
+        if (!TweenBase::IsValid::Call(tween))
             return;
     }
     // No driver is made once the application quits: such a tween could
@@ -175,7 +165,7 @@ void TweenEngine::Add(TweenBase* tween)
     if (!engine->get_enabled())
         engine->set_enabled(true);
     if (IsTweener(tween) && static_cast<Tweener*>(tween)->isFrom && tween->state != TweenState::Paused)
-        TweenBase::CallUpdate(tween, 0.0f); // the from-values show before the next frame
+        TweenBase::Update::Call(tween, 0.0f); // the from-values show before the next frame
     if (!engine->realtimeLoopRunning && tween->updateKind == TweenUpdateKind::TimeScaleIndependent)
         engine->StartCoroutine_Auto(engine->RealtimeUpdateRoutine().ToEnumerator());
 }
@@ -183,20 +173,20 @@ void TweenEngine::Add(TweenBase* tween)
 bool TweenEngine::HasOverwriteConflict(Tweener* tweener)
 {
     ambrel::List* older = GetTweensByTarget(tweener->target, false);
-    ambrel::List* entries = TweenBase::CallGetProperties(tweener);
+    ambrel::List* entries = TweenBase::GetProperties::Call(tweener);
     for (int32_t i = 0; i < older->size; ++i)
     {
         auto* other = static_cast<Tweener*>(ambrel::ListGet(older, i));
         for (int32_t j = 0; entries != nullptr && j < entries->size; ++j)
         {
             auto* entry = static_cast<TweenProperty*>(ambrel::ListGet(entries, j));
-            if (!TweenBase::CallHasProperty(other, entry))
+            if (!TweenBase::HasProperty::Call(other, entry))
                 continue;
             // Only the first conflict is handled.
             if (overwriteMode == OverwriteMode::RejectNew)
                 return true;
             if (overwriteMode == OverwriteMode::RemoveFromOlder)
-                TweenBase::CallRemoveProperty(other, entry);
+                TweenBase::RemoveProperty::Call(other, entry);
             return false;
         }
     }
@@ -247,23 +237,19 @@ void TweenEngine::KillTweensOf(ambrel::Object* target)
 {
     ambrel::List* found = GetTweensByTarget(target, true);
     for (int32_t i = 0; i < found->size; ++i)
-        TweenBase::CallKill(static_cast<TweenBase*>(ambrel::ListGet(found, i)));
+        ambrel::CallVirtual<&TweenBase::Kill>(static_cast<TweenBase*>(ambrel::ListGet(found, i)));
 }
 
-Tweener* TweenEngine::To(ambrel::Object* target, float duration, TweenParameters* parameters)
+Tweener* TweenEngine::To(ambrel::Object* target, float duration, Ref<TweenParameters> parameters)
 {
-    if (parameters == nullptr)
-        VeltoEngine::RaiseNullReference();
     parameters->ClearIsFrom();
     auto* tweener = VeltoEngine::New<Tweener>(target, duration, parameters);
     Add(tweener);
     return tweener;
 }
 
-Tweener* TweenEngine::From(ambrel::Object* target, float duration, TweenParameters* parameters)
+Tweener* TweenEngine::From(ambrel::Object* target, float duration, Ref<TweenParameters> parameters)
 {
-    if (parameters == nullptr)
-        VeltoEngine::RaiseNullReference();
     parameters->SetIsFrom();
     auto* tweener = VeltoEngine::New<Tweener>(target, duration, parameters);
     Add(tweener);
@@ -275,12 +261,12 @@ Tweener* TweenEngine::From(ambrel::Object* target, float duration, TweenParamete
 TweenEngine* TweenEngine::GetDriver()
 {
     Cctor();
-    if (IsLive(driver))
+    if (driver)
         return driver;
     if (!isQuitting)
     {
         driver = EngineObject::FindObjectOfType<TweenEngine>();
-        if (!IsLive(driver))
+        if (!driver)
         {
             auto* go = VeltoEngine::New<VeltoEngine::GameObject, &VeltoEngine::GameObject::CtorWithName>(
                 ambrel::NewString(kDriverName));
@@ -288,7 +274,7 @@ TweenEngine* TweenEngine::GetDriver()
             EngineObject::DontDestroyOnLoad(go);
         }
     }
-    return IsLive(driver) ? driver : nullptr;
+    return driver ? driver.Get() : nullptr;
 }
 
 void TweenEngine::UpdateAll(TweenUpdateKind kind, float delta)
@@ -308,10 +294,10 @@ void TweenEngine::UpdateAll(TweenUpdateKind kind, float delta)
         }
         if (t->state != TweenState::Running || t->updateKind != kind)
             continue;
-        if (TweenBase::CallUpdate(t, t->timeScale * delta) && (t->state == TweenState::Killed || t->autoKill))
+        if (TweenBase::Update::Call(t, t->timeScale * delta) && (t->state == TweenState::Killed || t->autoKill))
         {
             Remove(t);
-            TweenBase::CallKill(t);
+            ambrel::CallVirtual<&TweenBase::Kill>(t);
         }
     }
 }

@@ -32,15 +32,15 @@ struct TweenEngine : VeltoEngine::MonoBehaviour
     static bool checkDestroyedTargets;
     static bool isQuitting;
     static ambrel::List* runningTweens; // List`1 of TweenBase, in order of addition
-    static TweenEngine* driver;
+    static Ref<TweenEngine> driver;
 
     // Makes the running list; every entry point runs it first.
     static void Cctor();
 
-    static Tweener* To(ambrel::Object* target, float duration, TweenParameters* parameters);
-    static Tweener* From(ambrel::Object* target, float duration, TweenParameters* parameters);
+    static Tweener* To(ambrel::Object* target, float duration, Ref<TweenParameters> parameters);
+    static Tweener* From(ambrel::Object* target, float duration, Ref<TweenParameters> parameters);
     static void Add(TweenBase* tween);
-    static bool Remove(TweenBase* tween);
+    static bool Remove(Ref<TweenBase> tween);
     // List`1 of Tweener; empty when none.
     static ambrel::List* GetTweensByTarget(ambrel::Object* target, bool includeSequences);
     // List`1 of TweenBase; null when none.

@@ -1,6 +1,6 @@
 #include "managed/game-support/tween/TweenProperty.h"
 
-#include "managed/game-support/tween/TweenDispatch.h"
+#include "managed/engine-api/Objects.h"
 #include "managed/game-support/tween/Tweener.h"
 
 #include <cstring>
@@ -9,20 +9,6 @@ namespace Tween
 {
 using VeltoEngine::ManagedClassOf;
 
-namespace
-{
-ambrel::Class* PropertyClass()
-{
-    return ManagedClassOf<TweenProperty>();
-}
-
-ambrel::Class* NamedClass()
-{
-    return ManagedClassOf<INamedProperty>();
-}
-
-} // namespace
-
 bool SameText(const ambrel::String* a, const ambrel::String* b)
 {
     if (a == b)
@@ -30,12 +16,6 @@ bool SameText(const ambrel::String* a, const ambrel::String* b)
     if (a == nullptr || b == nullptr || a->length != b->length)
         return false;
     return std::memcmp(a->Chars(), b->Chars(), static_cast<size_t>(a->length) * sizeof(char16_t)) == 0;
-}
-
-ambrel::String* INamedProperty::CallGetMemberName(ambrel::Object* self)
-{
-    static Dispatch::Virtual<ambrel::String*> site(&NamedClass, "GetMemberName");
-    return site.Call(self);
 }
 
 void TweenProperty::Init(Tweener* tweener)
@@ -50,9 +30,9 @@ bool TweenProperty::Equals(ambrel::Object* other)
 {
     if (other == nullptr)
         return false;
-    ambrel::Class* named = NamedClass();
+    ambrel::Class* named = ManagedClassOf<INamedProperty>();
     if (ambrel::IsSubclassOf(klass, named) && ambrel::IsSubclassOf(other->klass, named))
-        return SameText(INamedProperty::CallGetMemberName(this), INamedProperty::CallGetMemberName(other));
+        return SameText(INamedProperty::GetMemberName::Call(this), INamedProperty::GetMemberName::Call(other));
     return klass == other->klass;
 }
 
@@ -64,11 +44,9 @@ int32_t TweenProperty::GetHashCode()
 
 TweenProperty* TweenProperty::Clone()
 {
-    auto* copy = static_cast<TweenProperty*>(ambrel::NewObject(klass));
-    if (copy == nullptr)
-        VeltoEngine::RaiseNullReference();
+    Ref<TweenProperty> copy = static_cast<TweenProperty*>(ambrel::NewObject(klass));
     const size_t header = sizeof(ambrel::Object);
-    std::memcpy(reinterpret_cast<char*>(copy) + header, reinterpret_cast<const char*>(this) + header,
+    std::memcpy(reinterpret_cast<char*>(&*copy) + header, reinterpret_cast<const char*>(this) + header,
                 static_cast<size_t>(klass->instanceSize) - header);
     copy->isInitialized = false;
     copy->owner = nullptr;
@@ -83,8 +61,6 @@ void TweenProperty::SetEase(EaseKind kind)
 
 float TweenProperty::Ease(float elapsed, float b, float c)
 {
-    if (owner == nullptr)
-        VeltoEngine::RaiseNullReference();
     const float d = owner->duration;
     if (!(d > 0.0f))
         return b + c;
@@ -93,8 +69,6 @@ float TweenProperty::Ease(float elapsed, float b, float c)
 
 bool TweenProperty::IsFrom()
 {
-    if (owner == nullptr)
-        VeltoEngine::RaiseNullReference();
     return owner->isFrom;
 }
 
@@ -120,35 +94,6 @@ VeltoEngine::Color TweenProperty::UnclampedLerp(VeltoEngine::Color start, VeltoE
             start.a + change.a * factor};
 }
 
-void TweenProperty::CallInit(TweenProperty* self, Tweener* tweener)
-{
-    static Dispatch::Virtual<void, Tweener*> site(&PropertyClass, "Init");
-    site.Call(self, tweener);
-}
-
-bool TweenProperty::CallValidateTarget(TweenProperty* self, ambrel::Object* target)
-{
-    static Dispatch::Virtual<bool, ambrel::Object*> site(&PropertyClass, "ValidateTarget");
-    return site.Call(self, target);
-}
-
-void TweenProperty::CallUpdate(TweenProperty* self, float elapsed)
-{
-    static Dispatch::Virtual<void, float> site(&PropertyClass, "Update");
-    site.Call(self, elapsed);
-}
-
-void TweenProperty::CallStartup(TweenProperty* self)
-{
-    static Dispatch::Virtual<void> site(&PropertyClass, "Startup");
-    site.Call(self);
-}
-
-bool TweenProperty::CallEquals(TweenProperty* self, ambrel::Object* other)
-{
-    static Dispatch::Virtual<bool, ambrel::Object*> site(&PropertyClass, "Equals");
-    return site.Call(self, other);
-}
 } // namespace Tween
 
 AMBREL_CLASSES(VeltoTweenProperty)
@@ -161,8 +106,7 @@ AMBREL_CLASSES(VeltoTweenProperty)
     using VeltoEngine::Vector4;
     const char* ns = Tween::kTweenNamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    DefineInterface(kGameSupportAssembly, ns, "INamedProperty")
-        .AbstractMethod("GetMemberName", TypeRefOf<String*>(), {});
+    DefineInterface(kGameSupportAssembly, ns, "INamedProperty").Abstract<Tween::INamedProperty::GetMemberName>();
     DefineClass<P>(kGameSupportAssembly, ns, "TweenProperty")
         .Flags(kTypePublic | kTypeAbstract)
         .Field("isInitialized", &P::isInitialized, kFieldFamily)
@@ -173,8 +117,8 @@ AMBREL_CLASSES(VeltoTweenProperty)
         .Method<&P::Ctor>(".ctor", kMethodFamily)
         .Method<&P::Init>("Init", kVirtual)
         .Method<&P::ValidateTarget>("ValidateTarget", kVirtual)
-        .AbstractMethod("Update", TypeRefOf<void>(), {TypeRefOf<float>()})
-        .AbstractMethod("Startup", TypeRefOf<void>(), {})
+        .Abstract<P::Update>()
+        .Abstract<P::Startup>()
         .Method<&P::Equals>("Equals", kVirtual)
         .Method<&P::GetHashCode>("GetHashCode", kVirtual)
         .Method<&P::Clone>("Clone")
@@ -184,7 +128,4 @@ AMBREL_CLASSES(VeltoTweenProperty)
         .Method<static_cast<Vector3 (*)(Vector3, Vector3, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily)
         .Method<static_cast<Vector4 (*)(Vector4, Vector4, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily)
         .Method<static_cast<Color (*)(Color, Color, float)>(&P::UnclampedLerp)>("UnclampedLerp", kMethodFamily);
-    Tween::Dispatch::Add<&P::Init>();
-    Tween::Dispatch::Add<&P::ValidateTarget>();
-    Tween::Dispatch::Add<&P::Equals>();
 }

@@ -6,12 +6,11 @@
 // (Update). Two entries are equal when they animate the same property.
 //
 // An entry class overrides the virtual methods by registering methods of
-// the same names (flags kMethodPublic | kMethodVirtual) and adds their C++
-// bodies with Dispatch::Add<&Entry::Update>() and the like, so that the
-// tweener reaches them without the invoker; a body is used when its C++
-// signature is the base's (void Update(float), void Startup(), void
-// Init(Tweener*), bool ValidateTarget(ambrel::Object*), bool
-// Equals(ambrel::Object*)).
+// the same names (flags kMethodPublic | kMethodVirtual); the tweener calls
+// an override directly when its C++ signature is the base's (void
+// Update(float), void Startup(), void Init(Tweener*), bool
+// ValidateTarget(ambrel::Object*), bool Equals(ambrel::Object*)).
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/MathTypes.h"
 #include "managed/game-support/tween/Easing.h"
 #include "managed/game-support/tween/TweenTypes.h"
@@ -22,14 +21,14 @@ namespace Tween
 // are equal when their member names are.
 struct INamedProperty : ambrel::Object
 {
-    static ambrel::String* CallGetMemberName(ambrel::Object* self);
+    using GetMemberName = ambrel::InterfaceMethod<INamedProperty, "GetMemberName", ambrel::String*()>;
 };
 
 struct TweenProperty : ambrel::Object
 {
     bool isInitialized;
     bool isRelative; // the given value is a change added to the start value
-    Tweener* owner;
+    Ref<Tweener> owner;
     EaseFunction* easeFunction;
     ambrel::Object* target; // the resolved target, or a named entry's setter
 
@@ -40,7 +39,9 @@ struct TweenProperty : ambrel::Object
     // entry has none.
     void Init(Tweener* tweener);
     bool ValidateTarget(ambrel::Object*) { return true; }
-    // Update(elapsed) and Startup() are abstract.
+    // Abstract: the entry classes supply them.
+    using Update = ambrel::InterfaceMethod<TweenProperty, "Update", void(float)>;
+    using Startup = ambrel::InterfaceMethod<TweenProperty, "Startup", void()>;
     bool Equals(ambrel::Object* other);
     int32_t GetHashCode(); // the identity hash: equal entries may differ
 
@@ -63,12 +64,6 @@ struct TweenProperty : ambrel::Object
     static VeltoEngine::Vector3 UnclampedLerp(VeltoEngine::Vector3 start, VeltoEngine::Vector3 change, float factor);
     static VeltoEngine::Vector4 UnclampedLerp(VeltoEngine::Vector4 start, VeltoEngine::Vector4 change, float factor);
     static VeltoEngine::Color UnclampedLerp(VeltoEngine::Color start, VeltoEngine::Color change, float factor);
-
-    static void CallInit(TweenProperty* self, Tweener* tweener);
-    static bool CallValidateTarget(TweenProperty* self, ambrel::Object* target);
-    static void CallUpdate(TweenProperty* self, float elapsed);
-    static void CallStartup(TweenProperty* self);
-    static bool CallEquals(TweenProperty* self, ambrel::Object* other);
 };
 
 // Equal strings (two nulls too), as the entries compare member and property names.

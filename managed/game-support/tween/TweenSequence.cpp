@@ -3,7 +3,6 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game-support/tween/TweenProperty.h"
 #include "managed/game-support/tween/Tweener.h"
@@ -29,18 +28,14 @@ void InsertAt(ambrel::List* list, int32_t index, ambrel::Object* item)
 
 SequenceItem* NewItem(float start, TweenBase* tween)
 {
-    if (tween == nullptr)
-        VeltoEngine::RaiseNullReference();
     return VeltoEngine::New<SequenceItem>(start, tween);
 }
 } // namespace
 
 // ---- items and parameters -------------------------------------------------------------------
 
-void SequenceItem::Ctor(float start, TweenBase* member)
+void SequenceItem::Ctor(float start, Ref<TweenBase> member)
 {
-    if (member == nullptr)
-        VeltoEngine::RaiseNullReference();
     startTime = start;
     tween = member;
     duration = member->fullDuration;
@@ -152,11 +147,9 @@ SequenceItem* TweenSequence::ItemAt(int32_t i)
     return static_cast<SequenceItem*>(ambrel::ListGet(items, i));
 }
 
-bool TweenSequence::Accepts(SequenceItem* item, const char* endlessMessage, const char* directionMessage)
+bool TweenSequence::Accepts(Ref<SequenceItem> item, const char* endlessMessage, const char* directionMessage)
 {
-    if (item == nullptr)
-        VeltoEngine::RaiseNullReference();
-    if (item->tween != nullptr && !CallIsValid(item->tween))
+    if (item->tween != nullptr && !TweenBase::IsValid::Call(item->tween))
         return false;
     if (std::isinf(item->duration))
     {
@@ -176,7 +169,7 @@ void TweenSequence::Adopt(SequenceItem* item)
     if (item->tween == nullptr)
         return;
     TweenEngine::Remove(item->tween);
-    CallPlay(item->tween);
+    ambrel::CallVirtual<&TweenBase::Play>(item->tween);
 }
 
 void TweenSequence::Play()
@@ -184,7 +177,7 @@ void TweenSequence::Play()
     state = TweenState::Running;
     for (int32_t i = 0; i < items->size; ++i)
         if (TweenBase* t = ItemAt(i)->tween)
-            CallPlay(t);
+            ambrel::CallVirtual<&TweenBase::Play>(t);
 }
 
 void TweenSequence::Pause()
@@ -192,14 +185,14 @@ void TweenSequence::Pause()
     state = TweenState::Paused;
     for (int32_t i = 0; i < items->size; ++i)
         if (TweenBase* t = ItemAt(i)->tween)
-            CallPause(t);
+            ambrel::CallVirtual<&TweenBase::Pause>(t);
 }
 
 bool TweenSequence::HasProperty(TweenProperty* property)
 {
     for (int32_t i = 0; i < items->size; ++i)
         if (TweenBase* t = ItemAt(i)->tween)
-            if (CallHasProperty(t, property))
+            if (TweenBase::HasProperty::Call(t, property))
                 return true;
     return false;
 }
@@ -208,7 +201,7 @@ bool TweenSequence::RemoveProperty(TweenProperty* property)
 {
     for (int32_t i = 0; i < items->size; ++i)
         if (TweenBase* t = ItemAt(i)->tween)
-            if (CallRemoveProperty(t, property))
+            if (TweenBase::RemoveProperty::Call(t, property))
                 return true;
     return false;
 }
@@ -218,7 +211,7 @@ ambrel::List* TweenSequence::GetProperties()
     ambrel::List* all = ambrel::NewList(ManagedClassOf<TweenProperty>());
     for (int32_t i = 0; i < items->size; ++i)
         if (TweenBase* t = ItemAt(i)->tween)
-            if (ambrel::List* own = CallGetProperties(t))
+            if (ambrel::List* own = TweenBase::GetProperties::Call(t))
                 for (int32_t j = 0; j < own->size; ++j)
                     ambrel::ListAdd(all, ambrel::ListGet(own, j));
     return all;
@@ -251,11 +244,11 @@ ambrel::List* TweenSequence::GetTweensByTarget(ambrel::Object* target)
 bool TweenSequence::Update(float delta)
 {
     if (!started)
-        CallOnStart(this);
+        ambrel::CallVirtual<&TweenBase::OnStart>(this);
     if (!beginFromStartFired)
-        CallOnBeginFromStart(this);
+        ambrel::CallVirtual<&TweenBase::OnBeginFromStart>(this);
     if (loopStartPending)
-        CallOnLoopStart(this);
+        ambrel::CallVirtual<&TweenBase::OnLoopStart>(this);
     const bool completed = StepTime(delta);
     const float position = PlayPosition();
     const bool backwardWalk = isBackwards != isYoyoBackHalf;
@@ -287,8 +280,8 @@ bool TweenSequence::Update(float delta)
             if (isAtStart && state != TweenState::Complete)
             {
                 if (t->isBackwards != backwardWalk)
-                    CallReverse(t);
-                CallPlay(t);
+                    ambrel::CallVirtual<&TweenBase::Reverse>(t);
+                ambrel::CallVirtual<&TweenBase::Play>(t);
             }
             if (t->state != TweenState::Running)
                 continue;
@@ -296,19 +289,19 @@ bool TweenSequence::Update(float delta)
             if (!backwardWalk)
             {
                 if (item->startTime <= position)
-                    CallUpdate(t, (position - item->startTime) - t->fullElapsed);
+                    TweenBase::Update::Call(t, (position - item->startTime) - t->fullElapsed);
             }
             else if (position <= item->get_EndTime())
-                CallUpdate(t, std::fabs(position - item->startTime - t->fullElapsed));
+                TweenBase::Update::Call(t, std::fabs(position - item->startTime - t->fullElapsed));
         }
     }
 
-    CallOnUpdate(this);
+    ambrel::CallVirtual<&TweenBase::OnUpdate>(this);
     if (loopCompletedThisStep)
-        CallOnLoopComplete(this);
+        ambrel::CallVirtual<&TweenBase::OnLoopComplete>(this);
     if (!completed || state != TweenState::Complete)
         return false;
-    CallOnComplete(this);
+    ambrel::CallVirtual<&TweenBase::OnComplete>(this);
     return true;
 }
 
@@ -358,14 +351,14 @@ void TweenSequence::SetItemTime(SequenceItem* item, float position)
     if (t == nullptr)
         return;
     if (t->isBackwards != (isBackwards || isYoyoBackHalf))
-        CallReverse(t);
+        ambrel::CallVirtual<&TweenBase::Reverse>(t);
     const float local = Mathf::Clamp(position - item->startTime, 0.0f, item->startTime + item->duration);
     if (item->startTime <= position && position <= item->get_EndTime())
         t->GoToAndPlay(local, true);
     else
     {
-        CallGoTo(t, local, true);
-        CallPause(t);
+        TweenBase::GoTo::Call(t, local, true);
+        ambrel::CallVirtual<&TweenBase::Pause>(t);
     }
 }
 
@@ -380,15 +373,15 @@ void TweenSequence::Reverse()
         if (t == nullptr)
             continue;
         if (t->isBackwards != isBackwards)
-            CallReverse(t);
-        CallPause(t);
+            ambrel::CallVirtual<&TweenBase::Reverse>(t);
+        ambrel::CallVirtual<&TweenBase::Pause>(t);
         if (isBackwards || isYoyoBackHalf)
         {
             if (item->startTime <= position)
-                CallPlay(t);
+                ambrel::CallVirtual<&TweenBase::Play>(t);
         }
         else if (item->get_EndTime() >= position)
-            CallPlay(t);
+            ambrel::CallVirtual<&TweenBase::Play>(t);
     }
 }
 
@@ -506,7 +499,7 @@ AMBREL_CLASSES(VeltoTweenSequence)
         .Field("startTime", &I::startTime)
         .Field("duration", &I::duration)
         .Field("tween", &I::tween)
-        .Method<static_cast<void (I::*)(float, TweenBase*)>(&I::Ctor)>(".ctor")
+        .Method<static_cast<void (I::*)(float, Ref<TweenBase>)>(&I::Ctor)>(".ctor")
         .Method<static_cast<void (I::*)(float, float)>(&I::Ctor)>(".ctor")
         .Method<&I::get_EndTime>("get_EndTime");
 
@@ -536,8 +529,7 @@ AMBREL_CLASSES(VeltoTweenSequence)
     DefineClass<S>(kGameSupportAssembly, ns, "TweenSequence")
         .Flags(kTypePublic | kTypeAbstract)
         .Parent(ns, "TweenBase")
-        .FieldOfGenericType("items", list, {TypeRef{ns, "SequenceItem"}}, detail::MemberOffset(&S::items),
-                            kFieldFamily)
+        .FieldOfGenericType("items", list, {TypeRef{ns, "SequenceItem"}}, detail::MemberOffset(&S::items), kFieldFamily)
         .Method<&S::IsValid>("IsValid", kVirtual)
         .Method<&S::Play>("Play", kVirtual)
         .Method<&S::Pause>("Pause", kVirtual)
@@ -548,15 +540,6 @@ AMBREL_CLASSES(VeltoTweenSequence)
         .Method<&S::GoTo>("GoTo", kVirtual)
         .Method<&S::Reverse>("Reverse", kVirtual)
         .Method<&S::GetTweensByTarget>("GetTweensByTarget");
-    Dispatch::Add<&S::IsValid>();
-    Dispatch::Add<&S::Play>();
-    Dispatch::Add<&S::Pause>();
-    Dispatch::Add<&S::HasProperty>();
-    Dispatch::Add<&S::RemoveProperty>();
-    Dispatch::Add<&S::GetProperties>();
-    Dispatch::Add<&S::Update>();
-    Dispatch::Add<&S::GoTo>();
-    Dispatch::Add<&S::Reverse>();
 
     DefineClass<C>(kGameSupportAssembly, ns, "TweenChain")
         .Parent(ns, "TweenSequence")

@@ -17,7 +17,7 @@ struct SequenceItem : ambrel::Object
     TweenBase* tween; // null for an interval
 
     // The tween's whole timeline at this moment.
-    void Ctor(float start, TweenBase* member);
+    void Ctor(float start, Ref<TweenBase> member);
     void Ctor(float start, float seconds);
     float get_EndTime() { return startTime + duration; }
 };
@@ -72,7 +72,7 @@ protected:
     void Setup(SequenceParameters* parameters);
     // Null is a caller error; an invalid member is ignored; an endless or
     // opposite-direction member is refused with an error.
-    bool Accepts(SequenceItem* item, const char* endlessMessage, const char* directionMessage);
+    bool Accepts(Ref<SequenceItem> item, const char* endlessMessage, const char* directionMessage);
     // Out of the engine's list, playing under the sequence.
     void Adopt(SequenceItem* item);
     SequenceItem* ItemAt(int32_t i);

@@ -4,12 +4,16 @@
 // delegate type and the managed names of its classes, so that each header
 // can name the others' types in signatures before their own header is seen.
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Ref.h"
 #include "managed/game-support/GameSupportRegistration.h"
 
 #include <cstdint>
 
 namespace Tween
 {
+// Managed references of the engine's kind (Platform/ambrel/Ref.h).
+using ambrel::Ref;
+
 constexpr const char* kTweenNamespace = "Tween";
 
 enum class TweenState : int32_t

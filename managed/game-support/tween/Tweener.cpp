@@ -3,7 +3,6 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/TweenProperty.h"
@@ -36,7 +35,8 @@ void Tweener::Ctor(ambrel::Object* target, float duration, TweenParameters* para
     Ctor(target, duration, parameters, nullptr);
 }
 
-void Tweener::Ctor(ambrel::Object* newTarget, float newDuration, TweenParameters* p, TweenCallback* onCompleteOverride)
+void Tweener::Ctor(Ref<ambrel::Object> newTarget, float newDuration, Ref<TweenParameters> p,
+                   TweenCallback* onCompleteOverride)
 {
     properties = ambrel::NewList(ManagedClassOf<TweenProperty>());
     started = false;
@@ -45,14 +45,10 @@ void Tweener::Ctor(ambrel::Object* newTarget, float newDuration, TweenParameters
     beginFromStartFired = false;
     loopStartPending = true;
 
-    if (newTarget == nullptr)
-        VeltoEngine::RaiseNullReference();
     target = newTarget;
     targetTypeName = ambrel::NewString(ambrel::GetTypeFullName(&newTarget->klass->byValue).c_str());
 
     duration = newDuration;
-    if (p == nullptr)
-        VeltoEngine::RaiseNullReference();
     id = p->id;
     delay = p->delay;
     loopType = p->loopType;
@@ -85,16 +81,14 @@ void Tweener::Ctor(ambrel::Object* newTarget, float newDuration, TweenParameters
 int32_t Tweener::IndexOfEqual(TweenProperty* property)
 {
     for (int32_t i = 0; i < properties->size; ++i)
-        if (TweenProperty::CallEquals(PropertyAt(properties, i), property))
+        if (ambrel::CallVirtual<&TweenProperty::Equals>(PropertyAt(properties, i), property))
             return i;
     return -1;
 }
 
 void Tweener::AddProperty(TweenProperty* property)
 {
-    if (property == nullptr)
-        VeltoEngine::RaiseNullReference();
-    if (!TweenProperty::CallValidateTarget(property, target))
+    if (!ambrel::CallVirtual<&TweenProperty::ValidateTarget>(property, target))
     {
         LogWithText(0, kInvalidTargetMessage, TextOf(property));
         return;
@@ -105,7 +99,7 @@ void Tweener::AddProperty(TweenProperty* property)
         return;
     }
     ambrel::ListAdd(properties, property);
-    TweenProperty::CallInit(property, this);
+    ambrel::CallVirtual<&TweenProperty::Init>(property, this);
 }
 
 bool Tweener::RemoveProperty(TweenProperty* property)
@@ -154,13 +148,13 @@ void Tweener::OnStart()
     TweenBase::OnStart();
     // The count is read each time: a start callback may have killed the tween.
     for (int32_t i = 0; i < properties->size; ++i)
-        TweenProperty::CallStartup(PropertyAt(properties, i));
+        TweenProperty::Startup::Call(PropertyAt(properties, i));
 }
 
 bool Tweener::Update(float delta)
 {
     if (!started)
-        CallOnStart(this);
+        ambrel::CallVirtual<&TweenBase::OnStart>(this);
     if (TweenEngine::checkDestroyedTargets && (target == nullptr || IsDestroyedEngineObject(target)))
     {
         LogWithText(1, kDestroyedTargetMessage, targetTypeName);
@@ -168,7 +162,7 @@ bool Tweener::Update(float delta)
         return true;
     }
     if (!beginFromStartFired)
-        CallOnBeginFromStart(this);
+        ambrel::CallVirtual<&TweenBase::OnBeginFromStart>(this);
 
     // The delay runs on unscaled time; the update that ends it moves nothing.
     if (!delayComplete && delayElapsed < delay)
@@ -181,17 +175,17 @@ bool Tweener::Update(float delta)
     }
 
     if (loopStartPending)
-        CallOnLoopStart(this);
+        ambrel::CallVirtual<&TweenBase::OnLoopStart>(this);
     const bool completed = StepTime(delta);
     const float position = PlayPosition();
     for (int32_t i = 0; i < properties->size; ++i)
-        TweenProperty::CallUpdate(PropertyAt(properties, i), position);
-    CallOnUpdate(this);
+        TweenProperty::Update::Call(PropertyAt(properties, i), position);
+    ambrel::CallVirtual<&TweenBase::OnUpdate>(this);
     if (loopCompletedThisStep)
-        CallOnLoopComplete(this);
+        ambrel::CallVirtual<&TweenBase::OnLoopComplete>(this);
     if (!completed || state != TweenState::Complete)
         return false;
-    CallOnComplete(this);
+    ambrel::CallVirtual<&TweenBase::OnComplete>(this);
     return true;
 }
 
@@ -222,7 +216,7 @@ void Tweener::GoTo(float time, bool skipDelay)
     isOnLoopBoundary = false;
     fullElapsed = time;
     completedLoops = LoopsAt(time);
-    CallUpdate(this, 0.0f); // whatever the state: a paused tweener moves too
+    TweenBase::Update::Call(this, 0.0f); // whatever the state: a paused tweener moves too
 }
 } // namespace Tween
 
@@ -246,7 +240,7 @@ AMBREL_CLASSES(VeltoTweener)
         .Field("delay", &T::delay, kFieldPrivate)
         .Field("isFrom", &T::isFrom, kFieldPrivate)
         .Method<static_cast<void (T::*)(Object*, float, TweenParameters*)>(&T::Ctor)>(".ctor")
-        .Method<static_cast<void (T::*)(Object*, float, TweenParameters*, TweenCallback*)>(&T::Ctor)>(".ctor")
+        .Method<static_cast<void (T::*)(Ref<Object>, float, Ref<TweenParameters>, TweenCallback*)>(&T::Ctor)>(".ctor")
         .Method<&T::get_target>("get_target")
         .Method<&T::set_target>("set_target")
         .Method<&T::get_delay>("get_delay")
@@ -266,13 +260,4 @@ AMBREL_CLASSES(VeltoTweener)
         .Method<&T::Complete>("Complete", kVirtual)
         .Method<&T::OnStart>("OnStart", kVirtual)
         .Method<&T::GoTo>("GoTo", kVirtual);
-    Tween::Dispatch::Add<&T::Update>();
-    Tween::Dispatch::Add<&T::IsValid>();
-    Tween::Dispatch::Add<&T::RemoveProperty>();
-    Tween::Dispatch::Add<&T::HasProperty>();
-    Tween::Dispatch::Add<&T::GetProperties>();
-    Tween::Dispatch::Add<&T::Kill>();
-    Tween::Dispatch::Add<&T::Complete>();
-    Tween::Dispatch::Add<&T::OnStart>();
-    Tween::Dispatch::Add<&T::GoTo>();
 }

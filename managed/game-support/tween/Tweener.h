@@ -22,7 +22,7 @@ struct Tweener : TweenBase
 
     void Ctor(ambrel::Object* target, float duration, TweenParameters* parameters);
     // onCompleteOverride, when not null, replaces the parameters' completion callback.
-    void Ctor(ambrel::Object* target, float duration, TweenParameters* parameters,
+    void Ctor(Ref<ambrel::Object> target, float duration, Ref<TweenParameters> parameters,
               TweenCallback* onCompleteOverride);
 
     ambrel::Object* get_target() { return target; }

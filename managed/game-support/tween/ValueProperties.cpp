@@ -1,23 +1,11 @@
 #include "managed/game-support/tween/ValueProperties.h"
 
 #include "managed/engine-api/Meshes.h"
-#include "managed/game-support/tween/TweenDispatch.h"
 #include "managed/game-support/tween/Tweener.h"
 
 namespace Tween
 {
 namespace VE = VeltoEngine;
-
-namespace
-{
-// A missing component is the managed null-reference error at that call.
-template <typename T> T* NotNull(T* object)
-{
-    if (object == nullptr)
-        VE::RaiseNullReference();
-    return object;
-}
-} // namespace
 
 bool Vector3TweenProperty::ValidateTarget(ambrel::Object* candidate)
 {
@@ -27,7 +15,7 @@ bool Vector3TweenProperty::ValidateTarget(ambrel::Object* candidate)
 void Vector3TweenProperty::Retarget(Vector3 value)
 {
     givenValue = value;
-    CallStartup(this);
+    Startup::Call(this);
 }
 
 void Vector3TweenProperty::TakeValues(Vector3 current)
@@ -40,12 +28,13 @@ void ColorTweenProperty::Init(Tweener* tweener)
 {
     VE::Material* material = nullptr;
     ambrel::Object* subject = tweener != nullptr ? tweener->target : nullptr;
+    // A missing renderer is the managed null-reference error at that call.
     if (auto* m = VE::As<VE::Material>(subject))
         material = m;
     else if (auto* go = VE::As<VE::GameObject>(subject))
-        material = NotNull(go->GetComponent<VE::Renderer>())->get_material();
+        material = Ref<VE::Renderer>(go->GetComponent<VE::Renderer>())->get_material();
     else if (auto* t = VE::As<VE::Transform>(subject))
-        material = NotNull(t->GetComponent<VE::Renderer>())->get_material();
+        material = Ref<VE::Renderer>(t->GetComponent<VE::Renderer>())->get_material();
     else if (auto* r = VE::As<VE::Renderer>(subject))
         material = r->get_material();
     target = material;
@@ -125,7 +114,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("changeValue", &V3::changeValue, kFieldFamily)
         .Method<&V3::ValidateTarget>("ValidateTarget", kVirtual)
         .Method<&V3::Retarget>("Retarget");
-    Dispatch::Add<&V3::ValidateTarget>();
 
     using C = ColorTweenProperty;
     DefineClass<C>(kGameSupportAssembly, ns, "ColorTweenProperty")
@@ -137,8 +125,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("changeValue", &C::changeValue, kFieldFamily)
         .Method<&C::Init>("Init", kVirtual)
         .Method<&C::ValidateTarget>("ValidateTarget", kVirtual);
-    Dispatch::Add<&C::Init>();
-    Dispatch::Add<&C::ValidateTarget>();
 
     using Q = QuaternionTweenProperty;
     DefineClass<Q>(kGameSupportAssembly, ns, "QuaternionTweenProperty")
@@ -148,7 +134,6 @@ AMBREL_CLASSES(TweenValueProperties)
         .Field("startValue", &Q::startValue, kFieldFamily)
         .Field("endValue", &Q::endValue, kFieldFamily)
         .Method<&Q::ValidateTarget>("ValidateTarget", kVirtual);
-    Dispatch::Add<&Q::ValidateTarget>();
 
     using M = MaterialColorProperty;
     DefineClass<M>(kGameSupportAssembly, ns, "MaterialColorProperty")
@@ -159,7 +144,4 @@ AMBREL_CLASSES(TweenValueProperties)
         .Method<&M::Startup>("Startup", kVirtual)
         .Method<&M::Update>("Update", kVirtual)
         .Method<&M::Equals>("Equals", kVirtual);
-    Dispatch::Add<&M::Startup>();
-    Dispatch::Add<&M::Update>();
-    Dispatch::Add<&M::Equals>();
 }

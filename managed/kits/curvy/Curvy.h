@@ -21,6 +21,7 @@
 namespace Curvy
 {
 using ambrel::Object;
+using ambrel::Ref;
 using ambrel::String;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
@@ -119,7 +120,7 @@ struct Spline : SplineBase
     void Clear();
     // Empties the spline's list without destroying the points and refreshes
     // it, which collects the points again from its children.
-    static void ClearList(Spline* spline);
+    static void ClearList(Ref<Spline> spline);
     // Collects the control points from the children (in child order) when
     // their number differs from the list's; marks the spline initialised.
     void Refresh();
@@ -169,7 +170,7 @@ struct SplineGroup : SplineBase
 // the tessellator refuses) logs an error and yields null.
 struct SplineMeshBuilder
 {
-    static VeltoEngine::Mesh* Build(Spline* outline, Vector2 uvOffset, Vector2 uvTiling, bool uvToBounds, bool uv2,
+    static VeltoEngine::Mesh* Build(Ref<Spline> outline, Vector2 uvOffset, Vector2 uvTiling, bool uvToBounds, bool uv2,
                                     String* meshName);
 };
 } // namespace Curvy

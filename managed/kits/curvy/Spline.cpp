@@ -18,11 +18,6 @@ constexpr const char* kControlPointName = "ControlPoint";
 constexpr int kNearestSamples = 32;
 constexpr int kNearestRefinements = 24;
 
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
-
 ambrel::ArrayOf<Object*>* Items(ambrel::List* list)
 {
     return static_cast<ambrel::ArrayOf<Object*>*>(list->items);
@@ -190,8 +185,8 @@ ControlPoint* Spline::Add(ControlPoint* after)
     // Children follow the list, so that collecting them again keeps the order.
     for (int32_t i = list->size - 1; i >= 0; --i)
     {
-        auto* p = static_cast<ControlPoint*>((*items)[i]);
-        if (Exists(p))
+        Ref<ControlPoint> p = static_cast<ControlPoint*>((*items)[i]);
+        if (p)
             p->get_transform()->SetAsFirstSibling();
     }
     return point;
@@ -205,7 +200,7 @@ void Spline::Delete(ControlPoint* point, bool refresh)
     if (index >= 0)
         ambrel::ListRemoveAt(get_ControlPoints(), index);
     point->m_Removed = true;
-    if (Exists(point))
+    if (ambrel::IsAlive(point))
         EngineObject::Destroy(point->get_gameObject());
     if (refresh)
         Refresh();
@@ -216,21 +211,19 @@ void Spline::Clear()
     ambrel::List* list = get_ControlPoints();
     for (int32_t i = 0; i < list->size; ++i)
     {
-        auto* point = static_cast<ControlPoint*>((*Items(list))[i]);
-        if (point == nullptr)
+        Ref<ControlPoint> point = static_cast<ControlPoint*>((*Items(list))[i]);
+        if (point.Get() == nullptr)
             continue;
         point->m_Removed = true;
-        if (Exists(point))
+        if (point)
             EngineObject::Destroy(point->get_gameObject());
     }
     ambrel::ListClear(list);
     Refresh();
 }
 
-void Spline::ClearList(Spline* spline)
+void Spline::ClearList(Ref<Spline> spline)
 {
-    if (spline == nullptr)
-        RaiseNullReference();
     ambrel::ListClear(spline->get_ControlPoints());
     spline->Refresh();
 }
@@ -250,8 +243,8 @@ void Spline::Refresh()
     bool stale = livePoints != list->size;
     for (int32_t i = 0; i < list->size && !stale; ++i)
     {
-        auto* point = static_cast<ControlPoint*>((*Items(list))[i]);
-        stale = !Exists(point) || point->m_Removed;
+        Ref<ControlPoint> point = static_cast<ControlPoint*>((*Items(list))[i]);
+        stale = !point || point->m_Removed;
     }
     if (stale)
     {
@@ -407,8 +400,8 @@ bool SplineGroup::get_IsInitialized()
 {
     for (int32_t i = 0; i < get_Count(); ++i)
     {
-        Spline* spline = (*splines)[i];
-        if (!Exists(spline) || !spline->get_IsInitialized())
+        Ref<Spline> spline = (*splines)[i];
+        if (!spline || !spline->get_IsInitialized())
             return false;
     }
     return true;
@@ -419,14 +412,14 @@ ambrel::ArrayOf<Vector3>* SplineGroup::Approximate(bool local)
     size_t total = 0;
     const int32_t count = get_Count();
     for (int32_t i = 0; i < count; ++i)
-        if (Exists((*splines)[i]))
+        if (ambrel::IsAlive((*splines)[i]))
             total += (*splines)[i]->Approximate(false)->length;
     auto* points = NewPoints(total);
     size_t k = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        Spline* spline = (*splines)[i];
-        if (!Exists(spline))
+        Ref<Spline> spline = (*splines)[i];
+        if (!spline)
             continue;
         for (Vector3 p : *spline->Approximate(false))
             (*points)[k++] = local ? get_transform()->InverseTransformPoint(p) : p;

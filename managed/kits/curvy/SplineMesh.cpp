@@ -45,11 +45,9 @@ std::vector<float> OutlinePoints(ambrel::ArrayOf<Vector3>* approximation, float&
 }
 } // namespace
 
-Mesh* SplineMeshBuilder::Build(Spline* outline, Vector2 uvOffset, Vector2 uvTiling, bool uvToBounds, bool uv2,
+Mesh* SplineMeshBuilder::Build(Ref<Spline> outline, Vector2 uvOffset, Vector2 uvTiling, bool uvToBounds, bool uv2,
                                String* meshName)
 {
-    if (outline == nullptr)
-        RaiseNullReference();
     float z = 0.0f;
     const std::vector<float> xy = OutlinePoints(outline->GetApproximation(false), z);
     const int pointCount = static_cast<int>(xy.size() / 2);

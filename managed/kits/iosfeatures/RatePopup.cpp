@@ -10,7 +10,7 @@ using VeltoEngine::Debug;
 using VeltoEngine::EngineObject;
 using VeltoEngine::GameObject;
 
-NativeReceiver* NativeReceiver::s_Instance = nullptr;
+ambrel::Ref<NativeReceiver> NativeReceiver::s_Instance = nullptr;
 RatePopup* NativeReceiver::s_PendingRatePopup = nullptr;
 
 void RatePopup::Ctor(String* popupTitle, String* popupMessage, String* rate, String* remind, String* decline)
@@ -63,7 +63,7 @@ void RatePopup::_ShowRatePopup(String* popupTitle, String* popupMessage, String*
 
 NativeReceiver* NativeReceiver::Ensure()
 {
-    if (EngineObject::op_Implicit(s_Instance))
+    if (s_Instance)
         return s_Instance;
     auto* go = VeltoEngine::New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kReceiverObjectName));
     s_Instance = go->AddComponent<NativeReceiver>();
@@ -73,7 +73,7 @@ NativeReceiver* NativeReceiver::Ensure()
 
 void NativeReceiver::OnDestroy()
 {
-    if (s_Instance == this)
+    if (s_Instance.Get() == this)
         s_Instance = nullptr;
 }
 
@@ -92,7 +92,7 @@ void NativeReceiver::OnRatePopupResult(String* result)
     }
     if (used == 0 || used != text.size())
     {
-        Debug::LogWarning(ambrel::NewString(("IOSFeatures: rate pop-up answer \"" + text + "\" is no result").c_str()));
+        Debug::LogWarning(ambrel::Concat("IOSFeatures: rate pop-up answer \"", text, "\" is no result"));
         return;
     }
     RatePopup* popup = s_PendingRatePopup;

@@ -65,7 +65,7 @@ struct RatePopup : Object
 
 struct NativeReceiver : VeltoEngine::MonoBehaviour
 {
-    static NativeReceiver* s_Instance;
+    static ambrel::Ref<NativeReceiver> s_Instance;
     // The pop-up waiting for its answer.
     static RatePopup* s_PendingRatePopup;
 

@@ -83,8 +83,9 @@ void Notify(ChangeLanguageEventHandler* handlers, LanguageManager* manager)
 
 String* LoadText(const std::string& path)
 {
-    auto* asset = VeltoEngine::Resources::Load<VeltoEngine::TextAsset>(ambrel::NewString(path.c_str()));
-    if (!EngineObject::op_Implicit(asset))
+    ambrel::Ref<VeltoEngine::TextAsset> asset =
+        VeltoEngine::Resources::Load<VeltoEngine::TextAsset>(ambrel::NewString(path.c_str()));
+    if (!asset)
         return nullptr;
     return asset->get_text();
 }
@@ -144,7 +145,7 @@ ChangeLanguageEventHandler* NewChangeLanguageHandler(Object* target, const char*
 
 LanguageManager* LanguageManager::get_Instance()
 {
-    if (EngineObject::op_Implicit(s_Instance))
+    if (ambrel::IsAlive(s_Instance))
         return s_Instance;
     auto* go = VeltoEngine::New<GameObject, &GameObject::CtorWithName>(ambrel::NewString("LanguageManager"));
     // Awake of the new component makes it the instance.
@@ -156,12 +157,12 @@ LanguageManager* LanguageManager::get_Instance()
 
 bool LanguageManager::get_HasInstance()
 {
-    return EngineObject::op_Implicit(s_Instance);
+    return ambrel::IsAlive(s_Instance);
 }
 
 void LanguageManager::Awake()
 {
-    if (EngineObject::op_Implicit(s_Instance) && s_Instance != this)
+    if (ambrel::IsAlive(s_Instance) && s_Instance != this)
     {
         EngineObject::Destroy(get_gameObject());
         return;
@@ -293,10 +294,8 @@ bool LanguageManager::LoadLanguage(String* languageCode, bool notify)
     ambrel::Dictionary* table = NewTable();
     const int32_t skipped = ParseLanguageTable(text, table);
     if (skipped > 0)
-        Debug::LogWarning(ambrel::NewString(("LanguageManager: " + std::to_string(skipped) +
-                                             " line(s) without '=' skipped in \"" + code + "\"")
-                                                .c_str()),
-                          this);
+        Debug::LogWarning(
+            ambrel::Concat("LanguageManager: ", skipped, " line(s) without '=' skipped in \"", code, "\""), this);
     languageDatabase = table;
     loadedCulture = culture;
     if (notify)

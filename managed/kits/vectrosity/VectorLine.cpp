@@ -13,9 +13,9 @@ namespace Vectrosity
 {
 using namespace VeltoEngine;
 
-GameObject* VectorLine::s_Canvas = nullptr;
+Ref<GameObject> VectorLine::s_Canvas = nullptr;
 ambrel::List* LineManager::s_AutoLines = nullptr;
-LineManager* LineManager::s_Instance = nullptr;
+Ref<LineManager> LineManager::s_Instance = nullptr;
 
 namespace
 {
@@ -42,16 +42,10 @@ std::vector<int32_t> SegmentEnds(int32_t count, LineType type)
     return ends;
 }
 
-void ClearMesh(Mesh* mesh)
+void ClearMesh(Ref<Mesh> mesh)
 {
-    if (EngineObject::op_Implicit(mesh))
+    if (mesh)
         mesh->Clear(false);
-}
-
-bool IsLive(VectorLine* line)
-{
-    return line != nullptr && !line->destroyed && EngineObject::op_Implicit(line->lineObject) &&
-           EngineObject::op_Implicit(line->mesh);
 }
 } // namespace
 
@@ -72,7 +66,7 @@ void VectorLine::Ctor(String* lineName, ambrel::ArrayOf<Vector3>* points, Materi
     mesh->set_name(ambrel::NewString("VectorLine mesh"));
     lineObject->AddComponent<MeshFilter>()->set_sharedMesh(mesh);
     auto* renderer = lineObject->AddComponent<MeshRenderer>();
-    if (EngineObject::op_Implicit(lineMaterial))
+    if (ambrel::IsAlive(lineMaterial))
     {
         auto* materials = NewArrayOf<Material*>(1);
         (*materials)[0] = lineMaterial;
@@ -83,7 +77,7 @@ void VectorLine::Ctor(String* lineName, ambrel::ArrayOf<Vector3>* points, Materi
 void VectorLine::SetColor(Color32 value)
 {
     color = value;
-    if (!IsLive(this))
+    if (!IsDrawable())
         return;
     const int32_t count = mesh->get_vertexCount();
     if (count == 0)
@@ -96,12 +90,12 @@ void VectorLine::SetColor(Color32 value)
 
 void VectorLine::Draw3D()
 {
-    if (!IsLive(this))
+    if (!IsDrawable())
         return;
-    Camera* camera = Camera::get_main();
+    Ref<Camera> camera = Camera::get_main();
     const int32_t count = points3 != nullptr ? static_cast<int32_t>(points3->length) : 0;
     const std::vector<int32_t> ends = SegmentEnds(count, lineType);
-    if (!EngineObject::op_Implicit(camera) || ends.empty())
+    if (!camera || ends.empty())
     {
         ClearMesh(mesh);
         return;
@@ -157,9 +151,14 @@ void VectorLine::Draw3D()
     mesh->RecalculateBounds();
 }
 
+bool VectorLine::IsDrawable()
+{
+    return !destroyed && lineObject && mesh;
+}
+
 void VectorLine::Draw3DAuto()
 {
-    if (!IsLive(this))
+    if (!IsDrawable())
         return;
     drawAuto = true;
     LineManager::Add(this);
@@ -177,9 +176,9 @@ void VectorLine::Destroy(VectorLine* line)
     if (line == nullptr)
         return;
     line->StopDrawing3DAuto();
-    if (EngineObject::op_Implicit(line->lineObject))
+    if (line->lineObject)
         EngineObject::Destroy(line->lineObject);
-    if (EngineObject::op_Implicit(line->mesh))
+    if (line->mesh)
         EngineObject::Destroy(line->mesh);
     line->lineObject = nullptr;
     line->mesh = nullptr;
@@ -196,7 +195,7 @@ void VectorLine::Destroy(ambrel::List* lines)
 
 GameObject* VectorLine::get_canvas()
 {
-    if (EngineObject::op_Implicit(s_Canvas))
+    if (s_Canvas)
         return s_Canvas;
     s_Canvas = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kVectorCanvasName));
     if (auto* canvas = s_Canvas->AddComponent<Canvas>())
@@ -212,7 +211,7 @@ void LineManager::Add(VectorLine* line)
         if (ambrel::ListGet(s_AutoLines, i) == line)
             return;
     ambrel::ListAdd(s_AutoLines, line);
-    if (!EngineObject::op_Implicit(s_Instance))
+    if (!s_Instance)
     {
         auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kLineManagerName));
         s_Instance = go->AddComponent<LineManager>();
@@ -235,15 +234,18 @@ void LineManager::LateUpdate()
         return;
     // Lines whose objects went with their scene leave the list.
     for (int32_t i = s_AutoLines->size - 1; i >= 0; --i)
-        if (!IsLive(static_cast<VectorLine*>(ambrel::ListGet(s_AutoLines, i))))
+    {
+        Ref<VectorLine> line = static_cast<VectorLine*>(ambrel::ListGet(s_AutoLines, i));
+        if (!line || !line->IsDrawable())
             ambrel::ListRemoveAt(s_AutoLines, i);
+    }
     for (int32_t i = 0; i < s_AutoLines->size; ++i)
         static_cast<VectorLine*>(ambrel::ListGet(s_AutoLines, i))->Draw3D();
 }
 
 void LineManager::OnDestroy()
 {
-    if (s_Instance == this)
+    if (s_Instance.Get() == this)
         s_Instance = nullptr;
 }
 } // namespace Vectrosity

@@ -66,8 +66,8 @@ struct VectorLine : Object
     VeltoEngine::Color32 color;
     bool drawAuto;
     bool destroyed;
-    VeltoEngine::GameObject* lineObject;
-    VeltoEngine::Mesh* mesh;
+    ambrel::Ref<VeltoEngine::GameObject> lineObject;
+    ambrel::Ref<VeltoEngine::Mesh> mesh;
 
     // The new line's game object exists at once; its mesh stays empty until
     // the first draw. The colour starts opaque white.
@@ -80,6 +80,8 @@ struct VectorLine : Object
     void Draw3D();
     void Draw3DAuto();
     void StopDrawing3DAuto();
+    // Not destroyed, with its game object and mesh alive: a line that draws.
+    bool IsDrawable();
 
     // Destroys the line's game object and mesh; a destroyed line draws nothing.
     static void Destroy(VectorLine* line);
@@ -89,14 +91,14 @@ struct VectorLine : Object
 
     // The kit's canvas game object, made when missing.
     static VeltoEngine::GameObject* get_canvas();
-    static VeltoEngine::GameObject* s_Canvas;
+    static ambrel::Ref<VeltoEngine::GameObject> s_Canvas;
 };
 
 // Redraws the lines drawn automatically, after every script's Update.
 struct LineManager : VeltoEngine::MonoBehaviour
 {
     static ambrel::List* s_AutoLines; // of VectorLine
-    static LineManager* s_Instance;
+    static ambrel::Ref<LineManager> s_Instance;
 
     void LateUpdate();
     void OnDestroy();

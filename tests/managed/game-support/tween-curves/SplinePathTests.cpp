@@ -211,7 +211,7 @@ TEST_F(SplinePaths, ThePointOnThePathIsTheOneTheTableWalkGives)
     const Tween::SplineSolver* solver = curve->solver;
     SplinePath* polyline = MakePath(nodes, true);
     polyline->BuildPath();
-    const auto* straight = static_cast<const Tween::StraightLineSolver*>(polyline->solver);
+    const auto* straight = static_cast<const Tween::StraightLineSolver*>(polyline->solver.Get());
     for (int k = 0; k <= 1000; ++k)
     {
         const float t = float(k) / 1000.0f;

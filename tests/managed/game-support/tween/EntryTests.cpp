@@ -673,9 +673,9 @@ TEST_F(EntryTest, EntriesAreEqualWhenTheyAnimateTheSameProperty)
         SCOPED_TRACE(c.what);
         TweenProperty* a = c.a(path);
         TweenProperty* b = c.b(path);
-        EXPECT_EQ(TweenProperty::CallEquals(a, b), c.equal);
-        EXPECT_EQ(TweenProperty::CallEquals(b, a), c.equal);
-        EXPECT_FALSE(TweenProperty::CallEquals(a, nullptr));
+        EXPECT_EQ(ambrel::CallVirtual<&TweenProperty::Equals>(a, b), c.equal);
+        EXPECT_EQ(ambrel::CallVirtual<&TweenProperty::Equals>(b, a), c.equal);
+        EXPECT_FALSE(ambrel::CallVirtual<&TweenProperty::Equals>(a, nullptr));
     }
 }
 

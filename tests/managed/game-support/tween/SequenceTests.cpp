@@ -163,7 +163,7 @@ TEST_F(SequenceTest, MembersLeaveTheEngineAndPlayPauseWithTheSequenceButOutliveI
     EXPECT_EQ(member->state, TweenState::Paused);
     chain->Play();
     EXPECT_EQ(member->state, TweenState::Running);
-    TweenBase::CallKill(chain);
+    ambrel::CallVirtual<&TweenBase::Kill>(chain);
     Step(0.1f);
     EXPECT_EQ(chain->engineSlot, 0);
     EXPECT_EQ(member->state, TweenState::Running);
@@ -178,13 +178,13 @@ TEST_F(SequenceTest, PropertiesAreAskedOfTheMembersInItemOrder)
     b->AddProperty(other);
     auto* chain = VE::New<TweenChain>();
     chain->Append(a)->Append(b);
-    EXPECT_EQ(TweenBase::CallGetProperties(chain)->size, 3);
+    EXPECT_EQ(TweenBase::GetProperties::Call(chain)->size, 3);
     ProbeProperty* probeEntry = NewProbeProperty(0.0f);
-    EXPECT_TRUE(TweenBase::CallHasProperty(chain, other));
-    EXPECT_TRUE(TweenBase::CallRemoveProperty(chain, probeEntry));
+    EXPECT_TRUE(TweenBase::HasProperty::Call(chain, other));
+    EXPECT_TRUE(TweenBase::RemoveProperty::Call(chain, probeEntry));
     EXPECT_EQ(a->properties->size, 0) << "the first member that has it";
     EXPECT_EQ(b->properties->size, 2);
-    EXPECT_TRUE(TweenBase::CallIsValid(chain));
+    EXPECT_TRUE(TweenBase::IsValid::Call(chain));
 }
 
 TEST_F(SequenceTest, ARestartingLoopRewindsEveryMemberSilentlyAndMovesNothingInThatUpdate)
@@ -258,7 +258,7 @@ TEST_F(SequenceTest, GoToPlacesEachMemberAndPlaysOnlyTheOneUnderThePosition)
     Tweener* tb = Member(1.0f, nullptr, &b);
     Tweener* tc = Member(1.0f, nullptr, &c);
     chain->Append(ta)->Append(tb)->Append(tc);
-    TweenBase::CallGoTo(chain, 1.5f, false);
+    TweenBase::GoTo::Call(chain, 1.5f, false);
     EXPECT_EQ(chain->state, TweenState::Paused);
     EXPECT_EQ(Journal(), Lines{}) << "GoTo raises no callback of the sequence";
     EXPECT_FLOAT_EQ(a->value, 1.0f);
@@ -269,13 +269,13 @@ TEST_F(SequenceTest, GoToPlacesEachMemberAndPlaysOnlyTheOneUnderThePosition)
     EXPECT_EQ(tc->state, TweenState::Paused);
 
     // Reversed there: backwards, the members that start before the position play.
-    TweenBase::CallReverse(chain);
+    ambrel::CallVirtual<&TweenBase::Reverse>(chain);
     EXPECT_TRUE(ta->isBackwards && tb->isBackwards && tc->isBackwards);
     EXPECT_EQ(ta->state, TweenState::Running);
     EXPECT_EQ(tb->state, TweenState::Running);
     EXPECT_EQ(tc->state, TweenState::Paused);
     // And forwards again: the members that end after it.
-    TweenBase::CallReverse(chain);
+    ambrel::CallVirtual<&TweenBase::Reverse>(chain);
     EXPECT_FALSE(ta->isBackwards || tb->isBackwards || tc->isBackwards);
     EXPECT_EQ(ta->state, TweenState::Paused);
     EXPECT_EQ(tb->state, TweenState::Running);

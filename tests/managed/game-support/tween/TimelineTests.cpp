@@ -5,7 +5,7 @@
 #include "tests/managed/game-support/tween/TweenTestSupport.h"
 
 #include "Platform/ambrel/IteratorStep.h"
-#include "managed/game-support/tween/TweenDispatch.h"
+#include "managed/engine-api/Objects.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -232,7 +232,7 @@ TEST_F(TimelineTest, WaitForCompletionYieldsUntilTheTweenCompletesOrIsKilled)
     Tweener* t = NewTweener(NewProbe(), 1.0f, 1.0f);
     ambrel::Object* waiter = t->WaitForCompletion().ToEnumerator();
     ambrel::Class* enumerator = ambrel::FindClass(ambrel::GetCorlib(), "System.Collections", "IEnumerator");
-    const ambrel::Method* moveNext = Dispatch::DeclaredMethod(enumerator, "MoveNext", 0);
+    const ambrel::Method* moveNext = ambrel::DeclaredMethod(enumerator, "MoveNext", 0);
     auto step = [&]
     {
         const ambrel::IteratorStepResult result = ambrel::StepIterator(waiter, moveNext);

@@ -10,7 +10,7 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
-#include "managed/game-support/tween/TweenDispatch.h"
+#include "managed/engine-api/Objects.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -68,8 +68,8 @@ TweenCallback* NoteCallback(const char* label, void (*action)(TweenBase*))
     auto* note = VE::New<Note>();
     note->label = ambrel::NewString(label);
     note->action = reinterpret_cast<void*>(action);
-    return static_cast<TweenCallback*>(ambrel::NewDelegate(
-        VE::ManagedClassOf<TweenCallback>(), note, Dispatch::DeclaredMethod(note->klass, "Call", 1)));
+    return static_cast<TweenCallback*>(
+        ambrel::NewDelegate(VE::ManagedClassOf<TweenCallback>(), note, ambrel::DeclaredMethod(note->klass, "Call", 1)));
 }
 
 Probe* NewProbe(float value)
@@ -197,9 +197,6 @@ AMBREL_REGISTER(TweenTestClasses)
         .Method<&ProbeProperty::ValidateTarget>("ValidateTarget", kVirtual)
         .Method<&ProbeProperty::Startup>("Startup", kVirtual)
         .Method<&ProbeProperty::Update>("Update", kVirtual);
-    Tween::Dispatch::Add<&ProbeProperty::ValidateTarget>();
-    Tween::Dispatch::Add<&ProbeProperty::Startup>();
-    Tween::Dispatch::Add<&ProbeProperty::Update>();
     DefineClass<OtherProbeProperty>(kTestAssembly, "TweenTests", "OtherProbeProperty")
         .Parent("TweenTests", "ProbeProperty");
     DefineClass<NamedProbeProperty>(kTestAssembly, "TweenTests", "NamedProbeProperty")

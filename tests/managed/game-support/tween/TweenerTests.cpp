@@ -4,6 +4,46 @@
 // defaults.
 #include "tests/managed/game-support/tween/TweenTestSupport.h"
 
+namespace rawentry
+{
+using namespace tweentest;
+
+// An entry whose overrides are registered without a C++ body, as a class
+// compiled elsewhere would register them: the tweener reaches them through
+// the invoker. Update writes the play position into the probe and throws
+// once the position passes 0.5.
+struct RawProbeProperty : TweenProperty
+{
+};
+
+ambrel::Object* RawStartup(const ambrel::Method*, void*, void**)
+{
+    Journal().push_back("raw startup");
+    return nullptr;
+}
+
+ambrel::Object* RawUpdate(const ambrel::Method*, void* self, void** args)
+{
+    const float elapsed = *static_cast<float*>(args[0]);
+    if (elapsed > 0.5f)
+        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "InvalidOperationException", "raw"));
+    static_cast<Probe*>(static_cast<RawProbeProperty*>(self)->owner->target)->value = elapsed;
+    return nullptr;
+}
+} // namespace rawentry
+
+AMBREL_MANAGED_NAME(rawentry::RawProbeProperty, "TweenTests", "RawProbeProperty")
+
+AMBREL_REGISTER(TweenerRawEntry)
+{
+    using namespace ambrel;
+    constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
+    DefineClass<rawentry::RawProbeProperty>(tweentest::kTestAssembly, "TweenTests", "RawProbeProperty")
+        .Parent("Tween", "TweenProperty")
+        .RawMethod("Startup", TypeRefOf<void>(), {}, &rawentry::RawStartup, kVirtual)
+        .RawMethod("Update", TypeRefOf<void>(), {TypeRefOf<float>()}, &rawentry::RawUpdate, kVirtual);
+}
+
 namespace
 {
 using namespace tweentest;
@@ -165,7 +205,7 @@ TEST_F(TweenerTest, EntriesAreEqualByClassAndNamedEntriesByTheirMemberNameAlone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TweenProperty::CallEquals(c.first, c.second), c.equal);
+        EXPECT_EQ(ambrel::CallVirtual<&TweenProperty::Equals>(c.first, c.second), c.equal);
         if (c.second == nullptr)
             continue;
         TweenParameters* p = NewParameters()->AddEntry(c.first)->AddEntry(c.second);
@@ -225,12 +265,12 @@ TEST_F(TweenerTest, SetEaseGivesEveryEntryANewCurveOfTheKind)
 TEST_F(TweenerTest, KillEmptiesTheEntriesAndDropsTheTarget)
 {
     Tweener* t = NewTweener(NewProbe(), 1.0f, 1.0f);
-    EXPECT_TRUE(TweenBase::CallIsValid(t));
-    TweenBase::CallKill(t);
+    EXPECT_TRUE(TweenBase::IsValid::Call(t));
+    ambrel::CallVirtual<&TweenBase::Kill>(t);
     EXPECT_EQ(t->state, TweenState::Killed);
     EXPECT_EQ(t->properties->size, 0);
     EXPECT_EQ(t->target, nullptr);
-    EXPECT_FALSE(TweenBase::CallIsValid(t));
+    EXPECT_FALSE(TweenBase::IsValid::Call(t));
 }
 
 TEST_F(TweenerTest, ParametersTakeTheEngineDefaultsWhenTheyAreMade)
@@ -276,5 +316,30 @@ TEST_F(TweenerTest, ANullTargetOrParametersIsTheCallersError)
     EXPECT_TRUE(raises([] { VE::New<Tweener>(static_cast<ambrel::Object*>(NewProbe()), 1.0f,
                                               static_cast<TweenParameters*>(nullptr)); }));
     EXPECT_TRUE(raises([] { TweenEngine::Add(nullptr); }));
+}
+TEST_F(TweenerTest, EntriesWithoutACppBodyRunThroughTheInvokerAndRaiseToTheCaller)
+{
+    Probe* probe = NewProbe(0.0f);
+    TweenParameters* p = NewParameters();
+    p->AddEntry(VE::New<rawentry::RawProbeProperty>());
+    auto* t = VE::New<Tweener>(static_cast<ambrel::Object*>(probe), 1.0f, p);
+    ASSERT_EQ(t->properties->size, 1) << "the base's ValidateTarget accepts the probe";
+
+    t->Update(0.25f);
+    EXPECT_EQ(Journal(), Lines{"raw startup"});
+    EXPECT_FLOAT_EQ(probe->value, 0.25f);
+
+    std::string raised;
+    try
+    {
+        t->Update(0.5f);
+    }
+    catch (const ambrel::ManagedException& e)
+    {
+        raised = e.GetObject()->klass->name;
+    }
+    EXPECT_EQ(raised, "InvalidOperationException");
+    EXPECT_FLOAT_EQ(probe->value, 0.25f);
+    EXPECT_EQ(Journal(), Lines{"raw startup"}) << "started once";
 }
 } // namespace
