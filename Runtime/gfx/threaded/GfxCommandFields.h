@@ -12,6 +12,13 @@
 //   F  a function pointer, carried as a 64-bit word and passed on as is.
 //   H  a client handle, carried as a 64-bit word: the worker, and the client
 //      when it calls the real device itself, pass RealOf(handle).
+//   O  the client record that stands for the object the call creates: the
+//      worker stores the call's result in its real field (no argument).
+//   D  the client record of the object the call destroys: the worker passes
+//      its real field, skips the call when that is null, and then deletes
+//      the record.
+// O and D fields are for Emit rows only: the client's own direct call keeps
+// its records itself.
 // The expansions use GfxPtr, ToGfxPtr and FromGfxPtr (GfxCommandPayloads.h),
 // RealOf (ThreadedResources.h) and, in the worker, Get<T>(stream).
 #include <cstdint>
@@ -51,6 +58,8 @@
 #define GFX_DIRECT_P(name) name
 #define GFX_DIRECT_F(name) name
 #define GFX_DIRECT_H(name) RealOf(name)
+#define GFX_DIRECT_O(name) name
+#define GFX_DIRECT_D(name) name
 
 // The client fills the payload record c from the parameters.
 #define GFX_ARGS_FILL(...) GFX_FOR_EACH(GFX_ARG_FILL, ~, __VA_ARGS__)
@@ -62,6 +71,8 @@
 #define GFX_FILL_P(name) c.name = ToGfxPtr(name);
 #define GFX_FILL_F(name) c.name = GfxPtr(reinterpret_cast<uintptr_t>(name));
 #define GFX_FILL_H(name) c.name = ToGfxPtr(name);
+#define GFX_FILL_O(name) c.name = ToGfxPtr(name);
+#define GFX_FILL_D(name) c.name = ToGfxPtr(name);
 
 // The type of a field written as its own stream piece (arrays travel only in
 // records).
@@ -70,6 +81,8 @@
 #define GFX_WIRE_P(Type) GfxPtr
 #define GFX_WIRE_F(Type) GfxPtr
 #define GFX_WIRE_H(Type) GfxPtr
+#define GFX_WIRE_O(Type) GfxPtr
+#define GFX_WIRE_D(Type) GfxPtr
 
 // The client writes the fields one piece each.
 #define GFX_PIECES_PUT(...) GFX_FOR_EACH(GFX_PIECE_PUT, ~, __VA_ARGS__)
@@ -80,6 +93,8 @@
 #define GFX_PUT_P(name) ToGfxPtr(name)
 #define GFX_PUT_F(name) GfxPtr(reinterpret_cast<uintptr_t>(name))
 #define GFX_PUT_H(name) ToGfxPtr(name)
+#define GFX_PUT_O(name) ToGfxPtr(name)
+#define GFX_PUT_D(name) ToGfxPtr(name)
 
 // The worker reads the pieces in order into locals named after the fields.
 #define GFX_PIECES_GET(...) GFX_FOR_EACH(GFX_PIECE_GET, ~, __VA_ARGS__)
@@ -90,10 +105,49 @@
 // members, nothing for the locals of pieces).
 #define GFX_ARGS_READ(ctx, ...) GFX_DROP_FIRST(GFX_FOR_EACH(GFX_ARG_READ, ctx, __VA_ARGS__))
 #define GFX_ARG_READ(ctx, field) GFX_FIELD(GFX_ARG_READ_, ctx, field)
-#define GFX_ARG_READ_(ctx, Kind, Type, name) , GFX_READ_##Kind(Type, ctx name)
-#define GFX_READ_V(Type, value) static_cast<Type>(value)
-#define GFX_READ_A(Type, value) value
-#define GFX_READ_B(Type, value) (((value)&0xFFu) != 0)
-#define GFX_READ_P(Type, value) FromGfxPtr<std::remove_pointer_t<Type>>(value)
-#define GFX_READ_F(Type, value) reinterpret_cast<Type>(value)
-#define GFX_READ_H(Type, value) RealOf(FromGfxPtr<std::remove_pointer_t<Type>>(value))
+#define GFX_ARG_READ_(ctx, Kind, Type, name) GFX_READ_##Kind(Type, ctx name)
+#define GFX_READ_V(Type, value) , static_cast<Type>(value)
+#define GFX_READ_A(Type, value) , value
+#define GFX_READ_B(Type, value) , (((value)&0xFFu) != 0)
+#define GFX_READ_P(Type, value) , FromGfxPtr<std::remove_pointer_t<Type>>(value)
+#define GFX_READ_F(Type, value) , reinterpret_cast<Type>(value)
+#define GFX_READ_H(Type, value) , RealOf(FromGfxPtr<std::remove_pointer_t<Type>>(value))
+#define GFX_READ_O(Type, value)
+#define GFX_READ_D(Type, value) , GFX_RECORD_OF(Type, value)->real
+
+// What the worker does around the call for O and D fields: the guard before
+// it, the store of its result, and what follows it.
+#define GFX_RECORD_OF(Type, value) FromGfxPtr<std::remove_pointer_t<Type>>(value)
+#define GFX_ARGS_GUARD(ctx, ...) GFX_FOR_EACH(GFX_ARG_GUARD, ctx, __VA_ARGS__)
+#define GFX_ARG_GUARD(ctx, field) GFX_FIELD(GFX_ARG_GUARD_, ctx, field)
+#define GFX_ARG_GUARD_(ctx, Kind, Type, name) GFX_GUARD_##Kind(Type, ctx name)
+#define GFX_ARGS_RESULT(ctx, ...) GFX_FOR_EACH(GFX_ARG_RESULT, ctx, __VA_ARGS__)
+#define GFX_ARG_RESULT(ctx, field) GFX_FIELD(GFX_ARG_RESULT_, ctx, field)
+#define GFX_ARG_RESULT_(ctx, Kind, Type, name) GFX_RESULT_##Kind(Type, ctx name)
+#define GFX_ARGS_AFTER(ctx, ...) GFX_FOR_EACH(GFX_ARG_AFTER, ctx, __VA_ARGS__)
+#define GFX_ARG_AFTER(ctx, field) GFX_FIELD(GFX_ARG_AFTER_, ctx, field)
+#define GFX_ARG_AFTER_(ctx, Kind, Type, name) GFX_AFTER_##Kind(Type, ctx name)
+#define GFX_GUARD_D(Type, value) if (GFX_RECORD_OF(Type, value)->real != nullptr)
+#define GFX_RESULT_O(Type, value) GFX_RECORD_OF(Type, value)->real =
+#define GFX_AFTER_D(Type, value) delete GFX_RECORD_OF(Type, value);
+#define GFX_GUARD_V(Type, value)
+#define GFX_GUARD_A(Type, value)
+#define GFX_GUARD_B(Type, value)
+#define GFX_GUARD_P(Type, value)
+#define GFX_GUARD_F(Type, value)
+#define GFX_GUARD_H(Type, value)
+#define GFX_GUARD_O(Type, value)
+#define GFX_RESULT_V(Type, value)
+#define GFX_RESULT_A(Type, value)
+#define GFX_RESULT_B(Type, value)
+#define GFX_RESULT_P(Type, value)
+#define GFX_RESULT_F(Type, value)
+#define GFX_RESULT_H(Type, value)
+#define GFX_RESULT_D(Type, value)
+#define GFX_AFTER_V(Type, value)
+#define GFX_AFTER_A(Type, value)
+#define GFX_AFTER_B(Type, value)
+#define GFX_AFTER_P(Type, value)
+#define GFX_AFTER_F(Type, value)
+#define GFX_AFTER_H(Type, value)
+#define GFX_AFTER_O(Type, value)

@@ -121,9 +121,7 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
         buffer->real = m_RealDevice->CreateIndexBuffer();
         return buffer;
     }
-    WriteCommand(kGfxCmd_CreateIndexBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateIndexBuffer(buffer);
     return buffer;
 }
 
@@ -136,9 +134,7 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
         buffer->real = m_RealDevice->CreateVertexBuffer();
         return buffer;
     }
-    WriteCommand(kGfxCmd_CreateVertexBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateVertexBuffer(buffer);
     return buffer;
 }
 
@@ -246,9 +242,7 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteIndexBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteIndexBuffer(own);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
@@ -265,9 +259,7 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteVertexBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteVertexBuffer(own);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
@@ -277,10 +269,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLay
         return ToOpaque(declaration);
     if (m_Threaded)
     {
-        WriteCommand(kGfxCmd_GetVertexDeclaration);
-        WritePointer(declaration);
-        WriteValue(layout);
-        Submit();
+        EmitGetVertexDeclaration(declaration, layout);
     }
     else
     {
@@ -402,9 +391,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
         buffer->real = m_RealDevice->CreateGPUSkinPoseBuffer();
         return ToOpaque(buffer);
     }
-    WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateGPUSkinPoseBuffer(buffer);
     return ToOpaque(buffer);
 }
 
@@ -420,9 +407,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteGPUSkinPoseBuffer(own);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
@@ -520,9 +505,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, 
             m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, flags);
         return record;
     }
-    WriteCommand(kGfxCmd_CreateRenderColorSurface);
-    WriteValue(GfxCmdColorSurface{ToGfxPtr(record), texture, width, height, samples, depth, dimension, format, flags});
-    Submit();
+    EmitCreateRenderColorSurface(record, texture, width, height, samples, depth, dimension, format, flags);
     return record;
 }
 
@@ -544,9 +527,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
             m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, depthFormat, flags);
         return record;
     }
-    WriteCommand(kGfxCmd_CreateRenderDepthSurface);
-    WriteValue(GfxCmdDepthSurface{ToGfxPtr(record), texture, width, height, samples, dimension, depthFormat, flags, 0});
-    Submit();
+    EmitCreateRenderDepthSurface(record, texture, width, height, samples, dimension, depthFormat, flags);
     return record;
 }
 
@@ -568,9 +549,7 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
         delete record;
         return;
     }
-    WriteCommand(kGfxCmd_DestroyRenderSurface);
-    WritePointer(record);
-    Submit();
+    EmitDestroyRenderSurface(record);
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
@@ -632,10 +611,7 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
         record->real = m_RealDevice->AllocRenderSurface(colorSurface);
         return record;
     }
-    WriteCommand(kGfxCmd_AllocRenderSurface);
-    WritePointer(record);
-    WriteValue<uint32_t>(colorSurface ? 1 : 0);
-    Submit();
+    EmitAllocRenderSurface(record, colorSurface);
     return record;
 }
 
@@ -673,9 +649,7 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         delete record;
         return;
     }
-    WriteCommand(kGfxCmd_DeallocRenderSurface);
-    WritePointer(record);
-    Submit();
+    EmitDeallocRenderSurface(record);
 }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height, int format) const

@@ -268,7 +268,9 @@ struct GfxWorkerCommands
     static GfxCmdResult Name(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)                             \
     {                                                                                                                  \
         const Payload c = Get<Payload>(s);                                                                             \
-        real.Name(GFX_ARGS_READ(c., __VA_ARGS__));                                                                     \
+        GFX_ARGS_GUARD(c., __VA_ARGS__)                                                                                \
+        GFX_ARGS_RESULT(c., __VA_ARGS__) real.Name(GFX_ARGS_READ(c., __VA_ARGS__));                                    \
+        GFX_ARGS_AFTER(c., __VA_ARGS__)                                                                                \
         return GFX_WORKER_RESULT(Release);                                                                             \
     }
 // The pieces are read in stream order before the call.
@@ -276,7 +278,9 @@ struct GfxWorkerCommands
     static GfxCmdResult Name(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)                             \
     {                                                                                                                  \
         GFX_PIECES_GET(__VA_ARGS__)                                                                                    \
-        real.Name(GFX_ARGS_READ(, __VA_ARGS__));                                                                       \
+        GFX_ARGS_GUARD(, __VA_ARGS__)                                                                                  \
+        GFX_ARGS_RESULT(, __VA_ARGS__) real.Name(GFX_ARGS_READ(, __VA_ARGS__));                                        \
+        GFX_ARGS_AFTER(, __VA_ARGS__)                                                                                  \
         return GFX_WORKER_RESULT(Release);                                                                             \
     }
 #define GFX_CMD_RECORD_AS(Name, Id, Reason, Payload)                                                                   \
@@ -433,21 +437,6 @@ GfxCmdResult GfxWorkerCommands::ScheduleDrawBufferJobs(GfxDeviceWorker& w, GfxDe
     return ScheduleBufferJobs(w, real, s, c, kGfxCmd_ScheduleDrawBufferJobs);
 }
 
-GfxCmdResult GfxWorkerCommands::CreateGPUSkinPoseBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedGPUSkinPoseBuffer>(s)->real = real.CreateGPUSkinPoseBuffer();
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteGPUSkinPoseBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedGPUSkinPoseBuffer* buffer = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteGPUSkinPoseBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::UpdateSkinPoseBuffer(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s)
 {
     ThreadedGPUSkinPoseBuffer* buffer = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
@@ -457,31 +446,6 @@ GfxCmdResult GfxWorkerCommands::UpdateSkinPoseBuffer(GfxDeviceWorker& w, GfxDevi
     const void* bones = w.ReadBulkData(s, size_t(count) * sizeof(Matrix4x4f), false);
     real.UpdateSkinPoseBuffer(buffer->real, static_cast<const Matrix4x4f*>(bones), count);
     return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateRenderColorSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                         const GfxCmdColorSurface& c)
-{
-    FromGfxPtr<ClientRenderSurface>(c.record)->real =
-        real.CreateRenderColorSurface(c.texture, c.width, c.height, c.samples, c.depth, c.dimension, c.format, c.flags);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateRenderDepthSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                         const GfxCmdDepthSurface& c)
-{
-    FromGfxPtr<ClientRenderSurface>(c.record)->real =
-        real.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples, c.dimension, c.format, c.flags);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DestroyRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    if (record->real != nullptr)
-        real.DestroyRenderSurface(record->real);
-    delete record;
-    return kGfxCmdRelease;
 }
 
 GfxCmdResult GfxWorkerCommands::DiscardContents(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
@@ -663,18 +627,6 @@ GfxCmdResult GfxWorkerCommands::Quit(GfxDeviceWorker& w, GfxDevice&, ProducerCon
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::CreateIndexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedIndexBuffer>(s)->real = real.CreateIndexBuffer();
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateVertexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedVertexBuffer>(s)->real = real.CreateVertexBuffer();
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::UpdateBuffer(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                              const GfxCmdBufferUpdate& c, uint32_t id)
 {
@@ -738,32 +690,6 @@ GfxCmdResult GfxWorkerCommands::WriteVertexBuffer(GfxDeviceWorker& w, GfxDevice&
                                                   const GfxCmdBufferWrite& c)
 {
     return WriteBuffer(w, real, s, c, kGfxCmd_WriteVertexBuffer);
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteIndexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedIndexBuffer* buffer = GetPtr<ThreadedIndexBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteIndexBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteVertexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedVertexBuffer* buffer = GetPtr<ThreadedVertexBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteVertexBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::GetVertexDeclaration(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedVertexDeclaration* declaration = GetPtr<ThreadedVertexDeclaration>(s);
-    const VertexChannelsLayout layout = Get<VertexChannelsLayout>(s);
-    declaration->real = real.GetVertexDeclaration(layout);
-    return kGfxCmdDone;
 }
 
 GfxCmdResult GfxWorkerCommands::DrawBuffers(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s,
@@ -842,14 +768,6 @@ GfxCmdResult GfxWorkerCommands::EndDisplayList(GfxDeviceWorker& w, GfxDevice&, P
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::AllocRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    const uint32_t color = Get<uint32_t>(s);
-    record->real = real.AllocRenderSurface((color & 0xFFu) != 0);
-    return kGfxCmdRelease;
-}
-
 GfxCmdResult GfxWorkerCommands::CopyRenderSurfaceDesc(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
                                                       const GfxCmdTwoPtrs& c)
 {
@@ -857,15 +775,6 @@ GfxCmdResult GfxWorkerCommands::CopyRenderSurfaceDesc(GfxDeviceWorker&, GfxDevic
     const RenderSurfaceBase* from = RealOf(FromGfxPtr<RenderSurfaceBase>(c.b));
     if (to != nullptr && from != nullptr)
         real.CopyRenderSurfaceDesc(to, from);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DeallocRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    if (record->real != nullptr)
-        real.DeallocRenderSurface(record->real);
-    delete record;
     return kGfxCmdRelease;
 }
 
