@@ -243,12 +243,7 @@ void GfxDeviceClient::Clear(uint32_t clearFlags, const float color[4], float dep
         if (clearFlags & (kGfxClearDepth | kGfxClearStencil))
             SetUsage(m_ActiveDepth, 1);
     }
-    if (!m_RecordingCommands)
-        return m_RealDevice->Clear(clearFlags, color, depth, stencil);
-    WriteCommand(kGfxCmd_Clear);
-    GfxCmdClear c{clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
-    WriteValue(c);
-    Submit();
+    SendClear(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
@@ -305,42 +300,6 @@ DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& stat
 {
     return InternState<ClientRasterState>(m_RasterStates, state, kGfxCmd_CreateRasterState,
                                           [&](const GfxRasterState& d) { return m_RealDevice->CreateRasterState(d); });
-}
-
-void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
-{
-    const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetBlendState(record != nullptr ? record->real : nullptr);
-    WriteCommand(kGfxCmd_SetBlendState);
-    WritePointer(record);
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    const ClientRasterState* record = static_cast<const ClientRasterState*>(state);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetRasterState(record != nullptr ? record->real : nullptr);
-    WriteCommand(kGfxCmd_SetRasterState);
-    WritePointer(record);
-}
-
-void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
-{
-    const ClientDepthState* record = static_cast<const ClientDepthState*>(state);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetDepthState(record != nullptr ? record->real : nullptr);
-    WriteCommand(kGfxCmd_SetDepthState);
-    WritePointer(record);
-}
-
-void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    const ClientStencilState* record = static_cast<const ClientStencilState*>(state);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetStencilState(record != nullptr ? record->real : nullptr, stencilRef);
-    WriteCommand(kGfxCmd_SetStencilState);
-    WriteValue(GfxCmdStencilState{ToGfxPtr(record), stencilRef, 0});
 }
 
 void GfxDeviceClient::SetStencilRefBase(int value)
@@ -421,14 +380,6 @@ void GfxDeviceClient::SetLODFade(float value)
     SendSetLODFade(value);
 }
 
-void GfxDeviceClient::SetInvertWinding(bool invert)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetInvertWinding(invert);
-    WriteCommand(kGfxCmd_SetInvertWinding);
-    WriteValue<uint32_t>(invert ? 1 : 0);
-}
-
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
@@ -458,20 +409,13 @@ bool GfxDeviceClient::DefersStatsReset() const
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
-    if (m_RecordingCommands)
+    // No display module is installed here, so the pacing wait always applies.
+    if (m_RecordingCommands && m_PresentPending && m_Threaded)
     {
-        // No display module is installed here, so the pacing wait always applies.
-        if (m_PresentPending && m_Threaded)
-        {
-            m_Worker->WaitOnSemaphore(kGfxWorkerPresentSemaphore);
-            m_PresentPending = false;
-        }
-        WriteCommand(kGfxCmd_BeginFrame);
+        m_Worker->WaitOnSemaphore(kGfxWorkerPresentSemaphore);
+        m_PresentPending = false;
     }
-    else
-    {
-        m_RealDevice->BeginFrame();
-    }
+    SendBeginFrame();
     m_NativeContext = m_RealDevice->GetNativeContext();
 }
 
@@ -812,35 +756,59 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
             FreeWithLabel(buffer, kMemTempAlloc);
 }
 
-// The writers of the CALL, VALUE and POINTER rows of the command table:
-// Forward rows get the whole method, Own rows the SendName(...) their
-// hand-written method ends in. Outside the gate the call goes straight to the
-// real device.
+// The writers of the generated rows of the command table: Forward rows get
+// the whole method, Own rows the SendName(...) their hand-written method ends
+// in, Emit rows the bare EmitName(...). Outside the gate the call goes
+// straight to the real device.
 #define GFX_CLIENT_GATE_Recording m_RecordingCommands
 #define GFX_CLIENT_GATE_Threaded m_Threaded
+#define GFX_CLIENT_GATE_Either (m_Threaded || m_RecordingCommands)
 #define GFX_CLIENT_WRITER(Method, Name, Gate, submit, Params, Args, Write)                                             \
     void GfxDeviceClient::Method Params                                                                                \
     {                                                                                                                  \
         if (!GFX_CLIENT_GATE_##Gate)                                                                                   \
             return m_RealDevice->Name Args;                                                                            \
-        WriteCommand(kGfxCmd_##Name);                                                                                  \
-        Write;                                                                                                         \
-        if (submit)                                                                                                    \
-            Submit();                                                                                                  \
+        GFX_CLIENT_EMIT(Name, submit, Write)                                                                           \
     }
+#define GFX_CLIENT_EMIT(Name, submit, Write)                                                                           \
+    WriteCommand(kGfxCmd_##Name);                                                                                      \
+    Write;                                                                                                             \
+    if (submit)                                                                                                        \
+        Submit();
 #define GFX_CLIENT_DEFINE_Forward(Name, ...) GFX_CLIENT_WRITER(Name, Name, __VA_ARGS__)
 #define GFX_CLIENT_DEFINE_Own(Name, ...) GFX_CLIENT_WRITER(Send##Name, Name, __VA_ARGS__)
-#define GFX_CLIENT_DEFINE_Custom(Name, ...)
+#define GFX_CLIENT_DEFINE_Emit(Name, Gate, submit, Params, Args, Write)                                                \
+    void GfxDeviceClient::Emit##Name Params                                                                            \
+    {                                                                                                                  \
+        GFX_CLIENT_EMIT(Name, submit, Write)                                                                           \
+    }
+// A record's members are filled by name, so the call's order may differ
+// from the layout's.
+#define GFX_CLIENT_WRITE_RECORD(Payload, ...)                                                                          \
+    {                                                                                                                  \
+        Payload c{};                                                                                                   \
+        GFX_ARGS_FILL(__VA_ARGS__)                                                                                     \
+        WriteValue(c);                                                                                                 \
+    }
 #define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release)                                                          \
     GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (), (), (void)0)
 #define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire)                                              \
     GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (Arg value), (value), WriteValue<Wire>(value))
 #define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee)                                              \
     GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (Pointee * value), (value), WritePointer(value))
+#define GFX_CMD_ARGS(Name, Id, Client, Gate, Submit, Release, Payload, Members, ...)                                   \
+    GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (GFX_ARGS_PARAMS(__VA_ARGS__)), (GFX_ARGS_DIRECT(__VA_ARGS__)),     \
+                               GFX_CLIENT_WRITE_RECORD(Payload, __VA_ARGS__))
+#define GFX_CMD_PIECES(Name, Id, Client, Gate, Submit, Release, ...)                                                   \
+    GFX_CLIENT_DEFINE_##Client(Name, Gate, Submit, (GFX_ARGS_PARAMS(__VA_ARGS__)), (GFX_ARGS_DIRECT(__VA_ARGS__)),     \
+                               GFX_PIECES_PUT(__VA_ARGS__))
 #include "Runtime/gfx/threaded/GfxCommands.def"
 #undef GFX_CLIENT_DEFINE_Forward
 #undef GFX_CLIENT_DEFINE_Own
-#undef GFX_CLIENT_DEFINE_Custom
+#undef GFX_CLIENT_DEFINE_Emit
+#undef GFX_CLIENT_WRITE_RECORD
+#undef GFX_CLIENT_EMIT
 #undef GFX_CLIENT_WRITER
 #undef GFX_CLIENT_GATE_Recording
 #undef GFX_CLIENT_GATE_Threaded
+#undef GFX_CLIENT_GATE_Either

@@ -9,6 +9,7 @@
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/Graphics.h"
+#include "Runtime/gfx/threaded/GfxCommandFields.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"
 #include "Runtime/gfx/threaded/ThreadedDisplayList.h"
 #include "Runtime/gfx/threaded/ThreadedResources.h"
@@ -60,10 +61,6 @@ public:
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetStencilRefBase(int value) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
@@ -82,7 +79,6 @@ public:
     const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionAsSet; }
     const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
     void SetLODFade(float value) override;
-    void SetInvertWinding(bool invert) override;
 
     // Viewport and scissor.
     void SetViewport(const RectInt& rect) override;
@@ -94,7 +90,6 @@ public:
 
     // Textures and GPU programs.
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
-    void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
     void SetGpuProgramParameters(const GfxPropertyBlock& block) override;
     void SetMaterialProperties(const ShaderPropertySheet& properties) override;
     // Reaches the real device when the client does not record; the command
@@ -106,7 +101,6 @@ public:
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void RegisterConstantBuffer(int nameIndex, int sizeInBytes) override;
 
     // Buffers and draws.
     IndexBuffer* CreateIndexBuffer() override;
@@ -132,25 +126,14 @@ public:
                                 DynamicVBOChunk& chunk) override;
     void ReleaseBufferJobFence(uint32_t handle) override;
     void FlushBufferJobs() override;
-    void AddStaticBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects) override;
     bool BeginDynamicBatching(const VertexChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
                               VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
                               GfxPrimitiveType topology) override;
-    void DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource& vertices, uint32_t firstVertex,
-                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                          uint32_t transformFlags) override;
-    void DynamicBatchGeometry(BatchGeometryWriter writer, void* userData, uint32_t vertexCount,
-                              uint32_t indexCount) override;
-    void DynamicBatchSprite(const BatchInstance& instance, const void* spriteVertices, uint32_t vertexCount,
-                            const uint16_t* indices, uint32_t indexCount, uint32_t color) override;
-    void AddDynamicBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects) override;
 
     // Shared data and GPU skinning.
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
-                   int vertexCount, int bonesPerVertex, uint32_t channelMask, bool runNow) override;
 
     // Render targets.
     void SetRenderTargets(const RenderTargetSetup& setup) override;
@@ -159,8 +142,6 @@ public:
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
                                                 int depthFormat, uint32_t flags) override;
     void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     void ForgetActiveSurfaceContents() override;
     void ForgetSurfaceContents(RenderSurfaceBase* surface) override;
@@ -173,10 +154,8 @@ public:
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool IsRenderTargetSizeSupported(int width, int height, int format) const override;
-    void RenderSurfaceHint(RenderSurfaceBase* surface, int mode, int hint) override;
 
     // Textures.
-    void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override;
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mipLevel, int x, int y,
@@ -202,18 +181,12 @@ public:
     void ReleaseThreadOwnership() override;
 
     // Immediate mode.
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings* bindings) override;
     void ImmediateEnd() override;
 
     // Read-back and draw preparation.
     bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba) override;
     bool ReadbackIntoTexture(TextureID texture, int x, int y, int width, int height, int destX, int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
 
     // Statistics, depth bias and debug names.
@@ -238,12 +211,10 @@ public:
     int GetDefaultHDRRenderTextureFormat() const override;
     void* GetNativeDevicePointer() override;
     void* GetNativeTexturePointer(TextureID texture) override;
-    void IssuePluginEventAndData(GfxPluginEventCallback callback, int eventID) override;
 
     // Compute.
     void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID id, void* data, size_t size) override;
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
@@ -253,12 +224,9 @@ public:
     void ResolveComputeProgramResources(ComputeProgram* program, void* resourceTables) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, uint32_t* outHandles) override;
     void DestroyComputeConstantBuffers(int count, uint32_t* handles) override;
-    void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void UpdateComputeConstantBuffers(int count, const uint32_t* handles, const void* bindings) override;
     void DispatchComputeProgram(ComputeProgram* program, int groupsX, int groupsY, int groupsZ) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override;
 
     // Remaining operations.
     bool IsThreadable() const override;
@@ -272,13 +240,11 @@ public:
     // The Forward rows of the command table: whole methods, generated.
 #define GFX_CLIENT_DECLARE_Forward(Name, ...) void Name(__VA_ARGS__) override;
 #define GFX_CLIENT_DECLARE_Own(Name, ...)
-#define GFX_CLIENT_DECLARE_Custom(Name, ...)
-#define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release) GFX_CLIENT_DECLARE_##Client(Name)
-#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire) GFX_CLIENT_DECLARE_##Client(Name, Arg)
-#define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee) GFX_CLIENT_DECLARE_##Client(Name, Pointee*)
-#include "Runtime/gfx/threaded/GfxCommands.def"
+#define GFX_CLIENT_DECLARE_Emit(Name, ...)
+#include "Runtime/gfx/threaded/GfxClientDeclarations.inl"
 #undef GFX_CLIENT_DECLARE_Forward
 #undef GFX_CLIENT_DECLARE_Own
+#undef GFX_CLIENT_DECLARE_Emit
 
     // Writers shared with the threaded dynamic VBO and the display lists.
     void WriteCommand(uint32_t id);
@@ -290,16 +256,16 @@ public:
 
 private:
     // The Own rows of the command table: the writer a hand-written method
-    // ends in, once it has kept its main-thread state (generated).
+    // ends in, once it has kept its main-thread state; the Emit rows: the
+    // bare writer of a hand-written method that applies the gate itself
+    // (generated).
 #define GFX_CLIENT_DECLARE_Forward(Name, ...)
 #define GFX_CLIENT_DECLARE_Own(Name, ...) void Send##Name(__VA_ARGS__);
-#define GFX_CMD_CALL(Name, Id, Client, Gate, Submit, Release) GFX_CLIENT_DECLARE_##Client(Name)
-#define GFX_CMD_VALUE(Name, Id, Client, Gate, Submit, Release, Arg, Wire) GFX_CLIENT_DECLARE_##Client(Name, Arg)
-#define GFX_CMD_POINTER(Name, Id, Client, Gate, Submit, Release, Pointee) GFX_CLIENT_DECLARE_##Client(Name, Pointee*)
-#include "Runtime/gfx/threaded/GfxCommands.def"
+#define GFX_CLIENT_DECLARE_Emit(Name, ...) void Emit##Name(__VA_ARGS__);
+#include "Runtime/gfx/threaded/GfxClientDeclarations.inl"
 #undef GFX_CLIENT_DECLARE_Forward
 #undef GFX_CLIENT_DECLARE_Own
-#undef GFX_CLIENT_DECLARE_Custom
+#undef GFX_CLIENT_DECLARE_Emit
 
     void AttachRealDevice(GfxDevice* device);
     // Blocking commands always go to the ring (never into a display list).

@@ -30,15 +30,6 @@ void GfxDeviceClient::SetTextures(ShaderType stage, int count, const GfxTextureB
     }
 }
 
-void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSettings& settings)
-{
-    if (!m_Threaded && !m_RecordingCommands)
-        return m_RealDevice->SetTextureParams(texture, settings);
-    WriteCommand(kGfxCmd_SetTextureParams);
-    WriteValue(GfxCmdTextureParams{texture, settings});
-    Submit();
-}
-
 void GfxDeviceClient::SetMaterialProperties(const ShaderPropertySheet& properties)
 {
     if (!m_RecordingCommands)
@@ -96,27 +87,16 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCrea
 
 void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
 {
-    if (!m_RecordingCommands)
-        return m_RealDevice->DestroyGpuProgramParameters(parameters);
     // Commands already written may still read the parameters: the worker
     // destroys them in stream order.
-    MarkDiscard();
-    WriteCommand(kGfxCmd_DestroyGpuProgramParameters);
-    WritePointer(parameters);
+    if (m_RecordingCommands)
+        MarkDiscard();
+    SendDestroyGpuProgramParameters(parameters);
 }
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
     m_RealDevice->DestroyGpuProgram(program);
-}
-
-void GfxDeviceClient::RegisterConstantBuffer(int nameIndex, int sizeInBytes)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->RegisterConstantBuffer(nameIndex, sizeInBytes);
-    WriteCommand(kGfxCmd_RegisterConstantBuffer);
-    WriteValue<int32_t>(nameIndex);
-    WriteValue<int32_t>(sizeInBytes);
 }
 
 // Buffers.
@@ -141,9 +121,7 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
         buffer->real = m_RealDevice->CreateIndexBuffer();
         return buffer;
     }
-    WriteCommand(kGfxCmd_CreateIndexBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateIndexBuffer(buffer);
     return buffer;
 }
 
@@ -156,9 +134,7 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
         buffer->real = m_RealDevice->CreateVertexBuffer();
         return buffer;
     }
-    WriteCommand(kGfxCmd_CreateVertexBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateVertexBuffer(buffer);
     return buffer;
 }
 
@@ -266,9 +242,7 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteIndexBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteIndexBuffer(own);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
@@ -285,9 +259,7 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteVertexBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteVertexBuffer(own);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLayout& layout)
@@ -297,10 +269,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsLay
         return ToOpaque(declaration);
     if (m_Threaded)
     {
-        WriteCommand(kGfxCmd_GetVertexDeclaration);
-        WritePointer(declaration);
-        WriteValue(layout);
-        Submit();
+        EmitGetVertexDeclaration(declaration, layout);
     }
     else
     {
@@ -400,15 +369,6 @@ void GfxDeviceClient::FlushBufferJobs()
     SendFlushBufferJobs();
 }
 
-void GfxDeviceClient::AddStaticBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects)
-{
-    if (!m_Threaded)
-        return m_RealDevice->AddStaticBatchStats(triangles, vertices, objects);
-    WriteCommand(kGfxCmd_AddStaticBatchStats);
-    WriteValue(GfxCmdThreeValues{triangles, vertices, objects});
-    Submit();
-}
-
 bool GfxDeviceClient::BeginDynamicBatching(const VertexChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
                                            VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
                                            GfxPrimitiveType topology)
@@ -416,55 +376,9 @@ bool GfxDeviceClient::BeginDynamicBatching(const VertexChannelBindings& bindings
     if (!m_Threaded)
         return m_RealDevice->BeginDynamicBatching(bindings, channelMask, stride, RealOf(declaration), vertexCount,
                                                   indexCount, topology);
-    WriteCommand(kGfxCmd_BeginDynamicBatching);
-    WriteValue(GfxCmdBeginBatching{bindings, channelMask, stride, ToGfxPtr(declaration), vertexCount, indexCount,
-                                   topology, 0});
+    // The worker's batch begins in stream order; the caller goes on at once.
+    EmitBeginDynamicBatching(bindings, channelMask, stride, declaration, vertexCount, indexCount, topology);
     return true;
-}
-
-void GfxDeviceClient::DynamicBatchMesh(const BatchInstance& instance, const BatchVertexSource& vertices,
-                                       uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
-                                       uint32_t indexCount, uint32_t transformFlags)
-{
-    if (!m_Threaded)
-        return m_RealDevice->DynamicBatchMesh(instance, vertices, firstVertex, vertexCount, indices, indexCount,
-                                              transformFlags);
-    WriteCommand(kGfxCmd_DynamicBatchMesh);
-    WriteValue(
-        GfxCmdBatchMesh{instance, vertices, ToGfxPtr(indices), firstVertex, vertexCount, indexCount, transformFlags});
-    Submit();
-}
-
-void GfxDeviceClient::DynamicBatchGeometry(BatchGeometryWriter writer, void* userData, uint32_t vertexCount,
-                                           uint32_t indexCount)
-{
-    if (!m_Threaded)
-        return m_RealDevice->DynamicBatchGeometry(writer, userData, vertexCount, indexCount);
-    WriteCommand(kGfxCmd_DynamicBatchGeometry);
-    WriteValue(
-        GfxCmdBatchGeometry{GfxPtr(reinterpret_cast<uintptr_t>(writer)), ToGfxPtr(userData), vertexCount, indexCount});
-    Submit();
-}
-
-void GfxDeviceClient::DynamicBatchSprite(const BatchInstance& instance, const void* spriteVertices,
-                                         uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                         uint32_t color)
-{
-    if (!m_Threaded)
-        return m_RealDevice->DynamicBatchSprite(instance, spriteVertices, vertexCount, indices, indexCount, color);
-    WriteCommand(kGfxCmd_DynamicBatchSprite);
-    WriteValue(
-        GfxCmdBatchSprite{instance, ToGfxPtr(spriteVertices), ToGfxPtr(indices), vertexCount, indexCount, color, 0});
-    Submit();
-}
-
-void GfxDeviceClient::AddDynamicBatchStats(uint32_t triangles, uint32_t vertices, uint32_t objects)
-{
-    if (!m_Threaded)
-        return m_RealDevice->AddDynamicBatchStats(triangles, vertices, objects);
-    WriteCommand(kGfxCmd_AddDynamicBatchStats);
-    WriteValue(GfxCmdThreeValues{triangles, vertices, objects});
-    Submit();
 }
 
 // Shared data and skinning.
@@ -477,9 +391,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
         buffer->real = m_RealDevice->CreateGPUSkinPoseBuffer();
         return ToOpaque(buffer);
     }
-    WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
-    WritePointer(buffer);
-    Submit();
+    EmitCreateGPUSkinPoseBuffer(buffer);
     return ToOpaque(buffer);
 }
 
@@ -495,9 +407,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
         delete own;
         return;
     }
-    WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
-    WritePointer(own);
-    Submit();
+    EmitDeleteGPUSkinPoseBuffer(own);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
@@ -511,19 +421,6 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     WritePointer(own);
     WriteValue<int32_t>(boneCount);
     WriteBufferData(bones, sizeof(Matrix4x4f) * size_t(boneCount), false);
-    Submit();
-}
-
-void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination,
-                                GPUSkinPoseBuffer* poses, int vertexCount, int bonesPerVertex, uint32_t channelMask,
-                                bool runNow)
-{
-    if (!m_Threaded)
-        return m_RealDevice->SkinOnGPU(RealOf(source), RealOf(skin), RealOf(destination), RealOf(poses), vertexCount,
-                                       bonesPerVertex, channelMask, runNow);
-    WriteCommand(kGfxCmd_SkinOnGPU);
-    WriteValue(GfxCmdSkin{ToGfxPtr(source), ToGfxPtr(skin), ToGfxPtr(destination), ToGfxPtr(poses), vertexCount,
-                          bonesPerVertex, channelMask, runNow ? 1 : 0});
     Submit();
 }
 
@@ -608,9 +505,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, 
             m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, flags);
         return record;
     }
-    WriteCommand(kGfxCmd_CreateRenderColorSurface);
-    WriteValue(GfxCmdColorSurface{ToGfxPtr(record), texture, width, height, samples, depth, dimension, format, flags});
-    Submit();
+    EmitCreateRenderColorSurface(record, texture, width, height, samples, depth, dimension, format, flags);
     return record;
 }
 
@@ -632,9 +527,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
             m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, depthFormat, flags);
         return record;
     }
-    WriteCommand(kGfxCmd_CreateRenderDepthSurface);
-    WriteValue(GfxCmdDepthSurface{ToGfxPtr(record), texture, width, height, samples, dimension, depthFormat, flags, 0});
-    Submit();
+    EmitCreateRenderDepthSurface(record, texture, width, height, samples, dimension, depthFormat, flags);
     return record;
 }
 
@@ -656,27 +549,7 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
         delete record;
         return;
     }
-    WriteCommand(kGfxCmd_DestroyRenderSurface);
-    WritePointer(record);
-    Submit();
-}
-
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ResolveColorSurface(RealOf(source), RealOf(destination));
-    WriteCommand(kGfxCmd_ResolveColorSurface);
-    WriteValue(GfxCmdTwoPtrs{ToGfxPtr(source), ToGfxPtr(destination)});
-    Submit();
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ResolveDepthIntoTexture(RealOf(color), RealOf(depth));
-    WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
-    WriteValue(GfxCmdTwoPtrs{ToGfxPtr(color), ToGfxPtr(depth)});
-    Submit();
+    EmitDestroyRenderSurface(record);
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
@@ -738,10 +611,7 @@ RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
         record->real = m_RealDevice->AllocRenderSurface(colorSurface);
         return record;
     }
-    WriteCommand(kGfxCmd_AllocRenderSurface);
-    WritePointer(record);
-    WriteValue<uint32_t>(colorSurface ? 1 : 0);
-    Submit();
+    EmitAllocRenderSurface(record, colorSurface);
     return record;
 }
 
@@ -779,23 +649,12 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
         delete record;
         return;
     }
-    WriteCommand(kGfxCmd_DeallocRenderSurface);
-    WritePointer(record);
-    Submit();
+    EmitDeallocRenderSurface(record);
 }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height, int format) const
 {
     return m_RealDevice->IsRenderTargetSizeSupported(width, height, format);
-}
-
-void GfxDeviceClient::RenderSurfaceHint(RenderSurfaceBase* surface, int mode, int hint)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->RenderSurfaceHint(RealOf(surface), mode, hint);
-    WriteCommand(kGfxCmd_RenderSurfaceHint);
-    WriteValue(GfxCmdSurfaceHint{ToGfxPtr(surface), mode, hint});
-    Submit();
 }
 
 bool GfxDeviceClient::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba)
@@ -822,15 +681,6 @@ bool GfxDeviceClient::ReadbackIntoTexture(TextureID texture, int x, int y, int w
     return result != 0;
 }
 
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int y, int width, int height)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->GrabIntoRenderTexture(RealOf(color), x, y, width, height);
-    WriteCommand(kGfxCmd_GrabIntoRenderTexture);
-    WriteValue(GfxCmdGrab{ToGfxPtr(color), x, y, width, height});
-    Submit();
-}
-
 void GfxDeviceClient::BeforeDrawCall()
 {
     if (!m_Stats.timingActive)
@@ -853,23 +703,10 @@ void GfxDeviceClient::ResetContextState(int mode)
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
-    WriteCommand(kGfxCmd_SetGlobalDepthBias);
-    WriteValue<float>(bias);
-    WriteValue<float>(slopeBias);
+    SendSetGlobalDepthBias(bias, slopeBias);
 }
 
 // Textures.
-
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->RegisterNativeTexture(texture, native, dimension);
-    WriteCommand(kGfxCmd_RegisterNativeTexture);
-    WriteValue(GfxCmdRegisterNative{texture, dimension, int64_t(native)});
-    Submit();
-}
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width,
                                       int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
@@ -957,47 +794,6 @@ void GfxDeviceClient::DeviceDataCommand(const int32_t values[4], const void* dat
 }
 
 // Immediate mode.
-
-void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateVertex(x, y, z);
-    WriteCommand(kGfxCmd_ImmediateVertex);
-    WriteValue(GfxCmdVector3{x, y, z});
-    Submit();
-}
-
-void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateNormal(x, y, z);
-    WriteCommand(kGfxCmd_ImmediateNormal);
-    WriteValue(GfxCmdVector3{x, y, z});
-}
-
-void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateColor(r, g, b, a);
-    WriteCommand(kGfxCmd_ImmediateColor);
-    WriteValue(GfxCmdVector4{r, g, b, a});
-}
-
-void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateTexCoordAll(x, y, z);
-    WriteCommand(kGfxCmd_ImmediateTexCoordAll);
-    WriteValue(GfxCmdVector3{x, y, z});
-}
-
-void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->ImmediateTexCoord(unit, x, y, z);
-    WriteCommand(kGfxCmd_ImmediateTexCoord);
-    WriteValue(GfxCmdTexCoord{unit, x, y, z});
-}
 
 void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings* bindings)
 {
@@ -1102,14 +898,6 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return result;
 }
 
-void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventCallback callback, int eventID)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->IssuePluginEventAndData(callback, eventID);
-    WriteCommand(kGfxCmd_IssuePluginEventAndData);
-    WriteValue(GfxCmdPluginEventAndData{GfxPtr(reinterpret_cast<uintptr_t>(callback)), eventID, 0});
-}
-
 // Compute.
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
@@ -1132,32 +920,16 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* data, size_
     SubmitAndWait(ring);
 }
 
-void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->CopyComputeBufferCount(source, destination, offset);
-    WriteCommand(kGfxCmd_CopyComputeBufferCount);
-    WriteValue(GfxCmdThreeValues{source, destination, offset});
-}
-
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
     m_RandomWriteTargets = true;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
-    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
-    WriteValue<int32_t>(index);
-    WriteValue<uint32_t>(texture);
+    SendSetRandomWriteTargetTexture(index, texture);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
     m_RandomWriteTargets = true;
-    if (!m_RecordingCommands)
-        return m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
-    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
-    WriteValue<int32_t>(index);
-    WriteValue<uint32_t>(buffer);
+    SendSetRandomWriteTargetBuffer(index, buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
@@ -1260,14 +1032,6 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, uint32_t* handles
     Submit();
 }
 
-void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
-    WriteCommand(kGfxCmd_CreateComputeBuffer);
-    WriteValue(GfxCmdComputeBuffer{id, flags, count, stride});
-}
-
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
     if (id == 0)
@@ -1294,38 +1058,14 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const uint32_t* ha
 
 void GfxDeviceClient::UnimplementedComputeHook(ComputeProgram* program)
 {
-    if (program == nullptr)
-        return;
-    if (!m_RecordingCommands)
-        return m_RealDevice->UnimplementedComputeHook(RealOf(program));
-    WriteCommand(kGfxCmd_UnimplementedComputeHook);
-    WritePointer(program);
+    if (program != nullptr)
+        SendUnimplementedComputeHook(program);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int groupsX, int groupsY, int groupsZ)
 {
-    if (program == nullptr)
-        return;
-    if (!m_RecordingCommands)
-        return m_RealDevice->DispatchComputeProgram(RealOf(program), groupsX, groupsY, groupsZ);
-    WriteCommand(kGfxCmd_DispatchComputeProgram);
-    WriteValue(GfxCmdDispatch{ToGfxPtr(program), groupsX, groupsY, groupsZ, 0});
-}
-
-void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
-    WriteCommand(kGfxCmd_DrawNullGeometry);
-    WriteValue(GfxCmdNullGeometry{topology, vertexCount, uint32_t(instanceCount)});
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset)
-{
-    if (!m_RecordingCommands)
-        return m_RealDevice->DrawNullGeometryIndirect(topology, buffer, offset);
-    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
-    WriteValue(GfxCmdNullGeometry{topology, int32_t(buffer), offset});
+    if (program != nullptr)
+        SendDispatchComputeProgram(program, groupsX, groupsY, groupsZ);
 }
 
 // Answers what the real device answers; waiting for that would stall the main
@@ -1335,9 +1075,7 @@ bool GfxDeviceClient::QueryOptionalFeature(int feature)
 {
     if (!m_RecordingCommands)
         return m_RealDevice->QueryOptionalFeature(feature);
-    WriteCommand(kGfxCmd_QueryOptionalFeature);
-    WriteValue<int32_t>(feature);
-    Submit();
+    EmitQueryOptionalFeature(feature);
     AcquireThreadOwnership();
     const bool answer = m_RealDevice->QueryOptionalFeature(feature);
     ReleaseThreadOwnership();

@@ -12,6 +12,7 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/gfx/threaded/GfxCommandFields.h"
 #include "Runtime/gfx/threaded/GfxCommandPayloads.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/threaded/ThreadedDisplayList.h"
@@ -230,8 +231,8 @@ const void* GfxDeviceWorker::ReadBulkData(ProducerConsumerStream& reader, size_t
 }
 
 // The command handlers, one per row of GfxCommands.def: generated for the
-// CALL, VALUE and POINTER rows, written below for the others (RECORD rows get
-// their payload record already read).
+// CALL, VALUE, POINTER, ARGS and PIECES rows, written below for the others
+// (RECORD rows get their payload record already read).
 enum GfxCmdResult : uint8_t
 {
     kGfxCmdDone,
@@ -263,33 +264,44 @@ struct GfxWorkerCommands
         real.Name(GetPtr<Pointee>(s));                                                                                 \
         return GFX_WORKER_RESULT(Release);                                                                             \
     }
-#define GFX_CMD_RECORD_AS(Name, Id, Payload)                                                                           \
+#define GFX_CMD_ARGS(Name, Id, Client, Gate, Submit, Release, Payload, Members, ...)                                   \
+    static GfxCmdResult Name(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)                             \
+    {                                                                                                                  \
+        const Payload c = Get<Payload>(s);                                                                             \
+        GFX_ARGS_GUARD(c., __VA_ARGS__)                                                                                \
+        GFX_ARGS_RESULT(c., __VA_ARGS__) real.Name(GFX_ARGS_READ(c., __VA_ARGS__));                                    \
+        GFX_ARGS_AFTER(c., __VA_ARGS__)                                                                                \
+        return GFX_WORKER_RESULT(Release);                                                                             \
+    }
+// The pieces are read in stream order before the call.
+#define GFX_CMD_PIECES(Name, Id, Client, Gate, Submit, Release, ...)                                                   \
+    static GfxCmdResult Name(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)                             \
+    {                                                                                                                  \
+        GFX_PIECES_GET(__VA_ARGS__)                                                                                    \
+        GFX_ARGS_GUARD(, __VA_ARGS__)                                                                                  \
+        GFX_ARGS_RESULT(, __VA_ARGS__) real.Name(GFX_ARGS_READ(, __VA_ARGS__));                                        \
+        GFX_ARGS_AFTER(, __VA_ARGS__)                                                                                  \
+        return GFX_WORKER_RESULT(Release);                                                                             \
+    }
+#define GFX_CMD_RECORD_AS(Name, Id, Reason, Payload)                                                                   \
     static GfxCmdResult Name(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s, const Payload& c);        \
     static GfxCmdResult Name(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s)                           \
     {                                                                                                                  \
         const Payload c = Get<Payload>(s);                                                                             \
         return Name(w, real, s, c);                                                                                    \
     }
-#define GFX_CMD_RECORD(Name, Id, Payload, Fields) GFX_CMD_RECORD_AS(Name, Id, Payload)
-#define GFX_CMD_CUSTOM(Name, Id)                                                                                       \
+#define GFX_CMD_RECORD(Name, Id, Reason, Payload, Members) GFX_CMD_RECORD_AS(Name, Id, Reason, Payload)
+#define GFX_CMD_CUSTOM(Name, Id, Reason)                                                                               \
     static GfxCmdResult Name(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s);
 #include "Runtime/gfx/threaded/GfxCommands.def"
 
     // Bodies shared by commands that differ in one call.
     static GfxCmdResult ScheduleBufferJobs(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                            const GfxCmdBufferJobs& c, uint32_t id);
-    static GfxCmdResult AddBatchStats(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                      const GfxCmdThreeValues& c, uint32_t id);
-    static GfxCmdResult ResolveSurfaces(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                        const GfxCmdTwoPtrs& c, uint32_t id);
-    static GfxCmdResult ImmediateVector3(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                         const GfxCmdVector3& c, uint32_t id);
     static GfxCmdResult UpdateBuffer(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                      const GfxCmdBufferUpdate& c, uint32_t id);
     static GfxCmdResult WriteBuffer(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                     const GfxCmdBufferWrite& c, uint32_t id);
-    static GfxCmdResult SetRandomWriteTarget(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                             uint32_t id);
     static GfxCmdResult ComputeConstantBuffers(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                                uint32_t id);
     static GfxCmdResult SetObjectName(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
@@ -297,12 +309,6 @@ struct GfxWorkerCommands
 };
 
 #undef GFX_WORKER_RESULT
-
-GfxCmdResult GfxWorkerCommands::Clear(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&, const GfxCmdClear& c)
-{
-    real.Clear(c.flags, c.color, c.depth, c.stencil);
-    return kGfxCmdRelease;
-}
 
 GfxCmdResult GfxWorkerCommands::CreateBlendState(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
 {
@@ -332,41 +338,6 @@ GfxCmdResult GfxWorkerCommands::CreateRasterState(GfxDeviceWorker&, GfxDevice& r
     return kGfxCmdRelease;
 }
 
-GfxCmdResult GfxWorkerCommands::SetBlendState(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    const ClientBlendState* state = GetPtr<const ClientBlendState>(s);
-    real.SetBlendState(state != nullptr ? state->real : nullptr);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetDepthState(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    const ClientDepthState* state = GetPtr<const ClientDepthState>(s);
-    real.SetDepthState(state != nullptr ? state->real : nullptr);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetStencilState(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                const GfxCmdStencilState& c)
-{
-    const ClientStencilState* state = FromGfxPtr<const ClientStencilState>(c.state);
-    real.SetStencilState(state != nullptr ? state->real : nullptr, c.stencilRef);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetRasterState(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    const ClientRasterState* state = GetPtr<const ClientRasterState>(s);
-    real.SetRasterState(state != nullptr ? state->real : nullptr);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetInvertWinding(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    real.SetInvertWinding((Get<uint32_t>(s) & 0xFFu) != 0);
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::SetTextures(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
 {
     const int32_t stage = Get<int32_t>(s);
@@ -376,13 +347,6 @@ GfxCmdResult GfxWorkerCommands::SetTextures(GfxDeviceWorker&, GfxDevice& real, P
     const GfxTextureBinding* bindings = count > 0 ? GetInPlace<GfxTextureBinding>(s, size_t(count)) : nullptr;
     real.SetTextures(ShaderType(stage), count, bindings);
     return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetTextureParams(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                 const GfxCmdTextureParams& c)
-{
-    real.SetTextureParams(c.texture, c.settings);
-    return kGfxCmdRelease;
 }
 
 GfxCmdResult GfxWorkerCommands::SetMaterialProperties(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
@@ -436,14 +400,6 @@ GfxCmdResult GfxWorkerCommands::SetShadersThreadable(GfxDeviceWorker&, GfxDevice
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::RegisterConstantBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    const int32_t name = Get<int32_t>(s);
-    const int32_t size = Get<int32_t>(s);
-    real.RegisterConstantBuffer(name, size);
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::ScheduleBufferJobs(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s,
                                                    const GfxCmdBufferJobs& c, uint32_t id)
 {
@@ -481,75 +437,6 @@ GfxCmdResult GfxWorkerCommands::ScheduleDrawBufferJobs(GfxDeviceWorker& w, GfxDe
     return ScheduleBufferJobs(w, real, s, c, kGfxCmd_ScheduleDrawBufferJobs);
 }
 
-GfxCmdResult GfxWorkerCommands::BeginDynamicBatching(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                     const GfxCmdBeginBatching& c)
-{
-    real.BeginDynamicBatching(c.bindings, c.channelMask, c.stride, RealOf(FromGfxPtr<VertexDeclaration>(c.declaration)),
-                              c.vertexCount, c.indexCount, GfxPrimitiveType(c.topology));
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::AddBatchStats(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                              const GfxCmdThreeValues& c, uint32_t id)
-{
-    if (id == kGfxCmd_AddStaticBatchStats)
-        real.AddStaticBatchStats(c.a, c.b, c.c);
-    else
-        real.AddDynamicBatchStats(c.a, c.b, c.c);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::AddStaticBatchStats(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                    const GfxCmdThreeValues& c)
-{
-    return AddBatchStats(w, real, s, c, kGfxCmd_AddStaticBatchStats);
-}
-
-GfxCmdResult GfxWorkerCommands::AddDynamicBatchStats(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                     const GfxCmdThreeValues& c)
-{
-    return AddBatchStats(w, real, s, c, kGfxCmd_AddDynamicBatchStats);
-}
-
-GfxCmdResult GfxWorkerCommands::DynamicBatchMesh(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                 const GfxCmdBatchMesh& c)
-{
-    real.DynamicBatchMesh(c.instance, c.vertices, c.firstVertex, c.vertexCount, FromGfxPtr<const uint16_t>(c.indices),
-                          c.indexCount, c.transformFlags);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DynamicBatchGeometry(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                     const GfxCmdBatchGeometry& c)
-{
-    real.DynamicBatchGeometry(reinterpret_cast<GfxDevice::BatchGeometryWriter>(c.writer), FromGfxPtr<void>(c.userData),
-                              c.vertexCount, c.indexCount);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DynamicBatchSprite(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                   const GfxCmdBatchSprite& c)
-{
-    real.DynamicBatchSprite(c.instance, FromGfxPtr<const void>(c.vertices), c.vertexCount,
-                            FromGfxPtr<const uint16_t>(c.indices), c.indexCount, c.color);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateGPUSkinPoseBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedGPUSkinPoseBuffer>(s)->real = real.CreateGPUSkinPoseBuffer();
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteGPUSkinPoseBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedGPUSkinPoseBuffer* buffer = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteGPUSkinPoseBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::UpdateSkinPoseBuffer(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s)
 {
     ThreadedGPUSkinPoseBuffer* buffer = GetPtr<ThreadedGPUSkinPoseBuffer>(s);
@@ -559,40 +446,6 @@ GfxCmdResult GfxWorkerCommands::UpdateSkinPoseBuffer(GfxDeviceWorker& w, GfxDevi
     const void* bones = w.ReadBulkData(s, size_t(count) * sizeof(Matrix4x4f), false);
     real.UpdateSkinPoseBuffer(buffer->real, static_cast<const Matrix4x4f*>(bones), count);
     return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SkinOnGPU(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                          const GfxCmdSkin& c)
-{
-    real.SkinOnGPU(RealOf(FromGfxPtr<VertexBuffer>(c.source)), RealOf(FromGfxPtr<VertexBuffer>(c.skin)),
-                   RealOf(FromGfxPtr<VertexBuffer>(c.destination)), RealOf(FromGfxPtr<GPUSkinPoseBuffer>(c.poses)),
-                   c.vertexCount, c.bonesPerVertex, c.flags, c.runNow != 0);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateRenderColorSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                         const GfxCmdColorSurface& c)
-{
-    FromGfxPtr<ClientRenderSurface>(c.record)->real =
-        real.CreateRenderColorSurface(c.texture, c.width, c.height, c.samples, c.depth, c.dimension, c.format, c.flags);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateRenderDepthSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                         const GfxCmdDepthSurface& c)
-{
-    FromGfxPtr<ClientRenderSurface>(c.record)->real =
-        real.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples, c.dimension, c.format, c.flags);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DestroyRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    if (record->real != nullptr)
-        real.DestroyRenderSurface(record->real);
-    delete record;
-    return kGfxCmdRelease;
 }
 
 GfxCmdResult GfxWorkerCommands::DiscardContents(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
@@ -609,44 +462,6 @@ GfxCmdResult GfxWorkerCommands::SetRenderTargets(GfxDeviceWorker&, GfxDevice& re
     ReplaceSetupSurfaces(setup, real);
     real.SetRenderTargets(setup);
     return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::ResolveSurfaces(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                const GfxCmdTwoPtrs& c, uint32_t id)
-{
-    RenderSurfaceBase* a = RealOf(FromGfxPtr<RenderSurfaceBase>(c.a));
-    RenderSurfaceBase* b = RealOf(FromGfxPtr<RenderSurfaceBase>(c.b));
-    if (id == kGfxCmd_ResolveColorSurface)
-        real.ResolveColorSurface(a, b);
-    else
-        real.ResolveDepthIntoTexture(a, b);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::ResolveColorSurface(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                    const GfxCmdTwoPtrs& c)
-{
-    return ResolveSurfaces(w, real, s, c, kGfxCmd_ResolveColorSurface);
-}
-
-GfxCmdResult GfxWorkerCommands::ResolveDepthIntoTexture(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                        const GfxCmdTwoPtrs& c)
-{
-    return ResolveSurfaces(w, real, s, c, kGfxCmd_ResolveDepthIntoTexture);
-}
-
-GfxCmdResult GfxWorkerCommands::RenderSurfaceHint(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                  const GfxCmdSurfaceHint& c)
-{
-    real.RenderSurfaceHint(RealOf(FromGfxPtr<RenderSurfaceBase>(c.surface)), c.mode, c.hint);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::RegisterNativeTexture(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                      const GfxCmdRegisterNative& c)
-{
-    real.RegisterNativeTexture(c.texture, NativeTexturePtr(c.native), c.dimension);
-    return kGfxCmdDone;
 }
 
 GfxCmdResult GfxWorkerCommands::UploadTexture2D(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
@@ -744,50 +559,6 @@ GfxCmdResult GfxWorkerCommands::InsertCPUFence(GfxDeviceWorker& w, GfxDevice&, P
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::ImmediateVector3(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                 const GfxCmdVector3& c, uint32_t id)
-{
-    if (id == kGfxCmd_ImmediateVertex)
-        real.ImmediateVertex(c.x, c.y, c.z);
-    else if (id == kGfxCmd_ImmediateNormal)
-        real.ImmediateNormal(c.x, c.y, c.z);
-    else
-        real.ImmediateTexCoordAll(c.x, c.y, c.z);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::ImmediateVertex(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                const GfxCmdVector3& c)
-{
-    return ImmediateVector3(w, real, s, c, kGfxCmd_ImmediateVertex);
-}
-
-GfxCmdResult GfxWorkerCommands::ImmediateNormal(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                const GfxCmdVector3& c)
-{
-    return ImmediateVector3(w, real, s, c, kGfxCmd_ImmediateNormal);
-}
-
-GfxCmdResult GfxWorkerCommands::ImmediateTexCoordAll(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
-                                                     const GfxCmdVector3& c)
-{
-    return ImmediateVector3(w, real, s, c, kGfxCmd_ImmediateTexCoordAll);
-}
-
-GfxCmdResult GfxWorkerCommands::ImmediateColor(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                               const GfxCmdVector4& c)
-{
-    real.ImmediateColor(c.x, c.y, c.z, c.w);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::ImmediateTexCoord(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                  const GfxCmdTexCoord& c)
-{
-    real.ImmediateTexCoord(c.unit, c.x, c.y, c.z);
-    return kGfxCmdRelease;
-}
-
 GfxCmdResult GfxWorkerCommands::ImmediateBegin(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s,
                                                const GfxCmdImmediateBegin& c)
 {
@@ -816,13 +587,6 @@ GfxCmdResult GfxWorkerCommands::ReadbackIntoTexture(GfxDeviceWorker& w, GfxDevic
     s.ReleaseReadData();
     w.m_Reply.Signal();
     return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::GrabIntoRenderTexture(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                      const GfxCmdGrab& c)
-{
-    real.GrabIntoRenderTexture(RealOf(FromGfxPtr<RenderSurfaceBase>(c.surface)), c.x, c.y, c.width, c.height);
-    return kGfxCmdRelease;
 }
 
 GfxCmdResult GfxWorkerCommands::ResetContextState(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s)
@@ -855,31 +619,11 @@ GfxCmdResult GfxWorkerCommands::SynchronizeStats(GfxDeviceWorker& w, GfxDevice& 
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::SetGlobalDepthBias(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    const float bias = Get<float>(s);
-    const float slope = Get<float>(s);
-    real.SetGlobalDepthBias(bias, slope);
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::Quit(GfxDeviceWorker& w, GfxDevice&, ProducerConsumerStream& s)
 {
     w.m_Quit = true;
     s.ReleaseReadData();
     w.m_Reply.Signal();
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateIndexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedIndexBuffer>(s)->real = real.CreateIndexBuffer();
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::CreateVertexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    GetPtr<ThreadedVertexBuffer>(s)->real = real.CreateVertexBuffer();
     return kGfxCmdDone;
 }
 
@@ -946,32 +690,6 @@ GfxCmdResult GfxWorkerCommands::WriteVertexBuffer(GfxDeviceWorker& w, GfxDevice&
                                                   const GfxCmdBufferWrite& c)
 {
     return WriteBuffer(w, real, s, c, kGfxCmd_WriteVertexBuffer);
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteIndexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedIndexBuffer* buffer = GetPtr<ThreadedIndexBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteIndexBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DeleteVertexBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedVertexBuffer* buffer = GetPtr<ThreadedVertexBuffer>(s);
-    if (buffer->real != nullptr)
-        real.DeleteVertexBuffer(buffer->real);
-    delete buffer;
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::GetVertexDeclaration(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ThreadedVertexDeclaration* declaration = GetPtr<ThreadedVertexDeclaration>(s);
-    const VertexChannelsLayout layout = Get<VertexChannelsLayout>(s);
-    declaration->real = real.GetVertexDeclaration(layout);
-    return kGfxCmdDone;
 }
 
 GfxCmdResult GfxWorkerCommands::DrawBuffers(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s,
@@ -1050,14 +768,6 @@ GfxCmdResult GfxWorkerCommands::EndDisplayList(GfxDeviceWorker& w, GfxDevice&, P
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::AllocRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    const uint32_t color = Get<uint32_t>(s);
-    record->real = real.AllocRenderSurface((color & 0xFFu) != 0);
-    return kGfxCmdRelease;
-}
-
 GfxCmdResult GfxWorkerCommands::CopyRenderSurfaceDesc(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
                                                       const GfxCmdTwoPtrs& c)
 {
@@ -1065,15 +775,6 @@ GfxCmdResult GfxWorkerCommands::CopyRenderSurfaceDesc(GfxDeviceWorker&, GfxDevic
     const RenderSurfaceBase* from = RealOf(FromGfxPtr<RenderSurfaceBase>(c.b));
     if (to != nullptr && from != nullptr)
         real.CopyRenderSurfaceDesc(to, from);
-    return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::DeallocRenderSurface(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    ClientRenderSurface* record = GetPtr<ClientRenderSurface>(s);
-    if (record->real != nullptr)
-        real.DeallocRenderSurface(record->real);
-    delete record;
     return kGfxCmdRelease;
 }
 
@@ -1094,13 +795,6 @@ GfxCmdResult GfxWorkerCommands::ReleaseThreadOwnership(GfxDeviceWorker& w, GfxDe
     return kGfxCmdDone;
 }
 
-GfxCmdResult GfxWorkerCommands::IssuePluginEventAndData(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                        const GfxCmdPluginEventAndData& c)
-{
-    real.IssuePluginEventAndData(reinterpret_cast<GfxPluginEventCallback>(c.callback), c.eventID);
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::SetComputeBufferData(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
                                                      const GfxCmdComputeData& c)
 {
@@ -1117,37 +811,6 @@ GfxCmdResult GfxWorkerCommands::GetComputeBufferData(GfxDeviceWorker& w, GfxDevi
     s.ReleaseReadData();
     w.m_Reply.Signal();
     return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::CopyComputeBufferCount(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                       const GfxCmdThreeValues& c)
-{
-    real.CopyComputeBufferCount(c.a, c.b, c.c);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetRandomWriteTarget(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s,
-                                                     uint32_t id)
-{
-    const int32_t index = Get<int32_t>(s);
-    const uint32_t value = Get<uint32_t>(s);
-    if (id == kGfxCmd_SetRandomWriteTargetTexture)
-        real.SetRandomWriteTargetTexture(index, value);
-    else
-        real.SetRandomWriteTargetBuffer(index, value);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::SetRandomWriteTargetTexture(GfxDeviceWorker& w, GfxDevice& real,
-                                                            ProducerConsumerStream& s)
-{
-    return SetRandomWriteTarget(w, real, s, kGfxCmd_SetRandomWriteTargetTexture);
-}
-
-GfxCmdResult GfxWorkerCommands::SetRandomWriteTargetBuffer(GfxDeviceWorker& w, GfxDevice& real,
-                                                           ProducerConsumerStream& s)
-{
-    return SetRandomWriteTarget(w, real, s, kGfxCmd_SetRandomWriteTargetBuffer);
 }
 
 GfxCmdResult GfxWorkerCommands::CreateComputeProgram(GfxDeviceWorker& w, GfxDevice& real, ProducerConsumerStream& s,
@@ -1220,13 +883,6 @@ GfxCmdResult GfxWorkerCommands::DestroyComputeConstantBuffers(GfxDeviceWorker& w
     return ComputeConstantBuffers(w, real, s, kGfxCmd_DestroyComputeConstantBuffers);
 }
 
-GfxCmdResult GfxWorkerCommands::CreateComputeBuffer(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                    const GfxCmdComputeBuffer& c)
-{
-    real.CreateComputeBuffer(c.id, size_t(c.count), size_t(c.stride), c.flags);
-    return kGfxCmdDone;
-}
-
 GfxCmdResult GfxWorkerCommands::UpdateComputeConstantBuffers(GfxDeviceWorker&, GfxDevice& real,
                                                              ProducerConsumerStream& s, const GfxCmdComputeUpdate& c)
 {
@@ -1240,33 +896,6 @@ GfxCmdResult GfxWorkerCommands::UpdateComputeConstantBuffers(GfxDeviceWorker&, G
     }
     real.UpdateComputeConstantBuffers(c.count, handles, FromGfxPtr<const void>(c.bindings));
     return kGfxCmdRelease;
-}
-
-GfxCmdResult GfxWorkerCommands::UnimplementedComputeHook(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)
-{
-    real.UnimplementedComputeHook(RealOf(GetPtr<ComputeProgram>(s)));
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DispatchComputeProgram(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                       const GfxCmdDispatch& c)
-{
-    real.DispatchComputeProgram(RealOf(FromGfxPtr<ComputeProgram>(c.cell)), c.x, c.y, c.z);
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DrawNullGeometry(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                 const GfxCmdNullGeometry& c)
-{
-    real.DrawNullGeometry(GfxPrimitiveType(c.topology), c.a, int(c.b));
-    return kGfxCmdDone;
-}
-
-GfxCmdResult GfxWorkerCommands::DrawNullGeometryIndirect(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream&,
-                                                         const GfxCmdNullGeometry& c)
-{
-    real.DrawNullGeometryIndirect(GfxPrimitiveType(c.topology), ComputeBufferID(c.a), c.b);
-    return kGfxCmdDone;
 }
 
 GfxCmdResult GfxWorkerCommands::SetTextureName(GfxDeviceWorker&, GfxDevice& real, ProducerConsumerStream& s)

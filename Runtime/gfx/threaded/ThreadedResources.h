@@ -149,6 +149,22 @@ inline RenderSurfaceBase* RealOf(RenderSurfaceBase* surface)
 {
     return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->real : nullptr;
 }
+inline const DeviceBlendState* RealOf(const DeviceBlendState* state)
+{
+    return state != nullptr ? static_cast<const ClientBlendState*>(state)->real : nullptr;
+}
+inline const DeviceDepthState* RealOf(const DeviceDepthState* state)
+{
+    return state != nullptr ? static_cast<const ClientDepthState*>(state)->real : nullptr;
+}
+inline const DeviceStencilState* RealOf(const DeviceStencilState* state)
+{
+    return state != nullptr ? static_cast<const ClientStencilState*>(state)->real : nullptr;
+}
+inline const DeviceRasterState* RealOf(const DeviceRasterState* state)
+{
+    return state != nullptr ? static_cast<const ClientRasterState*>(state)->real : nullptr;
+}
 
 // Client-side declarations, one per distinct channel layout; the real ones
 // stay with the real device's own cache.

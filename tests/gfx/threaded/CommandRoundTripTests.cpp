@@ -603,6 +603,104 @@ TEST_F(CommandRoundTripTest, EveryHandledIdReachesTheDeviceWithTheDirectCallsArg
     }
 }
 
+// The stream layout of commands as a display list records them: each case
+// starts a list of its own, so its words sit at the offsets the layout rule
+// gives (the id, then pieces; records holding 64-bit words start at a
+// multiple of 8; the gap before one is left unwritten). Round trips cannot
+// see a change here: writer and reader would agree on it.
+TEST_F(CommandRoundTripTest, RecordedCommandsKeepTheirWordLayout)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<uint32_t>(GfxDeviceClient&)> record;
+    };
+    // A word of an alignment gap: any value.
+    constexpr uint32_t kGap = 0xA5A5A5A5u;
+    auto low = [](uint64_t value) { return uint32_t(value); };
+    auto high = [](uint64_t value) { return uint32_t(value >> 32); };
+    auto bits = [](float value)
+    {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        return word;
+    };
+    const Case cases[] = {
+        {"Clear, a record of 4-byte members with an array",
+         [&](GfxDeviceClient& c)
+         {
+             const float color[4] = {1, 0.5f, 0.25f, 2};
+             c.Clear(7, color, 0.75f, 3);
+             return std::vector<uint32_t>{kGfxCmd_Clear, 7, bits(1), bits(0.5f), bits(0.25f), bits(2), bits(0.75f), 3};
+         }},
+        {"SetStencilState, a handle, the value and a zero pad",
+         [&](GfxDeviceClient& c)
+         {
+             const DeviceStencilState* state = c.CreateStencilState(GfxStencilState{});
+             c.SetStencilState(state, 5);
+             const uint64_t word = uint64_t(reinterpret_cast<uintptr_t>(state));
+             return std::vector<uint32_t>{kGfxCmd_SetStencilState, kGap, low(word), high(word), 5, 0};
+         }},
+        {"RegisterNativeTexture, members in layout order, not the call's",
+         [&](GfxDeviceClient& c)
+         {
+             c.RegisterNativeTexture(7, NativeTexturePtr(0x1122334455), 3);
+             return std::vector<uint32_t>{kGfxCmd_RegisterNativeTexture, kGap, 7, 3, 0x22334455u, 0x11u};
+         }},
+        {"CreateComputeBuffer, 64-bit members from size_t parameters",
+         [&](GfxDeviceClient& c)
+         {
+             c.CreateComputeBuffer(5, 10, 16, 3);
+             return std::vector<uint32_t>{kGfxCmd_CreateComputeBuffer, kGap, 5, 3, 10, 0, 16, 0};
+         }},
+        {"SetInvertWinding, a flag word",
+         [&](GfxDeviceClient& c)
+         {
+             c.SetInvertWinding(true);
+             return std::vector<uint32_t>{kGfxCmd_SetInvertWinding, 1};
+         }},
+        {"SetRandomWriteTargetTexture, two pieces",
+         [&](GfxDeviceClient& c)
+         {
+             c.SetRandomWriteTargetTexture(2, 9);
+             return std::vector<uint32_t>{kGfxCmd_SetRandomWriteTargetTexture, 2, 9};
+         }},
+        {"DrawNullGeometry, an enum and a count carried unsigned",
+         [&](GfxDeviceClient& c)
+         {
+             c.DrawNullGeometry(kPrimitiveLines, 6, 2);
+             return std::vector<uint32_t>{kGfxCmd_DrawNullGeometry, uint32_t(kPrimitiveLines), 6, 2};
+         }},
+        {"IssuePluginEventAndData, a function pointer as a 64-bit word",
+         [&](GfxDeviceClient& c)
+         {
+             c.IssuePluginEventAndData(&CountPluginEvent, 4);
+             const uint64_t word = uint64_t(reinterpret_cast<uintptr_t>(&CountPluginEvent));
+             return std::vector<uint32_t>{kGfxCmd_IssuePluginEventAndData, kGap, low(word), high(word), 4, 0};
+         }},
+    };
+    for (const Case& layout : cases)
+    {
+        SCOPED_TRACE(layout.name);
+        GfxDeviceClient& c = Make(false);
+        // States are made before the list so that it holds only the command.
+        c.CreateStencilState(GfxStencilState{});
+        ASSERT_TRUE(c.BeginDisplayListRecording());
+        std::vector<uint32_t> expected = layout.record(c);
+        expected.push_back(kGfxCmd_EndDisplayList);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(c.EndDisplayListRecording(list, nullptr));
+        ASSERT_EQ(list->GetSize(), expected.size() * 4);
+        std::vector<uint32_t> words(expected.size());
+        std::memcpy(words.data(), list->GetBytes(), list->GetSize());
+        for (size_t i = 0; i < words.size(); ++i)
+            if (expected[i] == kGap)
+                words[i] = kGap;
+        EXPECT_EQ(words, expected);
+        list->Release();
+    }
+}
+
 TEST_F(CommandRoundTripTest, UnhandledIdsAreReportedAndTheCorruptRestIsDropped)
 {
     for (uint32_t id : {10002u, 10093u, 10115u, 10125u, 10152u, 10164u, 0u})
