@@ -114,9 +114,6 @@ AMBREL_CLASSES(GameEditorInspector)
         .Field("image", &PaletteEntryView::image)
         .Field("prefab", &PaletteEntryView::prefab)
         .Method<&PaletteEntryView::Set>("Set")
-        .Method<&PaletteEntryView::OnBeginDrag>("OnBeginDrag")
-        .Method<&PaletteEntryView::OnEndDrag>("OnEndDrag")
-        .Method<&PaletteEntryView::OnPointerUp>("OnPointerUp")
         // The UI event system's handler kinds call these names.
         .Method<&PaletteEntryView::OnBeginDrag>("HandleBeginDrag", kHandler)
         .Method<&PaletteEntryView::OnEndDrag>("HandleEndDrag", kHandler)
@@ -134,9 +131,6 @@ AMBREL_CLASSES(GameEditorInspector)
         .Implements(ui, "IEndDragTarget")
         .Field("view", &PaletteItem::view)
         .Method<&PaletteItem::OnClick>("OnClick")
-        .Method<&PaletteItem::OnBeginDrag>("OnBeginDrag")
-        .Method<&PaletteItem::OnDrag>("OnDrag")
-        .Method<&PaletteItem::OnEndDrag>("OnEndDrag")
         .Method<&PaletteItem::OnBeginDrag>("HandleBeginDrag", kHandler)
         .Method<&PaletteItem::OnDrag>("HandleDrag", kHandler)
         .Method<&PaletteItem::OnEndDrag>("HandleEndDrag", kHandler);
@@ -150,7 +144,6 @@ AMBREL_CLASSES(GameEditorInspector)
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IPointerClickTarget")
         .StaticField("armed", &BackgroundClick::armed, kFieldPublic | kFieldStatic)
-        .Method<&BackgroundClick::OnPointerClick>("OnPointerClick")
         .Method<&BackgroundClick::OnPointerClick>("HandlePointerClick", kHandler);
     const TypeRef dictionary{"System.Collections.Generic", "Dictionary`2"};
     const std::initializer_list<TypeRef> stringToObject{TypeRef{"System", "String"}, TypeRef{"System", "Object"}};
@@ -173,7 +166,6 @@ AMBREL_CLASSES(GameEditorInspector)
     DefineClass<DropForwarder>(kGameAssembly, kGameNamespace, "DropForwarder")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IDropTarget")
-        .Method<&DropForwarder::OnDrop>("OnDrop")
         .Method<&DropForwarder::OnDrop>("HandleDrop", kHandler)
         .Method<&DropForwarder::ResetSpawner>("ResetSpawner");
 }

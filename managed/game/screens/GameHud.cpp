@@ -203,7 +203,6 @@ AMBREL_CLASSES(GameHud)
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IDragTarget")
         .Field("hud", &SwipeOpener::hud)
-        .Method<&SwipeOpener::OnDrag>("OnDrag")
         .Method<&SwipeOpener::OnDrag>("HandleDrag", kHandler);
     DefineClass<DragToSpawn>(kGameAssembly, kGameNamespace, "DragToSpawn")
         .Parent("VeltoEngine", "MonoBehaviour")
@@ -211,13 +210,10 @@ AMBREL_CLASSES(GameHud)
         .Implements(ui, "IEndDragTarget")
         .Field("home", &DragToSpawn::home)
         .Field("hud", &DragToSpawn::hud)
-        .Method<&DragToSpawn::OnDrag>("OnDrag")
-        .Method<&DragToSpawn::OnEndDrag>("OnEndDrag")
         .Method<&DragToSpawn::OnDrag>("HandleDrag", kHandler)
         .Method<&DragToSpawn::OnEndDrag>("HandleEndDrag", kHandler);
     DefineClass<ClickSound>(kGameAssembly, kGameNamespace, "ClickSound")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IPointerClickTarget")
-        .Method<&ClickSound::OnPointerClick>("OnPointerClick")
         .Method<&ClickSound::OnPointerClick>("HandlePointerClick", kHandler);
 }

@@ -41,7 +41,6 @@ AMBREL_CLASSES(GameTapSpawner)
         .Implements("VeltoEngine.UI", "IPointerDownTarget")
         .Field("level", &TapSpawner::level, kState)
         .Field("spawned", &TapSpawner::spawned, kState)
-        .Method<&TapSpawner::OnPointerDown>("OnPointerDown")
         // The UI event system's handler kind calls this name.
         .Method<&TapSpawner::OnPointerDown>("HandlePointerDown", kHandler);
 }
