@@ -10,44 +10,6 @@ inline int32_t ToICallBool(bool value)
     return value ? 1 : 0;
 }
 
-// Texture's own registration of a virtual member, found once by name and
-// parameter count.
-const ambrel::Method* TextureMethod(const char* name, size_t parameterCount)
-{
-    for (const ambrel::Method* m : ManagedClassOf<Texture>()->methods)
-        if (m->name == name && m->params.size() == parameterCount)
-            return m;
-    return nullptr;
-}
-
-// The override of a virtual Texture member on the object's class, or null
-// when the class keeps Texture's own.
-const ambrel::Method* OverrideOf(const ambrel::Object* self, const ambrel::Method* base)
-{
-    if (base == nullptr || self->klass == ManagedClassOf<Texture>())
-        return nullptr;
-    const ambrel::Method* found = ambrel::GetVirtualMethod(self->klass, base);
-    return found != nullptr && found != base ? found : nullptr;
-}
-
-int32_t InvokeSizeGetter(const ambrel::Method* method, Texture* self)
-{
-    ambrel::Object* exception = nullptr;
-    ambrel::Object* boxed = ambrel::Invoke(method, self, nullptr, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-    return boxed != nullptr ? *static_cast<int32_t*>(ambrel::Unbox(boxed)) : 0;
-}
-
-void InvokeSizeSetter(const ambrel::Method* method, Texture* self, int32_t value)
-{
-    ambrel::Object* exception = nullptr;
-    void* args[] = {&value};
-    ambrel::Invoke(method, self, args, &exception);
-    if (exception != nullptr)
-        ambrel::Raise(exception);
-}
-
 [[noreturn]] void RaiseResize()
 {
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "Exception", Texture::kResizeMessage));
@@ -63,38 +25,6 @@ int32_t Texture::Internal_GetWidth(Texture* texture)
 int32_t Texture::Internal_GetHeight(Texture* texture)
 {
     return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetHeight(VeltoEngine.Texture)", int32_t(*)(Texture*))(texture);
-}
-
-int32_t Texture::get_width()
-{
-    static const ambrel::Method* const base = TextureMethod("get_width", 0);
-    if (const ambrel::Method* derived = OverrideOf(this, base))
-        return InvokeSizeGetter(derived, this);
-    return BaseGetWidth();
-}
-
-int32_t Texture::get_height()
-{
-    static const ambrel::Method* const base = TextureMethod("get_height", 0);
-    if (const ambrel::Method* derived = OverrideOf(this, base))
-        return InvokeSizeGetter(derived, this);
-    return BaseGetHeight();
-}
-
-void Texture::set_width(int32_t value)
-{
-    static const ambrel::Method* const base = TextureMethod("set_width", 1);
-    if (const ambrel::Method* derived = OverrideOf(this, base))
-        return InvokeSizeSetter(derived, this, value);
-    BaseSetWidth(value);
-}
-
-void Texture::set_height(int32_t value)
-{
-    static const ambrel::Method* const base = TextureMethod("set_height", 1);
-    if (const ambrel::Method* derived = OverrideOf(this, base))
-        return InvokeSizeSetter(derived, this, value);
-    BaseSetHeight(value);
 }
 
 void Texture::BaseSetWidth(int32_t)
@@ -283,10 +213,10 @@ AMBREL_CLASSES(VeltoEngineTextures)
         .Parent("VeltoEngine", "Object")
         .Abstract()
         .Method<&Texture::Ctor>(".ctor")
-        .Method<&Texture::get_width>("get_width", kVirtual)
-        .Method<&Texture::set_width>("set_width", kVirtual)
-        .Method<&Texture::get_height>("get_height", kVirtual)
-        .Method<&Texture::set_height>("set_height", kVirtual)
+        .Method<&Texture::BaseGetWidth>("get_width", kVirtual)
+        .Method<&Texture::BaseSetWidth>("set_width", kVirtual)
+        .Method<&Texture::BaseGetHeight>("get_height", kVirtual)
+        .Method<&Texture::BaseSetHeight>("set_height", kVirtual)
         .Method<&Texture::Internal_GetWidth>("Internal_GetWidth", kMethodPrivate)
         .Method<&Texture::Internal_GetHeight>("Internal_GetHeight", kMethodPrivate)
         .Method<&Texture::set_filterMode>("set_filterMode")

@@ -227,7 +227,8 @@ bool Dropdown::PrepareTemplate()
 // ---- opening ------------------------------------------------------------------------------------------------
 void Dropdown::Open()
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this) || Exists(m_OpenList))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this) || Exists(m_OpenList))
         return;
     if ((!m_TemplateValid || !Exists(m_ListTemplate)) && !PrepareTemplate())
         return;
@@ -241,7 +242,7 @@ void Dropdown::Open()
 
     GameObject* templateObject = m_ListTemplate->get_gameObject();
     templateObject->SetActive(true);
-    m_OpenList = CallCreateListInstance(this, templateObject);
+    m_OpenList = ambrel::CallVirtual<&Dropdown::CreateListInstance>(this, templateObject);
     if (!Exists(m_OpenList))
     {
         templateObject->SetActive(false);
@@ -291,7 +292,7 @@ void Dropdown::Open()
         ambrel::ListAdd(m_EntryListeners, choice);
         toggle->onValueChanged->AddListener(Events::NewEventAction(choiceAction, choice, chosen));
         if (toggle->get_isOn())
-            CallSelect(toggle);
+            ambrel::CallVirtual<&Selectable::Select>(toggle);
         if (previous != nullptr)
         {
             NavigationRecord before = ExplicitFrom(previous->get_navigation());
@@ -348,12 +349,12 @@ void Dropdown::Open()
     FadeList(kFadeSeconds, 0.0f, 1.0f);
     templateObject->SetActive(false);
     entryTemplate->get_gameObject()->SetActive(false);
-    m_Blocker = CallCreateBlocker(this, rootCanvas);
+    m_Blocker = ambrel::CallVirtual<&Dropdown::CreateBlocker>(this, rootCanvas);
 }
 
 DropdownEntry* Dropdown::AddEntry(DropdownOption* option, DropdownEntry* entryTemplate, ambrel::List* entries)
 {
-    DropdownEntry* entry = CallCreateEntryInstance(this, entryTemplate);
+    DropdownEntry* entry = ambrel::CallVirtual<&Dropdown::CreateEntryInstance>(this, entryTemplate);
     if (!Exists(entry))
         return nullptr;
     entry->m_RectTransform->SetParent(entryTemplate->m_RectTransform->get_parent(), false);
@@ -398,9 +399,9 @@ void Dropdown::Close()
         StartCoroutine_Auto(DestroyListAfter(kFadeSeconds).ToEnumerator());
     }
     if (Exists(m_Blocker))
-        CallDestroyBlocker(this, m_Blocker);
+        ambrel::CallVirtual<&Dropdown::DestroyBlocker>(this, m_Blocker);
     m_Blocker = nullptr;
-    CallSelect(this);
+    ambrel::CallVirtual<&Selectable::Select>(this);
 }
 
 ambrel::Iterator Dropdown::DestroyListAfter(float delay)
@@ -408,11 +409,11 @@ ambrel::Iterator Dropdown::DestroyListAfter(float delay)
     co_yield New<WaitForSeconds>(delay);
     for (int32_t i = 0; i < m_Entries->size; ++i)
         if (auto* entry = static_cast<DropdownEntry*>(ambrel::ListGet(m_Entries, i)); entry != nullptr)
-            CallDestroyEntryInstance(this, entry);
+            ambrel::CallVirtual<&Dropdown::DestroyEntryInstance>(this, entry);
     ambrel::ListClear(m_Entries);
     ambrel::ListClear(m_EntryListeners);
     if (Exists(m_OpenList))
-        CallDestroyListInstance(this, m_OpenList);
+        ambrel::CallVirtual<&Dropdown::DestroyListInstance>(this, m_OpenList);
     m_OpenList = nullptr;
 }
 
@@ -522,40 +523,6 @@ void Dropdown::Awake()
     if (Exists(m_ListTemplate))
         m_ListTemplate->get_gameObject()->SetActive(false);
 }
-
-// ---- dispatch ------------------------------------------------------------------------------------------------
-#define VELTO_DROPDOWN_MAKE(Helper, Name, Result, Argument)                                                            \
-    Result* Dropdown::Helper(Dropdown* self, Argument* argument)                                                       \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = DropdownMethod(#Name, 1);                                            \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-        {                                                                                                              \
-            void* args[] = {argument};                                                                                 \
-            return CastTo<Result>(InvokeOrRaise(m, self, args));                                                       \
-        }                                                                                                              \
-        return self->Name(argument);                                                                                   \
-    }
-VELTO_DROPDOWN_MAKE(CallCreateBlocker, CreateBlocker, GameObject, Canvas)
-VELTO_DROPDOWN_MAKE(CallCreateListInstance, CreateListInstance, GameObject, GameObject)
-VELTO_DROPDOWN_MAKE(CallCreateEntryInstance, CreateEntryInstance, DropdownEntry, DropdownEntry)
-#undef VELTO_DROPDOWN_MAKE
-
-#define VELTO_DROPDOWN_DROP(Helper, Name, Argument)                                                                    \
-    void Dropdown::Helper(Dropdown* self, Argument* argument)                                                          \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = DropdownMethod(#Name, 1);                                            \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-        {                                                                                                              \
-            void* args[] = {argument};                                                                                 \
-            InvokeOrRaise(m, self, args);                                                                              \
-        }                                                                                                              \
-        else                                                                                                           \
-            self->Name(argument);                                                                                      \
-    }
-VELTO_DROPDOWN_DROP(CallDestroyBlocker, DestroyBlocker, GameObject)
-VELTO_DROPDOWN_DROP(CallDestroyListInstance, DestroyListInstance, GameObject)
-VELTO_DROPDOWN_DROP(CallDestroyEntryInstance, DestroyEntryInstance, DropdownEntry)
-#undef VELTO_DROPDOWN_DROP
 } // namespace VeltoEngine::UI
 
 AMBREL_CLASSES(VeltoUIDropdown)

@@ -51,7 +51,7 @@ ambrel::Class* HitClass()
 
 Camera* CameraOf(const RaycastHitInfo& hit)
 {
-    return Exists(hit.m_Raycaster) ? RaycasterBase::CallRaycastCamera(hit.m_Raycaster) : nullptr;
+    return Exists(hit.m_Raycaster) ? RaycasterBase::get_raycastCamera::Call(hit.m_Raycaster) : nullptr;
 }
 } // namespace
 
@@ -81,8 +81,10 @@ String* RaycastHitInfo::ToString()
     s += "World normal: " + Text(m_WorldNormal) + "\n";
     s += "World position: " + Text(m_WorldPosition) + "\n";
     s += "Screen position: " + Text(m_ScreenPosition) + "\n";
-    s += "Sort order priority: " + std::to_string(RaycasterBase::CallSortOrderPriority(m_Raycaster)) + "\n";
-    s += "Render order priority: " + std::to_string(RaycasterBase::CallRenderOrderPriority(m_Raycaster)) + "\n";
+    s += "Sort order priority: " +
+         std::to_string(ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(m_Raycaster)) + "\n";
+    s += "Render order priority: " +
+         std::to_string(ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(m_Raycaster)) + "\n";
     s += "Sorting layer: " + std::to_string(m_SortingLayerId) + "\n";
     s += "Sorting order: " + std::to_string(m_SortingOrder);
     return ambrel::NewString(s.c_str());

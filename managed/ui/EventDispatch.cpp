@@ -219,17 +219,12 @@ UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* re
 namespace
 {
 // Calls the kind's one operation on the handler, dispatched on its class.
-template <typename Kind, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
+template <typename Operation, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
 {
-    static const ambrel::Method* const operation = ManagedClassOf<Kind>()->methods.at(0);
-    UIEventData* typed = record;
-    if constexpr (!std::is_same_v<Record, UIEventData>)
-        typed = EventDispatch::RequireEventData<Record>(record);
-    const ambrel::Method* m = ambrel::GetVirtualMethod(handler->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    void* args[] = {typed};
-    InvokeOrRaise(m, handler, args);
+    if constexpr (std::is_same_v<Record, UIEventData>)
+        Operation::Call(handler, record);
+    else
+        Operation::Call(handler, EventDispatch::RequireEventData<Record>(record));
 }
 
 #define VELTO_UI_CALL_GLOBAL(Kind, Operation, Record, Accessor) HandlerCall* g_##Accessor = nullptr;
@@ -241,7 +236,7 @@ VELTO_UI_HANDLER_KINDS(VELTO_UI_CALL_GLOBAL)
     HandlerCall* EventDispatch::Accessor()                                                                             \
     {                                                                                                                  \
         if (g_##Accessor == nullptr)                                                                                   \
-            g_##Accessor = HandlerCall::New<Kind>(&CallOperation<Kind, Record>);                                       \
+            g_##Accessor = HandlerCall::New<Kind>(&CallOperation<Kind::Operation, Record>);                            \
         return g_##Accessor;                                                                                           \
     }
 VELTO_UI_HANDLER_KINDS(VELTO_UI_DEFINE_CALL)
@@ -253,12 +248,9 @@ AMBREL_CLASSES(VeltoUIEventDispatch)
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     const char* ns = kUINamespace;
-    const TypeRef voidType = TypeRefOf<void>();
     DefineInterface(kUIAssembly, ns, "IEventTarget");
 #define VELTO_UI_DEFINE_KIND(Kind, Operation, Record, Accessor)                                                        \
-    DefineInterface(kUIAssembly, ns, #Kind)                                                                            \
-        .Implements(ns, "IEventTarget")                                                                                \
-        .AbstractMethod(#Operation, voidType, {TypeRefOf<Record*>()});
+    DefineInterface(kUIAssembly, ns, #Kind).Implements(ns, "IEventTarget").Abstract<Kind::Operation>();
     VELTO_UI_HANDLER_KINDS(VELTO_UI_DEFINE_KIND)
 #undef VELTO_UI_DEFINE_KIND
     DefineGeneric(kUIAssembly, ns, "HandlerCall`1", 1, sizeof(HandlerCall))

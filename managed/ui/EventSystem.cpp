@@ -54,11 +54,11 @@ void RaycasterKey(RaycasterBase* raycaster, HitSortKey& key)
     key.renderOrderPriority = RaycasterBase::kLowestPriority;
     if (!Exists(raycaster))
         return;
-    Camera* camera = RaycasterBase::CallRaycastCamera(raycaster);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(raycaster);
     key.hasCamera = Exists(camera);
     key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
-    key.sortOrderPriority = RaycasterBase::CallSortOrderPriority(raycaster);
-    key.renderOrderPriority = RaycasterBase::CallRenderOrderPriority(raycaster);
+    key.sortOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(raycaster);
+    key.renderOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(raycaster);
 }
 
 void HitKey(const RaycastHitInfo& hit, HitSortKey& key)
@@ -159,7 +159,7 @@ void EventSystem::RefreshInputModules()
     for (int32_t i = m_InputModules->size - 1; i >= 0; --i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (!Exists(module) || !UIComponentBase::CallIsOperational(module))
+        if (!Exists(module) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(module))
             ambrel::ListRemoveAt(m_InputModules, i);
     }
 }
@@ -197,9 +197,9 @@ void EventSystem::RaycastAll(PointerEventRecord* record, ambrel::List* hits)
     for (int32_t i = 0; i < raycasters->size; ++i)
     {
         auto* raycaster = static_cast<RaycasterBase*>(Slots(raycasters)[i]);
-        if (!Exists(raycaster) || !UIComponentBase::CallIsOperational(raycaster))
+        if (!Exists(raycaster) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(raycaster))
             continue;
-        RaycasterBase::CallCastPointer(raycaster, record, hits);
+        RaycasterBase::CastPointer::Call(raycaster, record, hits);
     }
     RaycastHitInfo* data = HitList::Data(hits);
     const size_t count = static_cast<size_t>(hits->size);
@@ -231,7 +231,7 @@ bool EventSystem::IsPointerOverObject(int32_t pointerKey)
 {
     if (m_ActiveInputModule == nullptr)
         return false;
-    return InputModuleBase::CallIsPointerOverObject(m_ActiveInputModule, pointerKey);
+    return ambrel::CallVirtual<&InputModuleBase::IsPointerOverObject>(m_ActiveInputModule, pointerKey);
 }
 
 void EventSystem::OnEnable()
@@ -245,7 +245,7 @@ void EventSystem::OnDisable()
 {
     if (m_ActiveInputModule != nullptr)
     {
-        InputModuleBase::CallOnModuleDeactivated(m_ActiveInputModule);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleDeactivated>(m_ActiveInputModule);
         m_ActiveInputModule = nullptr;
     }
     if (s_ActiveSystem == this)
@@ -261,7 +261,7 @@ void EventSystem::TickInputModules()
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
         if (Exists(module))
-            InputModuleBase::CallTickModule(module);
+            ambrel::CallVirtual<&InputModuleBase::TickModule>(module);
     }
 }
 
@@ -270,9 +270,9 @@ void EventSystem::SwitchInputModule(InputModuleBase* module)
     if (module == m_ActiveInputModule)
         return;
     if (m_ActiveInputModule != nullptr)
-        InputModuleBase::CallOnModuleDeactivated(m_ActiveInputModule);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleDeactivated>(m_ActiveInputModule);
     if (module != nullptr)
-        InputModuleBase::CallOnModuleActivated(module);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleActivated>(module);
     m_ActiveInputModule = module;
 }
 
@@ -287,7 +287,8 @@ void EventSystem::Update()
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
         if (!Exists(module))
             continue;
-        if (InputModuleBase::CallIsSupportedOnDevice(module) && InputModuleBase::CallWantsActivation(module))
+        if (ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module) &&
+            ambrel::CallVirtual<&InputModuleBase::WantsActivation>(module))
         {
             if (module != m_ActiveInputModule)
             {
@@ -301,7 +302,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < m_InputModules->size; ++i)
         {
             auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-            if (Exists(module) && InputModuleBase::CallIsSupportedOnDevice(module))
+            if (Exists(module) && ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module))
             {
                 SwitchInputModule(module);
                 changed = true;
@@ -309,7 +310,7 @@ void EventSystem::Update()
             }
         }
     if (!changed && m_ActiveInputModule != nullptr)
-        InputModuleBase::CallProcessFrame(m_ActiveInputModule);
+        InputModuleBase::ProcessFrame::Call(m_ActiveInputModule);
 }
 
 String* EventSystem::ToString()
@@ -319,7 +320,7 @@ String* EventSystem::ToString()
         (Exists(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name()) : std::string("none")) +
         "\n\n\n";
     if (m_ActiveInputModule != nullptr)
-        s += ambrel::StringToUTF8(InputModuleBase::CallToString(m_ActiveInputModule));
+        s += ambrel::StringToUTF8(ambrel::CallVirtual<&VeltoEngine::EngineObject::ToString>(m_ActiveInputModule));
     else
         s += "No input module is active.";
     return ambrel::NewString(s.c_str());

@@ -29,17 +29,6 @@ const ambrel::Method* GraphicMethod(const char* name, size_t parameterCount)
     return DeclaredMethod(ManagedClassOf<Graphic>(), name, parameterCount);
 }
 
-// The implementation of an interface operation on the object's class.
-const ambrel::Method* Implementation(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return m;
-}
-
 ambrel::List* TakeComponents()
 {
     static ReusePool* const pool = SharedListPool::PoolFor(ManagedClassOf<Component>());
@@ -88,36 +77,20 @@ bool SameColor(const Color& a, const Color& b)
 } // namespace
 
 // ---- the neighbours' interfaces -------------------------------------------------------------------
-void IMeshModifier::CallModifyMesh(Object* modifier, VertexHelper* vh)
+template <typename A> void ModifyMeshOverload<A>::Call(Object* target, A* argument)
 {
-    static const ambrel::Method* const op =
-        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<VertexHelper>());
-    void* args[] = {vh};
-    InvokeOrRaise(Implementation(modifier, op), modifier, args);
+    static const ambrel::Method* const declared =
+        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<A>());
+    static ambrel::detail::DispatchCache cache;
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = cache.Find(target->klass, declared, true);
+    if (m == nullptr)
+        RaiseNullReference();
+    ambrel::detail::RunImplementation<void, A*>(m, target, argument);
 }
-
-void IMeshModifier::CallModifyEngineMesh(Object* modifier, Mesh* mesh)
-{
-    static const ambrel::Method* const op =
-        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<Mesh>());
-    void* args[] = {mesh};
-    InvokeOrRaise(Implementation(modifier, op), modifier, args);
-}
-
-Material* IMaterialFilter::CallFilterMaterial(Object* filter, Material* baseMaterial)
-{
-    static const ambrel::Method* const op = DeclaredMethod(ManagedClassOf<IMaterialFilter>(), "GetModifiedMaterial", 1);
-    void* args[] = {baseMaterial};
-    return static_cast<Material*>(InvokeOrRaise(Implementation(filter, op), filter, args));
-}
-
-bool IRaycastFilter::CallIsRaycastValid(Object* filter, Vector2 screenPoint, Camera* eventCamera)
-{
-    static const ambrel::Method* const op =
-        DeclaredMethod(ManagedClassOf<IRaycastFilter>(), "IsRaycastLocationValid", 2);
-    void* args[] = {&screenPoint, eventCamera};
-    return InvokeBoolOrRaise(Implementation(filter, op), filter, args);
-}
+template struct ModifyMeshOverload<VertexHelper>;
+template struct ModifyMeshOverload<Mesh>;
 
 // ---- Graphic -----------------------------------------------------------------------------------------
 void Graphic::Ctor()
@@ -153,7 +126,7 @@ void Graphic::set_color(Color value)
     if (SameColor(m_Color, value))
         return;
     m_Color = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 int32_t Graphic::get_depth()
@@ -213,14 +186,14 @@ void Graphic::QueueLayout()
 // ---- dirty marks -------------------------------------------------------------------------------------
 void Graphic::MarkAllDirty()
 {
-    CallMarkLayoutDirty(this);
-    CallMarkVerticesDirty(this);
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkLayoutDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void Graphic::MarkLayoutDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     QueueLayout();
     Notify(m_OnLayoutDirty);
@@ -228,7 +201,7 @@ void Graphic::MarkLayoutDirty()
 
 void Graphic::MarkVerticesDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     m_VerticesDirty = true;
     CanvasRebuildRegistry::RegisterForGraphic(this);
@@ -237,7 +210,7 @@ void Graphic::MarkVerticesDirty()
 
 void Graphic::MarkMaterialDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     m_MaterialDirty = true;
     CanvasRebuildRegistry::RegisterForGraphic(this);
@@ -279,7 +252,7 @@ Material* Graphic::get_defaultMaterial()
 
 Material* Graphic::get_material()
 {
-    return Exists(m_Material) ? m_Material : CallDefaultMaterial(this);
+    return Exists(m_Material) ? m_Material : ambrel::CallVirtual<&Graphic::get_defaultMaterial>(this);
 }
 
 void Graphic::set_material(Material* value)
@@ -287,16 +260,16 @@ void Graphic::set_material(Material* value)
     if (EngineObject::op_Equality(m_Material, value))
         return;
     m_Material = value;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 Material* Graphic::get_materialForRendering()
 {
     ambrel::List* filters = TakeComponents();
     CollectImplementing(this, ManagedClassOf<IMaterialFilter>(), filters);
-    Material* current = CallMaterial(this);
+    Material* current = ambrel::CallVirtual<&Graphic::get_material>(this);
     for (int32_t i = 0; i < filters->size; ++i)
-        current = IMaterialFilter::CallFilterMaterial(ambrel::ListGet(filters, i), current);
+        current = IMaterialFilter::GetModifiedMaterial::Call(ambrel::ListGet(filters, i), current);
     GiveComponents(filters);
     return current;
 }
@@ -319,26 +292,26 @@ void Graphic::Rebuild(CanvasRebuildStage stage)
     // Geometry first: a refused mesh leaves the material for a later pass.
     if (m_VerticesDirty)
     {
-        CallApplyGeometry(this);
+        ambrel::CallVirtual<&Graphic::ApplyGeometry>(this);
         m_VerticesDirty = false;
     }
     if (m_MaterialDirty)
     {
-        CallApplyMaterial(this);
+        ambrel::CallVirtual<&Graphic::ApplyMaterial>(this);
         m_MaterialDirty = false;
     }
 }
 
 void Graphic::ApplyMaterial()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     CanvasRenderer* renderer = get_canvasRenderer();
     if (renderer == nullptr)
         RaiseNullReference();
     renderer->set_materialCount(1);
-    renderer->SetMaterial(CallMaterialForRendering(this), 0);
-    renderer->SetTexture(CallMainTexture(this));
+    renderer->SetMaterial(ambrel::CallVirtual<&Graphic::get_materialForRendering>(this), 0);
+    renderer->SetTexture(ambrel::CallVirtual<&Graphic::get_mainTexture>(this));
 }
 
 void Graphic::ApplyGeometry()
@@ -354,20 +327,20 @@ void Graphic::ApplyGeometry()
         if (m_UseLegacyMeshPath)
         {
             if (valid)
-                CallOnPopulateEngineMesh(this, mesh);
+                ambrel::CallVirtual<&Graphic::OnPopulateEngineMesh>(this, mesh);
             else
                 mesh->Clear();
             for (int32_t i = 0; i < modifiers->size; ++i)
-                IMeshModifier::CallModifyEngineMesh(ambrel::ListGet(modifiers, i), mesh);
+                IMeshModifier::ModifyEngineMesh::Call(ambrel::ListGet(modifiers, i), mesh);
         }
         else
         {
             if (valid)
-                CallOnPopulateMesh(this, vh);
+                ambrel::CallVirtual<&Graphic::OnPopulateMesh>(this, vh);
             else
                 vh->Clear();
             for (int32_t i = 0; i < modifiers->size; ++i)
-                IMeshModifier::CallModifyMesh(ambrel::ListGet(modifiers, i), vh);
+                IMeshModifier::ModifyMesh::Call(ambrel::ListGet(modifiers, i), vh);
             vh->WriteToMesh(mesh);
         }
     }
@@ -388,7 +361,7 @@ void Graphic::LegacyFillVertices(ambrel::List*) {}
 void Graphic::OnPopulateEngineMesh(Mesh* mesh)
 {
     VertexHelper* vh = SharedVertexHelper();
-    CallOnPopulateMesh(this, vh);
+    ambrel::CallVirtual<&Graphic::OnPopulateMesh>(this, vh);
     vh->WriteToMesh(mesh);
 }
 
@@ -453,7 +426,7 @@ bool Graphic::AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera)
                         continue;
                     ignoreGroups = group->get_ignoreParentGroups();
                 }
-                valid = IRaycastFilter::CallIsRaycastValid(c, screenPoint, eventCamera);
+                valid = IRaycastFilter::IsRaycastLocationValid::Call(c, screenPoint, eventCamera);
             }
         }
     }
@@ -512,7 +485,7 @@ void Graphic::OnEnable()
     CanvasGraphicIndex::Register(get_canvas(), this);
     if (s_WhiteTexture == nullptr || !Exists(s_WhiteTexture))
         s_WhiteTexture = Texture2D::get_whiteTexture();
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnDisable()
@@ -530,11 +503,11 @@ void Graphic::OnRectTransformDimensionsChange()
     if (!get_gameObject()->get_activeInHierarchy())
         return;
     if (CanvasRebuildRegistry::IsLayoutRebuilding())
-        CallMarkVerticesDirty(this);
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
     else
     {
-        CallMarkVerticesDirty(this);
-        CallMarkLayoutDirty(this);
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+        ambrel::CallVirtual<&Graphic::MarkLayoutDirty>(this);
     }
 }
 
@@ -547,16 +520,16 @@ void Graphic::OnBeforeTransformParentChanged()
 void Graphic::OnTransformParentChanged()
 {
     UIComponentBase::OnTransformParentChanged();
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     FindCanvas();
     CanvasGraphicIndex::Register(get_canvas(), this);
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnDidApplyAnimationProperties()
 {
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnCanvasHierarchyChanged()
@@ -570,74 +543,6 @@ void Graphic::OnCanvasHierarchyChanged()
     }
 }
 
-// ---- dispatch --------------------------------------------------------------------------------------------
-#define VELTO_GRAPHIC_CALL0(Helper, Name, Body)                                                                        \
-    void Graphic::Helper(Graphic* self)                                                                                \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            InvokeOrRaise(m, self, nullptr);                                                                           \
-        else                                                                                                           \
-            self->Body();                                                                                              \
-    }
-VELTO_GRAPHIC_CALL0(CallMarkAllDirty, "MarkAllDirty", MarkAllDirty)
-VELTO_GRAPHIC_CALL0(CallMarkLayoutDirty, "MarkLayoutDirty", MarkLayoutDirty)
-VELTO_GRAPHIC_CALL0(CallMarkVerticesDirty, "MarkVerticesDirty", MarkVerticesDirty)
-VELTO_GRAPHIC_CALL0(CallMarkMaterialDirty, "MarkMaterialDirty", MarkMaterialDirty)
-VELTO_GRAPHIC_CALL0(CallApplyMaterial, "ApplyMaterial", ApplyMaterial)
-VELTO_GRAPHIC_CALL0(CallApplyGeometry, "ApplyGeometry", ApplyGeometry)
-VELTO_GRAPHIC_CALL0(CallFitToContent, "FitToContent", FitToContent)
-#undef VELTO_GRAPHIC_CALL0
-
-#define VELTO_GRAPHIC_GET(Helper, Type, Name, Body)                                                                    \
-    Type* Graphic::Helper(Graphic* self)                                                                               \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            return static_cast<Type*>(InvokeOrRaise(m, self, nullptr));                                                \
-        return self->Body();                                                                                           \
-    }
-VELTO_GRAPHIC_GET(CallDefaultMaterial, Material, "get_defaultMaterial", get_defaultMaterial)
-VELTO_GRAPHIC_GET(CallMaterial, Material, "get_material", get_material)
-VELTO_GRAPHIC_GET(CallMaterialForRendering, Material, "get_materialForRendering", get_materialForRendering)
-VELTO_GRAPHIC_GET(CallMainTexture, Texture, "get_mainTexture", get_mainTexture)
-#undef VELTO_GRAPHIC_GET
-
-void Graphic::CallOnPopulateMesh(Graphic* self, VertexHelper* vh)
-{
-    static const ambrel::Method* const base =
-        MethodTaking(ManagedClassOf<Graphic>(), "OnPopulateMesh", ManagedClassOf<VertexHelper>());
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {vh};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->OnPopulateMesh(vh);
-}
-
-void Graphic::CallOnPopulateEngineMesh(Graphic* self, Mesh* mesh)
-{
-    static const ambrel::Method* const base = GraphicMethod("OnPopulateEngineMesh", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {mesh};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->OnPopulateEngineMesh(mesh);
-}
-
-bool Graphic::CallAcceptsRaycast(Graphic* self, Vector2 screenPoint, Camera* eventCamera)
-{
-    static const ambrel::Method* const base = GraphicMethod("AcceptsRaycast", 2);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&screenPoint, eventCamera};
-        return InvokeBoolOrRaise(m, self, args);
-    }
-    return self->AcceptsRaycast(screenPoint, eventCamera);
-}
 } // namespace VeltoEngine::UI
 
 AMBREL_CLASSES(VeltoUIGraphic)
@@ -649,11 +554,9 @@ AMBREL_CLASSES(VeltoUIGraphic)
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
     DefineInterface(kUIAssembly, ns, "IMeshModifier")
-        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VeltoEngine::Mesh*>()})
-        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VertexHelper*>()});
-    DefineInterface(kUIAssembly, ns, "IMaterialFilter")
-        .AbstractMethod("GetModifiedMaterial", TypeRefOf<VeltoEngine::Material*>(),
-                        {TypeRefOf<VeltoEngine::Material*>()});
+        .Abstract<IMeshModifier::ModifyEngineMesh>()
+        .Abstract<IMeshModifier::ModifyMesh>();
+    DefineInterface(kUIAssembly, ns, "IMaterialFilter").Abstract<IMaterialFilter::GetModifiedMaterial>();
     DefineClass<G>(kUIAssembly, ns, "Graphic")
         .Flags(kTypePublic | kTypeAbstract)
         .Parent(ns, "UIComponentBase")
@@ -729,5 +632,4 @@ AMBREL_CLASSES(VeltoUIGraphic)
         .Method<&G::OnTransformParentChanged>("OnTransformParentChanged", kVirtual)
         .Method<&G::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties", kVirtual)
         .Method<&G::OnCanvasHierarchyChanged>("OnCanvasHierarchyChanged", kVirtual);
-    TypedBodies::Add<&G::IsDestroyed>();
 }

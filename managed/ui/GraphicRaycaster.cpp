@@ -84,7 +84,7 @@ void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hit
     Canvas* canvas = get_canvas();
     if (canvas == nullptr)
         return;
-    Camera* camera = RaycasterBase::CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     if (!Exists(camera))
         camera = nullptr;
     const Vector2 pointer = record->get_pointerPosition();
@@ -177,7 +177,7 @@ void GraphicRaycaster::RaycastGraphics(Canvas* canvas, Camera* eventCamera, Vect
         if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition,
                                                                 eventCamera))
             continue;
-        if (Graphic::CallAcceptsRaycast(graphic, pointerPosition, eventCamera))
+        if (ambrel::CallVirtual<&Graphic::AcceptsRaycast>(graphic, pointerPosition, eventCamera))
             ambrel::ListAdd(sorted, graphic);
     }
     // Each depth is an engine call: read once, sort (depth, position) keys.
@@ -226,6 +226,4 @@ AMBREL_CLASSES(VeltoUIGraphicRaycaster)
         .Method<&R::get_raycastCamera>("get_raycastCamera", kVirtual)
         .Method<&R::CastPointer>("CastPointer", kVirtual)
         .Method<&R::RaycastGraphics>("RaycastGraphics");
-    TypedBodies::Add<&R::get_sortOrderPriority>();
-    TypedBodies::Add<&R::get_renderOrderPriority>();
 }

@@ -195,7 +195,7 @@ void Image::set_sprite(Sprite* value)
     if (EngineObject::op_Equality(m_Sprite, value))
         return;
     m_Sprite = value;
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 Sprite* Image::get_overrideSprite()
@@ -208,7 +208,7 @@ void Image::set_overrideSprite(Sprite* value)
     if (EngineObject::op_Equality(m_SpriteOverride, value))
         return;
     m_SpriteOverride = value;
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 #define VELTO_IMAGE_VERTEX_SETTER(Name, Field, Type)                                                                   \
@@ -217,7 +217,7 @@ void Image::set_overrideSprite(Sprite* value)
         if (Field == value)                                                                                            \
             return;                                                                                                    \
         Field = value;                                                                                                 \
-        CallMarkVerticesDirty(this);                                                                                   \
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);                                                        \
     }
 VELTO_IMAGE_VERTEX_SETTER(type, m_Type, ImageType)
 VELTO_IMAGE_VERTEX_SETTER(preserveAspect, m_KeepAspect, bool)
@@ -231,7 +231,7 @@ void Image::set_fillMethod(FillMethod value)
     if (m_FillShape == value)
         return;
     m_FillShape = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
     m_FillStart = 0;
 }
 
@@ -241,7 +241,7 @@ void Image::set_fillAmount(float value)
     if (m_FillFraction == value)
         return;
     m_FillFraction = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 bool Image::get_hasBorder()
@@ -280,7 +280,7 @@ Texture* Image::get_mainTexture()
     Sprite* sprite = get_overrideSprite();
     if (Exists(sprite))
         return sprite->get_texture();
-    Material* material = CallMaterial(this);
+    Material* material = ambrel::CallVirtual<&Graphic::get_material>(this);
     if (Exists(material))
         if (Texture* texture = material->get_mainTexture(); Exists(texture))
             return texture;
@@ -599,7 +599,7 @@ void Image::FitToContent()
     RectTransform* rect = get_rectTransform();
     rect->set_anchorMax(rect->get_anchorMin());
     rect->set_sizeDelta(Vector2{sr.width / ppu, sr.height / ppu});
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 float Image::get_widthPreferred()
@@ -777,6 +777,4 @@ AMBREL_CLASSES(VeltoUIImage)
         .Method<&I::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual)
         .Method<&I::OnBeforeSerialize>("OnBeforeSerialize", kVirtual)
         .Method<&I::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
-    // Size queries read these without boxing.
-    AddSizeSourceBodies<I>();
 }

@@ -1042,5 +1042,4 @@ AMBREL_CLASSES(VeltoUIInputField)
         .Method<&F::OnLayoutRebuilt>("OnLayoutRebuilt", kVirtual)
         .Method<&F::OnGraphicRebuilt>("OnGraphicRebuilt", kVirtual)
         .Method<&F::IsDestroyed>("IsDestroyed", kVirtual);
-    TypedBodies::Add<&F::IsDestroyed>();
 }

@@ -27,7 +27,8 @@ void InputField::Activate()
 {
     if (!Exists(m_TextGraphic) || !Exists(m_TextGraphic->get_font()))
         return;
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         return;
     if (m_IsEditing && m_Keyboard != nullptr && !m_Keyboard->get_active())
     {
@@ -85,7 +86,7 @@ void InputField::Deactivate()
     m_Keyboard = nullptr;
     if (keyboard != nullptr)
         keyboard->set_active(false);
-    if (Exists(m_TextGraphic) && CallIsInteractable(this))
+    if (Exists(m_TextGraphic) && ambrel::CallVirtual<&Selectable::IsInteractable>(this))
     {
         if (m_EditCanceled)
             set_text(m_PreEditText);
@@ -126,7 +127,7 @@ bool InputField::TakeKeyboardText()
             // A change typed in the frame of the return is still a change.
             if (!SameText(before, m_Text))
                 SendValueChanged();
-            CallHandleDeselect(this, nullptr);
+            ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
             return true;
         }
         if (c != 0)
@@ -162,7 +163,7 @@ void InputField::LateUpdate()
     {
         if (m_Keyboard != nullptr && m_Keyboard->get_wasCanceled())
             m_EditCanceled = true;
-        CallHandleDeselect(this, nullptr);
+        ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
         return;
     }
     if (TakeKeyboardText())
@@ -171,7 +172,7 @@ void InputField::LateUpdate()
     {
         if (m_Keyboard->get_wasCanceled())
             m_EditCanceled = true;
-        CallHandleDeselect(this, nullptr);
+        ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
     }
 }
 
@@ -332,7 +333,8 @@ void InputField::HandlePointerClick(PointerEventRecord* record)
 
 void InputField::HandleSubmit(UIEventData*)
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this) || m_IsEditing)
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this) || m_IsEditing)
         return;
     m_ActivateNextUpdate = true;
 }
@@ -349,7 +351,8 @@ void InputField::ApplyTransition(InteractionState state, bool instant)
 // ---- pointer -------------------------------------------------------------------------------------------
 bool InputField::MayDrag(PointerEventRecord* record)
 {
-    return CallIsOperational(this) && CallIsInteractable(this) &&
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
+           ambrel::CallVirtual<&Selectable::IsInteractable>(this) &&
            record->get_pointerButton() == PointerButton::Left && Exists(m_TextGraphic) &&
            (m_Keyboard == nullptr || !m_Keyboard->get_active());
 }
@@ -427,7 +430,7 @@ void InputField::HandlePointerDown(PointerEventRecord* record)
     Selectable::HandlePointerDown(record);
     if (TouchKeyboardSupported() && (m_Keyboard == nullptr || !m_Keyboard->get_active()))
     {
-        CallHandleSelect(this, record);
+        ambrel::CallVirtual<&Selectable::HandleSelect>(this, record);
         return;
     }
     if (wasFocused)
@@ -458,7 +461,7 @@ void InputField::StartBlinking()
     {
         // An edit ending while the field goes out (its last keyboard text
         // shown on the way) starts no routine on it.
-        if (m_BlinkRoutine == nullptr && CallIsOperational(this))
+        if (m_BlinkRoutine == nullptr && ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
             m_BlinkRoutine = StartCoroutine_Auto(BlinkRoutine().ToEnumerator());
     }
     else

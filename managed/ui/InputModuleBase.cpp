@@ -9,14 +9,6 @@
 
 namespace VeltoEngine::UI
 {
-namespace
-{
-const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<InputModuleBase>(), name, parameterCount);
-}
-} // namespace
-
 void InputModuleBase::Ctor()
 {
     UIComponentBase::Ctor();
@@ -176,61 +168,6 @@ void InputModuleBase::OnDisable()
     if (EngineObject::op_Implicit(m_EventSystem))
         m_EventSystem->RefreshInputModules();
     UIComponentBase::OnDisable();
-}
-
-void InputModuleBase::CallProcessFrame(InputModuleBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("ProcessFrame", 0);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    InvokeOrRaise(m, self, nullptr);
-}
-
-bool InputModuleBase::CallIsPointerOverObject(InputModuleBase* self, int32_t pointerKey)
-{
-    static const ambrel::Method* const base = BaseMethod("IsPointerOverObject", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&pointerKey};
-        return InvokeBoolOrRaise(m, self, args);
-    }
-    return self->IsPointerOverObject(pointerKey);
-}
-
-#define VELTO_UI_VIRTUAL_BOOL(Name)                                                                                    \
-    bool InputModuleBase::Call##Name(InputModuleBase* self)                                                            \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = BaseMethod(#Name, 0);                                                \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            return InvokeBoolOrRaise(m, self, nullptr);                                                                \
-        return self->Name();                                                                                           \
-    }
-#define VELTO_UI_VIRTUAL_VOID(Name)                                                                                    \
-    void InputModuleBase::Call##Name(InputModuleBase* self)                                                            \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = BaseMethod(#Name, 0);                                                \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            InvokeOrRaise(m, self, nullptr);                                                                           \
-        else                                                                                                           \
-            self->Name();                                                                                              \
-    }
-VELTO_UI_VIRTUAL_BOOL(WantsActivation)
-VELTO_UI_VIRTUAL_BOOL(IsSupportedOnDevice)
-VELTO_UI_VIRTUAL_VOID(OnModuleDeactivated)
-VELTO_UI_VIRTUAL_VOID(OnModuleActivated)
-VELTO_UI_VIRTUAL_VOID(TickModule)
-#undef VELTO_UI_VIRTUAL_BOOL
-#undef VELTO_UI_VIRTUAL_VOID
-
-String* InputModuleBase::CallToString(InputModuleBase* self)
-{
-    static const ambrel::Method* const toString =
-        DeclaredMethod(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object"), "ToString", 0);
-    const ambrel::Method* m = toString != nullptr ? ambrel::GetVirtualMethod(self->klass, toString) : nullptr;
-    if (m == nullptr || m->invoker == nullptr)
-        return self->EngineObject::ToString();
-    return static_cast<String*>(InvokeOrRaise(m, self, nullptr));
 }
 } // namespace VeltoEngine::UI
 

@@ -118,7 +118,7 @@ void LayoutGroupBase::CollectChildren()
             if (component == nullptr || !ambrel::IsSubclassOf(component->klass, excludable))
                 continue;
             sawExcludable = true;
-            include = !ILayoutExcludable::CallExcludeFromLayout(component);
+            include = !ILayoutExcludable::get_excludeFromLayout::Call(component);
         }
         if (!sawExcludable || include)
             ambrel::ListAdd(m_LayoutChildren, child);
@@ -161,7 +161,7 @@ void LayoutGroupBase::PlaceChildAlongAxis(RectTransform* child, int32_t axis, fl
 
 void LayoutGroupBase::MarkDirty()
 {
-    if (!UIComponentBase::CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     LayoutRebuildTask::MarkForRebuild(get_rectTransform());
 }
@@ -323,7 +323,6 @@ AMBREL_CLASSES(VeltoUILayoutGroupBase)
         .Method<&LayoutGroupBase::PlaceChildAlongAxis>("PlaceChildAlongAxis", kMethodFamily)
         .Method<&LayoutGroupBase::MarkDirty>("MarkDirty", kMethodFamily)
         .Method<&LayoutGroupBase::get_isOutermostGroup>("get_isOutermostGroup", kMethodPrivate);
-    AddSizeSourceBodies<LayoutGroupBase>();
 
     DefineClass<LinearLayoutGroup>(kUIAssembly, ns, "LinearLayoutGroup")
         .Flags(kTypePublic | kTypeAbstract)

@@ -15,41 +15,6 @@ namespace
 ReusePool* gTasks = nullptr;
 ReusePool* gComponentLists = nullptr;
 
-const ambrel::Method* Operation(ambrel::Class* kind, const char* name)
-{
-    const ambrel::Method* m = DeclaredMethod(kind, name, 0);
-    if (m == nullptr)
-        RaiseNullReference();
-    return m;
-}
-
-ambrel::Object* Call(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeOrRaise(m, target, nullptr);
-}
-
-float CallFloat(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m != nullptr)
-        if (void* body = FloatBodies::Find(m->invoker))
-            return reinterpret_cast<float (*)(void*)>(body)(target);
-    ambrel::Object* boxed = Call(target, operation);
-    return boxed != nullptr ? *static_cast<float*>(ambrel::Unbox(boxed)) : 0.0f;
-}
-
-template <typename Kind> const ambrel::Method* Op(const char* name)
-{
-    return Operation(ManagedClassOf<Kind>(), name);
-}
-
 void ClearTask(Object* element)
 {
     auto* task = static_cast<LayoutRebuildTask*>(element);
@@ -145,120 +110,31 @@ void DriverPass(RectTransform* rect, Operation0 operation)
 
 float SelectWidthMin(Object* s)
 {
-    return ILayoutSizeSource::CallWidthMin(s);
+    return ILayoutSizeSource::get_widthMin::Call(s);
 }
 float SelectWidthPreferred(Object* s)
 {
-    return ILayoutSizeSource::CallWidthPreferred(s);
+    return ILayoutSizeSource::get_widthPreferred::Call(s);
 }
 float SelectWidthFlexible(Object* s)
 {
-    return ILayoutSizeSource::CallWidthFlexible(s);
+    return ILayoutSizeSource::get_widthFlexible::Call(s);
 }
 float SelectHeightMin(Object* s)
 {
-    return ILayoutSizeSource::CallHeightMin(s);
+    return ILayoutSizeSource::get_heightMin::Call(s);
 }
 float SelectHeightPreferred(Object* s)
 {
-    return ILayoutSizeSource::CallHeightPreferred(s);
+    return ILayoutSizeSource::get_heightPreferred::Call(s);
 }
 float SelectHeightFlexible(Object* s)
 {
-    return ILayoutSizeSource::CallHeightFlexible(s);
+    return ILayoutSizeSource::get_heightFlexible::Call(s);
 }
 } // namespace
 
 // ---- typed float bodies ----------------------------------------------------------------------------------
-namespace FloatBodies
-{
-namespace
-{
-struct Entry
-{
-    ambrel::Invoker invoker;
-    void* body;
-};
-// Filled while the classes register, before the first frame; read only after.
-std::vector<Entry>& Entries()
-{
-    static std::vector<Entry> entries;
-    return entries;
-}
-} // namespace
-
-void AddBody(ambrel::Invoker invoker, void* body)
-{
-    for (const Entry& e : Entries())
-        if (e.invoker == invoker)
-            return;
-    Entries().push_back(Entry{invoker, body});
-}
-
-void* Find(ambrel::Invoker invoker)
-{
-    for (const Entry& e : Entries())
-        if (e.invoker == invoker)
-            return e.body;
-    return nullptr;
-}
-} // namespace FloatBodies
-
-// ---- interface calls ------------------------------------------------------------------------------------
-void ILayoutSizeSource::CallComputeHorizontalSizes(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeHorizontalSizes");
-    Call(source, op);
-}
-void ILayoutSizeSource::CallComputeVerticalSizes(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeVerticalSizes");
-    Call(source, op);
-}
-#define VELTO_UI_SIZE_GETTER(Fn, Name)                                                                                 \
-    float ILayoutSizeSource::Fn(Object* source)                                                                        \
-    {                                                                                                                  \
-        static const ambrel::Method* const op = Op<ILayoutSizeSource>(Name);                                           \
-        return CallFloat(source, op);                                                                                  \
-    }
-VELTO_UI_SIZE_GETTER(CallWidthMin, "get_widthMin")
-VELTO_UI_SIZE_GETTER(CallWidthPreferred, "get_widthPreferred")
-VELTO_UI_SIZE_GETTER(CallWidthFlexible, "get_widthFlexible")
-VELTO_UI_SIZE_GETTER(CallHeightMin, "get_heightMin")
-VELTO_UI_SIZE_GETTER(CallHeightPreferred, "get_heightPreferred")
-VELTO_UI_SIZE_GETTER(CallHeightFlexible, "get_heightFlexible")
-#undef VELTO_UI_SIZE_GETTER
-int32_t ILayoutSizeSource::CallSizePriority(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("get_sizePriority");
-    if (source == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(source->klass, op);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeIntOrRaise(m, source, nullptr);
-}
-void ILayoutDriver::CallApplyHorizontalLayout(Object* driver)
-{
-    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyHorizontalLayout");
-    Call(driver, op);
-}
-void ILayoutDriver::CallApplyVerticalLayout(Object* driver)
-{
-    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyVerticalLayout");
-    Call(driver, op);
-}
-bool ILayoutExcludable::CallExcludeFromLayout(Object* element)
-{
-    static const ambrel::Method* const op = Op<ILayoutExcludable>("get_excludeFromLayout");
-    if (element == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(element->klass, op);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeBoolOrRaise(m, element, nullptr);
-}
-
 // ---- the rebuild task ----------------------------------------------------------------------------------
 RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
 {
@@ -346,10 +222,10 @@ void LayoutRebuildTask::Rebuild(CanvasRebuildStage stage)
 {
     if (stage != CanvasRebuildStage::Layout)
         return;
-    SizePass(m_Root, &ILayoutSizeSource::CallComputeHorizontalSizes);
-    DriverPass(m_Root, &ILayoutDriver::CallApplyHorizontalLayout);
-    SizePass(m_Root, &ILayoutSizeSource::CallComputeVerticalSizes);
-    DriverPass(m_Root, &ILayoutDriver::CallApplyVerticalLayout);
+    SizePass(m_Root, &ILayoutSizeSource::ComputeHorizontalSizes::Call);
+    DriverPass(m_Root, &ILayoutDriver::ApplyHorizontalLayout::Call);
+    SizePass(m_Root, &ILayoutSizeSource::ComputeVerticalSizes::Call);
+    DriverPass(m_Root, &ILayoutDriver::ApplyVerticalLayout::Call);
 }
 
 void LayoutRebuildTask::OnLayoutRebuilt()
@@ -395,7 +271,7 @@ float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, fl
             continue;
         if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
             continue;
-        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        const int32_t priority = ILayoutSizeSource::get_sizePriority::Call(c);
         if (priority < bestPriority)
             continue;
         const float value = selector(c);
@@ -484,7 +360,7 @@ void LayoutQuery::GetAxisSizes(RectTransform* rect, int32_t axis, float& min, fl
             continue;
         if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
             continue;
-        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        const int32_t priority = ILayoutSizeSource::get_sizePriority::Call(c);
         for (int k = 0; k < 3; ++k)
         {
             if (priority < bestPriority[k])
@@ -513,25 +389,22 @@ AMBREL_CLASSES(VeltoUILayoutRebuild)
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     const char* ns = kUINamespace;
-    const TypeRef voidType = TypeRefOf<void>();
-    const TypeRef floatType = TypeRefOf<float>();
     DefineInterface(kUIAssembly, ns, "ILayoutSizeSource")
-        .AbstractMethod("ComputeHorizontalSizes", voidType, {})
-        .AbstractMethod("ComputeVerticalSizes", voidType, {})
-        .AbstractMethod("get_widthMin", floatType, {})
-        .AbstractMethod("get_widthPreferred", floatType, {})
-        .AbstractMethod("get_widthFlexible", floatType, {})
-        .AbstractMethod("get_heightMin", floatType, {})
-        .AbstractMethod("get_heightPreferred", floatType, {})
-        .AbstractMethod("get_heightFlexible", floatType, {})
-        .AbstractMethod("get_sizePriority", TypeRefOf<int32_t>(), {});
+        .Abstract<ILayoutSizeSource::ComputeHorizontalSizes>()
+        .Abstract<ILayoutSizeSource::ComputeVerticalSizes>()
+        .Abstract<ILayoutSizeSource::get_widthMin>()
+        .Abstract<ILayoutSizeSource::get_widthPreferred>()
+        .Abstract<ILayoutSizeSource::get_widthFlexible>()
+        .Abstract<ILayoutSizeSource::get_heightMin>()
+        .Abstract<ILayoutSizeSource::get_heightPreferred>()
+        .Abstract<ILayoutSizeSource::get_heightFlexible>()
+        .Abstract<ILayoutSizeSource::get_sizePriority>();
     DefineInterface(kUIAssembly, ns, "ILayoutDriver")
-        .AbstractMethod("ApplyHorizontalLayout", voidType, {})
-        .AbstractMethod("ApplyVerticalLayout", voidType, {});
+        .Abstract<ILayoutDriver::ApplyHorizontalLayout>()
+        .Abstract<ILayoutDriver::ApplyVerticalLayout>();
     DefineInterface(kUIAssembly, ns, "ILayoutChildDriver").Implements(ns, "ILayoutDriver");
     DefineInterface(kUIAssembly, ns, "ILayoutSelfDriver").Implements(ns, "ILayoutDriver");
-    DefineInterface(kUIAssembly, ns, "ILayoutExcludable")
-        .AbstractMethod("get_excludeFromLayout", TypeRefOf<bool>(), {});
+    DefineInterface(kUIAssembly, ns, "ILayoutExcludable").Abstract<ILayoutExcludable::get_excludeFromLayout>();
 
     DefineClass<LayoutRebuildTask>(kUIAssembly, ns, "LayoutRebuildTask")
         .Implements(ns, "ICanvasRebuildTarget")
@@ -550,7 +423,6 @@ AMBREL_CLASSES(VeltoUILayoutRebuild)
         .Method<&LayoutRebuildTask::GetHashCode>("GetHashCode", kMethodPublic | kMethodVirtual)
         .Method<&LayoutRebuildTask::Equals>("Equals", kMethodPublic | kMethodVirtual)
         .Method<&LayoutRebuildTask::ToString>("ToString", kMethodPublic | kMethodVirtual);
-    TypedBodies::Add<&LayoutRebuildTask::IsDestroyed>();
 
     DefineClass(kUIAssembly, ns, "LayoutQuery", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)

@@ -44,7 +44,7 @@ void MaskAwareGraphic::set_usesMasking(bool value)
     // A graphic that stops taking part leaves its rect mask at once, and one
     // that starts again joins the nearest.
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 // ---- stencil masks -----------------------------------------------------------------------------------
@@ -77,20 +77,20 @@ Material* MaskAwareGraphic::GetModifiedMaterial(Material* baseMaterial)
 void MaskAwareGraphic::RefreshStencilState()
 {
     m_ShouldRecalculateStencil = true;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void MaskAwareGraphic::NotifyOwnMaskIfAny()
 {
     Mask* ownMask = GetComponent<Mask>();
-    if (Exists(ownMask) && CallIsOperational(ownMask))
+    if (Exists(ownMask) && ambrel::CallVirtual<&UIComponentBase::IsOperational>(ownMask))
         MaskHierarchy::NotifyStencilChanged(ownMask);
 }
 
 // ---- rect masks --------------------------------------------------------------------------------------
 void MaskAwareGraphic::FindClipper()
 {
-    const bool operational = CallIsOperational(this);
+    const bool operational = ambrel::CallVirtual<&UIComponentBase::IsOperational>(this);
     RectMask2D* next = m_UsesMasking && operational ? MaskHierarchy::FindRectMaskFor(this) : nullptr;
     if (EngineObject::op_Inequality(next, m_ParentMask) && Exists(m_ParentMask))
         m_ParentMask->RemoveTarget(this);
@@ -129,7 +129,7 @@ void MaskAwareGraphic::SetCull(bool cull)
         return;
     if (m_OnCullStateChanged != nullptr)
         Events::Invoke(m_OnCullStateChanged, cull);
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 Rect MaskAwareGraphic::CanvasRect()
@@ -155,7 +155,7 @@ void MaskAwareGraphic::OnEnable()
     Graphic::OnEnable();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
     NotifyOwnMaskIfAny();
 }
 
@@ -163,7 +163,7 @@ void MaskAwareGraphic::OnDisable()
 {
     Graphic::OnDisable();
     m_ShouldRecalculateStencil = true;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
     FindClipper();
     StencilMaterialCache::Remove(m_StencilMaterial);
     m_StencilMaterial = nullptr;
@@ -175,7 +175,7 @@ void MaskAwareGraphic::OnTransformParentChanged()
     Graphic::OnTransformParentChanged();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void MaskAwareGraphic::OnCanvasHierarchyChanged()
@@ -183,7 +183,7 @@ void MaskAwareGraphic::OnCanvasHierarchyChanged()
     Graphic::OnCanvasHierarchyChanged();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 } // namespace VeltoEngine::UI
 

@@ -48,33 +48,16 @@ void NotifyBelow(Component* mask, ambrel::Class* kind, void (*call)(Object*))
     }
     SharedListPool::Give(all);
 }
-
-const ambrel::Method* Implementation(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return m;
-}
 } // namespace
-
-void IStencilMaskable::CallRefreshStencilState(Object* maskable)
-{
-    static const ambrel::Method* const op =
-        DeclaredMethod(ManagedClassOf<IStencilMaskable>(), "RefreshStencilState", 0);
-    InvokeOrRaise(Implementation(maskable, op), maskable, nullptr);
-}
 
 void MaskHierarchy::NotifyStencilChanged(Component* mask)
 {
-    NotifyBelow(mask, ManagedClassOf<IStencilMaskable>(), &IStencilMaskable::CallRefreshStencilState);
+    NotifyBelow(mask, ManagedClassOf<IStencilMaskable>(), &IStencilMaskable::RefreshStencilState::Call);
 }
 
 void MaskHierarchy::NotifyRectMaskChanged(Component* mask)
 {
-    NotifyBelow(mask, ManagedClassOf<IRectClippable>(), &IRectClippable::CallFindClipper);
+    NotifyBelow(mask, ManagedClassOf<IRectClippable>(), &IRectClippable::FindClipper::Call);
 }
 
 Transform* MaskHierarchy::FindSortRoot(Transform* start)
@@ -128,7 +111,7 @@ int32_t MaskHierarchy::StencilDepth(Transform* transform, Transform* stop)
 RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
 {
     // A clippable without a rect transform has no place among rect masks.
-    RectTransform* rect = IRectClippable::CallRectTransform(clippable);
+    RectTransform* rect = IRectClippable::get_rectTransform::Call(clippable);
     if (!Exists(rect))
         return nullptr;
     RectMask2D* found = nullptr;
@@ -141,7 +124,7 @@ RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
             for (int32_t i = 0; i < masks->size && found == nullptr; ++i)
             {
                 auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (Exists(mask) && UIComponentBase::CallIsOperational(mask))
+                if (Exists(mask) && ambrel::CallVirtual<&UIComponentBase::IsOperational>(mask))
                     found = mask;
             }
             if (HasCanvas(t))
@@ -171,7 +154,7 @@ void MaskHierarchy::CollectRectMasks(RectMask2D* mask, ambrel::List* into)
             for (int32_t i = 0; i < masks->size; ++i)
             {
                 auto* m = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (Exists(m) && UIComponentBase::CallIsOperational(m))
+                if (Exists(m) && ambrel::CallVirtual<&UIComponentBase::IsOperational>(m))
                     ambrel::ListAdd(into, m);
             }
             if (HasCanvas(t))
@@ -193,7 +176,7 @@ AMBREL_CLASSES(VeltoUIMaskHierarchy)
     using namespace VeltoEngine::UI;
     using H = MaskHierarchy;
     const char* ns = kUINamespace;
-    DefineInterface(kUIAssembly, ns, "IStencilMaskable").AbstractMethod("RefreshStencilState", TypeRefOf<void>(), {});
+    DefineInterface(kUIAssembly, ns, "IStencilMaskable").Abstract<IStencilMaskable::RefreshStencilState>();
     DefineClass(kUIAssembly, ns, "MaskHierarchy", sizeof(ambrel::Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .Method<&H::NotifyStencilChanged>("NotifyStencilChanged")

@@ -24,8 +24,8 @@ void RawImage::set_texture(Texture* value)
     if (EngineObject::op_Equality(m_SourceTexture, value))
         return;
     m_SourceTexture = value;
-    CallMarkVerticesDirty(this);
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void RawImage::set_sourceRect(Rect value)
@@ -34,14 +34,14 @@ void RawImage::set_sourceRect(Rect value)
         value.height == m_SourceRect.height)
         return;
     m_SourceRect = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 Texture* RawImage::get_mainTexture()
 {
     if (Exists(m_SourceTexture))
         return m_SourceTexture;
-    Material* material = CallMaterial(this);
+    Material* material = ambrel::CallVirtual<&Graphic::get_material>(this);
     if (Exists(material))
         if (Texture* texture = material->get_mainTexture(); Exists(texture))
             return texture;
@@ -50,7 +50,7 @@ Texture* RawImage::get_mainTexture()
 
 void RawImage::FitToContent()
 {
-    Texture* texture = CallMainTexture(this);
+    Texture* texture = ambrel::CallVirtual<&Graphic::get_mainTexture>(this);
     if (!Exists(texture))
         return;
     const float w = Mathf::Round(float(texture->get_width()) * m_SourceRect.width);
@@ -62,7 +62,7 @@ void RawImage::FitToContent()
 
 void RawImage::OnPopulateMesh(VertexHelper* vh)
 {
-    Texture* texture = CallMainTexture(this);
+    Texture* texture = ambrel::CallVirtual<&Graphic::get_mainTexture>(this);
     vh->Clear();
     if (!Exists(texture))
         return;

@@ -11,11 +11,6 @@ namespace
 // A global, so the collector sees it.
 ambrel::List* gRaycasters = nullptr;
 
-const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<RaycasterBase>(), name, parameterCount);
-}
-
 int32_t IndexOf(ambrel::List* list, Object* item)
 {
     auto** slots = list->items != nullptr ? reinterpret_cast<Object**>(list->items->Data()) : nullptr;
@@ -40,48 +35,14 @@ void RaycasterBase::OnDisable()
 
 String* RaycasterBase::ToString()
 {
-    Camera* camera = CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     std::string s = "Name: " + ambrel::StringToUTF8(get_gameObject()->get_name()) + "\n";
     s += "eventCamera: " +
          (EngineObject::op_Implicit(camera) ? ambrel::StringToUTF8(camera->get_name()) : std::string("Null")) + "\n";
-    s += "sortOrderPriority: " + std::to_string(CallSortOrderPriority(this)) + "\n";
-    s += "renderOrderPriority: " + std::to_string(CallRenderOrderPriority(this));
+    s +=
+        "sortOrderPriority: " + std::to_string(ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(this)) + "\n";
+    s += "renderOrderPriority: " + std::to_string(ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(this));
     return ambrel::NewString(s.c_str());
-}
-
-void RaycasterBase::CallCastPointer(RaycasterBase* self, PointerEventRecord* record, ambrel::List* hits)
-{
-    static const ambrel::Method* const base = BaseMethod("CastPointer", 2);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    void* args[] = {record, hits};
-    InvokeOrRaise(m, self, args);
-}
-
-Camera* RaycasterBase::CallRaycastCamera(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_raycastCamera", 0);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    return static_cast<Camera*>(InvokeOrRaise(m, self, nullptr));
-}
-
-int32_t RaycasterBase::CallSortOrderPriority(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_sortOrderPriority", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        return InvokeIntOrRaise(m, self, nullptr);
-    return self->get_sortOrderPriority();
-}
-
-int32_t RaycasterBase::CallRenderOrderPriority(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_renderOrderPriority", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        return InvokeIntOrRaise(m, self, nullptr);
-    return self->get_renderOrderPriority();
 }
 
 // ---- RaycasterRegistry ----------------------------------------------------------------------

@@ -219,23 +219,6 @@ struct Selectable : UIComponentBase
     void OnDisable();
     void OnCanvasGroupChanged();
     void OnDidApplyAnimationProperties() { OnPropertyChanged(); }
-
-    // The overrides on the object's class.
-    static bool CallIsInteractable(Selectable* self);
-    static void CallClearStateAtOnce(Selectable* self);
-    static void CallApplyTransition(Selectable* self, InteractionState state, bool instant);
-    static Selectable* CallNeighbourOnLeft(Selectable* self);
-    static Selectable* CallNeighbourOnRight(Selectable* self);
-    static Selectable* CallNeighbourAbove(Selectable* self);
-    static Selectable* CallNeighbourBelow(Selectable* self);
-    static void CallHandleMove(Selectable* self, NavigationEventData* record);
-    static void CallHandlePointerDown(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerUp(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerEnter(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerExit(Selectable* self, PointerEventRecord* record);
-    static void CallHandleSelect(Selectable* self, UIEventData* record);
-    static void CallHandleDeselect(Selectable* self, UIEventData* record);
-    static void CallSelect(Selectable* self);
 };
 } // namespace VeltoEngine::UI
 
