@@ -24,13 +24,13 @@ bool IsValid(Object* target)
 {
     if (target == nullptr)
         return false;
-    return !IsEngineObject(target) || EngineObject::op_Implicit(static_cast<EngineObject*>(target));
+    return !IsEngineObject(target) || ambrel::IsAlive(static_cast<EngineObject*>(target));
 }
 
 std::string TargetName(Object* target)
 {
     std::string name = ambrel::GetTypeFullName(&target->klass->byValue);
-    if (IsEngineObject(target) && EngineObject::op_Implicit(static_cast<EngineObject*>(target)))
+    if (IsEngineObject(target) && ambrel::IsAlive(static_cast<EngineObject*>(target)))
         name += " (" + ambrel::StringToUTF8(static_cast<EngineObject*>(target)->get_name()) + ")";
     return name;
 }
@@ -156,7 +156,7 @@ bool CanvasRebuildRegistry::IsGraphicRebuilding()
 
 int32_t CanvasRebuildRegistry::ParentDepth(Transform* transform)
 {
-    if (!EngineObject::op_Implicit(transform))
+    if (!ambrel::IsAlive(transform))
         return 0;
     int32_t depth = 0;
     for (Transform* t = transform->get_parent(); t != nullptr; t = t->get_parent())

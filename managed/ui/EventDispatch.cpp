@@ -61,10 +61,6 @@ std::string TypeName(const Class* k)
     return ambrel::GetTypeFullName(&k->byValue);
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 // The exception of a handler that is not of the delivered kind.
 ambrel::Exception* WrongKindException(const Class* kind, const Object* element)
@@ -132,7 +128,7 @@ GameObject* EventDispatch::SendUpHierarchy(Class* kind, GameObject* root, UIEven
     {
         // A handler earlier in the walk may have destroyed this one.
         auto* transform = static_cast<Transform*>(Slots(chain)[i]);
-        if (!Exists(transform))
+        if (!ambrel::IsAlive(transform))
             continue;
         GameObject* go = transform->get_gameObject();
         if (SendToTarget(kind, go, record, call))
@@ -147,7 +143,7 @@ GameObject* EventDispatch::SendUpHierarchy(Class* kind, GameObject* root, UIEven
 
 GameObject* EventDispatch::FindTargetUpHierarchy(Class* kind, GameObject* root)
 {
-    if (!Exists(root))
+    if (!ambrel::IsAlive(root))
         return nullptr;
     for (Transform* t = root->get_transform(); t != nullptr; t = t->get_parent())
     {
@@ -171,7 +167,7 @@ void EventDispatch::CollectTargets(Class* kind, GameObject* go, List* handlers)
 {
     if (handlers == nullptr)
         ambrel::RaiseArgumentNull("results");
-    if (!Exists(go) || !go->get_activeInHierarchy())
+    if (!ambrel::IsAlive(go) || !go->get_activeInHierarchy())
         return;
     List* components = static_cast<List*>(ComponentLists()->Take());
     go->GetComponents<Component>(components);
@@ -196,7 +192,7 @@ bool EventDispatch::IsEligibleTarget(Class* kind, Component* component)
 void EventDispatch::CollectAncestorChain(GameObject* go, List* transforms)
 {
     ambrel::ListClear(transforms);
-    if (!Exists(go))
+    if (!ambrel::IsAlive(go))
         return;
     for (Transform* t = go->get_transform(); t != nullptr; t = t->get_parent())
         ambrel::ListAdd(transforms, t);
@@ -204,9 +200,7 @@ void EventDispatch::CollectAncestorChain(GameObject* go, List* transforms)
 
 UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* record)
 {
-    if (record == nullptr)
-        RaiseNullReference();
-    if (!ambrel::IsSubclassOf(record->klass, recordClass))
+    if (!ambrel::IsSubclassOf(Ref<UIEventData>(record)->klass, recordClass))
     {
         const std::string message =
             "Invalid type: " + TypeName(record->klass) + " passed to event expecting " + TypeName(recordClass);

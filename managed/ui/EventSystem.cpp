@@ -18,10 +18,6 @@ EventSystem* EventSystem::s_ActiveSystem = nullptr;
 
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 Object** Slots(ambrel::List* list)
 {
@@ -52,10 +48,10 @@ void RaycasterKey(RaycasterBase* raycaster, HitSortKey& key)
     key.cameraDepth = 0.0f;
     key.sortOrderPriority = RaycasterBase::kLowestPriority;
     key.renderOrderPriority = RaycasterBase::kLowestPriority;
-    if (!Exists(raycaster))
+    if (!ambrel::IsAlive(raycaster))
         return;
     Camera* camera = RaycasterBase::get_raycastCamera::Call(raycaster);
-    key.hasCamera = Exists(camera);
+    key.hasCamera = ambrel::IsAlive(camera);
     key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
     key.sortOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(raycaster);
     key.renderOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(raycaster);
@@ -159,7 +155,7 @@ void EventSystem::RefreshInputModules()
     for (int32_t i = m_InputModules->size - 1; i >= 0; --i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (!Exists(module) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(module))
+        if (!ambrel::IsAlive(module) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(module))
             ambrel::ListRemoveAt(m_InputModules, i);
     }
 }
@@ -168,7 +164,8 @@ void EventSystem::SetSelection(GameObject* target, UIEventData* record)
 {
     if (m_IsChangingSelection)
     {
-        const std::string name = Exists(target) ? ambrel::StringToUTF8(target->get_name()) : std::string("null");
+        const std::string name =
+            ambrel::IsAlive(target) ? ambrel::StringToUTF8(target->get_name()) : std::string("null");
         Debug::LogError(
             ambrel::NewString(("Refused to select " + name + " while a selection change is being delivered.").c_str()));
         return;
@@ -197,7 +194,7 @@ void EventSystem::RaycastAll(PointerEventRecord* record, ambrel::List* hits)
     for (int32_t i = 0; i < raycasters->size; ++i)
     {
         auto* raycaster = static_cast<RaycasterBase*>(Slots(raycasters)[i]);
-        if (!Exists(raycaster) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(raycaster))
+        if (!ambrel::IsAlive(raycaster) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(raycaster))
             continue;
         RaycasterBase::CastPointer::Call(raycaster, record, hits);
     }
@@ -260,7 +257,7 @@ void EventSystem::TickInputModules()
     for (int32_t i = 0; i < m_InputModules->size; ++i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (Exists(module))
+        if (ambrel::IsAlive(module))
             ambrel::CallVirtual<&InputModuleBase::TickModule>(module);
     }
 }
@@ -285,7 +282,7 @@ void EventSystem::Update()
     for (int32_t i = 0; i < m_InputModules->size; ++i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (!Exists(module))
+        if (!ambrel::IsAlive(module))
             continue;
         if (ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module) &&
             ambrel::CallVirtual<&InputModuleBase::WantsActivation>(module))
@@ -302,7 +299,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < m_InputModules->size; ++i)
         {
             auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-            if (Exists(module) && ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module))
+            if (ambrel::IsAlive(module) && ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module))
             {
                 SwitchInputModule(module);
                 changed = true;
@@ -315,10 +312,10 @@ void EventSystem::Update()
 
 String* EventSystem::ToString()
 {
-    std::string s =
-        "Selected: " +
-        (Exists(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name()) : std::string("none")) +
-        "\n\n\n";
+    std::string s = "Selected: " +
+                    (ambrel::IsAlive(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name())
+                                                         : std::string("none")) +
+                    "\n\n\n";
     if (m_ActiveInputModule != nullptr)
         s += ambrel::StringToUTF8(ambrel::CallVirtual<&VeltoEngine::EngineObject::ToString>(m_ActiveInputModule));
     else

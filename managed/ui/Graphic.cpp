@@ -7,9 +7,9 @@
 
 namespace VeltoEngine::UI
 {
-Material* Graphic::s_DefaultMaterial = nullptr;
-Texture2D* Graphic::s_WhiteTexture = nullptr;
-Mesh* Graphic::s_SharedMesh = nullptr;
+Ref<Material> Graphic::s_DefaultMaterial = nullptr;
+Ref<Texture2D> Graphic::s_WhiteTexture = nullptr;
+Ref<Mesh> Graphic::s_SharedMesh = nullptr;
 VertexHelper* Graphic::s_SharedVertexHelper = nullptr;
 
 namespace
@@ -65,11 +65,6 @@ void Notify(ambrel::Delegate* listeners)
         ambrel::Raise(exception);
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 bool SameColor(const Color& a, const Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -105,7 +100,7 @@ void Graphic::Ctor()
 
 Mesh* Graphic::SharedMesh()
 {
-    if (!Exists(s_SharedMesh))
+    if (!s_SharedMesh)
     {
         s_SharedMesh = New<Mesh>();
         s_SharedMesh->set_name(ambrel::NewString(kSharedMeshName));
@@ -131,31 +126,29 @@ void Graphic::set_color(Color value)
 
 int32_t Graphic::get_depth()
 {
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     return renderer->get_absoluteDepth();
 }
 
 RectTransform* Graphic::get_rectTransform()
 {
-    if (m_RectTransform == nullptr)
+    if (m_RectTransform.Get() == nullptr)
         m_RectTransform = GetComponent<RectTransform>();
     return m_RectTransform;
 }
 
 CanvasRenderer* Graphic::get_canvasRenderer()
 {
-    if (!Exists(m_CanvasRenderer))
+    if (!m_CanvasRenderer)
         m_CanvasRenderer = GetComponent<CanvasRenderer>();
-    return Exists(m_CanvasRenderer) ? m_CanvasRenderer : nullptr;
+    return m_CanvasRenderer ? m_CanvasRenderer.Get() : nullptr;
 }
 
 Canvas* Graphic::get_canvas()
 {
-    if (!Exists(m_Canvas))
+    if (!m_Canvas)
         FindCanvas();
-    return Exists(m_Canvas) ? m_Canvas : nullptr;
+    return m_Canvas ? m_Canvas.Get() : nullptr;
 }
 
 void Graphic::FindCanvas()
@@ -168,8 +161,8 @@ void Graphic::FindCanvas()
     go->GetComponentsInParent<Canvas>(false, canvases);
     for (int32_t i = 0; i < canvases->size; ++i)
     {
-        auto* c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
-        if (Exists(c) && c->get_isActiveAndEnabled())
+        Ref<Canvas> c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
+        if (c && c->get_isActiveAndEnabled())
         {
             m_Canvas = c;
             break;
@@ -245,19 +238,19 @@ void Graphic::remove_materialDirty(ambrel::Delegate* action)
 // ---- materials and textures --------------------------------------------------------------------------
 Material* Graphic::get_defaultMaterial()
 {
-    if (!Exists(s_DefaultMaterial))
+    if (!s_DefaultMaterial)
         s_DefaultMaterial = Canvas::GetDefaultCanvasMaterial();
     return s_DefaultMaterial;
 }
 
 Material* Graphic::get_material()
 {
-    return Exists(m_Material) ? m_Material : ambrel::CallVirtual<&Graphic::get_defaultMaterial>(this);
+    return m_Material ? m_Material.Get() : ambrel::CallVirtual<&Graphic::get_defaultMaterial>(this);
 }
 
 void Graphic::set_material(Material* value)
 {
-    if (EngineObject::op_Equality(m_Material, value))
+    if (m_Material == value)
         return;
     m_Material = value;
     ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
@@ -282,9 +275,7 @@ Texture* Graphic::get_mainTexture()
 // ---- the rebuild ---------------------------------------------------------------------------------------
 void Graphic::Rebuild(CanvasRebuildStage stage)
 {
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     if (renderer->get_cull())
         return;
     if (stage != CanvasRebuildStage::BeforeRender)
@@ -306,9 +297,7 @@ void Graphic::ApplyMaterial()
 {
     if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     renderer->set_materialCount(1);
     renderer->SetMaterial(ambrel::CallVirtual<&Graphic::get_materialForRendering>(this), 0);
     renderer->SetTexture(ambrel::CallVirtual<&Graphic::get_mainTexture>(this));
@@ -316,8 +305,8 @@ void Graphic::ApplyMaterial()
 
 void Graphic::ApplyGeometry()
 {
-    RectTransform* rect = get_rectTransform();
-    const bool valid = Exists(rect) && rect->get_rect().width >= 0.0f && rect->get_rect().height >= 0.0f;
+    Ref<RectTransform> rect = get_rectTransform();
+    const bool valid = rect && rect->get_rect().width >= 0.0f && rect->get_rect().height >= 0.0f;
     Mesh* mesh = SharedMesh();
     VertexHelper* vh = SharedVertexHelper();
     ambrel::List* modifiers = TakeComponents();
@@ -350,9 +339,7 @@ void Graphic::ApplyGeometry()
         throw;
     }
     GiveComponents(modifiers);
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     renderer->SetMesh(mesh);
 }
 
@@ -483,7 +470,7 @@ void Graphic::OnEnable()
     UIComponentBase::OnEnable();
     FindCanvas();
     CanvasGraphicIndex::Register(get_canvas(), this);
-    if (s_WhiteTexture == nullptr || !Exists(s_WhiteTexture))
+    if (!s_WhiteTexture)
         s_WhiteTexture = Texture2D::get_whiteTexture();
     ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
@@ -534,9 +521,9 @@ void Graphic::OnDidApplyAnimationProperties()
 
 void Graphic::OnCanvasHierarchyChanged()
 {
-    Canvas* before = m_Canvas;
+    Ref<Canvas> before = m_Canvas;
     FindCanvas();
-    if (EngineObject::op_Inequality(before, m_Canvas))
+    if (before != m_Canvas)
     {
         CanvasGraphicIndex::Unregister(before, this);
         CanvasGraphicIndex::Register(get_canvas(), this);

@@ -53,13 +53,13 @@ struct IRaycastFilter : ambrel::Object
 struct Graphic : UIComponentBase
 {
     // Serialized.
-    Material* m_Material;
+    Ref<Material> m_Material;
     Color m_Color;
     bool m_RaycastTarget;
     // Run-time.
-    RectTransform* m_RectTransform;
-    CanvasRenderer* m_CanvasRenderer;
-    Canvas* m_Canvas;
+    Ref<RectTransform> m_RectTransform;
+    Ref<CanvasRenderer> m_CanvasRenderer;
+    Ref<Canvas> m_Canvas;
     bool m_VerticesDirty;
     bool m_MaterialDirty;
     ambrel::Delegate* m_OnLayoutDirty;   // EventAction
@@ -69,9 +69,9 @@ struct Graphic : UIComponentBase
     // True: the engine-mesh hooks build the mesh; false: OnPopulateMesh (vh).
     bool m_UseLegacyMeshPath;
 
-    static Material* s_DefaultMaterial;
-    static Texture2D* s_WhiteTexture;
-    static Mesh* s_SharedMesh;
+    static Ref<Material> s_DefaultMaterial;
+    static Ref<Texture2D> s_WhiteTexture;
+    static Ref<Mesh> s_SharedMesh;
     static VertexHelper* s_SharedVertexHelper;
     static constexpr const char* kSharedMeshName = "UI shared mesh";
 

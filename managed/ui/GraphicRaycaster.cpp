@@ -22,10 +22,6 @@ namespace
 constexpr float kNoBlockingHit = 3.4028235e38f;
 constexpr float kDistanceWithoutCamera = 100.0f;
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 Graphic** Slots(ambrel::List* list)
 {
@@ -44,9 +40,9 @@ void GraphicRaycaster::Ctor()
 
 Canvas* GraphicRaycaster::get_canvas()
 {
-    if (!Exists(m_Canvas))
+    if (!ambrel::IsAlive(m_Canvas))
         m_Canvas = GetComponent<Canvas>();
-    return Exists(m_Canvas) ? m_Canvas : nullptr;
+    return ambrel::IsAlive(m_Canvas) ? m_Canvas : nullptr;
 }
 
 int32_t GraphicRaycaster::get_sortOrderPriority()
@@ -74,9 +70,9 @@ Camera* GraphicRaycaster::get_raycastCamera()
     if (mode == RenderMode::ScreenSpaceOverlay)
         return nullptr;
     Camera* world = canvas->get_worldCamera();
-    if (mode == RenderMode::ScreenSpaceCamera && !Exists(world))
+    if (mode == RenderMode::ScreenSpaceCamera && !ambrel::IsAlive(world))
         return nullptr;
-    return Exists(world) ? world : Camera::get_main();
+    return ambrel::IsAlive(world) ? world : Camera::get_main();
 }
 
 void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
@@ -85,7 +81,7 @@ void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hit
     if (canvas == nullptr)
         return;
     Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
-    if (!Exists(camera))
+    if (!ambrel::IsAlive(camera))
         camera = nullptr;
     const Vector2 pointer = record->get_pointerPosition();
 

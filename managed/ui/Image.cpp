@@ -13,10 +13,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 // Mesh building runs on the one UI thread: the scratch quads are shared.
 Vector2 s_GridPositions[4];
@@ -200,7 +196,7 @@ void Image::set_sprite(Sprite* value)
 
 Sprite* Image::get_overrideSprite()
 {
-    return Exists(m_SpriteOverride) ? m_SpriteOverride : m_Sprite;
+    return ambrel::IsAlive(m_SpriteOverride) ? m_SpriteOverride : m_Sprite;
 }
 
 void Image::set_overrideSprite(Sprite* value)
@@ -247,7 +243,7 @@ void Image::set_fillAmount(float value)
 bool Image::get_hasBorder()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return false;
     const Vector4 b = ClampedBorder(sprite);
     return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
@@ -256,10 +252,10 @@ bool Image::get_hasBorder()
 float Image::get_pixelsPerUnit()
 {
     float spritePixels = 100.0f;
-    if (Exists(m_Sprite))
+    if (ambrel::IsAlive(m_Sprite))
         spritePixels = m_Sprite->get_pixelsPerUnit();
     float canvasPixels = 100.0f;
-    if (Canvas* canvas = get_canvas(); Exists(canvas))
+    if (Canvas* canvas = get_canvas(); ambrel::IsAlive(canvas))
         canvasPixels = canvas->get_referencePixelsPerUnit();
     const float ppu = spritePixels / canvasPixels;
     // A zero or broken scale would turn every measure infinite.
@@ -278,18 +274,18 @@ Vector4 Image::ClampedBorder(Sprite* sprite)
 Texture* Image::get_mainTexture()
 {
     Sprite* sprite = get_overrideSprite();
-    if (Exists(sprite))
+    if (ambrel::IsAlive(sprite))
         return sprite->get_texture();
     Material* material = ambrel::CallVirtual<&Graphic::get_material>(this);
-    if (Exists(material))
-        if (Texture* texture = material->get_mainTexture(); Exists(texture))
+    if (ambrel::IsAlive(material))
+        if (Texture* texture = material->get_mainTexture(); ambrel::IsAlive(texture))
             return texture;
     return s_WhiteTexture;
 }
 
 void Image::OnPopulateMesh(VertexHelper* vh)
 {
-    if (!Exists(get_overrideSprite()))
+    if (!ambrel::IsAlive(get_overrideSprite()))
     {
         Graphic::OnPopulateMesh(vh);
         return;
@@ -592,7 +588,7 @@ void Image::BuildFilled(VertexHelper* vh, bool keepAspect)
 void Image::FitToContent()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return;
     const float ppu = get_pixelsPerUnit();
     const Rect sr = sprite->get_rect();
@@ -605,7 +601,7 @@ void Image::FitToContent()
 float Image::get_widthPreferred()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return 0.0f;
     if (m_Type == ImageType::Sliced || m_Type == ImageType::Tiled)
         return Sprites::DataUtility::GetMinSize(sprite).x / get_pixelsPerUnit();
@@ -615,7 +611,7 @@ float Image::get_widthPreferred()
 float Image::get_heightPreferred()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return 0.0f;
     if (m_Type == ImageType::Sliced || m_Type == ImageType::Tiled)
         return Sprites::DataUtility::GetMinSize(sprite).y / get_pixelsPerUnit();
@@ -627,7 +623,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     if (m_AlphaHitThreshold >= 1.0f)
         return true;
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return true;
     Vector2 local{0.0f, 0.0f};
     RectTransformUtility::ScreenPointToLocalPointInRectangle(get_rectTransform(), screenPoint, eventCamera, local);

@@ -25,7 +25,7 @@ bool IsSelectAllCommand(String* name)
 // ---- focus ---------------------------------------------------------------------------------------------
 void InputField::Activate()
 {
-    if (!Exists(m_TextGraphic) || !Exists(m_TextGraphic->get_font()))
+    if (!ambrel::IsAlive(m_TextGraphic) || !ambrel::IsAlive(m_TextGraphic->get_font()))
         return;
     if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
         !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
@@ -41,7 +41,7 @@ void InputField::Activate()
 void InputField::ActivateNow()
 {
     EventSystem* system = EventSystem::get_activeSystem();
-    if (Exists(system) && !EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
+    if (ambrel::IsAlive(system) && !EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
         system->SetSelection(get_gameObject(), system->get_sharedEventData());
     if (TouchKeyboardSupported())
     {
@@ -86,7 +86,7 @@ void InputField::Deactivate()
     m_Keyboard = nullptr;
     if (keyboard != nullptr)
         keyboard->set_active(false);
-    if (Exists(m_TextGraphic) && ambrel::CallVirtual<&Selectable::IsInteractable>(this))
+    if (ambrel::IsAlive(m_TextGraphic) && ambrel::CallVirtual<&Selectable::IsInteractable>(this))
     {
         if (m_EditCanceled)
             set_text(m_PreEditText);
@@ -216,10 +216,10 @@ bool InputField::IsValidChar(char16_t ch)
         return false;
     if (ch == u'\t' || ch == u'\n')
         return true;
-    if (!Exists(m_TextGraphic))
+    if (!ambrel::IsAlive(m_TextGraphic))
         return false;
     Font* font = m_TextGraphic->get_font();
-    return Exists(font) && font->HasCharacter(ch);
+    return ambrel::IsAlive(font) && font->HasCharacter(ch);
 }
 
 EditResult InputField::HandleKey(KeyEventRecord* e)
@@ -353,7 +353,7 @@ bool InputField::MayDrag(PointerEventRecord* record)
 {
     return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
            ambrel::CallVirtual<&Selectable::IsInteractable>(this) &&
-           record->get_pointerButton() == PointerButton::Left && Exists(m_TextGraphic) &&
+           record->get_pointerButton() == PointerButton::Left && ambrel::IsAlive(m_TextGraphic) &&
            (m_Keyboard == nullptr || !m_Keyboard->get_active());
 }
 
@@ -393,7 +393,7 @@ void InputField::HandleDrag(PointerEventRecord* record)
 
 ambrel::Iterator InputField::DragOutsideRoutine(PointerEventRecord* record)
 {
-    while (m_DragActive && m_DragOutside && Exists(m_TextGraphic))
+    while (m_DragActive && m_DragOutside && ambrel::IsAlive(m_TextGraphic))
     {
         RectTransform* rect = m_TextGraphic->get_rectTransform();
         Vector2 local{};
@@ -424,7 +424,7 @@ void InputField::HandlePointerDown(PointerEventRecord* record)
 {
     if (!MayDrag(record))
         return;
-    if (EventSystem* system = EventSystem::get_activeSystem(); Exists(system))
+    if (EventSystem* system = EventSystem::get_activeSystem(); ambrel::IsAlive(system))
         system->SetSelection(get_gameObject(), record);
     const bool wasFocused = m_IsEditing;
     Selectable::HandlePointerDown(record);
@@ -494,7 +494,7 @@ void InputField::OnEnable()
         m_Text = Empty();
     m_DrawStart = 0;
     m_DrawEnd = TextLength();
-    if (Exists(m_TextGraphic))
+    if (ambrel::IsAlive(m_TextGraphic))
     {
         // One listener for both: the caret rebuild first, then the label.
         if (m_TextDirtyAction == nullptr)
@@ -515,7 +515,7 @@ void InputField::OnDisable()
     if (m_TextGraphic != nullptr)
         m_TextGraphic->remove_verticesDirty(m_TextDirtyAction);
     CanvasRebuildRegistry::Unregister(this);
-    if (Exists(m_CaretRenderer))
+    if (ambrel::IsAlive(m_CaretRenderer))
         m_CaretRenderer->SetMesh(nullptr);
     if (m_CaretMesh != nullptr)
     {

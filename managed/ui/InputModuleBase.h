@@ -13,7 +13,7 @@ struct InputModuleBase : UIComponentBase
 {
     ambrel::List* m_RaycastScratch; // List`1 of RaycastHitInfo
     NavigationEventData* m_NavigationData;
-    EventSystem* m_EventSystem;
+    Ref<EventSystem> m_EventSystem;
     UIEventData* m_PlainData;
 
     void Ctor();

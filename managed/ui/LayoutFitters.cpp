@@ -8,7 +8,7 @@ namespace
 {
 RectTransform* OwnRect(UIComponentBase* self, RectTransform*& cached)
 {
-    if (!EngineObject::op_Implicit(cached))
+    if (!ambrel::IsAlive(cached))
         cached = LayoutRebuildTask::AsRect(self->get_transform());
     return cached;
 }

@@ -17,10 +17,6 @@ ambrel::List* TakeComponents()
     return static_cast<ambrel::List*>(gComponentLists->Take());
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 float Clamp01(float v)
 {
@@ -81,7 +77,7 @@ void LayoutGroupBase::OnTransformChildrenChanged()
 
 RectTransform* LayoutGroupBase::get_rectTransform()
 {
-    if (!Exists(m_Rect))
+    if (!ambrel::IsAlive(m_Rect))
         m_Rect = LayoutRebuildTask::AsRect(get_transform());
     return m_Rect;
 }
@@ -153,7 +149,7 @@ float LayoutGroupBase::AlignedStartOffset(int32_t axis, float requiredWithoutPad
 
 void LayoutGroupBase::PlaceChildAlongAxis(RectTransform* child, int32_t axis, float position, float size)
 {
-    if (!Exists(child))
+    if (!ambrel::IsAlive(child))
         return;
     child->SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, position,
                                          size);

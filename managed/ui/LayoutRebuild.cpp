@@ -22,10 +22,6 @@ void ClearTask(Object* element)
     task->m_CachedHash = 0;
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 void EnsureStatics()
 {
@@ -71,7 +67,7 @@ using Operation0 = void (*)(Object*);
 // Children first, then the object's own size sources.
 void SizePass(RectTransform* rect, Operation0 operation)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* sources = TakeComponents();
     LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutSizeSource>(), sources);
@@ -89,7 +85,7 @@ void SizePass(RectTransform* rect, Operation0 operation)
 // Self drivers, then the other drivers, then the children.
 void DriverPass(RectTransform* rect, Operation0 operation)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* drivers = TakeComponents();
     LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutDriver>(), drivers);
@@ -138,7 +134,7 @@ float SelectHeightFlexible(Object* s)
 // ---- the rebuild task ----------------------------------------------------------------------------------
 RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
 {
-    if (!Exists(transform) || !ambrel::IsSubclassOf(transform->klass, ManagedClassOf<RectTransform>()))
+    if (!ambrel::IsAlive(transform) || !ambrel::IsSubclassOf(transform->klass, ManagedClassOf<RectTransform>()))
         return nullptr;
     return static_cast<RectTransform*>(transform);
 }
@@ -146,7 +142,7 @@ RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
 void LayoutRebuildTask::CollectEnabled(RectTransform* rect, ambrel::Class* kind, ambrel::List* into)
 {
     ambrel::ListClear(into);
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* all = TakeComponents();
     rect->GetComponents<Component>(all);
@@ -174,7 +170,7 @@ bool LayoutRebuildTask::HasEnabled(RectTransform* rect, ambrel::Class* kind)
 
 void LayoutRebuildTask::MarkForRebuild(RectTransform* rect)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     EnsureStatics();
     RectTransform* current = rect;
@@ -236,7 +232,7 @@ void LayoutRebuildTask::OnLayoutRebuilt()
 
 bool LayoutRebuildTask::IsDestroyed()
 {
-    return !Exists(m_Root);
+    return !ambrel::IsAlive(m_Root);
 }
 
 bool LayoutRebuildTask::Equals(Object* other)
@@ -248,7 +244,7 @@ bool LayoutRebuildTask::Equals(Object* other)
 ambrel::String* LayoutRebuildTask::ToString()
 {
     std::string text = "(Layout Rebuilder for) ";
-    text += Exists(m_Root) ? ambrel::StringToUTF8(m_Root->get_name()) : std::string("null");
+    text += ambrel::IsAlive(m_Root) ? ambrel::StringToUTF8(m_Root->get_name()) : std::string("null");
     return ambrel::NewString(text.c_str());
 }
 
@@ -256,7 +252,7 @@ ambrel::String* LayoutRebuildTask::ToString()
 float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue, Object*& source)
 {
     source = nullptr;
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return 0.0f;
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
@@ -339,7 +335,7 @@ float LayoutQuery::GetAxisFlexible(RectTransform* rect, int32_t axis)
 void LayoutQuery::GetAxisSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible)
 {
     min = preferred = flexible = 0.0f;
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     const SizeSelector selectors[3] = {
         axis == 0 ? &SelectWidthMin : &SelectHeightMin,
