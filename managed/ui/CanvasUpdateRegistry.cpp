@@ -27,19 +27,19 @@ bool IsValid(Object* target)
     return !IsEngineObject(target) || ambrel::IsAlive(static_cast<EngineObject*>(target));
 }
 
-std::string TargetName(Object* target)
+String* TargetName(Object* target)
 {
-    std::string name = ambrel::GetTypeFullName(&target->klass->byValue);
+    const std::string type = ambrel::GetTypeFullName(&target->klass->byValue);
     if (IsEngineObject(target) && ambrel::IsAlive(static_cast<EngineObject*>(target)))
-        name += " (" + ambrel::StringToUTF8(static_cast<EngineObject*>(target)->get_name()) + ")";
-    return name;
+        return ambrel::Concat(type, " (", static_cast<EngineObject*>(target)->get_name(), ")");
+    return ambrel::Concat(type);
 }
 
 void LogRefusedRemoval(Object* target)
 {
-    const std::string message = "Can't remove " + TargetName(target) +
-                                " from the rebuild queues while that queue is being rebuilt; it leaves with the queue.";
-    Debug::LogError(ambrel::NewString(message.c_str()));
+    Debug::LogError(
+        ambrel::Concat("Can't remove ", TargetName(target),
+                       " from the rebuild queues while that queue is being rebuilt; it leaves with the queue."));
 }
 
 Object* At(UniqueIndexedList* queue, int32_t i)
@@ -114,9 +114,8 @@ bool CanvasRebuildRegistry::TryRegisterForGraphic(Object* target)
     CanvasRebuildRegistry* self = get_instance();
     if (self->m_GraphicRebuilding)
     {
-        const std::string message = "Can't queue " + (target ? TargetName(target) : std::string("null")) +
-                                    " for a graphic rebuild while the graphic rebuild is running.";
-        Debug::LogError(ambrel::NewString(message.c_str()));
+        Debug::LogError(ambrel::Concat("Can't queue ", target ? TargetName(target) : ambrel::NewString("null"),
+                                       " for a graphic rebuild while the graphic rebuild is running."));
         return false;
     }
     if (self->m_GraphicQueue->Contains(target))

@@ -356,10 +356,10 @@ DropdownEntry* Dropdown::AddEntry(DropdownOption* option, DropdownEntry* entryTe
     entry->m_RectTransform->SetParent(entryTemplate->m_RectTransform->get_parent(), false);
     GameObject* go = entry->get_gameObject();
     go->SetActive(true);
-    std::string name = "Entry " + std::to_string(entries->size);
     if (option != nullptr && option->m_Text != nullptr)
-        name += ": " + ambrel::StringToUTF8(option->m_Text);
-    go->set_name(ambrel::NewString(name.c_str()));
+        go->set_name(ambrel::Concat("Entry ", entries->size, ": ", option->m_Text));
+    else
+        go->set_name(ambrel::Concat("Entry ", entries->size));
 
     if (ambrel::IsAlive(entry->m_Toggle))
         entry->m_Toggle->set_isOn(false);

@@ -164,10 +164,9 @@ void EventSystem::SetSelection(GameObject* target, UIEventData* record)
 {
     if (m_IsChangingSelection)
     {
-        const std::string name =
-            ambrel::IsAlive(target) ? ambrel::StringToUTF8(target->get_name()) : std::string("null");
-        Debug::LogError(
-            ambrel::NewString(("Refused to select " + name + " while a selection change is being delivered.").c_str()));
+        Debug::LogError(ambrel::Concat("Refused to select ",
+                                       ambrel::IsAlive(target) ? target->get_name() : ambrel::NewString("null"),
+                                       " while a selection change is being delivered."));
         return;
     }
     m_IsChangingSelection = true;
@@ -312,15 +311,11 @@ void EventSystem::Update()
 
 String* EventSystem::ToString()
 {
-    std::string s = "Selected: " +
-                    (ambrel::IsAlive(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name())
-                                                         : std::string("none")) +
-                    "\n\n\n";
+    String* selected = ambrel::IsAlive(m_CurrentSelection) ? m_CurrentSelection->get_name() : ambrel::NewString("none");
     if (m_ActiveInputModule != nullptr)
-        s += ambrel::StringToUTF8(ambrel::CallVirtual<&VeltoEngine::EngineObject::ToString>(m_ActiveInputModule));
-    else
-        s += "No input module is active.";
-    return ambrel::NewString(s.c_str());
+        return ambrel::Concat("Selected: ", selected, "\n\n\n",
+                              ambrel::CallVirtual<&VeltoEngine::EngineObject::ToString>(m_ActiveInputModule));
+    return ambrel::Concat("Selected: ", selected, "\n\n\n", "No input module is active.");
 }
 } // namespace VeltoEngine::UI
 

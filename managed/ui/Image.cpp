@@ -683,11 +683,11 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
         Object* thrown = e.GetObject();
         if (thrown == nullptr || unreadable == nullptr || !ambrel::IsSubclassOf(thrown->klass, unreadable))
             throw;
-        const std::string text =
-            "Using the alpha hit threshold of an image needs its sprite's texture to be readable: " +
-            ambrel::StringToUTF8(static_cast<ambrel::Exception*>(thrown)->message) +
-            " Make the texture readable and keep it out of packed atlases.";
-        Debug::LogError(ambrel::NewString(text.c_str()), this);
+        Debug::LogError(
+            ambrel::Concat("Using the alpha hit threshold of an image needs its sprite's texture to be readable: ",
+                           static_cast<ambrel::Exception*>(thrown)->message,
+                           " Make the texture readable and keep it out of packed atlases."),
+            this);
         return true;
     }
 }

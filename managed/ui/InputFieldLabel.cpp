@@ -376,8 +376,8 @@ void InputField::UpdateCaretGeometry()
         return;
     if (!ambrel::IsAlive(m_CaretRenderer) && ambrel::IsAlive(m_TextGraphic))
     {
-        const std::string name = ambrel::StringToUTF8(get_gameObject()->get_name()) + kCaretSuffix;
-        auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(name.c_str()));
+        auto* go =
+            New<GameObject, &GameObject::CtorWithName>(ambrel::Concat(get_gameObject()->get_name(), kCaretSuffix));
         go->set_hideFlags(HideFlags::DontSave);
         go->get_transform()->SetParent(m_TextGraphic->get_transform()->get_parent(), true);
         go->get_transform()->SetAsFirstSibling();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 #include <vector>
 
 namespace VeltoEngine::UI
@@ -243,9 +242,8 @@ bool LayoutRebuildTask::Equals(Object* other)
 
 ambrel::String* LayoutRebuildTask::ToString()
 {
-    std::string text = "(Layout Rebuilder for) ";
-    text += ambrel::IsAlive(m_Root) ? ambrel::StringToUTF8(m_Root->get_name()) : std::string("null");
-    return ambrel::NewString(text.c_str());
+    return ambrel::Concat("(Layout Rebuilder for) ",
+                          ambrel::IsAlive(m_Root) ? m_Root->get_name() : ambrel::NewString("null"));
 }
 
 // ---- size queries ----------------------------------------------------------------------------------------
