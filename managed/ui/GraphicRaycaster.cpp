@@ -40,9 +40,9 @@ void GraphicRaycaster::Ctor()
 
 Canvas* GraphicRaycaster::get_canvas()
 {
-    if (!ambrel::IsAlive(m_Canvas))
+    if (!m_Canvas)
         m_Canvas = GetComponent<Canvas>();
-    return ambrel::IsAlive(m_Canvas) ? m_Canvas : nullptr;
+    return m_Canvas ? m_Canvas.Get() : nullptr;
 }
 
 int32_t GraphicRaycaster::get_sortOrderPriority()
