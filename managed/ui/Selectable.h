@@ -11,9 +11,9 @@
 // its stored state keeps its last value and comes back when it is
 // interactable again.
 //
-// Managed objects have no C++ virtual functions: the Call* helpers dispatch
-// an overridable operation on the object's class, so the controls deriving
-// from this one override them by registering the same name.
+// Managed objects have no C++ virtual functions: C++ callers reach an
+// overridable operation with ambrel::CallVirtual<&Selectable::Select>(control),
+// so the controls deriving from this one override it by registering the same name.
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/ui/EventDispatch.h"

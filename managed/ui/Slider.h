@@ -6,8 +6,8 @@
 // fill is a filled image, by its fill amount; every change of the value
 // raises the value-changed event.
 //
-// The value and Assign are overridable: C++ callers reach them through the
-// Call* helpers, which dispatch on the object's class.
+// The value and Assign are overridable: C++ callers reach them with
+// ambrel::CallVirtual<&Slider::Assign>(slider, ...).
 #include "managed/engine-api/Events.h"
 #include "managed/ui/CanvasUpdateRegistry.h"
 #include "managed/ui/Selectable.h"
