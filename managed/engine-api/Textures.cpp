@@ -27,26 +27,6 @@ int32_t Texture::Internal_GetHeight(Texture* texture)
     return AMBREL_ICALL("VeltoEngine.Texture::Internal_GetHeight(VeltoEngine.Texture)", int32_t(*)(Texture*))(texture);
 }
 
-int32_t Texture::get_width()
-{
-    return ambrel::CallVirtual<&Texture::BaseGetWidth>(this);
-}
-
-int32_t Texture::get_height()
-{
-    return ambrel::CallVirtual<&Texture::BaseGetHeight>(this);
-}
-
-void Texture::set_width(int32_t value)
-{
-    ambrel::CallVirtual<&Texture::BaseSetWidth>(this, value);
-}
-
-void Texture::set_height(int32_t value)
-{
-    ambrel::CallVirtual<&Texture::BaseSetHeight>(this, value);
-}
-
 void Texture::BaseSetWidth(int32_t)
 {
     RaiseResize();

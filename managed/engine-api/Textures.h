@@ -56,11 +56,11 @@ struct Texture : EngineObject
 {
     void Ctor() {}
 
-    int32_t get_width();
-    void set_width(int32_t value);
-    int32_t get_height();
-    void set_height(int32_t value);
-    // The base forms the derived classes fall back on.
+    int32_t get_width() { return ambrel::CallVirtual<&Texture::BaseGetWidth>(this); }
+    void set_width(int32_t value) { ambrel::CallVirtual<&Texture::BaseSetWidth>(this, value); }
+    int32_t get_height() { return ambrel::CallVirtual<&Texture::BaseGetHeight>(this); }
+    void set_height(int32_t value) { ambrel::CallVirtual<&Texture::BaseSetHeight>(this, value); }
+    // The bodies of the managed members, which the derived classes fall back on.
     int32_t BaseGetWidth() { return Internal_GetWidth(this); }
     int32_t BaseGetHeight() { return Internal_GetHeight(this); }
     [[noreturn]] void BaseSetWidth(int32_t value);

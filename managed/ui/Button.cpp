@@ -20,7 +20,8 @@ void Button::Ctor()
 
 void Button::Activate()
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         return;
     if (m_OnClick != nullptr)
         m_OnClick->Invoke();
@@ -37,9 +38,10 @@ void Button::HandleSubmit(UIEventData*)
 {
     Activate();
     // A listener may have disabled the button.
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         return;
-    CallApplyTransition(this, InteractionState::Pressed, false);
+    ambrel::CallVirtual<&Selectable::ApplyTransition>(this, InteractionState::Pressed, false);
     StartCoroutine_Auto(FinishSubmitFade().ToEnumerator());
 }
 
@@ -52,7 +54,7 @@ ambrel::Iterator Button::FinishSubmitFade()
         elapsed += Time::get_unscaledDeltaTime();
         co_yield nullptr;
     }
-    CallApplyTransition(this, m_CurrentState, false);
+    ambrel::CallVirtual<&Selectable::ApplyTransition>(this, m_CurrentState, false);
 }
 } // namespace VeltoEngine::UI
 

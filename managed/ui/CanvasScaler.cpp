@@ -73,7 +73,7 @@ float CanvasScaler::UnitsPerInch(PhysicalUnit unit)
 
 void CanvasScaler::ApplyScaling()
 {
-    if (!EngineObject::op_Implicit(m_Canvas) || !m_Canvas->get_isRootCanvas())
+    if (!m_Canvas || !m_Canvas->get_isRootCanvas())
         return;
     if (m_Canvas->get_renderMode() == RenderMode::WorldSpace)
     {
@@ -153,7 +153,7 @@ void CanvasScaler::SetCanvasScaleFactor(float value)
 {
     if (value == m_LastScaleFactor)
         return;
-    if (EngineObject::op_Implicit(m_Canvas))
+    if (m_Canvas)
         m_Canvas->set_scaleFactor(value);
     m_LastScaleFactor = value;
 }
@@ -162,7 +162,7 @@ void CanvasScaler::SetCanvasReferencePixelsPerUnit(float value)
 {
     if (value == m_LastReferencePixelsPerUnit)
         return;
-    if (EngineObject::op_Implicit(m_Canvas))
+    if (m_Canvas)
         m_Canvas->set_referencePixelsPerUnit(value);
     m_LastReferencePixelsPerUnit = value;
 }

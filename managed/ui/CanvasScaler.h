@@ -43,7 +43,7 @@ struct CanvasScaler : UIComponentBase
     float m_SpriteDpi;
     float m_BitmapPixelsPerUnit;
     // Not serialized.
-    Canvas* m_Canvas;
+    Ref<Canvas> m_Canvas;
     float m_LastScaleFactor;
     float m_LastReferencePixelsPerUnit;
 

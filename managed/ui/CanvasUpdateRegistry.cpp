@@ -14,23 +14,6 @@ namespace
 CanvasRebuildRegistry* gInstance = nullptr;
 CanvasRebuildRegistry::ClipPass gClipPass = nullptr;
 
-const ambrel::Method* Operation(const char* name)
-{
-    static ambrel::Class* const kind = ManagedClassOf<ICanvasRebuildTarget>();
-    const ambrel::Method* m = DeclaredMethod(kind, name, std::string(name) == "Rebuild" ? 1 : 0);
-    return m;
-}
-
-const ambrel::Method* Resolve(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return m;
-}
-
 bool IsEngineObject(Object* o)
 {
     return o != nullptr && ambrel::IsSubclassOf(o->klass, ManagedClassOf<EngineObject>());
@@ -41,22 +24,22 @@ bool IsValid(Object* target)
 {
     if (target == nullptr)
         return false;
-    return !IsEngineObject(target) || EngineObject::op_Implicit(static_cast<EngineObject*>(target));
+    return !IsEngineObject(target) || ambrel::IsAlive(static_cast<EngineObject*>(target));
 }
 
-std::string TargetName(Object* target)
+String* TargetName(Object* target)
 {
-    std::string name = ambrel::GetTypeFullName(&target->klass->byValue);
-    if (IsEngineObject(target) && EngineObject::op_Implicit(static_cast<EngineObject*>(target)))
-        name += " (" + ambrel::StringToUTF8(static_cast<EngineObject*>(target)->get_name()) + ")";
-    return name;
+    const std::string type = ambrel::GetTypeFullName(&target->klass->byValue);
+    if (IsEngineObject(target) && ambrel::IsAlive(static_cast<EngineObject*>(target)))
+        return ambrel::Concat(type, " (", static_cast<EngineObject*>(target)->get_name(), ")");
+    return ambrel::Concat(type);
 }
 
 void LogRefusedRemoval(Object* target)
 {
-    const std::string message = "Can't remove " + TargetName(target) +
-                                " from the rebuild queues while that queue is being rebuilt; it leaves with the queue.";
-    Debug::LogError(ambrel::NewString(message.c_str()));
+    Debug::LogError(
+        ambrel::Concat("Can't remove ", TargetName(target),
+                       " from the rebuild queues while that queue is being rebuilt; it leaves with the queue."));
 }
 
 Object* At(UniqueIndexedList* queue, int32_t i)
@@ -66,8 +49,8 @@ Object* At(UniqueIndexedList* queue, int32_t i)
 
 int32_t CompareDepth(Object* a, Object* b)
 {
-    return CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::CallGetTransform(a)) -
-           CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::CallGetTransform(b));
+    return CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::GetTransform::Call(a)) -
+           CanvasRebuildRegistry::ParentDepth(ICanvasRebuildTarget::GetTransform::Call(b));
 }
 
 // Rebuilds every valid target of the queue for one stage; targets added
@@ -81,14 +64,14 @@ void RunStage(UniqueIndexedList* queue, CanvasRebuildStage stage)
             continue;
         try
         {
-            ICanvasRebuildTarget::CallRebuild(target, stage);
+            ICanvasRebuildTarget::Rebuild::Call(target, stage);
         }
         catch (const ambrel::ManagedException& e)
         {
             Transform* context = nullptr;
             try
             {
-                context = ICanvasRebuildTarget::CallGetTransform(target);
+                context = ICanvasRebuildTarget::GetTransform::Call(target);
             }
             catch (const ambrel::ManagedException&)
             {
@@ -98,38 +81,6 @@ void RunStage(UniqueIndexedList* queue, CanvasRebuildStage stage)
     }
 }
 } // namespace
-
-// ---- the target's operations ---------------------------------------------------------------------------
-void ICanvasRebuildTarget::CallRebuild(Object* target, CanvasRebuildStage stage)
-{
-    static const ambrel::Method* const op = Operation("Rebuild");
-    void* args[] = {&stage};
-    InvokeOrRaise(Resolve(target, op), target, args);
-}
-
-Transform* ICanvasRebuildTarget::CallGetTransform(Object* target)
-{
-    static const ambrel::Method* const op = Operation("GetTransform");
-    return static_cast<Transform*>(InvokeOrRaise(Resolve(target, op), target, nullptr));
-}
-
-void ICanvasRebuildTarget::CallOnLayoutRebuilt(Object* target)
-{
-    static const ambrel::Method* const op = Operation("OnLayoutRebuilt");
-    InvokeOrRaise(Resolve(target, op), target, nullptr);
-}
-
-void ICanvasRebuildTarget::CallOnGraphicRebuilt(Object* target)
-{
-    static const ambrel::Method* const op = Operation("OnGraphicRebuilt");
-    InvokeOrRaise(Resolve(target, op), target, nullptr);
-}
-
-bool ICanvasRebuildTarget::CallIsDestroyed(Object* target)
-{
-    static const ambrel::Method* const op = Operation("IsDestroyed");
-    return InvokeBoolOrRaise(Resolve(target, op), target, nullptr);
-}
 
 // ---- the registry ---------------------------------------------------------------------------------------
 void CanvasRebuildRegistry::Ctor()
@@ -163,9 +114,8 @@ bool CanvasRebuildRegistry::TryRegisterForGraphic(Object* target)
     CanvasRebuildRegistry* self = get_instance();
     if (self->m_GraphicRebuilding)
     {
-        const std::string message = "Can't queue " + (target ? TargetName(target) : std::string("null")) +
-                                    " for a graphic rebuild while the graphic rebuild is running.";
-        Debug::LogError(ambrel::NewString(message.c_str()));
+        Debug::LogError(ambrel::Concat("Can't queue ", target ? TargetName(target) : ambrel::NewString("null"),
+                                       " for a graphic rebuild while the graphic rebuild is running."));
         return false;
     }
     if (self->m_GraphicQueue->Contains(target))
@@ -181,14 +131,14 @@ void CanvasRebuildRegistry::Unregister(Object* target)
         LogRefusedRemoval(target);
     else
     {
-        ICanvasRebuildTarget::CallOnLayoutRebuilt(target);
+        ICanvasRebuildTarget::OnLayoutRebuilt::Call(target);
         self->m_LayoutQueue->Remove(target);
     }
     if (self->m_GraphicRebuilding)
         LogRefusedRemoval(target);
     else
     {
-        ICanvasRebuildTarget::CallOnGraphicRebuilt(target);
+        ICanvasRebuildTarget::OnGraphicRebuilt::Call(target);
         self->m_GraphicQueue->Remove(target);
     }
 }
@@ -205,7 +155,7 @@ bool CanvasRebuildRegistry::IsGraphicRebuilding()
 
 int32_t CanvasRebuildRegistry::ParentDepth(Transform* transform)
 {
-    if (!EngineObject::op_Implicit(transform))
+    if (!ambrel::IsAlive(transform))
         return 0;
     int32_t depth = 0;
     for (Transform* t = transform->get_parent(); t != nullptr; t = t->get_parent())
@@ -226,13 +176,13 @@ void CanvasRebuildRegistry::DropInvalid()
             Object* target = At(queue, i);
             if (target == nullptr)
                 queue->RemoveAt(i);
-            else if (ICanvasRebuildTarget::CallIsDestroyed(target))
+            else if (ICanvasRebuildTarget::IsDestroyed::Call(target))
             {
                 queue->RemoveAt(i);
                 if (queue == m_LayoutQueue)
-                    ICanvasRebuildTarget::CallOnLayoutRebuilt(target);
+                    ICanvasRebuildTarget::OnLayoutRebuilt::Call(target);
                 else
-                    ICanvasRebuildTarget::CallOnGraphicRebuilt(target);
+                    ICanvasRebuildTarget::OnGraphicRebuilt::Call(target);
             }
         }
 }
@@ -248,7 +198,7 @@ void CanvasRebuildRegistry::RunRebuild()
          {CanvasRebuildStage::BeforeLayout, CanvasRebuildStage::Layout, CanvasRebuildStage::AfterLayout})
         RunStage(self->m_LayoutQueue, stage);
     for (int32_t i = 0; i < self->m_LayoutQueue->get_Count(); ++i)
-        ICanvasRebuildTarget::CallOnLayoutRebuilt(At(self->m_LayoutQueue, i));
+        ICanvasRebuildTarget::OnLayoutRebuilt::Call(At(self->m_LayoutQueue, i));
     self->m_LayoutQueue->Clear();
     self->m_LayoutRebuilding = false;
 
@@ -259,7 +209,7 @@ void CanvasRebuildRegistry::RunRebuild()
     for (CanvasRebuildStage stage : {CanvasRebuildStage::BeforeRender, CanvasRebuildStage::LateBeforeRender})
         RunStage(self->m_GraphicQueue, stage);
     for (int32_t i = 0; i < self->m_GraphicQueue->get_Count(); ++i)
-        ICanvasRebuildTarget::CallOnGraphicRebuilt(At(self->m_GraphicQueue, i));
+        ICanvasRebuildTarget::OnGraphicRebuilt::Call(At(self->m_GraphicQueue, i));
     self->m_GraphicQueue->Clear();
     self->m_GraphicRebuilding = false;
 }
@@ -272,11 +222,11 @@ AMBREL_CLASSES(VeltoUICanvasUpdateRegistry)
     const char* ns = kUINamespace;
     DefineEnum<int32_t>(kUIAssembly, ns, "CanvasRebuildStage");
     DefineInterface(kUIAssembly, ns, "ICanvasRebuildTarget")
-        .AbstractMethod("Rebuild", TypeRefOf<void>(), {TypeRefOf<CanvasRebuildStage>()})
-        .AbstractMethod("GetTransform", TypeRefOf<VeltoEngine::Transform*>(), {})
-        .AbstractMethod("OnLayoutRebuilt", TypeRefOf<void>(), {})
-        .AbstractMethod("OnGraphicRebuilt", TypeRefOf<void>(), {})
-        .AbstractMethod("IsDestroyed", TypeRefOf<bool>(), {});
+        .Abstract<ICanvasRebuildTarget::Rebuild>()
+        .Abstract<ICanvasRebuildTarget::GetTransform>()
+        .Abstract<ICanvasRebuildTarget::OnLayoutRebuilt>()
+        .Abstract<ICanvasRebuildTarget::OnGraphicRebuilt>()
+        .Abstract<ICanvasRebuildTarget::IsDestroyed>();
     DefineClass<CanvasRebuildRegistry>(kUIAssembly, ns, "CanvasRebuildRegistry")
         .Flags(kTypePublic | kTypeSealed)
         .Field("m_LayoutRebuilding", &CanvasRebuildRegistry::m_LayoutRebuilding, kFieldPrivate)

@@ -22,11 +22,11 @@ enum class CanvasRebuildStage : int32_t
 // through these, dispatched on its class.
 struct ICanvasRebuildTarget : ambrel::Object
 {
-    static void CallRebuild(Object* target, CanvasRebuildStage stage);
-    static Transform* CallGetTransform(Object* target);
-    static void CallOnLayoutRebuilt(Object* target);
-    static void CallOnGraphicRebuilt(Object* target);
-    static bool CallIsDestroyed(Object* target);
+    using Rebuild = ambrel::InterfaceMethod<ICanvasRebuildTarget, "Rebuild", void(CanvasRebuildStage)>;
+    using GetTransform = ambrel::InterfaceMethod<ICanvasRebuildTarget, "GetTransform", Transform*()>;
+    using OnLayoutRebuilt = ambrel::InterfaceMethod<ICanvasRebuildTarget, "OnLayoutRebuilt", void()>;
+    using OnGraphicRebuilt = ambrel::InterfaceMethod<ICanvasRebuildTarget, "OnGraphicRebuilt", void()>;
+    using IsDestroyed = ambrel::InterfaceMethod<ICanvasRebuildTarget, "IsDestroyed", bool()>;
 };
 
 struct CanvasRebuildRegistry : ambrel::Object

@@ -11,17 +11,17 @@ namespace VeltoEngine::UI
 // IRectClipper: ApplyClipping.
 struct IRectClipper : ambrel::Object
 {
-    static void CallApplyClipping(Object* clipper);
+    using ApplyClipping = ambrel::InterfaceMethod<IRectClipper, "ApplyClipping", void()>;
 };
 
 // IRectClippable: FindClipper, get_rectTransform, CullToClip (rect, valid),
 // ApplyClipRect (rect, valid); dispatched on the object's class.
 struct IRectClippable : ambrel::Object
 {
-    static void CallFindClipper(Object* clippable);
-    static RectTransform* CallRectTransform(Object* clippable);
-    static void CallCullToClip(Object* clippable, Rect clipRect, bool valid);
-    static void CallApplyClipRect(Object* clippable, Rect clipRect, bool valid);
+    using FindClipper = ambrel::InterfaceMethod<IRectClippable, "FindClipper", void()>;
+    using get_rectTransform = ambrel::InterfaceMethod<IRectClippable, "get_rectTransform", RectTransform*()>;
+    using CullToClip = ambrel::InterfaceMethod<IRectClippable, "CullToClip", void(Rect, bool)>;
+    using ApplyClipRect = ambrel::InterfaceMethod<IRectClippable, "ApplyClipRect", void(Rect, bool)>;
 };
 
 struct ClipAreaRegistry : ambrel::Object

@@ -7,7 +7,7 @@ namespace VeltoEngine::UI
 {
 void DestroyRoutines::Destroy(EngineObject* obj)
 {
-    if (!EngineObject::op_Implicit(obj))
+    if (!ambrel::IsAlive(obj))
         return;
     if (!Application::get_isPlaying())
     {
@@ -21,7 +21,7 @@ void DestroyRoutines::Destroy(EngineObject* obj)
 
 void DestroyRoutines::DestroyImmediateInEditor(EngineObject* obj)
 {
-    if (!EngineObject::op_Implicit(obj))
+    if (!ambrel::IsAlive(obj))
         return;
     if (Application::get_isEditor())
         EngineObject::DestroyImmediate(obj);

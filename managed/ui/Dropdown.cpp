@@ -15,10 +15,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 const ambrel::Method* DropdownMethod(const char* name, size_t parameterCount)
 {
@@ -76,20 +72,20 @@ DropdownValueEvent* DropdownValueEvent::New()
 void DropdownEntry::HandlePointerEnter(PointerEventRecord*)
 {
     EventSystem* system = EventSystem::get_activeSystem();
-    if (!Exists(system))
+    if (!ambrel::IsAlive(system))
         return;
     system->SetSelection(get_gameObject(), system->get_sharedEventData());
 }
 
 void DropdownEntry::HandleCancel(UIEventData*)
 {
-    if (Dropdown* owner = GetComponentInParent<Dropdown>(); Exists(owner))
+    if (Dropdown* owner = GetComponentInParent<Dropdown>(); ambrel::IsAlive(owner))
         owner->Close();
 }
 
 void DropdownEntryChoice::OnToggleChanged(bool)
 {
-    if (Exists(m_Owner))
+    if (ambrel::IsAlive(m_Owner))
         m_Owner->OnEntryChosen(m_Toggle, m_OptionIndex);
 }
 
@@ -167,14 +163,14 @@ void Dropdown::RefreshCaption()
     if (count == 0)
         return;
     auto* option = static_cast<DropdownOption*>(ambrel::ListGet(options, ClampIndex(m_SelectedIndex, 0, count - 1)));
-    if (Exists(m_CaptionLabel))
+    if (ambrel::IsAlive(m_CaptionLabel))
         m_CaptionLabel->set_text(option != nullptr && option->m_Text != nullptr ? option->m_Text
                                                                                 : ambrel::NewString(""));
-    if (Exists(m_CaptionIcon))
+    if (ambrel::IsAlive(m_CaptionIcon))
     {
         Sprite* image = option != nullptr ? option->m_Image : nullptr;
         m_CaptionIcon->set_sprite(image);
-        m_CaptionIcon->set_enabled(Exists(image));
+        m_CaptionIcon->set_enabled(ambrel::IsAlive(image));
     }
 }
 
@@ -182,7 +178,7 @@ void Dropdown::RefreshCaption()
 bool Dropdown::PrepareTemplate()
 {
     m_TemplateValid = false;
-    if (!Exists(m_ListTemplate))
+    if (!ambrel::IsAlive(m_ListTemplate))
     {
         LogError("The dropdown has no list template.", this);
         return false;
@@ -191,13 +187,13 @@ bool Dropdown::PrepareTemplate()
     templateObject->SetActive(true);
     Toggle* toggle = m_ListTemplate->GetComponentInChildren<Toggle>();
     const char* refusal = nullptr;
-    if (!Exists(toggle) || EngineObject::op_Equality(toggle->get_transform(), m_ListTemplate))
+    if (!ambrel::IsAlive(toggle) || EngineObject::op_Equality(toggle->get_transform(), m_ListTemplate))
         refusal = "The dropdown list template needs a child object with a Toggle: the entry.";
     else if (As<RectTransform>(toggle->get_transform()->get_parent()) == nullptr)
         refusal = "The parent of the dropdown list template's entry needs a RectTransform.";
-    else if (Exists(m_EntryLabel) && !m_EntryLabel->get_transform()->IsChildOf(toggle->get_transform()))
+    else if (ambrel::IsAlive(m_EntryLabel) && !m_EntryLabel->get_transform()->IsChildOf(toggle->get_transform()))
         refusal = "The dropdown's entry label must be the entry object or inside it.";
-    else if (Exists(m_EntryIcon) && !m_EntryIcon->get_transform()->IsChildOf(toggle->get_transform()))
+    else if (ambrel::IsAlive(m_EntryIcon) && !m_EntryIcon->get_transform()->IsChildOf(toggle->get_transform()))
         refusal = "The dropdown's entry icon must be the entry object or inside it.";
     if (refusal != nullptr)
     {
@@ -227,9 +223,10 @@ bool Dropdown::PrepareTemplate()
 // ---- opening ------------------------------------------------------------------------------------------------
 void Dropdown::Open()
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this) || Exists(m_OpenList))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this) || ambrel::IsAlive(m_OpenList))
         return;
-    if ((!m_TemplateValid || !Exists(m_ListTemplate)) && !PrepareTemplate())
+    if ((!m_TemplateValid || !ambrel::IsAlive(m_ListTemplate)) && !PrepareTemplate())
         return;
 
     ambrel::List* canvases = SharedListPool::Take(ManagedClassOf<Canvas>());
@@ -241,8 +238,8 @@ void Dropdown::Open()
 
     GameObject* templateObject = m_ListTemplate->get_gameObject();
     templateObject->SetActive(true);
-    m_OpenList = CallCreateListInstance(this, templateObject);
-    if (!Exists(m_OpenList))
+    m_OpenList = ambrel::CallVirtual<&Dropdown::CreateListInstance>(this, templateObject);
+    if (!ambrel::IsAlive(m_OpenList))
     {
         templateObject->SetActive(false);
         m_OpenList = nullptr;
@@ -281,7 +278,7 @@ void Dropdown::Open()
         if (entry == nullptr)
             continue;
         Toggle* toggle = entry->m_Toggle;
-        if (!Exists(toggle))
+        if (!ambrel::IsAlive(toggle))
             continue;
         toggle->set_isOn(i == m_SelectedIndex);
         auto* choice = New<DropdownEntryChoice>();
@@ -291,7 +288,7 @@ void Dropdown::Open()
         ambrel::ListAdd(m_EntryListeners, choice);
         toggle->onValueChanged->AddListener(Events::NewEventAction(choiceAction, choice, chosen));
         if (toggle->get_isOn())
-            CallSelect(toggle);
+            ambrel::CallVirtual<&Selectable::Select>(toggle);
         if (previous != nullptr)
         {
             NavigationRecord before = ExplicitFrom(previous->get_navigation());
@@ -348,31 +345,31 @@ void Dropdown::Open()
     FadeList(kFadeSeconds, 0.0f, 1.0f);
     templateObject->SetActive(false);
     entryTemplate->get_gameObject()->SetActive(false);
-    m_Blocker = CallCreateBlocker(this, rootCanvas);
+    m_Blocker = ambrel::CallVirtual<&Dropdown::CreateBlocker>(this, rootCanvas);
 }
 
 DropdownEntry* Dropdown::AddEntry(DropdownOption* option, DropdownEntry* entryTemplate, ambrel::List* entries)
 {
-    DropdownEntry* entry = CallCreateEntryInstance(this, entryTemplate);
-    if (!Exists(entry))
+    DropdownEntry* entry = ambrel::CallVirtual<&Dropdown::CreateEntryInstance>(this, entryTemplate);
+    if (!ambrel::IsAlive(entry))
         return nullptr;
     entry->m_RectTransform->SetParent(entryTemplate->m_RectTransform->get_parent(), false);
     GameObject* go = entry->get_gameObject();
     go->SetActive(true);
-    std::string name = "Entry " + std::to_string(entries->size);
     if (option != nullptr && option->m_Text != nullptr)
-        name += ": " + ambrel::StringToUTF8(option->m_Text);
-    go->set_name(ambrel::NewString(name.c_str()));
+        go->set_name(ambrel::Concat("Entry ", entries->size, ": ", option->m_Text));
+    else
+        go->set_name(ambrel::Concat("Entry ", entries->size));
 
-    if (Exists(entry->m_Toggle))
+    if (ambrel::IsAlive(entry->m_Toggle))
         entry->m_Toggle->set_isOn(false);
-    if (Exists(entry->m_Label))
+    if (ambrel::IsAlive(entry->m_Label))
         entry->m_Label->set_text(option != nullptr ? option->m_Text : nullptr);
-    if (Exists(entry->m_Icon))
+    if (ambrel::IsAlive(entry->m_Icon))
     {
         Sprite* image = option != nullptr ? option->m_Image : nullptr;
         entry->m_Icon->set_sprite(image);
-        entry->m_Icon->set_enabled(Exists(image));
+        entry->m_Icon->set_enabled(ambrel::IsAlive(image));
     }
     ambrel::ListAdd(entries, entry);
     return entry;
@@ -381,7 +378,7 @@ DropdownEntry* Dropdown::AddEntry(DropdownOption* option, DropdownEntry* entryTe
 void Dropdown::OnEntryChosen(Toggle* toggle, int32_t optionIndex)
 {
     // Switching the chosen entry off chooses it too.
-    if (Exists(toggle) && !toggle->get_isOn())
+    if (ambrel::IsAlive(toggle) && !toggle->get_isOn())
         toggle->set_isOn(true);
     if (optionIndex < 0 || optionIndex >= Count(get_options()))
         return;
@@ -392,15 +389,15 @@ void Dropdown::OnEntryChosen(Toggle* toggle, int32_t optionIndex)
 // ---- closing ------------------------------------------------------------------------------------------------
 void Dropdown::Close()
 {
-    if (Exists(m_OpenList))
+    if (ambrel::IsAlive(m_OpenList))
     {
         FadeList(kFadeSeconds, 0.0f);
         StartCoroutine_Auto(DestroyListAfter(kFadeSeconds).ToEnumerator());
     }
-    if (Exists(m_Blocker))
-        CallDestroyBlocker(this, m_Blocker);
+    if (ambrel::IsAlive(m_Blocker))
+        ambrel::CallVirtual<&Dropdown::DestroyBlocker>(this, m_Blocker);
     m_Blocker = nullptr;
-    CallSelect(this);
+    ambrel::CallVirtual<&Selectable::Select>(this);
 }
 
 ambrel::Iterator Dropdown::DestroyListAfter(float delay)
@@ -408,11 +405,11 @@ ambrel::Iterator Dropdown::DestroyListAfter(float delay)
     co_yield New<WaitForSeconds>(delay);
     for (int32_t i = 0; i < m_Entries->size; ++i)
         if (auto* entry = static_cast<DropdownEntry*>(ambrel::ListGet(m_Entries, i)); entry != nullptr)
-            CallDestroyEntryInstance(this, entry);
+            ambrel::CallVirtual<&Dropdown::DestroyEntryInstance>(this, entry);
     ambrel::ListClear(m_Entries);
     ambrel::ListClear(m_EntryListeners);
-    if (Exists(m_OpenList))
-        CallDestroyListInstance(this, m_OpenList);
+    if (ambrel::IsAlive(m_OpenList))
+        ambrel::CallVirtual<&Dropdown::DestroyListInstance>(this, m_OpenList);
     m_OpenList = nullptr;
 }
 
@@ -432,17 +429,17 @@ void Dropdown::FadeList(float duration, float start, float end)
 
 void Dropdown::FadeList(float duration, float end)
 {
-    if (!Exists(m_OpenList))
+    if (!ambrel::IsAlive(m_OpenList))
         return;
     auto* group = m_OpenList->GetComponent<CanvasGroup>();
-    FadeList(duration, Exists(group) ? group->get_alpha() : 1.0f, end);
+    FadeList(duration, ambrel::IsAlive(group) ? group->get_alpha() : 1.0f, end);
 }
 
 void Dropdown::SetListAlpha(float alpha)
 {
-    if (!Exists(m_OpenList))
+    if (!ambrel::IsAlive(m_OpenList))
         return;
-    if (auto* group = m_OpenList->GetComponent<CanvasGroup>(); Exists(group))
+    if (auto* group = m_OpenList->GetComponent<CanvasGroup>(); ambrel::IsAlive(group))
         group->set_alpha(alpha);
 }
 
@@ -458,8 +455,8 @@ GameObject* Dropdown::CreateBlocker(Canvas* rootCanvas)
 
     auto* canvas = blocker->AddComponent<Canvas>();
     canvas->set_overrideSorting(true);
-    Canvas* listCanvas = Exists(m_OpenList) ? m_OpenList->GetComponent<Canvas>() : nullptr;
-    if (Exists(listCanvas))
+    Canvas* listCanvas = ambrel::IsAlive(m_OpenList) ? m_OpenList->GetComponent<Canvas>() : nullptr;
+    if (ambrel::IsAlive(listCanvas))
     {
         canvas->set_sortingLayerID(listCanvas->get_sortingLayerID());
         canvas->set_sortingOrder(listCanvas->get_sortingOrder() - 1);
@@ -517,45 +514,11 @@ void Dropdown::Awake()
     Selectable::Awake();
     m_FadeDriver = TweenDriver::NewFloat();
     m_FadeDriver->Attach(this);
-    if (Exists(m_CaptionIcon))
-        m_CaptionIcon->set_enabled(Exists(m_CaptionIcon->get_sprite()));
-    if (Exists(m_ListTemplate))
+    if (ambrel::IsAlive(m_CaptionIcon))
+        m_CaptionIcon->set_enabled(ambrel::IsAlive(m_CaptionIcon->get_sprite()));
+    if (ambrel::IsAlive(m_ListTemplate))
         m_ListTemplate->get_gameObject()->SetActive(false);
 }
-
-// ---- dispatch ------------------------------------------------------------------------------------------------
-#define VELTO_DROPDOWN_MAKE(Helper, Name, Result, Argument)                                                            \
-    Result* Dropdown::Helper(Dropdown* self, Argument* argument)                                                       \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = DropdownMethod(#Name, 1);                                            \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-        {                                                                                                              \
-            void* args[] = {argument};                                                                                 \
-            return CastTo<Result>(InvokeOrRaise(m, self, args));                                                       \
-        }                                                                                                              \
-        return self->Name(argument);                                                                                   \
-    }
-VELTO_DROPDOWN_MAKE(CallCreateBlocker, CreateBlocker, GameObject, Canvas)
-VELTO_DROPDOWN_MAKE(CallCreateListInstance, CreateListInstance, GameObject, GameObject)
-VELTO_DROPDOWN_MAKE(CallCreateEntryInstance, CreateEntryInstance, DropdownEntry, DropdownEntry)
-#undef VELTO_DROPDOWN_MAKE
-
-#define VELTO_DROPDOWN_DROP(Helper, Name, Argument)                                                                    \
-    void Dropdown::Helper(Dropdown* self, Argument* argument)                                                          \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = DropdownMethod(#Name, 1);                                            \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-        {                                                                                                              \
-            void* args[] = {argument};                                                                                 \
-            InvokeOrRaise(m, self, args);                                                                              \
-        }                                                                                                              \
-        else                                                                                                           \
-            self->Name(argument);                                                                                      \
-    }
-VELTO_DROPDOWN_DROP(CallDestroyBlocker, DestroyBlocker, GameObject)
-VELTO_DROPDOWN_DROP(CallDestroyListInstance, DestroyListInstance, GameObject)
-VELTO_DROPDOWN_DROP(CallDestroyEntryInstance, DestroyEntryInstance, DropdownEntry)
-#undef VELTO_DROPDOWN_DROP
 } // namespace VeltoEngine::UI
 
 AMBREL_CLASSES(VeltoUIDropdown)

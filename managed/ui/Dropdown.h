@@ -160,14 +160,6 @@ struct Dropdown : Selectable
 
     // Hooks.
     void Awake();
-
-    // The overrides on the object's class.
-    static GameObject* CallCreateBlocker(Dropdown* self, Canvas* rootCanvas);
-    static void CallDestroyBlocker(Dropdown* self, GameObject* blocker);
-    static GameObject* CallCreateListInstance(Dropdown* self, GameObject* listTemplate);
-    static void CallDestroyListInstance(Dropdown* self, GameObject* list);
-    static DropdownEntry* CallCreateEntryInstance(Dropdown* self, DropdownEntry* entryTemplate);
-    static void CallDestroyEntryInstance(Dropdown* self, DropdownEntry* entry);
 };
 
 // The listener a shown entry's toggle calls: the dropdown and the option

@@ -13,14 +13,9 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
+String* NameOf(Ref<EngineObject> o)
 {
-    return EngineObject::op_Implicit(o);
-}
-
-std::string NameOf(EngineObject* o)
-{
-    return Exists(o) ? ambrel::StringToUTF8(o->get_name()) : std::string("Null");
+    return o ? o->get_name() : ambrel::NewString("Null");
 }
 
 std::string Text(Vector2 v)
@@ -51,14 +46,14 @@ ambrel::Class* HitClass()
 
 Camera* CameraOf(const RaycastHitInfo& hit)
 {
-    return Exists(hit.m_Raycaster) ? RaycasterBase::CallRaycastCamera(hit.m_Raycaster) : nullptr;
+    return ambrel::IsAlive(hit.m_Raycaster) ? RaycasterBase::get_raycastCamera::Call(hit.m_Raycaster) : nullptr;
 }
 } // namespace
 
 // ---- RaycastHitInfo --------------------------------------------------------------------------
 bool RaycastHitInfo::get_isValid()
 {
-    return Exists(m_Raycaster) && Exists(m_HitObject);
+    return ambrel::IsAlive(m_Raycaster) && ambrel::IsAlive(m_HitObject);
 }
 
 void RaycastHitInfo::Clear()
@@ -71,21 +66,21 @@ String* RaycastHitInfo::ToString()
 {
     if (!get_isValid())
         return ambrel::NewString("");
-    std::string s;
-    s += "Hit object: " + NameOf(m_HitObject) + "\n";
-    s += "Raycaster: " + NameOf(m_Raycaster) + "\n";
-    s += "Camera: " + NameOf(m_Raycaster->get_gameObject()->GetComponent<Camera>()) + "\n";
-    s += "Distance: " + Text(m_HitDistance) + "\n";
-    s += "Index: " + Text(m_HitIndex) + "\n";
-    s += "Depth: " + std::to_string(m_HitDepth) + "\n";
-    s += "World normal: " + Text(m_WorldNormal) + "\n";
-    s += "World position: " + Text(m_WorldPosition) + "\n";
-    s += "Screen position: " + Text(m_ScreenPosition) + "\n";
-    s += "Sort order priority: " + std::to_string(RaycasterBase::CallSortOrderPriority(m_Raycaster)) + "\n";
-    s += "Render order priority: " + std::to_string(RaycasterBase::CallRenderOrderPriority(m_Raycaster)) + "\n";
-    s += "Sorting layer: " + std::to_string(m_SortingLayerId) + "\n";
-    s += "Sorting order: " + std::to_string(m_SortingOrder);
-    return ambrel::NewString(s.c_str());
+    // Floats and vectors keep their one-decimal texts.
+    return ambrel::Concat(
+        "Hit object: ", NameOf(m_HitObject), "\n",                                       //
+        "Raycaster: ", NameOf(m_Raycaster), "\n",                                        //
+        "Camera: ", NameOf(m_Raycaster->get_gameObject()->GetComponent<Camera>()), "\n", //
+        "Distance: ", Text(m_HitDistance), "\n",                                         //
+        "Index: ", Text(m_HitIndex), "\n",                                               //
+        "Depth: ", m_HitDepth, "\n",                                                     //
+        "World normal: ", Text(m_WorldNormal), "\n",                                     //
+        "World position: ", Text(m_WorldPosition), "\n",                                 //
+        "Screen position: ", Text(m_ScreenPosition), "\n",                               //
+        "Sort order priority: ", ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(m_Raycaster), "\n",
+        "Render order priority: ", ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(m_Raycaster), "\n",
+        "Sorting layer: ", m_SortingLayerId, "\n", //
+        "Sorting order: ", m_SortingOrder);
 }
 
 // ---- hit lists ------------------------------------------------------------------------------------
@@ -115,19 +110,15 @@ ambrel::List* New(int32_t capacity)
     return list;
 }
 
-void Add(ambrel::List* list, const RaycastHitInfo& hit)
+void Add(Ref<ambrel::List> list, const RaycastHitInfo& hit)
 {
-    if (list == nullptr)
-        RaiseNullReference();
     Grow(list, list->size + 1);
     Data(list)[list->size++] = hit;
     ++list->version;
 }
 
-RaycastHitInfo& At(ambrel::List* list, int32_t index)
+RaycastHitInfo& At(Ref<ambrel::List> list, int32_t index)
 {
-    if (list == nullptr)
-        RaiseNullReference();
     if (index < 0 || index >= list->size)
         ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "ArgumentOutOfRangeException",
                                            "Index was out of range."));
@@ -139,10 +130,8 @@ RaycastHitInfo* Data(ambrel::List* list)
     return list->items != nullptr ? reinterpret_cast<RaycastHitInfo*>(list->items->Data()) : nullptr;
 }
 
-void Clear(ambrel::List* list)
+void Clear(Ref<ambrel::List> list)
 {
-    if (list == nullptr)
-        RaiseNullReference();
     if (list->size > 0)
         std::memset(list->items->Data(), 0, static_cast<size_t>(list->size) * sizeof(RaycastHitInfo));
     list->size = 0;
@@ -158,22 +147,16 @@ void UIEventData::Ctor(EventSystem* eventSystem)
 
 InputModuleBase* UIEventData::get_currentInputModule()
 {
-    if (m_Owner == nullptr)
-        RaiseNullReference();
     return m_Owner->get_activeInputModule();
 }
 
 GameObject* UIEventData::get_selectedObject()
 {
-    if (m_Owner == nullptr)
-        RaiseNullReference();
     return m_Owner->get_currentSelection();
 }
 
 void UIEventData::set_selectedObject(GameObject* value)
 {
-    if (m_Owner == nullptr)
-        RaiseNullReference();
     m_Owner->SetSelection(value, this);
 }
 
@@ -213,18 +196,16 @@ Camera* PointerEventRecord::get_pressCamera()
 
 String* PointerEventRecord::ToString()
 {
-    std::string s;
-    s += "Position: " + Text(m_PointerPosition) + "\n";
-    s += "Delta: " + Text(m_MoveDelta) + "\n";
-    s += std::string("Click eligible: ") + (m_ClickEligible ? "yes" : "no") + "\n";
-    s += "Enter target: " + NameOf(m_EnterTarget) + "\n";
-    s += "Press target: " + NameOf(m_PressTarget) + "\n";
-    s += "Previous press target: " + NameOf(m_PreviousPressTarget) + "\n";
-    s += "Drag target: " + NameOf(m_DragTarget) + "\n";
-    s += std::string("Drag threshold: ") + (m_ApplyDragThreshold ? "yes" : "no") + "\n";
-    s += "Current raycast:\n" + ambrel::StringToUTF8(m_PointerCurrentRaycast.ToString()) + "\n";
-    s += "Press raycast:\n" + ambrel::StringToUTF8(m_PointerPressRaycast.ToString());
-    return ambrel::NewString(s.c_str());
+    return ambrel::Concat("Position: ", Text(m_PointerPosition), "\n",                    //
+                          "Delta: ", Text(m_MoveDelta), "\n",                             //
+                          "Click eligible: ", m_ClickEligible ? "yes" : "no", "\n",       //
+                          "Enter target: ", NameOf(m_EnterTarget), "\n",                  //
+                          "Press target: ", NameOf(m_PressTarget), "\n",                  //
+                          "Previous press target: ", NameOf(m_PreviousPressTarget), "\n", //
+                          "Drag target: ", NameOf(m_DragTarget), "\n",                    //
+                          "Drag threshold: ", m_ApplyDragThreshold ? "yes" : "no", "\n",  //
+                          "Current raycast:\n", m_PointerCurrentRaycast.ToString(), "\n", //
+                          "Press raycast:\n", m_PointerPressRaycast.ToString());
 }
 } // namespace VeltoEngine::UI
 

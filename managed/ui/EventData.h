@@ -54,15 +54,15 @@ static_assert(sizeof(RaycastHitInfo) == 72, "the hit record the raycasters appen
 namespace HitList
 {
 ambrel::List* New(int32_t capacity = 0);
-void Add(ambrel::List* list, const RaycastHitInfo& hit);
-RaycastHitInfo& At(ambrel::List* list, int32_t index);
+void Add(Ref<ambrel::List> list, const RaycastHitInfo& hit);
+RaycastHitInfo& At(Ref<ambrel::List> list, int32_t index);
 RaycastHitInfo* Data(ambrel::List* list);
-void Clear(ambrel::List* list);
+void Clear(Ref<ambrel::List> list);
 } // namespace HitList
 
 struct UIEventData : Object
 {
-    EventSystem* m_Owner;
+    Ref<EventSystem> m_Owner;
     bool m_Used;
 
     void Ctor(EventSystem* eventSystem);

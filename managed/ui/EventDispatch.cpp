@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace VeltoEngine::UI
 {
@@ -59,11 +60,6 @@ Object** Slots(List* list)
 std::string TypeName(const Class* k)
 {
     return ambrel::GetTypeFullName(&k->byValue);
-}
-
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
 }
 
 // The exception of a handler that is not of the delivered kind.
@@ -132,7 +128,7 @@ GameObject* EventDispatch::SendUpHierarchy(Class* kind, GameObject* root, UIEven
     {
         // A handler earlier in the walk may have destroyed this one.
         auto* transform = static_cast<Transform*>(Slots(chain)[i]);
-        if (!Exists(transform))
+        if (!ambrel::IsAlive(transform))
             continue;
         GameObject* go = transform->get_gameObject();
         if (SendToTarget(kind, go, record, call))
@@ -147,7 +143,7 @@ GameObject* EventDispatch::SendUpHierarchy(Class* kind, GameObject* root, UIEven
 
 GameObject* EventDispatch::FindTargetUpHierarchy(Class* kind, GameObject* root)
 {
-    if (!Exists(root))
+    if (!ambrel::IsAlive(root))
         return nullptr;
     for (Transform* t = root->get_transform(); t != nullptr; t = t->get_parent())
     {
@@ -171,7 +167,7 @@ void EventDispatch::CollectTargets(Class* kind, GameObject* go, List* handlers)
 {
     if (handlers == nullptr)
         ambrel::RaiseArgumentNull("results");
-    if (!Exists(go) || !go->get_activeInHierarchy())
+    if (!ambrel::IsAlive(go) || !go->get_activeInHierarchy())
         return;
     List* components = static_cast<List*>(ComponentLists()->Take());
     go->GetComponents<Component>(components);
@@ -196,7 +192,7 @@ bool EventDispatch::IsEligibleTarget(Class* kind, Component* component)
 void EventDispatch::CollectAncestorChain(GameObject* go, List* transforms)
 {
     ambrel::ListClear(transforms);
-    if (!Exists(go))
+    if (!ambrel::IsAlive(go))
         return;
     for (Transform* t = go->get_transform(); t != nullptr; t = t->get_parent())
         ambrel::ListAdd(transforms, t);
@@ -204,9 +200,7 @@ void EventDispatch::CollectAncestorChain(GameObject* go, List* transforms)
 
 UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* record)
 {
-    if (record == nullptr)
-        RaiseNullReference();
-    if (!ambrel::IsSubclassOf(record->klass, recordClass))
+    if (!ambrel::IsSubclassOf(Ref<UIEventData>(record)->klass, recordClass))
     {
         const std::string message =
             "Invalid type: " + TypeName(record->klass) + " passed to event expecting " + TypeName(recordClass);
@@ -218,18 +212,40 @@ UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* re
 // ---- the standard calls ---------------------------------------------------------------------------------
 namespace
 {
-// Calls the kind's one operation on the handler, dispatched on its class.
-template <typename Kind, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
+// A script names its handler by the script's name of the operation
+// ("OnPointerDown" for "HandlePointerDown"): the instance method of that name
+// taking the same record, on the class or a base; null when there is none.
+const ambrel::Method* ScriptNamedHandler(const Class* klass, const ambrel::Method* declared)
 {
-    static const ambrel::Method* const operation = ManagedClassOf<Kind>()->methods.at(0);
-    UIEventData* typed = record;
-    if constexpr (!std::is_same_v<Record, UIEventData>)
+    constexpr std::string_view kInterfacePrefix = "Handle";
+    if (declared->name.compare(0, kInterfacePrefix.size(), kInterfacePrefix) != 0 || declared->params.size() != 1)
+        return nullptr;
+    const std::string name = "On" + declared->name.substr(kInterfacePrefix.size());
+    for (const Class* k = klass; k != nullptr; k = k->parent)
+        for (const ambrel::Method* m : k->methods)
+            if (m->name == name && m->invoker != nullptr && !(m->flags & ambrel::kMethodStatic) &&
+                m->params.size() == 1 && m->params[0] == declared->params[0])
+                return m;
+    return nullptr;
+}
+
+// Calls the kind's one operation on the handler, dispatched on its class:
+// the implementation under the interface's name, else the one under the
+// script's name, so a script registers its handler once.
+template <typename Operation, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
+{
+    Record* typed = nullptr;
+    if constexpr (std::is_same_v<Record, UIEventData>)
+        typed = record;
+    else
         typed = EventDispatch::RequireEventData<Record>(record);
-    const ambrel::Method* m = ambrel::GetVirtualMethod(handler->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
+    const Class* klass = Ref<Object>(handler)->klass;
+    const ambrel::Method* m = Operation::cache.Find(klass, Operation::Declared(), true);
+    if (m == nullptr)
+        m = ScriptNamedHandler(klass, Operation::Declared());
+    if (m == nullptr)
         RaiseNullReference();
-    void* args[] = {typed};
-    InvokeOrRaise(m, handler, args);
+    ambrel::detail::RunImplementation<void, Record*>(m, handler, typed);
 }
 
 #define VELTO_UI_CALL_GLOBAL(Kind, Operation, Record, Accessor) HandlerCall* g_##Accessor = nullptr;
@@ -241,7 +257,7 @@ VELTO_UI_HANDLER_KINDS(VELTO_UI_CALL_GLOBAL)
     HandlerCall* EventDispatch::Accessor()                                                                             \
     {                                                                                                                  \
         if (g_##Accessor == nullptr)                                                                                   \
-            g_##Accessor = HandlerCall::New<Kind>(&CallOperation<Kind, Record>);                                       \
+            g_##Accessor = HandlerCall::New<Kind>(&CallOperation<Kind::Operation, Record>);                            \
         return g_##Accessor;                                                                                           \
     }
 VELTO_UI_HANDLER_KINDS(VELTO_UI_DEFINE_CALL)
@@ -253,12 +269,9 @@ AMBREL_CLASSES(VeltoUIEventDispatch)
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     const char* ns = kUINamespace;
-    const TypeRef voidType = TypeRefOf<void>();
     DefineInterface(kUIAssembly, ns, "IEventTarget");
 #define VELTO_UI_DEFINE_KIND(Kind, Operation, Record, Accessor)                                                        \
-    DefineInterface(kUIAssembly, ns, #Kind)                                                                            \
-        .Implements(ns, "IEventTarget")                                                                                \
-        .AbstractMethod(#Operation, voidType, {TypeRefOf<Record*>()});
+    DefineInterface(kUIAssembly, ns, #Kind).Implements(ns, "IEventTarget").Abstract<Kind::Operation>();
     VELTO_UI_HANDLER_KINDS(VELTO_UI_DEFINE_KIND)
 #undef VELTO_UI_DEFINE_KIND
     DefineGeneric(kUIAssembly, ns, "HandlerCall`1", 1, sizeof(HandlerCall))

@@ -33,9 +33,11 @@ struct IEventTarget : Object
     X(ISubmitTarget, HandleSubmit, UIEventData, submitCall)                                                            \
     X(ICancelTarget, HandleCancel, UIEventData, cancelCall)
 
+// Each kind's one operation: IPointerDownTarget::HandlePointerDown::Call(handler, record).
 #define VELTO_UI_DECLARE_KIND(Kind, Operation, Record, Accessor)                                                       \
     struct Kind : IEventTarget                                                                                         \
     {                                                                                                                  \
+        using Operation = ambrel::InterfaceMethod<Kind, #Operation, void(Record*)>;                                    \
     };
 VELTO_UI_HANDLER_KINDS(VELTO_UI_DECLARE_KIND)
 #undef VELTO_UI_DECLARE_KIND

@@ -18,10 +18,6 @@ EventSystem* EventSystem::s_ActiveSystem = nullptr;
 
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 Object** Slots(ambrel::List* list)
 {
@@ -52,13 +48,13 @@ void RaycasterKey(RaycasterBase* raycaster, HitSortKey& key)
     key.cameraDepth = 0.0f;
     key.sortOrderPriority = RaycasterBase::kLowestPriority;
     key.renderOrderPriority = RaycasterBase::kLowestPriority;
-    if (!Exists(raycaster))
+    if (!ambrel::IsAlive(raycaster))
         return;
-    Camera* camera = RaycasterBase::CallRaycastCamera(raycaster);
-    key.hasCamera = Exists(camera);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(raycaster);
+    key.hasCamera = ambrel::IsAlive(camera);
     key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
-    key.sortOrderPriority = RaycasterBase::CallSortOrderPriority(raycaster);
-    key.renderOrderPriority = RaycasterBase::CallRenderOrderPriority(raycaster);
+    key.sortOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(raycaster);
+    key.renderOrderPriority = ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(raycaster);
 }
 
 void HitKey(const RaycastHitInfo& hit, HitSortKey& key)
@@ -159,7 +155,7 @@ void EventSystem::RefreshInputModules()
     for (int32_t i = m_InputModules->size - 1; i >= 0; --i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (!Exists(module) || !UIComponentBase::CallIsOperational(module))
+        if (!ambrel::IsAlive(module) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(module))
             ambrel::ListRemoveAt(m_InputModules, i);
     }
 }
@@ -168,9 +164,9 @@ void EventSystem::SetSelection(GameObject* target, UIEventData* record)
 {
     if (m_IsChangingSelection)
     {
-        const std::string name = Exists(target) ? ambrel::StringToUTF8(target->get_name()) : std::string("null");
-        Debug::LogError(
-            ambrel::NewString(("Refused to select " + name + " while a selection change is being delivered.").c_str()));
+        Debug::LogError(ambrel::Concat("Refused to select ",
+                                       ambrel::IsAlive(target) ? target->get_name() : ambrel::NewString("null"),
+                                       " while a selection change is being delivered."));
         return;
     }
     m_IsChangingSelection = true;
@@ -197,9 +193,9 @@ void EventSystem::RaycastAll(PointerEventRecord* record, ambrel::List* hits)
     for (int32_t i = 0; i < raycasters->size; ++i)
     {
         auto* raycaster = static_cast<RaycasterBase*>(Slots(raycasters)[i]);
-        if (!Exists(raycaster) || !UIComponentBase::CallIsOperational(raycaster))
+        if (!ambrel::IsAlive(raycaster) || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(raycaster))
             continue;
-        RaycasterBase::CallCastPointer(raycaster, record, hits);
+        RaycasterBase::CastPointer::Call(raycaster, record, hits);
     }
     RaycastHitInfo* data = HitList::Data(hits);
     const size_t count = static_cast<size_t>(hits->size);
@@ -231,7 +227,7 @@ bool EventSystem::IsPointerOverObject(int32_t pointerKey)
 {
     if (m_ActiveInputModule == nullptr)
         return false;
-    return InputModuleBase::CallIsPointerOverObject(m_ActiveInputModule, pointerKey);
+    return ambrel::CallVirtual<&InputModuleBase::IsPointerOverObject>(m_ActiveInputModule, pointerKey);
 }
 
 void EventSystem::OnEnable()
@@ -245,7 +241,7 @@ void EventSystem::OnDisable()
 {
     if (m_ActiveInputModule != nullptr)
     {
-        InputModuleBase::CallOnModuleDeactivated(m_ActiveInputModule);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleDeactivated>(m_ActiveInputModule);
         m_ActiveInputModule = nullptr;
     }
     if (s_ActiveSystem == this)
@@ -260,8 +256,8 @@ void EventSystem::TickInputModules()
     for (int32_t i = 0; i < m_InputModules->size; ++i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (Exists(module))
-            InputModuleBase::CallTickModule(module);
+        if (ambrel::IsAlive(module))
+            ambrel::CallVirtual<&InputModuleBase::TickModule>(module);
     }
 }
 
@@ -270,9 +266,9 @@ void EventSystem::SwitchInputModule(InputModuleBase* module)
     if (module == m_ActiveInputModule)
         return;
     if (m_ActiveInputModule != nullptr)
-        InputModuleBase::CallOnModuleDeactivated(m_ActiveInputModule);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleDeactivated>(m_ActiveInputModule);
     if (module != nullptr)
-        InputModuleBase::CallOnModuleActivated(module);
+        ambrel::CallVirtual<&InputModuleBase::OnModuleActivated>(module);
     m_ActiveInputModule = module;
 }
 
@@ -285,9 +281,10 @@ void EventSystem::Update()
     for (int32_t i = 0; i < m_InputModules->size; ++i)
     {
         auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-        if (!Exists(module))
+        if (!ambrel::IsAlive(module))
             continue;
-        if (InputModuleBase::CallIsSupportedOnDevice(module) && InputModuleBase::CallWantsActivation(module))
+        if (ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module) &&
+            ambrel::CallVirtual<&InputModuleBase::WantsActivation>(module))
         {
             if (module != m_ActiveInputModule)
             {
@@ -301,7 +298,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < m_InputModules->size; ++i)
         {
             auto* module = static_cast<InputModuleBase*>(Slots(m_InputModules)[i]);
-            if (Exists(module) && InputModuleBase::CallIsSupportedOnDevice(module))
+            if (ambrel::IsAlive(module) && ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module))
             {
                 SwitchInputModule(module);
                 changed = true;
@@ -309,20 +306,16 @@ void EventSystem::Update()
             }
         }
     if (!changed && m_ActiveInputModule != nullptr)
-        InputModuleBase::CallProcessFrame(m_ActiveInputModule);
+        InputModuleBase::ProcessFrame::Call(m_ActiveInputModule);
 }
 
 String* EventSystem::ToString()
 {
-    std::string s =
-        "Selected: " +
-        (Exists(m_CurrentSelection) ? ambrel::StringToUTF8(m_CurrentSelection->get_name()) : std::string("none")) +
-        "\n\n\n";
+    String* selected = ambrel::IsAlive(m_CurrentSelection) ? m_CurrentSelection->get_name() : ambrel::NewString("none");
     if (m_ActiveInputModule != nullptr)
-        s += ambrel::StringToUTF8(InputModuleBase::CallToString(m_ActiveInputModule));
-    else
-        s += "No input module is active.";
-    return ambrel::NewString(s.c_str());
+        return ambrel::Concat("Selected: ", selected, "\n\n\n",
+                              ambrel::CallVirtual<&VeltoEngine::EngineObject::ToString>(m_ActiveInputModule));
+    return ambrel::Concat("Selected: ", selected, "\n\n\n", "No input module is active.");
 }
 } // namespace VeltoEngine::UI
 

@@ -85,7 +85,7 @@ void FontRebuildTracker::Track(Text* text)
     if (text == nullptr)
         return;
     Font* font = text->get_font();
-    if (!EngineObject::op_Implicit(font))
+    if (!ambrel::IsAlive(font))
         return;
     EnsureLists();
     int32_t slot = SlotOf(font);

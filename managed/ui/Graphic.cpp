@@ -7,9 +7,9 @@
 
 namespace VeltoEngine::UI
 {
-Material* Graphic::s_DefaultMaterial = nullptr;
-Texture2D* Graphic::s_WhiteTexture = nullptr;
-Mesh* Graphic::s_SharedMesh = nullptr;
+Ref<Material> Graphic::s_DefaultMaterial = nullptr;
+Ref<Texture2D> Graphic::s_WhiteTexture = nullptr;
+Ref<Mesh> Graphic::s_SharedMesh = nullptr;
 VertexHelper* Graphic::s_SharedVertexHelper = nullptr;
 
 namespace
@@ -27,17 +27,6 @@ const ambrel::Method* MethodTaking(const ambrel::Class* klass, const char* name,
 const ambrel::Method* GraphicMethod(const char* name, size_t parameterCount)
 {
     return DeclaredMethod(ManagedClassOf<Graphic>(), name, parameterCount);
-}
-
-// The implementation of an interface operation on the object's class.
-const ambrel::Method* Implementation(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return m;
 }
 
 ambrel::List* TakeComponents()
@@ -76,11 +65,6 @@ void Notify(ambrel::Delegate* listeners)
         ambrel::Raise(exception);
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
-
 bool SameColor(const Color& a, const Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -88,36 +72,20 @@ bool SameColor(const Color& a, const Color& b)
 } // namespace
 
 // ---- the neighbours' interfaces -------------------------------------------------------------------
-void IMeshModifier::CallModifyMesh(Object* modifier, VertexHelper* vh)
+template <typename A> void ModifyMeshOverload<A>::Call(Object* target, A* argument)
 {
-    static const ambrel::Method* const op =
-        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<VertexHelper>());
-    void* args[] = {vh};
-    InvokeOrRaise(Implementation(modifier, op), modifier, args);
+    static const ambrel::Method* const declared =
+        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<A>());
+    static ambrel::detail::DispatchCache cache;
+    if (target == nullptr)
+        RaiseNullReference();
+    const ambrel::Method* m = cache.Find(target->klass, declared, true);
+    if (m == nullptr)
+        RaiseNullReference();
+    ambrel::detail::RunImplementation<void, A*>(m, target, argument);
 }
-
-void IMeshModifier::CallModifyEngineMesh(Object* modifier, Mesh* mesh)
-{
-    static const ambrel::Method* const op =
-        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<Mesh>());
-    void* args[] = {mesh};
-    InvokeOrRaise(Implementation(modifier, op), modifier, args);
-}
-
-Material* IMaterialFilter::CallFilterMaterial(Object* filter, Material* baseMaterial)
-{
-    static const ambrel::Method* const op = DeclaredMethod(ManagedClassOf<IMaterialFilter>(), "GetModifiedMaterial", 1);
-    void* args[] = {baseMaterial};
-    return static_cast<Material*>(InvokeOrRaise(Implementation(filter, op), filter, args));
-}
-
-bool IRaycastFilter::CallIsRaycastValid(Object* filter, Vector2 screenPoint, Camera* eventCamera)
-{
-    static const ambrel::Method* const op =
-        DeclaredMethod(ManagedClassOf<IRaycastFilter>(), "IsRaycastLocationValid", 2);
-    void* args[] = {&screenPoint, eventCamera};
-    return InvokeBoolOrRaise(Implementation(filter, op), filter, args);
-}
+template struct ModifyMeshOverload<VertexHelper>;
+template struct ModifyMeshOverload<Mesh>;
 
 // ---- Graphic -----------------------------------------------------------------------------------------
 void Graphic::Ctor()
@@ -132,7 +100,7 @@ void Graphic::Ctor()
 
 Mesh* Graphic::SharedMesh()
 {
-    if (!Exists(s_SharedMesh))
+    if (!s_SharedMesh)
     {
         s_SharedMesh = New<Mesh>();
         s_SharedMesh->set_name(ambrel::NewString(kSharedMeshName));
@@ -153,36 +121,34 @@ void Graphic::set_color(Color value)
     if (SameColor(m_Color, value))
         return;
     m_Color = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 int32_t Graphic::get_depth()
 {
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     return renderer->get_absoluteDepth();
 }
 
 RectTransform* Graphic::get_rectTransform()
 {
-    if (m_RectTransform == nullptr)
+    if (m_RectTransform.Get() == nullptr)
         m_RectTransform = GetComponent<RectTransform>();
     return m_RectTransform;
 }
 
 CanvasRenderer* Graphic::get_canvasRenderer()
 {
-    if (!Exists(m_CanvasRenderer))
+    if (!m_CanvasRenderer)
         m_CanvasRenderer = GetComponent<CanvasRenderer>();
-    return Exists(m_CanvasRenderer) ? m_CanvasRenderer : nullptr;
+    return m_CanvasRenderer ? m_CanvasRenderer.Get() : nullptr;
 }
 
 Canvas* Graphic::get_canvas()
 {
-    if (!Exists(m_Canvas))
+    if (!m_Canvas)
         FindCanvas();
-    return Exists(m_Canvas) ? m_Canvas : nullptr;
+    return m_Canvas ? m_Canvas.Get() : nullptr;
 }
 
 void Graphic::FindCanvas()
@@ -195,8 +161,8 @@ void Graphic::FindCanvas()
     go->GetComponentsInParent<Canvas>(false, canvases);
     for (int32_t i = 0; i < canvases->size; ++i)
     {
-        auto* c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
-        if (Exists(c) && c->get_isActiveAndEnabled())
+        Ref<Canvas> c = static_cast<Canvas*>(ambrel::ListGet(canvases, i));
+        if (c && c->get_isActiveAndEnabled())
         {
             m_Canvas = c;
             break;
@@ -213,14 +179,14 @@ void Graphic::QueueLayout()
 // ---- dirty marks -------------------------------------------------------------------------------------
 void Graphic::MarkAllDirty()
 {
-    CallMarkLayoutDirty(this);
-    CallMarkVerticesDirty(this);
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkLayoutDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void Graphic::MarkLayoutDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     QueueLayout();
     Notify(m_OnLayoutDirty);
@@ -228,7 +194,7 @@ void Graphic::MarkLayoutDirty()
 
 void Graphic::MarkVerticesDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     m_VerticesDirty = true;
     CanvasRebuildRegistry::RegisterForGraphic(this);
@@ -237,7 +203,7 @@ void Graphic::MarkVerticesDirty()
 
 void Graphic::MarkMaterialDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     m_MaterialDirty = true;
     CanvasRebuildRegistry::RegisterForGraphic(this);
@@ -272,31 +238,31 @@ void Graphic::remove_materialDirty(ambrel::Delegate* action)
 // ---- materials and textures --------------------------------------------------------------------------
 Material* Graphic::get_defaultMaterial()
 {
-    if (!Exists(s_DefaultMaterial))
+    if (!s_DefaultMaterial)
         s_DefaultMaterial = Canvas::GetDefaultCanvasMaterial();
     return s_DefaultMaterial;
 }
 
 Material* Graphic::get_material()
 {
-    return Exists(m_Material) ? m_Material : CallDefaultMaterial(this);
+    return m_Material ? m_Material.Get() : ambrel::CallVirtual<&Graphic::get_defaultMaterial>(this);
 }
 
 void Graphic::set_material(Material* value)
 {
-    if (EngineObject::op_Equality(m_Material, value))
+    if (m_Material == value)
         return;
     m_Material = value;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 Material* Graphic::get_materialForRendering()
 {
     ambrel::List* filters = TakeComponents();
     CollectImplementing(this, ManagedClassOf<IMaterialFilter>(), filters);
-    Material* current = CallMaterial(this);
+    Material* current = ambrel::CallVirtual<&Graphic::get_material>(this);
     for (int32_t i = 0; i < filters->size; ++i)
-        current = IMaterialFilter::CallFilterMaterial(ambrel::ListGet(filters, i), current);
+        current = IMaterialFilter::GetModifiedMaterial::Call(ambrel::ListGet(filters, i), current);
     GiveComponents(filters);
     return current;
 }
@@ -309,9 +275,7 @@ Texture* Graphic::get_mainTexture()
 // ---- the rebuild ---------------------------------------------------------------------------------------
 void Graphic::Rebuild(CanvasRebuildStage stage)
 {
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     if (renderer->get_cull())
         return;
     if (stage != CanvasRebuildStage::BeforeRender)
@@ -319,32 +283,30 @@ void Graphic::Rebuild(CanvasRebuildStage stage)
     // Geometry first: a refused mesh leaves the material for a later pass.
     if (m_VerticesDirty)
     {
-        CallApplyGeometry(this);
+        ambrel::CallVirtual<&Graphic::ApplyGeometry>(this);
         m_VerticesDirty = false;
     }
     if (m_MaterialDirty)
     {
-        CallApplyMaterial(this);
+        ambrel::CallVirtual<&Graphic::ApplyMaterial>(this);
         m_MaterialDirty = false;
     }
 }
 
 void Graphic::ApplyMaterial()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     renderer->set_materialCount(1);
-    renderer->SetMaterial(CallMaterialForRendering(this), 0);
-    renderer->SetTexture(CallMainTexture(this));
+    renderer->SetMaterial(ambrel::CallVirtual<&Graphic::get_materialForRendering>(this), 0);
+    renderer->SetTexture(ambrel::CallVirtual<&Graphic::get_mainTexture>(this));
 }
 
 void Graphic::ApplyGeometry()
 {
-    RectTransform* rect = get_rectTransform();
-    const bool valid = Exists(rect) && rect->get_rect().width >= 0.0f && rect->get_rect().height >= 0.0f;
+    Ref<RectTransform> rect = get_rectTransform();
+    const bool valid = rect && rect->get_rect().width >= 0.0f && rect->get_rect().height >= 0.0f;
     Mesh* mesh = SharedMesh();
     VertexHelper* vh = SharedVertexHelper();
     ambrel::List* modifiers = TakeComponents();
@@ -354,20 +316,20 @@ void Graphic::ApplyGeometry()
         if (m_UseLegacyMeshPath)
         {
             if (valid)
-                CallOnPopulateEngineMesh(this, mesh);
+                ambrel::CallVirtual<&Graphic::OnPopulateEngineMesh>(this, mesh);
             else
                 mesh->Clear();
             for (int32_t i = 0; i < modifiers->size; ++i)
-                IMeshModifier::CallModifyEngineMesh(ambrel::ListGet(modifiers, i), mesh);
+                IMeshModifier::ModifyEngineMesh::Call(ambrel::ListGet(modifiers, i), mesh);
         }
         else
         {
             if (valid)
-                CallOnPopulateMesh(this, vh);
+                ambrel::CallVirtual<&Graphic::OnPopulateMesh>(this, vh);
             else
                 vh->Clear();
             for (int32_t i = 0; i < modifiers->size; ++i)
-                IMeshModifier::CallModifyMesh(ambrel::ListGet(modifiers, i), vh);
+                IMeshModifier::ModifyMesh::Call(ambrel::ListGet(modifiers, i), vh);
             vh->WriteToMesh(mesh);
         }
     }
@@ -377,9 +339,7 @@ void Graphic::ApplyGeometry()
         throw;
     }
     GiveComponents(modifiers);
-    CanvasRenderer* renderer = get_canvasRenderer();
-    if (renderer == nullptr)
-        RaiseNullReference();
+    Ref<CanvasRenderer> renderer = get_canvasRenderer();
     renderer->SetMesh(mesh);
 }
 
@@ -388,7 +348,7 @@ void Graphic::LegacyFillVertices(ambrel::List*) {}
 void Graphic::OnPopulateEngineMesh(Mesh* mesh)
 {
     VertexHelper* vh = SharedVertexHelper();
-    CallOnPopulateMesh(this, vh);
+    ambrel::CallVirtual<&Graphic::OnPopulateMesh>(this, vh);
     vh->WriteToMesh(mesh);
 }
 
@@ -453,7 +413,7 @@ bool Graphic::AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera)
                         continue;
                     ignoreGroups = group->get_ignoreParentGroups();
                 }
-                valid = IRaycastFilter::CallIsRaycastValid(c, screenPoint, eventCamera);
+                valid = IRaycastFilter::IsRaycastLocationValid::Call(c, screenPoint, eventCamera);
             }
         }
     }
@@ -510,9 +470,9 @@ void Graphic::OnEnable()
     UIComponentBase::OnEnable();
     FindCanvas();
     CanvasGraphicIndex::Register(get_canvas(), this);
-    if (s_WhiteTexture == nullptr || !Exists(s_WhiteTexture))
+    if (!s_WhiteTexture)
         s_WhiteTexture = Texture2D::get_whiteTexture();
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnDisable()
@@ -530,11 +490,11 @@ void Graphic::OnRectTransformDimensionsChange()
     if (!get_gameObject()->get_activeInHierarchy())
         return;
     if (CanvasRebuildRegistry::IsLayoutRebuilding())
-        CallMarkVerticesDirty(this);
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
     else
     {
-        CallMarkVerticesDirty(this);
-        CallMarkLayoutDirty(this);
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+        ambrel::CallVirtual<&Graphic::MarkLayoutDirty>(this);
     }
 }
 
@@ -547,97 +507,29 @@ void Graphic::OnBeforeTransformParentChanged()
 void Graphic::OnTransformParentChanged()
 {
     UIComponentBase::OnTransformParentChanged();
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     FindCanvas();
     CanvasGraphicIndex::Register(get_canvas(), this);
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnDidApplyAnimationProperties()
 {
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 void Graphic::OnCanvasHierarchyChanged()
 {
-    Canvas* before = m_Canvas;
+    Ref<Canvas> before = m_Canvas;
     FindCanvas();
-    if (EngineObject::op_Inequality(before, m_Canvas))
+    if (before != m_Canvas)
     {
         CanvasGraphicIndex::Unregister(before, this);
         CanvasGraphicIndex::Register(get_canvas(), this);
     }
 }
 
-// ---- dispatch --------------------------------------------------------------------------------------------
-#define VELTO_GRAPHIC_CALL0(Helper, Name, Body)                                                                        \
-    void Graphic::Helper(Graphic* self)                                                                                \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            InvokeOrRaise(m, self, nullptr);                                                                           \
-        else                                                                                                           \
-            self->Body();                                                                                              \
-    }
-VELTO_GRAPHIC_CALL0(CallMarkAllDirty, "MarkAllDirty", MarkAllDirty)
-VELTO_GRAPHIC_CALL0(CallMarkLayoutDirty, "MarkLayoutDirty", MarkLayoutDirty)
-VELTO_GRAPHIC_CALL0(CallMarkVerticesDirty, "MarkVerticesDirty", MarkVerticesDirty)
-VELTO_GRAPHIC_CALL0(CallMarkMaterialDirty, "MarkMaterialDirty", MarkMaterialDirty)
-VELTO_GRAPHIC_CALL0(CallApplyMaterial, "ApplyMaterial", ApplyMaterial)
-VELTO_GRAPHIC_CALL0(CallApplyGeometry, "ApplyGeometry", ApplyGeometry)
-VELTO_GRAPHIC_CALL0(CallFitToContent, "FitToContent", FitToContent)
-#undef VELTO_GRAPHIC_CALL0
-
-#define VELTO_GRAPHIC_GET(Helper, Type, Name, Body)                                                                    \
-    Type* Graphic::Helper(Graphic* self)                                                                               \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = GraphicMethod(Name, 0);                                              \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            return static_cast<Type*>(InvokeOrRaise(m, self, nullptr));                                                \
-        return self->Body();                                                                                           \
-    }
-VELTO_GRAPHIC_GET(CallDefaultMaterial, Material, "get_defaultMaterial", get_defaultMaterial)
-VELTO_GRAPHIC_GET(CallMaterial, Material, "get_material", get_material)
-VELTO_GRAPHIC_GET(CallMaterialForRendering, Material, "get_materialForRendering", get_materialForRendering)
-VELTO_GRAPHIC_GET(CallMainTexture, Texture, "get_mainTexture", get_mainTexture)
-#undef VELTO_GRAPHIC_GET
-
-void Graphic::CallOnPopulateMesh(Graphic* self, VertexHelper* vh)
-{
-    static const ambrel::Method* const base =
-        MethodTaking(ManagedClassOf<Graphic>(), "OnPopulateMesh", ManagedClassOf<VertexHelper>());
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {vh};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->OnPopulateMesh(vh);
-}
-
-void Graphic::CallOnPopulateEngineMesh(Graphic* self, Mesh* mesh)
-{
-    static const ambrel::Method* const base = GraphicMethod("OnPopulateEngineMesh", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {mesh};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->OnPopulateEngineMesh(mesh);
-}
-
-bool Graphic::CallAcceptsRaycast(Graphic* self, Vector2 screenPoint, Camera* eventCamera)
-{
-    static const ambrel::Method* const base = GraphicMethod("AcceptsRaycast", 2);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&screenPoint, eventCamera};
-        return InvokeBoolOrRaise(m, self, args);
-    }
-    return self->AcceptsRaycast(screenPoint, eventCamera);
-}
 } // namespace VeltoEngine::UI
 
 AMBREL_CLASSES(VeltoUIGraphic)
@@ -649,11 +541,9 @@ AMBREL_CLASSES(VeltoUIGraphic)
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
     DefineInterface(kUIAssembly, ns, "IMeshModifier")
-        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VeltoEngine::Mesh*>()})
-        .AbstractMethod("ModifyMesh", TypeRefOf<void>(), {TypeRefOf<VertexHelper*>()});
-    DefineInterface(kUIAssembly, ns, "IMaterialFilter")
-        .AbstractMethod("GetModifiedMaterial", TypeRefOf<VeltoEngine::Material*>(),
-                        {TypeRefOf<VeltoEngine::Material*>()});
+        .Abstract<IMeshModifier::ModifyEngineMesh>()
+        .Abstract<IMeshModifier::ModifyMesh>();
+    DefineInterface(kUIAssembly, ns, "IMaterialFilter").Abstract<IMaterialFilter::GetModifiedMaterial>();
     DefineClass<G>(kUIAssembly, ns, "Graphic")
         .Flags(kTypePublic | kTypeAbstract)
         .Parent(ns, "UIComponentBase")
@@ -729,5 +619,4 @@ AMBREL_CLASSES(VeltoUIGraphic)
         .Method<&G::OnTransformParentChanged>("OnTransformParentChanged", kVirtual)
         .Method<&G::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties", kVirtual)
         .Method<&G::OnCanvasHierarchyChanged>("OnCanvasHierarchyChanged", kVirtual);
-    TypedBodies::Add<&G::IsDestroyed>();
 }

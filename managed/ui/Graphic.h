@@ -7,9 +7,6 @@
 // canvas renderer (which keeps a reference to the mesh's data; the mesh
 // copies before it is written again). Colour fades tween the renderer's
 // colour, never the graphic's own.
-//
-// Managed objects have no C++ virtual functions: the Call* helpers dispatch
-// an overridable operation on the object's class.
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Events.h"
@@ -22,33 +19,47 @@
 
 namespace VeltoEngine::UI
 {
+// IMeshModifier.ModifyMesh, one overload per argument type. Both take one
+// argument, and an interface method found by name and parameter count
+// could not tell them apart: each finds its declaration by the argument's
+// class.
+template <typename A> struct ModifyMeshOverload
+{
+    static constexpr const char* kName = "ModifyMesh";
+    static ambrel::TypeRef Return() { return ambrel::TypeRefOf<void>(); }
+    static std::vector<ambrel::TypeRef> Params() { return {ambrel::TypeRefOf<A*>()}; }
+    // NullReferenceException on null and when the class implements none.
+    static void Call(Object* target, A* argument);
+};
+
 // The interfaces a graphic asks of the components beside it (and, for the
-// raycast filter, above it). Their operations, dispatched on the class.
+// raycast filter, above it).
 struct IMeshModifier : ambrel::Object
 {
-    static void CallModifyMesh(Object* modifier, VertexHelper* vh);
-    static void CallModifyEngineMesh(Object* modifier, Mesh* mesh);
+    using ModifyMesh = ModifyMeshOverload<VertexHelper>;
+    using ModifyEngineMesh = ModifyMeshOverload<Mesh>;
 };
 struct IMaterialFilter : ambrel::Object
 {
-    static Material* CallFilterMaterial(Object* filter, Material* baseMaterial);
+    using GetModifiedMaterial = ambrel::InterfaceMethod<IMaterialFilter, "GetModifiedMaterial", Material*(Material*)>;
 };
 // VeltoEngine.ICanvasRaycastFilter (the canvas group implements it).
 struct IRaycastFilter : ambrel::Object
 {
-    static bool CallIsRaycastValid(Object* filter, Vector2 screenPoint, Camera* eventCamera);
+    using IsRaycastLocationValid =
+        ambrel::InterfaceMethod<IRaycastFilter, "IsRaycastLocationValid", bool(Vector2, Camera*)>;
 };
 
 struct Graphic : UIComponentBase
 {
     // Serialized.
-    Material* m_Material;
+    Ref<Material> m_Material;
     Color m_Color;
     bool m_RaycastTarget;
     // Run-time.
-    RectTransform* m_RectTransform;
-    CanvasRenderer* m_CanvasRenderer;
-    Canvas* m_Canvas;
+    Ref<RectTransform> m_RectTransform;
+    Ref<CanvasRenderer> m_CanvasRenderer;
+    Ref<Canvas> m_Canvas;
     bool m_VerticesDirty;
     bool m_MaterialDirty;
     ambrel::Delegate* m_OnLayoutDirty;   // EventAction
@@ -58,9 +69,9 @@ struct Graphic : UIComponentBase
     // True: the engine-mesh hooks build the mesh; false: OnPopulateMesh (vh).
     bool m_UseLegacyMeshPath;
 
-    static Material* s_DefaultMaterial;
-    static Texture2D* s_WhiteTexture;
-    static Mesh* s_SharedMesh;
+    static Ref<Material> s_DefaultMaterial;
+    static Ref<Texture2D> s_WhiteTexture;
+    static Ref<Mesh> s_SharedMesh;
     static VertexHelper* s_SharedVertexHelper;
     static constexpr const char* kSharedMeshName = "UI shared mesh";
 
@@ -129,22 +140,6 @@ struct Graphic : UIComponentBase
 
     static Mesh* SharedMesh();
     static VertexHelper* SharedVertexHelper();
-
-    // The overrides on the object's class.
-    static void CallMarkAllDirty(Graphic* self);
-    static void CallMarkLayoutDirty(Graphic* self);
-    static void CallMarkVerticesDirty(Graphic* self);
-    static void CallMarkMaterialDirty(Graphic* self);
-    static Material* CallDefaultMaterial(Graphic* self);
-    static Material* CallMaterial(Graphic* self);
-    static Material* CallMaterialForRendering(Graphic* self);
-    static Texture* CallMainTexture(Graphic* self);
-    static void CallApplyMaterial(Graphic* self);
-    static void CallApplyGeometry(Graphic* self);
-    static void CallOnPopulateMesh(Graphic* self, VertexHelper* vh);
-    static void CallOnPopulateEngineMesh(Graphic* self, Mesh* mesh);
-    static void CallFitToContent(Graphic* self);
-    static bool CallAcceptsRaycast(Graphic* self, Vector2 screenPoint, Camera* eventCamera);
 
 private:
     // The nearest active canvas on the object or above; the cache is kept

@@ -32,7 +32,7 @@ CanvasGraphicIndex* CanvasGraphicIndex::get_instance()
 
 void CanvasGraphicIndex::Register(Canvas* canvas, Graphic* graphic)
 {
-    if (!EngineObject::op_Implicit(canvas))
+    if (!ambrel::IsAlive(canvas))
         return;
     CanvasGraphicIndex* self = get_instance();
     if (UniqueIndexedList* set = SetOf(self, canvas))
@@ -48,7 +48,7 @@ void CanvasGraphicIndex::Register(Canvas* canvas, Graphic* graphic)
 
 void CanvasGraphicIndex::Unregister(Canvas* canvas, Graphic* graphic)
 {
-    if (!EngineObject::op_Implicit(canvas))
+    if (!ambrel::IsAlive(canvas))
         return;
     if (UniqueIndexedList* set = SetOf(get_instance(), canvas))
         set->Remove(graphic);

@@ -22,10 +22,6 @@ namespace
 constexpr float kNoBlockingHit = 3.4028235e38f;
 constexpr float kDistanceWithoutCamera = 100.0f;
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 Graphic** Slots(ambrel::List* list)
 {
@@ -44,9 +40,9 @@ void GraphicRaycaster::Ctor()
 
 Canvas* GraphicRaycaster::get_canvas()
 {
-    if (!Exists(m_Canvas))
+    if (!m_Canvas)
         m_Canvas = GetComponent<Canvas>();
-    return Exists(m_Canvas) ? m_Canvas : nullptr;
+    return m_Canvas ? m_Canvas.Get() : nullptr;
 }
 
 int32_t GraphicRaycaster::get_sortOrderPriority()
@@ -74,9 +70,9 @@ Camera* GraphicRaycaster::get_raycastCamera()
     if (mode == RenderMode::ScreenSpaceOverlay)
         return nullptr;
     Camera* world = canvas->get_worldCamera();
-    if (mode == RenderMode::ScreenSpaceCamera && !Exists(world))
+    if (mode == RenderMode::ScreenSpaceCamera && !ambrel::IsAlive(world))
         return nullptr;
-    return Exists(world) ? world : Camera::get_main();
+    return ambrel::IsAlive(world) ? world : Camera::get_main();
 }
 
 void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
@@ -84,8 +80,8 @@ void GraphicRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hit
     Canvas* canvas = get_canvas();
     if (canvas == nullptr)
         return;
-    Camera* camera = RaycasterBase::CallRaycastCamera(this);
-    if (!Exists(camera))
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
+    if (!ambrel::IsAlive(camera))
         camera = nullptr;
     const Vector2 pointer = record->get_pointerPosition();
 
@@ -177,7 +173,7 @@ void GraphicRaycaster::RaycastGraphics(Canvas* canvas, Camera* eventCamera, Vect
         if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition,
                                                                 eventCamera))
             continue;
-        if (Graphic::CallAcceptsRaycast(graphic, pointerPosition, eventCamera))
+        if (ambrel::CallVirtual<&Graphic::AcceptsRaycast>(graphic, pointerPosition, eventCamera))
             ambrel::ListAdd(sorted, graphic);
     }
     // Each depth is an engine call: read once, sort (depth, position) keys.
@@ -226,6 +222,4 @@ AMBREL_CLASSES(VeltoUIGraphicRaycaster)
         .Method<&R::get_raycastCamera>("get_raycastCamera", kVirtual)
         .Method<&R::CastPointer>("CastPointer", kVirtual)
         .Method<&R::RaycastGraphics>("RaycastGraphics");
-    TypedBodies::Add<&R::get_sortOrderPriority>();
-    TypedBodies::Add<&R::get_renderOrderPriority>();
 }

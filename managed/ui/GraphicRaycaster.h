@@ -26,7 +26,7 @@ struct GraphicRaycaster : RaycasterBase
     BlockingKind m_BlockingObjects;
     int32_t m_BlockingMask;
     // Run-time.
-    Canvas* m_Canvas;
+    Ref<Canvas> m_Canvas;
     ambrel::List* m_RaycastResults; // Graphic, reused by every cast
 
     static ambrel::List* s_SortedGraphics;

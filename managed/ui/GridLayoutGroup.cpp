@@ -132,7 +132,7 @@ void GridLayoutGroup::ApplyHorizontalLayout()
     for (int32_t i = 0; i < m_LayoutChildren->size; ++i)
     {
         RectTransform* child = ChildAt(i);
-        if (!EngineObject::op_Implicit(child))
+        if (!ambrel::IsAlive(child))
             continue;
         child->set_anchorMin(Vector2{0, 1});
         child->set_anchorMax(Vector2{0, 1});

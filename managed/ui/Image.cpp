@@ -13,10 +13,6 @@ namespace VeltoEngine::UI
 {
 namespace
 {
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 // Mesh building runs on the one UI thread: the scratch quads are shared.
 Vector2 s_GridPositions[4];
@@ -195,12 +191,12 @@ void Image::set_sprite(Sprite* value)
     if (EngineObject::op_Equality(m_Sprite, value))
         return;
     m_Sprite = value;
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 Sprite* Image::get_overrideSprite()
 {
-    return Exists(m_SpriteOverride) ? m_SpriteOverride : m_Sprite;
+    return ambrel::IsAlive(m_SpriteOverride) ? m_SpriteOverride : m_Sprite;
 }
 
 void Image::set_overrideSprite(Sprite* value)
@@ -208,7 +204,7 @@ void Image::set_overrideSprite(Sprite* value)
     if (EngineObject::op_Equality(m_SpriteOverride, value))
         return;
     m_SpriteOverride = value;
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 #define VELTO_IMAGE_VERTEX_SETTER(Name, Field, Type)                                                                   \
@@ -217,7 +213,7 @@ void Image::set_overrideSprite(Sprite* value)
         if (Field == value)                                                                                            \
             return;                                                                                                    \
         Field = value;                                                                                                 \
-        CallMarkVerticesDirty(this);                                                                                   \
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);                                                        \
     }
 VELTO_IMAGE_VERTEX_SETTER(type, m_Type, ImageType)
 VELTO_IMAGE_VERTEX_SETTER(preserveAspect, m_KeepAspect, bool)
@@ -231,7 +227,7 @@ void Image::set_fillMethod(FillMethod value)
     if (m_FillShape == value)
         return;
     m_FillShape = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
     m_FillStart = 0;
 }
 
@@ -241,13 +237,13 @@ void Image::set_fillAmount(float value)
     if (m_FillFraction == value)
         return;
     m_FillFraction = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 bool Image::get_hasBorder()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return false;
     const Vector4 b = ClampedBorder(sprite);
     return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
@@ -256,10 +252,10 @@ bool Image::get_hasBorder()
 float Image::get_pixelsPerUnit()
 {
     float spritePixels = 100.0f;
-    if (Exists(m_Sprite))
+    if (ambrel::IsAlive(m_Sprite))
         spritePixels = m_Sprite->get_pixelsPerUnit();
     float canvasPixels = 100.0f;
-    if (Canvas* canvas = get_canvas(); Exists(canvas))
+    if (Canvas* canvas = get_canvas(); ambrel::IsAlive(canvas))
         canvasPixels = canvas->get_referencePixelsPerUnit();
     const float ppu = spritePixels / canvasPixels;
     // A zero or broken scale would turn every measure infinite.
@@ -278,18 +274,18 @@ Vector4 Image::ClampedBorder(Sprite* sprite)
 Texture* Image::get_mainTexture()
 {
     Sprite* sprite = get_overrideSprite();
-    if (Exists(sprite))
+    if (ambrel::IsAlive(sprite))
         return sprite->get_texture();
-    Material* material = CallMaterial(this);
-    if (Exists(material))
-        if (Texture* texture = material->get_mainTexture(); Exists(texture))
+    Material* material = ambrel::CallVirtual<&Graphic::get_material>(this);
+    if (ambrel::IsAlive(material))
+        if (Texture* texture = material->get_mainTexture(); ambrel::IsAlive(texture))
             return texture;
     return s_WhiteTexture;
 }
 
 void Image::OnPopulateMesh(VertexHelper* vh)
 {
-    if (!Exists(get_overrideSprite()))
+    if (!ambrel::IsAlive(get_overrideSprite()))
     {
         Graphic::OnPopulateMesh(vh);
         return;
@@ -592,20 +588,20 @@ void Image::BuildFilled(VertexHelper* vh, bool keepAspect)
 void Image::FitToContent()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return;
     const float ppu = get_pixelsPerUnit();
     const Rect sr = sprite->get_rect();
     RectTransform* rect = get_rectTransform();
     rect->set_anchorMax(rect->get_anchorMin());
     rect->set_sizeDelta(Vector2{sr.width / ppu, sr.height / ppu});
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 float Image::get_widthPreferred()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return 0.0f;
     if (m_Type == ImageType::Sliced || m_Type == ImageType::Tiled)
         return Sprites::DataUtility::GetMinSize(sprite).x / get_pixelsPerUnit();
@@ -615,7 +611,7 @@ float Image::get_widthPreferred()
 float Image::get_heightPreferred()
 {
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return 0.0f;
     if (m_Type == ImageType::Sliced || m_Type == ImageType::Tiled)
         return Sprites::DataUtility::GetMinSize(sprite).y / get_pixelsPerUnit();
@@ -627,7 +623,7 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
     if (m_AlphaHitThreshold >= 1.0f)
         return true;
     Sprite* sprite = get_overrideSprite();
-    if (!Exists(sprite))
+    if (!ambrel::IsAlive(sprite))
         return true;
     Vector2 local{0.0f, 0.0f};
     RectTransformUtility::ScreenPointToLocalPointInRectangle(get_rectTransform(), screenPoint, eventCamera, local);
@@ -687,11 +683,11 @@ bool Image::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera)
         Object* thrown = e.GetObject();
         if (thrown == nullptr || unreadable == nullptr || !ambrel::IsSubclassOf(thrown->klass, unreadable))
             throw;
-        const std::string text =
-            "Using the alpha hit threshold of an image needs its sprite's texture to be readable: " +
-            ambrel::StringToUTF8(static_cast<ambrel::Exception*>(thrown)->message) +
-            " Make the texture readable and keep it out of packed atlases.";
-        Debug::LogError(ambrel::NewString(text.c_str()), this);
+        Debug::LogError(
+            ambrel::Concat("Using the alpha hit threshold of an image needs its sprite's texture to be readable: ",
+                           static_cast<ambrel::Exception*>(thrown)->message,
+                           " Make the texture readable and keep it out of packed atlases."),
+            this);
         return true;
     }
 }
@@ -777,6 +773,4 @@ AMBREL_CLASSES(VeltoUIImage)
         .Method<&I::IsRaycastLocationValid>("IsRaycastLocationValid", kVirtual)
         .Method<&I::OnBeforeSerialize>("OnBeforeSerialize", kVirtual)
         .Method<&I::OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
-    // Size queries read these without boxing.
-    AddSizeSourceBodies<I>();
 }

@@ -334,7 +334,7 @@ bool InputField::get_hideMobileInputEffective()
 String* InputField::get_text()
 {
     if (m_Keyboard != nullptr && m_Keyboard->get_active() && TouchKeyboardSupported())
-        if (EventSystem* system = EventSystem::get_activeSystem(); Exists(system))
+        if (EventSystem* system = EventSystem::get_activeSystem(); ambrel::IsAlive(system))
             if (EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
                 return m_Keyboard->get_text();
     return m_Text;
@@ -1042,5 +1042,4 @@ AMBREL_CLASSES(VeltoUIInputField)
         .Method<&F::OnLayoutRebuilt>("OnLayoutRebuilt", kVirtual)
         .Method<&F::OnGraphicRebuilt>("OnGraphicRebuilt", kVirtual)
         .Method<&F::IsDestroyed>("IsDestroyed", kVirtual);
-    TypedBodies::Add<&F::IsDestroyed>();
 }

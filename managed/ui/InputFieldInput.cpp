@@ -25,9 +25,10 @@ bool IsSelectAllCommand(String* name)
 // ---- focus ---------------------------------------------------------------------------------------------
 void InputField::Activate()
 {
-    if (!Exists(m_TextGraphic) || !Exists(m_TextGraphic->get_font()))
+    if (!ambrel::IsAlive(m_TextGraphic) || !ambrel::IsAlive(m_TextGraphic->get_font()))
         return;
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         return;
     if (m_IsEditing && m_Keyboard != nullptr && !m_Keyboard->get_active())
     {
@@ -40,7 +41,7 @@ void InputField::Activate()
 void InputField::ActivateNow()
 {
     EventSystem* system = EventSystem::get_activeSystem();
-    if (Exists(system) && !EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
+    if (ambrel::IsAlive(system) && !EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
         system->SetSelection(get_gameObject(), system->get_sharedEventData());
     if (TouchKeyboardSupported())
     {
@@ -85,7 +86,7 @@ void InputField::Deactivate()
     m_Keyboard = nullptr;
     if (keyboard != nullptr)
         keyboard->set_active(false);
-    if (Exists(m_TextGraphic) && CallIsInteractable(this))
+    if (ambrel::IsAlive(m_TextGraphic) && ambrel::CallVirtual<&Selectable::IsInteractable>(this))
     {
         if (m_EditCanceled)
             set_text(m_PreEditText);
@@ -126,7 +127,7 @@ bool InputField::TakeKeyboardText()
             // A change typed in the frame of the return is still a change.
             if (!SameText(before, m_Text))
                 SendValueChanged();
-            CallHandleDeselect(this, nullptr);
+            ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
             return true;
         }
         if (c != 0)
@@ -162,7 +163,7 @@ void InputField::LateUpdate()
     {
         if (m_Keyboard != nullptr && m_Keyboard->get_wasCanceled())
             m_EditCanceled = true;
-        CallHandleDeselect(this, nullptr);
+        ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
         return;
     }
     if (TakeKeyboardText())
@@ -171,7 +172,7 @@ void InputField::LateUpdate()
     {
         if (m_Keyboard->get_wasCanceled())
             m_EditCanceled = true;
-        CallHandleDeselect(this, nullptr);
+        ambrel::CallVirtual<&Selectable::HandleDeselect>(this, nullptr);
     }
 }
 
@@ -215,10 +216,10 @@ bool InputField::IsValidChar(char16_t ch)
         return false;
     if (ch == u'\t' || ch == u'\n')
         return true;
-    if (!Exists(m_TextGraphic))
+    if (!ambrel::IsAlive(m_TextGraphic))
         return false;
     Font* font = m_TextGraphic->get_font();
-    return Exists(font) && font->HasCharacter(ch);
+    return ambrel::IsAlive(font) && font->HasCharacter(ch);
 }
 
 EditResult InputField::HandleKey(KeyEventRecord* e)
@@ -332,7 +333,8 @@ void InputField::HandlePointerClick(PointerEventRecord* record)
 
 void InputField::HandleSubmit(UIEventData*)
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this) || m_IsEditing)
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this) || m_IsEditing)
         return;
     m_ActivateNextUpdate = true;
 }
@@ -349,8 +351,9 @@ void InputField::ApplyTransition(InteractionState state, bool instant)
 // ---- pointer -------------------------------------------------------------------------------------------
 bool InputField::MayDrag(PointerEventRecord* record)
 {
-    return CallIsOperational(this) && CallIsInteractable(this) &&
-           record->get_pointerButton() == PointerButton::Left && Exists(m_TextGraphic) &&
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
+           ambrel::CallVirtual<&Selectable::IsInteractable>(this) &&
+           record->get_pointerButton() == PointerButton::Left && ambrel::IsAlive(m_TextGraphic) &&
            (m_Keyboard == nullptr || !m_Keyboard->get_active());
 }
 
@@ -390,7 +393,7 @@ void InputField::HandleDrag(PointerEventRecord* record)
 
 ambrel::Iterator InputField::DragOutsideRoutine(PointerEventRecord* record)
 {
-    while (m_DragActive && m_DragOutside && Exists(m_TextGraphic))
+    while (m_DragActive && m_DragOutside && ambrel::IsAlive(m_TextGraphic))
     {
         RectTransform* rect = m_TextGraphic->get_rectTransform();
         Vector2 local{};
@@ -421,13 +424,13 @@ void InputField::HandlePointerDown(PointerEventRecord* record)
 {
     if (!MayDrag(record))
         return;
-    if (EventSystem* system = EventSystem::get_activeSystem(); Exists(system))
+    if (EventSystem* system = EventSystem::get_activeSystem(); ambrel::IsAlive(system))
         system->SetSelection(get_gameObject(), record);
     const bool wasFocused = m_IsEditing;
     Selectable::HandlePointerDown(record);
     if (TouchKeyboardSupported() && (m_Keyboard == nullptr || !m_Keyboard->get_active()))
     {
-        CallHandleSelect(this, record);
+        ambrel::CallVirtual<&Selectable::HandleSelect>(this, record);
         return;
     }
     if (wasFocused)
@@ -458,7 +461,7 @@ void InputField::StartBlinking()
     {
         // An edit ending while the field goes out (its last keyboard text
         // shown on the way) starts no routine on it.
-        if (m_BlinkRoutine == nullptr && CallIsOperational(this))
+        if (m_BlinkRoutine == nullptr && ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
             m_BlinkRoutine = StartCoroutine_Auto(BlinkRoutine().ToEnumerator());
     }
     else
@@ -491,7 +494,7 @@ void InputField::OnEnable()
         m_Text = Empty();
     m_DrawStart = 0;
     m_DrawEnd = TextLength();
-    if (Exists(m_TextGraphic))
+    if (ambrel::IsAlive(m_TextGraphic))
     {
         // One listener for both: the caret rebuild first, then the label.
         if (m_TextDirtyAction == nullptr)
@@ -512,7 +515,7 @@ void InputField::OnDisable()
     if (m_TextGraphic != nullptr)
         m_TextGraphic->remove_verticesDirty(m_TextDirtyAction);
     CanvasRebuildRegistry::Unregister(this);
-    if (Exists(m_CaretRenderer))
+    if (ambrel::IsAlive(m_CaretRenderer))
         m_CaretRenderer->SetMesh(nullptr);
     if (m_CaretMesh != nullptr)
     {

@@ -9,10 +9,6 @@
 
 namespace VeltoEngine::UI::InputFieldDetail
 {
-inline bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 inline int32_t Length(String* s)
 {

@@ -29,7 +29,7 @@ struct HelperScope
 // ---- the label ---------------------------------------------------------------------------------------
 void InputField::UpdateLabel()
 {
-    if (!Exists(m_TextGraphic) || !Exists(m_TextGraphic->get_font()) || m_LabelGuard)
+    if (!ambrel::IsAlive(m_TextGraphic) || !ambrel::IsAlive(m_TextGraphic->get_font()) || m_LabelGuard)
         return;
     FlagScope guard(m_LabelGuard);
     String* current = get_text();
@@ -47,7 +47,7 @@ void InputField::UpdateLabel()
     if (m_InputType == InputKind::Masked)
         shown = FromU16(std::u16string(static_cast<size_t>(Length(full)), m_AsteriskChar));
     const bool empty = Length(full) == 0;
-    if (Exists(m_Placeholder))
+    if (ambrel::IsAlive(m_Placeholder))
         m_Placeholder->set_enabled(empty);
     if (!m_IsEditing)
     {
@@ -290,7 +290,7 @@ int32_t InputField::LineAtY(float y)
 
 int32_t InputField::CharIndexAt(Vector2 p)
 {
-    if (!Exists(m_TextGraphic))
+    if (!ambrel::IsAlive(m_TextGraphic))
         return 0;
     TextGenerator* g = m_TextGraphic->get_textGenerator();
     const int32_t n = LineCount(g);
@@ -317,14 +317,14 @@ int32_t InputField::CharIndexAt(Vector2 p)
 Vector2 InputField::ScreenToLabelLocal(Vector2 screen)
 {
     Canvas* canvas = m_TextGraphic->get_canvas();
-    if (!Exists(canvas))
+    if (!ambrel::IsAlive(canvas))
         return screen;
     Transform* t = m_TextGraphic->get_transform();
     Vector3 local{};
     if (canvas->get_renderMode() != RenderMode::ScreenSpaceOverlay)
     {
         Camera* camera = canvas->get_worldCamera();
-        if (!Exists(camera))
+        if (!ambrel::IsAlive(camera))
             return Vector2::get_zero();
         const Ray ray = camera->ScreenPointToRay(Vector3{screen.x, screen.y, 0.0f});
         Plane plane{};
@@ -341,7 +341,7 @@ Vector2 InputField::ScreenToLabelLocal(Vector2 screen)
 // ---- the caret object and its mesh -------------------------------------------------------------------
 void InputField::AlignCaretTransform()
 {
-    if (!Exists(m_TextGraphic) || !Exists(m_CaretRectTransform))
+    if (!ambrel::IsAlive(m_TextGraphic) || !ambrel::IsAlive(m_CaretRectTransform))
         return;
     RectTransform* from = m_TextGraphic->get_rectTransform();
     RectTransform* to = m_CaretRectTransform;
@@ -374,10 +374,10 @@ void InputField::UpdateCaretGeometry()
     // Where the system shows its own input line, the field draws no caret.
     if (!get_hideMobileInputEffective())
         return;
-    if (!Exists(m_CaretRenderer) && Exists(m_TextGraphic))
+    if (!ambrel::IsAlive(m_CaretRenderer) && ambrel::IsAlive(m_TextGraphic))
     {
-        const std::string name = ambrel::StringToUTF8(get_gameObject()->get_name()) + kCaretSuffix;
-        auto* go = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(name.c_str()));
+        auto* go =
+            New<GameObject, &GameObject::CtorWithName>(ambrel::Concat(get_gameObject()->get_name(), kCaretSuffix));
         go->set_hideFlags(HideFlags::DontSave);
         go->get_transform()->SetParent(m_TextGraphic->get_transform()->get_parent(), true);
         go->get_transform()->SetAsFirstSibling();
@@ -389,7 +389,7 @@ void InputField::UpdateCaretGeometry()
             element->set_excludeFromLayout(true);
         AlignCaretTransform();
     }
-    if (!Exists(m_CaretRenderer))
+    if (!ambrel::IsAlive(m_CaretRenderer))
         return;
     VertexHelper* vh = New<VertexHelper>();
     {
@@ -407,7 +407,7 @@ void InputField::UpdateCaretGeometry()
 
 void InputField::FillCaretMesh(VertexHelper* vh)
 {
-    if (!m_IsEditing || !Exists(m_TextGraphic))
+    if (!m_IsEditing || !ambrel::IsAlive(m_TextGraphic))
         return;
     const Rect r = m_TextGraphic->get_rectTransform()->get_rect();
     const Vector2 pivot = Text::AnchorPivot(m_TextGraphic->get_alignment());

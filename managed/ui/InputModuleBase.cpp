@@ -9,14 +9,6 @@
 
 namespace VeltoEngine::UI
 {
-namespace
-{
-const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<InputModuleBase>(), name, parameterCount);
-}
-} // namespace
-
 void InputModuleBase::Ctor()
 {
     UIComponentBase::Ctor();
@@ -73,7 +65,7 @@ NavigationDirection InputModuleBase::ClassifyMoveDirection(float x, float y, flo
 
 GameObject* InputModuleBase::FindCommonAncestor(GameObject* a, GameObject* b)
 {
-    if (!EngineObject::op_Implicit(a) || !EngineObject::op_Implicit(b))
+    if (!ambrel::IsAlive(a) || !ambrel::IsAlive(b))
         return nullptr;
     for (Transform* ta = a->get_transform(); ta != nullptr; ta = ta->get_parent())
         for (Transform* tb = b->get_transform(); tb != nullptr; tb = tb->get_parent())
@@ -107,8 +99,8 @@ void RemoveFromChain(ambrel::List* chain, Object* go)
 void InputModuleBase::UpdateHoverTargets(PointerEventRecord* record, GameObject* newTarget)
 {
     ambrel::List* chain = record->m_HoverChain;
-    const bool hasNew = EngineObject::op_Implicit(newTarget);
-    if (!hasNew || !EngineObject::op_Implicit(record->m_EnterTarget))
+    const bool hasNew = ambrel::IsAlive(newTarget);
+    if (!hasNew || !ambrel::IsAlive(record->m_EnterTarget))
     {
         for (int32_t i = 0; i < chain->size; ++i)
             EventDispatch::SendToTarget<IPointerExitTarget>(static_cast<GameObject*>(ambrel::ListGet(chain, i)), record,
@@ -126,7 +118,7 @@ void InputModuleBase::UpdateHoverTargets(PointerEventRecord* record, GameObject*
     // Each walk first lists its objects, then sends: a handler that destroys
     // an object of the walk leaves the rest of the walk in place.
     auto* walk = static_cast<ambrel::List*>(GameObjectLists()->Take());
-    if (EngineObject::op_Implicit(record->m_EnterTarget))
+    if (ambrel::IsAlive(record->m_EnterTarget))
     {
         Transform* stop = common != nullptr ? common->get_transform() : nullptr;
         for (Transform* t = record->m_EnterTarget->get_transform(); t != nullptr && t != stop; t = t->get_parent())
@@ -140,7 +132,7 @@ void InputModuleBase::UpdateHoverTargets(PointerEventRecord* record, GameObject*
         ambrel::ListClear(walk);
     }
     record->m_EnterTarget = newTarget;
-    if (EngineObject::op_Implicit(newTarget))
+    if (ambrel::IsAlive(newTarget))
         for (Transform* t = newTarget->get_transform(); t != nullptr; t = t->get_parent())
         {
             GameObject* go = t->get_gameObject();
@@ -166,71 +158,14 @@ void InputModuleBase::OnEnable()
 {
     UIComponentBase::OnEnable();
     m_EventSystem = get_gameObject()->GetComponent<EventSystem>();
-    if (m_EventSystem == nullptr)
-        RaiseNullReference();
     m_EventSystem->RefreshInputModules();
 }
 
 void InputModuleBase::OnDisable()
 {
-    if (EngineObject::op_Implicit(m_EventSystem))
+    if (m_EventSystem)
         m_EventSystem->RefreshInputModules();
     UIComponentBase::OnDisable();
-}
-
-void InputModuleBase::CallProcessFrame(InputModuleBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("ProcessFrame", 0);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    InvokeOrRaise(m, self, nullptr);
-}
-
-bool InputModuleBase::CallIsPointerOverObject(InputModuleBase* self, int32_t pointerKey)
-{
-    static const ambrel::Method* const base = BaseMethod("IsPointerOverObject", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&pointerKey};
-        return InvokeBoolOrRaise(m, self, args);
-    }
-    return self->IsPointerOverObject(pointerKey);
-}
-
-#define VELTO_UI_VIRTUAL_BOOL(Name)                                                                                    \
-    bool InputModuleBase::Call##Name(InputModuleBase* self)                                                            \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = BaseMethod(#Name, 0);                                                \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            return InvokeBoolOrRaise(m, self, nullptr);                                                                \
-        return self->Name();                                                                                           \
-    }
-#define VELTO_UI_VIRTUAL_VOID(Name)                                                                                    \
-    void InputModuleBase::Call##Name(InputModuleBase* self)                                                            \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = BaseMethod(#Name, 0);                                                \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            InvokeOrRaise(m, self, nullptr);                                                                           \
-        else                                                                                                           \
-            self->Name();                                                                                              \
-    }
-VELTO_UI_VIRTUAL_BOOL(WantsActivation)
-VELTO_UI_VIRTUAL_BOOL(IsSupportedOnDevice)
-VELTO_UI_VIRTUAL_VOID(OnModuleDeactivated)
-VELTO_UI_VIRTUAL_VOID(OnModuleActivated)
-VELTO_UI_VIRTUAL_VOID(TickModule)
-#undef VELTO_UI_VIRTUAL_BOOL
-#undef VELTO_UI_VIRTUAL_VOID
-
-String* InputModuleBase::CallToString(InputModuleBase* self)
-{
-    static const ambrel::Method* const toString =
-        DeclaredMethod(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object"), "ToString", 0);
-    const ambrel::Method* m = toString != nullptr ? ambrel::GetVirtualMethod(self->klass, toString) : nullptr;
-    if (m == nullptr || m->invoker == nullptr)
-        return self->EngineObject::ToString();
-    return static_cast<String*>(InvokeOrRaise(m, self, nullptr));
 }
 } // namespace VeltoEngine::UI
 

@@ -13,7 +13,7 @@ struct InputModuleBase : UIComponentBase
 {
     ambrel::List* m_RaycastScratch; // List`1 of RaycastHitInfo
     NavigationEventData* m_NavigationData;
-    EventSystem* m_EventSystem;
+    Ref<EventSystem> m_EventSystem;
     UIEventData* m_PlainData;
 
     void Ctor();
@@ -25,7 +25,8 @@ struct InputModuleBase : UIComponentBase
     NavigationEventData* GetNavigationEventData(float x, float y, float deadZone);
     // The module's one plain record, reset.
     UIEventData* GetPlainEventData();
-    // ProcessFrame is abstract.
+    // Abstract: the derived module says.
+    using ProcessFrame = ambrel::InterfaceMethod<InputModuleBase, "ProcessFrame", void()>;
     bool IsPointerOverObject(int32_t pointerKey);
     bool WantsActivation() { return get_isActiveAndEnabled(); }
     void OnModuleDeactivated() {}
@@ -43,15 +44,5 @@ struct InputModuleBase : UIComponentBase
     // Exit to what the pointer left, enter to what it newly entered, from the
     // objects themselves up to (not including) their common ancestor.
     void UpdateHoverTargets(PointerEventRecord* record, GameObject* newTarget);
-
-    // The overrides on the object's class.
-    static void CallProcessFrame(InputModuleBase* self);
-    static bool CallIsPointerOverObject(InputModuleBase* self, int32_t pointerKey);
-    static bool CallWantsActivation(InputModuleBase* self);
-    static void CallOnModuleDeactivated(InputModuleBase* self);
-    static void CallOnModuleActivated(InputModuleBase* self);
-    static void CallTickModule(InputModuleBase* self);
-    static bool CallIsSupportedOnDevice(InputModuleBase* self);
-    static String* CallToString(InputModuleBase* self);
 };
 } // namespace VeltoEngine::UI

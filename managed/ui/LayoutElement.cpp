@@ -40,7 +40,7 @@ void LayoutElement::OnDidApplyAnimationProperties()
 
 void LayoutElement::MarkDirty()
 {
-    if (!UIComponentBase::CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     LayoutRebuildTask::MarkForRebuild(LayoutRebuildTask::AsRect(get_transform()));
 }
@@ -97,6 +97,4 @@ AMBREL_CLASSES(VeltoUILayoutElement)
         .Method<&LayoutElement::set_widthFlexible>("set_widthFlexible", kVirtual)
         .Method<&LayoutElement::set_heightFlexible>("set_heightFlexible", kVirtual)
         .Method<&LayoutElement::MarkDirty>("MarkDirty", kMethodFamily);
-    VeltoEngine::UI::AddSizeSourceBodies<LayoutElement>();
-    VeltoEngine::UI::TypedBodies::Add<&LayoutElement::get_excludeFromLayout>();
 }

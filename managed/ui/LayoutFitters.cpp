@@ -8,7 +8,7 @@ namespace
 {
 RectTransform* OwnRect(UIComponentBase* self, RectTransform*& cached)
 {
-    if (!EngineObject::op_Implicit(cached))
+    if (!ambrel::IsAlive(cached))
         cached = LayoutRebuildTask::AsRect(self->get_transform());
     return cached;
 }
@@ -51,7 +51,7 @@ void ContentSizeFitter::set_heightFit(SizeFitMode value)
 
 void ContentSizeFitter::MarkDirty()
 {
-    if (!UIComponentBase::CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     LayoutRebuildTask::MarkForRebuild(get_rectTransform());
 }
@@ -129,7 +129,7 @@ float AspectRatioFitter::SizeDeltaForSize(float size, int32_t axis)
 
 void AspectRatioFitter::UpdateRectangle()
 {
-    if (!UIComponentBase::CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     RectTransform* rect = get_rectTransform();
     // A division by a ratio of 0 or less has no useful size.

@@ -17,10 +17,6 @@ ambrel::List* TakeComponents()
     return static_cast<ambrel::List*>(gComponentLists->Take());
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 float Clamp01(float v)
 {
@@ -81,7 +77,7 @@ void LayoutGroupBase::OnTransformChildrenChanged()
 
 RectTransform* LayoutGroupBase::get_rectTransform()
 {
-    if (!Exists(m_Rect))
+    if (!ambrel::IsAlive(m_Rect))
         m_Rect = LayoutRebuildTask::AsRect(get_transform());
     return m_Rect;
 }
@@ -118,7 +114,7 @@ void LayoutGroupBase::CollectChildren()
             if (component == nullptr || !ambrel::IsSubclassOf(component->klass, excludable))
                 continue;
             sawExcludable = true;
-            include = !ILayoutExcludable::CallExcludeFromLayout(component);
+            include = !ILayoutExcludable::get_excludeFromLayout::Call(component);
         }
         if (!sawExcludable || include)
             ambrel::ListAdd(m_LayoutChildren, child);
@@ -153,7 +149,7 @@ float LayoutGroupBase::AlignedStartOffset(int32_t axis, float requiredWithoutPad
 
 void LayoutGroupBase::PlaceChildAlongAxis(RectTransform* child, int32_t axis, float position, float size)
 {
-    if (!Exists(child))
+    if (!ambrel::IsAlive(child))
         return;
     child->SetInsetAndSizeFromParentEdge(axis == 0 ? RectTransform::Edge::Left : RectTransform::Edge::Top, position,
                                          size);
@@ -161,7 +157,7 @@ void LayoutGroupBase::PlaceChildAlongAxis(RectTransform* child, int32_t axis, fl
 
 void LayoutGroupBase::MarkDirty()
 {
-    if (!UIComponentBase::CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     LayoutRebuildTask::MarkForRebuild(get_rectTransform());
 }
@@ -323,7 +319,6 @@ AMBREL_CLASSES(VeltoUILayoutGroupBase)
         .Method<&LayoutGroupBase::PlaceChildAlongAxis>("PlaceChildAlongAxis", kMethodFamily)
         .Method<&LayoutGroupBase::MarkDirty>("MarkDirty", kMethodFamily)
         .Method<&LayoutGroupBase::get_isOutermostGroup>("get_isOutermostGroup", kMethodPrivate);
-    AddSizeSourceBodies<LayoutGroupBase>();
 
     DefineClass<LinearLayoutGroup>(kUIAssembly, ns, "LinearLayoutGroup")
         .Flags(kTypePublic | kTypeAbstract)

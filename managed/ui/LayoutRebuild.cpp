@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 #include <vector>
 
 namespace VeltoEngine::UI
@@ -15,41 +14,6 @@ namespace
 ReusePool* gTasks = nullptr;
 ReusePool* gComponentLists = nullptr;
 
-const ambrel::Method* Operation(ambrel::Class* kind, const char* name)
-{
-    const ambrel::Method* m = DeclaredMethod(kind, name, 0);
-    if (m == nullptr)
-        RaiseNullReference();
-    return m;
-}
-
-ambrel::Object* Call(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeOrRaise(m, target, nullptr);
-}
-
-float CallFloat(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m != nullptr)
-        if (void* body = FloatBodies::Find(m->invoker))
-            return reinterpret_cast<float (*)(void*)>(body)(target);
-    ambrel::Object* boxed = Call(target, operation);
-    return boxed != nullptr ? *static_cast<float*>(ambrel::Unbox(boxed)) : 0.0f;
-}
-
-template <typename Kind> const ambrel::Method* Op(const char* name)
-{
-    return Operation(ManagedClassOf<Kind>(), name);
-}
-
 void ClearTask(Object* element)
 {
     auto* task = static_cast<LayoutRebuildTask*>(element);
@@ -57,10 +21,6 @@ void ClearTask(Object* element)
     task->m_CachedHash = 0;
 }
 
-bool Exists(EngineObject* o)
-{
-    return EngineObject::op_Implicit(o);
-}
 
 void EnsureStatics()
 {
@@ -106,7 +66,7 @@ using Operation0 = void (*)(Object*);
 // Children first, then the object's own size sources.
 void SizePass(RectTransform* rect, Operation0 operation)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* sources = TakeComponents();
     LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutSizeSource>(), sources);
@@ -124,7 +84,7 @@ void SizePass(RectTransform* rect, Operation0 operation)
 // Self drivers, then the other drivers, then the children.
 void DriverPass(RectTransform* rect, Operation0 operation)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* drivers = TakeComponents();
     LayoutRebuildTask::CollectEnabled(rect, ManagedClassOf<ILayoutDriver>(), drivers);
@@ -145,124 +105,35 @@ void DriverPass(RectTransform* rect, Operation0 operation)
 
 float SelectWidthMin(Object* s)
 {
-    return ILayoutSizeSource::CallWidthMin(s);
+    return ILayoutSizeSource::get_widthMin::Call(s);
 }
 float SelectWidthPreferred(Object* s)
 {
-    return ILayoutSizeSource::CallWidthPreferred(s);
+    return ILayoutSizeSource::get_widthPreferred::Call(s);
 }
 float SelectWidthFlexible(Object* s)
 {
-    return ILayoutSizeSource::CallWidthFlexible(s);
+    return ILayoutSizeSource::get_widthFlexible::Call(s);
 }
 float SelectHeightMin(Object* s)
 {
-    return ILayoutSizeSource::CallHeightMin(s);
+    return ILayoutSizeSource::get_heightMin::Call(s);
 }
 float SelectHeightPreferred(Object* s)
 {
-    return ILayoutSizeSource::CallHeightPreferred(s);
+    return ILayoutSizeSource::get_heightPreferred::Call(s);
 }
 float SelectHeightFlexible(Object* s)
 {
-    return ILayoutSizeSource::CallHeightFlexible(s);
+    return ILayoutSizeSource::get_heightFlexible::Call(s);
 }
 } // namespace
 
 // ---- typed float bodies ----------------------------------------------------------------------------------
-namespace FloatBodies
-{
-namespace
-{
-struct Entry
-{
-    ambrel::Invoker invoker;
-    void* body;
-};
-// Filled while the classes register, before the first frame; read only after.
-std::vector<Entry>& Entries()
-{
-    static std::vector<Entry> entries;
-    return entries;
-}
-} // namespace
-
-void AddBody(ambrel::Invoker invoker, void* body)
-{
-    for (const Entry& e : Entries())
-        if (e.invoker == invoker)
-            return;
-    Entries().push_back(Entry{invoker, body});
-}
-
-void* Find(ambrel::Invoker invoker)
-{
-    for (const Entry& e : Entries())
-        if (e.invoker == invoker)
-            return e.body;
-    return nullptr;
-}
-} // namespace FloatBodies
-
-// ---- interface calls ------------------------------------------------------------------------------------
-void ILayoutSizeSource::CallComputeHorizontalSizes(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeHorizontalSizes");
-    Call(source, op);
-}
-void ILayoutSizeSource::CallComputeVerticalSizes(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("ComputeVerticalSizes");
-    Call(source, op);
-}
-#define VELTO_UI_SIZE_GETTER(Fn, Name)                                                                                 \
-    float ILayoutSizeSource::Fn(Object* source)                                                                        \
-    {                                                                                                                  \
-        static const ambrel::Method* const op = Op<ILayoutSizeSource>(Name);                                           \
-        return CallFloat(source, op);                                                                                  \
-    }
-VELTO_UI_SIZE_GETTER(CallWidthMin, "get_widthMin")
-VELTO_UI_SIZE_GETTER(CallWidthPreferred, "get_widthPreferred")
-VELTO_UI_SIZE_GETTER(CallWidthFlexible, "get_widthFlexible")
-VELTO_UI_SIZE_GETTER(CallHeightMin, "get_heightMin")
-VELTO_UI_SIZE_GETTER(CallHeightPreferred, "get_heightPreferred")
-VELTO_UI_SIZE_GETTER(CallHeightFlexible, "get_heightFlexible")
-#undef VELTO_UI_SIZE_GETTER
-int32_t ILayoutSizeSource::CallSizePriority(Object* source)
-{
-    static const ambrel::Method* const op = Op<ILayoutSizeSource>("get_sizePriority");
-    if (source == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(source->klass, op);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeIntOrRaise(m, source, nullptr);
-}
-void ILayoutDriver::CallApplyHorizontalLayout(Object* driver)
-{
-    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyHorizontalLayout");
-    Call(driver, op);
-}
-void ILayoutDriver::CallApplyVerticalLayout(Object* driver)
-{
-    static const ambrel::Method* const op = Op<ILayoutDriver>("ApplyVerticalLayout");
-    Call(driver, op);
-}
-bool ILayoutExcludable::CallExcludeFromLayout(Object* element)
-{
-    static const ambrel::Method* const op = Op<ILayoutExcludable>("get_excludeFromLayout");
-    if (element == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(element->klass, op);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return InvokeBoolOrRaise(m, element, nullptr);
-}
-
 // ---- the rebuild task ----------------------------------------------------------------------------------
 RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
 {
-    if (!Exists(transform) || !ambrel::IsSubclassOf(transform->klass, ManagedClassOf<RectTransform>()))
+    if (!ambrel::IsAlive(transform) || !ambrel::IsSubclassOf(transform->klass, ManagedClassOf<RectTransform>()))
         return nullptr;
     return static_cast<RectTransform*>(transform);
 }
@@ -270,7 +141,7 @@ RectTransform* LayoutRebuildTask::AsRect(Transform* transform)
 void LayoutRebuildTask::CollectEnabled(RectTransform* rect, ambrel::Class* kind, ambrel::List* into)
 {
     ambrel::ListClear(into);
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     ambrel::List* all = TakeComponents();
     rect->GetComponents<Component>(all);
@@ -298,7 +169,7 @@ bool LayoutRebuildTask::HasEnabled(RectTransform* rect, ambrel::Class* kind)
 
 void LayoutRebuildTask::MarkForRebuild(RectTransform* rect)
 {
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     EnsureStatics();
     RectTransform* current = rect;
@@ -346,10 +217,10 @@ void LayoutRebuildTask::Rebuild(CanvasRebuildStage stage)
 {
     if (stage != CanvasRebuildStage::Layout)
         return;
-    SizePass(m_Root, &ILayoutSizeSource::CallComputeHorizontalSizes);
-    DriverPass(m_Root, &ILayoutDriver::CallApplyHorizontalLayout);
-    SizePass(m_Root, &ILayoutSizeSource::CallComputeVerticalSizes);
-    DriverPass(m_Root, &ILayoutDriver::CallApplyVerticalLayout);
+    SizePass(m_Root, &ILayoutSizeSource::ComputeHorizontalSizes::Call);
+    DriverPass(m_Root, &ILayoutDriver::ApplyHorizontalLayout::Call);
+    SizePass(m_Root, &ILayoutSizeSource::ComputeVerticalSizes::Call);
+    DriverPass(m_Root, &ILayoutDriver::ApplyVerticalLayout::Call);
 }
 
 void LayoutRebuildTask::OnLayoutRebuilt()
@@ -360,7 +231,7 @@ void LayoutRebuildTask::OnLayoutRebuilt()
 
 bool LayoutRebuildTask::IsDestroyed()
 {
-    return !Exists(m_Root);
+    return !ambrel::IsAlive(m_Root);
 }
 
 bool LayoutRebuildTask::Equals(Object* other)
@@ -371,16 +242,15 @@ bool LayoutRebuildTask::Equals(Object* other)
 
 ambrel::String* LayoutRebuildTask::ToString()
 {
-    std::string text = "(Layout Rebuilder for) ";
-    text += Exists(m_Root) ? ambrel::StringToUTF8(m_Root->get_name()) : std::string("null");
-    return ambrel::NewString(text.c_str());
+    return ambrel::Concat("(Layout Rebuilder for) ",
+                          ambrel::IsAlive(m_Root) ? m_Root->get_name() : ambrel::NewString("null"));
 }
 
 // ---- size queries ----------------------------------------------------------------------------------------
 float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, float defaultValue, Object*& source)
 {
     source = nullptr;
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return 0.0f;
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
@@ -395,7 +265,7 @@ float LayoutQuery::GetLayoutValue(RectTransform* rect, SizeSelector selector, fl
             continue;
         if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
             continue;
-        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        const int32_t priority = ILayoutSizeSource::get_sizePriority::Call(c);
         if (priority < bestPriority)
             continue;
         const float value = selector(c);
@@ -463,7 +333,7 @@ float LayoutQuery::GetAxisFlexible(RectTransform* rect, int32_t axis)
 void LayoutQuery::GetAxisSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible)
 {
     min = preferred = flexible = 0.0f;
-    if (!Exists(rect))
+    if (!ambrel::IsAlive(rect))
         return;
     const SizeSelector selectors[3] = {
         axis == 0 ? &SelectWidthMin : &SelectHeightMin,
@@ -484,7 +354,7 @@ void LayoutQuery::GetAxisSizes(RectTransform* rect, int32_t axis, float& min, fl
             continue;
         if (ambrel::IsSubclassOf(c->klass, behaviour) && !static_cast<Behaviour*>(c)->get_isActiveAndEnabled())
             continue;
-        const int32_t priority = ILayoutSizeSource::CallSizePriority(c);
+        const int32_t priority = ILayoutSizeSource::get_sizePriority::Call(c);
         for (int k = 0; k < 3; ++k)
         {
             if (priority < bestPriority[k])
@@ -513,25 +383,22 @@ AMBREL_CLASSES(VeltoUILayoutRebuild)
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     const char* ns = kUINamespace;
-    const TypeRef voidType = TypeRefOf<void>();
-    const TypeRef floatType = TypeRefOf<float>();
     DefineInterface(kUIAssembly, ns, "ILayoutSizeSource")
-        .AbstractMethod("ComputeHorizontalSizes", voidType, {})
-        .AbstractMethod("ComputeVerticalSizes", voidType, {})
-        .AbstractMethod("get_widthMin", floatType, {})
-        .AbstractMethod("get_widthPreferred", floatType, {})
-        .AbstractMethod("get_widthFlexible", floatType, {})
-        .AbstractMethod("get_heightMin", floatType, {})
-        .AbstractMethod("get_heightPreferred", floatType, {})
-        .AbstractMethod("get_heightFlexible", floatType, {})
-        .AbstractMethod("get_sizePriority", TypeRefOf<int32_t>(), {});
+        .Abstract<ILayoutSizeSource::ComputeHorizontalSizes>()
+        .Abstract<ILayoutSizeSource::ComputeVerticalSizes>()
+        .Abstract<ILayoutSizeSource::get_widthMin>()
+        .Abstract<ILayoutSizeSource::get_widthPreferred>()
+        .Abstract<ILayoutSizeSource::get_widthFlexible>()
+        .Abstract<ILayoutSizeSource::get_heightMin>()
+        .Abstract<ILayoutSizeSource::get_heightPreferred>()
+        .Abstract<ILayoutSizeSource::get_heightFlexible>()
+        .Abstract<ILayoutSizeSource::get_sizePriority>();
     DefineInterface(kUIAssembly, ns, "ILayoutDriver")
-        .AbstractMethod("ApplyHorizontalLayout", voidType, {})
-        .AbstractMethod("ApplyVerticalLayout", voidType, {});
+        .Abstract<ILayoutDriver::ApplyHorizontalLayout>()
+        .Abstract<ILayoutDriver::ApplyVerticalLayout>();
     DefineInterface(kUIAssembly, ns, "ILayoutChildDriver").Implements(ns, "ILayoutDriver");
     DefineInterface(kUIAssembly, ns, "ILayoutSelfDriver").Implements(ns, "ILayoutDriver");
-    DefineInterface(kUIAssembly, ns, "ILayoutExcludable")
-        .AbstractMethod("get_excludeFromLayout", TypeRefOf<bool>(), {});
+    DefineInterface(kUIAssembly, ns, "ILayoutExcludable").Abstract<ILayoutExcludable::get_excludeFromLayout>();
 
     DefineClass<LayoutRebuildTask>(kUIAssembly, ns, "LayoutRebuildTask")
         .Implements(ns, "ICanvasRebuildTarget")
@@ -550,7 +417,6 @@ AMBREL_CLASSES(VeltoUILayoutRebuild)
         .Method<&LayoutRebuildTask::GetHashCode>("GetHashCode", kMethodPublic | kMethodVirtual)
         .Method<&LayoutRebuildTask::Equals>("Equals", kMethodPublic | kMethodVirtual)
         .Method<&LayoutRebuildTask::ToString>("ToString", kMethodPublic | kMethodVirtual);
-    TypedBodies::Add<&LayoutRebuildTask::IsDestroyed>();
 
     DefineClass(kUIAssembly, ns, "LayoutQuery", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)

@@ -10,23 +10,23 @@
 
 namespace VeltoEngine::UI
 {
-// The operations of each interface, dispatched on the object's class.
+// The interfaces; each operation is called as ILayoutDriver::ApplyHorizontalLayout::Call(driver).
 struct ILayoutSizeSource : ambrel::Object
 {
-    static void CallComputeHorizontalSizes(Object* source);
-    static void CallComputeVerticalSizes(Object* source);
-    static float CallWidthMin(Object* source);
-    static float CallWidthPreferred(Object* source);
-    static float CallWidthFlexible(Object* source);
-    static float CallHeightMin(Object* source);
-    static float CallHeightPreferred(Object* source);
-    static float CallHeightFlexible(Object* source);
-    static int32_t CallSizePriority(Object* source);
+    using ComputeHorizontalSizes = ambrel::InterfaceMethod<ILayoutSizeSource, "ComputeHorizontalSizes", void()>;
+    using ComputeVerticalSizes = ambrel::InterfaceMethod<ILayoutSizeSource, "ComputeVerticalSizes", void()>;
+    using get_widthMin = ambrel::InterfaceMethod<ILayoutSizeSource, "get_widthMin", float()>;
+    using get_widthPreferred = ambrel::InterfaceMethod<ILayoutSizeSource, "get_widthPreferred", float()>;
+    using get_widthFlexible = ambrel::InterfaceMethod<ILayoutSizeSource, "get_widthFlexible", float()>;
+    using get_heightMin = ambrel::InterfaceMethod<ILayoutSizeSource, "get_heightMin", float()>;
+    using get_heightPreferred = ambrel::InterfaceMethod<ILayoutSizeSource, "get_heightPreferred", float()>;
+    using get_heightFlexible = ambrel::InterfaceMethod<ILayoutSizeSource, "get_heightFlexible", float()>;
+    using get_sizePriority = ambrel::InterfaceMethod<ILayoutSizeSource, "get_sizePriority", int32_t()>;
 };
 struct ILayoutDriver : ambrel::Object
 {
-    static void CallApplyHorizontalLayout(Object* driver);
-    static void CallApplyVerticalLayout(Object* driver);
+    using ApplyHorizontalLayout = ambrel::InterfaceMethod<ILayoutDriver, "ApplyHorizontalLayout", void()>;
+    using ApplyVerticalLayout = ambrel::InterfaceMethod<ILayoutDriver, "ApplyVerticalLayout", void()>;
 };
 // Drivers of their children (groups) and of their own rect (fitters).
 struct ILayoutChildDriver : ILayoutDriver
@@ -37,7 +37,7 @@ struct ILayoutSelfDriver : ILayoutDriver
 };
 struct ILayoutExcludable : ambrel::Object
 {
-    static bool CallExcludeFromLayout(Object* element);
+    using get_excludeFromLayout = ambrel::InterfaceMethod<ILayoutExcludable, "get_excludeFromLayout", bool()>;
 };
 
 struct LayoutRebuildTask : ambrel::Object
@@ -96,33 +96,6 @@ struct LayoutQuery
     static void GetAxisSizes(RectTransform* rect, int32_t axis, float& min, float& preferred, float& flexible);
 };
 
-// Typed bodies of the float getters of size sources, so the size queries
-// box nothing: a class lists its getters in its registration block with
-// FloatBodies::Add<&Class::get_widthMin>() and so on.
-namespace FloatBodies
-{
-void AddBody(ambrel::Invoker invoker, void* body);
-// Null when the invoker has no typed float body.
-void* Find(ambrel::Invoker invoker);
-template <auto Fn> void Add()
-{
-    using B = TypedBodies::BodyOf<Fn>;
-    static_assert(std::is_same_v<decltype(B::Call(nullptr)), float>, "a float body returns float");
-    AddBody(&ambrel::detail::InvokerFor<Fn>::Call, reinterpret_cast<void*>(&B::Call));
-}
-} // namespace FloatBodies
-
-// The typed bodies of a size source's seven getters, for its registration block.
-template <typename T> void AddSizeSourceBodies()
-{
-    TypedBodies::Add<&T::get_sizePriority>();
-    FloatBodies::Add<&T::get_widthMin>();
-    FloatBodies::Add<&T::get_widthPreferred>();
-    FloatBodies::Add<&T::get_widthFlexible>();
-    FloatBodies::Add<&T::get_heightMin>();
-    FloatBodies::Add<&T::get_heightPreferred>();
-    FloatBodies::Add<&T::get_heightFlexible>();
-}
 } // namespace VeltoEngine::UI
 
 AMBREL_MANAGED_NAME(VeltoEngine::UI::ILayoutSizeSource, "VeltoEngine.UI", "ILayoutSizeSource")

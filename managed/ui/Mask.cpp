@@ -27,7 +27,7 @@ void Mask::set_showGraphic(bool value)
         return;
     m_ShowMaskGraphic = value;
     if (Graphic* g = get_graphic())
-        Graphic::CallMarkMaterialDirty(g);
+        ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(g);
 }
 
 RectTransform* Mask::get_rectTransform()
@@ -46,12 +46,12 @@ Graphic* Mask::get_graphic()
 
 bool Mask::IsMasking()
 {
-    return CallIsOperational(this) && get_graphic() != nullptr;
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) && get_graphic() != nullptr;
 }
 
 bool Mask::CountsForDepth()
 {
-    return IsMasking() && CallIsOperational(get_graphic());
+    return IsMasking() && ambrel::CallVirtual<&UIComponentBase::IsOperational>(get_graphic());
 }
 
 int32_t Mask::LowBits(int32_t depth)
@@ -146,7 +146,7 @@ void Mask::OnEnable()
     {
         if (CanvasRenderer* renderer = g->get_canvasRenderer())
             renderer->set_hasPopInstruction(true);
-        Graphic::CallMarkMaterialDirty(g);
+        ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(g);
     }
     MaskHierarchy::NotifyStencilChanged(this);
 }
@@ -156,7 +156,7 @@ void Mask::OnDisable()
     UIComponentBase::OnDisable();
     if (Graphic* g = get_graphic())
     {
-        Graphic::CallMarkMaterialDirty(g);
+        ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(g);
         if (CanvasRenderer* renderer = g->get_canvasRenderer())
             renderer->set_hasPopInstruction(false);
     }

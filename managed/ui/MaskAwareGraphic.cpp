@@ -28,7 +28,7 @@ void MaskAwareGraphic::set_usesMasking(bool value)
     // A graphic that stops taking part leaves its rect mask at once, and one
     // that starts again joins the nearest.
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 // ---- stencil masks -----------------------------------------------------------------------------------
@@ -61,20 +61,20 @@ Material* MaskAwareGraphic::GetModifiedMaterial(Material* baseMaterial)
 void MaskAwareGraphic::RefreshStencilState()
 {
     m_ShouldRecalculateStencil = true;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void MaskAwareGraphic::NotifyOwnMaskIfAny()
 {
     Ref<Mask> ownMask = GetComponent<Mask>();
-    if (ownMask && CallIsOperational(ownMask))
+    if (ownMask && ambrel::CallVirtual<&UIComponentBase::IsOperational>(ownMask))
         MaskHierarchy::NotifyStencilChanged(ownMask);
 }
 
 // ---- rect masks --------------------------------------------------------------------------------------
 void MaskAwareGraphic::FindClipper()
 {
-    const bool operational = CallIsOperational(this);
+    const bool operational = ambrel::CallVirtual<&UIComponentBase::IsOperational>(this);
     RectMask2D* next = m_UsesMasking && operational ? MaskHierarchy::FindRectMaskFor(this) : nullptr;
     if (m_ParentMask != next && m_ParentMask)
         m_ParentMask->RemoveTarget(this);
@@ -114,7 +114,7 @@ void MaskAwareGraphic::SetCull(bool cull)
         return;
     if (m_OnCullStateChanged != nullptr)
         Events::Invoke(m_OnCullStateChanged, cull);
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 Rect MaskAwareGraphic::CanvasRect()
@@ -141,7 +141,7 @@ void MaskAwareGraphic::OnEnable()
     Graphic::OnEnable();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
     NotifyOwnMaskIfAny();
 }
 
@@ -149,7 +149,7 @@ void MaskAwareGraphic::OnDisable()
 {
     Graphic::OnDisable();
     m_ShouldRecalculateStencil = true;
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
     FindClipper();
     StencilMaterialCache::Remove(m_StencilMaterial);
     m_StencilMaterial = nullptr;
@@ -161,7 +161,7 @@ void MaskAwareGraphic::OnTransformParentChanged()
     Graphic::OnTransformParentChanged();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void MaskAwareGraphic::OnCanvasHierarchyChanged()
@@ -169,7 +169,7 @@ void MaskAwareGraphic::OnCanvasHierarchyChanged()
     Graphic::OnCanvasHierarchyChanged();
     m_ShouldRecalculateStencil = true;
     FindClipper();
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 } // namespace VeltoEngine::UI
 

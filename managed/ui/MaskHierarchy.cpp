@@ -38,33 +38,16 @@ void NotifyBelow(Ref<Component> mask, ambrel::Class* kind, void (*call)(Object*)
     }
     SharedListPool::Give(all);
 }
-
-const ambrel::Method* Implementation(Object* target, const ambrel::Method* operation)
-{
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = ambrel::GetVirtualMethod(target->klass, operation);
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    return m;
-}
 } // namespace
-
-void IStencilMaskable::CallRefreshStencilState(Object* maskable)
-{
-    static const ambrel::Method* const op =
-        DeclaredMethod(ManagedClassOf<IStencilMaskable>(), "RefreshStencilState", 0);
-    InvokeOrRaise(Implementation(maskable, op), maskable, nullptr);
-}
 
 void MaskHierarchy::NotifyStencilChanged(Component* mask)
 {
-    NotifyBelow(mask, ManagedClassOf<IStencilMaskable>(), &IStencilMaskable::CallRefreshStencilState);
+    NotifyBelow(mask, ManagedClassOf<IStencilMaskable>(), &IStencilMaskable::RefreshStencilState::Call);
 }
 
 void MaskHierarchy::NotifyRectMaskChanged(Component* mask)
 {
-    NotifyBelow(mask, ManagedClassOf<IRectClippable>(), &IRectClippable::CallFindClipper);
+    NotifyBelow(mask, ManagedClassOf<IRectClippable>(), &IRectClippable::FindClipper::Call);
 }
 
 Transform* MaskHierarchy::FindSortRoot(Transform* start)
@@ -118,7 +101,7 @@ int32_t MaskHierarchy::StencilDepth(Ref<Transform> transform, Ref<Transform> sto
 RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
 {
     // A clippable without a rect transform has no place among rect masks.
-    RectTransform* rect = IRectClippable::CallRectTransform(clippable);
+    RectTransform* rect = IRectClippable::get_rectTransform::Call(clippable);
     if (!ambrel::IsAlive(rect))
         return nullptr;
     RectMask2D* found = nullptr;
@@ -131,7 +114,7 @@ RectMask2D* MaskHierarchy::FindRectMaskFor(Object* clippable)
             for (int32_t i = 0; i < masks->size && found == nullptr; ++i)
             {
                 auto* mask = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (ambrel::IsAlive(mask) && UIComponentBase::CallIsOperational(mask))
+                if (ambrel::IsAlive(mask) && ambrel::CallVirtual<&UIComponentBase::IsOperational>(mask))
                     found = mask;
             }
             if (HasCanvas(t))
@@ -161,7 +144,7 @@ void MaskHierarchy::CollectRectMasks(Ref<RectMask2D> mask, ambrel::List* into)
             for (int32_t i = 0; i < masks->size; ++i)
             {
                 auto* m = static_cast<RectMask2D*>(ambrel::ListGet(masks, i));
-                if (ambrel::IsAlive(m) && UIComponentBase::CallIsOperational(m))
+                if (ambrel::IsAlive(m) && ambrel::CallVirtual<&UIComponentBase::IsOperational>(m))
                     ambrel::ListAdd(into, m);
             }
             if (HasCanvas(t))
@@ -183,7 +166,7 @@ AMBREL_CLASSES(VeltoUIMaskHierarchy)
     using namespace VeltoEngine::UI;
     using H = MaskHierarchy;
     const char* ns = kUINamespace;
-    DefineInterface(kUIAssembly, ns, "IStencilMaskable").AbstractMethod("RefreshStencilState", TypeRefOf<void>(), {});
+    DefineInterface(kUIAssembly, ns, "IStencilMaskable").Abstract<IStencilMaskable::RefreshStencilState>();
     DefineClass(kUIAssembly, ns, "MaskHierarchy", sizeof(ambrel::Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .Method<&H::NotifyStencilChanged>("NotifyStencilChanged")

@@ -16,7 +16,7 @@ struct RectMask2D;
 // IStencilMaskable: RefreshStencilState, dispatched on the object's class.
 struct IStencilMaskable : ambrel::Object
 {
-    static void CallRefreshStencilState(Object* maskable);
+    using RefreshStencilState = ambrel::InterfaceMethod<IStencilMaskable, "RefreshStencilState", void()>;
 };
 
 struct MaskHierarchy

@@ -38,7 +38,7 @@ Graphic* BaseMeshEffect::get_graphic()
 void BaseMeshEffect::MarkGraphic()
 {
     if (Graphic* graphic = get_graphic())
-        Graphic::CallMarkVerticesDirty(graphic);
+        ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(graphic);
 }
 
 void BaseMeshEffect::OnEnable()
@@ -64,7 +64,7 @@ void BaseMeshEffect::ModifyEngineMesh(Mesh* mesh)
     VertexHelper* vh = New<VertexHelper, &VertexHelper::CtorWithMesh>(mesh);
     try
     {
-        IMeshModifier::CallModifyMesh(this, vh);
+        IMeshModifier::ModifyMesh::Call(this, vh);
         vh->WriteToMesh(mesh);
     }
     catch (...)
@@ -132,7 +132,7 @@ void Shadow::AppendOffsetCopies(ambrel::List* vertices, Color32 color, int32_t s
 
 void Shadow::ModifyMesh(VertexHelper* vh)
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     ambrel::List* stream = TakeStream();
     vh->GetTriangleStream(stream);
@@ -146,7 +146,7 @@ void Shadow::ModifyMesh(VertexHelper* vh)
 // ---- Outline ---------------------------------------------------------------------------------------------
 void Outline::ModifyMesh(VertexHelper* vh)
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     ambrel::List* stream = TakeStream();
     vh->GetTriangleStream(stream);

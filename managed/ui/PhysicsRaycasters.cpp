@@ -24,7 +24,7 @@ Camera* PhysicsRaycaster::get_raycastCamera()
 
 int32_t PhysicsRaycaster::get_cameraDepth()
 {
-    Camera* camera = RaycasterBase::CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     if (!ambrel::IsAlive(camera))
         return kNoCameraDepth;
     // Truncation; a depth outside the integers (or NaN) must not be cast.
@@ -40,7 +40,7 @@ int32_t PhysicsRaycaster::get_cameraDepth()
 
 int32_t PhysicsRaycaster::get_effectiveLayerMask()
 {
-    Camera* camera = RaycasterBase::CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     return ambrel::IsAlive(camera) ? (camera->get_cullingMask() & m_EventLayerMask) : -1;
 }
 
@@ -48,7 +48,7 @@ void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*) {}
 
 void Physics2DRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
 {
-    Camera* camera = RaycasterBase::CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     if (!ambrel::IsAlive(camera))
         return;
     const Vector2 pointer = record->get_pointerPosition();

@@ -19,11 +19,6 @@ template <typename T> T* NewOf()
     return static_cast<T*>(ambrel::NewObject(ManagedClassOf<T>()));
 }
 
-const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<PointerInputModuleBase>(), name, parameterCount);
-}
-
 Vector2 Flat(Vector3 v)
 {
     return Vector2{v.x, v.y};
@@ -351,41 +346,6 @@ String* PointerInputModuleBase::ToString()
         s = ambrel::Concat(s, "\nPointer ", record->m_PointerKey, "\n", record->ToString());
     }
     return s;
-}
-
-MouseFrameState* PointerInputModuleBase::CallReadMouseState(PointerInputModuleBase* self, int32_t key)
-{
-    static const ambrel::Method* const base = BaseMethod("ReadMouseState", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&key};
-        return static_cast<MouseFrameState*>(InvokeOrRaise(m, self, args));
-    }
-    return self->ReadMouseState(key);
-}
-
-void PointerInputModuleBase::CallProcessHover(PointerInputModuleBase* self, PointerEventRecord* record)
-{
-    static const ambrel::Method* const base = BaseMethod("ProcessHover", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {record};
-        InvokeOrRaise(m, self, args);
-        return;
-    }
-    self->ProcessHover(record);
-}
-
-void PointerInputModuleBase::CallProcessDragMotion(PointerInputModuleBase* self, PointerEventRecord* record)
-{
-    static const ambrel::Method* const base = BaseMethod("ProcessDragMotion", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {record};
-        InvokeOrRaise(m, self, args);
-        return;
-    }
-    self->ProcessDragMotion(record);
 }
 } // namespace VeltoEngine::UI
 

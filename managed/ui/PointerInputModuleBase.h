@@ -93,11 +93,6 @@ struct PointerInputModuleBase : InputModuleBase
     void ProcessPressAndRelease(PointerEventRecord* record, bool pressed, bool released, PressVariant variant);
     String* ToString();
 
-    // The overrides on the object's class.
-    static MouseFrameState* CallReadMouseState(PointerInputModuleBase* self, int32_t key);
-    static void CallProcessHover(PointerInputModuleBase* self, PointerEventRecord* record);
-    static void CallProcessDragMotion(PointerInputModuleBase* self, PointerEventRecord* record);
-
 private:
     // Raycasts the record's position into its current raycast.
     void RaycastInto(PointerEventRecord* record);

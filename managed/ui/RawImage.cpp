@@ -16,8 +16,8 @@ void RawImage::set_texture(Texture* value)
     if (m_SourceTexture == value)
         return;
     m_SourceTexture = value;
-    CallMarkVerticesDirty(this);
-    CallMarkMaterialDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(this);
 }
 
 void RawImage::set_sourceRect(Rect value)
@@ -26,14 +26,14 @@ void RawImage::set_sourceRect(Rect value)
         value.height == m_SourceRect.height)
         return;
     m_SourceRect = value;
-    CallMarkVerticesDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
 }
 
 Texture* RawImage::get_mainTexture()
 {
     if (m_SourceTexture)
         return m_SourceTexture;
-    Material* material = CallMaterial(this);
+    Material* material = ambrel::CallVirtual<&Graphic::get_material>(this);
     if (ambrel::IsAlive(material))
         if (Ref<Texture> texture = material->get_mainTexture())
             return texture;
@@ -42,7 +42,7 @@ Texture* RawImage::get_mainTexture()
 
 void RawImage::FitToContent()
 {
-    Texture* texture = CallMainTexture(this);
+    Texture* texture = ambrel::CallVirtual<&Graphic::get_mainTexture>(this);
     if (!ambrel::IsAlive(texture))
         return;
     const float w = Mathf::Round(float(texture->get_width()) * m_SourceRect.width);
@@ -54,7 +54,7 @@ void RawImage::FitToContent()
 
 void RawImage::OnPopulateMesh(VertexHelper* vh)
 {
-    Texture* texture = CallMainTexture(this);
+    Texture* texture = ambrel::CallVirtual<&Graphic::get_mainTexture>(this);
     vh->Clear();
     if (!ambrel::IsAlive(texture))
         return;

@@ -9,11 +9,6 @@ namespace
 // A global, so the collector sees it.
 ambrel::List* gRaycasters = nullptr;
 
-const ambrel::Method* BaseMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<RaycasterBase>(), name, parameterCount);
-}
-
 int32_t IndexOf(ambrel::List* list, Object* item)
 {
     auto** slots = list->items != nullptr ? reinterpret_cast<Object**>(list->items->Data()) : nullptr;
@@ -38,49 +33,14 @@ void RaycasterBase::OnDisable()
 
 String* RaycasterBase::ToString()
 {
-    Camera* camera = CallRaycastCamera(this);
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
     // Pieces in locals: the calls run in the order the text lists them.
     Ref<String> name = get_gameObject()->get_name();
     Ref<String> cameraName = ambrel::IsAlive(camera) ? camera->get_name() : ambrel::NewString("Null");
-    const int32_t sortOrder = CallSortOrderPriority(this);
-    const int32_t renderOrder = CallRenderOrderPriority(this);
+    const int32_t sortOrder = ambrel::CallVirtual<&RaycasterBase::get_sortOrderPriority>(this);
+    const int32_t renderOrder = ambrel::CallVirtual<&RaycasterBase::get_renderOrderPriority>(this);
     return ambrel::Concat("Name: ", name, "\neventCamera: ", cameraName, "\nsortOrderPriority: ", sortOrder,
                           "\nrenderOrderPriority: ", renderOrder);
-}
-
-void RaycasterBase::CallCastPointer(RaycasterBase* self, PointerEventRecord* record, ambrel::List* hits)
-{
-    static const ambrel::Method* const base = BaseMethod("CastPointer", 2);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    void* args[] = {record, hits};
-    InvokeOrRaise(m, self, args);
-}
-
-Camera* RaycasterBase::CallRaycastCamera(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_raycastCamera", 0);
-    const ambrel::Method* m = OverrideOf(self, base);
-    if (m == nullptr)
-        RaiseNullReference();
-    return static_cast<Camera*>(InvokeOrRaise(m, self, nullptr));
-}
-
-int32_t RaycasterBase::CallSortOrderPriority(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_sortOrderPriority", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        return InvokeIntOrRaise(m, self, nullptr);
-    return self->get_sortOrderPriority();
-}
-
-int32_t RaycasterBase::CallRenderOrderPriority(RaycasterBase* self)
-{
-    static const ambrel::Method* const base = BaseMethod("get_renderOrderPriority", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        return InvokeIntOrRaise(m, self, nullptr);
-    return self->get_renderOrderPriority();
 }
 
 // ---- RaycasterRegistry ----------------------------------------------------------------------

@@ -11,19 +11,15 @@ struct RaycasterBase : UIComponentBase
 {
     static constexpr int32_t kLowestPriority = -2147483647 - 1;
 
-    // CastPointer and raycastCamera are abstract: the derived class says.
+    // Abstract: the derived class says.
+    using CastPointer = ambrel::InterfaceMethod<RaycasterBase, "CastPointer", void(PointerEventRecord*, ambrel::List*)>;
+    using get_raycastCamera = ambrel::InterfaceMethod<RaycasterBase, "get_raycastCamera", Camera*()>;
     int32_t get_legacyPriority() { return 0; }
     int32_t get_sortOrderPriority() { return kLowestPriority; }
     int32_t get_renderOrderPriority() { return kLowestPriority; }
     void OnEnable();
     void OnDisable();
     String* ToString();
-
-    // The overrides on the object's class.
-    static void CallCastPointer(RaycasterBase* self, PointerEventRecord* record, ambrel::List* hits);
-    static Camera* CallRaycastCamera(RaycasterBase* self);
-    static int32_t CallSortOrderPriority(RaycasterBase* self);
-    static int32_t CallRenderOrderPriority(RaycasterBase* self);
 };
 
 struct RaycasterRegistry

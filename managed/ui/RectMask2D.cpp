@@ -144,15 +144,15 @@ void RectMask2D::AddTarget(Object* clippable)
         return;
     if (IndexOf(m_ClipTargets, clippable) < 0)
         ambrel::ListAdd(m_ClipTargets, clippable);
-    IRectClippable::CallApplyClipRect(clippable, m_LastClipRectCanvasSpace, m_LastValidClipRect);
-    IRectClippable::CallCullToClip(clippable, m_LastClipRectCanvasSpace, m_LastValidClipRect);
+    IRectClippable::ApplyClipRect::Call(clippable, m_LastClipRectCanvasSpace, m_LastValidClipRect);
+    IRectClippable::CullToClip::Call(clippable, m_LastClipRectCanvasSpace, m_LastValidClipRect);
 }
 
 void RectMask2D::RemoveTarget(Object* clippable)
 {
     if (clippable == nullptr)
         return;
-    IRectClippable::CallApplyClipRect(clippable, Rect{0, 0, 0, 0}, false);
+    IRectClippable::ApplyClipRect::Call(clippable, Rect{0, 0, 0, 0}, false);
     const int32_t i = IndexOf(m_ClipTargets, clippable);
     if (i >= 0)
         ambrel::ListRemoveAt(m_ClipTargets, i);
@@ -177,13 +177,13 @@ void RectMask2D::ApplyClipping()
     if (!SameRect(rect, m_LastClipRectCanvasSpace))
     {
         for (int32_t i = 0; i < m_ClipTargets->size; ++i)
-            IRectClippable::CallApplyClipRect(ambrel::ListGet(m_ClipTargets, i), rect, valid);
+            IRectClippable::ApplyClipRect::Call(ambrel::ListGet(m_ClipTargets, i), rect, valid);
         m_LastClipRectCanvasSpace = rect;
         m_LastValidClipRect = valid;
     }
     for (int32_t i = 0; i < m_ClipTargets->size; ++i)
-        IRectClippable::CallCullToClip(ambrel::ListGet(m_ClipTargets, i), m_LastClipRectCanvasSpace,
-                                       m_LastValidClipRect);
+        IRectClippable::CullToClip::Call(ambrel::ListGet(m_ClipTargets, i), m_LastClipRectCanvasSpace,
+                                         m_LastValidClipRect);
 }
 
 void RectMask2D::OnEnable()

@@ -206,27 +206,15 @@ void ScrollRect::MoveContentTo(Vector2 position)
     }
 }
 
-void ScrollRect::CallMoveContentTo(ScrollRect* self, Vector2 position)
-{
-    static const ambrel::Method* const base = DeclaredMethod(ManagedClassOf<ScrollRect>(), "MoveContentTo", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&position};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->MoveContentTo(position);
-}
-
 void ScrollRect::MarkLayoutDirty()
 {
-    if (CallIsOperational(this))
+    if (ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         LayoutRebuildTask::MarkForRebuild(get_rectTransform());
 }
 
 void ScrollRect::MarkLayoutAndCachesDirty()
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     CanvasRebuildRegistry::RegisterForLayout(this);
     LayoutRebuildTask::MarkForRebuild(get_rectTransform());
@@ -493,7 +481,8 @@ void ScrollRect::HandlePotentialDrag(PointerEventRecord* record)
 
 void ScrollRect::HandleBeginDrag(PointerEventRecord* record)
 {
-    if (record->get_pointerButton() != PointerButton::Left || !CallIsOperational(this))
+    if (record->get_pointerButton() != PointerButton::Left ||
+        !ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     RefreshBounds();
     Vector2 cursor;
@@ -513,7 +502,8 @@ void ScrollRect::HandleEndDrag(PointerEventRecord* record)
 
 void ScrollRect::HandleDrag(PointerEventRecord* record)
 {
-    if (record->get_pointerButton() != PointerButton::Left || !CallIsOperational(this))
+    if (record->get_pointerButton() != PointerButton::Left ||
+        !ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     Vector2 cursor;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(get_viewRect(), record->get_pointerPosition(),
@@ -532,12 +522,12 @@ void ScrollRect::HandleDrag(PointerEventRecord* record)
         if (offset.y != 0.0f)
             position.y -= RubberBand(offset.y, view.y);
     }
-    CallMoveContentTo(this, position);
+    ambrel::CallVirtual<&ScrollRect::MoveContentTo>(this, position);
 }
 
 void ScrollRect::HandleScroll(PointerEventRecord* record)
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     EnsureLaidOut();
     RefreshBounds();
@@ -560,7 +550,7 @@ void ScrollRect::HandleScroll(PointerEventRecord* record)
     Vector2 position = current + delta * m_WheelScale;
     if (m_BoundsMode == ScrollBoundsMode::HardLimit)
         position += EdgeCorrection(position - current);
-    CallMoveContentTo(this, position);
+    ambrel::CallVirtual<&ScrollRect::MoveContentTo>(this, position);
     RefreshBounds();
 }
 
@@ -603,7 +593,7 @@ void ScrollRect::LateUpdate()
                 offset = EdgeCorrection(position - anchored);
                 position += offset;
             }
-            CallMoveContentTo(this, position);
+            ambrel::CallVirtual<&ScrollRect::MoveContentTo>(this, position);
         }
     }
     if (m_Dragging && m_KeepsMomentum && dt > 0.0f)
@@ -812,6 +802,4 @@ AMBREL_CLASSES(VeltoUIScrollRect)
         .Method<&R::OnEnable>("OnEnable", kVirtual)
         .Method<&R::OnDisable>("OnDisable", kVirtual)
         .Method<&R::OnRectTransformDimensionsChange>("OnRectTransformDimensionsChange", kVirtual);
-    TypedBodies::Add<&R::IsOperational>();
-    AddSizeSourceBodies<R>();
 }

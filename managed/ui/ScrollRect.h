@@ -132,7 +132,6 @@ struct ScrollRect : UIComponentBase
     void Stop() { m_Velocity = Vector2{0.0f, 0.0f}; }
     // Overridable; an axis that does not scroll keeps its position.
     void MoveContentTo(Vector2 position);
-    static void CallMoveContentTo(ScrollRect* self, Vector2 position);
     // The listeners on the scrollbars' value-changed events.
     void OnHorizontalScrollbar(float value) { ScrollToNormalized(value, 0); }
     void OnVerticalScrollbar(float value) { ScrollToNormalized(value, 1); }

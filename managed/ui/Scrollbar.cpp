@@ -206,7 +206,8 @@ ambrel::Iterator Scrollbar::PageTowardPointer(PointerEventRecord* record)
 
 bool Scrollbar::CanDrag(PointerEventRecord* record)
 {
-    return CallIsOperational(this) && CallIsInteractable(this) && record->get_pointerButton() == PointerButton::Left;
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
+           ambrel::CallVirtual<&Selectable::IsInteractable>(this) && record->get_pointerButton() == PointerButton::Left;
 }
 
 // ---- events ------------------------------------------------------------------------------------------------
@@ -257,7 +258,8 @@ void Scrollbar::HandlePotentialDrag(PointerEventRecord* record)
 
 void Scrollbar::HandleMove(NavigationEventData* record)
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
     {
         Selectable::HandleMove(record);
         return;
@@ -316,7 +318,7 @@ void Scrollbar::OnDisable()
 
 void Scrollbar::OnRectTransformDimensionsChange()
 {
-    if (CallIsOperational(this))
+    if (ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         UpdateAnchors();
 }
 } // namespace VeltoEngine::UI

@@ -12,14 +12,6 @@ namespace VeltoEngine::UI
 {
 ambrel::List* Selectable::s_EnabledSelectables = nullptr;
 
-namespace
-{
-const ambrel::Method* SelectableMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<Selectable>(), name, parameterCount);
-}
-} // namespace
-
 // ---- the records -----------------------------------------------------------------------------------
 ColorTintBlock ColorTintBlock::get_defaultTints()
 {
@@ -127,12 +119,12 @@ Image* Selectable::get_targetImage()
 // ---- the selection state ----------------------------------------------------------------------------
 bool Selectable::IsPressed()
 {
-    return CallIsOperational(this) && m_PointerInside && m_PointerDown;
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) && m_PointerInside && m_PointerDown;
 }
 
 bool Selectable::ShouldHighlight(UIEventData* record)
 {
-    if (!CallIsOperational(this) || IsPressed())
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) || IsPressed())
         return false;
     bool highlight = m_Selected;
     if (auto* pointer = As<PointerEventRecord>(record))
@@ -160,7 +152,7 @@ void Selectable::ComputeState(UIEventData* record)
 
 void Selectable::RefreshState(UIEventData* record)
 {
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     ComputeState(record);
     ShowState(false);
@@ -169,9 +161,10 @@ void Selectable::RefreshState(UIEventData* record)
 void Selectable::ShowState(bool instant)
 {
     InteractionState state = m_CurrentState;
-    if (CallIsOperational(this) && !CallIsInteractable(this))
+    if (ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         state = InteractionState::Disabled;
-    CallApplyTransition(this, state, instant);
+    ambrel::CallVirtual<&Selectable::ApplyTransition>(this, state, instant);
 }
 
 // ---- transitions ---------------------------------------------------------------------------------------
@@ -341,7 +334,7 @@ Selectable* Selectable::FindNeighbour(Vector3 direction)
         Ref<Selectable> s = static_cast<Selectable*>(ambrel::ListGet(candidates, i));
         if (s.Get() == this || !s)
             continue;
-        if (!CallIsInteractable(s) || s->m_NavLinks.m_Mode == NavigationMode::None)
+        if (!ambrel::CallVirtual<&Selectable::IsInteractable>(s) || s->m_NavLinks.m_Mode == NavigationMode::None)
             continue;
         Transform* t = s->get_transform();
         Vector3 centre = Vector3::get_zero();
@@ -370,13 +363,13 @@ int32_t Selectable::AxisStepSign(NavigationDirection direction, int32_t axis)
     switch (direction)
     {
         case NavigationDirection::Left:
-            return axis == 0 && CallNeighbourOnLeft(this) == nullptr ? -1 : 0;
+            return axis == 0 && ambrel::CallVirtual<&Selectable::NeighbourOnLeft>(this) == nullptr ? -1 : 0;
         case NavigationDirection::Right:
-            return axis == 0 && CallNeighbourOnRight(this) == nullptr ? 1 : 0;
+            return axis == 0 && ambrel::CallVirtual<&Selectable::NeighbourOnRight>(this) == nullptr ? 1 : 0;
         case NavigationDirection::Up:
-            return axis == 1 && CallNeighbourAbove(this) == nullptr ? 1 : 0;
+            return axis == 1 && ambrel::CallVirtual<&Selectable::NeighbourAbove>(this) == nullptr ? 1 : 0;
         case NavigationDirection::Down:
-            return axis == 1 && CallNeighbourBelow(this) == nullptr ? -1 : 0;
+            return axis == 1 && ambrel::CallVirtual<&Selectable::NeighbourBelow>(this) == nullptr ? -1 : 0;
         default:
             return 0;
     }
@@ -387,16 +380,16 @@ void Selectable::HandleMove(NavigationEventData* record)
     switch (record->get_direction())
     {
         case NavigationDirection::Left:
-            SelectNeighbour(record, CallNeighbourOnLeft(this));
+            SelectNeighbour(record, ambrel::CallVirtual<&Selectable::NeighbourOnLeft>(this));
             break;
         case NavigationDirection::Up:
-            SelectNeighbour(record, CallNeighbourAbove(this));
+            SelectNeighbour(record, ambrel::CallVirtual<&Selectable::NeighbourAbove>(this));
             break;
         case NavigationDirection::Right:
-            SelectNeighbour(record, CallNeighbourOnRight(this));
+            SelectNeighbour(record, ambrel::CallVirtual<&Selectable::NeighbourOnRight>(this));
             break;
         case NavigationDirection::Down:
-            SelectNeighbour(record, CallNeighbourBelow(this));
+            SelectNeighbour(record, ambrel::CallVirtual<&Selectable::NeighbourBelow>(this));
             break;
         case NavigationDirection::None:
             break;
@@ -405,7 +398,7 @@ void Selectable::HandleMove(NavigationEventData* record)
 
 void Selectable::SelectNeighbour(UIEventData* record, Ref<Selectable> neighbour)
 {
-    if (!neighbour || !CallIsOperational(neighbour))
+    if (!neighbour || !ambrel::CallVirtual<&UIComponentBase::IsOperational>(neighbour))
         return;
     record->set_selectedObject(neighbour->get_gameObject());
 }
@@ -425,7 +418,7 @@ void Selectable::HandlePointerDown(PointerEventRecord* record)
         return;
     // Without an event system the press still counts; there is just no
     // selection to move here.
-    if (CallIsInteractable(this) && m_NavLinks.m_Mode != NavigationMode::None)
+    if (ambrel::CallVirtual<&Selectable::IsInteractable>(this) && m_NavLinks.m_Mode != NavigationMode::None)
         if (Ref<EventSystem> system = EventSystem::get_activeSystem())
             system->SetSelection(get_gameObject(), record);
     m_PointerDown = true;
@@ -489,7 +482,7 @@ void Selectable::OnDisable()
             ambrel::ListRemoveAt(enabled, i);
             break;
         }
-    CallClearStateAtOnce(this);
+    ambrel::CallVirtual<&Selectable::ClearStateAtOnce>(this);
     UIComponentBase::OnDisable();
 }
 
@@ -519,82 +512,6 @@ void Selectable::OnCanvasGroupChanged()
         OnPropertyChanged();
     }
 }
-
-// ---- dispatch ------------------------------------------------------------------------------------------------
-bool Selectable::CallIsInteractable(Selectable* self)
-{
-    if (self == nullptr)
-        RaiseNullReference();
-    static const ambrel::Method* const base = SelectableMethod("IsInteractable", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        return InvokeBoolOrRaise(m, self, nullptr);
-    return self->IsInteractable();
-}
-
-void Selectable::CallClearStateAtOnce(Selectable* self)
-{
-    static const ambrel::Method* const base = SelectableMethod("ClearStateAtOnce", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        InvokeOrRaise(m, self, nullptr);
-    else
-        self->ClearStateAtOnce();
-}
-
-void Selectable::CallApplyTransition(Selectable* self, InteractionState state, bool instant)
-{
-    static const ambrel::Method* const base = SelectableMethod("ApplyTransition", 2);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&state, &instant};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->ApplyTransition(state, instant);
-}
-
-void Selectable::CallSelect(Selectable* self)
-{
-    static const ambrel::Method* const base = SelectableMethod("Select", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-        InvokeOrRaise(m, self, nullptr);
-    else
-        self->Select();
-}
-
-#define VELTO_SELECTABLE_FIND(Helper, Name)                                                                            \
-    Selectable* Selectable::Helper(Selectable* self)                                                                   \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = SelectableMethod(#Name, 0);                                          \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-            return static_cast<Selectable*>(InvokeOrRaise(m, self, nullptr));                                          \
-        return self->Name();                                                                                           \
-    }
-VELTO_SELECTABLE_FIND(CallNeighbourOnLeft, NeighbourOnLeft)
-VELTO_SELECTABLE_FIND(CallNeighbourOnRight, NeighbourOnRight)
-VELTO_SELECTABLE_FIND(CallNeighbourAbove, NeighbourAbove)
-VELTO_SELECTABLE_FIND(CallNeighbourBelow, NeighbourBelow)
-#undef VELTO_SELECTABLE_FIND
-
-#define VELTO_SELECTABLE_HANDLE(Helper, Name, Record)                                                                  \
-    void Selectable::Helper(Selectable* self, Record* record)                                                          \
-    {                                                                                                                  \
-        static const ambrel::Method* const base = SelectableMethod(#Name, 1);                                          \
-        if (const ambrel::Method* m = OverrideOf(self, base))                                                          \
-        {                                                                                                              \
-            void* args[] = {record};                                                                                   \
-            InvokeOrRaise(m, self, args);                                                                              \
-        }                                                                                                              \
-        else                                                                                                           \
-            self->Name(record);                                                                                        \
-    }
-VELTO_SELECTABLE_HANDLE(CallHandleMove, HandleMove, NavigationEventData)
-VELTO_SELECTABLE_HANDLE(CallHandlePointerDown, HandlePointerDown, PointerEventRecord)
-VELTO_SELECTABLE_HANDLE(CallHandlePointerUp, HandlePointerUp, PointerEventRecord)
-VELTO_SELECTABLE_HANDLE(CallHandlePointerEnter, HandlePointerEnter, PointerEventRecord)
-VELTO_SELECTABLE_HANDLE(CallHandlePointerExit, HandlePointerExit, PointerEventRecord)
-VELTO_SELECTABLE_HANDLE(CallHandleSelect, HandleSelect, UIEventData)
-VELTO_SELECTABLE_HANDLE(CallHandleDeselect, HandleDeselect, UIEventData)
-#undef VELTO_SELECTABLE_HANDLE
 } // namespace VeltoEngine::UI
 
 AMBREL_CLASSES(VeltoUISelectable)
@@ -779,5 +696,4 @@ AMBREL_CLASSES(VeltoUISelectable)
         .Method<&S::OnDisable>("OnDisable", kVirtual)
         .Method<&S::OnCanvasGroupChanged>("OnCanvasGroupChanged", kVirtual)
         .Method<&S::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties", kVirtual);
-    TypedBodies::Add<&S::IsInteractable>();
 }

@@ -11,9 +11,9 @@
 // its stored state keeps its last value and comes back when it is
 // interactable again.
 //
-// Managed objects have no C++ virtual functions: the Call* helpers dispatch
-// an overridable operation on the object's class, so the controls deriving
-// from this one override them by registering the same name.
+// Managed objects have no C++ virtual functions: C++ callers reach an
+// overridable operation with ambrel::CallVirtual<&Selectable::Select>(control),
+// so the controls deriving from this one override it by registering the same name.
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/ui/EventDispatch.h"
@@ -219,23 +219,6 @@ struct Selectable : UIComponentBase
     void OnDisable();
     void OnCanvasGroupChanged();
     void OnDidApplyAnimationProperties() { OnPropertyChanged(); }
-
-    // The overrides on the object's class.
-    static bool CallIsInteractable(Selectable* self);
-    static void CallClearStateAtOnce(Selectable* self);
-    static void CallApplyTransition(Selectable* self, InteractionState state, bool instant);
-    static Selectable* CallNeighbourOnLeft(Selectable* self);
-    static Selectable* CallNeighbourOnRight(Selectable* self);
-    static Selectable* CallNeighbourAbove(Selectable* self);
-    static Selectable* CallNeighbourBelow(Selectable* self);
-    static void CallHandleMove(Selectable* self, NavigationEventData* record);
-    static void CallHandlePointerDown(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerUp(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerEnter(Selectable* self, PointerEventRecord* record);
-    static void CallHandlePointerExit(Selectable* self, PointerEventRecord* record);
-    static void CallHandleSelect(Selectable* self, UIEventData* record);
-    static void CallHandleDeselect(Selectable* self, UIEventData* record);
-    static void CallSelect(Selectable* self);
 };
 } // namespace VeltoEngine::UI
 

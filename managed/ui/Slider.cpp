@@ -15,11 +15,6 @@ float& On(Vector2& v, int32_t axis)
 {
     return axis == 0 ? v.x : v.y;
 }
-
-const ambrel::Method* SliderMethod(const char* name, size_t parameterCount)
-{
-    return DeclaredMethod(ManagedClassOf<Slider>(), name, parameterCount);
-}
 } // namespace
 
 SliderChangedEvent* SliderChangedEvent::New()
@@ -72,7 +67,7 @@ void Slider::set_direction(SliderDirection value)
     {                                                                                                                  \
         if (PropertySetter::SetValue(field, value))                                                                    \
         {                                                                                                              \
-            CallAssign(this, m_Value, true);                                                                           \
+            ambrel::CallVirtual<&Slider::Assign>(this, m_Value, true);                                                 \
             UpdateAnchors();                                                                                           \
         }                                                                                                              \
     }
@@ -88,19 +83,19 @@ float Slider::get_value()
 
 void Slider::set_value(float value)
 {
-    CallAssign(this, value, true);
+    ambrel::CallVirtual<&Slider::Assign>(this, value, true);
 }
 
 float Slider::get_valueFraction()
 {
     if (Mathf::Approximately(m_RangeMin, m_RangeMax))
         return 0.0f;
-    return Mathf::InverseLerp(m_RangeMin, m_RangeMax, CallGetValue(this));
+    return Mathf::InverseLerp(m_RangeMin, m_RangeMax, ambrel::CallVirtual<&Slider::get_value>(this));
 }
 
 void Slider::set_valueFraction(float value)
 {
-    CallSetValue(this, Mathf::Lerp(m_RangeMin, m_RangeMax, value));
+    ambrel::CallVirtual<&Slider::set_value>(this, Mathf::Lerp(m_RangeMin, m_RangeMax, value));
 }
 
 float Slider::get_moveStep()
@@ -231,7 +226,8 @@ void Slider::ValueFromPointer(PointerEventRecord* record, Camera* camera)
 
 bool Slider::CanDrag(PointerEventRecord* record)
 {
-    return CallIsOperational(this) && CallIsInteractable(this) && record->get_pointerButton() == PointerButton::Left;
+    return ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) &&
+           ambrel::CallVirtual<&Selectable::IsInteractable>(this) && record->get_pointerButton() == PointerButton::Left;
 }
 
 // ---- events --------------------------------------------------------------------------------------------------
@@ -268,7 +264,8 @@ void Slider::HandlePotentialDrag(PointerEventRecord* record)
 
 void Slider::HandleMove(NavigationEventData* record)
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
     {
         Selectable::HandleMove(record);
         return;
@@ -284,7 +281,7 @@ void Slider::HandleMove(NavigationEventData* record)
         return;
     }
     const float step = (Reversed() ? -float(sign) : float(sign)) * get_moveStep();
-    CallAssign(this, CallGetValue(this) + step, true);
+    ambrel::CallVirtual<&Slider::Assign>(this, ambrel::CallVirtual<&Slider::get_value>(this) + step, true);
 }
 
 Selectable* Slider::NeighbourOnLeft()
@@ -313,7 +310,7 @@ void Slider::OnEnable()
     Selectable::OnEnable();
     FindContainers();
     // Into the range, without telling anyone.
-    CallAssign(this, m_Value, false);
+    ambrel::CallVirtual<&Slider::Assign>(this, m_Value, false);
     UpdateAnchors();
 }
 
@@ -325,7 +322,7 @@ void Slider::OnDisable()
 
 void Slider::OnRectTransformDimensionsChange()
 {
-    if (CallIsOperational(this))
+    if (ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         UpdateAnchors();
 }
 
@@ -354,42 +351,6 @@ void Slider::OnDidApplyAnimationProperties()
     UpdateAnchors();
     if (old != get_valueFraction() && m_ValueEvent != nullptr)
         Events::Invoke(m_ValueEvent, m_Value);
-}
-
-// ---- dispatch ------------------------------------------------------------------------------------------------
-float Slider::CallGetValue(Slider* self)
-{
-    static const ambrel::Method* const base = SliderMethod("get_value", 0);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        ambrel::Object* boxed = InvokeOrRaise(m, self, nullptr);
-        return boxed != nullptr ? *static_cast<float*>(ambrel::Unbox(boxed)) : 0.0f;
-    }
-    return self->get_value();
-}
-
-void Slider::CallSetValue(Slider* self, float value)
-{
-    static const ambrel::Method* const base = SliderMethod("set_value", 1);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&value};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->set_value(value);
-}
-
-void Slider::CallAssign(Slider* self, float input, bool sendCallback)
-{
-    static const ambrel::Method* const base = SliderMethod("Assign", 2);
-    if (const ambrel::Method* m = OverrideOf(self, base))
-    {
-        void* args[] = {&input, &sendCallback};
-        InvokeOrRaise(m, self, args);
-    }
-    else
-        self->Assign(input, sendCallback);
 }
 } // namespace VeltoEngine::UI
 

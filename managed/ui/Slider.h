@@ -6,8 +6,8 @@
 // fill is a filled image, by its fill amount; every change of the value
 // raises the value-changed event.
 //
-// The value and Assign are overridable: C++ callers reach them through the
-// Call* helpers, which dispatch on the object's class.
+// The value and Assign are overridable: C++ callers reach them with
+// ambrel::CallVirtual<&Slider::Assign>(slider, ...).
 #include "managed/engine-api/Events.h"
 #include "managed/ui/CanvasUpdateRegistry.h"
 #include "managed/ui/Selectable.h"
@@ -78,7 +78,7 @@ struct Slider : Selectable
     int32_t Axis();
     bool Reversed();
 
-    void AssignAndSend(float input) { CallAssign(this, input, true); }
+    void AssignAndSend(float input) { ambrel::CallVirtual<&Slider::Assign>(this, input, true); }
     // Overridable: the constrained input, stored and shown, and raised when
     // asked; nothing for the value it has.
     void Assign(float input, bool sendCallback);
@@ -111,11 +111,6 @@ struct Slider : Selectable
     void OnDisable();
     void OnRectTransformDimensionsChange();
     void OnDidApplyAnimationProperties();
-
-    // The overrides on the object's class.
-    static float CallGetValue(Slider* self);
-    static void CallSetValue(Slider* self, float value);
-    static void CallAssign(Slider* self, float input, bool sendCallback);
 };
 } // namespace VeltoEngine::UI
 

@@ -145,17 +145,18 @@ bool StandaloneInputModule::SendNavigationMove()
 
 void StandaloneInputModule::ProcessMouse(int32_t key)
 {
-    MouseFrameState* state = CallReadMouseState(this, key);
+    MouseFrameState* state = ambrel::CallVirtual<static_cast<MouseFrameState* (PointerInputModuleBase::*)(int32_t)>(
+        &PointerInputModuleBase::ReadMouseState)>(this, key);
     MouseButtonFrameData* left = state->GetEntry(PointerButton::Left)->m_FrameData;
     ProcessPressAndRelease(left->m_Record, left->PressedThisFrame(), left->ReleasedThisFrame(), PressVariant::ForMouse);
-    CallProcessHover(this, left->m_Record);
-    CallProcessDragMotion(this, left->m_Record);
+    ambrel::CallVirtual<&PointerInputModuleBase::ProcessHover>(this, left->m_Record);
+    ambrel::CallVirtual<&PointerInputModuleBase::ProcessDragMotion>(this, left->m_Record);
     for (PointerButton button : {PointerButton::Right, PointerButton::Middle})
     {
         MouseButtonFrameData* data = state->GetEntry(button)->m_FrameData;
         ProcessPressAndRelease(data->m_Record, data->PressedThisFrame(), data->ReleasedThisFrame(),
                                PressVariant::ForMouse);
-        CallProcessDragMotion(this, data->m_Record);
+        ambrel::CallVirtual<&PointerInputModuleBase::ProcessDragMotion>(this, data->m_Record);
     }
     const Vector2 scroll = left->m_Record->m_ScrollAmount;
     if (!Mathf::Approximately(scroll.x * scroll.x + scroll.y * scroll.y, 0.0f))
@@ -175,8 +176,6 @@ AMBREL_CLASSES(VeltoUIStandaloneInputModule)
     const char* ns = kUINamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
-    TypedBodies::Add<&T::IsSupportedOnDevice>();
-    TypedBodies::Add<&T::WantsActivation>();
     DefineClass<T>(kUIAssembly, ns, "StandaloneInputModule")
         .Parent(ns, "PointerInputModuleBase")
         .Field("m_LastNavigationTime", &T::m_LastNavigationTime, kRunTime)

@@ -45,8 +45,8 @@ bool Text::HasLiveFont()
 
 void Text::MarkGeometryAndLayout()
 {
-    CallMarkVerticesDirty(this);
-    CallMarkLayoutDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkVerticesDirty>(this);
+    ambrel::CallVirtual<&Graphic::MarkLayoutDirty>(this);
 }
 
 // ---- properties ----------------------------------------------------------------------------------------
@@ -74,9 +74,9 @@ void Text::set_font(Font* value)
     FontRebuildTracker::Untrack(this);
     m_FontData->font = value;
     // Tracked only while enabled: a disabled text joins the font on enable.
-    if (CallIsOperational(this))
+    if (ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         FontRebuildTracker::Track(this);
-    CallMarkAllDirty(this);
+    ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 #define VELTO_TEXT_SETTER(Name, Type)                                                                                  \
@@ -252,14 +252,14 @@ void Text::RefreshForFontTexture()
     if (m_BuildingOwnMesh)
         return;
     get_textGenerator()->Invalidate();
-    if (!CallIsOperational(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         return;
     // Inside the canvas update a mark would wait for the next frame (and is
     // refused while graphics rebuild): rebuild now.
     if (CanvasRebuildRegistry::IsGraphicRebuilding() || CanvasRebuildRegistry::IsLayoutRebuilding())
-        CallApplyGeometry(this);
+        ambrel::CallVirtual<&Graphic::ApplyGeometry>(this);
     else
-        CallMarkAllDirty(this);
+        ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
 }
 
 // ---- layout --------------------------------------------------------------------------------------------
@@ -358,6 +358,4 @@ AMBREL_CLASSES(VeltoUIText)
         .Method<&T::get_sizePriority>("get_sizePriority", kVirtual)
         .Method<&T::OnEnable>("OnEnable", kVirtual)
         .Method<&T::OnDisable>("OnDisable", kVirtual);
-    // Size queries read these without boxing.
-    AddSizeSourceBodies<T>();
 }

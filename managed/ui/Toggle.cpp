@@ -34,7 +34,7 @@ void Toggle::Assign(bool value, bool sendCallback)
     if (m_SwitchedOn == value)
         return;
     m_SwitchedOn = value;
-    if (m_OwnerGroup && CallIsOperational(this))
+    if (m_OwnerGroup && ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
     {
         // The last member that is on stays on unless the group allows all off.
         if (m_SwitchedOn || (!m_OwnerGroup->AnyToggleOn() && !m_OwnerGroup->get_allowAllOff()))
@@ -62,15 +62,16 @@ void Toggle::JoinGroup(Ref<ToggleGroup> newGroup, bool setMember)
         m_OwnerGroup->RemoveMember(this);
     if (setMember)
         m_OwnerGroup = newGroup;
-    if (m_OwnerGroup && CallIsOperational(this))
+    if (m_OwnerGroup && ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         m_OwnerGroup->AddMember(this);
-    if (newGroup && newGroup != old && m_SwitchedOn && CallIsOperational(this))
+    if (newGroup && newGroup != old && m_SwitchedOn && ambrel::CallVirtual<&UIComponentBase::IsOperational>(this))
         m_OwnerGroup->NotifyOn(this);
 }
 
 void Toggle::Flip()
 {
-    if (!CallIsOperational(this) || !CallIsInteractable(this))
+    if (!ambrel::CallVirtual<&UIComponentBase::IsOperational>(this) ||
+        !ambrel::CallVirtual<&Selectable::IsInteractable>(this))
         return;
     set_isOn(!m_SwitchedOn);
 }

@@ -87,8 +87,8 @@ void TouchInputModule::ProcessTouches()
         ProcessPressAndRelease(record, pressed, released, PressVariant::ForTouch);
         if (!released)
         {
-            CallProcessHover(this, record);
-            CallProcessDragMotion(this, record);
+            ambrel::CallVirtual<&PointerInputModuleBase::ProcessHover>(this, record);
+            ambrel::CallVirtual<&PointerInputModuleBase::ProcessDragMotion>(this, record);
         }
         else
             DropPointerData(record);
@@ -97,7 +97,8 @@ void TouchInputModule::ProcessTouches()
 
 void TouchInputModule::ProcessMouseAsTouch()
 {
-    MouseFrameState* state = CallReadMouseState(this, 0);
+    MouseFrameState* state = ambrel::CallVirtual<static_cast<MouseFrameState* (PointerInputModuleBase::*)(int32_t)>(
+        &PointerInputModuleBase::ReadMouseState)>(this, 0);
     MouseButtonFrameData* left = state->GetEntry(PointerButton::Left)->m_FrameData;
     PointerEventRecord* record = left->m_Record;
     if (left->PressedThisFrame())
@@ -105,8 +106,8 @@ void TouchInputModule::ProcessMouseAsTouch()
     ProcessPressAndRelease(record, left->PressedThisFrame(), left->ReleasedThisFrame(), PressVariant::ForTouch);
     if (Input::GetMouseButton(0))
     {
-        CallProcessHover(this, record);
-        CallProcessDragMotion(this, record);
+        ambrel::CallVirtual<&PointerInputModuleBase::ProcessHover>(this, record);
+        ambrel::CallVirtual<&PointerInputModuleBase::ProcessDragMotion>(this, record);
     }
 }
 
@@ -139,8 +140,6 @@ AMBREL_CLASSES(VeltoUITouchInputModule)
     using T = TouchInputModule;
     const char* ns = kUINamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
-    TypedBodies::Add<&T::IsSupportedOnDevice>();
-    TypedBodies::Add<&T::WantsActivation>();
     DefineClass<T>(kUIAssembly, ns, "TouchInputModule")
         .Parent(ns, "PointerInputModuleBase")
         .Field("m_PreviousMousePosition", &T::m_PreviousMousePosition, kFieldPrivate | kFieldNotSerialized)

@@ -15,11 +15,6 @@ using namespace VeltoEngine;
 
 namespace
 {
-const ambrel::Method* ItemMethod(const char* name, size_t parameters)
-{
-    return UI::DeclaredMethod(ManagedClassOf<DropdownItem>(), name, parameters);
-}
-
 // The name shown for a system-language value.
 String* LanguageName(int32_t language)
 {
@@ -64,46 +59,6 @@ void OnClick(UI::Button* button, Object* target, const char* method)
 } // namespace
 
 // ---- DropdownItem -------------------------------------------------------------------------------
-
-void DropdownItem::CallSetup(DropdownItem* item, Object* data)
-{
-    static const ambrel::Method* const base = ItemMethod("Setup", 1);
-    if (const ambrel::Method* m = UI::OverrideOf(item, base))
-    {
-        void* args[] = {data};
-        UI::InvokeOrRaise(m, item, args);
-    }
-    else
-        item->Setup(data);
-}
-
-void DropdownItem::CallCopyFrom(DropdownItem* item, DropdownItem* other)
-{
-    static const ambrel::Method* const base = ItemMethod("CopyFrom", 1);
-    if (const ambrel::Method* m = UI::OverrideOf(item, base))
-    {
-        void* args[] = {other};
-        UI::InvokeOrRaise(m, item, args);
-    }
-    else
-        item->CopyFrom(other);
-}
-
-UI::Button* DropdownItem::CallGetButton(DropdownItem* item)
-{
-    static const ambrel::Method* const base = ItemMethod("GetButton", 0);
-    if (const ambrel::Method* m = UI::OverrideOf(item, base))
-        return static_cast<UI::Button*>(UI::InvokeOrRaise(m, item, nullptr));
-    return item->GetButton();
-}
-
-UI::Graphic* DropdownItem::CallGetImage(DropdownItem* item)
-{
-    static const ambrel::Method* const base = ItemMethod("get_image", 0);
-    if (const ambrel::Method* m = UI::OverrideOf(item, base))
-        return static_cast<UI::Graphic*>(UI::InvokeOrRaise(m, item, nullptr));
-    return item->get_image();
-}
 
 void DropdownItemView::Setup(Object* data)
 {
@@ -167,12 +122,12 @@ void DropdownList::ShowCaption(DropdownItem* item)
         return;
     // Without a caption prefab the caption is an item view.
     auto* caption = EngineObject::Instantiate(ambrel::IsAlive(captionPrefab) ? captionPrefab : itemPrefab);
-    DropdownItem::CallCopyFrom(caption, item);
+    ambrel::CallVirtual<&DropdownItem::CopyFrom>(caption, item);
     RectTransform* rect = RectOf(caption);
     rect->SetParent(panel->captionParent);
     rect->set_localScale(Vector3::get_one());
     Stretch(rect);
-    if (UI::Button* button = DropdownItem::CallGetButton(caption); EngineObject::op_Implicit(button))
+    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(caption); EngineObject::op_Implicit(button))
         OnClick(button, this, "ToggleOpen");
 }
 
@@ -187,7 +142,7 @@ void DropdownList::AddItem(Object* data)
     const Vector3 at{prefabRect.get_xMin(), y, itemPrefab->get_transform()->get_localPosition().z};
     RectTransform* content = panel->content;
     auto* item = CastTo<DropdownItem>(EngineObject::Instantiate(itemPrefab, at, content->get_rotation()));
-    DropdownItem::CallSetup(item, data);
+    ambrel::CallVirtual<&DropdownItem::Setup>(item, data);
     RectTransform* rect = RectOf(item);
     rect->SetParent(content);
     rect->set_localScale(Vector3::get_one());
@@ -200,7 +155,7 @@ void DropdownList::AddItem(Object* data)
     rect->set_offsetMax(Vector2{0.0f, y});
     // The content grows downwards with each row.
     content->set_offsetMin(Vector2{content->get_offsetMin().x, h * float(items->size)});
-    if (UI::Button* button = DropdownItem::CallGetButton(item); EngineObject::op_Implicit(button))
+    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(item); EngineObject::op_Implicit(button))
     {
         auto* click = New<DropdownItemClick>();
         click->list = this;
@@ -275,7 +230,7 @@ void DropdownList::ToggleOpen()
     auto* caption = parent->GetChild(parent->get_childCount() - 1)->GetComponent<DropdownItem>();
     if (!ambrel::IsAlive(caption))
         return;
-    if (UI::Graphic* image = DropdownItem::CallGetImage(caption); EngineObject::op_Implicit(image))
+    if (UI::Graphic* image = ambrel::CallVirtual<&DropdownItem::get_image>(caption); EngineObject::op_Implicit(image))
         image->set_color(Color{1.0f, 1.0f, 1.0f, open ? 0.0f : 1.0f});
 }
 

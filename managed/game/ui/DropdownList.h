@@ -34,12 +34,6 @@ struct DropdownItem : VeltoEngine::MonoBehaviour
     VeltoEngine::UI::Text* get_label() { return nullptr; }
     VeltoEngine::UI::Button* GetButton() { return nullptr; }
     VeltoEngine::UI::Graphic* get_image() { return nullptr; }
-
-    // Dispatch on the item's class.
-    static void CallSetup(DropdownItem* item, Object* data);
-    static void CallCopyFrom(DropdownItem* item, DropdownItem* other);
-    static VeltoEngine::UI::Button* CallGetButton(DropdownItem* item);
-    static VeltoEngine::UI::Graphic* CallGetImage(DropdownItem* item);
 };
 
 struct DropdownItemView : DropdownItem

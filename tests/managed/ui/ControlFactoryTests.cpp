@@ -620,7 +620,7 @@ TEST_F(ControlFactoryTest, TheOperationsAreReachedThroughTheRuntime)
         const ambrel::Method* method = DeclaredMethod(factory, name.c_str(), 1);
         ASSERT_NE(method, nullptr);
         void* args[] = {&sprites};
-        auto* root = static_cast<VE::GameObject*>(InvokeOrRaise(method, nullptr, args));
+        auto* root = static_cast<VE::GameObject*>(ambrel::detail::InvokeOrRaise(method, nullptr, args));
         ASSERT_NE(root, nullptr);
         world.Own(root);
         EXPECT_EQ(NameOf(root), op.name);

@@ -61,7 +61,7 @@ protected:
     {
         record->set_pointerPosition(at);
         HitList::Clear(hits);
-        VE::UI::RaycasterBase::CallCastPointer(raycaster, record, hits);
+        VE::UI::RaycasterBase::CastPointer::Call(raycaster, record, hits);
         Lines out;
         for (int32_t i = 0; i < hits->size; ++i)
             out.push_back(NameOf(HitList::At(hits, i).m_HitObject));
@@ -96,7 +96,7 @@ TEST_F(GraphicRaycasterTest, OverlappingGraphicsComeHighestDepthFirstWithTheirLi
     HitList::Clear(hits);
     HitList::Add(hits, earlier);
     record->set_pointerPosition(Vector2{100, 50});
-    VE::UI::RaycasterBase::CallCastPointer(raycaster, record, hits);
+    VE::UI::RaycasterBase::CastPointer::Call(raycaster, record, hits);
     ASSERT_EQ(hits->size, 3);
     struct Expected
     {
@@ -124,16 +124,18 @@ TEST_F(GraphicRaycasterTest, AnOverlayCanvasGivesItsSortingAsPrioritiesReadWitho
 {
     auto* native = &NativeOf<UI::Canvas>(canvas->GetComponent<VE::Canvas>());
     canvas->GetComponent<VE::Canvas>()->set_sortingOrder(7);
-    EXPECT_EQ(VE::UI::RaycasterBase::CallSortOrderPriority(raycaster), 7);
-    EXPECT_EQ(VE::UI::RaycasterBase::CallRenderOrderPriority(raycaster), native->GetRenderOrder());
-    EXPECT_EQ(VE::UI::RaycasterBase::CallRaycastCamera(raycaster), nullptr);
+    EXPECT_EQ(ambrel::CallVirtual<&VE::UI::RaycasterBase::get_sortOrderPriority>(raycaster), 7);
+    EXPECT_EQ(ambrel::CallVirtual<&VE::UI::RaycasterBase::get_renderOrderPriority>(raycaster),
+              native->GetRenderOrder());
+    EXPECT_EQ(VE::UI::RaycasterBase::get_raycastCamera::Call(raycaster), nullptr);
 
-    // The event system asks every frame: typed bodies, no boxed int.
+    // The event system asks every frame: the overrides' C++ bodies are called
+    // directly, no boxed int.
     for (const char* name : {"get_sortOrderPriority", "get_renderOrderPriority"})
     {
         const ambrel::Method* m = VE::UI::DeclaredMethod(raycaster->klass, name, 0);
         ASSERT_NE(m, nullptr) << name;
-        EXPECT_NE(VE::UI::TypedBodies::Find(m->invoker, VE::UI::TypedBodies::Result::Int32), nullptr) << name;
+        EXPECT_EQ(m->bodySignature, &ambrel::detail::kSignatureTag<int32_t()>) << name;
     }
 
     // Camera mode with a camera: the lowest priorities and that camera.
@@ -141,9 +143,11 @@ TEST_F(GraphicRaycasterTest, AnOverlayCanvasGivesItsSortingAsPrioritiesReadWitho
     auto* camera = eye->AddComponent<VE::Camera>();
     canvas->GetComponent<VE::Canvas>()->set_renderMode(VE::RenderMode::ScreenSpaceCamera);
     canvas->GetComponent<VE::Canvas>()->set_worldCamera(camera);
-    EXPECT_EQ(VE::UI::RaycasterBase::CallSortOrderPriority(raycaster), GraphicRaycaster::kLowestPriority);
-    EXPECT_EQ(VE::UI::RaycasterBase::CallRenderOrderPriority(raycaster), GraphicRaycaster::kLowestPriority);
-    EXPECT_EQ(VE::UI::RaycasterBase::CallRaycastCamera(raycaster), camera);
+    EXPECT_EQ(ambrel::CallVirtual<&VE::UI::RaycasterBase::get_sortOrderPriority>(raycaster),
+              GraphicRaycaster::kLowestPriority);
+    EXPECT_EQ(ambrel::CallVirtual<&VE::UI::RaycasterBase::get_renderOrderPriority>(raycaster),
+              GraphicRaycaster::kLowestPriority);
+    EXPECT_EQ(VE::UI::RaycasterBase::get_raycastCamera::Call(raycaster), camera);
 }
 
 TEST_F(GraphicRaycasterTest, AGraphicTurnedAwayIsHitOnlyWhenReversedGraphicsCount)

@@ -48,7 +48,7 @@ protected:
         EXPECT_NE(s, nullptr);
         return s;
     }
-    void Build() { Graphic::CallOnPopulateMesh(image, vh); }
+    void Build() { ambrel::CallVirtual<&Graphic::OnPopulateMesh>(image, vh); }
     std::vector<Vector3> Positions()
     {
         const Vector3* p = ValueLists::Items<Vector3>(vh->m_Positions);
@@ -351,7 +351,7 @@ TEST_F(ImageTest, PreferredAndNativeSizesFollowTheSprite)
         VE::RectTransform* rect = image->get_rectTransform();
         rect->set_anchorMin(Vector2{0.25f, 0.5f});
         rect->set_anchorMax(Vector2{0.75f, 1.0f});
-        Graphic::CallFitToContent(image);
+        ambrel::CallVirtual<&Graphic::FitToContent>(image);
         EXPECT_EQ(rect->get_sizeDelta(), c.native) << int(c.type);
         EXPECT_EQ(rect->get_anchorMax(), (Vector2{0.25f, 0.5f}));
     }

@@ -37,7 +37,7 @@ protected:
     // The default quad of the graphic, every vertex of alpha a.
     void Quad(uint8_t a = 255)
     {
-        Graphic::CallOnPopulateMesh(graphic, vh);
+        ambrel::CallVirtual<&Graphic::OnPopulateMesh>(graphic, vh);
         Color32* c = ValueLists::Items<Color32>(vh->m_Colors);
         for (int32_t i = 0; i < vh->get_vertexCount(); ++i)
             c[i].a = a;
@@ -66,7 +66,7 @@ TEST_F(MeshEffectTest, AShadowPutsTheTintedOffsetCopyFirstAndTheGeometryLast)
     for (int32_t index : {0, 1, 2, 2, 3, 0})
         stream.push_back(At(index));
 
-    VE::UI::IMeshModifier::CallModifyMesh(shadow, vh);
+    VE::UI::IMeshModifier::ModifyMesh::Call(shadow, vh);
     ASSERT_EQ(vh->get_vertexCount(), 12);
     ASSERT_EQ(vh->get_indexCount(), 12);
     for (int32_t i = 0; i < 6; ++i)
@@ -99,7 +99,7 @@ TEST_F(MeshEffectTest, TheShadowsAlphaIsMultipliedByTheGraphicsWhenAsked)
         shadow->set_useGraphicAlpha(c.multiply);
         shadow->set_effectColor(VE::Color{0, 0, 0, c.shadowAlpha / 255.0f});
         Quad(c.vertexAlpha);
-        VE::UI::IMeshModifier::CallModifyMesh(shadow, vh);
+        VE::UI::IMeshModifier::ModifyMesh::Call(shadow, vh);
         EXPECT_EQ(At(0).color.a, c.expected) << int(c.shadowAlpha) << " over " << int(c.vertexAlpha);
         EXPECT_EQ(At(6).color.a, c.vertexAlpha) << "the geometry keeps its alpha";
     }
@@ -111,7 +111,7 @@ TEST_F(MeshEffectTest, AnOutlineAddsFourCopiesTowardTheDiagonalsThenTheGeometry)
     outline->set_effectDistance(Vector2{2, 1});
     Quad();
     const float x0 = At(0).position.x, y0 = At(0).position.y;
-    VE::UI::IMeshModifier::CallModifyMesh(outline, vh);
+    VE::UI::IMeshModifier::ModifyMesh::Call(outline, vh);
     ASSERT_EQ(vh->get_vertexCount(), 30);
     const float offsets[5][2] = {{2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {0, 0}};
     for (int block = 0; block < 5; ++block)
@@ -157,7 +157,7 @@ TEST_F(MeshEffectTest, PositionAsUv1CopiesXAndY)
     auto* effect = world.Add<PositionAsUV1>(go);
     vh->AddVertex(Vector3{3, 4, 5}, Color32{1, 2, 3, 4}, Vector2{7, 8});
     vh->AddVertex(Vector3{-1, 0.5f, 0}, Color32{1, 2, 3, 4}, Vector2{7, 8});
-    VE::UI::IMeshModifier::CallModifyMesh(effect, vh);
+    VE::UI::IMeshModifier::ModifyMesh::Call(effect, vh);
     EXPECT_EQ(At(0).uv1, (Vector2{3, 4}));
     EXPECT_EQ(At(1).uv1, (Vector2{-1, 0.5f}));
     EXPECT_EQ(At(0).uv0, (Vector2{7, 8})) << "the first set stays";
@@ -181,7 +181,7 @@ TEST_F(MeshEffectTest, TheEngineMeshPathRunsThroughThePassAndGivesItsListsBack)
     vh->WriteToMesh(mesh);
     VE::UI::ReusePool* positions = VE::UI::SharedListPool::PoolFor(ambrel::ClassOf<Vector3>());
     const int32_t inUse = positions->get_inUseCount();
-    EXPECT_THROW(VE::UI::IMeshModifier::CallModifyEngineMesh(outline, mesh), ambrel::ManagedException);
+    EXPECT_THROW(VE::UI::IMeshModifier::ModifyEngineMesh::Call(outline, mesh), ambrel::ManagedException);
     EXPECT_EQ(positions->get_inUseCount(), inUse);
     EXPECT_EQ(mesh->get_vertices()->length, 0u) << "the refused mesh is left empty";
 }

@@ -36,7 +36,7 @@ protected:
     }
     std::vector<Vector2> Uvs()
     {
-        Graphic::CallOnPopulateMesh(image, vh);
+        ambrel::CallVirtual<&Graphic::OnPopulateMesh>(image, vh);
         const Vector2* uv = ValueLists::Items<Vector2>(vh->m_Uv0S);
         return std::vector<Vector2>(uv, uv + vh->get_vertexCount());
     }
@@ -109,7 +109,7 @@ TEST_F(RawImageTest, WithoutItsOwnTextureItDrawsTheMaterialsOrNothing)
     {
         image->set_texture(c.texture);
         image->set_material(c.material);
-        EXPECT_EQ(Graphic::CallMainTexture(image), c.main) << c.what;
+        EXPECT_EQ(ambrel::CallVirtual<&Graphic::get_mainTexture>(image), c.main) << c.what;
         EXPECT_EQ(int32_t(Uvs().size()), c.vertices) << c.what;
     }
 }
@@ -133,14 +133,14 @@ TEST_F(RawImageTest, NativeSizeIsTheTexturesSizeTimesTheSourceRoundedHalfToEven)
         rect->set_anchorMax(Vector2{0.75f, 1.0f});
         image->set_texture(NewTexture(c.w, c.h));
         image->set_sourceRect(c.source);
-        Graphic::CallFitToContent(image);
+        ambrel::CallVirtual<&Graphic::FitToContent>(image);
         EXPECT_EQ(rect->get_sizeDelta(), c.size) << c.w << "x" << c.h;
         EXPECT_EQ(rect->get_anchorMax(), (Vector2{0.25f, 0.5f})) << "collapsed onto anchor min";
     }
     // No texture at all: nothing changes.
     image->set_texture(nullptr);
     const Vector2 before = image->get_rectTransform()->get_sizeDelta();
-    Graphic::CallFitToContent(image);
+    ambrel::CallVirtual<&Graphic::FitToContent>(image);
     EXPECT_EQ(image->get_rectTransform()->get_sizeDelta(), before);
 }
 

@@ -100,12 +100,12 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterLooksThroughItsOwnCamera)
     VE::GameObject* eye = world.NewGameObject("Eye");
     auto* raycaster = world.Add<PhysicsRaycaster>(eye);
     EXPECT_EQ(raycaster->get_eventLayerMask(), -1);
-    EXPECT_EQ(RaycasterBase::CallRaycastCamera(raycaster), nullptr) << "no camera here and no main camera";
+    EXPECT_EQ(RaycasterBase::get_raycastCamera::Call(raycaster), nullptr) << "no camera here and no main camera";
     EXPECT_EQ(raycaster->get_cameraDepth(), 16777215);
     EXPECT_EQ(raycaster->get_effectiveLayerMask(), -1);
 
     VE::Camera* camera = NewCamera(eye, -1.5f);
-    EXPECT_EQ(RaycasterBase::CallRaycastCamera(raycaster), camera) << "looked up again while the cache is null";
+    EXPECT_EQ(RaycasterBase::get_raycastCamera::Call(raycaster), camera) << "looked up again while the cache is null";
     EXPECT_EQ(raycaster->get_cameraDepth(), -1) << "truncated";
     struct Case
     {
@@ -124,7 +124,7 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterLooksThroughItsOwnCamera)
     NativeOf<::Camera>(camera).SetCullingMask(0xFFFFFFFFu);
     PointAtCentreOf(camera);
     ambrel::List* hits = HitList::New();
-    RaycasterBase::CallCastPointer(raycaster, record, hits);
+    RaycasterBase::CastPointer::Call(raycaster, record, hits);
     EXPECT_EQ(hits->size, 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(RaycasterTest, The2DRaycasterHitsCollidersUnderThePointerWithTheirSprites
 
     ambrel::List* hits = HitList::New();
     HitList::Add(hits, RaycastHitInfo{}); // hits already in the list count for the index
-    RaycasterBase::CallCastPointer(raycaster, record, hits);
+    RaycasterBase::CastPointer::Call(raycaster, record, hits);
     ASSERT_EQ(hits->size, 3) << "the two boxes under the pointer";
     for (int32_t i = 1; i < hits->size; ++i)
     {
@@ -187,7 +187,7 @@ TEST_F(RaycasterTest, The2DRaycasterHitsCollidersUnderThePointerWithTheirSprites
 
     raycaster->set_eventLayerMask(0);
     HitList::Clear(hits);
-    RaycasterBase::CallCastPointer(raycaster, record, hits);
+    RaycasterBase::CastPointer::Call(raycaster, record, hits);
     EXPECT_EQ(hits->size, 0) << "an empty event mask finds nothing";
 }
 } // namespace

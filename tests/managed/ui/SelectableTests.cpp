@@ -366,7 +366,7 @@ TEST_F(SelectableTest, TransitionsOnAnInactiveObjectChangeNothing)
     c->get_gameObject()->SetActive(false);
     EXPECT_FALSE(c->get_pointerInside()) << "disabling clears the flags";
     EXPECT_EQ(Text(ControlScene::Shown(c)), "(1.00 1.00 1.00 1.00)") << "and tints white at once";
-    Selectable::CallApplyTransition(c, InteractionState::Pressed, true);
+    ambrel::CallVirtual<&Selectable::ApplyTransition>(c, InteractionState::Pressed, true);
     EXPECT_EQ(Text(ControlScene::Shown(c)), "(1.00 1.00 1.00 1.00)");
 
     // Enabled again: normal at once, or highlighted when it is selected.
@@ -432,12 +432,12 @@ TEST_F(SelectableTest, TheNearestBestAlignedCandidateWinsAndTiesGoToTheEarlierOn
     auto* near = Control("Near", {110, 0}, {0, 0});
     auto* far = Control("Far", {210, 0}, {0, 0});
     auto* diagonal = Control("Diagonal", {110, 100}, {0, 0});
-    EXPECT_EQ(Selectable::CallNeighbourOnRight(from), near);
+    EXPECT_EQ(ambrel::CallVirtual<&Selectable::NeighbourOnRight>(from), near);
     near->set_enabled(false);
-    EXPECT_EQ(Selectable::CallNeighbourOnRight(from), far) << "Far was enabled before Diagonal";
+    EXPECT_EQ(ambrel::CallVirtual<&Selectable::NeighbourOnRight>(from), far) << "Far was enabled before Diagonal";
     far->set_enabled(false);
     far->set_enabled(true);
-    EXPECT_EQ(Selectable::CallNeighbourOnRight(from), diagonal) << "Far is now after Diagonal";
+    EXPECT_EQ(ambrel::CallVirtual<&Selectable::NeighbourOnRight>(from), diagonal) << "Far is now after Diagonal";
 
     // The edge point: the direction stretched to the rect's border.
     auto* rect = VE::As<VE::RectTransform>(from->get_transform());
@@ -486,7 +486,7 @@ TEST_F(SelectableTest, TheSearchSkipsWhatCannotBeNavigatedTo)
         auto* blocker = Control("Blocker", c.blockerAt, {0, 0});
         Selectable* ahead = c.withAhead ? Control("Ahead", {300, 0}, {0, 0}) : nullptr;
         c.setup(blocker);
-        EXPECT_EQ(NameOf(Selectable::CallNeighbourOnRight(from)), c.expected) << c.what;
+        EXPECT_EQ(NameOf(ambrel::CallVirtual<&Selectable::NeighbourOnRight>(from)), c.expected) << c.what;
         VE::EngineObject::DestroyImmediate(blocker->get_gameObject());
         if (ahead != nullptr)
             VE::EngineObject::DestroyImmediate(ahead->get_gameObject());
@@ -520,13 +520,13 @@ TEST_F(SelectableTest, ExplicitLinksAndSingleAxesAnswerWithoutSearching)
         switch (d)
         {
             case D::Left:
-                return Selectable::CallNeighbourOnLeft(from);
+                return ambrel::CallVirtual<&Selectable::NeighbourOnLeft>(from);
             case D::Right:
-                return Selectable::CallNeighbourOnRight(from);
+                return ambrel::CallVirtual<&Selectable::NeighbourOnRight>(from);
             case D::Up:
-                return Selectable::CallNeighbourAbove(from);
+                return ambrel::CallVirtual<&Selectable::NeighbourAbove>(from);
             default:
-                return Selectable::CallNeighbourBelow(from);
+                return ambrel::CallVirtual<&Selectable::NeighbourBelow>(from);
         }
     };
     for (const Case& c : cases)
@@ -600,7 +600,7 @@ TEST_F(SelectableTest, CanvasGroupsAboveDecideUpToOneThatIgnoresItsParents)
         rootGroup->set_interactable(c.rootInteractable);
         // The stored group notified nobody: ask again for every case.
         control->OnCanvasGroupChanged();
-        EXPECT_EQ(Selectable::CallIsInteractable(control), c.allowed) << c.what;
+        EXPECT_EQ(ambrel::CallVirtual<&Selectable::IsInteractable>(control), c.allowed) << c.what;
         EXPECT_EQ(control->get_currentState(), InteractionState::Highlighted) << c.what;
         EXPECT_EQ(Text(ControlScene::Shown(control)),
                   Text(Look(control, c.allowed ? InteractionState::Highlighted : InteractionState::Disabled)))
@@ -617,11 +617,11 @@ TEST_F(SelectableTest, AGroupChangeReachesTheControlsBelowIt)
     auto* c = scene.NewControl<Selectable>("C", panel);
     c->set_colors(DistinctTints());
     group->set_interactable(false);
-    EXPECT_FALSE(Selectable::CallIsInteractable(c));
+    EXPECT_FALSE(ambrel::CallVirtual<&Selectable::IsInteractable>(c));
     EXPECT_TRUE(c->get_interactable()) << "its own switch is untouched";
     EXPECT_EQ(Text(ControlScene::Shown(c)), Text(Look(c, InteractionState::Disabled)));
     group->set_interactable(true);
-    EXPECT_TRUE(Selectable::CallIsInteractable(c));
+    EXPECT_TRUE(ambrel::CallVirtual<&Selectable::IsInteractable>(c));
     EXPECT_EQ(Text(ControlScene::Shown(c)), Text(Look(c, InteractionState::Normal)));
 }
 
@@ -658,7 +658,8 @@ TEST_F(SelectableTest, SelectAsksTheActiveSystemUnlessItIsChangingSelection)
     uitest::gInsideHandler = [](uitest::Handler*, const char* operation)
     {
         if (std::string(operation) == "select")
-            Selectable::CallSelect(static_cast<Selectable*>(ambrel::ListGet(Selectable::get_enabledSelectables(), 0)));
+            ambrel::CallVirtual<&Selectable::Select>(
+                static_cast<Selectable*>(ambrel::ListGet(Selectable::get_enabledSelectables(), 0)));
     };
     uitest::LogRecorder log;
     system->SetSelection(h);
@@ -666,7 +667,7 @@ TEST_F(SelectableTest, SelectAsksTheActiveSystemUnlessItIsChangingSelection)
     EXPECT_EQ(system->get_currentSelection(), h);
     EXPECT_TRUE(log.Entries().empty());
 
-    Selectable::CallSelect(c);
+    ambrel::CallVirtual<&Selectable::Select>(c);
     EXPECT_EQ(system->get_currentSelection(), c->get_gameObject());
     EXPECT_EQ(c->get_currentState(), InteractionState::Highlighted);
 
@@ -674,9 +675,9 @@ TEST_F(SelectableTest, SelectAsksTheActiveSystemUnlessItIsChangingSelection)
     system->SetSelection(nullptr);
     VE::EngineObject::DestroyImmediate(system->get_gameObject());
     ASSERT_EQ(EventSystem::get_activeSystem(), nullptr);
-    Selectable::CallSelect(c);
+    ambrel::CallVirtual<&Selectable::Select>(c);
     c->HandlePointerEnter(Pointer(nullptr));
-    Selectable::CallHandlePointerDown(c, Pointer(c->get_gameObject()));
+    ambrel::CallVirtual<&Selectable::HandlePointerDown>(c, Pointer(c->get_gameObject()));
     EXPECT_EQ(c->get_currentState(), InteractionState::Pressed);
 }
 } // namespace

@@ -404,8 +404,8 @@ TEST_F(SliderTest, ItIsARebuildTargetWithNothingToRebuild)
     uitest::LogRecorder log;
     ASSERT_TRUE(CanvasRebuildRegistry::TryRegisterForLayout(slider));
     ASSERT_TRUE(CanvasRebuildRegistry::TryRegisterForGraphic(slider));
-    EXPECT_EQ(ICanvasRebuildTarget::CallGetTransform(slider), slider->get_transform());
-    EXPECT_FALSE(ICanvasRebuildTarget::CallIsDestroyed(slider));
+    EXPECT_EQ(ICanvasRebuildTarget::GetTransform::Call(slider), slider->get_transform());
+    EXPECT_FALSE(ICanvasRebuildTarget::IsDestroyed::Call(slider));
     graphictest::RebuildPass();
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_FLOAT_EQ(slider->get_value(), 0.3f);

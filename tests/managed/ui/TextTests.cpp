@@ -50,7 +50,7 @@ protected:
         t->set_text(ambrel::NewString(text));
         return t;
     }
-    void Build(Text* t) { Graphic::CallOnPopulateMesh(t, vh); }
+    void Build(Text* t) { ambrel::CallVirtual<&Graphic::OnPopulateMesh>(t, vh); }
     void Listen(Text* t)
     {
         t->add_layoutDirty(DirtyListener::Action("Layout"));

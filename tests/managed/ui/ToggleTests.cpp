@@ -389,8 +389,8 @@ TEST_F(ToggleTest, ItIsARebuildTargetWithNothingToRebuild)
     uitest::LogRecorder log;
     ASSERT_TRUE(CanvasRebuildRegistry::TryRegisterForLayout(t));
     ASSERT_TRUE(CanvasRebuildRegistry::TryRegisterForGraphic(t));
-    EXPECT_EQ(ICanvasRebuildTarget::CallGetTransform(t), t->get_transform());
-    EXPECT_FALSE(ICanvasRebuildTarget::CallIsDestroyed(t));
+    EXPECT_EQ(ICanvasRebuildTarget::GetTransform::Call(t), t->get_transform());
+    EXPECT_FALSE(ICanvasRebuildTarget::IsDestroyed::Call(t));
     graphictest::RebuildPass();
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_TRUE(t->get_isOn());

@@ -451,11 +451,12 @@ TEST_F(TouchModuleTest, TheEventSystemsQueriesOfTheModuleBoxNothing)
     const int64_t before = ambrel::GetTotalAllocatedBytes();
     bool all = true;
     for (int i = 0; i < 1000; ++i)
-        all = InputModuleBase::CallIsSupportedOnDevice(module) && InputModuleBase::CallWantsActivation(module) && all;
+        all = ambrel::CallVirtual<&InputModuleBase::IsSupportedOnDevice>(module) &&
+              ambrel::CallVirtual<&InputModuleBase::WantsActivation>(module) && all;
     EXPECT_TRUE(all);
     EXPECT_EQ(ambrel::GetTotalAllocatedBytes() - before, 0) << "the overrides run through their typed bodies";
     module->set_forceModuleActive(false);
     Frame({{0, P::Ended, 40.0f}});
-    EXPECT_FALSE(InputModuleBase::CallWantsActivation(module)) << "and answer as the override does";
+    EXPECT_FALSE(ambrel::CallVirtual<&InputModuleBase::WantsActivation>(module)) << "and answer as the override does";
 }
 } // namespace

@@ -77,10 +77,10 @@ TEST(UIComponentBase, OperationalOnlyWhenEnabledAndActiveInTheHierarchy)
         const std::string what = std::string(c.parentActive ? "parent on, " : "parent off, ") +
                                  (c.selfActive ? "self on, " : "self off, ") + (c.enabled ? "enabled" : "disabled");
         EXPECT_EQ(part->IsOperational(), c.expected) << what;
-        EXPECT_EQ(UIComponentBase::CallIsOperational(part), c.expected) << what;
-        EXPECT_EQ(UIComponentBase::CallIsOperational(gated), c.expected) << what << " (override)";
+        EXPECT_EQ(ambrel::CallVirtual<&UIComponentBase::IsOperational>(part), c.expected) << what;
+        EXPECT_EQ(ambrel::CallVirtual<&UIComponentBase::IsOperational>(gated), c.expected) << what << " (override)";
         gated->open = false;
-        EXPECT_FALSE(UIComponentBase::CallIsOperational(gated)) << what << ": the override decides";
+        EXPECT_FALSE(ambrel::CallVirtual<&UIComponentBase::IsOperational>(gated)) << what << ": the override decides";
     }
 }
 
