@@ -171,7 +171,7 @@ void BM_ImageMesh(benchmark::State& state)
               vertices = 0;
               for (int i = 0; i < kImages; ++i)
               {
-                  UIM::Graphic::CallOnPopulateMesh((*gImages)[size_t(i)], gHelper);
+                  ambrel::CallVirtual<&UIM::Graphic::OnPopulateMesh>((*gImages)[size_t(i)], gHelper);
                   vertices += gHelper->get_vertexCount();
               }
               benchmark::DoNotOptimize(vertices);
@@ -233,7 +233,7 @@ bool SetUp()
         UseType(type);
         for (int i : {0, 517, 999})
         {
-            UIM::Graphic::CallOnPopulateMesh((*gImages)[size_t(i)], gHelper);
+            ambrel::CallVirtual<&UIM::Graphic::OnPopulateMesh>((*gImages)[size_t(i)], gHelper);
             PlainMesh(type, gRects[size_t(i)]);
             const auto* p = UIM::ValueLists::Items<VE::Vector3>(gHelper->m_Positions);
             const int32_t n = gHelper->get_vertexCount();

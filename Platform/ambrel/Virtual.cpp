@@ -30,6 +30,21 @@ std::mutex& CacheMutex()
     return mutex;
 }
 
+// A parameter's resolved type against the name it was declared with.
+bool SameType(const Type* type, const TypeRef& ref)
+{
+    if (type == nullptr || type->klass == nullptr || type->byRef != ref.byRef)
+        return false;
+    const Class* k = type->klass;
+    for (uint8_t r = 0; r < ref.rank; ++r)
+    {
+        if (k->elementClass == nullptr)
+            return false;
+        k = k->elementClass;
+    }
+    return k->name == ref.name && k->nameSpace == ref.nameSpace;
+}
+
 [[noreturn]] void Missing(const char* what, const Class* klass, const char* name)
 {
     std::fprintf(stderr, "ambrel: %s %s of %s.%s is not registered\n", what, name ? name : "",
@@ -76,10 +91,19 @@ const Method* RegisteredMethod(const Class* klass, Invoker invoker, const char* 
     Missing(what, klass, nullptr);
 }
 
-const Method* InterfaceDeclaredMethod(const Class* klass, const char* name, size_t parameterCount)
+const Method* InterfaceDeclaredMethod(const Class* klass, const char* name, const std::vector<TypeRef>& params)
 {
-    if (const Method* m = DeclaredMethod(klass, name, parameterCount))
-        return m;
+    if (klass != nullptr)
+        for (const Method* m : klass->methods)
+        {
+            if (m->name != name || m->params.size() != params.size())
+                continue;
+            bool same = true;
+            for (size_t i = 0; i < params.size() && same; ++i)
+                same = SameType(m->params[i], params[i]);
+            if (same)
+                return m;
+        }
     Missing("interface method", klass, name);
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ambrel
 {
@@ -61,9 +62,9 @@ private:
 // The method of the class that C++ type C names whose invoker is `invoker`;
 // stops the process when the body was never registered there.
 const Method* RegisteredMethod(const Class* klass, Invoker invoker, const char* what);
-// The interface's declared method of that name and parameter count; stops
-// the process when the interface has none.
-const Method* InterfaceDeclaredMethod(const Class* klass, const char* name, size_t parameterCount);
+// The interface's declared method of that name and parameter types (an
+// interface may overload a name); stops the process when it has none.
+const Method* InterfaceDeclaredMethod(const Class* klass, const char* name, const std::vector<TypeRef>& params);
 
 // A managed frame around a direct call of an implementation.
 class FrameScope
@@ -214,7 +215,7 @@ template <typename I, InternalCallName Name, typename R, typename... A> struct I
 
     static const Method* Declared()
     {
-        static const Method* const declared = detail::InterfaceDeclaredMethod(ClassOf<I>(), Name.text, sizeof...(A));
+        static const Method* const declared = detail::InterfaceDeclaredMethod(ClassOf<I>(), Name.text, Params());
         return declared;
     }
     static inline detail::DispatchCache cache;

@@ -212,26 +212,7 @@ UIEventData* EventDispatch::RequireEventData(Class* recordClass, UIEventData* re
 // ---- the standard calls ---------------------------------------------------------------------------------
 namespace
 {
-// A script names its handler by the script's name of the operation
-// ("OnPointerDown" for "HandlePointerDown"): the instance method of that name
-// taking the same record, on the class or a base; null when there is none.
-const ambrel::Method* ScriptNamedHandler(const Class* klass, const ambrel::Method* declared)
-{
-    constexpr std::string_view kInterfacePrefix = "Handle";
-    if (declared->name.compare(0, kInterfacePrefix.size(), kInterfacePrefix) != 0 || declared->params.size() != 1)
-        return nullptr;
-    const std::string name = "On" + declared->name.substr(kInterfacePrefix.size());
-    for (const Class* k = klass; k != nullptr; k = k->parent)
-        for (const ambrel::Method* m : k->methods)
-            if (m->name == name && m->invoker != nullptr && !(m->flags & ambrel::kMethodStatic) &&
-                m->params.size() == 1 && m->params[0] == declared->params[0])
-                return m;
-    return nullptr;
-}
-
-// Calls the kind's one operation on the handler, dispatched on its class:
-// the implementation under the interface's name, else the one under the
-// script's name, so a script registers its handler once.
+// Calls the kind's one operation on the handler, dispatched on its class.
 template <typename Operation, typename Record> void CallOperation(Object*, Object* handler, UIEventData* record)
 {
     Record* typed = nullptr;
@@ -239,13 +220,7 @@ template <typename Operation, typename Record> void CallOperation(Object*, Objec
         typed = record;
     else
         typed = EventDispatch::RequireEventData<Record>(record);
-    const Class* klass = Ref<Object>(handler)->klass;
-    const ambrel::Method* m = Operation::cache.Find(klass, Operation::Declared(), true);
-    if (m == nullptr)
-        m = ScriptNamedHandler(klass, Operation::Declared());
-    if (m == nullptr)
-        RaiseNullReference();
-    ambrel::detail::RunImplementation<void, Record*>(m, handler, typed);
+    Operation::Call(handler, typed);
 }
 
 #define VELTO_UI_CALL_GLOBAL(Kind, Operation, Record, Accessor) HandlerCall* g_##Accessor = nullptr;

@@ -14,16 +14,6 @@ VertexHelper* Graphic::s_SharedVertexHelper = nullptr;
 
 namespace
 {
-// The method of that name taking one parameter of that class, declared by
-// klass itself.
-const ambrel::Method* MethodTaking(const ambrel::Class* klass, const char* name, const ambrel::Class* parameter)
-{
-    for (const ambrel::Method* m : klass->methods)
-        if (m->name == name && m->params.size() == 1 && m->params[0]->klass == parameter)
-            return m;
-    return nullptr;
-}
-
 const ambrel::Method* GraphicMethod(const char* name, size_t parameterCount)
 {
     return DeclaredMethod(ManagedClassOf<Graphic>(), name, parameterCount);
@@ -72,21 +62,6 @@ bool SameColor(const Color& a, const Color& b)
 } // namespace
 
 // ---- the neighbours' interfaces -------------------------------------------------------------------
-template <typename A> void ModifyMeshOverload<A>::Call(Object* target, A* argument)
-{
-    static const ambrel::Method* const declared =
-        MethodTaking(ManagedClassOf<IMeshModifier>(), "ModifyMesh", ManagedClassOf<A>());
-    static ambrel::detail::DispatchCache cache;
-    if (target == nullptr)
-        RaiseNullReference();
-    const ambrel::Method* m = cache.Find(target->klass, declared, true);
-    if (m == nullptr)
-        RaiseNullReference();
-    ambrel::detail::RunImplementation<void, A*>(m, target, argument);
-}
-template struct ModifyMeshOverload<VertexHelper>;
-template struct ModifyMeshOverload<Mesh>;
-
 // ---- Graphic -----------------------------------------------------------------------------------------
 void Graphic::Ctor()
 {

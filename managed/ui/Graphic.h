@@ -19,25 +19,13 @@
 
 namespace VeltoEngine::UI
 {
-// IMeshModifier.ModifyMesh, one overload per argument type. Both take one
-// argument, and an interface method found by name and parameter count
-// could not tell them apart: each finds its declaration by the argument's
-// class.
-template <typename A> struct ModifyMeshOverload
-{
-    static constexpr const char* kName = "ModifyMesh";
-    static ambrel::TypeRef Return() { return ambrel::TypeRefOf<void>(); }
-    static std::vector<ambrel::TypeRef> Params() { return {ambrel::TypeRefOf<A*>()}; }
-    // NullReferenceException on null and when the class implements none.
-    static void Call(Object* target, A* argument);
-};
-
 // The interfaces a graphic asks of the components beside it (and, for the
 // raycast filter, above it).
 struct IMeshModifier : ambrel::Object
 {
-    using ModifyMesh = ModifyMeshOverload<VertexHelper>;
-    using ModifyEngineMesh = ModifyMeshOverload<Mesh>;
+    // Two overloads of one name, told apart by their parameter's class.
+    using ModifyMesh = ambrel::InterfaceMethod<IMeshModifier, "ModifyMesh", void(VertexHelper*)>;
+    using ModifyEngineMesh = ambrel::InterfaceMethod<IMeshModifier, "ModifyMesh", void(Mesh*)>;
 };
 struct IMaterialFilter : ambrel::Object
 {

@@ -11,51 +11,6 @@
 
 #include <gtest/gtest.h>
 
-namespace dispatchtest
-{
-using VeltoEngine::UI::PointerEventRecord;
-// A script registers its pointer-down handler under the script's name only.
-struct ScriptNamed : VeltoEngine::MonoBehaviour
-{
-    void OnPointerDown(PointerEventRecord*) { uitest::Journal().push_back("script down"); }
-};
-// Under both names, with two bodies.
-struct BothNamed : VeltoEngine::MonoBehaviour
-{
-    void OnPointerDown(PointerEventRecord*) { uitest::Journal().push_back("script down"); }
-    void HandlePointerDown(PointerEventRecord*) { uitest::Journal().push_back("interface down"); }
-};
-// A script name taking another record is no handler of the kind.
-struct OtherRecord : VeltoEngine::MonoBehaviour
-{
-    void OnPointerDown(VeltoEngine::UI::UIEventData*) { uitest::Journal().push_back("wrong record"); }
-};
-} // namespace dispatchtest
-
-AMBREL_MANAGED_NAME(dispatchtest::ScriptNamed, "Tests", "ScriptNamedHandler")
-AMBREL_MANAGED_NAME(dispatchtest::BothNamed, "Tests", "BothNamedHandler")
-AMBREL_MANAGED_NAME(dispatchtest::OtherRecord, "Tests", "OtherRecordHandler")
-
-AMBREL_REGISTER(EventDispatchScriptNames)
-{
-    using namespace ambrel;
-    using namespace dispatchtest;
-    const char* ui = "VeltoEngine.UI";
-    DefineClass<ScriptNamed>(uitest::kTestAssembly, "Tests", "ScriptNamedHandler")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Implements(ui, "IPointerDownTarget")
-        .Method<&ScriptNamed::OnPointerDown>("OnPointerDown");
-    DefineClass<BothNamed>(uitest::kTestAssembly, "Tests", "BothNamedHandler")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Implements(ui, "IPointerDownTarget")
-        .Method<&BothNamed::OnPointerDown>("OnPointerDown")
-        .Method<&BothNamed::HandlePointerDown>("HandlePointerDown", kMethodPublic | kMethodVirtual);
-    DefineClass<OtherRecord>(uitest::kTestAssembly, "Tests", "OtherRecordHandler")
-        .Parent("VeltoEngine", "MonoBehaviour")
-        .Implements(ui, "IPointerDownTarget")
-        .Method<&OtherRecord::OnPointerDown>("OnPointerDown");
-}
-
 namespace
 {
 using namespace uitest;
@@ -274,29 +229,5 @@ TEST_F(EventDispatchTest, AHandlerThatDestroysItsObjectOrAnAncestorEndsTheWalkQu
         if (VE::EngineObject::op_Implicit(root))
             VE::EngineObject::DestroyImmediate(root);
     }
-}
-TEST_F(EventDispatchTest, AHandlerRegisteredUnderTheScriptsNameAloneIsReachedOnce)
-{
-    VE::GameObject* go = world.NewGameObject("Target");
-    world.Add<dispatchtest::ScriptNamed>(go);
-    EXPECT_TRUE(EventDispatch::SendToTarget<IPointerDownTarget>(go, pointer, EventDispatch::pointerDownCall()));
-    EXPECT_EQ(Journal(), Lines{"script down"});
-
-    // The interface's own name is the handler when a class has both.
-    Journal().clear();
-    VE::GameObject* both = world.NewGameObject("Both");
-    world.Add<dispatchtest::BothNamed>(both);
-    EXPECT_TRUE(EventDispatch::SendToTarget<IPointerDownTarget>(both, pointer, EventDispatch::pointerDownCall()));
-    EXPECT_EQ(Journal(), Lines{"interface down"});
-
-    // A script name of another signature is not taken: the call fails as one
-    // without an implementation does, and the failure is logged.
-    Journal().clear();
-    VE::GameObject* other = world.NewGameObject("Other");
-    world.Add<dispatchtest::OtherRecord>(other);
-    velto::test::ScopedLogCapture log;
-    EXPECT_TRUE(EventDispatch::SendToTarget<IPointerDownTarget>(other, pointer, EventDispatch::pointerDownCall()));
-    EXPECT_EQ(Journal(), Lines{});
-    EXPECT_EQ(log.Count("NullReferenceException"), 1u);
 }
 } // namespace
