@@ -187,7 +187,7 @@ bool Dropdown::PrepareTemplate()
     templateObject->SetActive(true);
     Toggle* toggle = m_ListTemplate->GetComponentInChildren<Toggle>();
     const char* refusal = nullptr;
-    if (!ambrel::IsAlive(toggle) || EngineObject::op_Equality(toggle->get_transform(), m_ListTemplate))
+    if (!ambrel::IsAlive(toggle) || Ref<Transform>(toggle->get_transform()) == m_ListTemplate)
         refusal = "The dropdown list template needs a child object with a Toggle: the entry.";
     else if (As<RectTransform>(toggle->get_transform()->get_parent()) == nullptr)
         refusal = "The parent of the dropdown list template's entry needs a RectTransform.";

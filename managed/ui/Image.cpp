@@ -188,7 +188,7 @@ void Image::Ctor()
 
 void Image::set_sprite(Sprite* value)
 {
-    if (EngineObject::op_Equality(m_Sprite, value))
+    if (Ref<Sprite>(m_Sprite) == value)
         return;
     m_Sprite = value;
     ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);
@@ -201,7 +201,7 @@ Sprite* Image::get_overrideSprite()
 
 void Image::set_overrideSprite(Sprite* value)
 {
-    if (EngineObject::op_Equality(m_SpriteOverride, value))
+    if (Ref<Sprite>(m_SpriteOverride) == value)
         return;
     m_SpriteOverride = value;
     ambrel::CallVirtual<&Graphic::MarkAllDirty>(this);

@@ -335,7 +335,7 @@ String* InputField::get_text()
 {
     if (m_Keyboard != nullptr && m_Keyboard->get_active() && TouchKeyboardSupported())
         if (EventSystem* system = EventSystem::get_activeSystem(); ambrel::IsAlive(system))
-            if (EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
+            if (Ref<GameObject>(system->get_currentSelection()) == get_gameObject())
                 return m_Keyboard->get_text();
     return m_Text;
 }

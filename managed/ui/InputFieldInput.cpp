@@ -41,7 +41,7 @@ void InputField::Activate()
 void InputField::ActivateNow()
 {
     EventSystem* system = EventSystem::get_activeSystem();
-    if (ambrel::IsAlive(system) && !EngineObject::op_Equality(system->get_currentSelection(), get_gameObject()))
+    if (ambrel::IsAlive(system) && Ref<GameObject>(system->get_currentSelection()) != get_gameObject())
         system->SetSelection(get_gameObject(), system->get_sharedEventData());
     if (TouchKeyboardSupported())
     {

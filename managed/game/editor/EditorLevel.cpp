@@ -200,11 +200,11 @@ void EditorLevel::Reset()
     EditorHistory::Clear();
     // The old level goes at once: no lookup by name may find its objects
     // while the new level is built.
-    if (EngineObject::op_Implicit(container))
+    if (ambrel::IsAlive(container))
         DestroyImmediate(container);
     container = CastTo<GameObject>(Instantiate(containerPrefab));
     ambrel::RequireAlive(container).get_transform()->SetParent(get_transform(), true);
-    if (EngineObject::op_Implicit(marker))
+    if (ambrel::IsAlive(marker))
         DestroyImmediate(marker->get_gameObject());
     auto* markerObject = CastTo<GameObject>(Instantiate(markerPrefab));
     Transform* markerTransform = ambrel::RequireAlive(markerObject).get_transform();
@@ -393,7 +393,7 @@ void EditorLevel::Play()
 
 void EditorLevel::Stop()
 {
-    if (EngineObject::op_Implicit(playInstance))
+    if (ambrel::IsAlive(playInstance))
     {
         // Out of every lookup at once; gone at the end of the frame.
         playInstance->SetActive(false);

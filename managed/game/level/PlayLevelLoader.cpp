@@ -20,11 +20,6 @@ namespace
 {
 constexpr const char* kNotLoadedText = "PlayLevelLoader: the level was not loaded: ";
 
-bool Exists(EngineObject* object)
-{
-    return EngineObject::op_Implicit(object);
-}
-
 // Every LevelPrefab of the resources, in their load order.
 ambrel::ArrayOf<EngineObject*>* LoadPrefabs()
 {
@@ -36,7 +31,7 @@ LevelPrefab* PrefabOfKind(ambrel::ArrayOf<EngineObject*>* prefabs, const std::u1
     for (EngineObject* o : *prefabs)
     {
         auto* prefab = static_cast<LevelPrefab*>(o);
-        if (Exists(prefab) && File::SameText(kind, prefab->kind))
+        if (ambrel::IsAlive(prefab) && File::SameText(kind, prefab->kind))
             return prefab;
     }
     return nullptr;
@@ -127,9 +122,9 @@ GameObject* BuildEntry(const File::EntryDescription& entry, LevelPrefab* prefab,
 // The loader's parts; raises with the reason.
 void CheckParts(PlayLevelLoader* loader)
 {
-    if (!Exists(loader->levelController))
+    if (!ambrel::IsAlive(loader->levelController))
         File::Refuse("the loader has no level controller");
-    if (!Exists(loader->characterPrefab))
+    if (!ambrel::IsAlive(loader->characterPrefab))
         File::Refuse("the loader has no character prefab");
 }
 
@@ -213,7 +208,7 @@ bool PlayLevelLoader::LoadLevel(const File::LevelDescription& level)
     const float markerY = level.markerY.value;
     const float markerScale = level.markerScale.value;
 
-    if (Exists(controller->character))
+    if (ambrel::IsAlive(controller->character))
         EngineObject::Destroy(controller->character);
     GameObject* character = Instantiate(characterPrefab);
     controller->character = character;

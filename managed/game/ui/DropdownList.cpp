@@ -127,7 +127,7 @@ void DropdownList::ShowCaption(DropdownItem* item)
     rect->SetParent(panel->captionParent);
     rect->set_localScale(Vector3::get_one());
     Stretch(rect);
-    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(caption); EngineObject::op_Implicit(button))
+    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(caption); ambrel::IsAlive(button))
         OnClick(button, this, "ToggleOpen");
 }
 
@@ -155,7 +155,7 @@ void DropdownList::AddItem(Object* data)
     rect->set_offsetMax(Vector2{0.0f, y});
     // The content grows downwards with each row.
     content->set_offsetMin(Vector2{content->get_offsetMin().x, h * float(items->size)});
-    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(item); EngineObject::op_Implicit(button))
+    if (UI::Button* button = ambrel::CallVirtual<&DropdownItem::GetButton>(item); ambrel::IsAlive(button))
     {
         auto* click = New<DropdownItemClick>();
         click->list = this;
@@ -230,7 +230,7 @@ void DropdownList::ToggleOpen()
     auto* caption = parent->GetChild(parent->get_childCount() - 1)->GetComponent<DropdownItem>();
     if (!ambrel::IsAlive(caption))
         return;
-    if (UI::Graphic* image = ambrel::CallVirtual<&DropdownItem::get_image>(caption); EngineObject::op_Implicit(image))
+    if (UI::Graphic* image = ambrel::CallVirtual<&DropdownItem::get_image>(caption); ambrel::IsAlive(image))
         image->set_color(Color{1.0f, 1.0f, 1.0f, open ? 0.0f : 1.0f});
 }
 
