@@ -28,7 +28,6 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
-
 #include "bench/support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -334,10 +333,10 @@ BENCHMARK(BM_DelayedCallsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 // ---- references and virtual calls ----------------------------------------
 // Managed objects live in a managed array held by a GC handle, where the
 // collector sees them.
-template <typename T>
-ambrel::ArrayOf<T*>* NewHeldArray(int count)
+template <typename T> ambrel::ArrayOf<T*>* NewHeldArray(int count)
 {
-    auto* array = static_cast<ambrel::ArrayOf<T*>*>(ambrel::NewArray(ambrel::ClassOf<T>(), static_cast<uintptr_t>(count)));
+    auto* array =
+        static_cast<ambrel::ArrayOf<T*>*>(ambrel::NewArray(ambrel::ClassOf<T>(), static_cast<uintptr_t>(count)));
     ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(array));
     return array;
 }
@@ -350,7 +349,8 @@ ambrel::ArrayOf<benchscripts::EmptyUpdate*>* ManagedBehaviours(const std::vector
     return array;
 }
 
-void BM_ReferenceTestAndAccess(benchmark::State& state)
+// One pass over the behaviours' managed objects: test each, read a member.
+template <bool kReference> void TestAndAccess(benchmark::State& state)
 {
     if (!StartWorld())
     {
@@ -364,38 +364,22 @@ void BM_ReferenceTestAndAccess(benchmark::State& state)
         int64_t sum = 0;
         for (uintptr_t i = 0; i < objects->length; ++i)
         {
-            ambrel::Ref<benchscripts::EmptyUpdate> r = (*objects)[i];
-            if (r)
-                sum += r->m_InstanceID;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    DestroyBehaviours(behaviours);
-}
-BENCHMARK(BM_ReferenceTestAndAccess)->Unit(benchmark::kMicrosecond);
-
-void BM_RawPointerTestAndAccess(benchmark::State& state)
-{
-    if (!StartWorld())
-    {
-        state.SkipWithError("the managed runtime did not start");
-        return;
-    }
-    std::vector<MonoBehaviour*> behaviours = MakeBehaviours("EmptyUpdate", kBehaviours);
-    auto* objects = ManagedBehaviours(behaviours);
-    for (auto _ : state)
-    {
-        int64_t sum = 0;
-        for (uintptr_t i = 0; i < objects->length; ++i)
-        {
-            benchscripts::EmptyUpdate* p = (*objects)[i];
-            if (VeltoEngine::EngineObject::op_Implicit(p))
+            if constexpr (kReference)
             {
-                if (p == nullptr)
-                    ambrel::RaiseNullReference();
-                sum += p->m_InstanceID;
+                ambrel::Ref<benchscripts::EmptyUpdate> r = (*objects)[i];
+                if (r)
+                    sum += r->m_InstanceID;
+            }
+            else
+            {
+                // The same checks written out, as the code did before.
+                benchscripts::EmptyUpdate* p = (*objects)[i];
+                if (VeltoEngine::EngineObject::op_Implicit(p))
+                {
+                    if (p == nullptr)
+                        ambrel::RaiseNullReference();
+                    sum += p->m_InstanceID;
+                }
             }
         }
         benchmark::DoNotOptimize(sum);
@@ -403,6 +387,15 @@ void BM_RawPointerTestAndAccess(benchmark::State& state)
     state.counters["ns_per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBehaviours,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     DestroyBehaviours(behaviours);
+}
+void BM_ReferenceTestAndAccess(benchmark::State& state)
+{
+    TestAndAccess<true>(state);
+}
+BENCHMARK(BM_ReferenceTestAndAccess)->Unit(benchmark::kMicrosecond);
+void BM_RawPointerTestAndAccess(benchmark::State& state)
+{
+    TestAndAccess<false>(state);
 }
 BENCHMARK(BM_RawPointerTestAndAccess)->Unit(benchmark::kMicrosecond);
 
@@ -414,7 +407,8 @@ ambrel::ArrayOf<benchscripts::Shape*>* MixedShapes()
     {
         shapes = NewHeldArray<benchscripts::Shape>(kBehaviours);
         for (int i = 0; i < kBehaviours; ++i)
-            (*shapes)[size_t(i)] = i % 2 == 0 ? ambrel::New<benchscripts::Shape>() : ambrel::New<benchscripts::Square>();
+            (*shapes)[size_t(i)] =
+                i % 2 == 0 ? ambrel::New<benchscripts::Shape>() : ambrel::New<benchscripts::Square>();
     }
     return shapes;
 }
@@ -442,8 +436,7 @@ void CallGrowByHand(benchscripts::Shape* self)
         ambrel::Raise(exception);
 }
 
-template <bool kGenerated>
-void VirtualCalls(benchmark::State& state)
+template <bool kGenerated> void VirtualCalls(benchmark::State& state)
 {
     if (!StartWorld())
     {
