@@ -17,8 +17,6 @@ constexpr const char* kUINamespace = "VeltoEngine.UI";
 
 // The method of that name and parameter count declared by klass itself.
 using ambrel::DeclaredMethod;
-// Runs a method through the invoker; its managed exception is raised again.
-using ambrel::detail::InvokeOrRaise;
 
 struct UIComponentBase : MonoBehaviour
 {

@@ -6,7 +6,6 @@
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PieceData.h"
-#include "managed/ui/UIComponentBase.h"
 
 #include <cstring>
 #include <string>
@@ -45,18 +44,6 @@ ambrel::Stack* RedoStack()
 [[noreturn]] void RaiseCorlib(const char* name, const std::string& message)
 {
     ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", name, message.c_str()));
-}
-
-// Do or Undo of the action's own class.
-void Call(Ref<EditorAction> action, const char* name)
-{
-    static const ambrel::Method* const doMethod = DeclaredMethod(ManagedClassOf<EditorAction>(), "Do", 0);
-    static const ambrel::Method* const undoMethod = DeclaredMethod(ManagedClassOf<EditorAction>(), "Undo", 0);
-    const ambrel::Method* declared = std::strcmp(name, "Do") == 0 ? doMethod : undoMethod;
-    const ambrel::Method* m = declared != nullptr ? ambrel::GetVirtualMethod(action->klass, declared) : nullptr;
-    if (m == nullptr || m->invoker == nullptr)
-        RaiseNullReference();
-    UI::InvokeOrRaise(m, action, nullptr);
 }
 
 void Raise(EditorActionHandler* handler, EditorAction* action)
@@ -353,7 +340,7 @@ void EditorHistory::Record(EditorAction* action, bool execute)
     if (action == nullptr)
         RaiseNullReference();
     if (execute)
-        Call(action, "Do");
+        ambrel::CallVirtual<&EditorAction::Do>(action);
     UndoStack()->Push(action);
     RedoStack()->Clear();
 }
@@ -367,7 +354,7 @@ void EditorHistory::Undo()
     auto* action = static_cast<EditorAction*>(UndoStack()->Pop());
     try
     {
-        Call(action, "Undo");
+        ambrel::CallVirtual<&EditorAction::Undo>(action);
     }
     catch (...)
     {
@@ -384,7 +371,7 @@ void EditorHistory::Redo()
     auto* action = static_cast<EditorAction*>(RedoStack()->Pop());
     try
     {
-        Call(action, "Do");
+        ambrel::CallVirtual<&EditorAction::Do>(action);
     }
     catch (...)
     {
