@@ -27,8 +27,8 @@ std::u16string_view View(const String* s)
 
 Events::EventAction* ActionOf(Object* target, const char* method)
 {
-    return static_cast<Events::EventAction*>(ambrel::NewDelegate(
-        ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0)));
+    return static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target,
+                                                                 ambrel::DeclaredMethod(target->klass, method, 0)));
 }
 
 void SetFirstText(Ref<GameObject> holder, String* text)
@@ -142,7 +142,8 @@ void FileDialog::Refresh()
     content->set_anchoredPosition(Vector2{0.0f, 0.0f});
     ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
 
-    auto addItem = [&](int32_t itemKind, String* text, Events::EventAction* click) {
+    auto addItem = [&](int32_t itemKind, String* text, Events::EventAction* click)
+    {
         FileDialogItem* item = EngineObject::Instantiate(itemPrefab);
         item->get_transform()->SetParent(content, false);
         item->Setup(itemKind, text);
@@ -239,7 +240,8 @@ void FileDialog::OnDisable()
 void FileDialogTester::Open()
 {
     ambrel::RequireAlive(dialog).Show(ambrel::NewString(FileDialogTexts::kOpenTitle),
-                           ambrel::NewString(FileDialogTexts::kButtonText), false, PathCallback(this, "Chosen"));
+                                      ambrel::NewString(FileDialogTexts::kButtonText), false,
+                                      PathCallback(this, "Chosen"));
 }
 
 void FileDialogTester::Chosen(String* path)
@@ -262,13 +264,14 @@ void OnClick(Ref<UI::Button> button, Object* target, const char* method)
 
 void ShowDialog(Ref<FileDialog> dialog, const char* title, bool saveMode, FilePathCallback* chosen)
 {
-    ambrel::RequireAlive(dialog).Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText), saveMode,
-                           chosen);
+    ambrel::RequireAlive(dialog).Show(ambrel::NewString(title), ambrel::NewString(FileDialogTexts::kButtonText),
+                                      saveMode, chosen);
 }
 
 void SetIndicator(Ref<GameObject> indicator, bool playing)
 {
-    ambrel::RequireAlive(indicator->GetComponent<UI::Image>()).set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
+    ambrel::RequireAlive(indicator->GetComponent<UI::Image>())
+        .set_color(playing ? kIndicatorPlaying : kIndicatorEditing);
     ambrel::RequireAlive(indicator->GetComponent<DropForwarder>()).set_enabled(playing);
 }
 } // namespace

@@ -3,8 +3,8 @@
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorGizmos.h"
 #include "managed/game/editor/EditorLevel.h"
-#include "managed/game/level/EditorObject.h"
 #include "managed/game/editor/EditorPalette.h"
+#include "managed/game/level/EditorObject.h"
 #include "managed/game/level/EditorUndo.h"
 #include "managed/game/level/LevelFileKeys.h"
 #include "managed/game/level/LevelPiece.h"
@@ -179,7 +179,8 @@ ambrel::Class* TextActionClass()
 
 void Attach(Ref<Events::PersistentEventN> event, Object* target, const char* method)
 {
-    event->AddListener(Events::NewEventAction(TextActionClass(), target, ambrel::DeclaredMethod(target->klass, method, 1)));
+    event->AddListener(
+        Events::NewEventAction(TextActionClass(), target, ambrel::DeclaredMethod(target->klass, method, 1)));
 }
 
 // The field commits its text to target's method when editing ends.
@@ -190,8 +191,8 @@ void OnEndEdit(InputField* field, Object* target, const char* method)
 
 void AttachClick(Button* button, Object* target, const char* method)
 {
-    ambrel::RequireAlive(button).get_onClick()->AddListener(static_cast<Events::EventAction*>(
-        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0))));
+    ambrel::RequireAlive(button).get_onClick()->AddListener(static_cast<Events::EventAction*>(ambrel::NewDelegate(
+        ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0))));
 }
 
 EditorLevel& Level()
@@ -240,8 +241,8 @@ Vector3 Uniform(float v)
 
 void LevelInspector::Start()
 {
-    selectionListener = static_cast<EditorSelectionHandler*>(
-        ambrel::NewDelegate(ManagedClassOf<EditorSelectionHandler>(), this, ambrel::DeclaredMethod(klass, "ShowPanelsFor", 1)));
+    selectionListener = static_cast<EditorSelectionHandler*>(ambrel::NewDelegate(
+        ManagedClassOf<EditorSelectionHandler>(), this, ambrel::DeclaredMethod(klass, "ShowPanelsFor", 1)));
     EditorSelection::AddListener(selectionListener);
     ShowPanelsFor(EditorSelection::selected);
     OnEndEdit(nameField, this, "CommitName");

@@ -182,8 +182,9 @@ void DropSpawner::PlaceAt(UI::UIEventData* eventData)
     if (eventData == nullptr || !ambrel::IsSubclassOf(eventData->klass, ambrel::ClassOf<UI::PointerEventRecord>()))
         return;
     auto* pointer = static_cast<UI::PointerEventRecord*>(eventData);
-    EngineObject* made = EngineObject::Instantiate(
-        &ambrel::RequireAlive(prefab), pointer->get_pointerCurrentRaycast().m_WorldPosition, Quaternion::get_identity());
+    EngineObject* made =
+        EngineObject::Instantiate(&ambrel::RequireAlive(prefab), pointer->get_pointerCurrentRaycast().m_WorldPosition,
+                                  Quaternion::get_identity());
     if (made == nullptr || !ambrel::IsSubclassOf(made->klass, ambrel::ClassOf<GameObject>()))
         return;
     static_cast<GameObject*>(made)->get_transform()->SetParent(ambrel::RequireAlive(level).get_transform());

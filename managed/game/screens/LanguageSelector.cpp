@@ -11,7 +11,8 @@ using namespace VeltoEngine;
 
 bool LanguageSelector::IsCurrentLanguage(LanguageEntry* entry)
 {
-    return entry != nullptr && entry->LanguageNumber == ambrel::RequireAlive<GameSettings>(GameSettings::Instance).language;
+    return entry != nullptr &&
+           entry->LanguageNumber == ambrel::RequireAlive<GameSettings>(GameSettings::Instance).language;
 }
 
 void LanguageSelector::Refresh()

@@ -36,7 +36,8 @@ void LevelNumberList::Start()
     // Raised before anything is made; instantiating a destroyed prefab would raise another exception.
     if (!ambrel::IsAlive(buttonPrefab))
         RaiseNullReference();
-    static const ambrel::Method* const invoke = ambrel::DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
+    static const ambrel::Method* const invoke =
+        ambrel::DeclaredMethod(ManagedClassOf<LevelNumberChoice>(), "Invoke", 0);
     for (int32_t i = 1; i <= count; ++i)
     {
         auto* button = static_cast<GameObject*>(EngineObject::Instantiate(buttonPrefab));

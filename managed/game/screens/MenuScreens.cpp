@@ -1,6 +1,5 @@
 #include "managed/game/screens/MenuScreens.h"
 
-#include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/GameAssembly.h"
@@ -10,6 +9,7 @@
 #include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/PrefabRegistry.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
@@ -38,8 +38,8 @@ void SetActive(Component* component, bool active)
 
 Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
 {
-    return static_cast<Events::EventAction*>(
-        ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, ambrel::DeclaredMethod(target->klass, method, 0)));
+    return static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target,
+                                                                 ambrel::DeclaredMethod(target->klass, method, 0)));
 }
 
 void OnClick(Ref<Button> button, ambrel::Object* target, const char* method)

@@ -1,10 +1,10 @@
 #include "managed/game/screens/SettingsScreen.h"
 
-#include "managed/kits/localization/LanguageManager.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/screens/LanguageSelector.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/kits/localization/LanguageManager.h"
 
 namespace Game
 {
@@ -36,7 +36,8 @@ void LanguageItem::remove_Clicked(LanguageItemHandler* value)
 
 void LanguageItem::Start()
 {
-    static const ambrel::Method* const clicked = ambrel::DeclaredMethod(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
+    static const ambrel::Method* const clicked =
+        ambrel::DeclaredMethod(ManagedClassOf<LanguageItem>(), "OnButtonClicked", 0);
     ambrel::RequireAlive(button).get_onClick()->AddListener(
         static_cast<Events::EventAction*>(ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), this, clicked)));
 }
@@ -136,7 +137,8 @@ void SettingsScreen::ApplyVolumes()
     // Without a live audio manager the volumes wait in the settings: the
     // manager takes them when it wakes.
     if (ambrel::IsAlive(GameAudio::Instance))
-        GameAudio::Instance->SetVolumes(1.0f, ambrel::RequireAlive(musicSlider).get_value(), ambrel::RequireAlive(soundSlider).get_value());
+        GameAudio::Instance->SetVolumes(1.0f, ambrel::RequireAlive(musicSlider).get_value(),
+                                        ambrel::RequireAlive(soundSlider).get_value());
 }
 
 void SettingsScreen::SaveSettings()
