@@ -18,7 +18,6 @@
 
 namespace ambrel
 {
-struct Object;
 [[noreturn]] void RaiseNullReference();
 
 template <typename T> class Ref

@@ -3,9 +3,9 @@
 // class has no C++ virtual functions (the vtable pointer would overwrite the
 // object header), so a call that must reach a derived class's override names
 // the base's body and goes through the runtime's dispatch:
-//   ambrel::CallVirtual<&Graphic::SetVerticesDirty>(graphic);
+//   ambrel::CallVirtual<&Graphic::MarkMaterialDirty>(graphic);
 // The base method is the one registered with that body (its block's
-// `.Method<&Graphic::SetVerticesDirty>(..., kMethodVirtual)`), found once; the
+// `.Method<&Graphic::MarkMaterialDirty>(..., kMethodVirtual)`), found once; the
 // override of each class is looked up once and kept. A class that overrides
 // nothing runs the body directly; an override registered from C++ runs
 // directly too, under a managed frame, as an invoked method would.
