@@ -249,3 +249,27 @@ TEST(CubicRoots, SolvesTheThreeCases)
     ASSERT_EQ(CubicRoots(1, 0, 0, -8, roots), 1);
     EXPECT_NEAR(roots[0], 2.0, 1e-6);
 }
+
+TEST(CubicRoots, EveryRootItReturnsIsARoot)
+{
+    struct Case
+    {
+        double a, b, c, d;
+    };
+    // One real root on either side of zero, with and without a linear term,
+    // a triple root, and a scaled cubic.
+    const Case cases[] = {{1, 0, 0, 8}, {1, 0, 0, -8}, {1, 0, 1, 10},   {1, 2, 1, 2},
+                          {1, 3, 3, 1}, {2, 0, 0, 16}, {1, -6, 11, -6}, {-1, 0, 0, 27}};
+    for (const Case& k : cases)
+    {
+        double roots[3];
+        const int n = CubicRoots(k.a, k.b, k.c, k.d, roots);
+        ASSERT_GE(n, 1) << k.a << "x^3 + " << k.b << "x^2 + " << k.c << "x + " << k.d;
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = roots[i];
+            EXPECT_NEAR(((k.a * x + k.b) * x + k.c) * x + k.d, 0.0, 1e-3)
+                << "root " << x << " of " << k.a << "x^3 + " << k.b << "x^2 + " << k.c << "x + " << k.d;
+        }
+    }
+}

@@ -97,7 +97,9 @@ int CubicRoots(double a, double b, double c, double d, double roots[3])
     double x1;
     if (disc >= 0.0)
     {
-        const double s = std::sqrt(disc) - q;
+        // Cardano's cube root taken on the side where q and the root add,
+        // so it is zero only when q and g are (the triple root -f).
+        const double s = q > 0.0 ? -q - std::sqrt(disc) : -q + std::sqrt(disc);
         const double u = std::cbrt(s);
         x1 = u != 0.0 ? u - f - g / u : -f;
     }
