@@ -67,7 +67,7 @@ void AudioCustomFilter::Cleanup()
         return;
     const audio::FilterSourceStop* stop = Service<const audio::FilterSourceStop>::Get();
     if (m_PlayingSource != nullptr && stop != nullptr)
-        stop->stop(*m_PlayingSource);
+        stop->stop(*m_PlayingSource, m_DSP);
     m_PlayingSource = nullptr;
     // The release waits for the block in progress: no callback of this unit
     // runs once it returns.

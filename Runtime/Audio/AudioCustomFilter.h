@@ -72,12 +72,13 @@ namespace audio
 // filter chains from.
 bool GetScriptFilterDSPs(Velto::GameObject* gameObject, std::vector<FMOD::DSP*>& out, bool create);
 
-// Stops a source that plays a filter's unit (the source's Stop with its
-// one-shots), Service<const FilterSourceStop>, filled by the audio source's
-// code; called before a filter lets go of a unit that a source plays.
+// Stops a source whose sound is the filter's unit itself (the source's Stop
+// with its one-shots), Service<const FilterSourceStop>, filled by the audio
+// source's code; called before a filter lets go of its unit. A source that
+// only carries the unit in its chain plays on.
 struct FilterSourceStop
 {
-    void (*stop)(AudioSource& source);
+    void (*stop)(AudioSource& source, FMOD::DSP* unit);
 };
 
 // The save and restore steps of a sound-system reset for script filters

@@ -51,9 +51,10 @@ void CleanupScriptFilters(Velto::GameObject& gameObject)
                 filter->Cleanup();
 }
 
-void StopFilterSource(AudioSource& source)
+void StopFilterSource(AudioSource& source, FMOD::DSP* unit)
 {
-    source.Stop();
+    if (source.GetPlayingDSP() == unit)
+        source.Stop();
 }
 
 const AudioFilterHooks kScriptFilterHooks = {&ScriptFilterDSPs, &FilterSource, &SetFilterSource,

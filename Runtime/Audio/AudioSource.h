@@ -103,6 +103,8 @@ public:
     // Hands both transforms to the spatializer plugin.
     void UpdateSpatializerMatrices();
     FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    // The script filter's unit this source plays as its sound (no clip), or null.
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     const AudioPluginSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     float GetCurveValue(int which, float distance) const;
 

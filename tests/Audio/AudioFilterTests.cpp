@@ -311,6 +311,40 @@ TEST_F(AudioFilterTest, ASourceOnTheScriptsObjectPlaysThroughItsFilter)
     EXPECT_NEAR(filtered, plain * 0.5f, 1e-3f);
 }
 
+TEST_F(AudioFilterTest, DestroyingAChainedFilterLeavesItsSourcePlaying)
+{
+    StartWithClip();
+    Velto::GameObject& go = CreateGameObjectWithHideFlags("Source", false, 0, "Transform", "AudioSource", nullptr);
+    gameObjects.push_back(go.GetInstanceID());
+    ScriptingClassPtr klass = FindScriptingClass("Assembly - AudioTests.dll", "AudioTests", "Halver");
+    MonoBehaviour* halver = CastToMonoBehaviour(AddComponent(go, kClassMonoBehaviour, klass, nullptr));
+    AudioSource& source = *go.QueryComponent<AudioSource>();
+    source.SetPlayOnAwake(false);
+    source.SetClip(clip);
+    go.Activate();
+    source.Play();
+    Frame();
+    ASSERT_TRUE(source.IsPlaying());
+    const float filtered = Peak(MixOne());
+
+    // The source plays its clip through the filter; it does not play the
+    // filter itself, so the filter's clean-up must not stop it.
+    DestroyObjectImmediate(halver, true);
+    Frame();
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_NEAR(Peak(MixOne()), filtered * 2.0f, 1e-3f) << "the clip goes on, unfiltered";
+    source.Stop();
+
+    // Without a clip the filter is the source's sound: its clean-up stops it.
+    halver = CastToMonoBehaviour(AddComponent(go, kClassMonoBehaviour, klass, nullptr));
+    source.SetClip(nullptr);
+    source.Play();
+    Frame();
+    ASSERT_TRUE(source.IsPlaying());
+    DestroyObjectImmediate(halver, true);
+    EXPECT_FALSE(source.IsPlaying());
+}
+
 TEST_F(AudioFilterTest, ADisabledScriptOrAThrowingOneWritesSilence)
 {
     StartWithClip();
@@ -532,7 +566,7 @@ struct StopRecord
 };
 StopRecord gStop;
 AudioCustomFilter* gStoppedFilter = nullptr;
-void RecordStop(AudioSource& source)
+void RecordStop(AudioSource& source, FMOD::DSP*)
 {
     gStop.source = &source;
     gStop.unitAlive = gStoppedFilter != nullptr && gStoppedFilter->GetDSP() != nullptr;
