@@ -5,6 +5,9 @@
 #include "Runtime/objects/ScriptingTypes.h"
 
 // X(member, assembly, namespace, class, required)
+// Resolution, CacheIndex, AssemblyIsEditorAssembly and ReflectionProbeBlendInfo
+// are optional: no managed API of this build declares them, and nothing
+// native reads them.
 #define VELTO_COMMON_SCRIPTING_CLASSES(X)                                                                     \
     X(monoBehaviour, "VeltoEngine.dll", "VeltoEngine", "MonoBehaviour", true)                                 \
     X(component, "VeltoEngine.dll", "VeltoEngine", "Component", true)                                         \
@@ -15,7 +18,7 @@
     X(quaternion, "VeltoEngine.dll", "VeltoEngine", "Quaternion", true)                                       \
     X(matrix4x4, "VeltoEngine.dll", "VeltoEngine", "Matrix4x4", true)                                         \
     X(bounds, "VeltoEngine.dll", "VeltoEngine", "Bounds", true)                                               \
-    X(resolution, "VeltoEngine.dll", "VeltoEngine", "Resolution", true)                                       \
+    X(resolution, "VeltoEngine.dll", "VeltoEngine", "Resolution", false)                                      \
     X(particle, "VeltoEngine.dll", "VeltoEngine", "Particle", true)                                           \
     X(color, "VeltoEngine.dll", "VeltoEngine", "Color", true)                                                 \
     X(camera, "VeltoEngine.dll", "VeltoEngine", "Camera", true)                                               \
@@ -34,9 +37,9 @@
     X(asyncOperation, "VeltoEngine.dll", "VeltoEngine", "AsyncOperation", true)                               \
     X(resourceRequest, "VeltoEngine.dll", "VeltoEngine", "ResourceRequest", true)                             \
     X(assetBundleCreateRequest, "VeltoEngine.dll", "VeltoEngine", "AssetBundleCreateRequest", true)           \
-    X(cacheIndex, "VeltoEngine.dll", "VeltoEngine", "CacheIndex", true)                                       \
+    X(cacheIndex, "VeltoEngine.dll", "VeltoEngine", "CacheIndex", false)                                      \
     X(keyframe, "VeltoEngine.dll", "VeltoEngine", "Keyframe", true)                                           \
-    X(assemblyIsEditorAssembly, "VeltoEngine.dll", "VeltoEngine", "AssemblyIsEditorAssembly", true)           \
+    X(assemblyIsEditorAssembly, "VeltoEngine.dll", "VeltoEngine", "AssemblyIsEditorAssembly", false)          \
     X(gradient, "VeltoEngine.dll", "VeltoEngine", "Gradient", true)                                           \
     X(gradientColorKey, "VeltoEngine.dll", "VeltoEngine", "GradientColorKey", true)                           \
     X(gradientAlphaKey, "VeltoEngine.dll", "VeltoEngine", "GradientAlphaKey", true)                           \
@@ -92,7 +95,7 @@
     X(webCamDevice, "VeltoEngine.dll", "VeltoEngine", "WebCamDevice", false)                                  \
     X(navMeshTriangulation, "VeltoEngine.dll", "VeltoEngine", "NavMeshTriangulation", false)                  \
     X(sphericalHarmonicsL2, "VeltoEngine.dll", "VeltoEngine.Rendering", "SphericalHarmonicsL2", true)         \
-    X(reflectionProbeBlendInfo, "VeltoEngine.dll", "VeltoEngine.Rendering", "ReflectionProbeBlendInfo", true) \
+    X(reflectionProbeBlendInfo, "VeltoEngine.dll", "VeltoEngine.Rendering", "ReflectionProbeBlendInfo", false) \
     X(commandBuffer, "VeltoEngine.dll", "VeltoEngine.Rendering", "CommandBuffer", false)                      \
     X(graphicsDeviceType, "VeltoEngine.dll", "VeltoEngine.Rendering", "GraphicsDeviceType", false)            \
     X(gameCenterPlatform, "VeltoEngine.dll", "VeltoEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", true) \

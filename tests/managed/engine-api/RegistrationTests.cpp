@@ -1,6 +1,8 @@
 // The value types as the engine sees them: classes, fields and methods found
 // by name, layouts equal to the engine's, and calls through the invoker.
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Color.h"
@@ -11,7 +13,10 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "managed/engine-api/MathTypes.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 namespace
@@ -124,4 +129,25 @@ TEST_F(Registration, CallsThroughTheInvokerReachTheEngineAndBack)
     text.target = reinterpret_cast<ScriptingObjectPtr>(&c);
     EXPECT_EQ(apitest::Text(reinterpret_cast<ambrel::String*>(text.Invoke(&exception))), "RGBA(1, 2, 3, 4)");
 }
+}
+
+// Every class the engine requires of its own assembly is there: a missing one
+// logs at start-up in every run.
+TEST_F(Registration, TheEngineAssemblyHoldsEveryClassTheEngineRequiresOfIt)
+{
+    std::vector<ScriptingImagePtr> images = {ScriptingOpenAssembly(GetScriptingDomain(), "VeltoEngine.dll")};
+    CommonScriptingClasses table;
+    const std::vector<ScriptingImagePtr>* savedImages = GetScriptingManagerImages();
+    const CommonScriptingClasses* savedCommon = GetCommonScriptingClassesPtr();
+    SetScriptingManagerTables(&images, &table);
+    {
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
+                                          velto::test::ScopedLogCapture::Console::kSilence);
+        FillCommonScriptingClasses(table);
+        for (const std::string& message : log.Messages())
+            EXPECT_EQ(message.find("Unable to find type [VeltoEngine.dll]"), std::string::npos) << message;
+    }
+    SetScriptingManagerTables(savedImages, savedCommon);
+    EXPECT_NE(table.particle, nullptr);
+    EXPECT_NE(table.sharedBetweenAnimatorsAttribute, nullptr);
 }

@@ -272,10 +272,14 @@ TEST_F(TypedHelpers, ResourcesLoadOfAnotherTypeIsNull)
 
 TEST_F(TypedHelpers, NewConstructsThroughTheRuntime)
 {
-    const int64_t before = ambrel::GetTotalAllocatedBytes();
     Tally* tally = New<Tally>(5, Str("five"));
     ASSERT_NE(tally, nullptr);
-    EXPECT_GE(ambrel::GetTotalAllocatedBytes() - before, static_cast<int64_t>(sizeof(Tally)))
+    // The heap's total moves by whole blocks of a thread's free list, so one
+    // object may not show; many do.
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    for (int i = 0; i < 1000; ++i)
+        New<Tally>(i, nullptr);
+    EXPECT_GE(ambrel::GetTotalAllocatedBytes() - before, static_cast<int64_t>(500 * sizeof(Tally)))
         << "allocated on the managed heap";
     EXPECT_EQ(tally->klass, ambrel::ClassOf<Tally>()) << "the class pointer in the header";
     EXPECT_EQ(tally->monitor, nullptr);
