@@ -171,6 +171,26 @@ int32_t TileCount(float span, float tile, int32_t limit)
         return 1;
     return count > double(limit) ? limit : int32_t(count);
 }
+
+void FitTileCounts(int32_t& columns, int32_t& rows, bool drawCentre, bool bordered, int32_t maxQuads)
+{
+    auto quads = [&](int64_t c, int64_t r) { return (drawCentre ? c * r : 0) + (bordered ? 2 * (c + r) + 4 : 0); };
+    if (quads(columns, rows) <= maxQuads)
+        return;
+    // The quad count grows with the factor: the largest factor that fits,
+    // by bisection (at 0 the counts are 1, or 0 for an empty axis, which
+    // always fits).
+    auto scaled = [](int32_t count, double k)
+    { return count == 0 ? 0 : std::max(1, int32_t(std::floor(double(count) * k))); };
+    double fits = 0.0, fails = 1.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double k = (fits + fails) / 2;
+        (quads(scaled(columns, k), scaled(rows, k)) <= maxQuads ? fits : fails) = k;
+    }
+    columns = scaled(columns, fits);
+    rows = scaled(rows, fits);
+}
 } // namespace ImageMesh
 
 void Image::Ctor()
@@ -422,14 +442,9 @@ void Image::BuildTiled(VertexHelper* vh)
     // The counts are fixed before any tile is emitted: a tiny, zero or
     // negative tile, or a huge rect, can neither loop for ever nor run past
     // the vertex limit. Past the limit the tiles grow to cover the span.
-    int32_t columns = ImageMesh::TileCount(xMax - xMin, tileW, kMaxTiles);
-    int32_t rows = ImageMesh::TileCount(yMax - yMin, tileH, kMaxTiles);
-    if (columns > 0 && rows > 0 && int64_t(columns) * rows > kMaxTiles)
-    {
-        const double k = std::sqrt(double(kMaxTiles) / (double(columns) * double(rows)));
-        columns = std::max(1, int32_t(std::floor(columns * k)));
-        rows = std::max(1, std::min(kMaxTiles / columns, int32_t(std::floor(rows * k))));
-    }
+    int32_t columns = ImageMesh::TileCount(xMax - xMin, tileW, kMaxTileQuads);
+    int32_t rows = ImageMesh::TileCount(yMax - yMin, tileH, kMaxTileQuads);
+    ImageMesh::FitTileCounts(columns, rows, m_DrawCentre, get_hasBorder(), kMaxTileQuads);
     auto step = [](float span, float tile, int32_t count)
     {
         if (!(tile > 0.0f) || !std::isfinite(tile) || double(tile) * count < double(span))

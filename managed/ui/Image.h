@@ -44,10 +44,9 @@ struct Image : MaskAwareGraphic
     Sprite* m_SpriteOverride;
     float m_AlphaHitThreshold;
 
-    // The most centre tiles of one tiled image, and of one axis: centre,
-    // strips and corners then stay under the vertex helper's limit.
-    static constexpr int32_t kMaxTiles = 4000;
-    static_assert((kMaxTiles + 2 * (kMaxTiles + 1) + 4) * 4 < VertexHelper::kVertexLimit);
+    // The most quads of one tiled image (centre tiles, strips and corners):
+    // their vertices stay under the vertex helper's limit.
+    static constexpr int32_t kMaxTileQuads = (VertexHelper::kVertexLimit - 1) / 4;
 
     void Ctor();
 
@@ -119,6 +118,11 @@ bool RadialCut(Vector3* positions, Vector3* uvs, float fill, bool invert, int32_
 // tile) when that is in range; a tile size that is not positive and finite
 // gives one tile spanning the span. Zero when the span is empty.
 int32_t TileCount(float span, float tile, int32_t limit);
+// Shrinks the column and row counts by one factor, each to at least 1 (an
+// empty axis stays at 0), to
+// the largest whose quads (centre tiles when drawCentre, and strips and
+// corners when bordered) number at most maxQuads.
+void FitTileCounts(int32_t& columns, int32_t& rows, bool drawCentre, bool bordered, int32_t maxQuads);
 } // namespace ImageMesh
 } // namespace VeltoEngine::UI
 

@@ -97,7 +97,6 @@ using namespace InputFieldDetail;
 namespace
 {
 int32_t gPlatformCode = -1;
-ambrel::List* gKeyEvents = nullptr; // List`1 of KeyEventRecord; a global, so the collector sees it
 
 // Letters and their case by the Unicode tables of the C library's UTF-8
 // locale (the invariant culture's rules for the scripts it knows).
@@ -223,67 +222,6 @@ TextEditEvent* TextEditEvent::New()
     return e;
 }
 
-KeyEventRecord* KeyEventRecord::KeyDown(int32_t keyCode, char16_t character, int32_t modifiers)
-{
-    auto* e = New<KeyEventRecord>();
-    e->m_RawType = kKeyDown;
-    e->m_Type = kKeyDown;
-    e->m_KeyCode = keyCode;
-    e->m_Character = character;
-    e->m_Modifiers = modifiers;
-    return e;
-}
-
-KeyEventRecord* KeyEventRecord::Command(int32_t type, String* commandName)
-{
-    auto* e = New<KeyEventRecord>();
-    e->m_RawType = type;
-    e->m_Type = type;
-    e->m_CommandName = commandName;
-    return e;
-}
-
-void KeyEventRecord::CopyFrom(KeyEventRecord* other)
-{
-    m_RawType = other->m_RawType;
-    m_Type = other->m_Type;
-    m_KeyCode = other->m_KeyCode;
-    m_Character = other->m_Character;
-    m_Modifiers = other->m_Modifiers;
-    m_CommandName = other->m_CommandName;
-}
-
-void KeyEventQueue::Push(KeyEventRecord* e)
-{
-    if (e == nullptr)
-        RaiseNullReference();
-    if (gKeyEvents == nullptr)
-        gKeyEvents = ambrel::NewList(ManagedClassOf<KeyEventRecord>());
-    auto* copy = New<KeyEventRecord>();
-    copy->CopyFrom(e);
-    ambrel::ListAdd(gKeyEvents, copy);
-}
-
-bool KeyEventQueue::PopEvent(KeyEventRecord* into)
-{
-    if (gKeyEvents == nullptr || gKeyEvents->size == 0)
-        return false;
-    into->CopyFrom(static_cast<KeyEventRecord*>(ambrel::ListGet(gKeyEvents, 0)));
-    ambrel::ListRemoveAt(gKeyEvents, 0);
-    return true;
-}
-
-int32_t KeyEventQueue::get_count()
-{
-    return gKeyEvents != nullptr ? gKeyEvents->size : 0;
-}
-
-void KeyEventQueue::Clear()
-{
-    if (gKeyEvents != nullptr)
-        ambrel::ListClear(gKeyEvents);
-}
-
 // ---- construction and properties -----------------------------------------------------------------
 void InputField::Ctor()
 {
@@ -298,7 +236,7 @@ void InputField::Ctor()
     m_SelectionColor = Color{168.0f / 255.0f, 206.0f / 255.0f, 1.0f, 192.0f / 255.0f};
     m_Text = Empty();
     m_CaretBlinkSpeed = 0.85f;
-    m_EventRecord = New<KeyEventRecord>();
+    m_EventRecord = New<VeltoEngine::Event>();
     Selectable::Ctor();
 }
 
@@ -822,12 +760,10 @@ AMBREL_CLASSES(VeltoUIInputField)
     using namespace ambrel;
     using namespace VeltoEngine::UI;
     using F = InputField;
-    using K = KeyEventRecord;
     const char* ns = kUINamespace;
     constexpr uint16_t kVirtual = kMethodPublic | kMethodVirtual;
     constexpr uint16_t kOverridable = kMethodFamily | kMethodVirtual;
     constexpr uint16_t kRunTime = kFieldPrivate | kFieldNotSerialized;
-    constexpr uint32_t kStatic = kTypePublic | kTypeSealed | kTypeAbstract;
     DefineEnum<int32_t>(kUIAssembly, ns, "InputContentType");
     DefineEnum<int32_t>(kUIAssembly, ns, "InputKind");
     DefineEnum<int32_t>(kUIAssembly, ns, "LineMode");
@@ -843,29 +779,6 @@ AMBREL_CLASSES(VeltoUIInputField)
         .Flags(kTypePublic | kTypeSerializable)
         .Parent("VeltoEngine.Events", "PersistentEvent`1", {TypeRef{"System", "String"}})
         .Method<&VeltoEngine::Events::PersistentEventN::Ctor>(".ctor");
-    DefineClass<K>(kUIAssembly, ns, "KeyEventRecord")
-        .Field("m_RawType", &K::m_RawType, kFieldPrivate)
-        .Field("m_Type", &K::m_Type, kFieldPrivate)
-        .Field("m_KeyCode", &K::m_KeyCode, kFieldPrivate)
-        .Field("m_Character", &K::m_Character, kFieldPrivate)
-        .Field("m_Modifiers", &K::m_Modifiers, kFieldPrivate)
-        .Field("m_CommandName", &K::m_CommandName, kFieldPrivate)
-        .Method<&K::KeyDown>("KeyDown")
-        .Method<&K::Command>("Command")
-        .Method<&K::CopyFrom>("CopyFrom")
-        .Method<&K::get_rawType>("get_rawType")
-        .Method<&K::get_type>("get_type")
-        .Method<&K::get_keyCode>("get_keyCode")
-        .Method<&K::get_character>("get_character")
-        .Method<&K::get_modifiers>("get_modifiers")
-        .Method<&K::get_commandName>("get_commandName");
-    DefineClass(kUIAssembly, ns, "KeyEventQueue", sizeof(ambrel::Object))
-        .Flags(kStatic)
-        .Method<&KeyEventQueue::Push>("Push")
-        .Method<&KeyEventQueue::PopEvent>("PopEvent")
-        .Method<&KeyEventQueue::get_count>("get_count")
-        .Method<&KeyEventQueue::Clear>("Clear");
-
     // Menu "UI/Input Field", position 31.
     DefineClass<F>(kUIAssembly, ns, "InputField")
         .Parent(ns, "Selectable")

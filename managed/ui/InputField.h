@@ -7,10 +7,9 @@
 //
 // Text arrives two ways. Where the platform has a touch-screen keyboard (this
 // one does), focusing opens it and its text is taken over in every late
-// update. Elsewhere the field edits in place from key events; those come as
-// KeyEventRecords from the KeyEventQueue until the immediate-mode GUI's own
-// event queue takes its place. Key events on a touch platform still move the
-// caret, delete and copy, but type nothing.
+// update. Elsewhere the field edits in place from key events, popped from
+// the immediate-mode GUI's event queue while it is focused. Key events on a
+// touch platform still move the caret, delete and copy, but type nothing.
 //
 // Positions: the stored anchor and focus index the stored text and are kept
 // within it. While an IME composition string exists the positions the
@@ -24,6 +23,7 @@
 // hit tests, caret and highlight geometry).
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Input.h"
+#include "managed/engine-api/imgui/GUIEvent.h"
 #include "managed/ui/Selectable.h"
 #include "managed/ui/Text.h"
 
@@ -85,48 +85,6 @@ struct TextEditEvent : Events::PersistentEventN
     static TextEditEvent* New();
 };
 
-// One immediate-mode GUI event as the field reads it: the type (4 key down,
-// 13 validate command, 14 execute command), key code, character, modifier
-// bits (1 shift, 2 control, 4 alt, 8 command) and command name.
-struct KeyEventRecord : Object
-{
-    int32_t m_RawType;
-    int32_t m_Type;
-    int32_t m_KeyCode;
-    char16_t m_Character;
-    int32_t m_Modifiers;
-    String* m_CommandName;
-
-    static constexpr int32_t kKeyDown = 4;
-    static constexpr int32_t kValidateCommand = 13;
-    static constexpr int32_t kExecuteCommand = 14;
-    static constexpr int32_t kShift = 1;
-    static constexpr int32_t kControl = 2;
-    static constexpr int32_t kAlt = 4;
-    static constexpr int32_t kCommand = 8;
-
-    static KeyEventRecord* KeyDown(int32_t keyCode, char16_t character, int32_t modifiers);
-    static KeyEventRecord* Command(int32_t type, String* commandName);
-    void CopyFrom(KeyEventRecord* other);
-
-    int32_t get_rawType() { return m_RawType; }
-    int32_t get_type() { return m_Type; }
-    int32_t get_keyCode() { return m_KeyCode; }
-    char16_t get_character() { return m_Character; }
-    int32_t get_modifiers() { return m_Modifiers; }
-    String* get_commandName() { return m_CommandName; }
-};
-
-// The queue the focused field pops its key events from, in order.
-struct KeyEventQueue
-{
-    static void Push(KeyEventRecord* e);
-    // Moves the next event into the record; false when none is left.
-    static bool PopEvent(KeyEventRecord* into);
-    static int32_t get_count();
-    static void Clear();
-};
-
 struct InputField : Selectable
 {
     // Serialized.
@@ -165,7 +123,7 @@ struct InputField : Selectable
     bool m_DragOutside;
     Coroutine* m_DragRoutine;
     bool m_FocusTransitionDone;
-    KeyEventRecord* m_EventRecord;
+    VeltoEngine::Event* m_EventRecord; // refilled by every event popped from the GUI's queue
     // Run-time: the label and the caret.
     TextGenerator* m_InputGenerator;
     bool m_LabelGuard;
@@ -267,7 +225,7 @@ struct InputField : Selectable
     void Deactivate();
     void ActivateNow();
     void LateUpdate();
-    EditResult HandleKey(KeyEventRecord* e);
+    EditResult HandleKey(VeltoEngine::Event* e);
     void HandleUpdateSelected(UIEventData* record);
     void HandleSelect(UIEventData* record);
     void HandleDeselect(UIEventData* record);
@@ -340,6 +298,4 @@ AMBREL_MANAGED_NAME(VeltoEngine::UI::CharFilter, "VeltoEngine.UI", "CharFilter")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::EditResult, "VeltoEngine.UI", "EditResult")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::ValidateInputCallback, "VeltoEngine.UI", "ValidateInputCallback")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::TextEditEvent, "VeltoEngine.UI", "TextEditEvent")
-AMBREL_MANAGED_NAME(VeltoEngine::UI::KeyEventRecord, "VeltoEngine.UI", "KeyEventRecord")
-AMBREL_MANAGED_NAME(VeltoEngine::UI::KeyEventQueue, "VeltoEngine.UI", "KeyEventQueue")
 AMBREL_MANAGED_NAME(VeltoEngine::UI::InputField, "VeltoEngine.UI", "InputField")

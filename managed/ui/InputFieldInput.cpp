@@ -183,9 +183,10 @@ void InputField::HandleUpdateSelected(UIEventData* record)
         return;
     bool consumed = false;
     bool finished = false;
-    while (KeyEventQueue::PopEvent(m_EventRecord))
+    // Everything queued is popped, also what the field does not read.
+    while (VeltoEngine::Event::PopEvent(m_EventRecord))
     {
-        if (m_EventRecord->m_RawType == KeyEventRecord::kKeyDown)
+        if (m_EventRecord->get_rawType() == EventType::KeyPress)
         {
             consumed = true;
             if (HandleKey(m_EventRecord) == EditResult::Finish)
@@ -196,9 +197,9 @@ void InputField::HandleUpdateSelected(UIEventData* record)
                 break;
             }
         }
-        const int32_t type = m_EventRecord->m_Type;
-        if ((type == KeyEventRecord::kValidateCommand || type == KeyEventRecord::kExecuteCommand) &&
-            IsSelectAllCommand(m_EventRecord->m_CommandName))
+        const EventType type = m_EventRecord->get_type();
+        if ((type == EventType::ValidateCommand || type == EventType::ExecuteCommand) &&
+            IsSelectAllCommand(m_EventRecord->get_commandName()))
         {
             SelectAll();
             consumed = true;
@@ -222,16 +223,17 @@ bool InputField::IsValidChar(char16_t ch)
     return ambrel::IsAlive(font) && font->HasCharacter(ch);
 }
 
-EditResult InputField::HandleKey(KeyEventRecord* e)
+EditResult InputField::HandleKey(VeltoEngine::Event* e)
 {
-    const int32_t modifiers = e->m_Modifiers;
+    // The GUI's modifier bits: 1 shift, 2 control, 4 alt, 8 command.
+    const int32_t modifiers = e->get_modifiers();
     const int32_t platform = PlatformCode();
     const bool commandKeyPlatform = platform == 0 || platform == 1 || platform == 3;
-    const bool ctrl = (modifiers & (commandKeyPlatform ? KeyEventRecord::kCommand : KeyEventRecord::kControl)) != 0;
-    const bool shift = (modifiers & KeyEventRecord::kShift) != 0;
-    const bool alt = (modifiers & KeyEventRecord::kAlt) != 0;
+    const bool ctrl = (modifiers & (commandKeyPlatform ? Modifier8 : Modifier2)) != 0;
+    const bool shift = (modifiers & Modifier1) != 0;
+    const bool alt = (modifiers & Modifier4) != 0;
     const bool ctrlOnly = ctrl && !alt && !shift;
-    switch (e->m_KeyCode)
+    switch (static_cast<int32_t>(e->get_keyCode()))
     {
         case 8:
             Backspace();
@@ -299,7 +301,7 @@ EditResult InputField::HandleKey(KeyEventRecord* e)
         default:
             break;
     }
-    char16_t ch = e->m_Character;
+    char16_t ch = e->get_character();
     if (!get_isMultiLine() && (ch == u'\t' || ch == u'\n' || ch == u'\r'))
         return EditResult::Continue;
     if (ch == 3 || (get_isMultiLine() && ch == u'\r'))

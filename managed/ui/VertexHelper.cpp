@@ -122,10 +122,21 @@ int32_t VertexHelper::get_indexCount()
     return m_Indices->size;
 }
 
+// A helper made from a mesh without colours, UVs, normals or tangents has
+// those lists shorter than the positions: an index counts when every vertex
+// list holds it.
+void VertexHelper::RequireVertexIndex(int32_t i)
+{
+    if (m_Positions == nullptr)
+        RaiseNullReference();
+    for (ambrel::List* list : {m_Positions, m_Colors, m_Uv0S, m_Uv1S, m_Normals, m_Tangents})
+        if (i < 0 || i >= list->size)
+            RaiseOutOfRange();
+}
+
 void VertexHelper::ReadVertex(UIVertex& vertex, int32_t i)
 {
-    if (i < 0 || i >= get_vertexCount())
-        RaiseOutOfRange();
+    RequireVertexIndex(i);
     vertex.position = Items<Vector3>(m_Positions)[i];
     vertex.color = Items<Color32>(m_Colors)[i];
     vertex.uv0 = Items<Vector2>(m_Uv0S)[i];
@@ -136,8 +147,7 @@ void VertexHelper::ReadVertex(UIVertex& vertex, int32_t i)
 
 void VertexHelper::WriteVertex(UIVertex vertex, int32_t i)
 {
-    if (i < 0 || i >= get_vertexCount())
-        RaiseOutOfRange();
+    RequireVertexIndex(i);
     Items<Vector3>(m_Positions)[i] = vertex.position;
     Items<Color32>(m_Colors)[i] = vertex.color;
     Items<Vector2>(m_Uv0S)[i] = vertex.uv0;

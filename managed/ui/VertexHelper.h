@@ -51,6 +51,9 @@ struct VertexHelper : ambrel::Object
     void WriteToMesh(Mesh* mesh);
 
     static const Vector3 kDefaultNormal;
+    // ArgumentOutOfRangeException unless every vertex list holds index i.
+    void RequireVertexIndex(int32_t i);
+
     static const Vector4 kDefaultTangent;
     static const Vector2 kDefaultUv1;
 };

@@ -174,9 +174,10 @@ void TweenBase::UpdateFullDuration()
 bool TweenBase::StepTime(float delta)
 {
     // A loop without length has nothing to play (and dividing by it would
-    // give NaN positions and loop counts): any step completes it.
+    // give NaN positions and loop counts): a step completes it, unless it
+    // loops endlessly forwards.
     if (!(duration > 0.0f))
-        return StepWithoutLength();
+        return StepWithoutLength(delta);
 
     fullElapsed = Mathf::Clamp(isBackwards ? fullElapsed - delta : fullElapsed + delta, 0.0f, fullDuration);
     // The step after a boundary reports the new loop's start, unless it also
@@ -233,17 +234,26 @@ bool TweenBase::StepTime(float delta)
     return true;
 }
 
-bool TweenBase::StepWithoutLength()
+bool TweenBase::StepWithoutLength(float delta)
 {
-    fullElapsed = isBackwards || std::isinf(fullDuration) ? 0.0f : fullDuration;
     elapsed = 0.0f;
     isAtStart = false;
     isOnLoopBoundary = false;
     isYoyoBackHalf = false;
     loopsDelta = 0;
-    completedLoops = isBackwards || loops < 0 ? 0 : loops;
-    loopCompletedThisStep = loops != 0;
     loopStartPending = false;
+    // Forwards, only a tween with a loop count completes: an endless one
+    // moves along its infinite timeline and stays at its start.
+    if (!isBackwards && loops < 0)
+    {
+        fullElapsed = Mathf::Clamp(fullElapsed + delta, 0.0f, fullDuration);
+        completedLoops = 0;
+        loopCompletedThisStep = false;
+        return false;
+    }
+    fullElapsed = isBackwards ? 0.0f : fullDuration;
+    completedLoops = isBackwards ? 0 : loops;
+    loopCompletedThisStep = loops != 0;
     state = TweenState::Complete;
     return true;
 }

@@ -129,7 +129,7 @@ protected:
     void RaiseCallback(TweenCallback* callback);
 
 private:
-    bool StepWithoutLength();
+    bool StepWithoutLength(float delta);
 };
 
 // The log's text of any managed object: its string form ("Null" for null).

@@ -193,6 +193,49 @@ TEST_F(ImageTest, TiledMeshRepeatsTheCentreAndCutsTheLastTiles)
     EXPECT_FLOAT_EQ(Area(), 800.0f);
 }
 
+// Tilings the vertex limit has room for come out tile for tile at the
+// sprite's size; only past the limit do the tiles grow to cover the rect.
+TEST_F(ImageTest, TiledMeshTilesAtTheSpritesSizeUpToTheVertexLimit)
+{
+    struct Case
+    {
+        const char* what;
+        Vector2 spriteSize;
+        Vector4 border;
+        Vector2 rect;
+        int32_t columns, rows; // centre tiles of 0.25 x 0.25; 0: past the limit
+    } cases[] = {
+        // 16 pixels per canvas unit: 4-pixel tiles and borders are 0.25 units.
+        {"100 x 100 tiles and the border", {12, 12}, {4, 4, 4, 4}, {25.5f, 25.5f}, 100, 100},
+        {"a row of 16249 tiles: 64996 vertices", {4, 4}, {0, 0, 0, 0}, {16249 * 0.25f, 0.25f}, 16249, 1},
+        {"a row of 16250 tiles", {4, 4}, {0, 0, 0, 0}, {16250 * 0.25f, 0.25f}, 0, 0},
+    };
+    image->set_type(ImageType::Tiled);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        image->set_sprite(NewSprite(c.spriteSize.x, c.spriteSize.y, c.border, 1600.0f));
+        Resize(c.rect);
+        Build();
+        EXPECT_LT(vh->get_vertexCount(), VertexHelper::kVertexLimit);
+        EXPECT_NEAR(Area(), c.rect.x * c.rect.y, 1e-4f * c.rect.x * c.rect.y);
+        if (c.columns == 0)
+            continue;
+        const bool border = c.border.x > 0;
+        const int32_t centre = c.columns * c.rows;
+        const int32_t vertices = (centre + (border ? 2 * (c.columns + c.rows) + 4 : 0)) * 4;
+        EXPECT_EQ(vh->get_vertexCount(), vertices);
+        if (vh->get_vertexCount() != vertices)
+            continue;
+        const std::vector<Vector3> p = Positions();
+        int32_t resized = 0;
+        for (int32_t q = 0; q < centre; ++q)
+            if (p[q * 4 + 2].x - p[q * 4].x != 0.25f || p[q * 4 + 2].y - p[q * 4].y != 0.25f)
+                ++resized;
+        EXPECT_EQ(resized, 0) << "centre tiles not at the sprite's size";
+    }
+}
+
 // Every tile size and rect gives a finite mesh under the vertex limit that
 // still covers the rect: tile counts are bounded before tiles are emitted.
 TEST_F(ImageTest, TiledMeshIsBoundedForAnyTileSizeAndRect)
@@ -212,6 +255,8 @@ TEST_F(ImageTest, TiledMeshIsBoundedForAnyTileSizeAndRect)
         {"borders beyond the sprite", {8, 8}, {6, 6, 6, 6}, 100, {40, 20}},
         {"negative borders", {8, 8}, {-6, -6, 2, 2}, 100, {40, 20}},
         {"zero rect", {12, 12}, {4, 4, 4, 4}, 100, {0, 0}},
+        // No centre column: 30000 rows of side strips unbounded.
+        {"tiny rows beside no centre", {9, 3}, {4, 1, 4, 1}, 1000, {0.8f, 3000}},
     };
     image->set_type(ImageType::Tiled);
     for (const Case& c : cases)

@@ -13,6 +13,7 @@
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/player/InputManager.h"
 #include "managed/ui/InputFieldInternal.h"
+#include "managed/ui/StandaloneInputModule.h"
 #include "tests/managed/ui/InputFieldTestSupport.h"
 
 #include <functional>
@@ -24,8 +25,8 @@ using namespace inputtest;
 using uitest::Journal;
 using Lines = std::vector<std::string>;
 using Kind = VE::TouchScreenKeyboardType;
-constexpr int32_t kCtrl = KeyEventRecord::kControl;
-constexpr int32_t kShift = KeyEventRecord::kShift;
+constexpr int32_t kCtrl = VE::Modifier2;
+constexpr int32_t kShift = VE::Modifier1;
 
 ambrel::String* S(const char* utf8)
 {
@@ -48,9 +49,9 @@ const KeyboardControl& Typed(bool multiline)
     return multiline ? Shell().textView : Shell().textField;
 }
 
-KeyEventRecord* Down(int32_t keyCode, char16_t character = 0, int32_t modifiers = 0)
+VE::Event* Down(int32_t keyCode, char16_t character = 0, int32_t modifiers = 0)
 {
-    return KeyEventRecord::KeyDown(keyCode, character, modifiers);
+    return KeyDown(keyCode, character, modifiers);
 }
 
 // ---- focus and the touch keyboard ------------------------------------------------------------------
@@ -333,7 +334,7 @@ TEST_F(InputFieldTest, KeysEditInPlaceOnAPlatformWithoutTheKeyboard)
     {
         const char* what;
         int32_t anchor, focus;
-        KeyEventRecord* key;
+        VE::Event* key;
         const char* state;
     } steps[] = {
         {"backspace", 3, 3, Down(8), "ab def 2:2"},
@@ -397,7 +398,7 @@ TEST_F(InputFieldTest, ReturnAndEscapeEndTheEditAsTheLineModeSays)
     EXPECT_TRUE(f->get_editCanceled());
     EXPECT_EQ(Utf8(f->get_text()), "before");
     EXPECT_EQ(Journal(), (Lines{"changed:x", "changed:before", "ended:before"}));
-    EXPECT_EQ(KeyEventQueue::get_count(), 1);
+    EXPECT_EQ(QueuedEvents(), 1);
     EXPECT_EQ(Shown(f), "before") << "the label shows the restored value";
 }
 
@@ -435,7 +436,9 @@ TEST_F(InputFieldTest, CopyCutAndPasteGoThroughTheClipboardAndAPasswordCopiesNot
     EXPECT_EQ(Utf8(f->m_Text), "secretabc");
 }
 
-TEST_F(InputFieldTest, TheQueueDeliversKeysAndTheSelectAllCommandAndUpdatesTheLabelOnce)
+// The field pops the immediate-mode GUI's queue to its end: keys, the
+// select-all command (validated or executed), and whatever else is queued.
+TEST_F(InputFieldTest, TheGUIQueueDeliversKeysAndTheSelectAllCommandAndUpdatesTheLabelOnce)
 {
     EditInPlace();
     InputField* f = NewField("F");
@@ -443,21 +446,35 @@ TEST_F(InputFieldTest, TheQueueDeliversKeysAndTheSelectAllCommandAndUpdatesTheLa
     Focus(f);
     f->m_CaretAnchor = f->m_CaretFocus = 3;
     auto* used = VE::New<UIEventData>(system);
-    KeyEventQueue::Push(Down(0, u'!'));
-    KeyEventQueue::Push(KeyEventRecord::Command(KeyEventRecord::kExecuteCommand, S("SelectAll")));
-    KeyEventQueue::Push(KeyEventRecord::Command(KeyEventRecord::kValidateCommand, S("Copy")));
+    auto* pointer = VE::New<VE::Event>();
+    pointer->set_type(VE::EventType::PointerDown);
+    QueueEvents({KeyDown(0, u'!'), Command(VE::EventType::ExecuteCommand, "SelectAll"), pointer,
+                 Command(VE::EventType::ValidateCommand, "Copy")});
     f->HandleUpdateSelected(used);
     EXPECT_TRUE(used->get_used());
     EXPECT_EQ(State(f), "one! 4:0");
-    EXPECT_EQ(KeyEventQueue::get_count(), 0);
+    EXPECT_EQ(QueuedEvents(), 0);
     EXPECT_EQ(Shown(f), "one!");
+    QueueEvents({KeyDown(0, u'?'), Command(VE::EventType::ValidateCommand, "SelectAll")});
+    f->m_CaretAnchor = f->m_CaretFocus = 4;
+    f->HandleUpdateSelected(used);
+    EXPECT_EQ(State(f), "one!? 5:0") << "a validated select-all selects too";
+    // In a frame: the input module's update-selected event pops the queue.
+    auto* module = world.Add<StandaloneInputModule>(system->get_gameObject());
+    module->set_forceModuleActive(true);
+    Frame(); // the event system takes the module up
+    QueueEvents({KeyDown(279), KeyDown(0, u'#')});
+    Frame();
+    EXPECT_EQ(State(f), "one!?# 6:6");
+    EXPECT_EQ(QueuedEvents(), 0);
+    module->set_enabled(false);
     // A field that does not edit leaves the events alone and the record unused.
     system->SetSelection(nullptr);
-    KeyEventQueue::Push(Down(0, u'?'));
+    QueueEvents({KeyDown(0, u'?')});
     auto* other = VE::New<UIEventData>(system);
     f->HandleUpdateSelected(other);
     EXPECT_FALSE(other->get_used());
-    EXPECT_EQ(KeyEventQueue::get_count(), 1);
+    EXPECT_EQ(QueuedEvents(), 1);
 }
 
 TEST_F(InputFieldTest, OnTheKeyboardPlatformKeysMoveAndDeleteButTypeNothing)

@@ -93,7 +93,7 @@ protected:
                 // The IME's key event without a character updates an editing
                 // field's label; the window of one that does not edit was
                 // made for the composition of its last label update.
-                Keys(f, {KeyEventRecord::KeyDown(0, 0, 0)});
+                Keys(f, {KeyDown(0, 0, 0)});
                 if (!f->get_isEditing())
                     f->UpdateLabel();
                 break;
@@ -106,12 +106,12 @@ protected:
                 const char16_t ch = kAlphabet[Pick(int(std::size(kAlphabet)))];
                 const int32_t mods = Pick(16);
                 name << "key " << code << " char " << int(ch) << " mods " << mods;
-                Keys(f, {KeyEventRecord::KeyDown(code, ch, mods)});
+                Keys(f, {KeyDown(code, ch, mods)});
                 break;
             }
             case 5:
                 name << "select-all command";
-                Keys(f, {KeyEventRecord::Command(KeyEventRecord::kExecuteCommand, ambrel::NewString("SelectAll"))});
+                Keys(f, {Command(VE::EventType::ExecuteCommand, "SelectAll")});
                 break;
             case 6:
             {

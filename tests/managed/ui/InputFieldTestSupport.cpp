@@ -4,6 +4,7 @@
 #include "Runtime/core/utility/SystemCopyBuffer.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/player/InputManager.h"
 #include "tests/managed/ui/GraphicTestSupport.h"
 
@@ -84,12 +85,41 @@ ValidateInputCallback* Validators::Callback(const char* method)
         VE::ManagedClassOf<ValidateInputCallback>(), nullptr, DeclaredMethod(VE::ManagedClassOf<Validators>(), method, 3)));
 }
 
+VE::Event* KeyDown(int32_t keyCode, char16_t character, int32_t modifiers)
+{
+    auto* e = VE::New<VE::Event>();
+    e->set_type(VE::EventType::KeyPress);
+    e->set_keyCode(static_cast<VE::KeyCode>(keyCode));
+    e->set_character(character);
+    e->set_modifiers(modifiers);
+    return e;
+}
+
+VE::Event* Command(VE::EventType type, const char* name)
+{
+    auto* e = VE::New<VE::Event>();
+    e->set_type(type);
+    static_cast<EventData*>(e->m_Ptr)->commandName = name; // the managed setter keeps no name
+    return e;
+}
+
+void QueueEvents(std::initializer_list<VE::Event*> events)
+{
+    for (VE::Event* e : events)
+        GetGUIEventManager().QueueEvent(*static_cast<EventData*>(e->m_Ptr));
+}
+
+int32_t QueuedEvents()
+{
+    return VE::Event::GetEventCount();
+}
+
 void InputFieldTest::SetUp()
 {
     ASSERT_EQ(EventSystem::get_activeSystem(), nullptr) << "left over from another test";
     uitest::ClearedInputManager()->compositionString.clear();
     SetSystemCopyBuffer("");
-    KeyEventQueue::Clear();
+    GetGUIEventManager().Clear();
     canvas = scene.NewCanvas("Canvas", VE::Vector2{1000, 600});
     system = world.Add<EventSystem>(world.NewGameObject("Events"));
     font = fonts.Dynamic();
@@ -101,7 +131,7 @@ void InputFieldTest::SetUp()
 void InputFieldTest::TearDown()
 {
     InputField::SetPlatformCode(-1);
-    KeyEventQueue::Clear();
+    GetGUIEventManager().Clear();
     if (InputManager* input = uitest::ClearedInputManager())
         input->compositionString.clear();
     TrackKeyboards();
@@ -181,13 +211,12 @@ void InputFieldTest::EditInPlace()
 
 EditResult InputFieldTest::Key(InputField* field, int32_t keyCode, char16_t character, int32_t modifiers)
 {
-    return field->HandleKey(KeyEventRecord::KeyDown(keyCode, character, modifiers));
+    return field->HandleKey(KeyDown(keyCode, character, modifiers));
 }
 
-void InputFieldTest::Keys(InputField* field, std::initializer_list<KeyEventRecord*> events)
+void InputFieldTest::Keys(InputField* field, std::initializer_list<VE::Event*> events)
 {
-    for (KeyEventRecord* e : events)
-        KeyEventQueue::Push(e);
+    QueueEvents(events);
     field->HandleUpdateSelected(system->get_sharedEventData());
 }
 

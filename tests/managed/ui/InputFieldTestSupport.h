@@ -6,6 +6,7 @@
 // and the shell's repaint step that shows a keyboard the engine opened.
 // What the fields and their keyboards hold natively is given back when the
 // test ends.
+#include "managed/engine-api/imgui/GUIEvent.h"
 #include "managed/ui/InputField.h"
 #include "tests/managed/ui/SelectableTestSupport.h"
 #include "tests/managed/ui/TextTestSupport.h"
@@ -36,6 +37,14 @@ struct Validators : ambrel::Object
     static ValidateInputCallback* Callback(const char* method);
 };
 
+// GUI events: a key down, and a command of that type and name.
+VE::Event* KeyDown(int32_t keyCode, char16_t character = 0, int32_t modifiers = 0);
+VE::Event* Command(VE::EventType type, const char* name);
+// Appends the events to the immediate-mode GUI's event queue, as the input
+// host does, in order.
+void QueueEvents(std::initializer_list<VE::Event*> events);
+int32_t QueuedEvents();
+
 // A platform without a touch keyboard, where the field edits in place.
 constexpr int32_t kInPlacePlatform = 2;
 
@@ -59,8 +68,8 @@ protected:
     void EditInPlace();
     // A key down through the field's key handling, as from the queue.
     EditResult Key(InputField* field, int32_t keyCode, char16_t character = 0, int32_t modifiers = 0);
-    // The key events through the queue and the update-selected event.
-    void Keys(InputField* field, std::initializer_list<KeyEventRecord*> events);
+    // The events through the GUI's queue and the update-selected event.
+    void Keys(InputField* field, std::initializer_list<VE::Event*> events);
     void SetComposition(const char* utf8);
     static int32_t ImeMode();
     std::string Shown(InputField* field);

@@ -323,7 +323,7 @@ TEST_F(InputFieldTest, EditingWithACompositionCutsTheTextAtTheStoredPositions)
     } steps[] = {
         {"backspace over the end", 3, 5, [&] { f->Backspace(); }, "hel"},
         {"delete over the end", 5, 3, [&] { f->ForwardDelete(); }, "hel"},
-        {"cut of the end", 3, 5, [&] { EXPECT_EQ(Key(f, 120, u'x', KeyEventRecord::kControl), EditResult::Continue); },
+        {"cut of the end", 3, 5, [&] { EXPECT_EQ(Key(f, 120, u'x', VE::Modifier2), EditResult::Continue); },
          "hel"},
         {"typed over the end", 3, 5, [&] { f->AppendChar(u'p'); }, "help"},
         {"delete at the last character", 4, 4, [&] { f->ForwardDelete(); }, "hell"},

@@ -185,4 +185,30 @@ TEST_F(MeshEffectTest, TheEngineMeshPathRunsThroughThePassAndGivesItsListsBack)
     EXPECT_EQ(positions->get_inUseCount(), inUse);
     EXPECT_EQ(mesh->get_vertices()->length, 0u) << "the refused mesh is left empty";
 }
+// A mesh of positions only, through the engine-mesh path of an effect that
+// reads and writes vertices: an index error, not a read past the empty
+// channel lists, and the temporary helper still gives its lists back.
+TEST_F(MeshEffectTest, TheEngineMeshPathOfAMeshWithoutUvsRaisesOutOfRangeAndGivesItsListsBack)
+{
+    auto* effect = world.Add<PositionAsUV1>(go);
+    VE::Mesh* mesh = VE::New<VE::Mesh>();
+    auto* positions = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), 3));
+    for (size_t i = 0; i < 3; ++i)
+        (*positions)[i] = Vector3{float(i), 2, 0};
+    mesh->set_vertices(positions);
+    VE::UI::ReusePool* colours = VE::UI::SharedListPool::PoolFor(ambrel::ClassOf<Color32>());
+    const int32_t inUse = colours->get_inUseCount();
+    std::string raised;
+    try
+    {
+        VE::UI::IMeshModifier::ModifyEngineMesh::Call(effect, mesh);
+    }
+    catch (const ambrel::ManagedException& e)
+    {
+        raised = e.GetObject()->klass->name;
+    }
+    EXPECT_EQ(raised, "ArgumentOutOfRangeException");
+    EXPECT_EQ(colours->get_inUseCount(), inUse);
+}
+
 } // namespace

@@ -257,6 +257,36 @@ TEST(VertexHelper, FromAMeshTakesItsChannelsAndSubMeshZero)
     copy->Release();
 }
 
+// A mesh of positions only leaves the other channel lists empty: an index
+// valid for the positions is still outside the vertex lists.
+TEST(VertexHelper, FromAMeshWithoutColoursOrUvsReadAndWriteRaiseOutOfRange)
+{
+    uitest::UIWorld world;
+    // Pooled lists with room left from earlier use: reading them in place
+    // would not crash, only read stale values.
+    VertexHelper* earlier = NewHelper();
+    earlier->AddQuad(QuadArray(4, 0));
+    earlier->Release();
+
+    VE::Mesh* mesh = VE::New<VE::Mesh>();
+    auto* positions = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), 3));
+    for (size_t i = 0; i < 3; ++i)
+        (*positions)[i] = Vector3{float(i), 1, 0};
+    mesh->set_vertices(positions);
+    auto* vh = VE::New<VertexHelper, &VertexHelper::CtorWithMesh>(mesh);
+    ASSERT_EQ(vh->get_vertexCount(), 3);
+    ASSERT_EQ(vh->m_Colors->size, 0);
+    UIVertex v = Vertex(9, 9);
+    for (int32_t i : {0, 2})
+    {
+        EXPECT_EQ(ExceptionOf([&] { vh->ReadVertex(v, i); }), "ArgumentOutOfRangeException") << i;
+        EXPECT_EQ(ExceptionOf([&] { vh->WriteVertex(Vertex(5, 5), i); }), "ArgumentOutOfRangeException") << i;
+    }
+    EXPECT_EQ(vh->m_Colors->size, 0) << "a refused write adds nothing";
+    EXPECT_EQ(VE::UI::ValueLists::Items<Vector3>(vh->m_Positions)[0], (Vector3{0, 1, 0})) << "nor changes a channel";
+    vh->Release();
+}
+
 TEST(VertexHelper, ReleasedListsGoBackToThePoolsEmptyAndAreReused)
 {
     uitest::UIWorld world;

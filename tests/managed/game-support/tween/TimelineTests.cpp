@@ -82,8 +82,10 @@ TEST_F(TimelineTest, EachStepGivesThePositionInsideTheLoopAndTheLoopsBehindIt)
          true},
         {"no loops: complete, unmoved", 1, 0, TweenLoopType::Restart, 0, {0.5f}, 0, 0, 0, 0, false, false, true},
         {"no length: complete at once", 0, 1, TweenLoopType::Restart, 0, {0.5f}, 0, 0, 0, 1, false, true, true},
-        {"no length, endless: complete at once", 0, -1, TweenLoopType::Restart, 0, {0.5f}, 0, 0, 0, 0, false, true,
-         true},
+        {"no length, endless forwards: runs on", 0, -1, TweenLoopType::Restart, 0, {0.5f, 0.25f}, 0, 0.75f, 0, 0,
+         false, false, false},
+        {"no length, endless backwards: complete at once", 0, -1, TweenLoopType::Restart, 2.5f, {0.5f}, 0, 0, 0, 0,
+         false, true, true},
         {"no length, backwards", 0, 2, TweenLoopType::Restart, kEnd, {0.5f}, 0, 0, 0, 0, false, true, true},
     };
     for (const Case& c : cases)
@@ -130,6 +132,33 @@ TEST_F(TimelineTest, AZeroLengthTweenerCompletesOnItsFirstUpdateWithTheEndValue)
     EXPECT_TRUE(t->Update(0.02f));
     EXPECT_EQ(t->state, TweenState::Complete);
     EXPECT_FLOAT_EQ(probe->value, 7.0f) << "no 0/0 position reaches the property";
+}
+
+// Endless forwards never completes, whatever the loop's length: the engine
+// keeps an auto-killed one running, at its end value, until it is reversed.
+TEST_F(TimelineTest, AnEndlessZeroLengthTweenerRunsOnUntilItPlaysBackwards)
+{
+    Probe* probe = NewProbe(2.0f);
+    Tweener* t = NewTweener(probe, 7.0f, 0.0f,
+                            NewParameters()
+                                ->SetLoops(-1)
+                                ->SetOnUpdate(NoteCallback("update"))
+                                ->SetOnComplete(NoteCallback("complete")));
+    t->autoKill = true;
+    TweenEngine::Add(t);
+    for (int i = 0; i < 3; ++i)
+        TweenEngine::UpdateAll(TweenUpdateKind::Update, 0.02f);
+    EXPECT_EQ(t->state, TweenState::Running);
+    EXPECT_NE(t->engineSlot, 0) << "still in the running list";
+    EXPECT_EQ(Journal(), (Lines{"update", "update", "update"}));
+    EXPECT_FLOAT_EQ(probe->value, 7.0f);
+    t->Complete();
+    EXPECT_EQ(t->state, TweenState::Running) << "an endless tween cannot be completed";
+
+    t->Reverse();
+    TweenEngine::UpdateAll(TweenUpdateKind::Update, 0.02f);
+    EXPECT_EQ(t->state, TweenState::Killed) << "backwards it completes at 0 and is auto-killed";
+    EXPECT_EQ(Journal(), (Lines{"update", "update", "update", "update", "complete"}));
 }
 
 TEST_F(TimelineTest, ReverseTurnsTheDirectionAndReArmsTheStartOnlyAtTheNewStart)
