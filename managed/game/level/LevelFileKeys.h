@@ -48,8 +48,4 @@ constexpr const char* kMarkerKind = "Marker";
 constexpr const char* kEditorPrefabFolder = "EditorPrefabs";
 
 constexpr const char* kDefaultLevelName = "New Level";
-
-// Both the editor and the level controller start a level with this second
-// bounciness, so a level made in either plays the same.
-constexpr float kDefaultSecondBounciness = 0.4f;
 } // namespace Game::LevelFile
