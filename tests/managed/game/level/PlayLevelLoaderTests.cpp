@@ -1,7 +1,8 @@
 // Playing an edited level: the loader writes the header's rules into the play
 // prefab's controller, replaces the launcher character at the marker, builds
 // every object from the play-mode prefabs among the resources and drives the
-// controller; a text that is no valid level changes nothing at all.
+// controller; a text that is no valid level changes nothing at all, and a
+// level file of the game that would not play is refused as damaged.
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Animations.h"
