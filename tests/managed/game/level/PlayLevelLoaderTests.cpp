@@ -18,6 +18,9 @@
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,22 @@ protected:
         return loader;
     }
 
+    // Wakes a level file carrier over the text in a new play instance;
+    // whether the level was taken.
+    bool WakeLevelFile(const std::string& text)
+    {
+        NewPlay();
+        const std::string path = "levelfiles/file-" + std::to_string(files++);
+        world.AddTextResource(path, text);
+        VE::GameObject* go = world.NewGameObject("Level file");
+        go->SetActive(false);
+        auto* carrier = world.Add<LevelFileLevel>(go);
+        carrier->levelFile = VE::Resources::Load<VE::TextAsset>(Str(path.c_str()));
+        carrier->loader = loader;
+        go->SetActive(true);
+        return carrier->loaded;
+    }
+
     VE::GameObject* Child(const char* name)
     {
         VE::Transform* t = play->get_transform()->Find(Str(name));
@@ -110,6 +129,7 @@ protected:
     PlayLevelLoader* loader = nullptr;
     LevelController* controller = nullptr;
     VE::GameObject* oldCharacter = nullptr;
+    int files = 0;
 };
 
 TEST_F(PlayLevelLoaderTest, TheRulesTheCharacterAndEveryObjectComeFromTheText)
@@ -300,21 +320,7 @@ TEST_F(PlayLevelLoaderTest, ADamagedLevelFileIsRefusedWithTheDamagedLevelMessage
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const std::string objects = R"(,"objects":[)" + marker + "," + target + "]";
-    int file = 0;
-    // Wakes a level file carrier over the text; whether the level was taken.
-    const auto wake = [&](const std::string& text)
-    {
-        NewPlay();
-        const std::string path = "levelfiles/file-" + std::to_string(file++);
-        world.AddTextResource(path, text);
-        VE::GameObject* go = world.NewGameObject("Level file");
-        go->SetActive(false);
-        auto* carrier = world.Add<LevelFileLevel>(go);
-        carrier->levelFile = VE::Resources::Load<VE::TextAsset>(Str(path.c_str()));
-        carrier->loader = loader;
-        go->SetActive(true);
-        return carrier->loaded;
-    };
+    const auto wake = [&](const std::string& text) { return WakeLevelFile(text); };
 
     struct Case
     {
@@ -374,6 +380,22 @@ TEST_F(PlayLevelLoaderTest, ADamagedLevelFileIsRefusedWithTheDamagedLevelMessage
         EXPECT_EQ(controller->throwsLeft, 4) << what;
         EXPECT_NE(Child("t"), nullptr) << what;
     }
+}
+
+TEST_F(PlayLevelLoaderTest, EveryCommittedLevelFileIsTaken)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELTO_SOURCE_DIR) + "/content/levels"))
+    {
+        if (entry.path().extension() != ".level")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        LogRecorder log;
+        EXPECT_TRUE(WakeLevelFile(text)) << entry.path() << ": " << ::testing::PrintToString(log.Messages());
+        ++count;
+    }
+    EXPECT_EQ(count, 100);
 }
 
 TEST_F(PlayLevelLoaderTest, ALoaderWithoutItsPartsLoadsNothing)
