@@ -172,7 +172,7 @@ void EditorLevel::Ctor()
     firstBounciness = kDefaultFirstBounciness;
     firstFriction = kDefaultFirstFriction;
     secondFriction = kDefaultSecondFriction;
-    secondBounciness = Keys::kDefaultSecondBounciness;
+    secondBounciness = kDefaultSecondBounciness;
     mode = LevelMode::Default;
 }
 
@@ -185,15 +185,9 @@ void EditorLevel::Awake()
 void EditorLevel::Reset()
 {
     levelName = ambrel::NewString(Keys::kDefaultLevelName);
+    // The physics numbers and the mode stay as tuned: a new level is often
+    // made with the numbers of the one before.
     throwsLeft = kDefaultThrows;
-    // A new level starts from the defaults, not from the previous level's numbers.
-    gravityScale = kDefaultGravityScale;
-    throwForce = kDefaultThrowForce;
-    firstBounciness = kDefaultFirstBounciness;
-    firstFriction = kDefaultFirstFriction;
-    secondFriction = kDefaultSecondFriction;
-    secondBounciness = Keys::kDefaultSecondBounciness;
-    mode = LevelMode::Default;
 
     // Deselect first, so the old objects going away record nothing.
     EditorSelection::Select(nullptr, false);

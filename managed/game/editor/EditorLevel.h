@@ -29,12 +29,14 @@ String* LevelModeName(LevelMode mode);
 
 struct EditorLevel : VeltoEngine::MonoBehaviour
 {
-    // Defaults of a new level (Reset writes them back).
+    // Defaults of the editor's first level; Reset writes back only the
+    // name and the throws.
     static constexpr float kDefaultGravityScale = 0.1f;
     static constexpr float kDefaultThrowForce = 5.0f;
     static constexpr float kDefaultFirstBounciness = 0.5f;
     static constexpr float kDefaultFirstFriction = 0.4f;
     static constexpr float kDefaultSecondFriction = 0.1f;
+    static constexpr float kDefaultSecondBounciness = 0.1f;
     static constexpr int32_t kDefaultThrows = 3;
     // A level text with more object entries than this is refused whole.
     static constexpr int32_t kMaxObjects = LevelFile::kMaxObjects;
@@ -63,8 +65,9 @@ struct EditorLevel : VeltoEngine::MonoBehaviour
     void Ctor();
     void Awake();
 
-    // An empty level with the default settings and an empty history; the old
-    // container is gone at once, so no later lookup by name finds its objects.
+    // An empty level with the default name and throws, the physics numbers
+    // and the mode kept, and an empty history; the old container is gone at
+    // once, so no later lookup by name finds its objects.
     void Reset();
     // The level file's text.
     String* ToText();

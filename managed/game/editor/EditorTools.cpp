@@ -2,8 +2,12 @@
 
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Input.h"
+#include "managed/engine-api/Sprites.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/EditorObject.h"
+#include "managed/game/level/LevelDescription.h"
+#include "managed/game/level/PieceFittings.h"
+#include "managed/game/level/PlayLevelLoader.h"
 #include "managed/ui/EventDispatch.h"
 
 #include <limits>
@@ -131,6 +135,87 @@ void EditorPointerForwarder::HandleEndDrag(PointerEventRecord* eventData)
         EventDispatch::SendToTarget<UI::IEndDragTarget>(pickedTarget, eventData, EventDispatch::endDragCall());
     pickedTarget = nullptr;
 }
+
+// ---- PieceConverter --------------------------------------------------------------------
+
+void PieceConverter::Ctor()
+{
+    springFactor = 0.3f;
+    lipFactor = 0.3f;
+}
+
+namespace
+{
+// The scene's pieces of that kind with a sprite renderer, in the order the
+// scene gives them; taken whole before a command changes any.
+ambrel::List* PiecesOfKind(const char* kind)
+{
+    ambrel::List* pieces = ambrel::NewList(ManagedClassOf<LevelPrefab>());
+    ambrel::ArrayOf<LevelPrefab*>* found = EngineObject::FindObjectsOfType<LevelPrefab>();
+    for (uint32_t i = 0; found != nullptr && i < found->length; ++i)
+    {
+        LevelPrefab* piece = (*found)[i];
+        if (LevelFile::SameText(piece->kind, kind) && piece->GetComponent<SpriteRenderer>() != nullptr)
+            ambrel::ListAdd(pieces, piece);
+    }
+    return pieces;
+}
+} // namespace
+
+void PieceConverter::FixSpring()
+{
+    ambrel::List* pieces = PiecesOfKind(kSpringKind);
+    for (int32_t i = 0; i < pieces->size; ++i)
+    {
+        auto* piece = static_cast<LevelPrefab*>(ambrel::ListGet(pieces, i));
+        auto* visual = New<GameObject, &GameObject::CtorWithName>(ambrel::NewString(kSpringVisualName));
+        Transform* t = visual->get_transform();
+        t->set_parent(piece->get_transform());
+        t->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+        t->set_localScale(Vector3{1.0f, 1.0f, 1.0f});
+        SpriteRenderer* own = piece->GetComponent<SpriteRenderer>();
+        auto* shown = visual->AddComponent<SpriteRenderer>();
+        shown->set_color(own->get_color());
+        shown->set_sprite(own->get_sprite());
+        DestroyImmediate(own);
+        auto* animator = visual->AddComponent<SpringAnimator>();
+        animator->flagA = false;
+        animator->floatB = 0.0f;
+        animator->factor = springFactor;
+        animator->flagC = false;
+        animator->materialA = visualMaterial;
+        animator->materialB = visualMaterial;
+        animator->materialC = visualMaterial;
+        piece->get_gameObject()->AddComponent<SpringBehaviour>();
+    }
+}
+
+void PieceConverter::PostFix()
+{
+    ambrel::List* pieces = PiecesOfKind(kSpringKind);
+    for (int32_t i = 0; i < pieces->size; ++i)
+        DestroyImmediate(static_cast<LevelPrefab*>(ambrel::ListGet(pieces, i))->GetComponent<SpriteRenderer>());
+}
+
+void PieceConverter::FixLip()
+{
+    ambrel::List* pieces = PiecesOfKind(kLipKind);
+    for (int32_t i = 0; i < pieces->size; ++i)
+    {
+        auto* piece = static_cast<LevelPrefab*>(ambrel::ListGet(pieces, i));
+        auto* copy =
+            CastTo<GameObject>(Instantiate(lipPrefab.Get(), Vector3{0.0f, 0.0f, 0.0f}, Quaternion::get_identity()));
+        Transform* t = copy->get_transform();
+        t->SetParent(piece->get_transform(), false);
+        t->set_localPosition(Vector3{0.0f, 0.0f, 0.0f});
+        t->set_localScale(Vector3{1.0f, 1.0f, 1.0f});
+        t->set_localRotation(Quaternion::Euler(0.0f, 180.0f, 0.0f));
+        DestroyImmediate(piece->GetComponent<SpriteRenderer>());
+        auto* lip = piece->get_gameObject()->AddComponent<Lip>();
+        lip->factor = lipFactor;
+        lip->shared = lipShared;
+    }
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameEditorTools)
@@ -163,4 +248,18 @@ AMBREL_CLASSES(GameEditorTools)
         .Method<&EditorPointerForwarder::HandleBeginDrag>("HandleBeginDrag", kHandler)
         .Method<&EditorPointerForwarder::HandleDrag>("HandleDrag", kHandler)
         .Method<&EditorPointerForwarder::HandleEndDrag>("HandleEndDrag", kHandler);
+    DefineClass<PieceConverter>(kGameAssembly, kGameNamespace, "PieceConverter")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("visualMaterial", &PieceConverter::visualMaterial)
+        .Field("springFactor", &PieceConverter::springFactor)
+        .Field("lipFactor", &PieceConverter::lipFactor)
+        .Field("lipShared", &PieceConverter::lipShared)
+        .Field("lipPrefab", &PieceConverter::lipPrefab)
+        .Method<&PieceConverter::Ctor>(".ctor")
+        .Method<&PieceConverter::FixSpring>("FixSpring")
+        .MethodAttribute("VeltoEngine", "ContextMenu")
+        .Method<&PieceConverter::PostFix>("PostFix")
+        .MethodAttribute("VeltoEngine", "ContextMenu")
+        .Method<&PieceConverter::FixLip>("FixLip")
+        .MethodAttribute("VeltoEngine", "ContextMenu");
 }

@@ -8,6 +8,7 @@
 #include "managed/game/services/Json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string_view>
 
@@ -307,6 +308,11 @@ LevelDescription ReadLevelText(ambrel::String* text)
     return ReadLevel(Json::Deserialize(text));
 }
 
+LevelDescription ReadLevelFileText(ambrel::String* text)
+{
+    return ReadLevel(Json::DeserializeWhole(text));
+}
+
 LevelDescription ReadLevel(ambrel::Object* root)
 {
     LevelDescription level;
@@ -488,6 +494,44 @@ void CheckEntryForPlay(const EntryDescription& entry, const EntryNeeds& needs)
     }
     if (needs.tint)
         Check(entry.tint, kRules, kTint);
+}
+
+namespace
+{
+template <typename T> void RequireNumber(const Member<T>& member, const char* key)
+{
+    if (member.shape == Shape::Null)
+        Refuse(std::string("the member '") + key + "' is null");
+}
+
+void RequireWithin(float value, float low, float high, bool lowIncluded, const char* key)
+{
+    if (std::isfinite(value) && (lowIncluded ? value >= low : value > low) && value <= high)
+        return;
+    Refuse(std::string("the member '") + key + "' is " + ambrel::FormatSingle(value, "R") + ", outside " +
+           (lowIncluded ? "[" : "(") + ambrel::FormatSingle(low, "R") + ", " + ambrel::FormatSingle(high, "R") + "]");
+}
+} // namespace
+
+void CheckForLevelFile(const LevelDescription& level)
+{
+    CheckForPlay(level);
+    RequireNumber(level.throws, kThrows);
+    RequireNumber(level.gravityScale, kGravity);
+    RequireNumber(level.throwForce, kThrowForce);
+    RequireNumber(level.firstBounciness, kFirstBounciness);
+    RequireNumber(level.firstFriction, kFirstFriction);
+    RequireNumber(level.secondFriction, kSecondFriction);
+    RequireNumber(level.secondBounciness, kSecondBounciness);
+    RequireNumber(level.markerX, kMarkerX);
+    RequireNumber(level.markerY, kMarkerY);
+    RequireNumber(level.markerScale, kMarkerScale);
+    if (level.throws.value < 1)
+        Refuse(std::string("the member '") + kThrows + "' is " + std::to_string(level.throws.value) +
+               ": no throw at all");
+    RequireWithin(level.gravityScale.value, -kMaxGravityMagnitude, kMaxGravityMagnitude, true, kGravity);
+    RequireWithin(level.throwForce.value, 0.0f, kMaxThrowForce, false, kThrowForce);
+    RequireList(level.objects, Rules::Play, kObjects);
 }
 
 // ---- building ----------------------------------------------------------------------------

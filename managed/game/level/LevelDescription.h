@@ -129,6 +129,9 @@ struct LevelDescription
 // Reading. The text's JSON parse raises its own errors (nesting, escapes,
 // number range); nothing else raises.
 LevelDescription ReadLevelText(ambrel::String* text);
+// The same for one of the game's level files, which must be one JSON value
+// with nothing after it (FormatException otherwise).
+LevelDescription ReadLevelFileText(ambrel::String* text);
 LevelDescription ReadLevel(ambrel::Object* root);
 EntryDescription ReadEntry(ambrel::Object* entry);
 
@@ -153,6 +156,12 @@ struct EntryNeeds
 // (no list is no objects); the entries are checked one by one.
 void CheckForPlay(const LevelDescription& level);
 void CheckEntryForPlay(const EntryDescription& entry, const EntryNeeds& needs);
+// What the game's own level files need beyond the play loader's rules: a
+// level that plays. Every header number the loader reads is a number (null
+// would read as 0), the throws are at least 1, the gravity scale and the
+// throw force are finite and within kMaxGravityMagnitude and (0,
+// kMaxThrowForce], and the objects member is a list.
+void CheckForLevelFile(const LevelDescription& level);
 
 // Building: texts and component data in the shapes the components restore
 // from.

@@ -11,6 +11,13 @@ namespace Game::LevelFile
 constexpr int32_t kMaxObjects = 1000;
 constexpr int32_t kMaxPiecePoints = 1000;
 
+// Bounds of the rules of the game's own level files, far beyond what any
+// level of the game uses (gravity scales of 0.1 to 0.8, throw forces of 5
+// and 6). A gravity scale may be negative: bodies then fall upwards, as
+// under a gravity flip.
+constexpr float kMaxGravityMagnitude = 10.0f;
+constexpr float kMaxThrowForce = 100.0f;
+
 // Header, in writing order.
 constexpr const char* kName = "name";
 constexpr const char* kThrows = "throws";
@@ -48,8 +55,4 @@ constexpr const char* kMarkerKind = "Marker";
 constexpr const char* kEditorPrefabFolder = "EditorPrefabs";
 
 constexpr const char* kDefaultLevelName = "New Level";
-
-// Both the editor and the level controller start a level with this second
-// bounciness, so a level made in either plays the same.
-constexpr float kDefaultSecondBounciness = 0.4f;
 } // namespace Game::LevelFile

@@ -19,7 +19,7 @@ void LevelFileLevel::Awake()
         Debug::LogError(ambrel::NewString("LevelFileLevel: the level has no file or no loader."));
         return;
     }
-    loaded = loader->LoadLevelText(levelFile->get_text());
+    loaded = loader->LoadLevelFile(levelFile->get_text());
     if (loaded)
         return;
     // The loader's controller has no level to run (no character, no rules):

@@ -4,6 +4,7 @@
 #include "managed/engine-api/CloudService.h" // the managed name of Dictionary`2
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/PieceFittings.h"
 #include "managed/game/level/PointHandleSync.h"
 #include "managed/game/level/SplineColliders.h"
 
@@ -107,4 +108,19 @@ AMBREL_CLASSES(GameLevelPieces)
         .Field("colorB", &LinkQuad::colorB)
         .Method<&LinkQuad::Ctor>(".ctor")
         .Method<&LinkQuad::BuildQuad>("BuildQuad");
+
+    DefineClass<SpringAnimator>(assembly, ns, "SpringAnimator")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("flagA", &SpringAnimator::flagA)
+        .Field("flagC", &SpringAnimator::flagC)
+        .Field("floatB", &SpringAnimator::floatB)
+        .Field("materialA", &SpringAnimator::materialA)
+        .Field("materialB", &SpringAnimator::materialB)
+        .Field("materialC", &SpringAnimator::materialC)
+        .Field("factor", &SpringAnimator::factor);
+    DefineClass<SpringBehaviour>(assembly, ns, "SpringBehaviour").Parent("VeltoEngine", "MonoBehaviour");
+    DefineClass<Lip>(assembly, ns, "Lip")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("factor", &Lip::factor)
+        .Field("shared", &Lip::shared);
 }

@@ -145,6 +145,19 @@ void CheckLevel(const File::LevelDescription& level, ambrel::ArrayOf<EngineObjec
     }
 }
 
+// A level file's level is won by hitting its targets: one without any
+// cannot be won. Raises with the reason.
+void RequireTarget(const File::LevelDescription& level, ambrel::ArrayOf<EngineObject*>* prefabs)
+{
+    for (const File::EntryDescription& entry : level.entries)
+    {
+        File::EntryNeeds needs;
+        if (PrefabOf(entry, prefabs, needs) != nullptr && needs.count)
+            return;
+    }
+    File::Refuse("the level has no target");
+}
+
 // Runs the check; false (the reason logged) when it raised.
 template <typename Check> bool Checked(Check&& check)
 {
@@ -183,6 +196,25 @@ bool PlayLevelLoader::LoadLevelText(String* text)
     return LoadLevel(level);
 }
 
+bool PlayLevelLoader::LoadLevelFile(String* text)
+{
+    File::LevelDescription level;
+    ambrel::ArrayOf<EngineObject*>* prefabs = nullptr;
+    if (!Checked(
+            [&]
+            {
+                CheckParts(this);
+                level = File::ReadLevelFileText(text);
+                File::CheckForLevelFile(level);
+                prefabs = LoadPrefabs();
+                CheckLevel(level, prefabs);
+                RequireTarget(level, prefabs);
+            }))
+        return false;
+    Build(level, prefabs);
+    return true;
+}
+
 bool PlayLevelLoader::LoadLevel(const File::LevelDescription& level)
 {
     ambrel::ArrayOf<EngineObject*>* prefabs = nullptr;
@@ -194,7 +226,12 @@ bool PlayLevelLoader::LoadLevel(const File::LevelDescription& level)
                 CheckLevel(level, prefabs);
             }))
         return false;
+    Build(level, prefabs);
+    return true;
+}
 
+void PlayLevelLoader::Build(const File::LevelDescription& level, ambrel::ArrayOf<EngineObject*>* prefabs)
+{
     LevelController* controller = levelController;
     controller->throwsLeft = level.throws.value;
     controller->applySettings = true;
@@ -226,7 +263,6 @@ bool PlayLevelLoader::LoadLevel(const File::LevelDescription& level)
         if (LevelPrefab* prefab = PrefabOf(entry, prefabs, needs))
             BuildEntry(entry, prefab, own);
     }
-    return true;
 }
 
 void PlayLevelLoader::Start()

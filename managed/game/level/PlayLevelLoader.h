@@ -52,9 +52,17 @@ struct PlayLevelLoader : VeltoEngine::MonoBehaviour
     bool LoadLevelText(String* text);
     // The same for a level already read.
     bool LoadLevel(const LevelFile::LevelDescription& level);
+    // One of the game's own level files, held to a level that plays as
+    // well (LevelFile::CheckForLevelFile, and at least one target): a
+    // damaged file is refused like a text that is no level.
+    bool LoadLevelFile(String* text);
 
     void Start();
     void Update();
+
+private:
+    // Writes the checked level's rules and builds its character and objects.
+    void Build(const LevelFile::LevelDescription& level, ambrel::ArrayOf<VeltoEngine::EngineObject*>* prefabs);
 };
 } // namespace Game
 

@@ -66,6 +66,12 @@ public:
     explicit Parser(const ambrel::String* text) : m_Text(text->Chars()), m_Length(text->length) {}
 
     Object* ParseValue() { return ParseByToken(NextToken(), 0); }
+    // Whether only blanks follow what was parsed.
+    bool RestIsBlank()
+    {
+        SkipSpace();
+        return AtEnd();
+    }
 
 private:
     bool AtEnd() const { return m_Pos >= m_Length; }
@@ -635,6 +641,17 @@ Object* Json::Deserialize(String* text)
         return nullptr;
     Parser parser(text);
     return parser.ParseValue();
+}
+
+Object* Json::DeserializeWhole(String* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    Parser parser(text);
+    Object* value = parser.ParseValue();
+    if (!parser.RestIsBlank())
+        Raise("FormatException", "text follows the JSON value");
+    return value;
 }
 
 String* Json::Serialize(Object* value)

@@ -35,6 +35,9 @@ struct Json
     // a number beyond the range of a double or longer than kMaxNumberLength.
     // Nothing is returned in part: an error leaves no graph behind.
     static Object* Deserialize(String* text);
+    // The same for a text that must hold one value only: anything but blanks
+    // after it raises FormatException.
+    static Object* DeserializeWhole(String* text);
     // Compact JSON text (no blanks or line breaks).
     static String* Serialize(Object* value);
 

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(EditorCoreLevel, AResetLevelSavesTheDefaultsAndItsMarkerAndResetAlsoRestoresTheNumbers)
+TEST_F(EditorCoreLevel, AResetLevelSavesTheDefaultsAndItsMarkerAndResetKeepsTheNumbers)
 {
     ambrel::Object* header = Header();
     EXPECT_EQ(Utf8(static_cast<ambrel::String*>(Json::Member(header, Keys::kName))), Keys::kDefaultLevelName);
@@ -82,7 +82,7 @@ TEST_F(EditorCoreLevel, AResetLevelSavesTheDefaultsAndItsMarkerAndResetAlsoResto
         const char* key;
         float value;
     } numbers[] = {{Keys::kGravity, 0.1f},       {Keys::kThrowForce, 5.0f},     {Keys::kFirstBounciness, 0.5f},
-                   {Keys::kFirstFriction, 0.4f}, {Keys::kSecondFriction, 0.1f}, {Keys::kSecondBounciness, 0.4f},
+                   {Keys::kFirstFriction, 0.4f}, {Keys::kSecondFriction, 0.1f}, {Keys::kSecondBounciness, 0.1f},
                    {Keys::kMarkerScale, 1.0f}};
     for (const auto& n : numbers)
         EXPECT_EQ(HeaderFloat(n.key), n.value) << n.key;
@@ -91,16 +91,27 @@ TEST_F(EditorCoreLevel, AResetLevelSavesTheDefaultsAndItsMarkerAndResetAlsoResto
     EXPECT_EQ(Utf8(static_cast<ambrel::String*>(Json::Member(ambrel::ListGet(objects, 0), Keys::kKind))),
               Keys::kMarkerKind);
 
-    // A new level does not keep the previous level's numbers.
+    // A new level starts over with its name and throws; the physics numbers
+    // and the mode stay as the author tuned them.
+    level->levelName = Str("Old");
+    level->throwsLeft = 9;
     level->gravityScale = 2.0f;
-    level->secondBounciness = 0.9f;
+    level->throwForce = 7.5f;
+    level->firstBounciness = 0.25f;
     level->firstFriction = 0.0f;
+    level->secondFriction = 0.75f;
+    level->secondBounciness = 0.9f;
     level->mode = static_cast<LevelMode>(1);
     level->Reset();
-    EXPECT_EQ(level->gravityScale, 0.1f);
-    EXPECT_EQ(level->secondBounciness, Keys::kDefaultSecondBounciness);
-    EXPECT_EQ(level->firstFriction, 0.4f);
-    EXPECT_EQ(level->mode, LevelMode::Default);
+    EXPECT_EQ(Utf8(level->levelName), Keys::kDefaultLevelName);
+    EXPECT_EQ(level->throwsLeft, 3);
+    EXPECT_EQ(level->gravityScale, 2.0f);
+    EXPECT_EQ(level->throwForce, 7.5f);
+    EXPECT_EQ(level->firstBounciness, 0.25f);
+    EXPECT_EQ(level->firstFriction, 0.0f);
+    EXPECT_EQ(level->secondFriction, 0.75f);
+    EXPECT_EQ(level->secondBounciness, 0.9f);
+    EXPECT_EQ(level->mode, static_cast<LevelMode>(1));
 
     // The marker entry of a saved level makes no object: the marker is rebuilt.
     ambrel::String* text = level->ToText();

@@ -1,11 +1,14 @@
 // Playing an edited level: the loader writes the header's rules into the play
 // prefab's controller, replaces the launcher character at the marker, builds
 // every object from the play-mode prefabs among the resources and drives the
-// controller; a text that is no valid level changes nothing at all.
+// controller; a text that is no valid level changes nothing at all, and a
+// level file of the game that would not play is refused as damaged.
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Animations.h"
+#include "managed/engine-api/Resources.h"
 #include "managed/game/level/LevelFileKeys.h"
+#include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PlayLevelLoader.h"
@@ -15,6 +18,9 @@
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,22 @@ protected:
         return loader;
     }
 
+    // Wakes a level file carrier over the text in a new play instance;
+    // whether the level was taken.
+    bool WakeLevelFile(const std::string& text)
+    {
+        NewPlay();
+        const std::string path = "levelfiles/file-" + std::to_string(files++);
+        world.AddTextResource(path, text);
+        VE::GameObject* go = world.NewGameObject("Level file");
+        go->SetActive(false);
+        auto* carrier = world.Add<LevelFileLevel>(go);
+        carrier->levelFile = VE::Resources::Load<VE::TextAsset>(Str(path.c_str()));
+        carrier->loader = loader;
+        go->SetActive(true);
+        return carrier->loaded;
+    }
+
     VE::GameObject* Child(const char* name)
     {
         VE::Transform* t = play->get_transform()->Find(Str(name));
@@ -107,6 +129,7 @@ protected:
     PlayLevelLoader* loader = nullptr;
     LevelController* controller = nullptr;
     VE::GameObject* oldCharacter = nullptr;
+    int files = 0;
 };
 
 TEST_F(PlayLevelLoaderTest, TheRulesTheCharacterAndEveryObjectComeFromTheText)
@@ -279,6 +302,100 @@ TEST_F(PlayLevelLoaderTest, ATextThatIsNoValidLevelChangesNothing)
     }
     world.Frame();
     EXPECT_TRUE(VE::EngineObject::op_Implicit(oldCharacter));
+}
+
+// The game's own level files: a file that would play as an empty, frozen or
+// unwinnable level is refused as a cut file is, with the damaged-level
+// message, and nothing of it is built.
+TEST_F(PlayLevelLoaderTest, ADamagedLevelFileIsRefusedWithTheDamagedLevelMessage)
+{
+    const std::string target = Entry("t", "Target", R"(,"components":{"count":1})");
+    const std::string marker = Entry("m", LevelFile::kMarkerKind);
+    const std::string good = LevelText(marker + "," + target);
+    const auto with = [&](const std::string& from, const std::string& to)
+    {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string objects = R"(,"objects":[)" + marker + "," + target + "]";
+    const auto wake = [&](const std::string& text) { return WakeLevelFile(text); };
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* reason;
+    };
+    const std::vector<Case> refused = {
+        {"no objects member", with(objects, ""), "KeyNotFoundException"},
+        {"a null objects member", with(objects, R"(,"objects":null)"), "the member 'objects' is no list"},
+        {"objects that are a text", with(objects, R"(,"objects":"x")"), "the member 'objects' is no list"},
+        {"an empty object list", with(objects, R"(,"objects":[])"), "the level has no target"},
+        {"the marker alone", with(objects, R"(,"objects":[)" + marker + "]"), "the level has no target"},
+        {"null throws", with(R"("throws":4)", R"("throws":null)"), "the member 'throws' is null"},
+        {"no throw at all", with(R"("throws":4)", R"("throws":0)"), "no throw at all"},
+        {"a null throw force", with(R"("throwForce":6)", R"("throwForce":null)"), "the member 'throwForce' is null"},
+        {"a null gravity", with(R"("gravityScale":0.25)", R"("gravityScale":null)"), "'gravityScale' is null"},
+        {"a null marker scale", with(R"("markerScale":2)", R"("markerScale":null)"), "'markerScale' is null"},
+        {"a huge gravity", with(R"("gravityScale":0.25)", R"("gravityScale":1e20)"), "'gravityScale' is 1E+20"},
+        {"a huge negative gravity", with(R"("gravityScale":0.25)", R"("gravityScale":-1e20)"),
+         "'gravityScale' is -1E+20"},
+        {"a gravity past the bound", with(R"("gravityScale":0.25)", R"("gravityScale":10.5)"), "outside [-10, 10]"},
+        {"a huge throw force", with(R"("throwForce":6)", R"("throwForce":1e20)"), "'throwForce' is 1E+20"},
+        {"a negative throw force", with(R"("throwForce":6)", R"("throwForce":-6)"), "outside (0, 100]"},
+        {"no throw force", with(R"("throwForce":6)", R"("throwForce":0)"), "outside (0, 100]"},
+        {"a gravity that is no number", with(R"("gravityScale":0.25)", R"("gravityScale":NaN)"), "OverflowException"},
+        {"text after the level", good + "x", "text follows the JSON value"},
+        {"the level twice", good + good, "text follows the JSON value"},
+        {"the file cut in half", good.substr(0, good.size() / 2), "no JSON object"},
+    };
+    for (const Case& c : refused)
+    {
+        LogRecorder log;
+        EXPECT_FALSE(wake(c.text)) << c.what;
+        EXPECT_TRUE(log.Contains("is damaged; back to the menu")) << c.what;
+        EXPECT_TRUE(log.Contains(c.reason)) << c.what << ": " << ::testing::PrintToString(log.Messages());
+        EXPECT_FALSE(loader->get_enabled()) << c.what << ": the controller must not run";
+        EXPECT_EQ(controller->character, oldCharacter) << c.what;
+        EXPECT_FALSE(controller->applySettings) << c.what;
+        EXPECT_EQ(play->get_transform()->get_childCount(), 1) << c.what << ": no object was made";
+    }
+
+    // Within the bounds, and blanks after the level, the file plays.
+    const std::vector<std::pair<const char*, std::string>> taken = {
+        {"the file as written", good},
+        {"blanks after it", good + "\n  \n"},
+        {"a gravity that pulls upwards", with(R"("gravityScale":0.25)", R"("gravityScale":-0.5)")},
+        {"no gravity", with(R"("gravityScale":0.25)", R"("gravityScale":0)")},
+        {"the gravity and force bounds",
+         with(R"("gravityScale":0.25,"throwForce":6)", R"("gravityScale":-10,"throwForce":100)")},
+    };
+    for (const auto& [what, text] : taken)
+    {
+        LogRecorder log;
+        EXPECT_TRUE(wake(text)) << what << ": " << ::testing::PrintToString(log.Messages());
+        EXPECT_TRUE(controller->applySettings) << what;
+        EXPECT_EQ(controller->throwsLeft, 4) << what;
+        EXPECT_NE(Child("t"), nullptr) << what;
+    }
+}
+
+TEST_F(PlayLevelLoaderTest, EveryCommittedLevelFileIsTaken)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELTO_SOURCE_DIR) + "/content/levels"))
+    {
+        if (entry.path().extension() != ".level")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        LogRecorder log;
+        EXPECT_TRUE(WakeLevelFile(text)) << entry.path() << ": " << ::testing::PrintToString(log.Messages());
+        ++count;
+    }
+    EXPECT_EQ(count, 100);
 }
 
 TEST_F(PlayLevelLoaderTest, ALoaderWithoutItsPartsLoadsNothing)
