@@ -3,6 +3,7 @@
 #include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -289,6 +290,17 @@ void Animation::SetCullingType(int32_t type)
         RebuildCullingListeners();
     if (IsAddedToManagers())
         RegisterWithManagers();
+}
+
+int32_t Animation::RepairedCullingType(int32_t stored) const
+{
+    if (stored == kCullAlwaysAnimate || stored == kCullBasedOnRenderers)
+        return stored;
+    if (stored == 2 || stored == 3)
+        return kCullBasedOnRenderers;
+    WarningStringObject(FormatString("Unknown culling type %d on the Animation; it animates always", stored),
+                        GetInstanceID());
+    return kCullAlwaysAnimate;
 }
 
 void Animation::SetVisible(bool visible)
