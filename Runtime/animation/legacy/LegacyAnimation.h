@@ -134,8 +134,10 @@ private:
     int32_t RepairedCullingType(int32_t stored) const;
     void ReleaseStates();
     bool RebuildActiveCache();
+    bool LayerWeights(size_t curveIndex, AnimationState** states, size_t count, bool useMask, float* weights,
+                      float* sums) const;
     // True when it wrote a raw float or bool field.
-    bool BlendCurve(size_t curveIndex, AnimationState** states, size_t count, bool useMask);
+    bool BlendCurve(size_t curveIndex, AnimationState** states, size_t count, const float* weights);
     void ApplyAdditive();
 
     int32_t m_WrapMode = 0;
