@@ -165,6 +165,7 @@ bool AnimationClip::IsLooping() const
 void AnimationClip::ClearRange()
 {
     m_CachedRange = {velto::math::kInfinity, -velto::math::kInfinity};
+    m_CurveHashes.clear();
 }
 
 std::pair<float, float> AnimationClip::GetRange()

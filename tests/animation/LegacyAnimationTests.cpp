@@ -1,7 +1,8 @@
 // The legacy Animation component over frames on a small hierarchy: wrap
 // arithmetic, plays, cross-fades, queued plays, layer and additive blending
-// (weights per set of states, frames that allocate nothing), the fixed-step
-// list and events whose handlers disable or destroy.
+// (weights per set of states, frames that allocate nothing), curve hashes
+// kept by the clip, the fixed-step list and events whose handlers disable or
+// destroy.
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -265,6 +266,36 @@ TEST_F(LegacyAnimation, EachCurveIsWeightedOverTheStatesThatAnimateIt)
         EXPECT_NEAR(X(), 3.0f, 1e-4f) << "0.75 of 4 and 0.25 of 0";
         EXPECT_NEAR(leg.GetLocalPosition().x, 4.0f, 1e-4f) << "its only state at full strength";
     }
+}
+
+// A clip keeps its curves' binding hashes between binds; changing a curve
+// and clearing the clip's range (as every change must) gives the new path
+// its own hash, so a second clip's curve of that path binds to the same entry.
+TEST_F(LegacyAnimation, ACurveMovedToAnotherPathBindsThereAfterTheClipIsCleared)
+{
+    Transform& leg = CreateGameObject("Leg", "Transform", nullptr).GetTransform();
+    leg.SetParent(&m_Root->GetTransform(), 0);
+    AnimationClip* moved = MoveClip("moved", 2, 2, kWrapLoop);
+    Use({moved});
+    m_Animation->GetState("moved")->SetEnabled(true);
+    m_Animation->GetState("moved")->SetWeightNow(false, 1);
+    m_Animation->SampleAndWrite();
+    ASSERT_EQ(m_Animation->GetBoundCurves().size(), 1u);
+    EXPECT_NEAR(X(), 2.0f, 1e-4f);
+
+    moved->GetPositionCurves()[0].path = "Leg";
+    moved->ClearRange();
+    AnimationClip* other = MoveClip("other", 6, 6, kWrapLoop);
+    other->GetPositionCurves()[0].path = "Leg";
+    Use({moved, other});
+    for (const char* name : {"moved", "other"})
+    {
+        m_Animation->GetState(name)->SetEnabled(true);
+        m_Animation->GetState(name)->SetWeightNow(false, 0.5f);
+    }
+    m_Animation->SampleAndWrite();
+    EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u) << "one entry for the leg's position";
+    EXPECT_NEAR(leg.GetLocalPosition().x, 4.0f, 1e-4f);
 }
 
 // Once bound and sorted, a frame of sampling, blending and writing takes no

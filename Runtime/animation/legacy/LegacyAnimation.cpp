@@ -117,18 +117,40 @@ bool StateSortsBefore(const AnimationState* a, const AnimationState* b)
     return x.size() > y.size();
 }
 
+// Every curve of the clip as (its binding key, the curve, whether it has
+// keys). The keys' hashes are computed once per change of the clip and kept
+// in its cache.
 template <class F>
 void ForEachClipCurve(AnimationClip& clip, F&& f)
 {
+    std::vector<uint32_t>& hashes = clip.GetCurveHashCache();
+    const size_t count = clip.GetRotationCurves().size() + clip.GetPositionCurves().size() +
+                         clip.GetScaleCurves().size() + clip.GetFloatCurves().size();
+    const bool known = hashes.size() == count;
+    if (!known)
+        hashes.clear();
+    size_t n = 0;
+    auto visit = [&](std::string path, int32_t classID, std::string attribute, const MonoScript* script,
+                     const void* curve, bool hasKeys)
+    {
+        if (known)
+            f(CurveID(std::move(path), classID, std::move(attribute), script, hashes[n]), curve, hasKeys);
+        else
+        {
+            const CurveID key(std::move(path), classID, std::move(attribute), script);
+            hashes.push_back(key.hash);
+            f(key, curve, hasKeys);
+        }
+        ++n;
+    };
     for (QuaternionCurve& c : clip.GetRotationCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalRotation", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalRotation", nullptr, &c, !c.keys.empty());
     for (Vector3Curve& c : clip.GetPositionCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalPosition", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalPosition", nullptr, &c, !c.keys.empty());
     for (Vector3Curve& c : clip.GetScaleCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalScale", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalScale", nullptr, &c, !c.keys.empty());
     for (FloatCurve& c : clip.GetFloatCurves())
-        f(CurveID(c.path, c.classID, c.attribute, c.script.Get()), static_cast<const void*>(&c),
-          c.curve.GetKeyCount() > 0);
+        visit(c.path, c.classID, c.attribute, c.script.Get(), &c, c.curve.GetKeyCount() > 0);
 }
 
 // The loop's animation steps run only between the class's start and clean-up.
