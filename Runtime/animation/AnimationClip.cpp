@@ -165,6 +165,7 @@ bool AnimationClip::IsLooping() const
 void AnimationClip::ClearRange()
 {
     m_CachedRange = {velto::math::kInfinity, -velto::math::kInfinity};
+    m_CurveHashes.clear();
 }
 
 std::pair<float, float> AnimationClip::GetRange()
@@ -409,18 +410,6 @@ template <class TransferFunction> void AnimationClip::Transfer(TransferFunction&
     }
     kinetra::blob::TransferOwnedBlob(transfer, m_ClipAllocator, m_MuscleClip, "m_MuscleClip", m_MuscleClipSize,
                                      "m_MuscleClipSize");
-    if constexpr (TransferFunction::IsReading())
-    {
-        // Every player of the clip sizes its rows by the value count: a count
-        // the stored values do not back (one start and stop per value) would
-        // let a few bytes ask for any memory.
-        if (m_MuscleClip != nullptr && kinetra::ClipCurveCount(*m_MuscleClip) > m_MuscleClip->m_ValueArrayDeltaCount)
-        {
-            kinetra::blob::ReportDamagedConstant("m_MuscleClip");
-            m_MuscleClip = kinetra::memory::New<kinetra::ClipMuscleConstant>(m_ClipAllocator, 16);
-            m_MuscleClipSize = m_MuscleClip ? kinetra::blob::ComputeBlobSize(*m_MuscleClip) : 0;
-        }
-    }
     if constexpr (TransferFunction::IsReading())
         m_ClipBindingConstant.genericBindings.clear();
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");

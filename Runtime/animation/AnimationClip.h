@@ -139,7 +139,12 @@ public:
     std::vector<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
     std::vector<AnimationEvent>& GetEvents() { return m_Events; }
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
+    // Forgets what the clip derived from its curves (the range, the curve
+    // hashes).
     void ClearRange();
+    // The legacy binder's hash of each authored curve (rotation, position,
+    // scale, then float curves), filled by the binder, emptied by ClearRange.
+    std::vector<uint32_t>& GetCurveHashCache() { return m_CurveHashes; }
 
     float GetSampleRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
@@ -178,5 +183,6 @@ private:
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange{0.0f, 0.0f};
+    std::vector<uint32_t> m_CurveHashes;
     AABB m_Bounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
 };

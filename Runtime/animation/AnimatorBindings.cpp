@@ -161,7 +161,7 @@ void GenericBindingDestroyed(void* userData, Object* sender, int eventCode)
     AnimatorGenericBindingConstant& c = *static_cast<AnimatorGenericBindingConstant*>(userData);
     for (uint32_t i = 0; i < c.transformBindingsCount; ++i)
         if (c.transformBindings[i].transform == sender)
-            c.transformBindings[i] = BoundTransformBinding();
+            c.transformBindings[i].transform = nullptr; // the attribute still counts its kind's slots
     for (uint32_t i = 0; i < c.genericBindingsCount; ++i)
         if (c.genericBindings[i].target == sender)
             c.genericBindings[i] = GenericBoundCurve();

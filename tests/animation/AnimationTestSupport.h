@@ -1,7 +1,8 @@
 #pragma once
 // Shared helpers of the animation asset tests: an object's stored form in
-// each transfer kind, old stored layouts read into an object, and the walk
-// that plays a clip's blob onto a hierarchy through its generic bindings.
+// each transfer kind, old stored layouts read into an object, the walk that
+// plays a clip's blob onto a hierarchy through its generic bindings, and an
+// allocation count over a scope.
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
 #include "Runtime/objects/serialize/CacheReader.h"
@@ -88,4 +89,16 @@ private:
 
 // The transform at a '/'-joined path below root (null when none).
 Transform* FindByPathHash(Transform& root, uint32_t pathHash);
+
+// Counts the labelled allocations (operator new's included) made while it
+// lives. One at a time.
+class ScopedAllocationCount
+{
+public:
+    ScopedAllocationCount();
+    ~ScopedAllocationCount();
+    ScopedAllocationCount(const ScopedAllocationCount&) = delete;
+    ScopedAllocationCount& operator=(const ScopedAllocationCount&) = delete;
+    long Count() const;
+};
 } // namespace animation_test

@@ -201,6 +201,52 @@ TEST_F(AnimatorBindingsTest, ADestroyedChildIsSkippedAndTheOthersStillWrite)
     EXPECT_NEAR(leg.GetLocalPosition().x, 1.0f, 1e-5f);
 }
 
+// Whichever binding of a kind loses its transform, the later ones of that
+// kind keep reading their own slots, not their neighbour's.
+TEST_F(AnimatorBindingsTest, ADestroyedChildAnywhereInTheBindingsLeavesTheOthersTheirOwnValues)
+{
+    const char* names[] = {"A", "B", "C"};
+    for (uint32_t destroyed = 0; destroyed < 3; ++destroyed)
+    {
+        SCOPED_TRACE(destroyed);
+        Transform* children[3];
+        std::vector<ClipBinding> bindings;
+        for (int i = 0; i < 3; ++i)
+        {
+            children[i] = &Child(Root(), names[i]);
+            const float x = float(10 * (i + 1));
+            bindings.push_back(Animated(TransformBinding(names[i], 1), Lines({{x, x}, {0, 0}, {0, 0}})));
+            bindings.push_back(Animated(TransformBinding(names[i], 3), Lines({{x, x}, {1, 1}, {1, 1}})));
+        }
+        m_Set = CreateClipAnimationSetBindings({Clip(bindings)}, m_Allocator);
+        m_Generic = CreateAnimatorGenericBindings(*m_Set, Root(), nullptr, nullptr, false, m_Allocator);
+        ASSERT_EQ(m_Generic->transformBindingsCount, 6u);
+        // The destroyed child is the one bound at this position among the positions.
+        Transform* victim = nullptr;
+        for (uint32_t i = 0, positions = 0; i < 6 && victim == nullptr; ++i)
+            if (m_Generic->transformBindings[i].attribute == 1 && positions++ == destroyed)
+                victim = m_Generic->transformBindings[i].transform;
+        ASSERT_NE(victim, nullptr);
+        objects_test::DestroyNow(victim->GetGameObjectPtr());
+        Evaluate(0.5f);
+        for (int i = 0; i < 3; ++i)
+        {
+            if (children[i] == victim)
+                continue;
+            SCOPED_TRACE(names[i]);
+            EXPECT_NEAR(children[i]->GetLocalPosition().x, 10.0f * (i + 1), 1e-4f);
+            EXPECT_NEAR(children[i]->GetLocalScale().x, 10.0f * (i + 1), 1e-4f);
+        }
+        DestroyAnimatorGenericBindings(m_Generic, m_Allocator);
+        DestroyAnimationSetBindings(m_Set, m_Allocator);
+        m_Generic = nullptr;
+        m_Set = nullptr;
+        m_Cache = nullptr;
+        objects_test::DestroyNow(m_Root);
+        m_Root = nullptr;
+    }
+}
+
 TEST_F(AnimatorBindingsTest, RootValuesAreWrittenOnlyWithoutRootMotion)
 {
     Root().SetLocalPosition(Vector3f(9, 9, 9));

@@ -1,14 +1,17 @@
 // The legacy Animation component's stored form: every read kind gives back
-// what was written, culling types 2 and 3 read as 1, and an older layout's
-// "only if visible" flag becomes the culling type.
+// what was written, culling types 2 and 3 read as 1 and unknown ones as 0
+// with a warning, and an older layout's "only if visible" flag becomes the
+// culling type.
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 using namespace animation_test;
@@ -84,8 +87,34 @@ TEST(LegacyAnimationStoredForm, StoredCullingTypesTwoAndThreeReadAsOne)
             SCOPED_TRACE(std::to_string(stored[i]) + " " + ReadKindName(kind));
             f.animation->SetCullingType(stored[i]);
             Animation* read = NewObject<Animation>();
+            velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
             RoundTrip(*f.animation, *read, kind);
             EXPECT_EQ(read->GetCullingType(), expected[i]);
+            EXPECT_TRUE(log.Entries().empty()) << "known and older types read quietly";
+            DestroySingleObject(read);
+        }
+}
+
+// A type no layout ever stored is damage: it reads as always animating (the
+// default) and says so once, naming the component.
+TEST(LegacyAnimationStoredForm, AnUnknownStoredCullingTypeAnimatesAlwaysWithAWarning)
+{
+    Fixture f;
+    for (int32_t stored : {4, -1, 77, std::numeric_limits<int32_t>::min()})
+        for (ReadKind kind : kAllReadKinds)
+        {
+            SCOPED_TRACE(std::to_string(stored) + " " + ReadKindName(kind));
+            f.animation->SetCullingType(stored);
+            Animation* read = NewObject<Animation>();
+            velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kPreprocess);
+            RoundTrip(*f.animation, *read, kind);
+            EXPECT_EQ(read->GetCullingType(), kCullAlwaysAnimate);
+            const std::vector<velto::test::LogEntry> entries = log.Entries();
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_NE(entries[0].message.find("culling type " + std::to_string(stored)), std::string::npos)
+                << entries[0].message;
+            EXPECT_EQ(entries[0].mode, kLogModeWarning);
+            EXPECT_EQ(entries[0].instanceID, read->GetInstanceID());
             DestroySingleObject(read);
         }
 }

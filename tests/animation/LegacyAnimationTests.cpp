@@ -1,17 +1,24 @@
 // The legacy Animation component over frames on a small hierarchy: wrap
-// arithmetic, plays, cross-fades, queued plays, layer and additive blending,
-// the fixed-step list and events whose handlers disable or destroy.
+// arithmetic, plays, cross-fades, queued plays, layer and additive blending
+// (weights per set of states, frames that allocate nothing), curve hashes
+// kept by the clip, the fixed-step list and events whose handlers disable or
+// destroy.
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
+#include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -207,6 +214,131 @@ TEST_F(LegacyAnimation, LayersTakeTheirShareFirstAndAdditiveAddsOnTop)
     add->SetTime(0.5);
     m_Animation->SampleAndWrite();
     EXPECT_NEAR(X(), 2.5f, 1e-4f);
+}
+
+// A clip holding each named child still at x (position), turned about y by
+// angle (rotation) and scaled by scale.
+AnimationClip* PoseClip(const char* name, std::vector<std::string> paths, float x, float angle, float scale)
+{
+    AnimationClip* clip = NewObject<AnimationClip>();
+    clip->SetName(name);
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapLoop);
+    const Vector3f none(0, 0, 0);
+    const Quaternionf still(0, 0, 0, 0);
+    const Quaternionf q(0, std::sin(angle / 2), 0, std::cos(angle / 2));
+    for (const std::string& path : paths)
+    {
+        Vector3Curve position;
+        position.path = path;
+        position.keys = {KeyframeVec3{0, Vector3f(x, 0, 0), none, none},
+                         KeyframeVec3{1, Vector3f(x, 0, 0), none, none}};
+        clip->GetPositionCurves().push_back(position);
+        Vector3Curve scaling = position;
+        scaling.keys[0].value = scaling.keys[1].value = Vector3f(scale, scale, scale);
+        clip->GetScaleCurves().push_back(scaling);
+        QuaternionCurve rotation;
+        rotation.path = path;
+        rotation.keys = {QuaternionKey{0, q, still, still}, QuaternionKey{1, q, still, still}};
+        clip->GetRotationCurves().push_back(rotation);
+    }
+    clip->ClearRange();
+    return clip;
+}
+
+// Curves animated by different sets of states get weights of their own
+// set, however the curves follow each other.
+TEST_F(LegacyAnimation, EachCurveIsWeightedOverTheStatesThatAnimateIt)
+{
+    Transform& leg = CreateGameObject("Leg", "Transform", nullptr).GetTransform();
+    leg.SetParent(&m_Root->GetTransform(), 0);
+    Use({PoseClip("both", {"Arm", "Leg"}, 4, 0, 1), PoseClip("arm", {"Arm"}, 0, 0, 1)});
+    AnimationState* both = m_Animation->GetState("both");
+    AnimationState* arm = m_Animation->GetState("arm");
+    for (AnimationState* s : {both, arm})
+        s->SetEnabled(true);
+    both->SetWeightNow(false, 0.75f);
+    arm->SetWeightNow(false, 0.25f);
+    Frame(0);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Animation->SampleAndWrite();
+        EXPECT_NEAR(X(), 3.0f, 1e-4f) << "0.75 of 4 and 0.25 of 0";
+        EXPECT_NEAR(leg.GetLocalPosition().x, 4.0f, 1e-4f) << "its only state at full strength";
+    }
+}
+
+// A clip keeps its curves' binding hashes between binds; changing a curve
+// and clearing the clip's range (as every change must) gives the new path
+// its own hash, so a second clip's curve of that path binds to the same entry.
+TEST_F(LegacyAnimation, ACurveMovedToAnotherPathBindsThereAfterTheClipIsCleared)
+{
+    Transform& leg = CreateGameObject("Leg", "Transform", nullptr).GetTransform();
+    leg.SetParent(&m_Root->GetTransform(), 0);
+    AnimationClip* moved = MoveClip("moved", 2, 2, kWrapLoop);
+    Use({moved});
+    m_Animation->GetState("moved")->SetEnabled(true);
+    m_Animation->GetState("moved")->SetWeightNow(false, 1);
+    m_Animation->SampleAndWrite();
+    ASSERT_EQ(m_Animation->GetBoundCurves().size(), 1u);
+    EXPECT_NEAR(X(), 2.0f, 1e-4f);
+
+    moved->GetPositionCurves()[0].path = "Leg";
+    moved->ClearRange();
+    AnimationClip* other = MoveClip("other", 6, 6, kWrapLoop);
+    other->GetPositionCurves()[0].path = "Leg";
+    Use({moved, other});
+    for (const char* name : {"moved", "other"})
+    {
+        m_Animation->GetState(name)->SetEnabled(true);
+        m_Animation->GetState(name)->SetWeightNow(false, 0.5f);
+    }
+    m_Animation->SampleAndWrite();
+    EXPECT_EQ(m_Animation->GetBoundCurves().size(), 1u) << "one entry for the leg's position";
+    EXPECT_NEAR(leg.GetLocalPosition().x, 4.0f, 1e-4f);
+}
+
+// Once bound and sorted, a frame of sampling, blending and writing takes no
+// memory: on the few-state path (two layers of two states) and on the
+// general one (more states than the active cache holds).
+TEST_F(LegacyAnimation, SteadyStateSamplingAllocatesNothing)
+{
+    std::vector<std::string> paths;
+    Transform* parent = &m_Root->GetTransform();
+    for (int i = 0; i < 20; ++i)
+    {
+        paths.push_back("Bone" + std::to_string(i));
+        Velto::GameObject& bone = CreateGameObject(paths.back().c_str(), "Transform", nullptr);
+        bone.GetTransform().SetParent(parent, 0);
+    }
+    for (int states : {4, 40})
+    {
+        SCOPED_TRACE(states);
+        std::vector<AnimationClip*> clips;
+        for (int i = 0; i < states; ++i)
+            clips.push_back(PoseClip(("s" + std::to_string(i)).c_str(), paths, float(i), 0.1f * i, 1 + 0.1f * i));
+        const std::vector<AnimationClip*> previous = m_Clips;
+        Use(clips);
+        for (AnimationClip* c : previous)
+            DestroySingleObject(c);
+        for (int i = 0; i < states; ++i)
+        {
+            AnimationState* s = m_Animation->GetStateAt(i);
+            s->SetLayer(i % 2);
+            s->SetEnabled(true);
+            s->SetWeightNow(false, 0.3f);
+        }
+        Frame(0);
+        m_Animation->SampleAndWrite();
+        animation_test::ScopedAllocationCount count;
+        for (int frame = 1; frame <= 3; ++frame)
+        {
+            for (int i = 0; i < states; ++i)
+                m_Animation->GetStateAt(i)->SetTime(0.1 * frame);
+            m_Animation->SampleAndWrite();
+        }
+        EXPECT_EQ(count.Count(), 0);
+    }
 }
 
 TEST_F(LegacyAnimation, AnimatePhysicsAdvancesOnlyInFixedSteps)

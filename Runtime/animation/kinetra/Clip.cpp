@@ -84,7 +84,12 @@ bool CheckConstant(const ClipMuscleConstant& constant)
         return false;
     if (constant.m_ValueArrayDeltaCount > 0 && constant.m_ValueArrayDelta.IsNull())
         return false;
+    // Players size their rows and stream caches by the value count, and the
+    // streamed count is a bare number: only the stored start and stop of
+    // every value (an array the bytes had to hold) backs it.
     const int64_t values = ClipCurveCount(constant);
+    if (values > int64_t(constant.m_ValueArrayDeltaCount))
+        return false;
     for (int32_t index : constant.m_IndexArray)
         if (index < -1 || index >= values)
             return false;

@@ -181,7 +181,8 @@ uint32_t ClipCurveCount(const ClipMuscleConstant& constant);
 // whole frames in ascending time with every key's curve below the streamed
 // count, the dense samples hold every frame (at least one when there are
 // dense curves), the binding's slots fit their rows. A constant also needs
-// every index entry -1 or a clip value.
+// a stored start and stop for every clip value (which bounds the counts the
+// stream only states) and every index entry -1 or a clip value.
 bool CheckConstant(const Clip& clip);
 bool CheckConstant(const ClipMuscleConstant& constant);
 } // namespace kinetra

@@ -59,6 +59,11 @@ struct CurveID
     {
         ComputeHash();
     }
+    // With the hash ComputeHash gave these texts before.
+    CurveID(std::string p, int32_t c, std::string a, const MonoScript* s, uint32_t knownHash)
+        : path(std::move(p)), classID(c), attribute(std::move(a)), script(s), hash(knownHash)
+    {
+    }
     void ComputeHash();
     bool operator==(const CurveID& o) const
     {

@@ -3,6 +3,8 @@
 #include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/memory/ScopedLabelledBuffer.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Animation)
@@ -23,6 +26,8 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(Animation)
 namespace
 {
 constexpr float kWeightEpsilon = 0.0001f;
+// The most weight scratch a sample keeps on the stack.
+constexpr size_t kMaxStackWeightBytes = 1999;
 // Just above the sampling threshold: a state that stopped this update is
 // written once more at its end with a negligible share.
 constexpr float kStoppedSampleWeight = 0.0001001f;
@@ -112,18 +117,40 @@ bool StateSortsBefore(const AnimationState* a, const AnimationState* b)
     return x.size() > y.size();
 }
 
+// Every curve of the clip as (its binding key, the curve, whether it has
+// keys). The keys' hashes are computed once per change of the clip and kept
+// in its cache.
 template <class F>
 void ForEachClipCurve(AnimationClip& clip, F&& f)
 {
+    std::vector<uint32_t>& hashes = clip.GetCurveHashCache();
+    const size_t count = clip.GetRotationCurves().size() + clip.GetPositionCurves().size() +
+                         clip.GetScaleCurves().size() + clip.GetFloatCurves().size();
+    const bool known = hashes.size() == count;
+    if (!known)
+        hashes.clear();
+    size_t n = 0;
+    auto visit = [&](std::string path, int32_t classID, std::string attribute, const MonoScript* script,
+                     const void* curve, bool hasKeys)
+    {
+        if (known)
+            f(CurveID(std::move(path), classID, std::move(attribute), script, hashes[n]), curve, hasKeys);
+        else
+        {
+            const CurveID key(std::move(path), classID, std::move(attribute), script);
+            hashes.push_back(key.hash);
+            f(key, curve, hasKeys);
+        }
+        ++n;
+    };
     for (QuaternionCurve& c : clip.GetRotationCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalRotation", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalRotation", nullptr, &c, !c.keys.empty());
     for (Vector3Curve& c : clip.GetPositionCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalPosition", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalPosition", nullptr, &c, !c.keys.empty());
     for (Vector3Curve& c : clip.GetScaleCurves())
-        f(CurveID(c.path, kClassTransform, "m_LocalScale", nullptr), static_cast<const void*>(&c), !c.keys.empty());
+        visit(c.path, kClassTransform, "m_LocalScale", nullptr, &c, !c.keys.empty());
     for (FloatCurve& c : clip.GetFloatCurves())
-        f(CurveID(c.path, c.classID, c.attribute, c.script.Get()), static_cast<const void*>(&c),
-          c.curve.GetKeyCount() > 0);
+        visit(c.path, c.classID, c.attribute, c.script.Get(), &c, c.curve.GetKeyCount() > 0);
 }
 
 // The loop's animation steps run only between the class's start and clean-up.
@@ -289,6 +316,17 @@ void Animation::SetCullingType(int32_t type)
         RebuildCullingListeners();
     if (IsAddedToManagers())
         RegisterWithManagers();
+}
+
+int32_t Animation::RepairedCullingType(int32_t stored) const
+{
+    if (stored == kCullAlwaysAnimate || stored == kCullBasedOnRenderers)
+        return stored;
+    if (stored == 2 || stored == 3)
+        return kCullBasedOnRenderers;
+    WarningStringObject(FormatString("Unknown culling type %d on the Animation; it animates always", stored),
+                        GetInstanceID());
+    return kCullAlwaysAnimate;
 }
 
 void Animation::SetVisible(bool visible)
@@ -765,14 +803,13 @@ bool Animation::RebuildActiveCache()
 }
 
 // Weights by layer for one bound curve over the given states (in sorted
-// order), then the blend of their samples into the target.
-bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool useMask)
+// order): weights gets one per state, normalised, 0 for the states that do
+// not contribute; sums is scratch of count + 1. False when none contributes.
+bool Animation::LayerWeights(size_t j, AnimationState** states, size_t count, bool useMask, float* weights,
+                             float* sums) const
 {
-    LegacyBoundCurve& bound = m_BoundCurves[j];
-    if (bound.kind == kLegacyBindNone)
-        return false;
-    std::vector<float> weights(count, 0.0f), sums(count + 1, 0.0f);
-    std::vector<int> groups(count, 0);
+    const LegacyBoundCurve& bound = m_BoundCurves[j];
+    std::fill(sums, sums + count + 1, 0.0f);
     int g = 0;
     uint32_t previousLayer = count > 0 ? states[0]->GetLayer() : 0;
     bool any = false;
@@ -785,6 +822,7 @@ bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
         else
             contributes = s->GetClip() != nullptr && s->IsEnabled() && s->GetWeight() > kWeightEpsilon &&
                           s->GetBlendMode() == 0 && s->GetCurves() != nullptr && s->GetCurves()[j] != nullptr;
+        weights[i] = 0;
         if (contributes)
         {
             if (s->GetLayer() != previousLayer)
@@ -793,33 +831,52 @@ bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, bool
             weights[i] = s->GetWeight();
             any = true;
         }
-        groups[i] = g;
         previousLayer = s->GetLayer();
     }
     if (!any)
         return false;
-    std::vector<float> scale(g + 1, 0.0f);
+    // Each group's sum becomes its scale in place.
     float remaining = 1;
     for (int k = 0; k <= g; ++k)
     {
-        const float divisor = std::max(sums[k], 1.0f);
-        scale[k] = divisor > kWeightEpsilon ? remaining / divisor : 0.0f;
-        remaining = std::max(0.0f, remaining - sums[k] * remaining);
+        const float sum = sums[k];
+        const float divisor = std::max(sum, 1.0f);
+        sums[k] = divisor > kWeightEpsilon ? remaining / divisor : 0.0f;
+        remaining = std::max(0.0f, remaining - sum * remaining);
     }
+    // The groups again: a contributing state's raw weight is above zero.
     float total = 0;
+    g = 0;
+    previousLayer = states[0]->GetLayer();
     for (size_t i = 0; i < count; ++i)
     {
-        weights[i] *= scale[groups[i]];
-        total += weights[i];
+        if (weights[i] != 0)
+        {
+            if (states[i]->GetLayer() != previousLayer)
+                ++g;
+            weights[i] *= sums[g];
+            total += weights[i];
+        }
+        previousLayer = states[i]->GetLayer();
     }
     const float inverse = total > kWeightEpsilon ? 1.0f / total : 0.0f;
+    for (size_t i = 0; i < count; ++i)
+        weights[i] *= inverse;
+    return true;
+}
+
+// The blend of the states' samples into the target, by weights from
+// LayerWeights.
+bool Animation::BlendCurve(size_t j, AnimationState** states, size_t count, const float* weights)
+{
+    LegacyBoundCurve& bound = m_BoundCurves[j];
     bool wrote = false;
     Vector3f vector(0, 0, 0);
     Quaternionf rotation(0, 0, 0, 0);
     float value = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const float w = weights[i] * inverse;
+        const float w = weights[i];
         if (w <= kWeightEpsilon)
             continue;
         const void* curve = states[i]->GetCurves()[j];
@@ -939,18 +996,42 @@ void Animation::SampleAndWrite()
             written->PostLoad(0);
         written = target;
     };
-    if (!RebuildActiveCache())
+    const bool fast = RebuildActiveCache();
+    AnimationState** states = fast ? m_ActiveStates : m_AnimationStates.data();
+    const size_t count = fast ? static_cast<size_t>(m_ActiveStateCount) : m_AnimationStates.size();
+    if (count > 0)
     {
+        // One weight per state and one sum per layer group: on the stack for
+        // the usual few states, a temporary block for many.
+        float onStack[kMaxStackWeightBytes / sizeof(float)];
+        ScopedLabelledBuffer temporary;
+        const size_t floats = 2 * count + 1;
+        float* weights =
+            floats <= std::size(onStack) ? onStack : static_cast<float*>(temporary.Allocate(floats * sizeof(float)));
+        float* sums = weights + count;
+        // The fast path's weights depend on the mask alone: a run of curves
+        // with one mask shares them.
+        uint32_t weightsMask = 0;
         for (size_t j = 0; j < m_BoundCurves.size(); ++j)
-            if (BlendCurve(j, m_AnimationStates.data(), m_AnimationStates.size(), false))
+        {
+            const LegacyBoundCurve& bound = m_BoundCurves[j];
+            if (bound.kind == kLegacyBindNone)
+                continue;
+            if (fast)
+            {
+                if (bound.stateMask == 0)
+                    continue;
+                if (bound.stateMask != weightsMask)
+                {
+                    LayerWeights(j, states, count, true, weights, sums);
+                    weightsMask = bound.stateMask;
+                }
+            }
+            else if (!LayerWeights(j, states, count, false, weights, sums))
+                continue;
+            if (BlendCurve(j, states, count, weights))
                 noteWritten(j);
-    }
-    else if (m_ActiveStateCount > 0)
-    {
-        for (size_t j = 0; j < m_BoundCurves.size(); ++j)
-            if (m_BoundCurves[j].stateMask != 0 &&
-                BlendCurve(j, m_ActiveStates, static_cast<size_t>(m_ActiveStateCount), true))
-                noteWritten(j);
+        }
     }
     if (written != nullptr)
         written->PostLoad(0);

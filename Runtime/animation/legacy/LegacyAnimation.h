@@ -129,10 +129,15 @@ private:
     void ClearCullingListeners();
     void RebuildCullingListeners();
     void RecomputeVisible();
+    // A stored culling type as one the component knows: the older 2 and 3
+    // are 1, anything else unknown animates always (with a warning).
+    int32_t RepairedCullingType(int32_t stored) const;
     void ReleaseStates();
     bool RebuildActiveCache();
+    bool LayerWeights(size_t curveIndex, AnimationState** states, size_t count, bool useMask, float* weights,
+                      float* sums) const;
     // True when it wrote a raw float or bool field.
-    bool BlendCurve(size_t curveIndex, AnimationState** states, size_t count, bool useMask);
+    bool BlendCurve(size_t curveIndex, AnimationState** states, size_t count, const float* weights);
     void ApplyAdditive();
 
     int32_t m_WrapMode = 0;
@@ -178,8 +183,7 @@ template <class TransferFunction> void Animation::Transfer(TransferFunction& tra
     }
     transfer.Transfer(m_CullingType, "m_CullingType");
     if constexpr (TransferFunction::IsReading())
-        if (m_CullingType == 2 || m_CullingType == 3)
-            m_CullingType = kCullBasedOnRenderers;
+        m_CullingType = RepairedCullingType(m_CullingType);
 }
 
 // The legacy animation's player-loop steps (the fixed step's and the frame's),

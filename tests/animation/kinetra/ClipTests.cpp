@@ -277,6 +277,12 @@ TEST(KinetraClipConstant, DamagedClipsAreReplacedByAnEmptyOne)
         {"index below -1", [](ClipMuscleConstant& c) { c.m_IndexArray[20] = -2; }},
         {"binding slot past its row",
          [](ClipMuscleConstant& c) { c.m_Clip->m_Binding->m_ValueArray[0].m_Index = 40; }},
+        // Bare counts no stored bytes back: a player would size its stream
+        // cache and rows by them.
+        {"streamed curves past the stored values",
+         [](ClipMuscleConstant& c) { c.m_Clip->m_StreamedClip.curveCount = 0x7FFFFF00u; }},
+        {"one streamed curve past the stored values",
+         [](ClipMuscleConstant& c) { ++c.m_Clip->m_StreamedClip.curveCount; }},
     };
     for (const Damage& d : damages)
     {

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the Kinetra blob fuzz target (run by hand with
 // --gtest_also_run_disabled_tests when the stored forms change): one sample
-// blob, one avatar and one clip per reader, native and swapped, an empty
-// blob and a quantised rotation curve.
+// blob, one avatar and one clip per reader, native and swapped, a clip whose
+// streamed curve count its bytes do not back, an empty blob and a quantised
+// rotation curve.
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/meshes/CompressedRotationCurve.h"
@@ -109,6 +110,9 @@ TEST(KinetraFuzzSeeds, DISABLED_WriteSeeds)
     Save("clip_swapped", 9, Write(clip, true));
     Save("clip_checked", 10, Write(clip));
     Save("clip_checked_swapped", 11, Write(clip, true));
+    // The same clip claiming far more streamed curves than its bytes back.
+    clip.root->m_Clip->m_StreamedClip.curveCount = 0x7FFFFF00u;
+    Save("clip_unbacked_streamed_count", 8, Write(clip));
 
     // Kind 12: counts, bit sizes and the three streams of a rotation curve.
     QuaternionCurve rotations;
