@@ -744,6 +744,17 @@ void Component::CheckConsistency()
 
 void Component::CheckLoadedGameObject()
 {
+    // A transform whose game object did not load at all: out of the
+    // hierarchy, where every walk expects a game object.
+    if (m_GameObject == nullptr && IsDerivedFromClassID(kClassTransform))
+    {
+        Transform& transform = static_cast<Transform&>(*this);
+        if (transform.GetParent() == nullptr && transform.GetChildrenCount() == 0)
+            return;
+        ErrorStringObject("A Transform has no GameObject. Removing it from its hierarchy!", GetInstanceID());
+        transform.UnlinkFromHierarchy();
+        return;
+    }
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
         return;
     ErrorStringObject(FormatString("GameObject '%s' (instance ID %d) does not reference component %s. Clearing the "

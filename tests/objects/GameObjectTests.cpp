@@ -257,7 +257,8 @@ TEST(GameObjectConsistency, AnEmptyComponentEntryIsDroppedByTheLoadCheckAndNoMes
 
     LogCapture log;
     AwakeFromLoadQueue::CheckLoadedMembership(go);
-    EXPECT_EQ(log.Single().message, "Component TestRecorder could not be loaded when loading game object. Cleaning up!");
+    EXPECT_EQ(log.Single().message,
+              "Component TestRecorder could not be loaded when loading game object. Cleaning up!");
     ASSERT_EQ(go.GetComponentCount(), 2);
     EXPECT_EQ(&go.GetComponentAtIndex(0), transform);
     EXPECT_EQ(&go.GetComponentAtIndex(1), recorder);
