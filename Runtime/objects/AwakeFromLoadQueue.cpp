@@ -99,6 +99,8 @@ void AwakeFromLoadQueue::Queue(Object& object)
     else if (IsDerivedFrom(item.classID, kClassComponent) &&
              static_cast<Velto::Component&>(object).GetGameObjectPtr() != nullptr)
         ++m_OwnedComponents[index];
+    else if (IsDerivedFrom(item.classID, kClassTransform))
+        ++m_LooseTransforms[index];
 }
 
 void AwakeFromLoadQueue::Add(Object& object)
@@ -185,7 +187,7 @@ void AwakeFromLoadQueue::CheckLoadedMemberships()
     {
         for (int q = 0; q < kMaxQueues; ++q)
         {
-            if ((components ? m_OwnedComponents[q] : m_GameObjects[q]) == 0)
+            if ((components ? m_OwnedComponents[q] + m_LooseTransforms[q] : m_GameObjects[q]) == 0)
                 continue;
             const dynamic_array<Item>& queue = m_Queues[q];
             for (size_t i = 0; i < queue.size(); ++i)
@@ -266,6 +268,7 @@ void AwakeFromLoadQueue::ClearQueue(int queue)
     m_Queues[queue].clear_dealloc();
     m_OwnedComponents[queue] = 0;
     m_GameObjects[queue] = 0;
+    m_LooseTransforms[queue] = 0;
 }
 
 void AwakeFromLoadQueue::Clear()
@@ -276,5 +279,5 @@ void AwakeFromLoadQueue::Clear()
     for (auto& queue : m_Queues)
         queue.clear_dealloc();
     for (int q = 0; q < kMaxQueues; ++q)
-        m_OwnedComponents[q] = m_GameObjects[q] = 0;
+        m_OwnedComponents[q] = m_GameObjects[q] = m_LooseTransforms[q] = 0;
 }

@@ -80,9 +80,10 @@ private:
     void Queue(Object& object);
     dynamic_array<Item> m_Queues[kMaxQueues];
     // Per queue, the items with a membership to check as they were queued:
-    // components that name a game object, and game objects. A queue without
-    // them is not walked for it.
+    // components that name a game object, transforms that name none, and
+    // game objects. A queue without them is not walked for it.
     size_t m_OwnedComponents[kMaxQueues] = {};
+    size_t m_LooseTransforms[kMaxQueues] = {};
     size_t m_GameObjects[kMaxQueues] = {};
     // Room Reserve asked for, per queue from its first item on.
     size_t m_ReservedCount = 0;

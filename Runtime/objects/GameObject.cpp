@@ -468,7 +468,7 @@ void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (!registry.HasBit(pair.classID, message.messageID))
+        if (pair.component == nullptr || !registry.HasBit(pair.classID, message.messageID))
             continue;
         registry.GetClassHandlers(pair.classID).HandleMessage(pair.component, message.messageID, &data);
         if (Object::IDToPointer(self) != this)
@@ -484,7 +484,7 @@ bool GameObject::WillHandleMessage(const EngineMessage& message)
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (registry.HasBit(pair.classID, message.messageID) &&
+        if (pair.component != nullptr && registry.HasBit(pair.classID, message.messageID) &&
             registry.GetClassHandlers(pair.classID).WillHandleMessage(pair.component, message.messageID))
             return true;
     }
@@ -663,11 +663,16 @@ void GameObject::CheckLoadedComponents()
     const InstanceID selfID = GetInstanceID();
     for (size_t i = 0; i < m_Component.size();)
     {
-        // A component whose read failed leaves an empty entry: kept.
+        // A component that could not be read leaves an empty entry, which
+        // every walk of the list would meet: dropped.
         Component* component = m_Component[i].component;
         if (component == nullptr)
         {
-            ++i;
+            ErrorStringObject(FormatString("Component %s could not be loaded when loading game object. "
+                                           "Cleaning up!",
+                                           ClassIDToName(m_Component[i].classID)),
+                              selfID);
+            m_Component.erase(m_Component.begin() + i);
             continue;
         }
         bool repeated = false;
@@ -739,6 +744,17 @@ void Component::CheckConsistency()
 
 void Component::CheckLoadedGameObject()
 {
+    // A transform whose game object did not load at all: out of the
+    // hierarchy, where every walk expects a game object.
+    if (m_GameObject == nullptr && IsDerivedFromClassID(kClassTransform))
+    {
+        Transform& transform = static_cast<Transform&>(*this);
+        if (transform.GetParent() == nullptr && transform.GetChildrenCount() == 0)
+            return;
+        ErrorStringObject("A Transform has no GameObject. Removing it from its hierarchy!", GetInstanceID());
+        transform.UnlinkFromHierarchy();
+        return;
+    }
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
         return;
     ErrorStringObject(FormatString("GameObject '%s' (instance ID %d) does not reference component %s. Clearing the "
@@ -746,6 +762,10 @@ void Component::CheckLoadedGameObject()
                                    m_GameObject->GetName(), m_GameObject->GetInstanceID(), GetClassName()),
                       GetInstanceID());
     m_GameObject = nullptr;
+    // A transform without its game object must not stay in a hierarchy that
+    // walks expect game objects in.
+    if (IsDerivedFromClassID(kClassTransform))
+        static_cast<Transform*>(this)->UnlinkFromHierarchy();
 }
 
 const char* Component::GetName() const

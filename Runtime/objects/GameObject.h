@@ -245,7 +245,8 @@ public:
     void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
     // After a load, once the game object is read: a component its game
     // object does not list belongs to none (it would dangle when that game
-    // object goes).
+    // object goes). A transform left without a game object leaves its
+    // hierarchy too.
     void CheckLoadedGameObject();
     bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
     Transform* GetTransformPtr() const { return m_GameObject ? m_GameObject->GetTransformPtr() : nullptr; }

@@ -89,6 +89,12 @@ void Transform::OnBeforeDestroy()
         Super::OnBeforeDestroy();
         return;
     }
+    UnlinkFromHierarchy();
+    Super::OnBeforeDestroy();
+}
+
+void Transform::UnlinkFromHierarchy()
+{
     if (m_Father != nullptr)
         m_Father->RemoveChildEntry(this);
     for (Transform* child : m_Children)
@@ -98,7 +104,6 @@ void Transform::OnBeforeDestroy()
     }
     m_Children.clear();
     m_Father = nullptr;
-    Super::OnBeforeDestroy();
 }
 
 int Transform::ClassifyScale(const Vector3f& s)

@@ -137,6 +137,9 @@ public:
     void SetFatherInternal(Transform* father) { m_Father = father; }
     bool SetParent(Transform* newFather, int flags);
     void RemoveFromParent(bool notify);
+    // Leaves the hierarchy without notifying anyone: the father forgets this
+    // transform and its children become roots.
+    void UnlinkFromHierarchy();
     void SetSiblingIndex(int index, bool notify);
     int GetSiblingIndex() const;
     int FindChildEntry(const Transform* child) const;

@@ -83,7 +83,9 @@ struct ResortWalk
 
     void Visit(Transform& t)
     {
-        CanvasRenderer* r = t.GetGameObject().QueryComponent<CanvasRenderer>();
+        // A transform whose game object failed to load has no renderer.
+        Velto::GameObject* go = t.GetGameObjectPtr();
+        CanvasRenderer* r = go != nullptr ? go->QueryComponent<CanvasRenderer>() : nullptr;
         bool ours = false;
         if (r != nullptr)
         {

@@ -1,6 +1,7 @@
 // Game objects and components: the component list, activation, the active
 // cache and lists, layers, message interest and the repairs after loading.
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
@@ -235,6 +236,32 @@ TEST(GameObjectConsistency, DuplicatesMissingEntriesAndForeignComponentsAreRepai
     foreign->SetGameObjectInternal(nullptr);
     DeleteObject(foreign);
     DeleteObject(&other);
+    DestroyNow(&go);
+}
+
+// A component entry whose read failed is empty. The load's membership check
+// drops it with one message (later checks, such as a canvas's, send messages
+// before the game object's own check runs), and a message passes it by.
+TEST(GameObjectConsistency, AnEmptyComponentEntryIsDroppedByTheLoadCheckAndNoMessageReachesIt)
+{
+    Transform* transform = Loose<Transform>();
+    TestRecorder* recorder = Loose<TestRecorder>();
+    GameObject& go = LoadedGameObject({transform});
+    go.GetComponentContainer().push_back(Velto::ComponentPair{kClassTestRecorder, nullptr});
+    go.GetComponentContainer().push_back(Velto::ComponentPair{kClassTestRecorder, recorder});
+    recorder->SetGameObjectInternal(&go);
+
+    ReceivedMessages().clear();
+    go.SendMessage(kOnLayersChanged);
+    EXPECT_EQ(ReceivedNames(recorder->GetInstanceID()), std::vector<std::string>{"OnLayersChanged"});
+
+    LogCapture log;
+    AwakeFromLoadQueue::CheckLoadedMembership(go);
+    EXPECT_EQ(log.Single().message,
+              "Component TestRecorder could not be loaded when loading game object. Cleaning up!");
+    ASSERT_EQ(go.GetComponentCount(), 2);
+    EXPECT_EQ(&go.GetComponentAtIndex(0), transform);
+    EXPECT_EQ(&go.GetComponentAtIndex(1), recorder);
     DestroyNow(&go);
 }
 

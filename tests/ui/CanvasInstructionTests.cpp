@@ -192,3 +192,24 @@ TEST_F(CanvasInstructionTest, DestroyingARendererDetachesItAndGivesBackItsMesh)
     EXPECT_TRUE(Batches(canvas).batches.empty());
     data->Release(kMemVertexData);
 }
+
+// A transform that lost its game object (a damaged scene) among a canvas's
+// children: the resort walks past it and still orders the renderers after it.
+TEST_F(CanvasInstructionTest, TheResortPassesATransformWithoutAGameObject)
+{
+    UI::Canvas& canvas = MakeCanvas("Root");
+    Velto::GameObject& root = canvas.GetGameObject();
+    Transform& rootTransform = *root.GetTransformPtr();
+    UI::RectTransform* loose = NewObject<UI::RectTransform>();
+    loose->Reset();
+    rootTransform.GetChildrenInternal().push_back(loose);
+    loose->SetFatherInternal(&rootTransform);
+    UI::CanvasRenderer& a = Drawn("A", root);
+    canvas.SetResortAndRebatch();
+    SettleCanvases();
+
+    EXPECT_EQ(a.GetMainSlot().list, &canvas.GetInstructionList());
+    EXPECT_EQ(a.GetMainSlot().instructionIndex, 0);
+    loose->UnlinkFromHierarchy();
+    DestroySingleObject(loose);
+}

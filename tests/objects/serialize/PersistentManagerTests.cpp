@@ -1134,6 +1134,91 @@ TEST_F(PersistentManagerTest, ListedComponentWhoseReadFailedIsTakenBackByItsGame
     objects_test::DestroyNow(opened);
 }
 
+// A scene object whose game object failed to load: the game object's read
+// failed and lists none of its components (here: a file where its list is
+// empty), or the game object is missing altogether. Its transform keeps no
+// game object, so it must not stay in the hierarchy, where every walk expects
+// one: its father forgets it, its children become roots, with one message.
+// Both load paths: a whole batch, and one object at a time without checks.
+TEST_F(PersistentManagerTest, TransformOfAFailedGameObjectLeavesTheHierarchy)
+{
+    using Velto::GameObject;
+    struct Case
+    {
+        const char* name;
+        bool writeMiddle;
+    };
+    const Case cases[] = {{"lists-nothing", true}, {"missing", false}};
+    for (const Case& c : cases)
+        for (const bool oneAtATime : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (oneAtATime ? ", one at a time" : ", batch"));
+            const std::string path = PathOf((std::string(c.name) + (oneAtATime ? "-one" : "-batch")).c_str());
+            {
+                GameObject& parent = objects_test::NewGameObject("P");
+                GameObject& middle = objects_test::NewGameObject("M");
+                GameObject& child = objects_test::NewGameObject("C");
+                Transform& middleTransform = objects_test::TransformOf(middle);
+                middleTransform.SetParent(&objects_test::TransformOf(parent), 0);
+                objects_test::TransformOf(child).SetParent(&middleTransform, 0);
+                GameObject::Container saved = middle.GetComponentContainer();
+                middle.GetComponentContainer().clear();
+                SerializedFileWriter writer;
+                writer.AddObject(&parent, 1);
+                writer.AddObject(&objects_test::TransformOf(parent), 2);
+                if (c.writeMiddle)
+                    writer.AddObject(&middle, 3);
+                writer.AddObject(&middleTransform, 4);
+                writer.AddObject(&child, 5);
+                writer.AddObject(&objects_test::TransformOf(child), 6);
+                ASSERT_TRUE(writer.WriteToFile(path));
+                middle.GetComponentContainer() = saved;
+                objects_test::DestroyNow(&parent);
+            }
+
+            std::vector<InstanceID> ids;
+            for (int64_t pathID = 1; pathID <= 6; ++pathID)
+                if (pathID != 3 || c.writeMiddle)
+                    ids.push_back(PM().GetInstanceIDForPath(path, pathID));
+            const InstanceID middleID = c.writeMiddle ? ids[2] : 0;
+            const InstanceID orphanID = PM().GetInstanceIDForPath(path, 4);
+            LogCapture log;
+            if (oneAtATime)
+            {
+                LoadProgress progress;
+                PM().LoadObjectsThreaded(ids.data(), int(ids.size()), progress);
+                PM().IntegrateAllThreadedObjects();
+            }
+            else
+            {
+                ASSERT_NE(nullptr, InstanceIDToObject(ids[0]));
+            }
+            GameObject* parent = dynamic_instanceid_cast<GameObject>(InstanceIDToObject(ids[0]));
+            Transform* orphan = dynamic_instanceid_cast<Transform>(InstanceIDToObject(orphanID));
+            GameObject* child =
+                dynamic_instanceid_cast<GameObject>(InstanceIDToObject(PM().GetInstanceIDForPath(path, 5)));
+            ASSERT_TRUE(parent && orphan && child);
+            EXPECT_EQ(nullptr, orphan->GetGameObjectPtr());
+            EXPECT_EQ(0u, objects_test::TransformOf(*parent).GetChildrenCount());
+            EXPECT_EQ(nullptr, orphan->GetParent());
+            EXPECT_EQ(0u, orphan->GetChildrenCount());
+            EXPECT_EQ(nullptr, objects_test::TransformOf(*child).GetParent());
+            EXPECT_EQ(child, &objects_test::TransformOf(*child).GetGameObject());
+            const std::string message = c.writeMiddle
+                                            ? "GameObject 'M' (instance ID " + std::to_string(middleID) +
+                                                  ") does not reference component Transform. Clearing the component's "
+                                                  "GameObject reference!"
+                                            : "A Transform has no GameObject. Removing it from its hierarchy!";
+            EXPECT_EQ(1u, log.Count(message));
+
+            objects_test::DestroyNow(parent);
+            objects_test::DestroyNow(child);
+            objects_test::DestroyNow(orphan);
+            if (Object* middle = Object::IDToPointer(middleID))
+                objects_test::DestroyNow(middle);
+        }
+}
+
 // A transform's child count one too large: the extra child is read from the
 // father's bytes (null for a root, the father itself otherwise) and the read
 // then runs out of data. The transform goes on unlinked, before its reset
