@@ -25,13 +25,14 @@ Each run is judged on:
              file the run left;
   stale tmp  a "PlayerPrefs.txt.tmp-<pid>" of a dead process is still there;
   exception  the player's log shows a script exception that nobody caught
-             (counted, and listed with -v; a soft-lock shows up here).
+             (a progress the game cannot play from shows up here).
 
 Usage:
   damaged_saves.py --player build/velto --touches tools/databuild/GameTouches.txt
                    [--save FILE | (make one)] [--seed N] [--count N] [--fixed]
-                   [-j N] [--frames N] [-v]
-The exit code is 1 when any run crashed, lost progress or left a stale file.
+                   [-j N] [--frames N]
+The exit code is 1 when any run crashed, lost progress, left a stale file or
+raised a script exception.
 """
 import argparse
 import concurrent.futures
@@ -264,9 +265,8 @@ def fixed_cases(base):
     progress_at = next(i for i, l in enumerate(lines) if l.startswith(PROGRESS.encode()))
     other = next(i for i in range(1, len(lines)) if i != progress_at)
     groups = json.loads(unescape(lines[progress_at].decode("latin-1")[len(PROGRESS):]))
-    groups[1]["number"] = 0
-    groups[2]["levels"] = []
-    groups[0]["levels"][5]["number"] = 2147483647
+    groups[0]["levels"] = {}
+    groups[2]["number"] = 2147483647
 
     def join(ls):
         return b"\n".join(ls) + b"\n"
@@ -345,7 +345,6 @@ def main():
     parser.add_argument("-j", "--jobs", type=int, default=4)
     parser.add_argument("--frames", type=int, default=300)
     parser.add_argument("--limit", type=int, default=300, help="seconds before a run counts as hung")
-    parser.add_argument("-v", "--verbose", action="store_true")
     args = parser.parse_args()
 
     if args.write_save:
@@ -370,9 +369,8 @@ def main():
     stale = [r for r in results if r["stale"]]
     thrown = [r for r in results if r["exceptions"]]
     for r in results:
-        bad = r["crash"] or r["lost"] or r["stale"]
-        if bad or (args.verbose and r["exceptions"]):
-            print("%s: %s" % ("FAIL" if bad else "note", r["name"]))
+        if r["crash"] or r["lost"] or r["stale"] or r["exceptions"]:
+            print("FAIL: %s" % r["name"])
             if r["crash"]:
                 print("  crash (exit %s)\n    %s" % (r["code"], r.get("tail", "").replace("\n", "\n    ")))
             for what in r["lost"]:
@@ -383,7 +381,7 @@ def main():
                 print("  exception: " + line[:200])
     print("damaged saves: %d runs, %d crashes, %d with lost progress, %d with stale tmp files left, "
           "%d with script exceptions" % (len(results), len(crashes), len(lost), len(stale), len(thrown)))
-    return 1 if crashes or lost or stale else 0
+    return 1 if crashes or lost or stale or thrown else 0
 
 
 if __name__ == "__main__":
