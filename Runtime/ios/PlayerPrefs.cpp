@@ -1,24 +1,29 @@
 #include "Runtime/ios/PlayerPrefs.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
 #include "Runtime/core/utility/StringUtility.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
+const char kHeaderName[] = "VeltoPrefs ";
 const char kHeader[] = "VeltoPrefs 1";
 
 enum ValueKind : char
@@ -162,14 +167,181 @@ bool ParseLine(std::string_view line, std::string& key, Value& value)
     }
 }
 
-void MoveAside(Store& store, const std::string& path, int badLine)
+bool WriteAll(int fd, const std::string& data)
 {
-    const std::string aside = path + ".corrupt";
-    const bool moved = std::rename(path.c_str(), aside.c_str()) == 0;
-    store.keepFile = !moved;
-    ErrorString(FormatString("Preferences file '%s' is corrupt (line %d): %s; starting with empty preferences",
-                             path.c_str(), badLine,
-                             moved ? FormatString("kept as '%s'", aside.c_str()).c_str() : "it could not be moved")
+    size_t done = 0;
+    while (done < data.size())
+    {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string ReadWhole(FILE* file, int& readError)
+{
+    std::string contents;
+    char buffer[4096];
+    size_t n;
+    errno = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        contents.append(buffer, n);
+    if (std::ferror(file) != 0)
+        readError = errno != 0 ? errno : EIO;
+    return contents;
+}
+
+bool SameContents(const std::string& path, const std::string& contents)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    int error = 0;
+    const bool same = ReadWhole(file, error) == contents && error == 0;
+    std::fclose(file);
+    return same;
+}
+
+// Keeps a copy of a damaged store next to it: "<path>.corrupt", then
+// ".corrupt.2", ".corrupt.3" ... An earlier copy is never replaced, and the
+// same damaged file met again is not copied twice. The copy's name, or empty
+// when none could be made.
+std::string KeepCopy(const std::string& path, const std::string& contents)
+{
+    const std::string base = path + ".corrupt";
+    const auto name = [&](int n) { return n == 1 ? base : base + "." + std::to_string(n); };
+    int n = 1;
+    struct stat info;
+    while (n < 10000 && lstat(name(n).c_str(), &info) == 0)
+        ++n;
+    if (n > 1 && SameContents(name(n - 1), contents))
+        return name(n - 1);
+    for (; n < 10000; ++n)
+    {
+        const std::string copy = name(n);
+        const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return std::string();
+        bool ok = WriteAll(fd, contents) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        if (!ok)
+        {
+            unlink(copy.c_str());
+            return std::string();
+        }
+        return copy;
+    }
+    return std::string();
+}
+
+// "<file>.tmp-<pid>" of a save that was killed before its rename. The one of
+// a process still running may be a save under way and stays.
+void RemoveStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir))
+    {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string_view digits = name.substr(prefix.size());
+        int pid = 0;
+        auto r = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || pid <= 0)
+            continue;
+        // This process has no save under way while it reads the store.
+        if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
+            stale.emplace_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : stale)
+        unlink((folder + "/" + name).c_str());
+}
+
+struct ReadLines
+{
+    std::map<std::string, Value> values;
+    std::vector<int> badLines;
+    std::string otherHeader; // the first line, when it is another version's header
+    bool noHeader = false;
+};
+
+// Every line that reads is kept; a line that does not is noted and dropped. A
+// header of another version still lets its lines be read in this form.
+ReadLines ParseStore(const std::string& contents)
+{
+    ReadLines out;
+    size_t at = 0;
+    int lineNumber = 0;
+    while (at < contents.size())
+    {
+        size_t end = contents.find('\n', at);
+        if (end == std::string::npos)
+            end = contents.size(); // a last line cut short is still checked
+        std::string_view line(contents.data() + at, end - at);
+        at = end + 1;
+        // Values never hold a raw carriage return (it is escaped), so one at
+        // the end is a CRLF line end.
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (++lineNumber == 1)
+        {
+            if (line == kHeader)
+                continue;
+            if (line.substr(0, sizeof(kHeaderName) - 1) == kHeaderName)
+            {
+                out.otherHeader = line;
+                continue;
+            }
+            // No header: the line may still be a value whose header was lost.
+            out.noHeader = true;
+        }
+        std::string key;
+        Value value;
+        if (ParseLine(line, key, value))
+            out.values[key] = std::move(value);
+        else if (!line.empty() && lineNumber > 1)
+            out.badLines.push_back(lineNumber);
+    }
+    return out;
+}
+
+void ReportDamage(Store& store, const std::string& path, const std::string& contents, const ReadLines& read)
+{
+    std::string what;
+    if (!read.otherHeader.empty())
+        what = FormatString("is of another version ('%s')", read.otherHeader.c_str()).c_str();
+    if (read.noHeader)
+        what = "has no header (line 1)";
+    if (!read.badLines.empty())
+    {
+        what += what.empty() ? "has unreadable lines (line " : "; unreadable lines (line ";
+        const size_t shown = std::min<size_t>(read.badLines.size(), 8);
+        for (size_t i = 0; i < shown; ++i)
+            what += (i == 0 ? "" : ", ") + std::to_string(read.badLines[i]);
+        if (shown < read.badLines.size())
+            what += FormatString(" and %d more", static_cast<int>(read.badLines.size() - shown)).c_str();
+        what += ") are dropped";
+    }
+    const std::string copy = KeepCopy(path, contents);
+    // Without a copy the dropped lines would be gone at the next save.
+    store.keepFile = copy.empty();
+    ErrorString(FormatString("Preferences file '%s' %s; the %d values that read are kept; %s", path.c_str(),
+                             what.c_str(), static_cast<int>(read.values.size()),
+                             copy.empty() ? "no copy of it could be made, so it will not be overwritten"
+                                          : FormatString("the file as it was is kept as '%s'", copy.c_str()).c_str())
                     .c_str());
 }
 
@@ -182,20 +354,15 @@ void Load(Store& store)
     const std::string path = store.path.empty() ? DefaultPath() : store.path;
     if (path.empty())
         return;
+    RemoveStaleTemporaries(path);
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr && errno == ENOENT)
         return; // no preferences yet
-    std::string contents;
     int readError = file == nullptr ? errno : 0;
+    std::string contents;
     if (file != nullptr)
     {
-        char buffer[4096];
-        size_t n;
-        errno = 0;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            contents.append(buffer, n);
-        if (std::ferror(file) != 0)
-            readError = errno != 0 ? errno : EIO;
+        contents = ReadWhole(file, readError);
         std::fclose(file);
     }
     if (readError != 0)
@@ -207,41 +374,10 @@ void Load(Store& store)
                         .c_str());
         return;
     }
-
-    std::map<std::string, Value> values;
-    size_t at = 0;
-    int lineNumber = 0;
-    bool sawHeader = false;
-    while (at < contents.size())
-    {
-        size_t end = contents.find('\n', at);
-        if (end == std::string::npos)
-            end = contents.size(); // a last line cut short is still checked below
-        std::string_view line(contents.data() + at, end - at);
-        at = end + 1;
-        // Values never hold a raw carriage return (it is escaped), so one at
-        // the end is a CRLF line end.
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++lineNumber;
-        if (!sawHeader)
-        {
-            if (line != kHeader)
-                return MoveAside(store, path, lineNumber);
-            sawHeader = true;
-            continue;
-        }
-        if (line.empty())
-            continue;
-        std::string key;
-        Value value;
-        if (!ParseLine(line, key, value))
-            return MoveAside(store, path, lineNumber);
-        values[key] = std::move(value);
-    }
-    if (!sawHeader && !contents.empty())
-        return MoveAside(store, path, 1);
-    store.values = std::move(values);
+    ReadLines read = ParseStore(contents);
+    if (!read.badLines.empty() || !read.otherHeader.empty() || read.noHeader)
+        ReportDamage(store, path, contents, read);
+    store.values = std::move(read.values);
 }
 
 Store& Loaded()
@@ -270,21 +406,6 @@ void MakeFolders(const std::string& path)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
         mkdir(path.substr(0, at).c_str(), 0700);
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size())
-    {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 std::string GetStringSetting(const std::string& key, const std::string& defaultValue)

@@ -3,10 +3,14 @@
 // runs in a file in the user's config folder ($XDG_CONFIG_HOME/velto3d, else
 // ~/.config/velto3d). Values live in memory once read; Sync writes the whole
 // store to a temporary file and renames it over the old one, so a crash never
-// leaves a half-written store. A corrupt file is reported, moved aside (the
-// same name + ".corrupt") and replaced by an empty store; a file that is
-// there but cannot be read is reported and never written over. Main thread
-// only.
+// leaves a half-written store. A damaged file costs only what is damaged:
+// every line that reads is used; an unreadable line, a missing header or a
+// header of another version is reported, and the file as it was is copied
+// aside first ("<file>.corrupt", then ".corrupt.2", ...; an earlier copy is
+// never replaced). A file that is there but cannot be read, or a damaged one
+// no copy could be made of, is never written over. Temporary files of saves
+// killed before their rename are removed when the store is first read. Main
+// thread only.
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -103,27 +104,125 @@ TEST_F(PlayerPrefsTest, StoredKindsFromTheFile)
     EXPECT_EQ(PlayerPrefs::GetInt("big", 0), 2); // the 32-bit reading
 }
 
-TEST_F(PlayerPrefsTest, CorruptFileIsReportedAndKeptAside)
+// One unreadable line costs that line only: every line that reads is kept,
+// the file as it was is kept aside, and the message names the bad line.
+TEST_F(PlayerPrefsTest, AnUnreadableLineIsDroppedAndEveryOtherValueKept)
 {
-    const char* bad[] = {"not a store\n", "VeltoPrefs 1\ni n notanumber\n", "VeltoPrefs 1\nx k v\n",
-                         "VeltoPrefs 1\ns k bad%zzescape\n", "VeltoPrefs 1\ni half"};
-    for (const char* text : bad)
+    const char* progress = "s progress [{%22number%22:1,%22state%22:5}]\n";
+    struct Case
     {
-        SCOPED_TRACE(text);
-        WriteFile(text);
+        const char* name;
+        std::string text;
+        const char* named; // in the message
+    };
+    const std::string head = "VeltoPrefs 1\n";
+    const Case cases[] = {
+        {"bad number", head + progress + "i coins 12x\ni hints 3\n", "line 3"},
+        {"unknown kind", head + "x odd 1\n" + progress + "i hints 3\n", "line 2"},
+        {"no value", head + progress + "i coins\ni hints 3\n", "line 3"},
+        {"bad escape", head + progress + "s name a%zz\ni hints 3\n", "line 3"},
+        {"cut last line", head + progress + "i hints 3\ns nam", "line 4"},
+        {"binary noise", head + progress + "\x01\xff\xfe garbage\ni hints 3\n", "line 3"},
+        {"another version", "VeltoPrefs 2\n" + std::string(progress) + "i hints 3\n", "VeltoPrefs 2"},
+        {"damaged header", "VeltoPrefz 1\n" + std::string(progress) + "i hints 3\n", "line 1"},
+        {"no header", std::string(progress) + "i hints 3\n", "line 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(std::filesystem::path(m_File).parent_path());
+        WriteFile(c.text);
         Reopen();
         iostest::LogRecorder log;
-        EXPECT_FALSE(PlayerPrefs::HasKey("n"));
-        EXPECT_TRUE(PlayerPrefs::GetAllKeys().empty());
+        EXPECT_EQ(PlayerPrefs::GetString("progress", ""), "[{\"number\":1,\"state\":5}]");
+        EXPECT_EQ(PlayerPrefs::GetInt("hints", 0), 3);
+        EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
         ASSERT_EQ(log.Messages().size(), 1u);
-        EXPECT_NE(log.Messages()[0].find("is corrupt"), std::string::npos);
-        EXPECT_EQ(ReadFile(m_File + ".corrupt"), text);
-        EXPECT_FALSE(std::filesystem::exists(m_File));
+        EXPECT_NE(log.Messages()[0].find(c.named), std::string::npos) << log.Messages()[0];
+        EXPECT_EQ(ReadFile(m_File + ".corrupt"), c.text);
+        EXPECT_EQ(ReadFile(m_File), c.text) << "nothing is written before the next save";
+
         PlayerPrefs::SetInt("fresh", 1);
         ASSERT_TRUE(PlayerPrefs::Sync());
         Reopen();
+        iostest::LogRecorder after;
+        EXPECT_EQ(PlayerPrefs::GetInt("hints", 0), 3);
         EXPECT_EQ(PlayerPrefs::GetInt("fresh", 0), 1);
+        EXPECT_TRUE(after.Messages().empty()) << "the saved store reads clean";
+        EXPECT_EQ(ReadFile(m_File + ".corrupt"), c.text);
     }
+}
+
+// A later damage never replaces the copy an earlier one kept; the same
+// damaged file met again is not copied twice.
+TEST_F(PlayerPrefsTest, CopiesOfDamagedFilesAreNumberedAndNeverOverwritten)
+{
+    const std::string first = "VeltoPrefs 1\ni level 5\ni bad\n";
+    const std::string second = "VeltoPrefs 1\ni level 1\nq bad\n";
+    WriteFile(first);
+    Reopen();
+    {
+        iostest::LogRecorder log;
+        EXPECT_EQ(PlayerPrefs::GetInt("level", 0), 5);
+    }
+    WriteFile(second);
+    Reopen();
+    {
+        iostest::LogRecorder log;
+        EXPECT_EQ(PlayerPrefs::GetInt("level", 0), 1);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find(".corrupt.2"), std::string::npos) << log.Messages()[0];
+    }
+    Reopen();
+    {
+        iostest::LogRecorder log;
+        EXPECT_EQ(PlayerPrefs::GetInt("level", 0), 1);
+    }
+    EXPECT_EQ(ReadFile(m_File + ".corrupt"), first);
+    EXPECT_EQ(ReadFile(m_File + ".corrupt.2"), second);
+    EXPECT_FALSE(std::filesystem::exists(m_File + ".corrupt.3"));
+
+    // A file this store wrote reads back unchanged and is never copied.
+    PlayerPrefs::SetString("name", "x y");
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    const std::string written = ReadFile(m_File);
+    Reopen();
+    iostest::LogRecorder log;
+    EXPECT_EQ(PlayerPrefs::GetString("name", ""), "x y");
+    PlayerPrefs::SetString("name", "x y");
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    EXPECT_EQ(ReadFile(m_File), written);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_File + ".corrupt.3"));
+}
+
+// A save killed between writing its temporary file and the rename leaves
+// that file behind; the next start removes it, but never the one of a
+// process that is still running, nor files of other names.
+TEST_F(PlayerPrefsTest, StaleTemporaryFilesAreRemovedAtStart)
+{
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        std::_Exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(dead, &status, 0), dead);
+    const pid_t alive = getppid();
+
+    const auto tmp = [&](const std::string& suffix) { return m_File + ".tmp-" + suffix; };
+    const std::vector<std::string> stale = {tmp(std::to_string(dead)), tmp(std::to_string(getpid()))};
+    const std::vector<std::string> kept = {tmp(std::to_string(alive)), tmp("12ab"), m_File + ".corrupt",
+                                           m_Root + "/config/velto3d/Other.txt.tmp-" + std::to_string(dead)};
+    WriteFile("VeltoPrefs 1\ni n 1\n");
+    for (const auto& lists : {stale, kept})
+        for (const std::string& name : lists)
+            std::ofstream(name) << "VeltoPrefs 1\n";
+    Reopen();
+    EXPECT_EQ(PlayerPrefs::GetInt("n", 0), 1);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
 }
 
 TEST_F(PlayerPrefsTest, CrlfLineEndsRead)

@@ -63,6 +63,67 @@ LevelProgress* NewLevel(int32_t number, int32_t state)
     return level;
 }
 
+// Puts a loaded progress into the table's shape, which the level select, the
+// menu and the spawner index by number: groups 1..5 in order, each with levels
+// 1..20 in order and states 1..5. The first record of each number in range is
+// kept; a group or level without one starts from the first-run progress.
+// problems says what was repaired (empty when nothing was).
+ambrel::List* ShapedProgress(ambrel::List* loaded, std::string& problems)
+{
+    constexpr int32_t kGroups = GameSettings::kGroupCount;
+    constexpr int32_t kLevels = GameSettings::kLevelsPerGroup;
+    const auto note = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+    GroupProgress* byNumber[kGroups] = {};
+    for (int32_t i = 0; i < Count(loaded); ++i)
+    {
+        auto* g = static_cast<GroupProgress*>(ambrel::ListGet(loaded, i));
+        const int32_t number = g != nullptr ? g->number : 0;
+        if (number < 1 || number > kGroups || byNumber[number - 1] != nullptr)
+            note("group record " + std::to_string(i + 1) + " (number " + std::to_string(number) + ") dropped");
+        else
+        {
+            if (number != i + 1)
+                note("group " + std::to_string(number) + " out of order");
+            byNumber[number - 1] = g;
+        }
+    }
+    ambrel::List* result = ambrel::NewList(VeltoEngine::ManagedClassOf<GroupProgress>(), kGroups);
+    for (int32_t n = 1; n <= kGroups; ++n)
+    {
+        GroupProgress* stored = byNumber[n - 1];
+        if (stored == nullptr)
+            note("group " + std::to_string(n) + " missing");
+        LevelProgress* levels[kLevels] = {};
+        int32_t dropped = 0;
+        for (int32_t i = 0; stored != nullptr && i < Count(stored->levels); ++i)
+        {
+            auto* l = static_cast<LevelProgress*>(ambrel::ListGet(stored->levels, i));
+            const bool fits = l != nullptr && l->number >= 1 && l->number <= kLevels &&
+                              l->state >= LevelProgress::kLocked && l->state <= 5 && levels[l->number - 1] == nullptr;
+            if (fits)
+                levels[l->number - 1] = l;
+            dropped += fits ? 0 : 1;
+        }
+        auto* group = VeltoEngine::New<GroupProgress>();
+        group->number = n;
+        group->unlocked = stored != nullptr ? stored->unlocked : n == 1;
+        group->levels = ambrel::NewList(VeltoEngine::ManagedClassOf<LevelProgress>(), kLevels);
+        int32_t missing = 0;
+        for (int32_t l = 1; l <= kLevels; ++l)
+        {
+            missing += stored != nullptr && levels[l - 1] == nullptr ? 1 : 0;
+            const int32_t first = l == 1 ? LevelProgress::kOpen : LevelProgress::kLocked;
+            ambrel::ListAdd(group->levels, NewLevel(l, levels[l - 1] != nullptr ? levels[l - 1]->state : first));
+        }
+        if (dropped > 0)
+            note("group " + std::to_string(n) + ": " + std::to_string(dropped) + " level records dropped");
+        if (missing > 0)
+            note("group " + std::to_string(n) + ": " + std::to_string(missing) + " levels from the first run");
+        ambrel::ListAdd(result, group);
+    }
+    return result;
+}
+
 std::string MessageOf(const ambrel::ManagedException& e)
 {
     auto* exception = static_cast<ambrel::Exception*>(e.GetObject());
@@ -162,7 +223,17 @@ void GameSettings::Load()
             loaded = nullptr;
         }
         if (loaded != nullptr && loaded->size > 0)
-            groups = loaded;
+        {
+            std::string repaired;
+            groups = ShapedProgress(loaded, repaired);
+            if (!repaired.empty())
+            {
+                // As with a text that does not read: the stored one stays
+                // until the progress is changed on purpose.
+                VeltoEngine::Debug::LogWarning(ambrel::Concat(kRepairedProgressText, repaired));
+                m_KeepStoredProgress = true;
+            }
+        }
         else
         {
             // Play goes on from the first-run progress, but the stored text

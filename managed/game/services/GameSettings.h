@@ -9,7 +9,10 @@
 // A stored progress text that does not read back is kept as it is: until a
 // good load or an explicit change of the progress (SetGroupUnlocked,
 // RaiseLevelState, a new groups list), Save writes every other value but
-// leaves the stored progress text untouched. Dates are stored in the
+// leaves the stored progress text untouched. One that reads but is out of
+// shape (numbers outside the table, levels missing, a group twice) is put
+// into the table's shape on load, what is broken from the first-run progress,
+// and its text is kept the same way. Dates are stored in the
 // invariant form, so a change of the device's locale never breaks Load.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/kits/localization/LanguageManager.h"
@@ -123,6 +126,8 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     void ChangeLanguage(String* code);
 
     static constexpr const char* kBadProgressText = "Stored progress could not be read; it is kept as it was. ";
+    static constexpr const char* kRepairedProgressText =
+        "Stored progress was out of shape; what is broken starts from the first-run progress, the rest is kept: ";
 
     // Preference keys.
     static constexpr const char* kProgressKey = "progress";

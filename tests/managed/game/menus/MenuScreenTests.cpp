@@ -24,6 +24,7 @@ namespace
 {
 using namespace menutest;
 using Game::GameSettings;
+using Game::GroupProgress;
 using Game::LevelProgress;
 using Game::MainMenuScreen;
 using Game::MenuSceneController;
@@ -337,6 +338,41 @@ TEST_F(TitleScreenTest, ContinueNeverPlaysALevelOfALockedGroup)
         title->Play();
         EXPECT_EQ(settings()->selectedGroup, settings()->GetGroup(1)) << c.group << "," << c.level;
         EXPECT_EQ(settings()->selectedLevel, settings()->GetLevel(1, 20)) << "the furthest open level instead";
+        EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 1u);
+    }
+}
+
+// A stored progress that reads but is out of shape never stops Play: the
+// title starts a level the table has.
+TEST_F(TitleScreenTest, PlayStartsALevelOfTheTableWhateverShapeTheStoredProgressHad)
+{
+    const char* texts[] = {
+        "[{\"number\":1,\"unlocked\":true,\"levels\":[]}]",
+        "[{\"number\":1,\"unlocked\":true,\"levels\":{}}]",
+        "[{\"number\":0,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":5},{\"number\":2,\"state\":2}]}]",
+        "[{\"number\":2147483647,\"unlocked\":true,\"levels\":[{\"number\":2147483647,\"state\":2}]}]",
+    };
+    for (const char* text : texts)
+    {
+        SCOPED_TRACE(text);
+        PlayerPrefs::SetString(GameSettings::kProgressKey, text);
+        PlayerPrefs::SetInt(GameSettings::kLastLevelKey, 2);
+        {
+            LogRecorder log;
+            settings()->Load();
+        }
+        MainMenuScreen* title = NewTitle();
+        world.Frame();
+        LogRecorder log;
+        EXPECT_NO_THROW(title->Play());
+        GroupProgress* group = settings()->selectedGroup;
+        LevelProgress* level = settings()->selectedLevel;
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(level, nullptr);
+        ASSERT_GE(group->number, 1);
+        ASSERT_LE(group->number, GameSettings::kGroupCount);
+        EXPECT_EQ(settings()->GetGroup(group->number), group);
+        EXPECT_EQ(settings()->GetLevel(group->number, level->number), level);
         EXPECT_EQ(SceneLoadsAsked(log, Game::SceneNames::kGame), 1u);
     }
 }

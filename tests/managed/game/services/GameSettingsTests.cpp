@@ -9,8 +9,10 @@
 #include "managed/game/services/Json.h"
 #include "tests/managed/game/services/GameTestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -262,6 +264,117 @@ TEST_F(GameSettingsTest, AProgressTextThatDoesNotReadIsKeptUntilTheProgressChang
         EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kHintsKey, -1), 1) << "the other values are still saved";
 
         s->RaiseLevelState(1, 1, 3);
+        s->Save();
+        EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
+    }
+}
+
+// A progress text that reads but is out of shape (numbers outside the table,
+// levels missing, a group twice) is put back into the table's shape: what is
+// broken starts from the first-run progress, everything else is kept, and a
+// warning says so. The stored text stays until the progress changes.
+TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
+{
+    const auto levels = [](std::vector<std::pair<std::string, std::string>> numberAndState)
+    {
+        std::string text = "[";
+        for (const auto& [number, state] : numberAndState)
+            text += (text.size() > 1 ? "," : "") + std::string("{\"number\":") + number + ",\"state\":" + state + "}";
+        return text + "]";
+    };
+    const auto table = [](std::vector<std::string> states)
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (size_t i = 0; i < 20; ++i)
+            out.emplace_back(std::to_string(i + 1), i < states.size() ? states[i] : "1");
+        return out;
+    };
+    const auto group = [](const std::string& number, bool unlocked, const std::string& levelText)
+    {
+        return "{\"number\":" + number + ",\"unlocked\":" + (unlocked ? "true" : "false") + ",\"levels\":" + levelText +
+               "}";
+    };
+    const auto base = [&]
+    {
+        std::vector<std::string> g = {group("1", true, levels(table({"5", "3", "2"}))),
+                                      group("2", true, levels(table({"4", "2"})))};
+        for (int n = 3; n <= 5; ++n)
+            g.push_back(group(std::to_string(n), false, levels(table({"2"}))));
+        return g;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<std::string>&)> damage;
+        bool group2Damaged;
+    };
+    const Case cases[] = {
+        {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false},
+        {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false},
+        {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true},
+        {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true},
+        {"levels cut short",
+         [&](auto& g) {
+             g[3] = group("4", false, levels({{"1", "2"}, {"2", "1"}}));
+         },
+         false},
+        {"level number 0",
+         [&](auto& g) {
+             g[3] = group("4", false, levels({{"0", "2"}}));
+         },
+         false},
+        {"level state 9",
+         [&](auto& g) {
+             g[4] = group("5", false, levels(table({"9", "-1"})));
+         },
+         false},
+        {"a group missing", [&](auto& g) { g.pop_back(); }, false},
+        {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
+        {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false},
+        {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> g = base();
+        c.damage(g);
+        std::string text = "[";
+        for (const std::string& one : g)
+            text += (text.size() > 1 ? "," : "") + one;
+        text += "]";
+        PlayerPrefs::DeleteAll();
+        PlayerPrefs::SetString(GameSettings::kProgressKey, text);
+        GameSettings* s = nullptr;
+        {
+            LogRecorder log;
+            EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
+            EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
+        }
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+        for (int32_t n = 1; n <= GameSettings::kGroupCount; ++n)
+        {
+            ASSERT_EQ(s->GetGroup(n)->number, n);
+            ASSERT_EQ(s->GetGroup(n)->levels->size, GameSettings::kLevelsPerGroup);
+            for (int32_t l = 1; l <= GameSettings::kLevelsPerGroup; ++l)
+            {
+                ASSERT_EQ(s->GetLevel(n, l)->number, l);
+                ASSERT_GE(s->GetLevel(n, l)->state, LevelProgress::kLocked);
+                ASSERT_LE(s->GetLevel(n, l)->state, 5);
+            }
+        }
+        EXPECT_EQ(s->GetLevel(1, 1)->state, 5);
+        EXPECT_EQ(s->GetLevel(1, 2)->state, 3);
+        EXPECT_EQ(s->GetLevel(1, 3)->state, 2);
+        EXPECT_TRUE(s->GetGroup(2)->unlocked);
+        EXPECT_EQ(s->GetLevel(2, 1)->state, c.group2Damaged ? LevelProgress::kOpen : 4);
+        EXPECT_FALSE(s->GetGroup(3)->unlocked);
+        EXPECT_EQ(s->currentGroup, s->GetGroup(2));
+        ASSERT_NE(s->currentLevel, nullptr);
+
+        s->Save();
+        EXPECT_EQ(Stored(GameSettings::kProgressKey), text);
+        s->RaiseLevelState(1, 4, 3);
         s->Save();
         EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
     }
