@@ -48,7 +48,14 @@ if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=${_san_flags} -fno-omit-frame-pointer -fno-sanitize-recover=${_no_recover})
   add_link_options(-fsanitize=${_san_flags})
 endif()
-if(VELTO_FUZZ)
+# libFuzzer is clang's. A fuzz tree of another compiler keeps the tree's
+# shape (the engine, the fuzz targets and what they link) for build checks.
+if(VELTO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VELTO_LIBFUZZER ON)
+else()
+  set(VELTO_LIBFUZZER OFF)
+endif()
+if(VELTO_LIBFUZZER)
   # A finding must stop the fuzzer, undefined behaviour included.
   # The function-type check is left out: with the coverage instrumentation,
   # clang 14 emits its prologue data for a coroutine template's resume part

@@ -333,17 +333,23 @@ TEST_F(DownloadTest, RequestsDestroyedMidTransferHearNothingMore)
     }
 }
 
+// The server holds the body back after its first blocks until the request is
+// cancelled: a main thread that sees the first bytes late (a loaded or
+// instrumented run) must not find the whole body already there.
 TEST_F(DownloadTest, CancelStopsAtTheNextBlock)
 {
     HttpResponse slow;
     slow.body = RandomBytes(4 << 20, 9);
     slow.minChunk = 1000;
     slow.maxChunk = 4000;
-    slow.pauseSeconds = 0.001;
+    slow.holdAfter = 8000;
+    slow.held = std::make_shared<std::atomic<bool>>(true);
     server.Set("/cancel", slow);
     Request r(Get(server.Url("/cancel")));
     ASSERT_TRUE(PumpUntil([&] { return r->GetSize() > 0; }));
+    EXPECT_LE(r->GetSize(), size_t(slow.holdAfter));
     r->Cancel();
+    slow.held->store(false);
     ASSERT_TRUE(PumpUntil([&] { return r->IsDone(); }, 10.0));
     EXPECT_LT(r->GetSize(), slow.body.size());
 }

@@ -198,8 +198,13 @@ void TestHttpServer::Serve(int fd)
             const size_t span = response.maxChunk - response.minChunk + 1;
             chunk = std::min(chunk, response.minChunk + random() % span);
         }
+        if (response.held != nullptr && response.holdAfter >= 0 && sent < size_t(response.holdAfter))
+            chunk = std::min(chunk, size_t(response.holdAfter) - sent);
         ok = SendAll(fd, response.body.data() + sent, chunk);
         sent += chunk;
+        if (response.held != nullptr && sent == size_t(response.holdAfter))
+            while (response.held->load() && !m_Stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (response.pauseSeconds > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(response.pauseSeconds));
     }

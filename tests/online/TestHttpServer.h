@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,11 @@ struct HttpResponse
     size_t minChunk = 0, maxChunk = 0; // 0: all at once
     double pauseSeconds = 0.0;         // between chunks
     int64_t cutAfter = -1;             // close after this many body bytes
+    // With a gate: after holdAfter body bytes the rest waits until the gate
+    // is opened (set to false), so a test acts before the body is all sent
+    // however fast the transfer runs.
+    int64_t holdAfter = -1;
+    std::shared_ptr<std::atomic<bool>> held;
     // When set, a request without exactly this Authorization value gets a
     // Basic challenge (401) instead.
     std::string authorization;

@@ -1,5 +1,6 @@
 // velto-databuild [--sample] OUT_DIR: writes the player's Data folder into
 // OUT_DIR: the game, or with --sample the engine's sample scene.
+#include "Runtime/core/log/CallbackArray.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
 
@@ -49,5 +50,7 @@ int main(int argc, char** argv)
         std::printf("wrote %s/%s\n", folder, file.c_str());
     std::printf("%zu global managers, %zu scene objects, %zu built-in resources\n", report.managers.size(),
                 report.sceneObjectCount, report.builtinResourceCount);
+    // What lives in managed statics is given back only at engine shutdown.
+    GetGlobalCallbacks().engineShutdown.Invoke();
     return 0;
 }

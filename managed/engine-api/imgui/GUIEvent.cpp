@@ -3,6 +3,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
 
@@ -315,23 +316,46 @@ void Event::Internal_SetNativeEvent(void* pointer)
     AMBREL_ICALL("VeltoEngine.Event::Internal_SetNativeEvent(System.IntPtr)", void (*)(void*))(pointer);
 }
 
+namespace
+{
+// The master event sits in a static, so no collection ever finalizes it:
+// engine shutdown gives its record back (to the GUI state while that still
+// shows it, which frees it with itself). A later GUI pass makes a new one.
+void ReleaseMasterEvent()
+{
+    Event* master = Event::s_MasterEvent;
+    if (master == nullptr)
+        return;
+    Event::s_MasterEvent = nullptr;
+    if (Event::s_Current == master)
+        Event::s_Current = nullptr;
+    master->Cleanup();
+}
+
+Event* MasterEvent()
+{
+    if (Event::s_MasterEvent == nullptr)
+    {
+        static bool releasedAtShutdown = false;
+        if (!releasedAtShutdown)
+            releasedAtShutdown = GetGlobalCallbacks().engineShutdown.Register(&ReleaseMasterEvent);
+        Event::s_MasterEvent = ambrel::New<Event>();
+    }
+    return Event::s_MasterEvent;
+}
+} // namespace
+
 void Event::set_current(Event* value)
 {
     if (value == nullptr)
-    {
-        if (s_MasterEvent == nullptr)
-            s_MasterEvent = ambrel::New<Event>();
-        value = s_MasterEvent;
-    }
+        value = MasterEvent();
     s_Current = value;
     Internal_SetNativeEvent(value->m_Ptr);
 }
 
 void Event::Internal_MakeMasterEventCurrent()
 {
-    if (s_MasterEvent == nullptr)
-        s_MasterEvent = ambrel::New<Event>();
-    s_Current = s_MasterEvent;
+    s_Current = MasterEvent();
     Internal_SetNativeEvent(s_MasterEvent->m_Ptr);
 }
 

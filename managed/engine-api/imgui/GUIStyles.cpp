@@ -3,6 +3,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/imgui/GUIEvent.h"
 
@@ -20,6 +21,27 @@ GUIStyle* GUIStyle::s_None = nullptr;
 GUISkin* GUISkin::s_ActiveSkin = nullptr;
 GUIStyle* GUISkin::s_ErrorStyle = nullptr;
 GUISkinChangedCallback* GUISkin::s_SkinChanged = nullptr;
+
+namespace
+{
+// The empty and error styles sit in statics, so no collection ever finalizes
+// them: engine shutdown frees their native styles, and the next look-up
+// makes new ones.
+void ReleaseStaticStyles()
+{
+    for (GUIStyle** slot : {&GUIStyle::s_None, &GUISkin::s_ErrorStyle})
+        if (GUIStyle* style = std::exchange(*slot, nullptr))
+            style->Cleanup();
+}
+
+GUIStyle* NewStaticStyle()
+{
+    static bool releasedAtShutdown = false;
+    if (!releasedAtShutdown)
+        releasedAtShutdown = GetGlobalCallbacks().engineShutdown.Register(&ReleaseStaticStyles);
+    return ambrel::New<GUIStyle>();
+}
+} // namespace
 
 const char* const kGUISkinStyleNames[kGUISkinStyleCount] = {
     "box",
@@ -415,7 +437,7 @@ void GUIStyle::SetDefaultFont(Font* font)
 GUIStyle* GUIStyle::none()
 {
     if (s_None == nullptr)
-        s_None = ambrel::New<GUIStyle>();
+        s_None = NewStaticStyle();
     return s_None;
 }
 
@@ -556,7 +578,7 @@ void GUISkin::MakeActive()
 GUIStyle* GUISkin::get_error()
 {
     if (s_ErrorStyle == nullptr)
-        s_ErrorStyle = ambrel::New<GUIStyle>();
+        s_ErrorStyle = NewStaticStyle();
     return s_ErrorStyle;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 #include <cmath>
@@ -125,6 +126,54 @@ TEST_F(ManagedGUITest, AReleasedCurrentEventLeavesNoDanglingRecord)
     GetGUIState().SetEvent(next);
     EXPECT_EQ(GetGUIState().GetEvent().GetType(), kGUIEventRepaint);
     VE::Event::Internal_MakeMasterEventCurrent();
+}
+
+// The master event lives in a static that no collection finalizes: engine
+// shutdown gives its record to the GUI state showing it (which frees it with
+// itself), and the next pass makes a fresh master event.
+TEST_F(ManagedGUITest, EngineShutdownGivesTheMasterEventsRecordBack)
+{
+    VE::Event::Internal_MakeMasterEventCurrent();
+    VE::Event* master = VE::Event::get_current();
+    ASSERT_NE(master, nullptr);
+    EventData* record = static_cast<EventData*>(master->m_Ptr);
+    ASSERT_EQ(&GetGUIState().GetEvent(), record);
+    ASSERT_FALSE(GetGUIState().OwnsEvent()) << "the master event's record is the managed object's";
+
+    GetGlobalCallbacks().engineShutdown.Invoke();
+    EXPECT_EQ(master->m_Ptr, nullptr);
+    EXPECT_EQ(VE::Event::s_MasterEvent, nullptr);
+    EXPECT_EQ(VE::Event::get_current(), nullptr);
+    EXPECT_EQ(&GetGUIState().GetEvent(), record);
+    EXPECT_TRUE(GetGUIState().OwnsEvent()) << "the state frees the record with itself";
+
+    VE::Event::Internal_MakeMasterEventCurrent();
+    ASSERT_NE(VE::Event::get_current(), nullptr);
+    EXPECT_NE(VE::Event::get_current(), master);
+    EXPECT_EQ(&GetGUIState().GetEvent(), VE::Event::get_current()->m_Ptr);
+}
+
+// The empty and error styles live in statics too: engine shutdown frees their
+// native styles, and the next look-up makes working ones again.
+TEST_F(ManagedGUITest, EngineShutdownFreesTheEmptyAndErrorStyles)
+{
+    VE::GUIStyle* none = VE::GUIStyle::none();
+    VE::GUIStyle* error = VE::GUISkin::get_error();
+    ASSERT_NE(none->m_Ptr, nullptr);
+    ASSERT_NE(error->m_Ptr, nullptr);
+
+    GetGlobalCallbacks().engineShutdown.Invoke();
+    EXPECT_EQ(none->m_Ptr, nullptr);
+    EXPECT_EQ(error->m_Ptr, nullptr);
+    EXPECT_EQ(VE::GUIStyle::s_None, nullptr);
+    EXPECT_EQ(VE::GUISkin::s_ErrorStyle, nullptr);
+
+    for (VE::GUIStyle* again : {VE::GUIStyle::none(), VE::GUISkin::get_error()})
+    {
+        EXPECT_NE(again, none);
+        EXPECT_NE(again, error);
+        EXPECT_NE(again->m_Ptr, nullptr);
+    }
 }
 
 // The natives check the style handle and the indices handed in by managed
