@@ -11,12 +11,12 @@
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/AllocationCount.h"
 #include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -648,18 +648,6 @@ TEST(AnimationLayerMixerPlayable, FingersOfAHandTheAvatarLacksNeverBlend)
 
 // ---- frame after frame on one tree -------------------------------------------------------------------------------
 
-std::atomic<long> gAllocations{0};
-
-void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-constinit const AllocationObserver kAllocationCounter{
-    .allocateWithLabel = &CountAllocation,
-    .allocateWithLabelOptions = &CountAllocation,
-};
-
 // Two layers, each a mixer of two clips, evaluated the way an animator does
 // it into one output kept across frames.
 struct TwoLayerTree
@@ -777,12 +765,11 @@ TEST(AnimationPlayableFrames, AllocateNothingOnceEveryNodeHasPlayed)
         };
         for (int i = 0; i < 3; ++i)
             frame(i);
-        gAllocations = 0;
-        SetAllocationObserver(&kAllocationCounter);
+        velto::test::AllocationCount count;
         for (int i = 3; i < 40; ++i)
             frame(i);
-        SetAllocationObserver(nullptr);
-        EXPECT_EQ(gAllocations.load(), 0) << (preallocate ? "layer outputs" : "shared output");
+        count.Stop();
+        EXPECT_EQ(count.Count(), 0) << (preallocate ? "layer outputs" : "shared output");
         const std::vector<float> last = tree.Values();
         EXPECT_FALSE(std::isnan(last[0]) || std::isnan(last[1]));
     }

@@ -6,7 +6,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -204,35 +203,5 @@ void ClipPlayer::Sample(float time)
         case 3: c.transform->SetLocalScale(Vector3f(x[0], x[1], x[2])); break;
         }
     }
-}
-namespace
-{
-std::atomic<long> gAllocations{0};
-
-void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-constinit const AllocationObserver kAllocationCounter{
-    .allocateWithLabel = &CountAllocation,
-    .allocateWithLabelOptions = &CountAllocation,
-};
-} // namespace
-
-ScopedAllocationCount::ScopedAllocationCount()
-{
-    gAllocations = 0;
-    SetAllocationObserver(&kAllocationCounter);
-}
-
-ScopedAllocationCount::~ScopedAllocationCount()
-{
-    SetAllocationObserver(nullptr);
-}
-
-long ScopedAllocationCount::Count() const
-{
-    return gAllocations.load();
 }
 } // namespace animation_test

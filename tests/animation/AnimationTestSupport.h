@@ -89,16 +89,4 @@ private:
 
 // The transform at a '/'-joined path below root (null when none).
 Transform* FindByPathHash(Transform& root, uint32_t pathHash);
-
-// Counts the labelled allocations (operator new's included) made while it
-// lives. One at a time.
-class ScopedAllocationCount
-{
-public:
-    ScopedAllocationCount();
-    ~ScopedAllocationCount();
-    ScopedAllocationCount(const ScopedAllocationCount&) = delete;
-    ScopedAllocationCount& operator=(const ScopedAllocationCount&) = delete;
-    long Count() const;
-};
 } // namespace animation_test

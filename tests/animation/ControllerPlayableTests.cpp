@@ -12,12 +12,12 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/AllocationCount.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,17 +287,6 @@ TEST_F(ControllerPlayableTest, AStoredControllerWalksFromIdleThroughBlinkIntoSqu
     gEvaluation = nullptr;
 }
 
-std::atomic<long> gAllocations{0};
-
-void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-constinit const AllocationObserver kAllocationCounter{
-    .allocateWithLabel = &CountAllocation,
-    .allocateWithLabelOptions = &CountAllocation,
-};
 
 // Blink starts every two seconds and fades back to Idle on its exit time:
 // the states' nodes and their evaluation memory are made and freed over and
@@ -309,10 +298,11 @@ TEST_F(ControllerPlayableTest, StatesStartingAndEndingAllocateNothingOnceWarm)
     const StateMachineMemory& m = *playable->GetLayerStateMachineMemory(0);
     int starts = 0, idleFrames = 0, blinkFrames = 0;
     uint32_t previous = m.m_CurrentStateIndex;
+    velto::test::AllocationCount count(velto::test::AllocationCount::Begin::kLater);
     auto frame = [&](int i, bool counting) {
         PlayableStoragePool::Get().Replenish();
         if (counting)
-            SetAllocationObserver(&kAllocationCounter);
+            count.Start();
         if (i % 20 == 0)
             playable->SetTrigger(Param("Blink"));
         if (playable->GetControllerMemory()->m_FirstEval == 0)
@@ -320,7 +310,7 @@ TEST_F(ControllerPlayableTest, StatesStartingAndEndingAllocateNothingOnceWarm)
         playable->UpdateStateMachines(0.1f);
         evaluation.Run(*playable);
         if (counting)
-            SetAllocationObserver(nullptr);
+            count.Stop();
         if (!counting)
             return;
         starts += m.m_CurrentStateIndex != previous;
@@ -342,10 +332,9 @@ TEST_F(ControllerPlayableTest, StatesStartingAndEndingAllocateNothingOnceWarm)
     };
     for (int i = 0; i < 40; ++i)
         frame(i, false);
-    gAllocations = 0;
     for (int i = 40; i < 100; ++i)
         frame(i, true);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(count.Count(), 0);
     EXPECT_GE(starts, 6) << "Blink and Idle each started three times";
     EXPECT_GT(idleFrames, 0);
     EXPECT_GT(blinkFrames, 0);

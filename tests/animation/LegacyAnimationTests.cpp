@@ -11,6 +11,7 @@
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
 
@@ -330,7 +331,7 @@ TEST_F(LegacyAnimation, SteadyStateSamplingAllocatesNothing)
         }
         Frame(0);
         m_Animation->SampleAndWrite();
-        animation_test::ScopedAllocationCount count;
+        velto::test::AllocationCount count;
         for (int frame = 1; frame <= 3; ++frame)
         {
             for (int i = 0; i < states; ++i)

@@ -1,21 +1,21 @@
 // The canvas module: the frame steps and callbacks it adds, the depth
 // test mode each hook sets, the registry's dirty sets and the release of
 // every canvas's batches.
+#include "Runtime/camera/StandaloneRenderCanvases.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/camera/StandaloneRenderCanvases.h"
-#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "tests/support/AllocationCount.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/ui/UITestSupport.h"
 
-#include <atomic>
 
 using namespace ui_test;
 using UI::Canvas;
@@ -168,21 +168,6 @@ TEST_F(CanvasModuleTest, ADeviceGivingBackItsResourcesReleasesEveryCanvasBatch)
     EXPECT_EQ(ListFlags(canvas) & both, both);
 }
 
-namespace
-{
-std::atomic<int> gAllocations{0};
-
-void CountAllocation(void*, size_t, int32_t, int32_t, int32_t, const char*, int)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-constinit const AllocationObserver kAllocationCounter{
-    .allocateWithLabel = &CountAllocation,
-    .allocateWithLabelOptions = &CountAllocation,
-};
-} // namespace
-
 // A UI frame where a colour changes marks and syncs renderers: once the sets
 // have grown, that costs no allocation.
 TEST_F(CanvasModuleTest, MarkingAndSyncingAllocateNothingOnceWarm)
@@ -200,12 +185,11 @@ TEST_F(CanvasModuleTest, MarkingAndSyncingAllocateNothingOnceWarm)
     };
     frame(0);
     frame(1);
-    gAllocations = 0;
-    SetAllocationObserver(&kAllocationCounter);
+    velto::test::AllocationCount count;
     for (int i = 0; i < 8; ++i)
         frame(i);
-    SetAllocationObserver(nullptr);
-    EXPECT_EQ(gAllocations.load(), 0);
+    count.Stop();
+    EXPECT_EQ(count.Count(), 0);
     EXPECT_EQ(Registry().GetDirtyRendererCount(&canvas), 0u);
 }
 
