@@ -236,7 +236,6 @@ void InputField::Ctor()
     m_SelectionColor = Color{168.0f / 255.0f, 206.0f / 255.0f, 1.0f, 192.0f / 255.0f};
     m_Text = Empty();
     m_CaretBlinkSpeed = 0.85f;
-    m_EventRecord = New<VeltoEngine::Event>();
     Selectable::Ctor();
 }
 

@@ -123,7 +123,7 @@ struct InputField : Selectable
     bool m_DragOutside;
     Coroutine* m_DragRoutine;
     bool m_FocusTransitionDone;
-    VeltoEngine::Event* m_EventRecord; // refilled by every event popped from the GUI's queue
+    VeltoEngine::Event* m_EventRecord; // refilled by every event popped from the GUI's queue; made when first needed
     // Run-time: the label and the caret.
     TextGenerator* m_InputGenerator;
     bool m_LabelGuard;

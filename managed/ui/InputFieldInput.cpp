@@ -183,6 +183,8 @@ void InputField::HandleUpdateSelected(UIEventData* record)
         return;
     bool consumed = false;
     bool finished = false;
+    if (m_EventRecord == nullptr)
+        m_EventRecord = New<VeltoEngine::Event>();
     // Everything queued is popped, also what the field does not read.
     while (VeltoEngine::Event::PopEvent(m_EventRecord))
     {
@@ -523,6 +525,13 @@ void InputField::OnDisable()
     {
         EngineObject::DestroyImmediate(m_CaretMesh);
         m_CaretMesh = nullptr;
+    }
+    // The record's native part goes with the field's enable: no finalizer
+    // runs for a field still alive when the program ends.
+    if (m_EventRecord != nullptr)
+    {
+        m_EventRecord->Cleanup();
+        m_EventRecord = nullptr;
     }
     Selectable::OnDisable();
 }

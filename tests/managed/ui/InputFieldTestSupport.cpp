@@ -12,10 +12,21 @@ namespace inputtest
 {
 namespace
 {
-// Globals, so the collector sees them: the fields of the test and every
-// keyboard they opened.
+// Globals, so the collector sees them: the fields of the test, every
+// keyboard they opened and the events the helpers made (whose native parts
+// go back at tear-down: no finalizer runs for what is alive at exit).
 ambrel::List* gFields = nullptr;
 ambrel::List* gKeyboards = nullptr;
+ambrel::List* gEvents = nullptr;
+
+VE::Event* NewTrackedEvent()
+{
+    if (gEvents == nullptr)
+        gEvents = ambrel::NewList(VE::ManagedClassOf<VE::Event>());
+    auto* e = VE::New<VE::Event>();
+    ambrel::ListAdd(gEvents, e);
+    return e;
+}
 
 ambrel::List* Fields()
 {
@@ -87,7 +98,7 @@ ValidateInputCallback* Validators::Callback(const char* method)
 
 VE::Event* KeyDown(int32_t keyCode, char16_t character, int32_t modifiers)
 {
-    auto* e = VE::New<VE::Event>();
+    auto* e = NewTrackedEvent();
     e->set_type(VE::EventType::KeyPress);
     e->set_keyCode(static_cast<VE::KeyCode>(keyCode));
     e->set_character(character);
@@ -97,7 +108,7 @@ VE::Event* KeyDown(int32_t keyCode, char16_t character, int32_t modifiers)
 
 VE::Event* Command(VE::EventType type, const char* name)
 {
-    auto* e = VE::New<VE::Event>();
+    auto* e = NewTrackedEvent();
     e->set_type(type);
     static_cast<EventData*>(e->m_Ptr)->commandName = name; // the managed setter keeps no name
     return e;
@@ -148,6 +159,12 @@ void InputFieldTest::TearDown()
         }
     }
     texttest::DisposeTextGenerators();
+    if (gEvents != nullptr)
+    {
+        for (int32_t i = 0; i < gEvents->size; ++i)
+            static_cast<VE::Event*>(ambrel::ListGet(gEvents, i))->Cleanup();
+        ambrel::ListClear(gEvents);
+    }
     ambrel::ListClear(Keyboards());
     ambrel::ListClear(Fields());
     SetSystemCopyBuffer("");
