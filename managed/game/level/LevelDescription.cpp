@@ -275,11 +275,12 @@ template <typename T> void CheckList(const Member<T>& list, Rules rules, const c
     list.fault.RaiseIfAny();
 }
 
-// Edits find their objects by name: each name must find its one object.
+// Edits find their objects by name: each name must find its one object. An
+// object's name ends at a NUL, so a name holding one finds another.
 void CheckName(const std::u16string& name, std::set<std::string>& names)
 {
     const std::string text = ambrel::StringToUTF8(NewText(name));
-    if (text.empty() || text.find('/') != std::string::npos)
+    if (text.empty() || text.find('/') != std::string::npos || text.find('\0') != std::string::npos)
         Refuse("An object name that no lookup finds: \"" + text + "\"");
     if (!names.insert(text).second)
         Refuse("Two objects are named " + text);

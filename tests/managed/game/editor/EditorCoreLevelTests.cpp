@@ -227,6 +227,8 @@ TEST_F(EditorCoreLevel, AnInvalidTextChangesNothingAndLogsTheReason)
                        R"("components":{"count":9999999999}})")},
         {"two objects of one name", header(scale, good + "," + good)},
         {"a name that is a path", header(scale, Replace(good, R"("name":"a")", R"("name":"a/b")"))},
+        {"a name holding a NUL, which an object's name cannot",
+         header(scale, Replace(good, R"("name":"a")", R"("name":"a\u0000b")"))},
         {"an empty name", header(scale, Replace(good, R"("name":"a")", R"("name":"")"))},
         {"too many objects", header(scale, many)},
         {"nesting beyond the reader's depth", std::string(400, '[')},
