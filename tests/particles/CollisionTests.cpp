@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -373,4 +374,22 @@ TEST_F(CollisionFixture, AScriptDestroyingTheOtherSideStopsItsMessage)
     ASSERT_EQ(gWallToDestroy, nullptr) << "the system's script heard its message";
     for (const objects_test::Received& r : objects_test::ReceivedMessages())
         EXPECT_NE(r.receiver, wallID) << r.message;
+}
+
+TEST(CollisionModuleRepair, StoredNumbersOutsideTheirRangesOrNaNComeBackInside)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float stored, dampen, bounce, energyLoss;
+    } cases[] = {{nan, 0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {5.0f, 1.0f, 2.0f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        CollisionModule m;
+        m.dampen = m.bounce = m.energyLossOnCollision = c.stored;
+        m.CheckConsistency();
+        EXPECT_EQ(m.dampen, c.dampen) << c.stored;
+        EXPECT_EQ(m.bounce, c.bounce) << c.stored;
+        EXPECT_EQ(m.energyLossOnCollision, c.energyLoss) << c.stored;
+    }
 }

@@ -150,9 +150,13 @@ void ResolveCollisions(ParticleSystem& system, ParticleArrays& particles, Partic
 
 void CollisionModule::CheckConsistency()
 {
-    dampen = std::clamp(dampen, 0.0f, 1.0f);
-    bounce = std::clamp(bounce, 0.0f, 2.0f);
-    energyLossOnCollision = std::clamp(energyLossOnCollision, 0.0f, 1.0f);
+    // std::clamp lets NaN through: it comes back as the lower bound.
+    for (float* v : {&dampen, &bounce, &energyLossOnCollision})
+        if (!(*v >= 0.0f))
+            *v = 0.0f;
+    dampen = std::min(dampen, 1.0f);
+    bounce = std::min(bounce, 2.0f);
+    energyLossOnCollision = std::min(energyLossOnCollision, 1.0f);
     if (!(particleRadius >= 0.01f))
         particleRadius = 0.01f;
 }
