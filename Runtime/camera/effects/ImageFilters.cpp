@@ -3,6 +3,8 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -468,4 +470,27 @@ void ReleaseImageFiltersOfDestroyedCameras()
 void ReleaseAllCameraImageFilters()
 {
     CameraFilters().clear();
+}
+
+void CallScriptImageFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    if (MonoBehaviour* behaviour = CastToMonoBehaviour(component))
+        behaviour->RenderImageFilter(source, destination);
+}
+
+void InstallScriptImageFilterHost()
+{
+    static const ScriptImageFilterHost kHost{
+        [](MonoBehaviour& filter, Velto::Component& camera, bool transformsToLDR, bool opaque)
+        {
+            GetCameraImageFilters(camera.GetInstanceID())
+                .AddImageFilter(ImageFilterRecord{&filter, &CallScriptImageFilter, transformsToLDR, opaque});
+        },
+        [](MonoBehaviour& filter, Velto::Component& camera)
+        {
+            if (ImageFilters* filters = FindCameraImageFilters(camera.GetInstanceID()))
+                filters->RemoveImageFilter(&filter, &CallScriptImageFilter);
+        },
+    };
+    Service<const ScriptImageFilterHost>::Set(&kHost);
 }

@@ -87,6 +87,12 @@ bool IsInsideImageFilterCall();
 // Shutdown: the cached copy material goes.
 void ForgetImageFilterMaterials();
 
+// Script components with "OnRenderImage" join their camera's filters
+// through this (the scripting layer's Service<const ScriptImageFilterHost>).
+void InstallScriptImageFilterHost();
+// The callback of a script component's record.
+void CallScriptImageFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination);
+
 // The filter lists of each camera, by instance ID, made on first use.
 ImageFilters& GetCameraImageFilters(int cameraInstanceID);
 ImageFilters* FindCameraImageFilters(int cameraInstanceID);
