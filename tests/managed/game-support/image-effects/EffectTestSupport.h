@@ -69,8 +69,14 @@ protected:
         MonoBehaviour* behaviour = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(), rows);
         return behaviour != nullptr ? reinterpret_cast<T*>(behaviour->GetInstance()) : nullptr;
     }
-    // A shader of the data builder's text of that file (destroyed with the scene).
+    // A shader of the data builder's text of that file, or of the text
+    // itself (destroyed with the scene); its managed wrapper.
     VeltoEngine::Shader* LoadShader(const char* shaderFile);
+    VeltoEngine::Shader* ShaderFromText(const std::string& text);
+    // A one-pass (or more) image shader text whose passes run `fragment`
+    // (GLSL ES 3.00 body writing out_Color from v_TexCoord and _MainTex)
+    // with the given blend line ("" for none).
+    static std::string ImageShaderText(const std::vector<std::string>& fragments, const std::string& blend = "");
 
     // Runs the frame's delayed calls (Start) and renders every camera, the
     // given number of times; the last picture, bottom row first (RGBA).
