@@ -12,11 +12,31 @@
 
 namespace databuild
 {
+namespace
+{
+std::vector<ImageEffectShaderRow>& Rows()
+{
+    // One row per shader field, grouped by effect:
+    //   {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
+    static std::vector<ImageEffectShaderRow> rows = {};
+    return rows;
+}
+} // namespace
+
 const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
 {
-    // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {};
-    return rows;
+    return Rows();
+}
+
+ScopedImageEffectShaderRows::ScopedImageEffectShaderRows(const std::vector<ImageEffectShaderRow>& rows)
+    : m_Count(rows.size())
+{
+    Rows().insert(Rows().end(), rows.begin(), rows.end());
+}
+
+ScopedImageEffectShaderRows::~ScopedImageEffectShaderRows()
+{
+    Rows().resize(Rows().size() - m_Count);
 }
 
 Shader* MakeImageEffectShader(const char* shaderFile)
