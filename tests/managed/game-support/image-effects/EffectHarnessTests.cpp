@@ -4,6 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 
 namespace effecttest
@@ -44,6 +45,24 @@ struct KeepsUntilNextFrameEffect : VE::MonoBehaviour
     }
 };
 
+// Shows the camera's depth texture, which it asks for.
+struct DepthViewEffect : ImageEffects::CameraImageEffect
+{
+    VE::Ref<VE::Shader> shader;
+    VE::Ref<VE::Material> material;
+    bool PrepareResources()
+    {
+        CheckDeviceSupport(true);
+        material = MaterialForShader(shader.Get(), material.Get());
+        return supported;
+    }
+    void OnRenderImage(VE::RenderTexture* source, VE::RenderTexture* destination)
+    {
+        if (PrepareOrCopy(source, destination))
+            VE::Graphics::Blit(source, destination, material.Get());
+    }
+};
+
 // Builds a string every frame.
 struct AllocatesEffect : VE::MonoBehaviour
 {
@@ -60,6 +79,7 @@ AMBREL_MANAGED_NAME(effecttest::PassThroughEffect, "EffectTests", "PassThroughEf
 AMBREL_MANAGED_NAME(effecttest::KeepsTemporaryEffect, "EffectTests", "KeepsTemporaryEffect")
 AMBREL_MANAGED_NAME(effecttest::KeepsUntilNextFrameEffect, "EffectTests", "KeepsUntilNextFrameEffect")
 AMBREL_MANAGED_NAME(effecttest::AllocatesEffect, "EffectTests", "AllocatesEffect")
+AMBREL_MANAGED_NAME(effecttest::DepthViewEffect, "EffectTests", "DepthViewEffect")
 
 AMBREL_REGISTER(EffectHarnessClasses)
 {
@@ -71,6 +91,11 @@ AMBREL_REGISTER(EffectHarnessClasses)
     ambrel::DefineClass<KeepsUntilNextFrameEffect>(kTestAssembly, kTestNamespace, "KeepsUntilNextFrameEffect")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("kept", &KeepsUntilNextFrameEffect::kept, ambrel::kFieldNotSerialized);
+    ambrel::DefineClass<DepthViewEffect>(kTestAssembly, kTestNamespace, "DepthViewEffect")
+        .Parent("ImageEffects", "CameraImageEffect")
+        .Field("shader", &DepthViewEffect::shader)
+        .Field("material", &DepthViewEffect::material, ambrel::kFieldNotSerialized)
+        .Method<&DepthViewEffect::PrepareResources>("PrepareResources", ambrel::kMethodPublic | ambrel::kMethodVirtual);
     ambrel::DefineClass<AllocatesEffect>(kTestAssembly, kTestNamespace, "AllocatesEffect")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("last", &AllocatesEffect::last);
@@ -121,6 +146,22 @@ TEST_F(EffectHarness, TheTemporaryCountsSeeATemporaryKeptPastTheCall)
         EXPECT_EQ(cost.temporariesLeft, c.left);
         DestroyObjectImmediate(effect, false);
     }
+}
+
+TEST_F(EffectHarness, TheDepthTextureHoldsTheCubesNearerThanTheBackgroundAndNoSprite)
+{
+    auto* effect = AddEffect<DepthViewEffect>({});
+    ASSERT_NE(effect, nullptr);
+    effect->shader = ShaderFromText(ImageShaderText({{"out_Color = vec4(texture(_CameraDepthTexture, v_TexCoord).r);"}},
+                                                    "", {"_CameraDepthTexture"}));
+    const std::vector<uint8_t> picture = Render(2);
+    EXPECT_EQ(GetCamera().GetDepthTextureMode() & 1, 1);
+    const int nearCube = At(picture, SceneLayout::kNearCubeX, SceneLayout::kNearCubeY).r;
+    const int farCube = At(picture, SceneLayout::kFarCubeX, SceneLayout::kFarCubeY).r;
+    const int background = At(picture, SceneLayout::kBackgroundX, SceneLayout::kBackgroundY).r;
+    EXPECT_LT(nearCube, farCube);
+    EXPECT_LT(farCube, background);
+    EXPECT_EQ(At(picture, SceneLayout::kRedX, SceneLayout::kRedY).r, background) << "sprites write no depth";
 }
 
 TEST_F(EffectHarness, TheAllocationCountSeesAStringBuiltEveryFrame)
