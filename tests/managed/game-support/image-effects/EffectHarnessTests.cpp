@@ -164,6 +164,21 @@ TEST_F(EffectHarness, TheDepthTextureHoldsTheCubesNearerThanTheBackgroundAndNoSp
     EXPECT_EQ(At(picture, SceneLayout::kRedX, SceneLayout::kRedY).r, background) << "sprites write no depth";
 }
 
+TEST_F(EffectHarness, TheDepthNormalsTextureHoldsTheCubesAndNoSprite)
+{
+    auto* effect = AddEffect<DepthViewEffect>({});
+    ASSERT_NE(effect, nullptr);
+    effect->shader = ShaderFromText(ImageShaderText({{"out_Color = texture(_CameraDepthNormalsTexture, v_TexCoord);"}},
+                                                    "", {"_CameraDepthNormalsTexture"}));
+    GetCamera().SetDepthTextureMode(2);
+    const std::vector<uint8_t> picture = Render(2);
+    const Color32 background = At(picture, SceneLayout::kBackgroundX, SceneLayout::kBackgroundY);
+    const Color32 red = At(picture, SceneLayout::kRedX, SceneLayout::kRedY);
+    const Color32 cube = At(picture, SceneLayout::kNearCubeX, SceneLayout::kNearCubeY);
+    EXPECT_TRUE(red == background) << "sprites write no depth";
+    EXPECT_FALSE(cube == background) << "the cube's normal and depth";
+}
+
 TEST_F(EffectHarness, TheAllocationCountSeesAStringBuiltEveryFrame)
 {
     ASSERT_NE(AddEffect<AllocatesEffect>(), nullptr);

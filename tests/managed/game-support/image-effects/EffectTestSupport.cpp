@@ -110,12 +110,17 @@ void EffectTest::SetUp()
     GetRendererScene().Clear();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
-    // The plain copy's shader, where the engine looks for it.
+    // The plain copy's and the depth-normals pass's shaders, where the
+    // engine looks for them.
     m_SavedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
     m_Mapper = NewObject<ScriptMapper>();
     m_Mapper->Reset();
-    m_BlitCopy = databuild::MakeImageEffectShader("Internal-BlitCopy.shader");
-    m_Mapper->AddShader(m_BlitCopy, "Hidden/BlitCopy");
+    for (const char* file : {"Internal-BlitCopy.shader", "Camera-DepthNormalTexture.shader"})
+    {
+        Shader* shader = databuild::MakeImageEffectShader(file);
+        m_Mapper->AddShader(shader, databuild::ShaderNameOfText(databuild::FindBuiltinShaderSource(file)));
+        m_EngineShaders.push_back(shader);
+    }
     SetManagerSlot(kScriptMapperSlot, m_Mapper);
     ForgetImageFilterMaterials();
     BuildScene();
@@ -135,7 +140,9 @@ void EffectTest::TearDown()
         TempRenderTexturePool::DestroyAll(*pool);
     SetManagerSlot(kScriptMapperSlot, m_SavedMapper);
     DestroySingleObject(m_Mapper);
-    DestroySingleObject(m_BlitCopy);
+    for (Shader* shader : m_EngineShaders)
+        DestroySingleObject(shader);
+    m_EngineShaders.clear();
     m_Calls->ClearAll();
     DestroySingleObject(m_Calls);
     DestroySingleObject(m_Time);

@@ -128,6 +128,6 @@ private:
     DelayedCallManager* m_Calls = nullptr;
     Object* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
-    Shader* m_BlitCopy = nullptr;
+    std::vector<Shader*> m_EngineShaders;
 };
 } // namespace effecttest
