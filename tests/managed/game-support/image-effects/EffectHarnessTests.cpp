@@ -11,11 +11,13 @@ namespace effecttest
 {
 namespace VE = VeltoEngine;
 
-// OnRenderImage is one plain copy.
+// OnRenderImage is one plain copy; it notes the source's format.
 struct PassThroughEffect : VE::MonoBehaviour
 {
+    VE::RenderTextureFormat sourceFormat;
     void OnRenderImage(VE::RenderTexture* source, VE::RenderTexture* destination)
     {
+        sourceFormat = source->get_format();
         VE::Graphics::Blit(source, destination);
     }
 };
@@ -85,7 +87,8 @@ AMBREL_REGISTER(EffectHarnessClasses)
 {
     using namespace effecttest;
     ambrel::DefineClass<PassThroughEffect>(kTestAssembly, kTestNamespace, "PassThroughEffect")
-        .Parent("VeltoEngine", "MonoBehaviour");
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("sourceFormat", &PassThroughEffect::sourceFormat, ambrel::kFieldNotSerialized);
     ambrel::DefineClass<KeepsTemporaryEffect>(kTestAssembly, kTestNamespace, "KeepsTemporaryEffect")
         .Parent("VeltoEngine", "MonoBehaviour");
     ambrel::DefineClass<KeepsUntilNextFrameEffect>(kTestAssembly, kTestNamespace, "KeepsUntilNextFrameEffect")
@@ -113,6 +116,28 @@ TEST_F(EffectHarness, TheBareSceneThroughAPlainCopyMatchesItsGoldenPicture)
 {
     ASSERT_NE(AddEffect<PassThroughEffect>(), nullptr);
     ExpectMatchesGolden("effect_copy");
+}
+
+TEST_F(EffectHarness, AnHDRCameraHandsItsEffectAHalfFloatImageOfTheSameScene)
+{
+    auto* effect = AddEffect<PassThroughEffect>();
+    ASSERT_NE(effect, nullptr);
+    const std::vector<uint8_t> ldr = Render(1);
+    EXPECT_EQ(effect->sourceFormat, VE::RenderTextureFormat::ARGB32);
+    GetCamera().SetHDR(true);
+    const std::vector<uint8_t> hdr = Render(1);
+    EXPECT_EQ(effect->sourceFormat, VE::RenderTextureFormat::ARGBHalf);
+    const int probes[][2] = {{SceneLayout::kRedX, SceneLayout::kRedY},
+                             {SceneLayout::kSpotX, SceneLayout::kSpotY},
+                             {SceneLayout::kNearCubeX, SceneLayout::kNearCubeY},
+                             {SceneLayout::kBackgroundX, SceneLayout::kBackgroundY}};
+    for (const auto& p : probes)
+    {
+        const Color32 a = At(ldr, p[0], p[1]), b = At(hdr, p[0], p[1]);
+        EXPECT_NEAR(a.r, b.r, 2) << p[0] << "," << p[1];
+        EXPECT_NEAR(a.g, b.g, 2) << p[0] << "," << p[1];
+        EXPECT_NEAR(a.b, b.b, 2) << p[0] << "," << p[1];
+    }
 }
 
 TEST_F(EffectHarness, APlainCopyLeavesNoTemporaryAndAllocatesNothingPerFrame)
