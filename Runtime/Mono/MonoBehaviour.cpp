@@ -621,6 +621,46 @@ void MonoBehaviour::DelayedStartCall(Object* object, void*)
         behaviour->CallStartIfNeeded();
 }
 
+Velto::Component* MonoBehaviour::FindImageFilterCamera() const
+{
+    if (GetMethod(kSlotOnRenderImage) == nullptr)
+        return nullptr;
+    Velto::GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? go->FindComponentDerivedFrom(kClassCamera) : nullptr;
+}
+
+void MonoBehaviour::EnableImageFilter()
+{
+    Velto::Component* camera = FindImageFilterCamera();
+    const ScriptImageFilterHost* host = Service<const ScriptImageFilterHost>::Get();
+    if (camera == nullptr || host == nullptr)
+        return;
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    const CommonScriptingClasses& common = Common();
+    const bool toLDR = common.imageEffectTransformsToLDR != nullptr &&
+                       ScriptingMethodHasAttribute(method, common.imageEffectTransformsToLDR);
+    const bool opaque =
+        common.imageEffectOpaque != nullptr && ScriptingMethodHasAttribute(method, common.imageEffectOpaque);
+    host->add(*this, *camera, toLDR, opaque);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    ScriptingObjectPtr instance = GetScriptingObject();
+    if (instance == nullptr || IsStateMachineTemplate())
+        return;
+    CallStartIfNeeded();
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    if (method == nullptr || !Alive(instance))
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = instance;
+    invocation.contextInstanceID = GetInstanceIDOfScriptingObject(instance);
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(source));
+    invocation.arguments.AddObject(GetOrCreateScriptingObject(destination));
+    invocation.Invoke();
+}
+
 void MonoBehaviour::RegisterWithManagers()
 {
     if (GetScriptingObject() == nullptr || IsStateMachineTemplate())
@@ -644,14 +684,17 @@ void MonoBehaviour::RegisterWithManagers()
         if (!Alive(instance) || !GetEnabled())
             return;
     }
-    // Image filters need a camera with its filter list, which this build
-    // does not have yet.
+    EnableImageFilter();
     SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::UnregisterFromManagers()
 {
     RemoveFromManagers();
+    if (GetScriptingObject() != nullptr)
+        if (Velto::Component* camera = FindImageFilterCamera())
+            if (const ScriptImageFilterHost* host = Service<const ScriptImageFilterHost>::Get())
+                host->remove(*this, *camera);
     if (IsStateMachineTemplate())
         return;
     ScriptingObjectPtr instance = GetScriptingObject();

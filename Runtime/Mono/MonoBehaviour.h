@@ -135,6 +135,10 @@ public:
     void CallAwake();
     bool DisableForUnload();
     void RenderObject();
+    // The camera's image-filter callback: Start when due, then "OnRenderImage"
+    // with the wrappers of the two render textures (null destination: the
+    // camera's final target). Exceptions are logged for this behaviour.
+    void RenderImageFilter(Object* source, Object* destination);
     // Runs OnGUI through the GUI module for the current GUI event (layout type 1:
     // automatic layout; skin mode 0: the game skin); 1 when the event was used.
     int CallOnGUI(int layoutType, int skinMode);
@@ -166,6 +170,9 @@ private:
     const char* GetScriptClassNameOrNull() const;
     void AddToManagers();
     void RemoveFromManagers();
+    // The camera of this game object, when the script has "OnRenderImage".
+    Velto::Component* FindImageFilterCamera() const;
+    void EnableImageFilter();
     void CallUpdateMethod(int slot);
     // The update lists' entries take what GetDirectUpdate offers now.
     void RefreshDirectUpdates();
@@ -202,6 +209,15 @@ MonoBehaviour* CastToMonoBehaviour(Object* obj);
 struct RenderObjectBehaviours
 {
     BehaviourListNode& (*list)();
+};
+
+// Scripts with "OnRenderImage" on a game object with a camera join that
+// camera's image filters while they run, Service<const ScriptImageFilterHost>:
+// the camera module fills it at registration. Null: they join nothing.
+struct ScriptImageFilterHost
+{
+    void (*add)(MonoBehaviour& filter, Velto::Component& camera, bool transformsToLDR, bool opaque);
+    void (*remove)(MonoBehaviour& filter, Velto::Component& camera);
 };
 
 // The execution order of a script component's script; 0 for anything else.

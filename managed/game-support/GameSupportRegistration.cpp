@@ -20,7 +20,10 @@
     X(TweenTransformProperties)                                                                                        \
     X(TweenSmoothedValues)                                                                                             \
     X(TweenPathProperties)                                                                                             \
-    X(TweenShortcuts)
+    X(TweenShortcuts)                                                                                                  \
+    X(ImageEffectBases)                                                                                                \
+    X(ImageEffectUtilities)                                                                                            \
+    X(ImageEffectGridMeshes)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -224,6 +224,7 @@ void RegisterCameraEffects()
     Service<const LightEffectsHooks>::Set(&kLightHooks);
 
     Service<const CommandBufferBuiltinTextures>::Set(&kBuiltinTextures);
+    InstallScriptImageFilterHost();
     static const FlareHooks kFlareHooks{.fogFactor = &FogFactor};
     Service<const FlareHooks>::Set(&kFlareHooks);
     RegisterDeferredRenderLoops();

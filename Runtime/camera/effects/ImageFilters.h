@@ -6,6 +6,7 @@
 // filters, command buffers and scripts draw with. Main thread.
 #include "Runtime/core/math/Vector2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,8 +85,18 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Material* materia
 void SetBlitDestination(RenderTexture* destination, uint32_t flags, int cubeFace);
 // While a filter callback runs.
 bool IsInsideImageFilterCall();
+// Temporaries that filter callbacks still held from the pool when they
+// returned, summed since the last call (a filter gives back within its call
+// what it takes); the count starts again at 0.
+size_t TakeImageFilterTemporariesKept();
 // Shutdown: the cached copy material goes.
 void ForgetImageFilterMaterials();
+
+// Script components with "OnRenderImage" join their camera's filters
+// through this (the scripting layer's Service<const ScriptImageFilterHost>).
+void InstallScriptImageFilterHost();
+// The callback of a script component's record.
+void CallScriptImageFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination);
 
 // The filter lists of each camera, by instance ID, made on first use.
 ImageFilters& GetCameraImageFilters(int cameraInstanceID);
