@@ -457,7 +457,8 @@ int64_t GetUsedHeapSize();
 int GetAllowedProcessorCount();
 // The collector's marker threads besides the one that starts a collection.
 int GetParallelMarkerCount();
-// Bytes allocated on the managed heap since start-up; never decreases, so a
+// Bytes asked of the managed heap since start-up, every allocation counted
+// exactly (a thread's free list hides none); never decreases, so a
 // collection cannot hide an allocation from it.
 int64_t GetTotalAllocatedBytes();
 

@@ -79,6 +79,9 @@ thread_local bool tFinalizerThread = false;
 
 std::atomic<bool> gHeapStarted{false};
 std::mutex gHeapStartLock;
+// Bytes asked of the collector. Its own total moves only when a thread's
+// free list is refilled, so it misses small allocations served from one.
+std::atomic<int64_t> gRequestedBytes{0};
 
 thread_local Thread* tCurrentThread = nullptr;
 thread_local bool tRegisteredWithCollector = false;
@@ -237,6 +240,7 @@ void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable)
     void* p = hasReferences ? GC_MALLOC(size) : GC_MALLOC_ATOMIC(size);
     if (p == nullptr)
         return nullptr;
+    gRequestedBytes.fetch_add(int64_t(size), std::memory_order_relaxed);
     if (!hasReferences)
         std::memset(p, 0, size);
     if (finalizable)
@@ -265,6 +269,7 @@ void* AllocatePermanentMemory(size_t size)
         std::fprintf(stderr, "ambrel: out of memory\n");
         std::abort();
     }
+    gRequestedBytes.fetch_add(int64_t(size), std::memory_order_relaxed);
     return p;
 }
 }
@@ -423,9 +428,7 @@ int64_t GetUsedHeapSize()
 
 int64_t GetTotalAllocatedBytes()
 {
-    internal::StartHeap();
-    CollectorScope collector;
-    return static_cast<int64_t>(GC_get_total_bytes());
+    return gRequestedBytes.load(std::memory_order_relaxed);
 }
 
 // ---- threads ----

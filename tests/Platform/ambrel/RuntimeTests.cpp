@@ -412,6 +412,22 @@ TEST_F(AmbrelRuntime, StringsAndArrays)
     EXPECT_EQ(NewObject(K("IDescribe")), nullptr);
 }
 
+// Frame-allocation checks read this total: each small allocation must move
+// it, also one served from memory the collector already handed this thread.
+TEST_F(AmbrelRuntime, TheAllocationTotalCountsEverySmallAllocation)
+{
+    for (int i = 0; i < 64; ++i)
+        NewString("warm"); // the thread's small free lists now hold memory
+    for (int i = 0; i < 200; ++i)
+    {
+        const int64_t before = GetTotalAllocatedBytes();
+        ASSERT_NE(NewString("x"), nullptr);
+        const int64_t grown = GetTotalAllocatedBytes() - before;
+        ASSERT_GT(grown, 0) << "allocation " << i << " was not counted";
+        ASSERT_LT(grown, 256) << "allocation " << i;
+    }
+}
+
 // Allocations in a frame of their own, so no stale stack slot keeps them.
 __attribute__((noinline)) void MakeGarbage(Class* tracked, int count)
 {
