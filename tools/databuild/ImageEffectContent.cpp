@@ -15,7 +15,19 @@ namespace databuild
 const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
 {
     // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {};
+    static const std::vector<ImageEffectShaderRow> rows = {
+        {"BloomEffect", "flareShader", "ImageEffects-BloomLensGhosts.shader"},
+        {"BloomEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
+        {"BloomEffect", "blurAndFlaresShader", "ImageEffects-BloomBlurAndFlares.shader"},
+        {"BloomEffect", "brightPassShader", "ImageEffects-BloomBrightPass.shader"},
+        {"BloomAndFlaresEffect", "flareShader", "ImageEffects-BloomLensGhosts.shader"},
+        {"BloomAndFlaresEffect", "vignetteShader", "ImageEffects-BloomVignette.shader"},
+        {"BloomAndFlaresEffect", "separableBlurShader", "ImageEffects-BloomSeparableBlur.shader"},
+        {"BloomAndFlaresEffect", "addShader", "ImageEffects-BloomAdd.shader"},
+        {"BloomAndFlaresEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
+        {"BloomAndFlaresEffect", "streakShader", "ImageEffects-BloomBlurAndFlares.shader"},
+        {"BloomAndFlaresEffect", "brightPassShader", "ImageEffects-BloomAlphaBrightPass.shader"},
+    };
     return rows;
 }
 

@@ -78,7 +78,7 @@ void main() {
     highp vec2 d = _BlurOffsets.xy * _StretchWidth;
     mediump vec4 c = texture(_MainTex, v_TexCoord);
     for (int k = 1; k <= 6; ++k) {
-        mediump float w = 1.0 - float(k) / 7.0;
+        mediump float w = 1.0 - float(k) / 10.0;
         c = max(c, texture(_MainTex, v_TexCoord + float(k) * d) * w);
         c = max(c, texture(_MainTex, v_TexCoord - float(k) * d) * w);
     }
