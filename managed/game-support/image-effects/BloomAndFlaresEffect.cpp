@@ -138,6 +138,7 @@ void BloomAndFlaresEffect::BlurBloom(RenderTexture* r, RenderTexture* s, RenderT
 // The ghosts go onto the bloom in r, which the composite reads.
 void BloomAndFlaresEffect::DrawGhosts(RenderTexture* r, RenderTexture* s, RenderTexture* t)
 {
+    t->DiscardContents();
     Threshold(flareThreshold, 0.0f, r, t);
     Vignette(0.975f, t, s);
     t->DiscardContents();
@@ -192,11 +193,14 @@ void BloomAndFlaresEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
     if (!PrepareOrCopy(source, destination))
         return;
     useHdr = false;
-    if (hdrMode == 0)
-        useHdr =
-            source->get_format() == RenderTextureFormat::ARGBHalf && GetComponent<VeltoEngine::Camera>()->get_hdr();
-    else if (hdrMode == 1)
+    if (hdrMode == 1)
         useHdr = true;
+    else if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
+    {
+        // Without a camera there is no HDR image to keep.
+        const Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+        useHdr = camera && camera->get_hdr();
+    }
     useHdr = useHdr && hdrTexturesSupported;
     const RenderTextureFormat format = useHdr ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::Default;
     const int32_t finalPass = useHdr ? 1 : blendMode;

@@ -12,7 +12,6 @@ using VeltoEngine::Color;
 using VeltoEngine::Graphics;
 using VeltoEngine::RenderTexture;
 using VeltoEngine::RenderTextureFormat;
-using VeltoEngine::Vector4;
 
 namespace
 {
@@ -259,11 +258,14 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
     if (!PrepareOrCopy(source, destination))
         return;
     useHdr = false;
-    if (hdrMode == 0)
-        useHdr =
-            source->get_format() == RenderTextureFormat::ARGBHalf && GetComponent<VeltoEngine::Camera>()->get_hdr();
-    else if (hdrMode == 1)
+    if (hdrMode == 1)
         useHdr = true;
+    else if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
+    {
+        // Without a camera there is no HDR image to keep.
+        const Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
+        useHdr = camera && camera->get_hdr();
+    }
     useHdr = useHdr && hdrTexturesSupported;
     const RenderTextureFormat format = useHdr ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::Default;
     const int32_t finalPass = useHdr ? 1 : blendMode;
