@@ -15,7 +15,6 @@ using VeltoEngine::RenderTextureFormat;
 
 namespace
 {
-constexpr float kUnit = 1.0f / 512.0f; // blur offsets are given for a 512-texel-wide image
 // The largest scale a medium-precision uniform is sure to hold.
 constexpr float kMaxThresholdScale = 16384.0f;
 
@@ -27,10 +26,6 @@ constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
 constexpr int32_t kStreakTint = 3;
 
-Color Scaled(Color c, float s)
-{
-    return Color{c.r * s, c.g * s, c.b * s, c.a * s};
-}
 } // namespace
 
 void BloomAndFlaresEffect::Ctor()
@@ -99,12 +94,8 @@ void BloomAndFlaresEffect::Vignette(float amount, RenderTexture* from, RenderTex
 // Adds the ghosts of from onto what to holds.
 void BloomAndFlaresEffect::BlendGhosts(RenderTexture* from, RenderTexture* to)
 {
-    flareMaterial->SetColor(EffectProperties::FlareColorA(), Scaled(flareColorA, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorB(), Scaled(flareColorB, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorC(), Scaled(flareColorC, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorD(), Scaled(flareColorD, flareIntensity));
-    to->MarkRestoreExpected();
-    Graphics::Blit(from, to, flareMaterial);
+    const Color colors[4] = {flareColorA, flareColorB, flareColorC, flareColorD};
+    BloomEffect::AddGhosts(flareMaterial, colors, flareIntensity, from, to);
 }
 
 void BloomAndFlaresEffect::Add(float intensity, RenderTexture* from, RenderTexture* to)
@@ -124,11 +115,12 @@ void BloomAndFlaresEffect::BlurBloom(RenderTexture* r, RenderTexture* s, RenderT
     {
         const float spread = (1.0f + 0.5f * static_cast<float>(i)) * blurSpread;
         RenderTexture* from = i == 0 ? s : r;
-        separableBlurMaterial->SetColor(EffectProperties::BlurOffsets(), Color{0.0f, spread * kUnit, 0.0f, 0.0f});
+        separableBlurMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{0.0f, spread * BloomEffect::kOffsetUnit, 0.0f, 0.0f});
         Graphics::Blit(from, t, separableBlurMaterial);
         from->DiscardContents();
         separableBlurMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{spread / aspect * kUnit, 0.0f, 0.0f, 0.0f});
+                                        Color{spread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
         Graphics::Blit(t, r, separableBlurMaterial);
         if (i + 1 < bloomBlurIterations)
             t->DiscardContents();
@@ -150,12 +142,13 @@ void BloomAndFlaresEffect::DrawStreaks(RenderTexture* r, RenderTexture* s, Rende
 {
     VeltoEngine::Material* m = streakMaterial;
     m->SetColor(EffectProperties::Threshold(), Color{flareThreshold, ThresholdScale(flareThreshold), 0.0f, 0.0f});
-    m->SetColor(EffectProperties::Color(), Scaled(flareColorA, flareColorA.a * flareIntensity));
+    m->SetColor(EffectProperties::Color(), flareColorA * (flareColorA.a * flareIntensity));
     Graphics::Blit(t, s, m, kStreakThreshold);
     t->DiscardContents();
     Graphics::Blit(s, t, m, kStreakTint);
     s->DiscardContents();
-    m->SetColor(EffectProperties::BlurOffsets(), Color{blurSpread / aspect * kUnit, 0.0f, 0.0f, 0.0f});
+    m->SetColor(EffectProperties::BlurOffsets(),
+                Color{blurSpread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
     m->SetFloat(EffectProperties::StretchWidth(), flareStretchWidth);
     Graphics::Blit(t, s, m, kStretch);
     t->DiscardContents();
@@ -166,7 +159,7 @@ void BloomAndFlaresEffect::DrawStreaks(RenderTexture* r, RenderTexture* s, Rende
     Graphics::Blit(t, s, m, kStretch);
     t->DiscardContents();
 
-    const float width = flareStretchWidth * 2.0f / aspect * kUnit;
+    const float width = flareStretchWidth * 2.0f / aspect * BloomEffect::kOffsetUnit;
     for (int32_t i = 0; i < flareBlurIterations; ++i)
     {
         separableBlurMaterial->SetColor(EffectProperties::BlurOffsets(), Color{width, 0.0f, 0.0f, 0.0f});

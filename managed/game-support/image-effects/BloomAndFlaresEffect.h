@@ -5,7 +5,7 @@
 // mask and seven materials. A threshold of 1 or more without HDR keeps a
 // finite scale (nothing passes it). Every target that is read keeps its
 // contents: a discard comes only after the last read.
-#include "managed/game-support/image-effects/ImageEffectBases.h"
+#include "managed/game-support/image-effects/BloomEffect.h"
 
 namespace ImageEffects
 {

@@ -15,7 +15,6 @@ using VeltoEngine::RenderTextureFormat;
 
 namespace
 {
-constexpr float kUnit = 1.0f / 512.0f; // blur offsets are given for a 512-texel-wide image
 
 // Blend material passes.
 constexpr int32_t kBlendDownsample = 2;
@@ -33,11 +32,6 @@ constexpr int32_t kSeparableBlur = 4;
 RenderTexture* Quarter(int32_t width, int32_t height, RenderTextureFormat format)
 {
     return RenderTexture::GetTemporary(width, height, 0, format);
-}
-
-Color Scaled(Color c, float s)
-{
-    return Color{c.r * s, c.g * s, c.b * s, c.a * s};
 }
 
 // Makes rt the target and clears its colour, leaving depth alone.
@@ -112,14 +106,21 @@ void BloomEffect::Vignette(RenderTexture* from, RenderTexture* to)
     }
 }
 
+void BloomEffect::AddGhosts(VeltoEngine::Material* flare, const Color (&colors)[4], float intensity,
+                            RenderTexture* from, RenderTexture* to)
+{
+    flare->SetColor(EffectProperties::FlareColorA(), colors[0] * intensity);
+    flare->SetColor(EffectProperties::FlareColorB(), colors[1] * intensity);
+    flare->SetColor(EffectProperties::FlareColorC(), colors[2] * intensity);
+    flare->SetColor(EffectProperties::FlareColorD(), colors[3] * intensity);
+    to->MarkRestoreExpected();
+    Graphics::Blit(from, to, flare);
+}
+
 void BloomEffect::BlendGhosts(RenderTexture* from, RenderTexture* to)
 {
-    flareMaterial->SetColor(EffectProperties::FlareColorA(), Scaled(flareColorA, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorB(), Scaled(flareColorB, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorC(), Scaled(flareColorC, flareIntensity));
-    flareMaterial->SetColor(EffectProperties::FlareColorD(), Scaled(flareColorD, flareIntensity));
-    to->MarkRestoreExpected();
-    Graphics::Blit(from, to, flareMaterial);
+    const Color colors[4] = {flareColorA, flareColorB, flareColorC, flareColorD};
+    AddGhosts(flareMaterial, colors, flareIntensity, from, to);
 }
 
 void BloomEffect::AddStreaks(RenderTexture* from, RenderTexture* to)
@@ -158,12 +159,13 @@ RenderTexture* BloomEffect::BlurBloom(RenderTexture* bright, RenderTexture* quar
     {
         const float spread = (1.0f + 0.25f * static_cast<float>(i)) * blurSpread;
         RenderTexture* vertical = Quarter(w, h, format);
-        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(), Color{0.0f, spread * kUnit, 0.0f, 0.0f});
+        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{0.0f, spread * BloomEffect::kOffsetUnit, 0.0f, 0.0f});
         Graphics::Blit(bright, vertical, blurAndFlaresMaterial, kSeparableBlur);
         RenderTexture::ReleaseTemporary(bright);
         bright = Quarter(w, h, format);
         blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{spread / aspect * kUnit, 0.0f, 0.0f, 0.0f});
+                                        Color{spread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
         Graphics::Blit(vertical, bright, blurAndFlaresMaterial, kSeparableBlur);
         RenderTexture::ReleaseTemporary(vertical);
         if (quality > 0)
@@ -210,11 +212,11 @@ void BloomEffect::DrawGhosts(RenderTexture* bloom, RenderTexture* quarter, Rende
 void BloomEffect::DrawStreaks(RenderTexture* bloom, RenderTexture* quarter, RenderTexture* flares, float aspect)
 {
     const float x = VeltoEngine::Mathf::Cos(flareRotation), y = VeltoEngine::Mathf::Sin(flareRotation);
-    const float stretch = flareStretchWidth / aspect * kUnit;
+    const float stretch = flareStretchWidth / aspect * BloomEffect::kOffsetUnit;
     VeltoEngine::Material* m = blurAndFlaresMaterial;
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, 0.0f, 0.0f});
     m->SetColor(EffectProperties::Threshold(), Color{flareThreshold, 1.0f, 0.0f, 0.0f});
-    m->SetColor(EffectProperties::Color(), Scaled(flareColorA, flareColorA.a * flareIntensity));
+    m->SetColor(EffectProperties::Color(), flareColorA * (flareColorA.a * flareIntensity));
     m->SetFloat(EffectProperties::Saturation(), flareSaturation);
     quarter->DiscardContents();
     Graphics::Blit(bloom, quarter, m, kStreakThreshold);
@@ -232,7 +234,7 @@ void BloomEffect::DrawStreaks(RenderTexture* bloom, RenderTexture* quarter, Rend
     quarter->DiscardContents();
     Graphics::Blit(flares, quarter, m, kStretch);
 
-    const float s2 = flareStretchWidth * 2.0f / aspect * kUnit;
+    const float s2 = flareStretchWidth * 2.0f / aspect * BloomEffect::kOffsetUnit;
     for (int32_t i = 0; i < flareBlurIterations; ++i)
     {
         m->SetColor(EffectProperties::BlurOffsets(), Color{x * s2, y * s2, 0.0f, 0.0f});
@@ -276,7 +278,7 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
     Downsample(source, quarter, format);
 
     RenderTexture* bright = Quarter(w / 4, h / 4, format);
-    ThresholdByColor(Scaled(bloomThresholdColor, bloomThreshold), quarter, bright);
+    ThresholdByColor(bloomThresholdColor * bloomThreshold, quarter, bright);
     RenderTexture* bloom = BlurBloom(bright, quarter, aspect, format);
 
     if (flareIntensity > VeltoEngine::Mathf::Epsilon)

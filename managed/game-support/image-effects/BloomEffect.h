@@ -13,6 +13,9 @@ namespace ImageEffects
 {
 struct BloomEffect : CameraImageEffect
 {
+    // Blur and streak offsets are given for an image 512 texels wide.
+    static constexpr float kOffsetUnit = 1.0f / 512.0f;
+
     int32_t blendMode; // final pass without HDR: 0 screen, 1 add
     int32_t hdrMode;   // 0 automatic, 1 on, other values off
     bool useHdr;       // this frame's choice
@@ -46,6 +49,11 @@ struct BloomEffect : CameraImageEffect
     void Ctor();
     bool PrepareResources();
     void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    // Adds the ghosts of from onto what to holds: the flare material's four
+    // colours (A to D) times intensity, every pass.
+    static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
+                          VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
 
 private:
     void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
