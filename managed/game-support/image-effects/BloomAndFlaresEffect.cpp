@@ -25,7 +25,6 @@ constexpr int32_t kBlendMaskCopy = 3;
 constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
 constexpr int32_t kStreakTint = 3;
-
 } // namespace
 
 void BloomAndFlaresEffect::Ctor()
@@ -185,16 +184,7 @@ void BloomAndFlaresEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
 {
     if (!PrepareOrCopy(source, destination))
         return;
-    useHdr = false;
-    if (hdrMode == 1)
-        useHdr = true;
-    else if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
-    {
-        // Without a camera there is no HDR image to keep.
-        const Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
-        useHdr = camera && camera->get_hdr();
-    }
-    useHdr = useHdr && hdrTexturesSupported;
+    useHdr = BloomEffect::UsesHdr(*this, hdrMode, source);
     const RenderTextureFormat format = useHdr ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::Default;
     const int32_t finalPass = useHdr ? 1 : blendMode;
 

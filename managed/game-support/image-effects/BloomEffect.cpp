@@ -66,6 +66,18 @@ void BloomEffect::Ctor()
     flareColorD = Color{0.8f, 0.4f, 0.0f, 0.75f};
 }
 
+bool BloomEffect::UsesHdr(CameraImageEffect& effect, int32_t hdrMode, RenderTexture* source)
+{
+    bool hdr = hdrMode == 1;
+    if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
+    {
+        // Without a camera there is no HDR image to keep.
+        const Ref<VeltoEngine::Camera> camera = effect.GetComponent<VeltoEngine::Camera>();
+        hdr = camera && camera->get_hdr();
+    }
+    return hdr && effect.hdrTexturesSupported;
+}
+
 bool BloomEffect::PrepareResources()
 {
     CheckDeviceSupport(false);
@@ -259,16 +271,7 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
 {
     if (!PrepareOrCopy(source, destination))
         return;
-    useHdr = false;
-    if (hdrMode == 1)
-        useHdr = true;
-    else if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
-    {
-        // Without a camera there is no HDR image to keep.
-        const Ref<VeltoEngine::Camera> camera = GetComponent<VeltoEngine::Camera>();
-        useHdr = camera && camera->get_hdr();
-    }
-    useHdr = useHdr && hdrTexturesSupported;
+    useHdr = UsesHdr(*this, hdrMode, source);
     const RenderTextureFormat format = useHdr ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::Default;
     const int32_t finalPass = useHdr ? 1 : blendMode;
 

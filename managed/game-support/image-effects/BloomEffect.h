@@ -50,6 +50,9 @@ struct BloomEffect : CameraImageEffect
     bool PrepareResources();
     void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
 
+    // HDR for this frame: hdrMode 1, or 0 with an HDR camera rendering into
+    // format 2; and the device renders into format 2.
+    static bool UsesHdr(CameraImageEffect& effect, int32_t hdrMode, VeltoEngine::RenderTexture* source);
     // Adds the ghosts of from onto what to holds: the flare material's four
     // colours (A to D) times intensity, every pass.
     static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
