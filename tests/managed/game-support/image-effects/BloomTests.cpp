@@ -388,6 +388,28 @@ TEST_F(BloomTest, StreaksRunAlongTheirRotation)
     }
 }
 
+// Ghosts are added on top of the bloom: they brighten some of the image
+// and darken none of it.
+TEST_F(BloomTest, GhostsAddLightOnTopOfTheBloom)
+{
+    for (Kind kind : {Kind::kBloom, Kind::kBloomAndFlares})
+    {
+        SCOPED_TRACE(kind == Kind::kBloom ? "BloomEffect" : "BloomAndFlaresEffect");
+        const BloomSetup off{"off", kind, 1, -1, false, 2};
+        MonoBehaviour* fx = AddConfigured(off);
+        ASSERT_NE(fx, nullptr);
+        const Picture without = Render(2);
+        fx->SetEnabled(false);
+        const BloomSetup ghosts{"ghosts", kind, 1, 0, false, 2};
+        fx = AddConfigured(ghosts);
+        ASSERT_NE(fx, nullptr);
+        const Picture with = Render(2);
+        fx->SetEnabled(false);
+        EXPECT_GE(LeastGain(with, without), -1);
+        EXPECT_GT(MaxDifference(with, without), 8);
+    }
+}
+
 // ---- settings -------------------------------------------------------------------------------
 TEST_F(BloomTest, BlurIterationsAreClampedAndTheClampedValueIsKept)
 {
