@@ -174,7 +174,9 @@ TEST_F(ImageEffectBases, AMissingOrUnsupportedShaderPassesTheImageThroughWithOne
         EXPECT_EQ(log.Count(c.text), 1u);
         EXPECT_FALSE(effect->GetEnabled());
         if (std::string(c.base) == "ProbeEffect")
+        {
             EXPECT_FALSE(reinterpret_cast<ProbeEffect*>(effect->GetInstance())->supported);
+        }
 
         // Enabled again, it tells once more.
         effect->SetEnabled(true);
@@ -212,6 +214,19 @@ TEST_F(ImageEffectBases, ADeviceWithoutWhatTheEffectNeedsPassesThroughWithOneWar
         EXPECT_FALSE(effect->GetEnabled());
         EXPECT_FALSE(probe->supported);
         DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
+{
+    for (const char* base : kBases)
+    {
+        SCOPED_TRACE(base);
+        auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Bare"));
+        ambrel::Class* klass = ambrel::FindClassInAnyImage(kTestNamespace, base);
+        ASSERT_NE(go->AddComponent(ambrel::GetSystemType(klass)), nullptr);
+        EXPECT_NE(go->GetComponent<VE::Camera>(), nullptr);
+        VE::EngineObject::DestroyImmediate(go, false);
     }
 }
 
