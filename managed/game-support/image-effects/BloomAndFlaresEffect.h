@@ -4,7 +4,8 @@
 // by flaresEnabled, horizontal streaks only, the source alpha as a threshold
 // mask and seven materials. A threshold of 1 or more without HDR keeps a
 // finite scale (nothing passes it). Every target that is read keeps its
-// contents: a discard comes only after the last read.
+// contents: a discard comes only after the last read. Its blend and streak
+// materials take BloomEffect's blend and blur-and-flares shaders.
 #include "managed/game-support/image-effects/BloomEffect.h"
 
 namespace ImageEffects

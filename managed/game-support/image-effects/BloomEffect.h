@@ -5,8 +5,9 @@
 // and quarter size; only the final composite writes the full-size target.
 // Four materials: bright pass (threshold), blur-and-flares (separable blur
 // and streak passes), blend (resampling, masks, composite) and flare
-// (ghosts). A missing shader switches the effect off with one log line and
-// the frame passes through.
+// (ghosts). Streaks and ghosts both start from the blurred bloom image. A
+// missing shader switches the effect off with one log line and the frame
+// passes through.
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 namespace ImageEffects
