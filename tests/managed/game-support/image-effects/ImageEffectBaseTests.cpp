@@ -134,13 +134,26 @@ const char* const kBases[] = {"ProbeEffect", "ProbeSingleEffect"};
 
 TEST_F(ImageEffectBases, ASupportedShaderRunsOnEveryFrameWithoutLeavingTemporariesOrAllocating)
 {
-    for (const char* base : kBases)
+    struct Case
     {
-        SCOPED_TRACE(base);
-        MonoBehaviour* effect = AddWithShader(base, Inverting());
+        const char* base;
+        bool needsDepth, needsHdr; // ProbeEffect only
+    };
+    const Case cases[] = {
+        {"ProbeEffect", false, false}, {"ProbeEffect", true, true}, {"ProbeSingleEffect", false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.base << (c.needsDepth ? " with depth and HDR" : ""));
+        MonoBehaviour* effect = AddWithShader(c.base, Inverting());
         ASSERT_NE(effect, nullptr);
+        if (c.needsDepth)
+        {
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsDepth = true;
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsHdr = true;
+        }
         EXPECT_TRUE(RedInverted(Red(Render(1))));
         const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesKept, 0u);
         EXPECT_EQ(cost.temporariesLeft, 0);
         EXPECT_EQ(cost.managedBytes, 0);
         DestroyObjectImmediate(effect, false);
