@@ -267,6 +267,7 @@ TEST_P(BloomSetups, AFrameGivesBackEveryTemporaryAndAllocatesNothing)
 {
     ASSERT_NE(AddConfigured(GetParam()), nullptr);
     const FrameCost cost = MeasureFrame();
+    EXPECT_EQ(cost.temporariesKept, 0u);
     EXPECT_EQ(cost.temporariesLeft, 0);
     EXPECT_EQ(cost.managedBytes, 0);
 }
