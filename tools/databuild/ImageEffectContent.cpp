@@ -18,7 +18,19 @@ std::vector<ImageEffectShaderRow>& Rows()
 {
     // One row per shader field, grouped by effect:
     //   {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
-    static std::vector<ImageEffectShaderRow> rows = {};
+    static std::vector<ImageEffectShaderRow> rows = {
+        {"BloomEffect", "flareShader", "ImageEffects-BloomLensGhosts.shader"},
+        {"BloomEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
+        {"BloomEffect", "blurAndFlaresShader", "ImageEffects-BloomBlurAndFlares.shader"},
+        {"BloomEffect", "brightPassShader", "ImageEffects-BloomBrightPass.shader"},
+        {"BloomAndFlaresEffect", "flareShader", "ImageEffects-BloomLensGhosts.shader"},
+        {"BloomAndFlaresEffect", "vignetteShader", "ImageEffects-BloomVignette.shader"},
+        {"BloomAndFlaresEffect", "separableBlurShader", "ImageEffects-BloomSeparableBlur.shader"},
+        {"BloomAndFlaresEffect", "addShader", "ImageEffects-BloomAdd.shader"},
+        {"BloomAndFlaresEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
+        {"BloomAndFlaresEffect", "streakShader", "ImageEffects-BloomBlurAndFlares.shader"},
+        {"BloomAndFlaresEffect", "brightPassShader", "ImageEffects-BloomAlphaBrightPass.shader"},
+    };
     return rows;
 }
 } // namespace

@@ -16,7 +16,16 @@
     X(Color, "_Color")                   /* a tint colour */                                                           \
     X(CenterRadius, "_CenterRadius")     /* distortion centre (xy) and radius (zw) */                                  \
     X(RotationMatrix, "_RotationMatrix") /* distortion rotation */                                                     \
-    X(Angle, "_Angle")                   /* distortion angle, radians */
+    X(Angle, "_Angle")                   /* distortion angle, radians */                                               \
+    X(SecondTex, "_SecondTex")           /* a second image a pass combines with its source */                          \
+    X(Threshold, "_Threshold")           /* a brightness threshold (vector) */                                         \
+    X(Saturation, "_Saturation")         /* colour saturation, 0 grey to 1 unchanged */                                \
+    X(StretchWidth, "_StretchWidth")     /* streak tap spacing */                                                      \
+    X(AlphaWeight, "_AlphaWeight")       /* weight of the source alpha as a mask */                                    \
+    X(FlareColorA, "_FlareColorA")       /* lens ghost colours */                                                      \
+    X(FlareColorB, "_FlareColorB")                                                                                     \
+    X(FlareColorC, "_FlareColorC")                                                                                     \
+    X(FlareColorD, "_FlareColorD")
 
 namespace ImageEffects
 {

@@ -42,13 +42,6 @@ int32_t Platform()
 }
 } // namespace
 
-icall::Target ScopedInternalCall::Lookup(const char* name)
-{
-    const void* target = LookupInternalCallTarget(name);
-    EXPECT_NE(target, nullptr) << name;
-    return target ? *static_cast<const icall::Target*>(target) : icall::Target{};
-}
-
 GizmoRecorder::GizmoRecorder()
     : m_Line("VeltoEngine.Gizmos::INTERNAL_CALL_DrawLine", &RecordLine),
       m_Get("VeltoEngine.Gizmos::INTERNAL_get_color", &RecordGetColor),

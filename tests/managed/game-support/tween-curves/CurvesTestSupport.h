@@ -3,9 +3,9 @@
 // few engine calls the curves and paths make: gizmo drawing recorded in
 // order, the data folder and the platform code. Each stand-in replaces its
 // internal call while it lives and puts the engine's back after.
-#include "Runtime/core/utility/InternalCallAbi.h"
 #include "managed/engine-api/MathTypes.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 
 #include <cmath>
 #include <string>
@@ -21,24 +21,7 @@ inline void StartRuntime()
     apitest::StartEngineApi();
 }
 
-// Replaces one internal call for its lifetime.
-class ScopedInternalCall
-{
-public:
-    template <typename Function>
-    ScopedInternalCall(const char* name, Function* replacement) : m_Name(name), m_Saved(Lookup(name))
-    {
-        RegisterInternalCall(name, replacement);
-    }
-    ~ScopedInternalCall() { RegisterInternalCall(m_Name.c_str(), m_Saved); }
-    ScopedInternalCall(const ScopedInternalCall&) = delete;
-    ScopedInternalCall& operator=(const ScopedInternalCall&) = delete;
-
-private:
-    static icall::Target Lookup(const char* name);
-    std::string m_Name;
-    icall::Target m_Saved;
-};
+using velto::test::ScopedInternalCall;
 
 struct GizmoEvent
 {

@@ -1,0 +1,356 @@
+#include "managed/game-support/image-effects/BloomEffect.h"
+
+#include "managed/engine-api/Cameras.h"
+#include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/Mathf.h"
+#include "managed/game-support/GameSupportRegistration.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+
+namespace ImageEffects
+{
+using VeltoEngine::Color;
+using VeltoEngine::Graphics;
+using VeltoEngine::RenderTexture;
+using VeltoEngine::RenderTextureFormat;
+
+namespace
+{
+
+// Blend material passes.
+constexpr int32_t kBlendDownsample = 2;
+constexpr int32_t kBlendMaskCopy = 3;
+constexpr int32_t kBlendFilter = 6;
+constexpr int32_t kBlendMaskInPlace = 7;
+constexpr int32_t kBlendAddScaled = 9;
+constexpr int32_t kBlendBrighter = 10;
+// Blur-and-flares material passes.
+constexpr int32_t kStretch = 1;
+constexpr int32_t kStreakThreshold = 2;
+constexpr int32_t kStreakTint = 3;
+constexpr int32_t kSeparableBlur = 4;
+
+RenderTexture* Quarter(int32_t width, int32_t height, RenderTextureFormat format)
+{
+    return RenderTexture::GetTemporary(width, height, 0, format);
+}
+
+// Makes rt the target and clears its colour, leaving depth alone.
+void ClearToBlack(RenderTexture* rt)
+{
+    RenderTexture::set_active(rt);
+    VeltoEngine::GL::Clear(false, true, Color::get_black());
+}
+} // namespace
+
+void BloomEffect::Ctor()
+{
+    CameraImageEffect::Ctor();
+    blendMode = 1;
+    hdrMode = 0;
+    blurSpread = 2.5f;
+    quality = 1;
+    bloomIntensity = 0.5f;
+    bloomThreshold = 0.5f;
+    bloomThresholdColor = Color{1.0f, 1.0f, 1.0f, 1.0f};
+    bloomBlurIterations = 2;
+    flareBlurIterations = 2;
+    flareRotation = 0.0f;
+    flareMode = 1;
+    flareStretchWidth = 2.5f;
+    flareIntensity = 0.0f;
+    flareThreshold = 0.3f;
+    flareSaturation = 0.75f;
+    flareColorA = Color{0.4f, 0.4f, 0.8f, 0.75f};
+    flareColorB = Color{0.4f, 0.8f, 0.8f, 0.75f};
+    flareColorC = Color{0.8f, 0.4f, 0.8f, 0.75f};
+    flareColorD = Color{0.8f, 0.4f, 0.0f, 0.75f};
+}
+
+bool BloomEffect::UsesHdr(CameraImageEffect& effect, int32_t hdrMode, RenderTexture* source)
+{
+    bool hdr = hdrMode == 1;
+    if (hdrMode == 0 && source->get_format() == RenderTextureFormat::ARGBHalf)
+    {
+        // Without a camera there is no HDR image to keep.
+        const Ref<VeltoEngine::Camera> camera = effect.GetComponent<VeltoEngine::Camera>();
+        hdr = camera && camera->get_hdr();
+    }
+    return hdr && effect.hdrTexturesSupported;
+}
+
+bool BloomEffect::PrepareResources()
+{
+    CheckDeviceSupport(false);
+    blendMaterial = MaterialForShader(blendShader, blendMaterial);
+    flareMaterial = MaterialForShader(flareShader, flareMaterial);
+    blurAndFlaresMaterial = MaterialForShader(blurAndFlaresShader, blurAndFlaresMaterial);
+    brightPassMaterial = MaterialForShader(brightPassShader, brightPassMaterial);
+    if (!supported)
+        WarnDisabled();
+    return supported;
+}
+
+void BloomEffect::ThresholdByColor(Color color, RenderTexture* from, RenderTexture* to)
+{
+    brightPassMaterial->SetColor(EffectProperties::Threshold(), color);
+    Graphics::Blit(from, to, brightPassMaterial, 1);
+}
+
+void BloomEffect::ThresholdByValue(float t, RenderTexture* from, RenderTexture* to)
+{
+    brightPassMaterial->SetColor(EffectProperties::Threshold(), Color{t, t, t, t});
+    Graphics::Blit(from, to, brightPassMaterial, 0);
+}
+
+void BloomEffect::Vignette(RenderTexture* from, RenderTexture* to)
+{
+    if (flareVignetteMask)
+    {
+        blendMaterial->SetTexture(EffectProperties::SecondTex(), flareVignetteMask);
+        to->MarkRestoreExpected();
+        const bool inPlace = from == to;
+        Graphics::Blit(inPlace ? nullptr : from, to, blendMaterial, inPlace ? kBlendMaskInPlace : kBlendMaskCopy);
+    }
+    else if (from != to)
+    {
+        ClearToBlack(to);
+        Graphics::Blit(from, to);
+    }
+}
+
+void BloomEffect::AddGhosts(VeltoEngine::Material* flare, const Color (&colors)[4], float intensity,
+                            RenderTexture* from, RenderTexture* to)
+{
+    flare->SetColor(EffectProperties::FlareColorA(), colors[0] * intensity);
+    flare->SetColor(EffectProperties::FlareColorB(), colors[1] * intensity);
+    flare->SetColor(EffectProperties::FlareColorC(), colors[2] * intensity);
+    flare->SetColor(EffectProperties::FlareColorD(), colors[3] * intensity);
+    to->MarkRestoreExpected();
+    Graphics::Blit(from, to, flare);
+}
+
+void BloomEffect::BlendGhosts(RenderTexture* from, RenderTexture* to)
+{
+    const Color colors[4] = {flareColorA, flareColorB, flareColorC, flareColorD};
+    AddGhosts(flareMaterial, colors, flareIntensity, from, to);
+}
+
+void BloomEffect::AddStreaks(RenderTexture* from, RenderTexture* to)
+{
+    blendMaterial->SetFloat(EffectProperties::Intensity(), 1.0f);
+    to->MarkRestoreExpected();
+    Graphics::Blit(from, to, blendMaterial, kBlendAddScaled);
+}
+
+void BloomEffect::Downsample(RenderTexture* source, RenderTexture* quarter, RenderTextureFormat format)
+{
+    const int32_t w = source->get_width(), h = source->get_height();
+    RenderTexture* half = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
+    if (quality > 0)
+    {
+        Graphics::Blit(source, half, blendMaterial, kBlendDownsample);
+        RenderTexture* second = Quarter(w / 4, h / 4, format);
+        Graphics::Blit(half, second, blendMaterial, kBlendDownsample);
+        Graphics::Blit(second, quarter, blendMaterial, kBlendFilter);
+        RenderTexture::ReleaseTemporary(second);
+    }
+    else
+    {
+        Graphics::Blit(source, half);
+        Graphics::Blit(half, quarter, blendMaterial, kBlendFilter);
+    }
+    RenderTexture::ReleaseTemporary(half);
+}
+
+RenderTexture* BloomEffect::BlurBloom(RenderTexture* bright, RenderTexture* quarter, float aspect,
+                                      RenderTextureFormat format)
+{
+    const int32_t w = quarter->get_width(), h = quarter->get_height();
+    bloomBlurIterations = VeltoEngine::Mathf::Clamp(bloomBlurIterations, 1, 10);
+    for (int32_t i = 0; i < bloomBlurIterations; ++i)
+    {
+        const float spread = (1.0f + 0.25f * static_cast<float>(i)) * blurSpread;
+        RenderTexture* vertical = Quarter(w, h, format);
+        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{0.0f, spread * BloomEffect::kOffsetUnit, 0.0f, 0.0f});
+        Graphics::Blit(bright, vertical, blurAndFlaresMaterial, kSeparableBlur);
+        RenderTexture::ReleaseTemporary(bright);
+        bright = Quarter(w, h, format);
+        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{spread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
+        Graphics::Blit(vertical, bright, blurAndFlaresMaterial, kSeparableBlur);
+        RenderTexture::ReleaseTemporary(vertical);
+        if (quality > 0)
+        {
+            if (i == 0)
+            {
+                ClearToBlack(quarter);
+                Graphics::Blit(bright, quarter);
+            }
+            else
+            {
+                quarter->MarkRestoreExpected();
+                Graphics::Blit(bright, quarter, blendMaterial, kBlendBrighter);
+            }
+        }
+    }
+    if (quality > 0)
+    {
+        ClearToBlack(bright);
+        Graphics::Blit(quarter, bright, blendMaterial, kBlendFilter);
+    }
+    return bright;
+}
+
+void BloomEffect::DrawGhosts(RenderTexture* bloom, RenderTexture* quarter, RenderTexture* flares)
+{
+    ThresholdByValue(flareThreshold, bloom, flares);
+    if (quality > 0)
+    {
+        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{0.0f, 1.5f / static_cast<float>(quarter->get_height()), 0.0f, 0.0f});
+        ClearToBlack(quarter);
+        Graphics::Blit(flares, quarter, blurAndFlaresMaterial, kSeparableBlur);
+        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
+                                        Color{1.5f / static_cast<float>(quarter->get_width()), 0.0f, 0.0f, 0.0f});
+        ClearToBlack(flares);
+        Graphics::Blit(quarter, flares, blurAndFlaresMaterial, kSeparableBlur);
+    }
+    Vignette(flares, flares);
+    BlendGhosts(flares, bloom);
+}
+
+// The streaks start from the thresholded bloom image, as the ghosts do.
+void BloomEffect::DrawStreaks(RenderTexture* bloom, RenderTexture* quarter, RenderTexture* flares, float aspect)
+{
+    const float x = VeltoEngine::Mathf::Cos(flareRotation), y = VeltoEngine::Mathf::Sin(flareRotation);
+    const float stretch = flareStretchWidth / aspect * BloomEffect::kOffsetUnit;
+    VeltoEngine::Material* m = blurAndFlaresMaterial;
+    m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, 0.0f, 0.0f});
+    m->SetColor(EffectProperties::Threshold(), Color{flareThreshold, 1.0f, 0.0f, 0.0f});
+    m->SetColor(EffectProperties::Color(), flareColorA * (flareColorA.a * flareIntensity));
+    m->SetFloat(EffectProperties::Saturation(), flareSaturation);
+    quarter->DiscardContents();
+    Graphics::Blit(bloom, quarter, m, kStreakThreshold);
+    flares->DiscardContents();
+    Graphics::Blit(quarter, flares, m, kStreakTint);
+
+    m->SetColor(EffectProperties::BlurOffsets(), Color{x * stretch, y * stretch, 0.0f, 0.0f});
+    m->SetFloat(EffectProperties::StretchWidth(), flareStretchWidth);
+    quarter->DiscardContents();
+    Graphics::Blit(flares, quarter, m, kStretch);
+    m->SetFloat(EffectProperties::StretchWidth(), flareStretchWidth * 2.0f);
+    flares->DiscardContents();
+    Graphics::Blit(quarter, flares, m, kStretch);
+    m->SetFloat(EffectProperties::StretchWidth(), flareStretchWidth * 4.0f);
+    quarter->DiscardContents();
+    Graphics::Blit(flares, quarter, m, kStretch);
+
+    const float s2 = flareStretchWidth * 2.0f / aspect * BloomEffect::kOffsetUnit;
+    for (int32_t i = 0; i < flareBlurIterations; ++i)
+    {
+        m->SetColor(EffectProperties::BlurOffsets(), Color{x * s2, y * s2, 0.0f, 0.0f});
+        flares->DiscardContents();
+        Graphics::Blit(quarter, flares, m, kSeparableBlur);
+        m->SetColor(EffectProperties::BlurOffsets(), Color{x * s2, y * s2, 0.0f, 0.0f});
+        quarter->DiscardContents();
+        Graphics::Blit(flares, quarter, m, kSeparableBlur);
+    }
+
+    if (flareMode == 1)
+    {
+        AddStreaks(quarter, bloom);
+        return;
+    }
+    Vignette(quarter, flares);
+    BlendGhosts(flares, quarter);
+    AddStreaks(quarter, bloom);
+}
+
+void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
+{
+    if (!PrepareOrCopy(source, destination))
+        return;
+    useHdr = UsesHdr(*this, hdrMode, source);
+    const RenderTextureFormat format = useHdr ? RenderTextureFormat::ARGBHalf : RenderTextureFormat::Default;
+    const int32_t finalPass = useHdr ? 1 : blendMode;
+
+    const int32_t w = source->get_width(), h = source->get_height();
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    RenderTexture* quarter = Quarter(w / 4, h / 4, format);
+    Downsample(source, quarter, format);
+
+    RenderTexture* bright = Quarter(w / 4, h / 4, format);
+    ThresholdByColor(bloomThresholdColor * bloomThreshold, quarter, bright);
+    RenderTexture* bloom = BlurBloom(bright, quarter, aspect, format);
+
+    if (flareIntensity > VeltoEngine::Mathf::Epsilon)
+    {
+        RenderTexture* flares = Quarter(w / 4, h / 4, format);
+        if (flareMode == 0)
+            DrawGhosts(bloom, quarter, flares);
+        else
+            DrawStreaks(bloom, quarter, flares, aspect);
+        RenderTexture::ReleaseTemporary(flares);
+    }
+
+    blendMaterial->SetFloat(EffectProperties::Intensity(), bloomIntensity);
+    blendMaterial->SetTexture(EffectProperties::SecondTex(), source);
+    if (quality > 0)
+    {
+        RenderTexture* up = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
+        Graphics::Blit(bloom, up);
+        Graphics::Blit(up, destination, blendMaterial, finalPass);
+        RenderTexture::ReleaseTemporary(up);
+    }
+    else
+    {
+        Graphics::Blit(bloom, destination, blendMaterial, finalPass);
+    }
+    RenderTexture::ReleaseTemporary(quarter);
+    RenderTexture::ReleaseTemporary(bloom);
+}
+} // namespace ImageEffects
+
+AMBREL_CLASSES(ImageEffectsBloom)
+{
+    using namespace ambrel;
+    using ImageEffects::BloomEffect;
+    constexpr uint16_t kState = kFieldPrivate | kFieldNotSerialized;
+    DefineClass<BloomEffect>(kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BloomEffect")
+        .Parent(ImageEffects::kImageEffectsNamespace, "CameraImageEffect")
+        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "ExecuteInEditMode")
+        .Attribute("VeltoEngine", "RequireComponent")
+        .Field("blendMode", &BloomEffect::blendMode)
+        .Field("hdrMode", &BloomEffect::hdrMode)
+        .Field("useHdr", &BloomEffect::useHdr, kState)
+        .Field("blurSpread", &BloomEffect::blurSpread)
+        .Field("quality", &BloomEffect::quality)
+        .Field("bloomIntensity", &BloomEffect::bloomIntensity)
+        .Field("bloomThreshold", &BloomEffect::bloomThreshold)
+        .Field("bloomThresholdColor", &BloomEffect::bloomThresholdColor)
+        .Field("bloomBlurIterations", &BloomEffect::bloomBlurIterations)
+        .Field("flareBlurIterations", &BloomEffect::flareBlurIterations)
+        .Field("flareRotation", &BloomEffect::flareRotation)
+        .Field("flareMode", &BloomEffect::flareMode)
+        .Field("flareStretchWidth", &BloomEffect::flareStretchWidth)
+        .Field("flareIntensity", &BloomEffect::flareIntensity)
+        .Field("flareThreshold", &BloomEffect::flareThreshold)
+        .Field("flareSaturation", &BloomEffect::flareSaturation)
+        .Field("flareColorA", &BloomEffect::flareColorA)
+        .Field("flareColorB", &BloomEffect::flareColorB)
+        .Field("flareColorC", &BloomEffect::flareColorC)
+        .Field("flareColorD", &BloomEffect::flareColorD)
+        .Field("flareVignetteMask", &BloomEffect::flareVignetteMask)
+        .Field("flareShader", &BloomEffect::flareShader)
+        .Field("flareMaterial", &BloomEffect::flareMaterial, kState)
+        .Field("blendShader", &BloomEffect::blendShader)
+        .Field("blendMaterial", &BloomEffect::blendMaterial, kState)
+        .Field("blurAndFlaresShader", &BloomEffect::blurAndFlaresShader)
+        .Field("blurAndFlaresMaterial", &BloomEffect::blurAndFlaresMaterial, kState)
+        .Field("brightPassShader", &BloomEffect::brightPassShader)
+        .Field("brightPassMaterial", &BloomEffect::brightPassMaterial, kState)
+        .Method<&BloomEffect::Ctor>(".ctor")
+        .Method<&BloomEffect::PrepareResources>("PrepareResources", kMethodPublic | kMethodVirtual);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// BloomEffect: a glow around the bright parts of the camera's image and,
+// when flareIntensity is above Mathf.Epsilon, lens flares (mirrored ghosts,
+// anamorphic streaks along flareRotation, or both). All work is done at half
+// and quarter size; only the final composite writes the full-size target.
+// Four materials: bright pass (threshold), blur-and-flares (separable blur
+// and streak passes), blend (resampling, masks, composite) and flare
+// (ghosts). Streaks and ghosts both start from the blurred bloom image. A
+// missing shader switches the effect off with one log line and the frame
+// passes through.
+#include "managed/game-support/image-effects/ImageEffectBases.h"
+
+namespace ImageEffects
+{
+struct BloomEffect : CameraImageEffect
+{
+    // Blur and streak offsets are given for an image 512 texels wide.
+    static constexpr float kOffsetUnit = 1.0f / 512.0f;
+
+    int32_t blendMode; // final pass without HDR: 0 screen, 1 add
+    int32_t hdrMode;   // 0 automatic, 1 on, other values off
+    bool useHdr;       // this frame's choice
+    float blurSpread;
+    int32_t quality; // 0 cheap, 1 or more high
+    float bloomIntensity;
+    float bloomThreshold;
+    VeltoEngine::Color bloomThresholdColor;
+    int32_t bloomBlurIterations; // clamped into 1-10 each frame
+    int32_t flareBlurIterations;
+    float flareRotation; // radians
+    int32_t flareMode;   // 0 ghosts, 1 streaks, 2 both
+    float flareStretchWidth;
+    float flareIntensity;
+    float flareThreshold;
+    float flareSaturation;
+    VeltoEngine::Color flareColorA; // also the streak tint
+    VeltoEngine::Color flareColorB;
+    VeltoEngine::Color flareColorC;
+    VeltoEngine::Color flareColorD;
+    VeltoEngine::Ref<VeltoEngine::Texture2D> flareVignetteMask;
+    VeltoEngine::Ref<VeltoEngine::Shader> flareShader;
+    VeltoEngine::Ref<VeltoEngine::Material> flareMaterial;
+    VeltoEngine::Ref<VeltoEngine::Shader> blendShader;
+    VeltoEngine::Ref<VeltoEngine::Material> blendMaterial;
+    VeltoEngine::Ref<VeltoEngine::Shader> blurAndFlaresShader;
+    VeltoEngine::Ref<VeltoEngine::Material> blurAndFlaresMaterial;
+    VeltoEngine::Ref<VeltoEngine::Shader> brightPassShader;
+    VeltoEngine::Ref<VeltoEngine::Material> brightPassMaterial;
+
+    void Ctor();
+    bool PrepareResources();
+    void OnRenderImage(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination);
+
+    // HDR for this frame: hdrMode 1, or 0 with an HDR camera rendering into
+    // format 2; and the device renders into format 2.
+    static bool UsesHdr(CameraImageEffect& effect, int32_t hdrMode, VeltoEngine::RenderTexture* source);
+    // Adds the ghosts of from onto what to holds: the flare material's four
+    // colours (A to D) times intensity, every pass.
+    static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
+                          VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+
+private:
+    void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    void ThresholdByValue(float t, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    void Vignette(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    void BlendGhosts(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    void AddStreaks(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    void Downsample(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* quarter,
+                    VeltoEngine::RenderTextureFormat format);
+    // Blurs the thresholded image; answers the quarter-size result.
+    VeltoEngine::RenderTexture* BlurBloom(VeltoEngine::RenderTexture* bright, VeltoEngine::RenderTexture* quarter,
+                                          float aspect, VeltoEngine::RenderTextureFormat format);
+    void DrawGhosts(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,
+                    VeltoEngine::RenderTexture* flares);
+    void DrawStreaks(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,
+                     VeltoEngine::RenderTexture* flares, float aspect);
+};
+} // namespace ImageEffects
+
+AMBREL_MANAGED_NAME(ImageEffects::BloomEffect, "ImageEffects", "BloomEffect")

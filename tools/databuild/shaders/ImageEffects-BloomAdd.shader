@@ -1,0 +1,48 @@
+// Adds the source at _Intensity to the target.
+Shader "Hidden/ImageEffects/BloomAdd" {
+    Properties {
+        _MainTex ("Base", 2D) = "black" {}
+        _Intensity ("Intensity", Float) = 1
+    }
+    SubShader {
+        Tags { "ForceSupported" = "True" }
+        Cull Off
+        ZWrite Off
+        ZTest Always
+        Pass {
+            Blend One One
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform mediump sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+layout(location = 0) out mediump vec4 out_Color;
+uniform mediump float _Intensity;
+void main() { out_Color = texture(_MainTex, v_TexCoord) * _Intensity; }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+}
