@@ -104,7 +104,9 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 {
                     std::string error;
                     EXPECT_TRUE(CompileAndLink(subProgram->source, &error)) << source.fileName << ": " << error;
-                    ++programs;
+                    // The image effects' shaders are checked, not counted: they come and go with the effects.
+                    if (std::string(source.fileName).rfind("ImageEffects-", 0) != 0)
+                        ++programs;
                 }
             }
     }
