@@ -15,7 +15,25 @@ namespace databuild
 const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
 {
     // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {};
+    static const std::vector<ImageEffectShaderRow> rows = {
+        {"AntialiasingEffect", "shaderMode0", "ImageEffects-AntialiasingBlend.shader"},
+        {"AntialiasingEffect", "shaderMode1", "ImageEffects-AntialiasingThreshold.shader"},
+        {"AntialiasingEffect", "shaderMode2", "ImageEffects-AntialiasingRotatedGrid.shader"},
+        {"AntialiasingEffect", "shaderMode3", "ImageEffects-AntialiasingAxisBlur.shader"},
+        {"AntialiasingEffect", "shaderMode4", "ImageEffects-AntialiasingTangent.shader"},
+        {"AntialiasingEffect", "shaderMode5", "ImageEffects-AntialiasingDirectional.shader"},
+        {"AntialiasingEffect", "shaderMode6", "ImageEffects-AntialiasingTwoStep.shader"},
+        {"EdgeDetectionEffect", "edgeShader", "ImageEffects-EdgeDetection.shader"},
+        {"FisheyeEffect", "fisheyeShader", "ImageEffects-Fisheye.shader"},
+        {"TwirlEffect", "shader", "ImageEffects-Twirl.shader"},
+        {"VortexEffect", "shader", "ImageEffects-Vortex.shader"},
+        {"GrayscaleEffect", "shader", "ImageEffects-Grayscale.shader"},
+        {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
+        {"ScreenOverlayEffect", "overlayShader", "ImageEffects-ScreenOverlay.shader"},
+        {"VignetteEffect", "vignetteShader", "ImageEffects-Vignette.shader"},
+        {"VignetteEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
+        {"VignetteEffect", "aberrationShader", "ImageEffects-ChromaticAberration.shader"},
+    };
     return rows;
 }
 

@@ -339,7 +339,9 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
     {
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrtho(device, -1.0f, 100.0f);
-        ShaderPassContext context;
+        // The shared context carries the camera's global textures (depth,
+        // depth-normals) that image effects read.
+        ShaderPassContext& context = GetSharedPassContext();
         const int first = pass == -1 ? 0 : pass;
         const int last = pass == -1 ? passCount - 1 : pass;
         for (int p = first; p <= last; ++p)

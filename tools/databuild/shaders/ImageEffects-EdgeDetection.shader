@@ -196,9 +196,12 @@ highp vec2 Offset(highp vec2 texels) { return v_TexCoord + texels * _MainTex_Tex
 
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
+uniform highp vec4 velto_OrthoParams;
+// Depth from 0 at the camera to 1 at the far plane; an orthographic
+// camera's depth buffer is linear already (velto_OrthoParams.w is 1).
 highp float Depth(highp vec2 texels) {
     highp float d = texture(_CameraDepthTexture, Offset(texels)).r;
-    return 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);
+    return mix(1.0 / (_ZBufferParams.x * d + _ZBufferParams.y), d, velto_OrthoParams.w);
 }
 highp float EdgeOf(highp float difference) {
     return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x, _EdgeExponent), 0.0, 1.0);
@@ -263,9 +266,12 @@ highp vec2 Offset(highp vec2 texels) { return v_TexCoord + texels * _MainTex_Tex
 
 uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
+uniform highp vec4 velto_OrthoParams;
+// Depth from 0 at the camera to 1 at the far plane; an orthographic
+// camera's depth buffer is linear already (velto_OrthoParams.w is 1).
 highp float Depth(highp vec2 texels) {
     highp float d = texture(_CameraDepthTexture, Offset(texels)).r;
-    return 1.0 / (_ZBufferParams.x * d + _ZBufferParams.y);
+    return mix(1.0 / (_ZBufferParams.x * d + _ZBufferParams.y), d, velto_OrthoParams.w);
 }
 highp float EdgeOf(highp float difference) {
     return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x, _EdgeExponent), 0.0, 1.0);

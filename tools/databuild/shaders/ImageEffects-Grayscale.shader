@@ -37,10 +37,13 @@ highp float Luma(highp vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 highp vec4 Tap(highp vec2 texels) { return texture(_MainTex, v_TexCoord + texels * _MainTex_TexelSize.xy); }
 
 uniform lowp sampler2D _RampTex;
+uniform highp vec4 _RampTex_TexelSize;
 uniform highp float _RampOffset;
+// Kept half a texel inside the ramp, whatever its wrap mode.
 void main() {
     highp vec4 m = texture(_MainTex, v_TexCoord);
-    highp float u = clamp(Luma(m.rgb) + _RampOffset, 0.0, 1.0);
+    highp float inset = 0.5 * _RampTex_TexelSize.x;
+    highp float u = clamp(Luma(m.rgb) + _RampOffset, inset, 1.0 - inset);
     out_Color = vec4(texture(_RampTex, vec2(u, 0.5)).rgb, m.a);
 }
 #endif
