@@ -12,10 +12,13 @@
 
 namespace databuild
 {
-const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
+namespace
 {
-    // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {
+std::vector<ImageEffectShaderRow>& Rows()
+{
+    // One row per shader field, grouped by effect:
+    //   {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
+    static std::vector<ImageEffectShaderRow> rows = {
         {"AntialiasingEffect", "shaderMode0", "ImageEffects-AntialiasingBlend.shader"},
         {"AntialiasingEffect", "shaderMode1", "ImageEffects-AntialiasingThreshold.shader"},
         {"AntialiasingEffect", "shaderMode2", "ImageEffects-AntialiasingRotatedGrid.shader"},
@@ -35,6 +38,23 @@ const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
         {"VignetteEffect", "aberrationShader", "ImageEffects-ChromaticAberration.shader"},
     };
     return rows;
+}
+} // namespace
+
+const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
+{
+    return Rows();
+}
+
+ScopedImageEffectShaderRows::ScopedImageEffectShaderRows(const std::vector<ImageEffectShaderRow>& rows)
+    : m_Count(rows.size())
+{
+    Rows().insert(Rows().end(), rows.begin(), rows.end());
+}
+
+ScopedImageEffectShaderRows::~ScopedImageEffectShaderRows()
+{
+    Rows().resize(Rows().size() - m_Count);
 }
 
 Shader* MakeImageEffectShader(const char* shaderFile)

@@ -106,7 +106,7 @@ class ImageEffectBases : public EffectTest
 protected:
     VE::Shader* Inverting()
     {
-        return ShaderFromText(ImageShaderText({"out_Color = vec4(1.0 - texture(_MainTex, v_TexCoord).rgb, 1.0);"}));
+        return ShaderFromText(ImageShaderText({{"out_Color = vec4(1.0 - texture(_MainTex, v_TexCoord).rgb, 1.0);"}}));
     }
     // Text that does not parse: the engine keeps the error form.
     VE::Shader* Broken()
@@ -281,32 +281,20 @@ TEST_F(ImageEffectBases, DisablingTheSingleShaderEffectDestroysItsMaterial)
     EXPECT_TRUE(RedInverted(Red(Render(1))));
 }
 
-// Reads a render texture back, bottom row first.
-std::vector<uint8_t> ReadBack(RenderTexture* texture)
-{
-    RenderTexture::SetActive(texture);
-    std::vector<uint8_t> pixels(size_t(texture->GetWidth()) * texture->GetHeight() * 4);
-    GetGfxDevice().SetViewport(RectInt(0, 0, texture->GetWidth(), texture->GetHeight()));
-    GetGfxDevice().ReadbackImage(0, 0, texture->GetWidth(), texture->GetHeight(), pixels.data());
-    RenderTexture::SetActive(nullptr);
-    return pixels;
-}
-
 TEST_F(ImageEffectBases, EdgeStripsCoverOneTexelAlongEachEdgeOncePerPass)
 {
     auto* effect = AddEffect<BareEffect>(kNoRows);
     ASSERT_NE(effect, nullptr);
     // Two passes adding a quarter each: a texel covered once per pass is half grey.
-    VE::Shader* adding =
-        ShaderFromText(ImageShaderText({"out_Color = vec4(0.25);", "out_Color = vec4(0.25);"}, "Blend One One"));
+    VE::Shader* adding = ShaderFromText(
+        ImageShaderText({{"out_Color = vec4(0.25);", "Blend One One"}, {"out_Color = vec4(0.25);", "Blend One One"}}));
     VE::Material* material = VE::New<VE::Material, &VE::Material::CtorWithShader>(adding);
     auto* target = VE::New<VE::RenderTexture>(8, 6, 0);
     GetGfxDevice().BeginFrame();
     VE::RenderTexture::set_active(target);
     VE::GL::Clear(true, true, VE::Color{0, 0, 0, 0});
     effect->DrawEdgeStrips(target, material);
-    const std::vector<uint8_t> pixels =
-        ReadBack(static_cast<RenderTexture*>(Object::IDToPointer(target->m_InstanceID)));
+    const std::vector<uint8_t> pixels = ReadBack(target);
     GetGfxDevice().EndFrame();
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x)
