@@ -2,6 +2,7 @@
 
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/OwnedMaterials.h"
 
 namespace ImageEffects
 {
@@ -41,6 +42,12 @@ Material* AntialiasingEffect::CurrentMaterial()
             return materialMode6;
     }
     return nullptr;
+}
+
+void AntialiasingEffect::OnDisable()
+{
+    DestroyOwnedMaterials({&materialMode0, &materialMode1, &materialMode2, &materialMode3, &materialMode4,
+                           &materialMode5, &materialMode6});
 }
 
 bool AntialiasingEffect::PrepareResources()

@@ -5,6 +5,7 @@
 // (any slot) switches the component off with one log line and the image
 // passes through; a mode whose own shader is unsupported, or a mode outside
 // 0-6, passes the image through while the component stays on.
+// Disabling the effect destroys the materials it made.
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 #include <cstdint>
@@ -50,6 +51,7 @@ struct AntialiasingEffect : CameraImageEffect
     void Ctor();
     // The material of `mode`; null outside 0-6.
     Material* CurrentMaterial();
+    void OnDisable();
     bool PrepareResources();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
 

@@ -2,6 +2,7 @@
 
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/OwnedMaterials.h"
 
 namespace ImageEffects
 {
@@ -31,6 +32,11 @@ void ScreenOverlayEffect::Ctor()
     CameraImageEffect::Ctor();
     overlayBlendMode = OverlayBlendMode::Overlay;
     overlayIntensity = 1.0f;
+}
+
+void ScreenOverlayEffect::OnDisable()
+{
+    DestroyOwnedMaterials({&overlayMaterial});
 }
 
 bool ScreenOverlayEffect::PrepareResources()

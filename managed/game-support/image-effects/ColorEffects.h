@@ -6,6 +6,8 @@
 // image with the shader pass that overlayBlendMode names. A missing or
 // unsupported shader switches each of them off with one log line and the
 // image passes through.
+// Disabling the overlay destroys its material (the other two destroy theirs
+// through their base).
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 #include <cstdint>
@@ -47,6 +49,7 @@ struct ScreenOverlayEffect : CameraImageEffect
     Ref<Material> overlayMaterial;
 
     void Ctor();
+    void OnDisable();
     bool PrepareResources();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
 };

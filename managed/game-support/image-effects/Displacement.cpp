@@ -3,6 +3,7 @@
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/ImageEffectUtilities.h"
+#include "managed/game-support/image-effects/OwnedMaterials.h"
 
 namespace ImageEffects
 {
@@ -27,6 +28,11 @@ void FisheyeEffect::Ctor()
     CameraImageEffect::Ctor();
     strengthX = 0.05f;
     strengthY = 0.05f;
+}
+
+void FisheyeEffect::OnDisable()
+{
+    DestroyOwnedMaterials({&fisheyeMaterial});
 }
 
 bool FisheyeEffect::PrepareResources()

@@ -7,6 +7,8 @@
 // ImageEffectStatics::RenderDistortion; they differ in their shader and
 // their initial radius. A missing or unsupported shader switches each of
 // them off with one log line and the image passes through.
+// Disabling the fisheye destroys its material (the other two destroy theirs
+// through their base).
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 namespace ImageEffects
@@ -21,6 +23,7 @@ struct FisheyeEffect : CameraImageEffect
     Ref<Material> fisheyeMaterial;
 
     void Ctor();
+    void OnDisable();
     bool PrepareResources();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
 };

@@ -3,6 +3,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/OwnedMaterials.h"
 
 namespace ImageEffects
 {
@@ -60,6 +61,11 @@ void EdgeDetectionEffect::ApplyCameraDepthMode()
     Ref<Camera> camera = GetComponent<Camera>();
     camera->set_depthTextureMode(
         static_cast<DepthTextureMode>(static_cast<int32_t>(camera->get_depthTextureMode()) | bit));
+}
+
+void EdgeDetectionEffect::OnDisable()
+{
+    DestroyOwnedMaterials({&edgeMaterial});
 }
 
 bool EdgeDetectionEffect::PrepareResources()

@@ -8,6 +8,7 @@
 // Depth-texture values once added to the camera stay. A missing or
 // unsupported shader switches the component off with one log line and the
 // image passes through.
+// Disabling the effect destroys its material.
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 #include <cstdint>
@@ -43,6 +44,7 @@ struct EdgeDetectionEffect : CameraImageEffect
     // Adds the camera texture the current mode reads to the camera's
     // depth-texture mode.
     void ApplyCameraDepthMode();
+    void OnDisable();
     bool PrepareResources();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
 };

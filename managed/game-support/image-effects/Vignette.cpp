@@ -3,6 +3,7 @@
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/OwnedMaterials.h"
 
 namespace ImageEffects
 {
@@ -22,6 +23,11 @@ void VignetteEffect::Ctor()
     blurSpread = 0.75f;
     luminanceFalloff = 0.25f;
     axialBlurDistance = 2.5f;
+}
+
+void VignetteEffect::OnDisable()
+{
+    DestroyOwnedMaterials({&vignetteMaterial, &blurMaterial, &aberrationMaterial});
 }
 
 bool VignetteEffect::PrepareResources()

@@ -7,6 +7,7 @@
 // 2 the simple and the advanced aberration). Every temporary is released
 // before the callback returns. A missing or unsupported shader switches the
 // component off with one log line and the image passes through.
+// Disabling the effect destroys its materials.
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 
 #include <cstdint>
@@ -40,6 +41,7 @@ struct VignetteEffect : CameraImageEffect
     static constexpr float kBlurStep = 1.0f / 512.0f;
 
     void Ctor();
+    void OnDisable();
     bool PrepareResources();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
 

@@ -161,6 +161,33 @@ MonoBehaviour* MiscEffects::Add(const Case& c, bool withShaders)
     return nullptr;
 }
 
+// The materials the effect keeps (those of CameraImageEffect-based effects).
+std::vector<VeltoEngine::Ref<VeltoEngine::Material>*> OwnedMaterials(Kind kind, ambrel::Object* fx)
+{
+    switch (kind)
+    {
+        case Kind::Antialiasing:
+        {
+            auto* aa = static_cast<AntialiasingEffect*>(fx);
+            return {&aa->materialMode0, &aa->materialMode1, &aa->materialMode2, &aa->materialMode3,
+                    &aa->materialMode4, &aa->materialMode5, &aa->materialMode6};
+        }
+        case Kind::EdgeDetection:
+            return {&static_cast<EdgeDetectionEffect*>(fx)->edgeMaterial};
+        case Kind::Fisheye:
+            return {&static_cast<FisheyeEffect*>(fx)->fisheyeMaterial};
+        case Kind::ScreenOverlay:
+            return {&static_cast<ScreenOverlayEffect*>(fx)->overlayMaterial};
+        case Kind::Vignette:
+        {
+            auto* v = static_cast<VignetteEffect*>(fx);
+            return {&v->vignetteMaterial, &v->blurMaterial, &v->aberrationMaterial};
+        }
+        default:
+            return {};
+    }
+}
+
 class MiscEffectLooks : public MiscEffects, public ::testing::WithParamInterface<Case>
 {
 };
@@ -223,6 +250,38 @@ TEST_F(MiscEffects, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)
         EXPECT_EQ(cost.managedBytes, 0);
         EXPECT_TRUE(effect->GetEnabled());
         EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(MiscEffects, DisablingAnEffectDestroysTheMaterialsItMadeAndTheNextFrameMakesThemAgain)
+{
+    const Case cases[] = {{"antialiasing", Kind::Antialiasing, 1},
+                          {"edges", Kind::EdgeDetection, 3},
+                          {"fisheye", Kind::Fisheye, 0},
+                          {"overlay", Kind::ScreenOverlay, 3},
+                          {"vignette", Kind::Vignette, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* effect = Add(c);
+        ASSERT_NE(effect, nullptr);
+        Render(1);
+        std::vector<int32_t> made;
+        for (VeltoEngine::Ref<VeltoEngine::Material>* m :
+             OwnedMaterials(c.kind, reinterpret_cast<ambrel::Object*>(effect->GetInstance())))
+        {
+            ASSERT_TRUE(*m);
+            made.push_back(m->Get()->m_InstanceID);
+        }
+        effect->SetEnabled(false);
+        for (int32_t id : made)
+            EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+        effect->SetEnabled(true);
+        Render(1);
+        for (VeltoEngine::Ref<VeltoEngine::Material>* m :
+             OwnedMaterials(c.kind, reinterpret_cast<ambrel::Object*>(effect->GetInstance())))
+            EXPECT_TRUE(*m);
         DestroyObjectImmediate(effect, false);
     }
 }
