@@ -279,10 +279,12 @@ size_t EffectTest::TemporariesInUse() const
 
 EffectTest::FrameCost EffectTest::MeasureFrame()
 {
+    TakeImageFilterTemporariesKept();
     Render(2);
     const size_t before = TemporariesInUse();
     const int64_t bytes = ambrel::GetTotalAllocatedBytes();
     Render(1);
-    return FrameCost{ambrel::GetTotalAllocatedBytes() - bytes, long(TemporariesInUse()) - long(before)};
+    const int64_t allocated = ambrel::GetTotalAllocatedBytes() - bytes;
+    return FrameCost{allocated, TakeImageFilterTemporariesKept(), long(TemporariesInUse()) - long(before)};
 }
 } // namespace effecttest

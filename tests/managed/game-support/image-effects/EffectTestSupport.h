@@ -95,11 +95,14 @@ protected:
 
     // Temporaries the pool has handed out and not taken back.
     size_t TemporariesInUse() const;
-    // Renders two frames to warm up, then one more: the managed bytes that
-    // one allocated, with the temporaries it left behind.
+    // Renders two frames to warm up, then one more: the managed bytes the
+    // last one allocated and the temporaries it left handed out, and the
+    // temporaries that effects' OnRenderImage took and still held when they
+    // returned, over all three frames.
     struct FrameCost
     {
         int64_t managedBytes;
+        size_t temporariesKept;
         long temporariesLeft;
     };
     FrameCost MeasureFrame();

@@ -134,13 +134,26 @@ const char* const kBases[] = {"ProbeEffect", "ProbeSingleEffect"};
 
 TEST_F(ImageEffectBases, ASupportedShaderRunsOnEveryFrameWithoutLeavingTemporariesOrAllocating)
 {
-    for (const char* base : kBases)
+    struct Case
     {
-        SCOPED_TRACE(base);
-        MonoBehaviour* effect = AddWithShader(base, Inverting());
+        const char* base;
+        bool needsDepth, needsHdr; // ProbeEffect only
+    };
+    const Case cases[] = {
+        {"ProbeEffect", false, false}, {"ProbeEffect", true, true}, {"ProbeSingleEffect", false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.base << (c.needsDepth ? " with depth and HDR" : ""));
+        MonoBehaviour* effect = AddWithShader(c.base, Inverting());
         ASSERT_NE(effect, nullptr);
+        if (c.needsDepth)
+        {
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsDepth = true;
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsHdr = true;
+        }
         EXPECT_TRUE(RedInverted(Red(Render(1))));
         const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesKept, 0u);
         EXPECT_EQ(cost.temporariesLeft, 0);
         EXPECT_EQ(cost.managedBytes, 0);
         DestroyObjectImmediate(effect, false);
@@ -174,7 +187,9 @@ TEST_F(ImageEffectBases, AMissingOrUnsupportedShaderPassesTheImageThroughWithOne
         EXPECT_EQ(log.Count(c.text), 1u);
         EXPECT_FALSE(effect->GetEnabled());
         if (std::string(c.base) == "ProbeEffect")
+        {
             EXPECT_FALSE(reinterpret_cast<ProbeEffect*>(effect->GetInstance())->supported);
+        }
 
         // Enabled again, it tells once more.
         effect->SetEnabled(true);
@@ -212,6 +227,19 @@ TEST_F(ImageEffectBases, ADeviceWithoutWhatTheEffectNeedsPassesThroughWithOneWar
         EXPECT_FALSE(effect->GetEnabled());
         EXPECT_FALSE(probe->supported);
         DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
+{
+    for (const char* base : kBases)
+    {
+        SCOPED_TRACE(base);
+        auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Bare"));
+        ambrel::Class* klass = ambrel::FindClassInAnyImage(kTestNamespace, base);
+        ASSERT_NE(go->AddComponent(ambrel::GetSystemType(klass)), nullptr);
+        EXPECT_NE(go->GetComponent<VE::Camera>(), nullptr);
+        VE::EngineObject::DestroyImmediate(go, false);
     }
 }
 
