@@ -56,6 +56,40 @@ TEST_F(MiscEffectBehaviour, EdgeModesAddTheCameraTextureTheyReadAndALaterChangeA
     EXPECT_EQ(GetCamera().GetDepthTextureMode(), 3) << "values once added stay";
 }
 
+// A five-pass shader whose pass p paints (40 (p + 1), 0, 0): the mode is the
+// pass. The effect runs before the transparent sprites, so the background
+// shows what it drew.
+TEST_F(MiscEffectBehaviour, TheEdgeModeIsThePassAndTheSixSettingsReachTheShader)
+{
+    EdgeDetectionEffect* fx = AddEffect<EdgeDetectionEffect>({});
+    ASSERT_NE(fx, nullptr);
+    std::vector<PassText> passes;
+    for (int p = 0; p < 5; ++p)
+        passes.push_back({"out_Color = vec4(" + std::to_string((p + 1) * 40) + ".0 / 255.0, 0.0, 0.0, 1.0);"});
+    fx->edgeShader = ShaderFromText(ImageShaderText(passes));
+    fx->depthSensitivity = 2.0f;
+    fx->normalSensitivity = 3.0f;
+    fx->edgesOnlyAmount = 0.25f;
+    fx->sampleDistance = 1.5f;
+    fx->backgroundColor = VE::Color{0.1f, 0.2f, 0.3f, 0.4f};
+    fx->edgeExponent = 2.5f;
+    fx->luminanceThreshold = 0.35f;
+    for (int mode = 0; mode <= 4; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        fx->edgeMode = static_cast<EdgeDetectMode>(mode);
+        const Color32 got = At(Render(1), SceneLayout::kBackgroundX, SceneLayout::kBackgroundY);
+        EXPECT_TRUE(Near(got, (mode + 1) * 40, 0, 0, 2)) << int(got.r);
+    }
+    const ColorRGBA sensitivity = VectorOf(fx->edgeMaterial, EffectProperties::Sensitivity());
+    EXPECT_EQ(sensitivity, ColorRGBA(2.0f, 3.0f, 1.0f, 3.0f));
+    EXPECT_EQ(VectorOf(fx->edgeMaterial, EffectProperties::BackgroundColor()), ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(FloatOf(fx->edgeMaterial, EffectProperties::EdgesOnly()), 0.25f);
+    EXPECT_EQ(FloatOf(fx->edgeMaterial, EffectProperties::SampleDistance()), 1.5f);
+    EXPECT_EQ(FloatOf(fx->edgeMaterial, EffectProperties::EdgeExponent()), 2.5f);
+    EXPECT_EQ(FloatOf(fx->edgeMaterial, EffectProperties::LuminanceThreshold()), 0.35f);
+}
+
 // Edges only, on white: the cubes' outline is dark in every mode, the
 // background and the inside of a cube face stay white.
 TEST_F(MiscEffectBehaviour, EveryEdgeModeOutlinesTheOpaqueCubes)
