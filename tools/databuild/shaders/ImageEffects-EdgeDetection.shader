@@ -203,8 +203,9 @@ highp float Depth(highp vec2 texels) {
     highp float d = texture(_CameraDepthTexture, Offset(texels)).r;
     return mix(1.0 / (_ZBufferParams.x * d + _ZBufferParams.y), d, velto_OrthoParams.w);
 }
+// A relative depth step of a sixth (times the sensitivity) is a full edge.
 highp float EdgeOf(highp float difference) {
-    return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x, _EdgeExponent), 0.0, 1.0);
+    return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x * 6.0, _EdgeExponent), 0.0, 1.0);
 }
 
 // How much nearer the centre is than its four neighbours, relative to its
@@ -273,8 +274,9 @@ highp float Depth(highp vec2 texels) {
     highp float d = texture(_CameraDepthTexture, Offset(texels)).r;
     return mix(1.0 / (_ZBufferParams.x * d + _ZBufferParams.y), d, velto_OrthoParams.w);
 }
+// A relative depth step of a sixth (times the sensitivity) is a full edge.
 highp float EdgeOf(highp float difference) {
-    return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x, _EdgeExponent), 0.0, 1.0);
+    return 1.0 - clamp(pow(max(difference, 0.0) * _Sensitivity.x * 6.0, _EdgeExponent), 0.0, 1.0);
 }
 
 // A Sobel gradient of linear depth, relative to the centre's depth: both

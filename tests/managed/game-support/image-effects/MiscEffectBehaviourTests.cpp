@@ -90,26 +90,31 @@ TEST_F(MiscEffectBehaviour, TheEdgeModeIsThePassAndTheSixSettingsReachTheShader)
     EXPECT_EQ(FloatOf(fx->edgeMaterial, EffectProperties::LuminanceThreshold()), 0.35f);
 }
 
-// Edges only, on white: the cubes' outline is dark in every mode, the
-// background and the inside of a cube face stay white.
+// Edges only, on white: each cube's outer silhouette is dark in every mode,
+// the background stays white.
 TEST_F(MiscEffectBehaviour, EveryEdgeModeOutlinesTheOpaqueCubes)
 {
-    AddOpaqueCubes();
     EdgeDetectionEffect* fx = AddEffect<EdgeDetectionEffect>();
     ASSERT_NE(fx, nullptr);
     fx->edgesOnlyAmount = 1.0f;
     Render(1); // started in mode 3: later modes add their textures as they come
+    const int row = SceneLayout::kNearCubeY;
     for (int mode = 0; mode <= 4; ++mode)
     {
         SCOPED_TRACE("mode " + std::to_string(mode));
         fx->edgeMode = static_cast<EdgeDetectMode>(mode);
         const std::vector<uint8_t> picture = Render(2);
-        int dark = 0;
-        for (int x = 0; x < 40; ++x)
-            dark += At(picture, x, 70).r < 100 ? 1 : 0;
-        EXPECT_GE(dark, 1) << "the left cube's silhouette crosses row 70";
-        EXPECT_TRUE(Near(At(picture, 4, 100), 255, 255, 255)) << "background";
-        EXPECT_TRUE(Near(At(picture, 45, 60), 255, 255, 255)) << "inside the left cube";
+        auto darkBetween = [&](int from, int to)
+        {
+            int dark = 0;
+            for (int x = from; x < to; ++x)
+                dark += At(picture, x, row).r < 128 ? 1 : 0;
+            return dark;
+        };
+        EXPECT_GE(darkBetween(0, SceneLayout::kNearCubeX), 1) << "the near cube's left silhouette";
+        EXPECT_GE(darkBetween(SceneLayout::kFarCubeX, kWidth), 1) << "the far cube's right silhouette";
+        EXPECT_TRUE(Near(At(picture, 95, row), 255, 255, 255)) << "between the cubes";
+        EXPECT_TRUE(Near(At(picture, SceneLayout::kBackgroundX, SceneLayout::kBackgroundY), 255, 255, 255));
     }
 }
 

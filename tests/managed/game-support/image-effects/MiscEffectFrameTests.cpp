@@ -92,7 +92,6 @@ MonoBehaviour* MiscEffects::Add(const Case& c, bool withShaders)
             auto* fx = AddManaged<EdgeDetectionEffect>(rows, native);
             if (fx == nullptr)
                 return nullptr;
-            AddOpaqueCubes();
             fx->edgeMode = static_cast<EdgeDetectMode>(c.variant);
             fx->edgesOnlyAmount = 1.0f;
             // The new mode's camera texture, as enabling the effect would add it.

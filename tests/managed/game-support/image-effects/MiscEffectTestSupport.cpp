@@ -1,11 +1,7 @@
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "tools/databuild/SampleContent.h"
@@ -14,7 +10,6 @@ namespace effecttest
 {
 void MiscEffectTest::TearDown()
 {
-    m_Cubes.reset();
     for (::Object* made : m_Made)
         DestroySingleObject(made);
     m_Made.clear();
@@ -35,30 +30,6 @@ VeltoEngine::Texture2D* MiscEffectTest::MakeTexture(int width, int height,
     texture->Apply(false, false);
     m_Made.push_back(texture);
     return reinterpret_cast<VeltoEngine::Texture2D*>(databuild::ManagedWrapperOf(texture));
-}
-
-void MiscEffectTest::AddOpaqueCubes()
-{
-    m_Cubes = std::make_unique<camera_test::SceneObjects>();
-    camera_test::SceneObjects& s = *m_Cubes;
-    GetScriptMapper()->AddShader(s.LoadBuiltinShader("Camera-DepthNormalTexture.shader"),
-                                 "Hidden/Camera-DepthNormalTexture");
-    Shader* standard = s.LoadBuiltinShader("Standard.shader");
-    Mesh* cube = s.MakeCube();
-    struct Placed
-    {
-        ColorRGBA color;
-        Vector3f position, euler;
-        float size;
-    };
-    const Placed cubes[] = {
-        {ColorRGBA(0.9f, 0.6f, 0.2f, 1), Vector3f(-1.2f, -2.5f, 0), Vector3f(0.5f, 0.6f, 0), 3.0f},
-        {ColorRGBA(0.3f, 0.7f, 0.9f, 1), Vector3f(1.5f, -3.5f, 2), Vector3f(0.2f, -0.7f, 0.3f), 2.5f}};
-    for (const Placed& c : cubes)
-    {
-        MeshRenderer& r = s.MakeMeshObject(cube, s.MakeMaterial(standard, c.color), c.position, c.size);
-        r.GetGameObject().GetTransform().SetRotation(QuaternionFromEuler(c.euler));
-    }
 }
 
 ::Object* MiscEffectTest::NativeOf(VeltoEngine::EngineObject* object)

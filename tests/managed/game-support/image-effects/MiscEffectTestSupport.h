@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class Texture2D;
@@ -42,12 +41,6 @@ protected:
     }
     static Color32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), 255); }
 
-    // Two tilted opaque cubes in front of the scene's lower half (the sprites
-    // are transparent: only opaque objects reach the camera's depth and
-    // depth-normals textures), and the depth-normals shader where the camera
-    // looks for it.
-    void AddOpaqueCubes();
-
     // The material's values as the engine holds them.
     static float FloatOf(VeltoEngine::Material* material, int32_t property);
     static ColorRGBA VectorOf(VeltoEngine::Material* material, int32_t property);
@@ -55,6 +48,5 @@ protected:
 
 private:
     std::vector<::Object*> m_Made;
-    std::unique_ptr<camera_test::SceneObjects> m_Cubes;
 };
 } // namespace effecttest
