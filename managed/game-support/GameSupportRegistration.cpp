@@ -25,7 +25,12 @@
     X(ImageEffectUtilities)                                                                                            \
     X(ImageEffectGridMeshes)                                                                                           \
     X(ImageEffectsBloom)                                                                                               \
-    X(ImageEffectsBloomAndFlares)
+    X(ImageEffectsBloomAndFlares)                                                                                      \
+    X(ImageEffectsAntialiasing)                                                                                        \
+    X(ImageEffectsEdgeDetection)                                                                                       \
+    X(ImageEffectsDisplacement)                                                                                        \
+    X(ImageEffectsColor)                                                                                               \
+    X(ImageEffectsVignette)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -30,6 +30,23 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"BloomAndFlaresEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
         {"BloomAndFlaresEffect", "streakShader", "ImageEffects-BloomBlurAndFlares.shader"},
         {"BloomAndFlaresEffect", "brightPassShader", "ImageEffects-BloomAlphaBrightPass.shader"},
+        {"AntialiasingEffect", "shaderMode0", "ImageEffects-AntialiasingBlend.shader"},
+        {"AntialiasingEffect", "shaderMode1", "ImageEffects-AntialiasingThreshold.shader"},
+        {"AntialiasingEffect", "shaderMode2", "ImageEffects-AntialiasingRotatedGrid.shader"},
+        {"AntialiasingEffect", "shaderMode3", "ImageEffects-AntialiasingAxisBlur.shader"},
+        {"AntialiasingEffect", "shaderMode4", "ImageEffects-AntialiasingTangent.shader"},
+        {"AntialiasingEffect", "shaderMode5", "ImageEffects-AntialiasingDirectional.shader"},
+        {"AntialiasingEffect", "shaderMode6", "ImageEffects-AntialiasingTwoStep.shader"},
+        {"EdgeDetectionEffect", "edgeShader", "ImageEffects-EdgeDetection.shader"},
+        {"FisheyeEffect", "fisheyeShader", "ImageEffects-Fisheye.shader"},
+        {"TwirlEffect", "shader", "ImageEffects-Twirl.shader"},
+        {"VortexEffect", "shader", "ImageEffects-Vortex.shader"},
+        {"GrayscaleEffect", "shader", "ImageEffects-Grayscale.shader"},
+        {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
+        {"ScreenOverlayEffect", "overlayShader", "ImageEffects-ScreenOverlay.shader"},
+        {"VignetteEffect", "vignetteShader", "ImageEffects-Vignette.shader"},
+        {"VignetteEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
+        {"VignetteEffect", "aberrationShader", "ImageEffects-ChromaticAberration.shader"},
     };
     return rows;
 }

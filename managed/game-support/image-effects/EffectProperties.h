@@ -25,7 +25,32 @@
     X(FlareColorA, "_FlareColorA")       /* lens ghost colours */                                                      \
     X(FlareColorB, "_FlareColorB")                                                                                     \
     X(FlareColorC, "_FlareColorC")                                                                                     \
-    X(FlareColorD, "_FlareColorD")
+    X(FlareColorD, "_FlareColorD")                                                                                     \
+    /* colour effects: ramp shift, overlay texture and its 2 x 2 uv matrix */                                          \
+    X(RampOffset, "_RampOffset")                                                                                       \
+    X(OverlayTex, "_OverlayTex")                                                                                       \
+    X(UVTransform, "_UVTransform")                                                                                     \
+    /* vignette: the blurred copy and how much of it */                                                                \
+    X(BlurredTex, "_BlurredTex")                                                                                       \
+    X(Blur, "_Blur")                                                                                                   \
+    /* antialiasing: edge thresholds, sharpening, tap offset and filter radius (texels) */                             \
+    X(EdgeThresholdMin, "_EdgeThresholdMin")                                                                           \
+    X(EdgeThreshold, "_EdgeThreshold")                                                                                 \
+    X(EdgeSharpness, "_EdgeSharpness")                                                                                 \
+    X(OffsetScale, "_OffsetScale")                                                                                     \
+    X(BlurRadius, "_BlurRadius")                                                                                       \
+    /* edge detection: sensitivity (depth, normals, 1, normals), edges-only, tap distance, background, exponent */     \
+    X(Sensitivity, "_Sensitivity")                                                                                     \
+    X(EdgesOnly, "_EdgesOnly")                                                                                         \
+    X(SampleDistance, "_SampleDistance")                                                                               \
+    X(BackgroundColor, "_BackgroundColor")                                                                             \
+    X(EdgeExponent, "_EdgeExponent")                                                                                   \
+    X(LuminanceThreshold, "_LuminanceThreshold")                                                                       \
+    /* chromatic aberration: lateral and axial amounts, fringe tap range (texels), 1 / luminance falloff */            \
+    X(LateralAberration, "_LateralAberration")                                                                         \
+    X(AxialAberration, "_AxialAberration")                                                                             \
+    X(BlurDistance, "_BlurDistance")                                                                                   \
+    X(LuminanceFactor, "_LuminanceFactor")
 
 namespace ImageEffects
 {

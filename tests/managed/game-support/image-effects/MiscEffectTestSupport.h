@@ -1,0 +1,52 @@
+#pragma once
+// What the tests of the antialiasing, edge detection, displacement, colour
+// and vignette effects share beyond the effect stage: textures made for a
+// test (destroyed with it), the engine side of a material's values, and the
+// scene's colours as the camera draws them.
+#include "Runtime/core/math/Color.h"
+#include "managed/engine-api/Materials.h"
+#include "managed/engine-api/Textures.h"
+#include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+class Texture2D;
+
+namespace effecttest
+{
+// Within 8 of (r, g, b) in every channel.
+inline bool Near(Color32 got, int r, int g, int b, int tolerance = 8)
+{
+    return std::abs(got.r - r) <= tolerance && std::abs(got.g - g) <= tolerance && std::abs(got.b - b) <= tolerance;
+}
+// The scene's red square as the camera draws it.
+inline bool RedAsDrawn(Color32 c)
+{
+    return Near(c, 230, 40, 40);
+}
+
+class MiscEffectTest : public EffectTest
+{
+protected:
+    void TearDown() override;
+    // An RGBA32 texture without mipmaps, texel (x, y) from the function (y
+    // upwards); its managed wrapper.
+    VeltoEngine::Texture2D* MakeTexture(int width, int height, const std::function<Color32(int x, int y)>& texel);
+    // A horizontal ramp: black on the left to white on the right.
+    VeltoEngine::Texture2D* GreyRamp()
+    {
+        return MakeTexture(64, 2, [](int x, int) { return Grey(x * 255 / 63); });
+    }
+    static Color32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), 255); }
+
+    // The material's values as the engine holds them.
+    static float FloatOf(VeltoEngine::Material* material, int32_t property);
+    static ColorRGBA VectorOf(VeltoEngine::Material* material, int32_t property);
+    static ::Object* NativeOf(VeltoEngine::EngineObject* object);
+
+private:
+    std::vector<::Object*> m_Made;
+};
+} // namespace effecttest

@@ -1,0 +1,57 @@
+// Fisheye: the image bent outward; _Intensity is (x, y, x, y) strength.
+Shader "Hidden/ImageEffects/Fisheye" {
+    Properties {
+        _MainTex ("Base (RGB)", 2D) = "white" {}
+        _Intensity ("Strength", Vector) = (0, 0, 0, 0)
+    }
+    SubShader {
+        Cull Off
+        ZWrite Off
+        ZTest Always
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp vec4 _MainTex_TexelSize;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Color;
+highp float Luma(highp vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+highp vec4 Tap(highp vec2 texels) { return texture(_MainTex, v_TexCoord + texels * _MainTex_TexelSize.xy); }
+
+uniform highp vec4 _Intensity;
+// Each axis bends outward by its strength, the less the nearer the other
+// axis's border.
+void main() {
+    highp vec2 coords = (v_TexCoord - 0.5) * 2.0;
+    highp vec2 offset = vec2((1.0 - coords.y * coords.y) * _Intensity.y * coords.x,
+                             (1.0 - coords.x * coords.x) * _Intensity.x * coords.y);
+    out_Color = texture(_MainTex, v_TexCoord - offset);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+}
