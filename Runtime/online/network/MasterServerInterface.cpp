@@ -16,8 +16,9 @@ using namespace raknet;
 namespace
 {
 constexpr uint16_t kDefaultMasterPort = 23466;
-// No default host of ours answers; a game sets the master server's address.
-const char* const kDefaultMasterHost = "masterserver.invalid";
+// The default master-server host: none is configured, so nothing is looked
+// up by name until a game names one (SetMasterAddress, or a host here).
+const char* const kDefaultMasterHost = "";
 const char* const kColumns[8] = {
     "NAT", "Game name", "Connected players", "Player limit", "Password protected", "IP address", "Port", "Comment"};
 const CellType kColumnTypes[8] = {kCellNumeric, kCellText,   kCellNumeric, kCellNumeric,
@@ -90,7 +91,7 @@ bool MasterServerInterface::ResolveMasterAddress()
 {
     if (m_MasterAddress.binaryAddress != 0)
         return true;
-    hostent* host = gethostbyname(kDefaultMasterHost);
+    hostent* host = *kDefaultMasterHost != 0 ? gethostbyname(kDefaultMasterHost) : nullptr;
     if (host == nullptr || host->h_addr_list[0] == nullptr || host->h_length != 4)
     {
         ErrorString("Cannot resolve master server address, you must be connected to the internet before using it or "
