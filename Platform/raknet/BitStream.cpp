@@ -58,24 +58,6 @@ void BitStream::WriteBits(const uint8_t* input, size_t bits)
     }
 }
 
-void BitStream::WriteBit(bool bit)
-{
-    Reserve(1);
-    uint8_t& byte = m_Data[m_BitsUsed / 8];
-    uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7));
-    byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
-    ++m_BitsUsed;
-}
-
-bool BitStream::ReadBit(bool& bit)
-{
-    if (GetBitsLeft() < 1)
-        return false;
-    bit = (m_Data[m_ReadOffset / 8] & (0x80u >> (m_ReadOffset & 7))) != 0;
-    ++m_ReadOffset;
-    return true;
-}
-
 bool BitStream::ReadBits(uint8_t* output, size_t bits)
 {
     if (bits > GetBitsLeft())

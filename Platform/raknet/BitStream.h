@@ -43,8 +43,23 @@ public:
     bool ReadBits(uint8_t* output, size_t bits);
     void Write1() { WriteBit(true); }
     void Write0() { WriteBit(false); }
-    void WriteBit(bool bit);
-    bool ReadBit(bool& bit);
+    void WriteBit(bool bit)
+    {
+        if (m_BitsUsed + 1 > m_Data.size() * 8)
+            Reserve(1);
+        uint8_t& byte = m_Data[m_BitsUsed / 8];
+        uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7));
+        byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        ++m_BitsUsed;
+    }
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset / 8] & (0x80u >> (m_ReadOffset & 7))) != 0;
+        ++m_ReadOffset;
+        return true;
+    }
     // The whole of another stream's written bits.
     void WriteStream(const BitStream& other);
 

@@ -19,6 +19,14 @@ void WritePassword(BitStream& out, const char* password)
         out.WriteText(password, kMaxTablePassword);
 }
 
+// Plugin messages are rare: each leaves at once.
+bool SendNow(RakPeerInterface& peer, const BitStream& out, PacketReliability reliability, const SystemAddress& to)
+{
+    bool sent = peer.Send(out, kHighPriority, reliability, 0, to, false);
+    peer.FlushSends();
+    return sent;
+}
+
 bool ValidType(uint8_t type)
 {
     return type <= kCellBinary;
@@ -195,7 +203,7 @@ bool LightweightDatabaseClient::QueryTable(const uint8_t version[3], const std::
     m_Out.WriteUInt8(static_cast<uint8_t>(rowIds.size()));
     for (uint32_t id : rowIds)
         m_Out.WriteUInt32(id);
-    return m_Peer->Send(m_Out, kHighPriority, kReliableOrdered, 0, address, false);
+    return SendNow(*m_Peer, m_Out, kReliableOrdered, address);
 }
 
 bool LightweightDatabaseClient::UpdateRow(const uint8_t version[3], const std::string& table, const char* password,
@@ -220,7 +228,7 @@ bool LightweightDatabaseClient::UpdateRow(const uint8_t version[3], const std::s
         m_Out.WriteUInt8(c.value.type);
         WriteCellValue(m_Out, c.value);
     }
-    return m_Peer->Send(m_Out, kHighPriority, kReliableOrdered, 0, address, false);
+    return SendNow(*m_Peer, m_Out, kReliableOrdered, address);
 }
 
 bool LightweightDatabaseClient::RemoveRow(const std::string& table, const char* password, uint32_t rowId,
@@ -233,7 +241,7 @@ bool LightweightDatabaseClient::RemoveRow(const std::string& table, const char* 
     m_Out.WriteText(table, kMaxTableName);
     WritePassword(m_Out, password);
     m_Out.WriteUInt32(rowId);
-    return m_Peer->Send(m_Out, kHighPriority, kReliableOrdered, 0, address, false);
+    return SendNow(*m_Peer, m_Out, kReliableOrdered, address);
 }
 
 bool NatPunchthroughClient::OpenNAT(const PeerGuid& target, const SystemAddress& facilitator)
@@ -243,7 +251,7 @@ bool NatPunchthroughClient::OpenNAT(const PeerGuid& target, const SystemAddress&
     BitStream out;
     out.WriteUInt8(kIdNatRequest);
     out.WriteUInt64(target.g);
-    return m_Peer->Send(out, kHighPriority, kReliableOrdered, 0, facilitator, false);
+    return SendNow(*m_Peer, out, kReliableOrdered, facilitator);
 }
 
 bool NatPunchthroughClient::OnReceive(Packet* packet)
@@ -278,6 +286,6 @@ bool NatTypeDetectionClient::DetectNATType(const SystemAddress& tester)
     BitStream out;
     out.WriteUInt8(kIdNatTypeRequest);
     out.WriteUInt16(m_Peer->GetInternalID().port);
-    return m_Peer->Send(out, kHighPriority, kReliable, 0, tester, false);
+    return SendNow(*m_Peer, out, kReliable, tester);
 }
 } // namespace raknet

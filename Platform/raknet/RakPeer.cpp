@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <random>
 #include <sys/eventfd.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -379,8 +381,35 @@ public:
             if (c != nullptr && c->accepted && !c->closing)
                 sent = SendLocked(*c, data, length, flags, static_cast<enet_uint8>(channel));
         }
-        enet_host_flush(m_Host);
         return sent;
+    }
+
+    void FlushSends() override
+    {
+        if (!IsActive())
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Host != nullptr && m_Unflushed)
+            enet_host_flush(m_Host);
+        m_Unflushed = false;
+    }
+
+    PeerStatistics GetStatistics() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        PeerStatistics s = m_Statistics;
+        if (m_Host != nullptr)
+        {
+            s.datagramBytesSent = m_Host->totalSentData;
+            s.datagramBytesReceived = m_Host->totalReceivedData;
+        }
+        clockid_t clock;
+        timespec cpu;
+        if (m_Thread.joinable() &&
+            pthread_getcpuclockid(const_cast<std::thread&>(m_Thread).native_handle(), &clock) == 0 &&
+            clock_gettime(clock, &cpu) == 0)
+            s.threadCpuNs = static_cast<uint64_t>(cpu.tv_sec) * 1000000000ull + static_cast<uint64_t>(cpu.tv_nsec);
+        return s;
     }
 
     Packet* Receive() override { return Next(true); }
@@ -536,25 +565,27 @@ private:
         }
     }
 
+    // The owner's Receive services the socket itself while it polls; the
+    // thread keeps retransmissions, acknowledgements and timeouts going when
+    // the owner has not serviced for a sleep period (a level load, a stall).
     void ThreadMain()
     {
-        pollfd fds[2];
-        fds[0].fd = m_Host->socket; // set once at start-up
-        fds[0].events = POLLIN;
-        fds[1].fd = m_WakeFd;
-        fds[1].events = POLLIN;
+        pollfd wake;
+        wake.fd = m_WakeFd;
+        wake.events = POLLIN;
         while (!m_Quit)
         {
-            fds[0].revents = fds[1].revents = 0;
-            poll(fds, 2, m_SleepMs);
-            if (fds[1].revents != 0)
+            wake.revents = 0;
+            poll(&wake, 1, m_SleepMs);
+            if (wake.revents != 0)
             {
                 uint64_t drained;
                 ssize_t r = read(m_WakeFd, &drained, sizeof(drained));
                 (void)r;
             }
             std::lock_guard<std::mutex> lock(m_Mutex);
-            ServiceLocked();
+            if (GetTimeMS() - m_LastServiceMs >= static_cast<uint64_t>(m_SleepMs))
+                ServiceLocked();
         }
     }
 
@@ -562,6 +593,8 @@ private:
     {
         ENetEvent event;
         tServicing = this;
+        m_LastServiceMs = GetTimeMS();
+        m_Unflushed = false; // servicing sends what is queued
         while (enet_host_service(m_Host, &event, 0) > 0)
         {
             switch (event.type)
@@ -743,6 +776,9 @@ private:
             enet_packet_destroy(packet);
             return false;
         }
+        ++m_Statistics.messagesSent;
+        m_Unflushed = true;
+        m_Statistics.payloadBytesSent += length;
         return true;
     }
 
@@ -805,6 +841,8 @@ private:
             Packet* p = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_Queue.empty() && m_Host != nullptr)
+                    ServiceLocked();
                 if (m_Queue.empty())
                     return nullptr;
                 p = m_Queue.front();
@@ -854,6 +892,9 @@ private:
     int m_SleepMs = 1;
     int m_MaxConnections = 0;
     bool m_OccasionalPing = false;
+    PeerStatistics m_Statistics;
+    bool m_Unflushed = false;
+    uint64_t m_LastServiceMs = 0;
     PeerGuid m_Guid;
     // Owning thread only.
     std::vector<PluginInterface*> m_Plugins;

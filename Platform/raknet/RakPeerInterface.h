@@ -51,6 +51,17 @@ protected:
     RakPeerInterface* m_Peer = nullptr;
 };
 
+// Counts since start-up: what the peer sent and received, and the network
+// thread's own CPU time.
+struct PeerStatistics
+{
+    uint64_t messagesSent = 0;
+    uint64_t payloadBytesSent = 0;
+    uint64_t datagramBytesSent = 0; // on the wire, headers and acknowledgements included
+    uint64_t datagramBytesReceived = 0;
+    uint64_t threadCpuNs = 0;
+};
+
 class RakPeerInterface
 {
 public:
@@ -76,6 +87,9 @@ public:
     virtual int NumberOfConnections() const = 0;
     virtual int GetMaximumNumberOfPeers() const = 0;
 
+    // Sends queue until FlushSends, or until the network thread's next turn
+    // (at most its sleep time): a burst of sends leaves in few datagrams.
+    virtual void FlushSends() = 0;
     virtual bool Send(const BitStream& stream, PacketPriority priority, PacketReliability reliability, char channel,
                       const SystemAddress& address, bool broadcast) = 0;
     virtual bool Send(const uint8_t* data, size_t length, PacketPriority priority, PacketReliability reliability,
@@ -86,6 +100,7 @@ public:
     virtual Packet* ReceiveIgnoreRPC() = 0;
     virtual void DeallocatePacket(Packet* packet) = 0;
 
+    virtual PeerStatistics GetStatistics() const = 0;
     virtual SystemAddress GetInternalID() const = 0;
     virtual PeerGuid GetGuid() const = 0;
     // The identifier of a connected peer, unassigned when none.

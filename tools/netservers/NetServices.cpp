@@ -78,6 +78,7 @@ void Service::Run()
                 Handle(*p);
             m_Peer->DeallocatePacket(p);
         }
+        m_Peer->FlushSends();
         if (!any)
             SleepMS(1);
     }

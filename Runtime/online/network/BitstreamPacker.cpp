@@ -21,8 +21,9 @@ void BitstreamPacker::TakeOld(void* out, size_t size)
 
 void BitstreamPacker::Append(const void* data, size_t size)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    m_NewState->insert(m_NewState->end(), bytes, bytes + size);
+    size_t at = m_NewState->size();
+    m_NewState->resize(at + size);
+    std::memcpy(m_NewState->data() + at, data, size);
 }
 
 bool BitstreamPacker::ReadChangeBit(bool& changed)

@@ -55,6 +55,7 @@ void ConnectionTester::StartTest()
     out.WriteUInt8(kIdTestRequest);
     out.WriteUInt32(static_cast<uint32_t>(m_Manager.GetPort()));
     m_Peer->Send(out, kHighPriority, kReliable, 0, m_TesterAddress, false);
+    m_Peer->FlushSends();
     m_Manager.Log(kNetLogInfo, 0, "Connection Tester requesting test on external IP and port %d", m_Manager.GetPort());
 }
 

@@ -336,6 +336,7 @@ void MasterServerInterface::NetworkUpdate()
         }
         m_QueryPeer->DeallocatePacket(p);
     }
+    m_QueryPeer->FlushSends();
 }
 
 void MasterServerInterface::HandleMessage(Packet* packet)

@@ -129,26 +129,9 @@ double NetworkManager::Realtime() const
 
 void NetworkManager::Log(NetworkLogRoute route, int instanceID, const char* format, ...)
 {
-    LogMode mode = kLogModeError;
-    switch (route)
-    {
-        case kNetLogError:
-            break;
-        case kNetLogErrorUnlessQuiet:
-            if (m_DebugLevel < 0)
-                return;
-            break;
-        case kNetLogInfo:
-            if (m_DebugLevel < 1)
-                return;
-            mode = kLogModeMessage;
-            break;
-        case kNetLogFull:
-            if (m_DebugLevel < 2)
-                return;
-            mode = kLogModeMessage;
-            break;
-    }
+    if (!Logs(route))
+        return;
+    LogMode mode = route == kNetLogInfo || route == kNetLogFull ? kLogModeMessage : kLogModeError;
     va_list args;
     va_start(args, format);
     EngineString text = VFormatString(format, args);
@@ -294,6 +277,7 @@ void NetworkManager::NetworkUpdate()
             SendState();
             m_LastSendTime = t;
         }
+        m_Peer->FlushSends();
     }
     SleepMS(0);
 }
@@ -321,7 +305,17 @@ void NetworkManager::HandleMessage(Packet* packet)
 {
     m_Packet = packet;
     uint8_t id = PacketMessageID(packet->data, packet->length);
-    std::string from = packet->systemAddress.ToString();
+    // Made only for a line that is logged: most packets log nothing.
+    struct From
+    {
+        const SystemAddress& address;
+        std::string text;
+        const char* c_str()
+        {
+            text = address.ToString();
+            return text.c_str();
+        }
+    } from{packet->systemAddress, {}};
     switch (id)
     {
         case kIdInternal:

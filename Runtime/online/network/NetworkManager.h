@@ -177,6 +177,11 @@ public:
     // Ping requests: measured one at a time on the ping thread.
     void QueuePing(PingTime* request);
 
+    bool Logs(NetworkLogRoute route) const
+    {
+        return route == kNetLogError || (route == kNetLogErrorUnlessQuiet && m_DebugLevel >= 0) ||
+               (route == kNetLogInfo && m_DebugLevel >= 1) || (route == kNetLogFull && m_DebugLevel >= 2);
+    }
     void Log(NetworkLogRoute route, int instanceID, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void SendEvent(const EngineMessage& message, int value, bool hasValue = true);
 
@@ -262,6 +267,8 @@ private:
     RealtimeSource m_Realtime = nullptr;
     MasterServerInterface* m_MasterServer = nullptr;
     raknet::BitStream m_CallParameters;
+    // Where the last lookup found its view: states arrive in view order.
+    size_t m_FindHint = 0;
 };
 
 NetworkManager* GetNetworkManager();

@@ -225,8 +225,9 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         if (changed)
         {
             SendToReceivers(m_Updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
-            m_Manager.Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText,
-                          m_ViewID.ToString().c_str());
+            if (m_Manager.Logs(kNetLogFull))
+                m_Manager.Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
+                              broadcastText, m_ViewID.ToString().c_str());
             m_LastSentState.swap(m_NewState);
         }
     }
@@ -239,8 +240,9 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         else
             Pack(m_Message, nullptr, nullptr, 0, kNetInitialState);
         SendToReceivers(m_Initials, kReliableOrdered, true);
-        m_Manager.Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                      broadcastText, m_ViewID.ToString().c_str());
+        if (m_Manager.Logs(kNetLogFull))
+            m_Manager.Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                          broadcastText, m_ViewID.ToString().c_str());
         m_LastSentState.swap(m_NewState);
     }
 }
@@ -265,7 +267,8 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
     BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
                            m_LastReceivedState.size(), true);
     Serialize(packer, info);
-    m_Manager.Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (m_Manager.Logs(kNetLogFull))
+        m_Manager.Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(m_NewState);
 }
 
@@ -296,13 +299,20 @@ void NetworkManager::RemoveView(NetworkView& view)
 
 NetworkView* NetworkManager::FindView(const NetworkViewID& id)
 {
-    for (std::vector<NetworkView*>* list : {&m_SyncViews, &m_OtherViews})
+    if (m_FindHint < m_SyncViews.size() && m_SyncViews[m_FindHint]->GetViewID() == id)
+        return m_SyncViews[m_FindHint++];
+    for (size_t i = 0; i < m_SyncViews.size(); ++i)
     {
-        for (NetworkView* view : *list)
+        if (m_SyncViews[i]->GetViewID() == id)
         {
-            if (view->GetViewID() == id)
-                return view;
+            m_FindHint = i + 1;
+            return m_SyncViews[i];
         }
+    }
+    for (NetworkView* view : m_OtherViews)
+    {
+        if (view->GetViewID() == id)
+            return view;
     }
     Log(kNetLogError, 0, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
     return nullptr;

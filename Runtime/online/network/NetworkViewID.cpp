@@ -4,10 +4,12 @@
 
 namespace
 {
-void WriteLow(raknet::BitStream& stream, uint32_t value, int bits)
+// A 16- or 32-bit code word, most significant bit first.
+void WriteWord(raknet::BitStream& stream, uint32_t word, int bits)
 {
-    for (int b = bits - 1; b >= 0; --b)
-        stream.WriteBit(((value >> b) & 1u) != 0);
+    uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                        static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    stream.WriteBits(bits == 16 ? bytes + 2 : bytes, static_cast<size_t>(bits));
 }
 
 bool ReadLow(raknet::BitStream& stream, uint32_t& value, int bits)
@@ -24,32 +26,16 @@ bool ReadLow(raknet::BitStream& stream, uint32_t& value, int bits)
 }
 } // namespace
 
-// The fields are written most significant bit first, as their bytes would
-// be; a 10-bit ID is then its two bytes' last 10 bits, which is the same.
 void NetworkViewID::Write(raknet::BitStream& stream) const
 {
     if (sceneFlag == 1 && id < 1024 && levelPrefix <= 15)
-    {
-        WriteLow(stream, 0, 2);
-        WriteLow(stream, levelPrefix, 4);
-        WriteLow(stream, id, 10);
-    }
+        WriteWord(stream, (levelPrefix << 10) | id, 16); // 0, 0, prefix, ID
     else if (sceneFlag == 1 && id <= 16383 && levelPrefix <= 32767)
-    {
-        WriteLow(stream, 4, 3); // 1, 0, 0
-        WriteLow(stream, levelPrefix, 15);
-        WriteLow(stream, id, 14);
-    }
+        WriteWord(stream, (4u << 29) | (levelPrefix << 14) | id, 32); // 1, 0, 0, prefix, ID
     else if (sceneFlag == 0 && id <= 16383)
-    {
-        WriteLow(stream, 1, 2); // 0, 1
-        WriteLow(stream, id, 14);
-    }
+        WriteWord(stream, (1u << 14) | id, 16); // 0, 1, ID
     else if (sceneFlag == 0 && id <= 536870911)
-    {
-        WriteLow(stream, 5, 3); // 1, 0, 1
-        WriteLow(stream, id, 29);
-    }
+        WriteWord(stream, (5u << 29) | id, 32); // 1, 0, 1, ID
 }
 
 bool NetworkViewID::Read(raknet::BitStream& stream)
