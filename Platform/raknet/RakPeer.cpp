@@ -125,6 +125,8 @@ constexpr int kSpareSlots = 2;                // room to refuse when full
 constexpr unsigned kHandshakeDeadlineMs = 10000;
 constexpr uint8_t kPingMagic[4] = {0xFF, 'V', 'P', 'G'};
 constexpr size_t kPingDatagram = 4 + 1 + 8;
+constexpr size_t kPooledPacketBytes = 256;
+constexpr size_t kMaxFreePackets = 256;
 
 void EnsureEnet()
 {
@@ -201,7 +203,12 @@ public:
         m_Guid.g = g == ~0ull ? 1 : g;
         m_Guid.systemIndex = 0;
     }
-    ~RakPeer() override { Shutdown(0); }
+    ~RakPeer() override
+    {
+        Shutdown(0);
+        for (Packet* p : m_FreePackets)
+            std::free(p);
+    }
 
     bool Startup(unsigned short maxConnections, int threadSleepMs, unsigned short port, int) override
     {
@@ -304,6 +311,9 @@ public:
         for (Packet* p : m_Queue)
             std::free(p);
         m_Queue.clear();
+        for (Packet* p : m_FreePackets)
+            std::free(p);
+        m_FreePackets.clear();
         m_Active = false;
     }
 
@@ -414,7 +424,13 @@ public:
 
     Packet* Receive() override { return Next(true); }
     Packet* ReceiveIgnoreRPC() override { return Next(false); }
-    void DeallocatePacket(Packet* packet) override { std::free(packet); }
+    void DeallocatePacket(Packet* packet) override
+    {
+        if (packet == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ReleasePacketLocked(packet);
+    }
 
     SystemAddress GetInternalID() const override
     {
@@ -820,7 +836,14 @@ private:
                         size_t restLength)
     {
         size_t length = 1 + restLength;
-        Packet* p = static_cast<Packet*>(std::malloc(sizeof(Packet) + length));
+        Packet* p = nullptr;
+        if (length <= kPooledPacketBytes && !m_FreePackets.empty())
+        {
+            p = m_FreePackets.back();
+            m_FreePackets.pop_back();
+        }
+        else
+            p = static_cast<Packet*>(std::malloc(sizeof(Packet) + std::max(length, kPooledPacketBytes)));
         new (p) Packet();
         p->data = reinterpret_cast<uint8_t*>(p + 1);
         p->data[0] = id;
@@ -832,6 +855,16 @@ private:
         p->guid = guid;
         m_Queue.push_back(p);
         return p;
+    }
+
+    // Small packets go back to a bounded free list: most messages are small
+    // and arrive every frame.
+    void ReleasePacketLocked(Packet* packet)
+    {
+        if (m_FreePackets.size() < kMaxFreePackets && packet->length <= kPooledPacketBytes)
+            m_FreePackets.push_back(packet);
+        else
+            std::free(packet);
     }
 
     Packet* Next(bool runCalls)
@@ -858,7 +891,7 @@ private:
             }
             if (!consumed)
                 return p;
-            std::free(p);
+            DeallocatePacket(p);
         }
     }
 
@@ -884,6 +917,7 @@ private:
     ENetHost* m_Host = nullptr;
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
+    std::vector<Packet*> m_FreePackets;
     std::string m_Password;
     std::thread m_Thread;
     std::atomic<bool> m_Quit{false};

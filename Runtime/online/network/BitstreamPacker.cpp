@@ -1,5 +1,6 @@
 #include "Runtime/online/network/BitstreamPacker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,12 @@ BitstreamPacker::BitstreamPacker(raknet::BitStream& stream, std::vector<uint8_t>
     : m_Stream(stream), m_NewState(newState), m_Previous(previous), m_PreviousSize(previous ? previousSize : 0),
       m_Reading(reading)
 {
+}
+
+BitstreamPacker::~BitstreamPacker()
+{
+    if (m_NewState != nullptr)
+        m_NewState->resize(m_NewPosition);
 }
 
 void BitstreamPacker::TakeOld(void* out, size_t size)
@@ -21,9 +28,12 @@ void BitstreamPacker::TakeOld(void* out, size_t size)
 
 void BitstreamPacker::Append(const void* data, size_t size)
 {
-    size_t at = m_NewState->size();
-    m_NewState->resize(at + size);
-    std::memcpy(m_NewState->data() + at, data, size);
+    // The sequence is reused from send to send: it is long enough after the
+    // first, and its length is set once when the packer ends.
+    if (m_NewPosition + size > m_NewState->size())
+        m_NewState->resize(std::max(m_NewState->size() * 2, m_NewPosition + size + 64));
+    std::memcpy(m_NewState->data() + m_NewPosition, data, size);
+    m_NewPosition += size;
 }
 
 bool BitstreamPacker::ReadChangeBit(bool& changed)

@@ -18,6 +18,10 @@ class BitstreamPacker
 public:
     BitstreamPacker(raknet::BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previous,
                     size_t previousSize, bool reading);
+    // The new state ends where the last value was appended.
+    ~BitstreamPacker();
+    BitstreamPacker(const BitstreamPacker&) = delete;
+    BitstreamPacker& operator=(const BitstreamPacker&) = delete;
 
     void Serialize(bool& value);
     void Serialize(char& value);
@@ -47,6 +51,7 @@ private:
     const uint8_t* m_Previous;
     size_t m_PreviousSize;
     size_t m_PreviousPosition = 0;
+    size_t m_NewPosition = 0; // the new state's bytes written so far
     bool m_Changed = false;
     bool m_Reading;
     bool m_Ok = true;

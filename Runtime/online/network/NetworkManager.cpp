@@ -285,6 +285,7 @@ void NetworkManager::NetworkUpdate()
 void NetworkManager::SendState()
 {
     SystemAddress own = GetOwnAddress();
+    m_StateTimeMS = GetTimeMS();
     for (NetworkView* view : m_SyncViews)
     {
         if ((m_SendGroups & (1u << view->GetGroup())) == 0)
@@ -299,6 +300,7 @@ void NetworkManager::SendState()
             view->SendState(view->GetOwnerAddress(), true);
         }
     }
+    m_StateTimeMS = 0;
 }
 
 void NetworkManager::HandleMessage(Packet* packet)

@@ -269,6 +269,8 @@ private:
     raknet::BitStream m_CallParameters;
     // Where the last lookup found its view: states arrive in view order.
     size_t m_FindHint = 0;
+    // The transport time stamped on this frame's state messages.
+    uint64_t m_StateTimeMS = 0;
 };
 
 NetworkManager* GetNetworkManager();

@@ -157,7 +157,7 @@ bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const 
     if (m_Manager.m_UseProxy && m_Manager.IsClient())
         stream.WriteUInt8(kNetProxyStateFromClient);
     stream.WriteUInt8(kIdTimestamp);
-    stream.WriteUInt64(GetTimeMS());
+    stream.WriteUInt64(m_Manager.m_StateTimeMS != 0 ? m_Manager.m_StateTimeMS : GetTimeMS());
     stream.WriteUInt8(messageID);
     m_ViewID.Write(stream);
     BitstreamPacker packer(stream, newState, previous, previousSize, false);
@@ -264,9 +264,11 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
     }
     m_NewState.clear();
     bool delta = m_StateSynchronization == 1;
-    BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
-                           m_LastReceivedState.size(), true);
-    Serialize(packer, info);
+    {
+        BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
+                               m_LastReceivedState.size(), true);
+        Serialize(packer, info);
+    }
     if (m_Manager.Logs(kNetLogFull))
         m_Manager.Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(m_NewState);

@@ -12,18 +12,6 @@ void WriteWord(raknet::BitStream& stream, uint32_t word, int bits)
     stream.WriteBits(bits == 16 ? bytes + 2 : bytes, static_cast<size_t>(bits));
 }
 
-bool ReadLow(raknet::BitStream& stream, uint32_t& value, int bits)
-{
-    value = 0;
-    for (int i = 0; i < bits; ++i)
-    {
-        bool bit = false;
-        if (!stream.ReadBit(bit))
-            return false;
-        value = (value << 1) | (bit ? 1u : 0u);
-    }
-    return true;
-}
 } // namespace
 
 void NetworkViewID::Write(raknet::BitStream& stream) const
@@ -41,29 +29,42 @@ void NetworkViewID::Write(raknet::BitStream& stream) const
 bool NetworkViewID::Read(raknet::BitStream& stream)
 {
     *this = NetworkViewID();
-    if (stream.GetBitsLeft() < 16)
+    size_t start = stream.GetReadOffset();
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    if (!stream.ReadBits(bytes, 16))
         return false;
-    bool wide = false, wider = false, allocated = false;
-    stream.ReadBit(wide);
-    if (wide)
+    uint32_t word = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
+    if ((word & 0x8000u) == 0)
     {
-        stream.ReadBit(wider);
-        if (wider)
+        if (word & 0x4000u)
+            id = word & 0x3FFFu; // 0, 1, ID
+        else
         {
-            // Accepted, and nothing more is read: no writer makes this form.
-            return stream.GetBitsLeft() >= 62;
+            sceneFlag = 1; // 0, 0, prefix, ID
+            levelPrefix = (word >> 10) & 0xFu;
+            id = word & 0x3FFu;
         }
-        if (stream.GetBitsLeft() < 30)
-            return false;
+        return true;
     }
-    stream.ReadBit(allocated);
-    if (allocated)
+    if (word & 0x4000u)
     {
-        sceneFlag = 0;
-        return ReadLow(stream, id, wide ? 29 : 14);
+        // The 64-bit form: accepted when its bits are there, and nothing
+        // after its two leading bits is read (no writer makes it).
+        stream.SetReadOffset(start + 2);
+        return stream.GetBitsLeft() >= 62;
     }
-    sceneFlag = 1;
-    return ReadLow(stream, levelPrefix, wide ? 15 : 4) && ReadLow(stream, id, wide ? 14 : 10);
+    if (!stream.ReadBits(bytes + 2, 16))
+        return false;
+    word = (word << 16) | (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+    if (word & 0x20000000u)
+        id = word & 0x1FFFFFFFu; // 1, 0, 1, ID
+    else
+    {
+        sceneFlag = 1; // 1, 0, 0, prefix, ID
+        levelPrefix = (word >> 14) & 0x7FFFu;
+        id = word & 0x3FFFu;
+    }
+    return true;
 }
 
 std::string NetworkViewID::ToString() const
