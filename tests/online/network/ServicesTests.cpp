@@ -135,3 +135,37 @@ TEST(NetworkServices, FacilitatorIntroducesAClientToItsTarget)
     lost.manager->ConnectThroughNat(nobody, "");
     EXPECT_TRUE(Pump({lost.manager}, [&] { return lost.events.Has("OnFailedToConnect", 69); }));
 }
+
+// A second registration within 2 seconds, and a host update with nothing
+// changed, send nothing.
+TEST(NetworkServices, RegistrationsAndUpdatesSendOnlyWhatIsNew)
+{
+    netservers::MasterServer service;
+    ASSERT_TRUE(service.Start(0));
+    Peer host;
+    Master side(*host.manager);
+    side.master->SetMasterAddress(Loopback(service.Port()));
+    static time_t now = 1000;
+    side.master->SetSecondsSource([] { return now; });
+    ASSERT_EQ(host.manager->InitializeServer(8, 0), 0);
+    side.master->RegisterHost("VeltoArena", "Arena", "");
+    ASSERT_TRUE(Pump({},
+                     [&]
+                     {
+                         host.manager->NetworkUpdate();
+                         side.master->NetworkUpdate();
+                         return side.master->GetIdentifier() != -1;
+                     }));
+    uint64_t sent = host.manager->GetPeer().GetStatistics().messagesSent;
+    now += 1;
+    side.master->RegisterHost("VeltoArena", "Arena", "again");
+    side.master->SendHostUpdate();
+    EXPECT_EQ(host.manager->GetPeer().GetStatistics().messagesSent, sent);
+    EXPECT_EQ(side.master->GetLastUpdateTime(), 1000);
+    // Periodic updates follow a change once the update rate has passed.
+    now += 20;
+    side.master->SetDedicatedServer(true);
+    side.master->NetworkUpdate();
+    EXPECT_EQ(host.manager->GetPeer().GetStatistics().messagesSent, sent + 1);
+    EXPECT_EQ(side.master->GetLastUpdateTime(), 1021);
+}
