@@ -114,9 +114,10 @@ bool Table::Deserialize(BitStream& in)
         c.type = static_cast<CellType>(type);
     }
     uint32_t rowCount = 0;
-    // Every row takes at least 32 bits: a count the stream cannot hold is refused
-    // before anything is allocated for it.
-    if (!in.ReadUInt32(rowCount) || rowCount > kMaxRows || static_cast<size_t>(rowCount) * 32 > in.GetBitsLeft())
+    // Every row takes at least its 32-bit ID and a bit per column: a count the
+    // stream cannot hold is refused before anything is allocated for it.
+    if (!in.ReadUInt32(rowCount) || rowCount > kMaxRows ||
+        static_cast<size_t>(rowCount) * (32 + columns.size()) > in.GetBitsLeft())
         return false;
     rows.resize(rowCount);
     for (Row& r : rows)

@@ -126,6 +126,11 @@ constexpr unsigned kHandshakeDeadlineMs = 10000;
 constexpr uint8_t kPingMagic[4] = {0xFF, 'V', 'P', 'G'};
 constexpr size_t kPingDatagram = 4 + 1 + 8;
 constexpr size_t kPooledPacketBytes = 256;
+// What one peer may make this one hold: a message, the fragments waiting
+// for assembly, and the delivered packets the owner has not taken yet.
+constexpr size_t kMaxPacketBytes = 256 * 1024;
+constexpr size_t kMaxWaitingBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxQueuedBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxFreePackets = 256;
 
 void EnsureEnet()
@@ -223,6 +228,8 @@ public:
         if (m_Host == nullptr)
             return false;
         m_Host->intercept = &RakPeer::Intercept;
+        m_Host->maximumPacketSize = kMaxPacketBytes;
+        m_Host->maximumWaitingData = kMaxWaitingBytes;
         m_MaxConnections = maxConnections;
         m_SleepMs = std::max(threadSleepMs, 1);
         m_WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -311,6 +318,7 @@ public:
         for (Packet* p : m_Queue)
             std::free(p);
         m_Queue.clear();
+        m_QueuedBytes = 0;
         for (Packet* p : m_FreePackets)
             std::free(p);
         m_FreePackets.clear();
@@ -679,6 +687,11 @@ private:
         }
         if (!c->accepted)
             return; // nothing but the handshake before acceptance
+        if (m_QueuedBytes + packet->dataLength > kMaxQueuedBytes)
+        {
+            ++m_Statistics.packetsDropped;
+            return;
+        }
         Packet* p = QueueLocked(packet->data[0], c->address, c->guid, packet->data + 1, packet->dataLength - 1);
         if (p->data[0] == kIdTimestamp && p->length >= 9)
             WriteBE64(p->data + 1, ReadBE64(p->data + 1) + static_cast<uint64_t>(c->clockOffset));
@@ -853,6 +866,7 @@ private:
         p->bitSize = p->length * 8;
         p->systemAddress = from;
         p->guid = guid;
+        m_QueuedBytes += length;
         m_Queue.push_back(p);
         return p;
     }
@@ -880,6 +894,7 @@ private:
                     return nullptr;
                 p = m_Queue.front();
                 m_Queue.pop_front();
+                m_QueuedBytes -= p->length;
             }
             bool consumed = false;
             for (size_t i = 0; i < m_Plugins.size() && !consumed; ++i)
@@ -918,6 +933,7 @@ private:
     std::vector<std::unique_ptr<Connection>> m_Connections;
     std::deque<Packet*> m_Queue;
     std::vector<Packet*> m_FreePackets;
+    size_t m_QueuedBytes = 0;
     std::string m_Password;
     std::thread m_Thread;
     std::atomic<bool> m_Quit{false};

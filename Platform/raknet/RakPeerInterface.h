@@ -60,6 +60,7 @@ struct PeerStatistics
     uint64_t datagramBytesSent = 0; // on the wire, headers and acknowledgements included
     uint64_t datagramBytesReceived = 0;
     uint64_t threadCpuNs = 0;
+    uint64_t packetsDropped = 0; // delivered while the owner's queue was full
 };
 
 class RakPeerInterface

@@ -20,6 +20,10 @@ const char* const kRequestBatchRPC = "__RPCRequestViewIDBatch";
 const char* const kDestroyRPC = "__RPCNetworkDestroy";
 // A view-ID count in one instantiation beyond this is refused.
 constexpr uint32_t kMaxInstantiateViewIDs = 1024;
+// The buffer holds calls that every later player receives: what clients add
+// to it is bounded.
+constexpr size_t kMaxBufferedCalls = 4096;
+constexpr size_t kMaxBufferedCallsPerPlayer = 512;
 
 NetworkManager& ManagerOf(CallParameters* call)
 {
@@ -188,6 +192,14 @@ void NetworkManager::SendToOthers(const char* name, BitStream& stream, PacketPri
 void NetworkManager::AddBufferedCall(const char* name, int32_t sender, const NetworkViewID& viewID, int group,
                                      const BitStream& stream)
 {
+    size_t ofSender = 0;
+    for (const BufferedCall& c : m_BufferedCalls)
+        ofSender += c.sender == sender;
+    if (m_BufferedCalls.size() >= kMaxBufferedCalls || (sender != m_PlayerID && ofSender >= kMaxBufferedCallsPerPlayer))
+    {
+        Log(kNetLogErrorUnlessQuiet, 0, "RPC '%s' of player %d was not buffered: the buffer is full.", name, sender);
+        return;
+    }
     BufferedCall call;
     call.name = name;
     call.viewID = viewID;

@@ -88,3 +88,28 @@ TEST(NetworkHostileInput, RefusesForgedAndOversizedClientInitialisations)
     EXPECT_EQ(client.manager->GetPlayerCount(), 1);
     EXPECT_EQ(capture.Entries().size(), 1u);
 }
+
+namespace
+{
+void CountCall(void* user, raknet::BitStream&, const NetworkMessageInfo&)
+{
+    ++*static_cast<int*>(user);
+}
+} // namespace
+
+// Every later player receives the buffered calls: one client cannot grow the
+// buffer past its share.
+TEST(NetworkHostileInput, BoundsTheCallsOneClientBuffers)
+{
+    Peer server, client;
+    int atServer = 0, atClient = 0;
+    server.manager->RegisterRPC("Mark", &CountCall, &atServer);
+    client.manager->RegisterRPC("Mark", &CountCall, &atClient);
+    ASSERT_TRUE(ConnectPair(server, client));
+    server.manager->SetDebugLevel(-1);
+    const int sent = 600;
+    for (int i = 0; i < sent; ++i)
+        client.manager->RPC("Mark", NetworkViewID(), 0, kRPCOthersBuffered, nullptr);
+    ASSERT_TRUE(Pump({server.manager, client.manager}, [&] { return atServer == sent; }));
+    EXPECT_EQ(server.manager->GetBufferedCalls().size(), 512u);
+}
