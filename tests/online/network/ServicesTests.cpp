@@ -110,7 +110,8 @@ TEST(NetworkServices, ConnectionTesterAnswersBothTests)
         EXPECT_TRUE(Pump({game.manager}, [&] { return game.manager->GetLastTestStatus() == c.status; }))
             << "mode " << c.mode << " status " << game.manager->GetLastTestStatus();
     }
-    EXPECT_EQ(tester.ConnectBacks(), 1);
+    // The tester counts its connection back once the game peer accepted it.
+    EXPECT_TRUE(Pump({}, [&] { return tester.ConnectBacks() == 1; }));
 }
 
 // The facilitator introduces a client to a host by the host's identifier;
