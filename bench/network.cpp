@@ -439,9 +439,9 @@ bool SetUp()
 }
 
 const BenchPair kPairs[] = {
-    {"state sync of 100 views: process CPU per frame vs plain ENet", "BM_StateSync100Views@cpu_per_frame",
-     "BM_EnetStateSync100Payloads@cpu_per_frame", 1.3},
-    {"call round trip vs plain ENet", "BM_RPCRoundTrip", "BM_EnetRoundTrip", 0.0},
+    {"state sync of 100 views: process CPU per frame vs plain ENet", "BM_StateSync100Views/process_time@cpu_per_frame",
+     "BM_EnetStateSync100Payloads/process_time@cpu_per_frame", 1.3},
+    {"call round trip vs plain ENet", "BM_RPCRoundTrip/real_time", "BM_EnetRoundTrip/real_time", 0.0},
 };
 } // namespace
 
