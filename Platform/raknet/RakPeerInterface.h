@@ -4,9 +4,12 @@
 //
 // A started peer runs a network thread of its own; the peer's operations are
 // for one owning thread (the caller's main thread) and may be called while
-// the network thread runs. Packets queue until Receive takes them; the
-// caller gives each one back with DeallocatePacket. Plugins are told about
-// every received packet inside Receive, on the owning thread.
+// the network thread runs. The owner's Receive services the socket itself
+// when nothing is queued; the thread services it when the owner has not for
+// a sleep period, so retransmissions and time-outs go on while the owner is
+// busy. Packets queue until Receive takes them; the caller gives each one
+// back with DeallocatePacket. Plugins are told about every received packet
+// inside Receive, on the owning thread.
 //
 // The handshake: a connecting peer sends its password and identifier; the
 // accepting peer compares the password in constant time and either accepts

@@ -20,14 +20,19 @@ int LoopbackOnly(char slots[10][16])
 
 struct Master
 {
-    Master(NetworkManager& manager)
+    Master(NetworkManager& manager) : manager(manager)
     {
         master = NewObject<MasterServerInterface>();
         master->SetNetworkManager(&manager);
         master->SetAddressSource(&LoopbackOnly);
         manager.SetMasterServerInterface(master);
     }
-    ~Master() { objects_test::DestroyNow(master); }
+    ~Master()
+    {
+        manager.SetMasterServerInterface(nullptr);
+        objects_test::DestroyNow(master);
+    }
+    NetworkManager& manager;
     MasterServerInterface* master;
 };
 
