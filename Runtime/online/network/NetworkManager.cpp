@@ -3,6 +3,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
@@ -101,6 +102,27 @@ void NetworkManager::PostLoad(int mode)
     m_PrefabToAsset.clear();
     for (const NetworkPrefabEntry& e : m_AssetToPrefab)
         m_PrefabToAsset[e.second.GetInstanceID()] = e.first;
+}
+
+void NetworkManager::AddNetworkPrefab(const NetworkGUID& guid, Velto::GameObject* prefab)
+{
+    auto it = std::lower_bound(m_AssetToPrefab.begin(), m_AssetToPrefab.end(), guid,
+                               [](const NetworkPrefabEntry& e, const NetworkGUID& g) { return e.first < g; });
+    PPtr<Velto::GameObject> ref(prefab);
+    if (it != m_AssetToPrefab.end() && it->first == guid)
+        it->second = ref;
+    else
+        m_AssetToPrefab.insert(it, NetworkPrefabEntry{guid, ref});
+    m_PrefabToAsset[ref.GetInstanceID()] = guid;
+}
+
+bool NetworkManager::FindPrefabAsset(InstanceID prefab, NetworkGUID& guid) const
+{
+    auto it = m_PrefabToAsset.find(prefab);
+    if (it == m_PrefabToAsset.end())
+        return false;
+    guid = it->second;
+    return true;
 }
 
 void NetworkManager::Reset()

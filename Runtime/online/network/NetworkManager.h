@@ -174,6 +174,11 @@ public:
     // Destroys the view's game object here and on the others.
     bool NetworkDestroy(const NetworkViewID& id);
 
+    // The prefabs a remote instantiation may name, by asset GUID.
+    void AddNetworkPrefab(const NetworkGUID& guid, Velto::GameObject* prefab);
+    const serialize_detail::StoredMap<NetworkPrefabEntry>& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    bool FindPrefabAsset(InstanceID prefab, NetworkGUID& guid) const;
+
     // Ping requests: measured one at a time on the ping thread.
     void QueuePing(PingTime* request);
 

@@ -1,6 +1,8 @@
+#include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/online/network/NetworkView.h"
 #include "tests/online/network/NetworkTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -195,4 +197,76 @@ TEST(NetworkSession, AViewsTransformFollowsOnTheOtherPeer)
         for (Velto::GameObject* go : {&serverObject, &clientObject, &ownObject, &copyObject})
             objects_test::DestroyNow(go);
     }
+}
+
+namespace
+{
+raknet::BitStream InstantiateCall(const NetworkGUID& guid, uint8_t index, const Vector3f& at)
+{
+    raknet::BitStream s;
+    s.WriteInt32(0); // group
+    for (uint32_t w : guid.data)
+        s.WriteUInt32(w);
+    s.WriteUInt8(index);
+    for (float v : {at.x, at.y, at.z, 0.0f, 0.0f, 0.0f, 1.0f})
+        s.WriteFloat(v);
+    s.WriteUInt32(0); // view IDs
+    return s;
+}
+
+int TransformsAt(const Vector3f& at)
+{
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassTransform, all, false);
+    int n = 0;
+    for (Object* o : all)
+        n += static_cast<Transform*>(o)->GetLocalPosition() == at;
+    return n;
+}
+} // namespace
+
+// A client's instantiation of a known prefab clones it on the server at the
+// given place and is buffered for later players; an unknown asset or a
+// component index past the prefab's components clones nothing.
+TEST(NetworkSession, InstantiatesAKnownPrefabAndBuffersTheCall)
+{
+    Peer server, client;
+    ASSERT_TRUE(ConnectPair(server, client));
+    Velto::GameObject& prefab = objects_test::NewGameObject("network prefab", false);
+    NetworkGUID guid;
+    guid.data[1] = 77;
+    server.manager->AddNetworkPrefab(guid, &prefab);
+    const Vector3f at(5, 6, 7);
+    NetworkGUID unknown;
+    unknown.data[0] = 1;
+    struct Case
+    {
+        NetworkGUID guid;
+        uint8_t index;
+        int clones;
+        const char* logged;
+    } cases[] = {
+        {guid, 255, 1, nullptr},
+        {unknown, 255, 0, "the asset couldn't be found"},
+        {guid, static_cast<uint8_t>(prefab.GetComponentCount()), 0, "component index is out of bounds"},
+    };
+    size_t buffered = 0;
+    for (const Case& c : cases)
+    {
+        velto::test::ScopedLogCapture capture;
+        raknet::BitStream call = InstantiateCall(c.guid, c.index, at);
+        int before = TransformsAt(at);
+        ASSERT_TRUE(client.manager->GetPeer().Call("__RPCNetworkInstantiate", &call, raknet::kHighPriority,
+                                                   raknet::kReliableOrdered, 0, client.manager->GetServerAddress(),
+                                                   false, nullptr));
+        client.manager->GetPeer().FlushSends();
+        ASSERT_TRUE(Pump({server.manager}, [&] { return server.manager->GetBufferedCalls().size() > buffered; }));
+        buffered = server.manager->GetBufferedCalls().size();
+        EXPECT_EQ(TransformsAt(at) - before, c.clones);
+        bool logged = c.logged == nullptr;
+        for (const auto& e : capture.Entries())
+            logged |= c.logged != nullptr && e.message.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(logged) << c.logged;
+    }
+    objects_test::DestroyNow(&prefab);
 }
