@@ -11,6 +11,13 @@ using namespace raknet;
 void NetworkManager::HandleNatMessage(Packet* packet, uint8_t id)
 {
     const SystemAddress& sender = packet->systemAddress;
+    // Safe form: punchthrough results count only while this peer uses NAT;
+    // any connected peer could send these IDs itself.
+    if (!m_UseNat)
+    {
+        Log(kNetLogErrorUnlessQuiet, 0, "Ignored NAT punchthrough message %d from %s", id, sender.ToString().c_str());
+        return;
+    }
     BitStream in(packet->data, packet->length);
     in.IgnoreBytes(1);
     switch (id)

@@ -55,6 +55,7 @@ TEST(NetworkHostileInput, DropsMalformedPacketsWithOneLine)
         {"a relayed message without a proxy", {135, 1, 2, 3, 4, 5, 6, 19}, "Ignored a relayed message"},
         {"a proxy answer from a stranger", {136, 0, 0, 0, 1, 0, 9}, "Ignored a proxy answer"},
         {"an unknown ID", {200, 1}, "Unhandled message 200"},
+        {"a punchthrough result while not using NAT", {74, 1}, "Ignored NAT punchthrough message 74"},
         {"a 9-byte timestamp packet", {27, 0, 0, 0, 0, 0, 0, 0, 1}, "Unhandled message 27"},
     };
     for (const Crafted& c : cases)
