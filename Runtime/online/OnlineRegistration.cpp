@@ -9,6 +9,8 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/online/network/MasterServerInterface.h"
+#include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -53,6 +55,8 @@ void CallWhenDownloaded(void* request, Object* owner, void* coroutine, void (*cl
 
 const ClassRegistrationRow kOnlineClassRows[] = {
     {kClassAssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassMasterServerInterface, &MasterServerInterface::RegisterClass, nullptr, nullptr, nullptr},
 };
 } // namespace
 

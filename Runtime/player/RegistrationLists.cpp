@@ -43,10 +43,7 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassCollider, "Collider", kClassComponent, Velto::Component, true),
     VELTO_PLACEHOLDER_CLASS(kClassMeshCollider, "MeshCollider", kClassCollider, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassSphereCollider, "SphereCollider", kClassCollider, Velto::Component, false),
-    // networking, cloud services and analytics
-    VELTO_PLACEHOLDER_CLASS(kClassNetworkManager, "NetworkManager", kClassGlobalGameManager, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(kClassMasterServerInterface, "MasterServerInterface", kClassGlobalGameManager,
-                            GlobalGameManager, false),
+    // cloud services and analytics
     VELTO_PLACEHOLDER_CLASS(kClassCloudWebServicesManager, "CloudWebServicesManager", kClassGlobalGameManager,
                             GlobalGameManager, false),
     VELTO_PLACEHOLDER_CLASS(kClassVeltoAnalyticsManager, "VeltoAnalyticsManager", kClassGlobalGameManager,

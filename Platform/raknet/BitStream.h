@@ -1,0 +1,100 @@
+#pragma once
+// A packed bit stream: bits go out most significant first with no padding
+// between fields. An n-bit field goes out byte by byte in memory order, each
+// whole byte most significant bit first and the last k bits as the low k
+// bits of their byte. The typed helpers put integers and floats in network
+// byte order first. Every read checks the bits left: a read past the end
+// fails, leaves the read position where it was and writes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace raknet
+{
+class BitStream
+{
+public:
+    BitStream() = default;
+    // A stream holding a copy of the bytes, read position at the start.
+    BitStream(const uint8_t* data, size_t length) { Load(data, length); }
+
+    // Empties the stream (keeps the capacity).
+    void Reset()
+    {
+        m_Data.clear();
+        m_BitsUsed = 0;
+        m_ReadOffset = 0;
+    }
+    // Replaces the contents with a copy of the bytes and rewinds.
+    void Load(const uint8_t* data, size_t length);
+    void ResetReadPointer() { m_ReadOffset = 0; }
+    void IgnoreBits(size_t bits) { m_ReadOffset = bits > GetBitsLeft() ? m_BitsUsed : m_ReadOffset + bits; }
+    void IgnoreBytes(size_t bytes) { IgnoreBits(bytes * 8); }
+    void SetReadOffset(size_t bits) { m_ReadOffset = bits > m_BitsUsed ? m_BitsUsed : bits; }
+
+    size_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
+    size_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
+    size_t GetReadOffset() const { return m_ReadOffset; }
+    size_t GetBitsLeft() const { return m_BitsUsed - m_ReadOffset; }
+    const uint8_t* GetData() const { return m_Data.data(); }
+
+    void WriteBits(const uint8_t* input, size_t bits);
+    bool ReadBits(uint8_t* output, size_t bits);
+    void Write1() { WriteBit(true); }
+    void Write0() { WriteBit(false); }
+    void WriteBit(bool bit)
+    {
+        if (m_BitsUsed + 1 > m_Data.size() * 8)
+            Reserve(1);
+        uint8_t& byte = m_Data[m_BitsUsed / 8];
+        uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7));
+        byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        ++m_BitsUsed;
+    }
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset / 8] & (0x80u >> (m_ReadOffset & 7))) != 0;
+        ++m_ReadOffset;
+        return true;
+    }
+    // The whole of another stream's written bits.
+    void WriteStream(const BitStream& other);
+
+    void WriteUInt8(uint8_t v) { WriteBits(&v, 8); }
+    void WriteUInt16(uint16_t v);
+    void WriteUInt32(uint32_t v);
+    void WriteUInt64(uint64_t v);
+    void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
+    void WriteFloat(float v);
+    void WriteDouble(double v);
+    void WriteBytes(const void* data, size_t length) { WriteBits(static_cast<const uint8_t*>(data), length * 8); }
+    bool ReadUInt8(uint8_t& v) { return ReadBits(&v, 8); }
+    bool ReadUInt16(uint16_t& v);
+    bool ReadUInt32(uint32_t& v);
+    bool ReadUInt64(uint64_t& v);
+    bool ReadInt32(int32_t& v);
+    bool ReadFloat(float& v);
+    bool ReadDouble(double& v);
+    bool ReadBytes(void* data, size_t length) { return ReadBits(static_cast<uint8_t*>(data), length * 8); }
+
+    // The transport's compact text: a 16-bit byte count, then the bytes.
+    // Writing cuts the text to maxLength bytes; reading refuses a count above
+    // maxLength or beyond the stream.
+    void WriteText(const std::string& text, size_t maxLength);
+    bool ReadText(std::string& text, size_t maxLength);
+
+    // An address: the complemented IPv4 bytes (32 bits), then the 16-bit port.
+    void WriteAddress(uint32_t binaryAddress, uint16_t port);
+    bool ReadAddress(uint32_t& binaryAddress, uint16_t& port);
+
+private:
+    void Reserve(size_t bits);
+
+    std::vector<uint8_t> m_Data;
+    size_t m_BitsUsed = 0;
+    size_t m_ReadOffset = 0;
+};
+} // namespace raknet

@@ -1,0 +1,394 @@
+#include "Runtime/online/network/NetworkView.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/online/network/NetworkManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace raknet;
+
+NetworkView::NetworkView(NetworkManager& manager) : m_Manager(manager)
+{
+    m_Owner.binaryAddress = 0;
+}
+
+NetworkView::~NetworkView()
+{
+    m_Manager.RemoveView(*this);
+}
+
+void NetworkView::SetObserved(Object* observed)
+{
+    m_Observed = observed != nullptr ? observed->GetInstanceID() : 0;
+}
+
+void NetworkView::SetSerializer(Serializer serializer, void* userData)
+{
+    m_Serializer = serializer;
+    m_SerializerData = userData;
+}
+
+void NetworkView::SetViewID(const NetworkViewID& id)
+{
+    m_Manager.Log(kNetLogFull, 0, "Assigning a view ID: old view ID '%s', new view ID '%s'\n",
+                  m_ViewID.ToString().c_str(), id.ToString().c_str());
+    if (m_Manager.IsMine(id))
+        m_Owner = m_Manager.GetOwnAddress();
+    else if (m_Manager.IsServer())
+        m_Owner = m_Manager.GetPlayerAddress(m_Manager.GetViewIDAllocator().FindOwner(id));
+    else
+        m_Owner.binaryAddress = 0;
+    int count = m_Manager.GetPlayerIndexCount();
+    if (count == 0)
+        m_InScope.clear();
+    else
+        m_InScope.resize(static_cast<size_t>(count), true);
+    m_ViewID = id;
+}
+
+void NetworkView::ResetNetworkState()
+{
+    m_InitialStateSent.clear();
+    m_Owner.binaryAddress = 0;
+}
+
+bool NetworkView::IsInScope(int playerIndex)
+{
+    if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
+        return m_InScope[playerIndex];
+    SetScope(playerIndex, true);
+    return true;
+}
+
+void NetworkView::SetScope(int playerIndex, bool inScope)
+{
+    if (playerIndex < 0)
+        return;
+    const char* text = inScope ? "in" : "out of";
+    if (static_cast<size_t>(playerIndex) < m_InScope.size())
+    {
+        m_InScope[playerIndex] = inScope;
+        m_Manager.Log(kNetLogInfo, 0, "Scope index %d is now %s scope for %s", playerIndex, text,
+                      m_ViewID.ToString().c_str());
+        return;
+    }
+    m_InScope.resize(static_cast<size_t>(playerIndex) + 1, false);
+    m_InScope[playerIndex] = inScope;
+    m_Manager.Log(kNetLogInfo, 0, "New scope index %d is now %s scope for %s", playerIndex, text,
+                  m_ViewID.ToString().c_str());
+}
+
+void NetworkView::SetInitialStateSent(int playerIndex, bool sent)
+{
+    if (playerIndex < 0)
+        return;
+    if (static_cast<size_t>(playerIndex) < m_InitialStateSent.size())
+    {
+        m_InitialStateSent[playerIndex] = sent;
+        m_Manager.Log(kNetLogInfo, 0, "Initial state being sent to index %d", playerIndex);
+    }
+    else if (sent)
+    {
+        m_InitialStateSent.resize(static_cast<size_t>(playerIndex) + 1, false);
+        m_InitialStateSent[playerIndex] = true;
+    }
+}
+
+bool NetworkView::IsInitialStateSent(int playerIndex) const
+{
+    return playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InitialStateSent.size() &&
+           m_InitialStateSent[playerIndex];
+}
+
+bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
+{
+    if (m_Serializer != nullptr)
+    {
+        m_Serializer(m_SerializerData, packer, info);
+        return packer.HasChanged();
+    }
+    Object* observed = Object::IDToPointer(m_Observed);
+    if (observed == nullptr)
+    {
+        if (packer.IsReading())
+            LogString("Receiving state for an object whose network view exists but the observed object no longer "
+                      "exists");
+        return false;
+    }
+    if (Transform* t = dynamic_instanceid_cast<Transform>(observed))
+    {
+        Vector3f position = t->GetLocalPosition();
+        Quaternionf rotation = t->GetLocalRotation();
+        Vector3f scale = t->GetLocalScale();
+        packer.Serialize(position, 0.00001f);
+        packer.Serialize(rotation, 0.0001f);
+        packer.Serialize(scale, 0.00001f);
+        if (packer.IsReading())
+        {
+            float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                                     rotation.w * rotation.w);
+            if (!(length >= 0.00001f))
+                rotation = Quaternionf(0, 0, 0, 1);
+            else
+                rotation =
+                    Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
+            t->SetLocalTRS(position, rotation, scale);
+        }
+        return packer.HasChanged();
+    }
+    if (packer.IsReading())
+        m_Manager.Log(kNetLogError, 0,
+                      "Network View synchronization error. Received packet but the observed class is not supported as "
+                      "a synchronization type");
+    else
+        m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
+                      "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                      observed->GetClassName());
+    return false;
+}
+
+bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previous, size_t previousSize,
+                       uint8_t messageID)
+{
+    stream.Reset();
+    if (m_Manager.m_UseProxy && m_Manager.IsClient())
+        stream.WriteUInt8(kNetProxyStateFromClient);
+    stream.WriteUInt8(kIdTimestamp);
+    stream.WriteUInt64(m_Manager.m_StateTimeMS != 0 ? m_Manager.m_StateTimeMS : GetTimeMS());
+    stream.WriteUInt8(messageID);
+    m_ViewID.Write(stream);
+    BitstreamPacker packer(stream, newState, previous, previousSize, false);
+    NetworkMessageInfo info;
+    info.viewID = m_ViewID;
+    return Serialize(packer, info);
+}
+
+void NetworkView::SendToReceivers(const std::vector<const PlayerEntry*>& receivers, PacketReliability reliability,
+                                  bool initial)
+{
+    RakPeerInterface& peer = m_Manager.GetPeer();
+    for (const PlayerEntry* entry : receivers)
+    {
+        if (entry->proxied)
+        {
+            m_Relay.Reset();
+            m_Relay.WriteUInt8(kNetRelayHeader);
+            m_Relay.WriteAddress(entry->address.binaryAddress, entry->address.port);
+            m_Relay.WriteStream(m_Message);
+            m_Manager.Log(kNetLogFull, 0,
+                          initial ? "Sending initial state relay message through proxy, destination is %s"
+                                  : "Sending state update relay message through proxy, destination is %s",
+                          entry->address.ToString().c_str());
+            if (!peer.Send(m_Relay, kHighPriority, reliability, 0, m_Manager.m_ProxyAddress, false))
+                m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
+                              initial ? "Failed to send relayed initial update"
+                                      : "Failed to send relayed state update");
+        }
+        else if (!peer.Send(m_Message, kHighPriority, reliability, 0, entry->address, false))
+        {
+            m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
+                          initial ? "Failed to send initial update" : "Failed to send state update");
+        }
+    }
+}
+
+void NetworkView::SendState(const SystemAddress& target, bool broadcast)
+{
+    m_Updates.clear();
+    m_Initials.clear();
+    bool client = m_Manager.IsClient();
+    for (const PlayerEntry& entry : m_Manager.PlayerEntries())
+    {
+        bool receiver = client || ((entry.sendGroups & (1u << m_Group)) != 0 &&
+                                   (broadcast ? entry.address != target : entry.address == target));
+        if (!receiver || !IsInScope(entry.playerIndex))
+            continue;
+        if (IsInitialStateSent(entry.playerIndex))
+            m_Updates.push_back(&entry);
+        else
+        {
+            m_Initials.push_back(&entry);
+            SetInitialStateSent(entry.playerIndex, true);
+        }
+    }
+    const char* broadcastText = broadcast ? "on" : "off";
+    if (!m_Updates.empty())
+    {
+        bool delta = m_StateSynchronization == 1;
+        m_NewState.clear();
+        bool changed =
+            delta ? Pack(m_Message, &m_NewState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
+                  : Pack(m_Message, nullptr, nullptr, 0, kNetStateUpdate);
+        if (changed)
+        {
+            SendToReceivers(m_Updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
+            if (m_Manager.Logs(kNetLogFull))
+                m_Manager.Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
+                              broadcastText, m_ViewID.ToString().c_str());
+            m_LastSentState.swap(m_NewState);
+        }
+    }
+    if (!m_Initials.empty())
+    {
+        bool delta = m_StateSynchronization == 1;
+        m_NewState.clear();
+        if (delta)
+            Pack(m_Message, &m_NewState, nullptr, 0, kNetInitialState);
+        else
+            Pack(m_Message, nullptr, nullptr, 0, kNetInitialState);
+        SendToReceivers(m_Initials, kReliableOrdered, true);
+        if (m_Manager.Logs(kNetLogFull))
+            m_Manager.Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                          broadcastText, m_ViewID.ToString().c_str());
+        m_LastSentState.swap(m_NewState);
+    }
+}
+
+void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t messageID)
+{
+    if (messageID == kNetInitialState)
+    {
+        m_ReceivedInitialState = true;
+        m_LastReceivedState.clear();
+    }
+    else if (m_StateSynchronization == 1 && !m_ReceivedInitialState)
+    {
+        m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
+                      "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
+                      "message.\n",
+                      m_ViewID.ToString().c_str());
+        return;
+    }
+    m_NewState.clear();
+    bool delta = m_StateSynchronization == 1;
+    {
+        BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
+                               m_LastReceivedState.size(), true);
+        Serialize(packer, info);
+    }
+    if (m_Manager.Logs(kNetLogFull))
+        m_Manager.Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    m_LastReceivedState.swap(m_NewState);
+}
+
+void NetworkManager::AddView(NetworkView& view)
+{
+    if (std::find(m_AllViews.begin(), m_AllViews.end(), &view) == m_AllViews.end())
+        m_AllViews.push_back(&view);
+    UpdateViewList(view);
+}
+
+void NetworkManager::UpdateViewList(NetworkView& view)
+{
+    auto drop = [&](std::vector<NetworkView*>& list)
+    { list.erase(std::remove(list.begin(), list.end(), &view), list.end()); };
+    drop(m_SyncViews);
+    drop(m_OtherViews);
+    if (view.GetStateSynchronization() != 0)
+        m_SyncViews.push_back(&view);
+    else
+        m_OtherViews.push_back(&view);
+}
+
+void NetworkManager::RemoveView(NetworkView& view)
+{
+    for (std::vector<NetworkView*>* list : {&m_SyncViews, &m_OtherViews, &m_AllViews})
+        list->erase(std::remove(list->begin(), list->end(), &view), list->end());
+}
+
+NetworkView* NetworkManager::FindView(const NetworkViewID& id)
+{
+    if (m_FindHint < m_SyncViews.size() && m_SyncViews[m_FindHint]->GetViewID() == id)
+        return m_SyncViews[m_FindHint++];
+    for (size_t i = 0; i < m_SyncViews.size(); ++i)
+    {
+        if (m_SyncViews[i]->GetViewID() == id)
+        {
+            m_FindHint = i + 1;
+            return m_SyncViews[i];
+        }
+    }
+    for (NetworkView* view : m_OtherViews)
+    {
+        if (view->GetViewID() == id)
+            return view;
+    }
+    Log(kNetLogError, 0, "View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str());
+    return nullptr;
+}
+
+bool NetworkManager::IsMine(const NetworkViewID& id) const
+{
+    return m_ViewIDAllocator.FindOwner(id) == m_PlayerID;
+}
+
+void NetworkManager::ResetViewsOnDisconnect()
+{
+    for (NetworkView* view : m_AllViews)
+        view->ResetNetworkState();
+}
+
+void NetworkManager::ReceiveState(const SystemAddress& sender)
+{
+    uint8_t id = 0;
+    NetworkMessageInfo info;
+    if (!m_Message.ReadUInt8(id))
+        return;
+    if (id == kIdTimestamp)
+    {
+        uint64_t time = 0;
+        if (!m_Message.ReadUInt64(time) || !m_Message.ReadUInt8(id))
+            return;
+        info.timestamp = static_cast<double>(time) / 1000.0;
+    }
+    NetworkViewID viewID;
+    if ((id != kNetStateUpdate && id != kNetInitialState) || !viewID.Read(m_Message))
+    {
+        Log(kNetLogErrorUnlessQuiet, 0, "Malformed state update from %s", sender.ToString().c_str());
+        return;
+    }
+    info.viewID = viewID;
+    info.sender = GetPlayerIDForAddress(sender);
+    NetworkView* view = FindView(viewID);
+    if (view == nullptr)
+    {
+        Log(kNetLogErrorUnlessQuiet, 0, "Received state update for view id' %s' but the NetworkView doesn't exist",
+            viewID.ToString().c_str());
+        return;
+    }
+    PlayerEntry* entry = FindPlayer(sender);
+    if (entry == nullptr || (entry->receiveGroups & (1u << view->GetGroup())) == 0)
+    {
+        Log(kNetLogInfo, 0, "Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+            viewID.ToString().c_str(), view->GetGroup());
+        return;
+    }
+    if (IsClient())
+    {
+        SystemAddress expected = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
+        if (view->GetOwnerAddress().binaryAddress != 0)
+        {
+            Log(kNetLogErrorUnlessQuiet, 0,
+                "State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (m_Packet != nullptr && m_Packet->systemAddress != expected)
+        {
+            Log(kNetLogErrorUnlessQuiet, 0,
+                "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                m_Packet->systemAddress.ToString().c_str());
+            return;
+        }
+    }
+    else if (IsServer() && view->GetOwnerAddress() != sender)
+    {
+        // Safe form: on the server only the view's owner updates it.
+        Log(kNetLogErrorUnlessQuiet, 0, "State update for view '%s' from %s, which does not own it, was ignored.",
+            viewID.ToString().c_str(), sender.ToString().c_str());
+        return;
+    }
+    view->Unpack(m_Message, info, id);
+}

@@ -1,0 +1,78 @@
+#include "Runtime/online/network/NetworkTypes.h"
+
+#include <cstdio>
+
+namespace
+{
+// A 16- or 32-bit code word, most significant bit first.
+void WriteWord(raknet::BitStream& stream, uint32_t word, int bits)
+{
+    uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                        static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    stream.WriteBits(bits == 16 ? bytes + 2 : bytes, static_cast<size_t>(bits));
+}
+
+} // namespace
+
+void NetworkViewID::Write(raknet::BitStream& stream) const
+{
+    if (sceneFlag == 1 && id < 1024 && levelPrefix <= 15)
+        WriteWord(stream, (levelPrefix << 10) | id, 16); // 0, 0, prefix, ID
+    else if (sceneFlag == 1 && id <= 16383 && levelPrefix <= 32767)
+        WriteWord(stream, (4u << 29) | (levelPrefix << 14) | id, 32); // 1, 0, 0, prefix, ID
+    else if (sceneFlag == 0 && id <= 16383)
+        WriteWord(stream, (1u << 14) | id, 16); // 0, 1, ID
+    else if (sceneFlag == 0 && id <= 536870911)
+        WriteWord(stream, (5u << 29) | id, 32); // 1, 0, 1, ID
+}
+
+bool NetworkViewID::Read(raknet::BitStream& stream)
+{
+    *this = NetworkViewID();
+    size_t start = stream.GetReadOffset();
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    if (!stream.ReadBits(bytes, 16))
+        return false;
+    uint32_t word = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
+    if ((word & 0x8000u) == 0)
+    {
+        if (word & 0x4000u)
+            id = word & 0x3FFFu; // 0, 1, ID
+        else
+        {
+            sceneFlag = 1; // 0, 0, prefix, ID
+            levelPrefix = (word >> 10) & 0xFu;
+            id = word & 0x3FFu;
+        }
+        return true;
+    }
+    if (word & 0x4000u)
+    {
+        // The 64-bit form: accepted when its bits are there, and nothing
+        // after its two leading bits is read (no writer makes it).
+        stream.SetReadOffset(start + 2);
+        return stream.GetBitsLeft() >= 62;
+    }
+    if (!stream.ReadBits(bytes + 2, 16))
+        return false;
+    word = (word << 16) | (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+    if (word & 0x20000000u)
+        id = word & 0x1FFFFFFFu; // 1, 0, 1, ID
+    else
+    {
+        sceneFlag = 1; // 1, 0, 0, prefix, ID
+        levelPrefix = (word >> 14) & 0x7FFFu;
+        id = word & 0x3FFFu;
+    }
+    return true;
+}
+
+std::string NetworkViewID::ToString() const
+{
+    char text[128];
+    if (sceneFlag == 1)
+        std::snprintf(text, sizeof(text), "SceneID: %u Level Prefix: %u", id, levelPrefix);
+    else
+        std::snprintf(text, sizeof(text), "AllocatedID: %u", id);
+    return text;
+}

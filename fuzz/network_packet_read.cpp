@@ -1,0 +1,94 @@
+// Packets from a hostile peer, as the network manager, the master-server
+// client and the transport's table reader see them. Byte 0 picks the
+// receiver: even a running server, odd a client whose connection to the
+// sender was just accepted. The rest is a run of packets, each a length byte
+// and that many bytes, all from one loopback sender. Nothing crashes, no
+// read goes past a packet, and nothing grows without bound: the player
+// table, buffered calls and host list stay within what the packets could
+// add.
+#include "Platform/raknet/Plugins.h"
+#include "Runtime/online/network/MasterServerInterface.h"
+#include "Runtime/online/network/NetworkManager.h"
+#include "Runtime/player/RegistrationLists.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+void Ignore(void*, raknet::BitStream& in, const NetworkMessageInfo&)
+{
+    int32_t v = 0;
+    in.ReadInt32(v);
+}
+
+raknet::Packet PacketOf(std::vector<uint8_t>& bytes)
+{
+    raknet::Packet p;
+    p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
+    p.guid.g = 7;
+    p.length = static_cast<uint32_t>(bytes.size());
+    p.bitSize = p.length * 8;
+    p.data = bytes.data();
+    return p;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool started = (StartObjectModelClasses(), true);
+    (void)started;
+    static NetworkManager* manager = []
+    {
+        NetworkManager* m = NewObject<NetworkManager>();
+        m->Reset();
+        m->SetDebugLevel(-1);
+        m->RegisterRPC("Score", &Ignore, nullptr);
+        return m;
+    }();
+    static MasterServerInterface* master = []
+    {
+        MasterServerInterface* m = NewObject<MasterServerInterface>();
+        m->SetNetworkManager(manager);
+        m->SetMasterAddress(raknet::SystemAddress::Make("127.0.0.1", 23466));
+        return m;
+    }();
+    if (size == 0)
+        return 0;
+    manager->Disconnect(0, true);
+    size_t packets = 0;
+    if ((data[0] & 1) == 0)
+    {
+        if (manager->InitializeServer(4, 0) != 0)
+            std::abort();
+    }
+    else
+    {
+        std::vector<uint8_t> accepted = {raknet::kIdConnectionAccepted};
+        raknet::Packet p = PacketOf(accepted);
+        manager->HandleMessage(&p);
+    }
+    for (size_t at = 1; at < size; ++packets)
+    {
+        size_t n = data[at++];
+        n = n < size - at ? n : size - at;
+        std::vector<uint8_t> bytes(data + at, data + at + n);
+        at += n;
+        if (bytes.empty())
+            continue;
+        raknet::Packet p = PacketOf(bytes);
+        manager->HandleMessage(&p);
+        master->HandleMessage(&p);
+        raknet::BitStream in(bytes.data(), bytes.size());
+        raknet::Table table;
+        table.Deserialize(in);
+        in.ResetReadPointer();
+        raknet::RowUpdate update;
+        raknet::ReadRowUpdate(in, update);
+    }
+    if (static_cast<size_t>(manager->GetPlayerCount()) > packets + 1 || manager->GetBufferedCalls().size() > packets ||
+        master->GetHostList().size() > raknet::kMaxRows * packets)
+        std::abort();
+    return 0;
+}

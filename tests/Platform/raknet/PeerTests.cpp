@@ -1,0 +1,140 @@
+#include "Platform/raknet/RakPeerInterface.h"
+#include "tests/Platform/raknet/RakNetTestSupport.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace raknet;
+using namespace raknet_test;
+
+namespace
+{
+struct Recorded
+{
+    std::vector<std::string> names;
+    std::vector<uint32_t> values;
+    std::vector<uint64_t> timestamps;
+};
+
+void RecordCall(CallParameters* p)
+{
+    auto* r = static_cast<Recorded*>(p->userData);
+    BitStream in(p->input, (p->numberOfBitsOfData + 7) / 8);
+    uint32_t v = 0;
+    in.ReadUInt32(v);
+    r->names.push_back(p->functionName);
+    r->values.push_back(v);
+    r->timestamps.push_back(p->remoteTimestamp);
+}
+
+bool Connect(RakPeerInterface& client, RakPeerInterface& server, const char* password = "")
+{
+    return client.Connect("127.0.0.1", PortOf(server), password, static_cast<int>(std::string(password).size()));
+}
+} // namespace
+
+TEST(RakPeer, ConnectsOnLoopbackAndCarriesDataBothWays)
+{
+    PeerPtr server = StartPeer(4), client = StartPeer(1);
+    ASSERT_TRUE(Connect(*client, *server));
+    SystemAddress serverSeen, clientSeen;
+    ASSERT_TRUE(WaitForPacket(*client, kIdConnectionAccepted, &serverSeen));
+    ASSERT_TRUE(WaitForPacket(*server, kIdNewIncomingConnection, &clientSeen));
+    EXPECT_EQ(serverSeen.port, PortOf(*server));
+    EXPECT_EQ(client->GetGuidFromSystemAddress(serverSeen), server->GetGuid());
+    EXPECT_EQ(server->GetGuidFromSystemAddress(clientSeen), client->GetGuid());
+    EXPECT_TRUE(client->IsConnected(serverSeen));
+
+    BitStream out;
+    out.WriteUInt8(kIdUserPacket + 3);
+    out.WriteUInt32(42);
+    ASSERT_TRUE(client->Send(out, kHighPriority, kReliableOrdered, 0, serverSeen, false));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(WaitForPacket(*server, kIdUserPacket + 3, nullptr, &data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{kIdUserPacket + 3, 0, 0, 0, 42}));
+
+    server->CloseConnection(clientSeen, true);
+    EXPECT_TRUE(WaitForPacket(*client, kIdDisconnected));
+}
+
+// A wrong password is refused with 23 and nothing the client sends gets
+// through; a full server refuses with 18.
+TEST(RakPeer, RefusesAWrongPasswordAndAFullServer)
+{
+    PeerPtr server = StartPeer(1);
+    server->SetIncomingPassword("secret", 6);
+    PeerPtr wrong = StartPeer(1), right = StartPeer(1), late = StartPeer(1);
+    ASSERT_TRUE(Connect(*wrong, *server, "secreT"));
+    EXPECT_TRUE(WaitForPacket(*wrong, kIdInvalidPassword));
+    ASSERT_TRUE(Connect(*right, *server, "secret"));
+    EXPECT_TRUE(WaitForPacket(*right, kIdConnectionAccepted));
+    ASSERT_TRUE(Connect(*late, *server, "secret"));
+    EXPECT_TRUE(WaitForPacket(*late, kIdNoFreeIncomingConnections));
+    EXPECT_TRUE(WaitFor([&] { return server->NumberOfConnections() == 1; }));
+}
+
+// Calls reach only registered functions, with their parameters and the
+// sender's time on the receiver's clock; an unknown name is an error text.
+TEST(RakPeer, RunsRegisteredCallsAndRefusesUnknownNames)
+{
+    PeerPtr server = StartPeer(2), client = StartPeer(1);
+    Recorded recorded;
+    server->RegisterFunction("Score", &RecordCall, &recorded);
+    ASSERT_TRUE(Connect(*client, *server));
+    SystemAddress serverAddress;
+    ASSERT_TRUE(WaitForPacket(*client, kIdConnectionAccepted, &serverAddress));
+    BitStream params;
+    params.WriteUInt32(7);
+    uint64_t now = GetTimeMS();
+    ASSERT_TRUE(client->Call("Score", &params, kHighPriority, kReliableOrdered, 0, serverAddress, false, &now));
+    ASSERT_TRUE(client->Call("Unknown", &params, kHighPriority, kReliableOrdered, 0, serverAddress, false, nullptr));
+    std::vector<uint8_t> unknown;
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            while (Packet* p = server->ReceiveIgnoreRPC())
+            {
+                if (PacketMessageID(p->data, p->length) == kIdCall)
+                {
+                    const char* error = server->ExecuteCallPacket(p->data, p->length, p->systemAddress);
+                    if (error != nullptr)
+                        unknown.assign(error, error + std::strlen(error));
+                }
+                server->DeallocatePacket(p);
+            }
+            return !unknown.empty();
+        }));
+    ASSERT_EQ(recorded.names, std::vector<std::string>{"Score"});
+    EXPECT_EQ(recorded.values[0], 7u);
+    EXPECT_NEAR(static_cast<double>(recorded.timestamps[0]), static_cast<double>(now), 1000.0);
+    EXPECT_NE(std::string(unknown.begin(), unknown.end()).find("'Unknown'"), std::string::npos);
+}
+
+TEST(RakPeer, RefusesMalformedCallPackets)
+{
+    PeerPtr peer = StartPeer(1);
+    Recorded recorded;
+    peer->RegisterFunction("F", &RecordCall, &recorded);
+    BitStream good;
+    BitStream params;
+    params.WriteUInt32(1);
+    WriteCallPacket(good, "F", &params, nullptr);
+    std::vector<uint8_t> bytes(good.GetData(), good.GetData() + good.GetNumberOfBytesUsed());
+    // Every cut of a good packet is refused; the whole one runs.
+    for (size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_NE(peer->ExecuteCallPacket(bytes.data(), n, kUnassignedSystemAddress), nullptr) << n;
+    EXPECT_TRUE(recorded.names.empty());
+    EXPECT_EQ(peer->ExecuteCallPacket(bytes.data(), bytes.size(), kUnassignedSystemAddress), nullptr);
+    EXPECT_EQ(recorded.names.size(), 1u);
+}
+
+TEST(RakPeer, AnswersUnconnectedPingsWithAPong)
+{
+    PeerPtr a = StartPeer(1), b = StartPeer(1);
+    ASSERT_TRUE(a->Ping("127.0.0.1", PortOf(*b)));
+    SystemAddress from;
+    ASSERT_TRUE(WaitForPacket(*a, kIdPong, &from));
+    EXPECT_EQ(from.port, PortOf(*b));
+}

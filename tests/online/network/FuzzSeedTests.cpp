@@ -1,0 +1,103 @@
+// Writes the seed corpus of the packet-reader fuzz target
+// (fuzz/corpus/network_packet_read) from the engine's own writers; run by
+// hand:
+//   test_online_network --gtest_also_run_disabled_tests --gtest_filter=NetworkFuzzSeeds.*
+#include "Platform/raknet/Plugins.h"
+#include "Runtime/online/network/NetworkTypes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+Bytes Of(const raknet::BitStream& s)
+{
+    return Bytes(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
+}
+
+// Byte 0 the receiver, then each packet behind its length byte.
+void Seed(const std::string& name, uint8_t role, const std::vector<Bytes>& packets)
+{
+    Bytes out = {role};
+    for (const Bytes& p : packets)
+    {
+        out.push_back(static_cast<uint8_t>(p.size()));
+        out.insert(out.end(), p.begin(), p.begin() + std::min<size_t>(p.size(), 255));
+    }
+    auto folder = std::filesystem::path(VELTO_SOURCE_DIR) / "fuzz" / "corpus" / "network_packet_read";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+} // namespace
+
+TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
+{
+    raknet::BitStream s;
+    s.WriteUInt8(kNetRequestClientInit);
+    s.WriteInt32(1);
+    Bytes request = Of(s);
+
+    s.Reset();
+    s.WriteUInt8(kNetClientInit);
+    for (int32_t v : {1, 0, 1, 50, 2, 0, 1})
+        s.WriteInt32(v);
+    Bytes init = Of(s);
+
+    s.Reset();
+    s.WriteUInt8(raknet::kIdTimestamp);
+    s.WriteUInt64(1000);
+    s.WriteUInt8(kNetStateUpdate);
+    NetworkViewID::Allocated(3).Write(s);
+    s.WriteFloat(1.0f);
+    Bytes state = Of(s);
+
+    raknet::BitStream params;
+    params.WriteUInt8(kRPCAllBuffered);
+    params.WriteInt32(0);
+    NetworkViewID().Write(params);
+    params.WriteInt32(5);
+    s.Reset();
+    raknet::WriteCallPacket(s, "Score", &params, nullptr);
+    Bytes call = Of(s);
+
+    s.Reset();
+    params.Reset();
+    params.WriteInt32(0);
+    raknet::WriteCallPacket(s, "__RPCNetworkInstantiate", &params, nullptr);
+    Bytes instantiate = Of(s);
+
+    s.Reset();
+    s.WriteUInt8(kNetRemoveBufferedCalls);
+    s.WriteInt32(-1);
+    NetworkViewID().Write(s);
+    s.WriteUInt32(~0u);
+    Bytes remove = Of(s);
+
+    raknet::Table table;
+    table.columns = {{"Row ID", raknet::kCellNumeric}, {"Game name", raknet::kCellText}};
+    raknet::Table::Row row;
+    row.rowId = 1;
+    row.cells.resize(2);
+    row.cells[1].isEmpty = false;
+    row.cells[1].type = raknet::kCellText;
+    row.cells[1].bytes = "Arena";
+    table.rows.push_back(row);
+    s.Reset();
+    s.WriteUInt8(raknet::kIdDatabaseQueryReply);
+    table.Serialize(s);
+    Bytes reply = Of(s);
+
+    s.Reset();
+    s.WriteUInt8(201);
+    s.WriteAddress(0x0100007F, 23466);
+    s.WriteAddress(0x0100007F, 50005);
+    Bytes redirect = Of(s);
+
+    Seed("server-join-call-remove", 0, {request, call, instantiate, remove, state});
+    Seed("client-init-state", 1, {init, state, call});
+    Seed("master-replies", 1, {reply, redirect, Bytes{200, 0, 0, 0, 9}, Bytes{202, 0, 0, 0, 2, 'h', 'i'}});
+    Seed("disconnects", 0, {request, Bytes{raknet::kIdDisconnected}, Bytes{raknet::kIdConnectionLost}});
+}

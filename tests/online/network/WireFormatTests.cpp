@@ -1,0 +1,153 @@
+#include "Runtime/online/network/BitstreamPacker.h"
+#include "Runtime/online/network/NetworkTypes.h"
+#include "Runtime/online/network/ViewIDBatchAllocator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string Bits(const raknet::BitStream& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.GetNumberOfBitsUsed(); ++i)
+        out += (s.GetData()[i / 8] & (0x80u >> (i % 8))) ? '1' : '0';
+    return out;
+}
+} // namespace
+
+TEST(NetworkViewID, EncodesEachFormInItsBitsAndReadsItBack)
+{
+    struct Case
+    {
+        NetworkViewID id;
+        const char* bits;
+    } cases[] = {
+        {NetworkViewID::Scene(5, 2), "00"
+                                     "0010"
+                                     "0000000101"},
+        {NetworkViewID::Scene(5, 16), "100"
+                                      "000000000010000"
+                                      "00000000000101"},
+        {NetworkViewID::Scene(1024, 0), "100"
+                                        "000000000000000"
+                                        "00010000000000"},
+        {NetworkViewID::Allocated(16383), "01"
+                                          "11111111111111"},
+        {NetworkViewID::Allocated(16384), "101"
+                                          "00000000000000100000000000000"},
+        {NetworkViewID::Allocated(536870912), ""},
+        {NetworkViewID::Scene(16384, 0), ""},
+    };
+    for (const Case& c : cases)
+    {
+        raknet::BitStream s;
+        c.id.Write(s);
+        EXPECT_EQ(Bits(s), c.bits) << c.id.ToString();
+        if (*c.bits == 0)
+            continue;
+        NetworkViewID back;
+        ASSERT_TRUE(back.Read(s)) << c.id.ToString();
+        EXPECT_EQ(back, c.id) << c.id.ToString();
+    }
+    EXPECT_EQ(NetworkViewID::Scene(5, 2).ToString(), "SceneID: 5 Level Prefix: 2");
+    EXPECT_EQ(NetworkViewID::Allocated(7).ToString(), "AllocatedID: 7");
+}
+
+TEST(NetworkViewID, RefusesShortInput)
+{
+    struct Case
+    {
+        const char* bits;
+        bool ok;
+    } cases[] = {
+        {"000000000000000", false},  // 15 bits
+        {"1000000000000000", false}, // a 32-bit form with 16 bits
+        {"11"
+         "0000000000000000000000000000000000000000000000000000000000000",
+         false}, // 63 bits
+        {"11"
+         "00000000000000000000000000000000000000000000000000000000000000",
+         true}, // 64: accepted, ID 0
+    };
+    for (const Case& c : cases)
+    {
+        raknet::BitStream s;
+        for (const char* b = c.bits; *b; ++b)
+            s.WriteBit(*b == '1');
+        NetworkViewID id = NetworkViewID::Allocated(3);
+        EXPECT_EQ(id.Read(s), c.ok) << c.bits;
+        EXPECT_TRUE(id.IsZero() || !c.ok) << c.bits;
+    }
+}
+
+// Delta packing: an unchanged value costs one bit and keeps the old value;
+// a float moving less than the tolerance is not re-sent, so the drift adds up
+// in the sender's state until it passes the tolerance.
+TEST(BitstreamPacker, DeltaSendsChangesOnlyAndAccumulatesDrift)
+{
+    std::vector<uint8_t> sent, received;
+    float value = 1.0f;
+    float applied = 0.0f;
+    int resends = 0;
+    for (int step = 0; step < 4; ++step)
+    {
+        raknet::BitStream wire;
+        std::vector<uint8_t> nextSent;
+        BitstreamPacker writer(wire, &nextSent, sent.data(), sent.size(), false);
+        float v = value;
+        writer.Serialize(v, 0.00001f);
+        resends += writer.HasChanged();
+        sent.swap(nextSent);
+        std::vector<uint8_t> nextReceived;
+        BitstreamPacker reader(wire, &nextReceived, received.data(), received.size(), true);
+        reader.Serialize(applied, 0.00001f);
+        EXPECT_TRUE(reader.IsOk());
+        received.swap(nextReceived);
+        value += 0.000004f;
+    }
+    // Step 0 sends 1.0; steps 1 and 2 drift by 4e-6 and 8e-6 (kept back);
+    // step 3 is 1.2e-5 away and goes out.
+    EXPECT_EQ(resends, 2);
+    EXPECT_FLOAT_EQ(applied, 1.0f + 3 * 0.000004f);
+}
+
+TEST(BitstreamPacker, RunningOutOfBitsKeepsTheOldValueAndClearsOk)
+{
+    std::vector<uint8_t> previous;
+    {
+        raknet::BitStream wire;
+        BitstreamPacker seed(wire, &previous, nullptr, 0, false);
+        int32_t a = 11, b = 22;
+        seed.Serialize(a);
+        seed.Serialize(b);
+    }
+    raknet::BitStream empty;
+    std::vector<uint8_t> next;
+    BitstreamPacker reader(empty, &next, previous.data(), previous.size(), true);
+    int32_t a = 0, b = 0;
+    reader.Serialize(a);
+    reader.Serialize(b);
+    EXPECT_FALSE(reader.IsOk());
+    EXPECT_EQ(a, 11);
+    EXPECT_EQ(b, 22);
+}
+
+TEST(ViewIDBatchAllocator, FindsTheOwnerOnTheServerAndOnAClient)
+{
+    ViewIDBatchAllocator server;
+    server.Initialise(50, 100, 0, 0);
+    server.AllocateBatch(1);
+    server.AllocateBatch(1);
+    server.AllocateBatch(2);
+    EXPECT_EQ(server.FindOwner(NetworkViewID::Allocated(149)), 2) << "batch 2";
+    EXPECT_EQ(server.FindOwner(NetworkViewID::Allocated(150)), -1) << "beyond the batches";
+    EXPECT_EQ(server.FindOwner(NetworkViewID::Scene(3, 0)), 0) << "scene IDs are the server's";
+
+    ViewIDBatchAllocator client;
+    client.Initialise(50, 100, 0, 2);
+    client.FeedAvailableBatch(2);
+    EXPECT_EQ(client.FindOwner(NetworkViewID::Allocated(120)), 2);
+    EXPECT_EQ(client.FindOwner(NetworkViewID::Allocated(10)), 0);
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(100));
+    EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(101));
+}
