@@ -4,6 +4,7 @@
 // recorder.
 #include "tests/support/ScopedLogCapture.h"
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace bindingtest
 void StartObjectModel();
 // A MonoManager over "VeltoEngine.dll" in its slot, unless one is there.
 void InstallMonoManager();
+// Scripts of the named assemblies for a test world: the MonoManager
+// installed, the scripting manager's images and common classes (filled again
+// only when the assemblies change) and a tag manager. Start the engine API
+// and the object model first.
+void UseScriptAssemblies(std::initializer_list<const char*> assemblies);
 // "Class: message" of the managed exception fn throws; empty when none.
 std::string ExceptionMessage(const std::function<void()>& fn);
 

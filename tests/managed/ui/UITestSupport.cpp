@@ -16,12 +16,6 @@
 
 namespace uitest
 {
-namespace
-{
-std::vector<ScriptingImagePtr> gImages;
-CommonScriptingClasses gCommon;
-} // namespace
-
 std::vector<std::string>& Journal()
 {
     static std::vector<std::string> journal;
@@ -54,32 +48,7 @@ UIWorld::UIWorld()
 {
     apitest::StartEngineApi();
     objects_test::EnsureObjectModel();
-    {
-        // The manager's look-ups of engine classes not built yet log.
-        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
-                                            velto::test::ScopedLogCapture::Console::kSilence);
-        bindingtest::InstallMonoManager();
-    }
-    gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", "VeltoEngine.UI.dll", kTestAssembly})
-        if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
-            gImages.push_back(image);
-    SetScriptingManagerTables(&gImages, &gCommon);
-    static bool filled = false;
-    if (!filled)
-    {
-        // Entries of the managed API not built yet log; they do not matter here.
-        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
-                                            velto::test::ScopedLogCapture::Console::kSilence);
-        FillCommonScriptingClasses(gCommon);
-        filled = true;
-    }
-    if (GetTagManagerPtr() == nullptr)
-    {
-        TagManager* tags = NewObject<TagManager>();
-        tags->Reset();
-        SetManagerSlot(kTagManagerSlot, tags);
-    }
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", "VeltoEngine.UI.dll", kTestAssembly});
     m_Time = NewObject<TimeManager>();
     m_Time->ResetTime(true);
     m_Calls = NewObject<DelayedCallManager>();

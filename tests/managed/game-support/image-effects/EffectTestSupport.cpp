@@ -39,38 +39,11 @@ namespace effecttest
 {
 namespace
 {
-std::vector<ScriptingImagePtr> gImages;
-CommonScriptingClasses gCommon;
-
 void StartScripting()
 {
     apitest::StartEngineApi();
     objects_test::EnsureObjectModel();
-    {
-        // The manager's look-ups of engine classes not built yet log.
-        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
-                                            velto::test::ScopedLogCapture::Console::kSilence);
-        bindingtest::InstallMonoManager();
-    }
-    gImages.clear();
-    for (const char* name : {"VeltoEngine.dll", kGameSupportAssembly, kTestAssembly})
-        if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
-            gImages.push_back(image);
-    SetScriptingManagerTables(&gImages, &gCommon);
-    static bool filled = false;
-    if (!filled)
-    {
-        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
-                                            velto::test::ScopedLogCapture::Console::kSilence);
-        FillCommonScriptingClasses(gCommon);
-        filled = true;
-    }
-    if (GetTagManagerPtr() == nullptr)
-    {
-        TagManager* tags = NewObject<TagManager>();
-        tags->Reset();
-        SetManagerSlot(kTagManagerSlot, tags);
-    }
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", kGameSupportAssembly, kTestAssembly});
 }
 
 // A square texture of a horizontal ramp from black to white.
