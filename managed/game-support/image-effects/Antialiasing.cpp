@@ -145,7 +145,7 @@ AMBREL_CLASSES(ImageEffectsAntialiasing)
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Other/Antialiasing"
         .Field("mode", &E::mode)
         .Field("debugView", &E::debugView)
         .Field("sampleOffsetScale", &E::sampleOffsetScale)

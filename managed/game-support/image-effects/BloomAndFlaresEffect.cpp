@@ -227,7 +227,7 @@ AMBREL_CLASSES(ImageEffectsBloomAndFlares)
     DefineClass<BloomAndFlaresEffect>(kGameSupportAssembly, ImageEffects::kImageEffectsNamespace,
                                       "BloomAndFlaresEffect")
         .Parent(ImageEffects::kImageEffectsNamespace, "CameraImageEffect")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Bloom and Glow/BloomAndFlares (3.5, Deprecated)"
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
         .Field("blendMode", &BloomAndFlaresEffect::blendMode)

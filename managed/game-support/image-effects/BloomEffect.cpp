@@ -319,7 +319,7 @@ AMBREL_CLASSES(ImageEffectsBloom)
     constexpr uint16_t kState = kFieldPrivate | kFieldNotSerialized;
     DefineClass<BloomEffect>(kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BloomEffect")
         .Parent(ImageEffects::kImageEffectsNamespace, "CameraImageEffect")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Bloom and Glow/Bloom"
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
         .Field("blendMode", &BloomEffect::blendMode)

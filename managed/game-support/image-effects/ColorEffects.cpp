@@ -66,20 +66,20 @@ AMBREL_CLASSES(ImageEffectsColor)
     DefineClass<GrayscaleEffect>(kGameSupportAssembly, kImageEffectsNamespace, "GrayscaleEffect")
         .Parent(kImageEffectsNamespace, "SingleShaderImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Color Adjustments/Grayscale"
         .Field("rampTexture", &GrayscaleEffect::rampTexture)
         .Field("rampShift", &GrayscaleEffect::rampShift)
         .FieldAttribute("VeltoEngine", "RangeAttribute");
     DefineClass<SepiaToneEffect>(kGameSupportAssembly, kImageEffectsNamespace, "SepiaToneEffect")
         .Parent(kImageEffectsNamespace, "SingleShaderImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
-        .Attribute("VeltoEngine", "AddComponentMenu");
+        .Attribute("VeltoEngine", "AddComponentMenu"); // "Image Effects/Color Adjustments/Sepia Tone"
     DefineEnum<int32_t>(kGameSupportAssembly, kImageEffectsNamespace, "OverlayBlendMode");
     DefineClass<ScreenOverlayEffect>(kGameSupportAssembly, kImageEffectsNamespace, "ScreenOverlayEffect")
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Other/Screen Overlay"
         .Field("overlayBlendMode", &ScreenOverlayEffect::overlayBlendMode)
         .Field("overlayIntensity", &ScreenOverlayEffect::overlayIntensity)
         .Field("overlayTexture", &ScreenOverlayEffect::overlayTexture)

@@ -104,7 +104,7 @@ AMBREL_CLASSES(ImageEffectsEdgeDetection)
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Edge Detection/Edge Detection"
         .Field("edgeMode", &EdgeDetectionEffect::edgeMode)
         .Field("depthSensitivity", &EdgeDetectionEffect::depthSensitivity)
         .Field("normalSensitivity", &EdgeDetectionEffect::normalSensitivity)

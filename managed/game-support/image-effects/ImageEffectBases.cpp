@@ -265,7 +265,7 @@ AMBREL_CLASSES(ImageEffectBases)
     DefineClass<SingleShaderImageEffect>(kGameSupportAssembly, kImageEffectsNamespace, "SingleShaderImageEffect")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // ""
         .Field("shader", &SingleShaderImageEffect::shader)
         .Field("materialInstance", &SingleShaderImageEffect::materialInstance, kFieldPrivate | kFieldNotSerialized)
         .Method<&SingleShaderImageEffect::get_material>("get_material", kMethodFamily)

@@ -161,7 +161,7 @@ AMBREL_CLASSES(ImageEffectUtilities)
     using ImageEffects::kImageEffectsNamespace;
     DefineClass<ImageEffectStatics>(kGameSupportAssembly, kImageEffectsNamespace, "ImageEffectStatics")
         .Parent("VeltoEngine", "MonoBehaviour")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // ""
         .Method<&ImageEffectStatics::RenderDistortion>("RenderDistortion")
         .Method<&ImageEffectStatics::CopyBlit>("CopyBlit")
         .Method<&ImageEffectStatics::MaterialBlit>("MaterialBlit");

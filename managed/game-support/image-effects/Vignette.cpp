@@ -108,7 +108,7 @@ AMBREL_CLASSES(ImageEffectsVignette)
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Camera/Vignette and Chromatic Aberration"
         .Field("aberrationMode", &VignetteEffect::aberrationMode)
         .Field("vignetteStrength", &VignetteEffect::vignetteStrength)
         .Field("lateralAberration", &VignetteEffect::lateralAberration)
