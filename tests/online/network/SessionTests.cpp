@@ -50,7 +50,8 @@ TEST(NetworkSession, ConnectsAndExchangesPlayers)
     EXPECT_TRUE(client.events.Has("OnConnectedToServer", 0));
     ASSERT_EQ(client.manager->GetPlayerCount(), 1);
     EXPECT_EQ(client.manager->GetPlayers()[0].playerID, 0) << "the client's one entry is the server";
-    const PlayerEntry& joined = server.manager->GetPlayers()[0];
+    const std::vector<PlayerEntry> serverPlayers = server.manager->GetPlayers(); // a copy
+    const PlayerEntry& joined = serverPlayers[0];
     EXPECT_EQ(joined.playerID, 1);
     EXPECT_EQ(joined.playerIndex, 0);
     EXPECT_EQ(joined.guid, client.manager->GetPeer().GetGuid().ToString());
