@@ -25,7 +25,7 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"BloomEffect", "brightPassShader", "ImageEffects-BloomBrightPass.shader"},
         {"BloomAndFlaresEffect", "flareShader", "ImageEffects-BloomLensGhosts.shader"},
         {"BloomAndFlaresEffect", "vignetteShader", "ImageEffects-BloomVignette.shader"},
-        {"BloomAndFlaresEffect", "separableBlurShader", "ImageEffects-BloomSeparableBlur.shader"},
+        {"BloomAndFlaresEffect", "separableBlurShader", "ImageEffects-SeparableBlur.shader"},
         {"BloomAndFlaresEffect", "addShader", "ImageEffects-BloomAdd.shader"},
         {"BloomAndFlaresEffect", "blendShader", "ImageEffects-BloomBlend.shader"},
         {"BloomAndFlaresEffect", "streakShader", "ImageEffects-BloomBlurAndFlares.shader"},

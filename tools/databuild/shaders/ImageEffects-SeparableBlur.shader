@@ -1,10 +1,12 @@
-// One direction of a separable Gaussian blur, _BlurOffsets.xy apart.
+// One direction of a separable blur: seven Gaussian taps along _BlurOffsets
+// (uv units).
 Shader "Hidden/ImageEffects/SeparableBlur" {
     Properties {
-        _MainTex ("Base (RGB)", 2D) = "white" {}
+        _MainTex ("Base", 2D) = "white" {}
         _BlurOffsets ("Offsets", Vector) = (0, 0, 0, 0)
     }
     SubShader {
+        Tags { "ForceSupported" = "True" }
         Cull Off
         ZWrite Off
         ZTest Always
@@ -26,21 +28,17 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-uniform lowp sampler2D _MainTex;
-uniform highp vec4 _MainTex_TexelSize;
+uniform mediump sampler2D _MainTex;
 in highp vec2 v_TexCoord;
-layout(location = 0) out lowp vec4 out_Color;
-highp float Luma(highp vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-highp vec4 Tap(highp vec2 texels) { return texture(_MainTex, v_TexCoord + texels * _MainTex_TexelSize.xy); }
-
+layout(location = 0) out mediump vec4 out_Color;
 uniform highp vec4 _BlurOffsets;
-// Seven Gaussian taps, _BlurOffsets (in texture coordinates) apart.
 void main() {
-    highp vec4 sum = texture(_MainTex, v_TexCoord) * 0.324;
-    sum += (texture(_MainTex, v_TexCoord + _BlurOffsets.xy) + texture(_MainTex, v_TexCoord - _BlurOffsets.xy)) * 0.232;
-    sum += (texture(_MainTex, v_TexCoord + _BlurOffsets.xy * 2.0) + texture(_MainTex, v_TexCoord - _BlurOffsets.xy * 2.0)) * 0.0855;
-    sum += (texture(_MainTex, v_TexCoord + _BlurOffsets.xy * 3.0) + texture(_MainTex, v_TexCoord - _BlurOffsets.xy * 3.0)) * 0.0205;
-    out_Color = sum;
+    highp vec2 d = _BlurOffsets.xy;
+    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.324;
+    c += (texture(_MainTex, v_TexCoord + d) + texture(_MainTex, v_TexCoord - d)) * 0.232;
+    c += (texture(_MainTex, v_TexCoord + 2.0 * d) + texture(_MainTex, v_TexCoord - 2.0 * d)) * 0.0855;
+    c += (texture(_MainTex, v_TexCoord + 3.0 * d) + texture(_MainTex, v_TexCoord - 3.0 * d)) * 0.0205;
+    out_Color = c;
 }
 #endif
 "
