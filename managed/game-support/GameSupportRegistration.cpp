@@ -23,7 +23,8 @@
     X(TweenShortcuts)                                                                                                  \
     X(ImageEffectBases)                                                                                                \
     X(ImageEffectUtilities)                                                                                            \
-    X(ImageEffectGridMeshes)
+    X(ImageEffectGridMeshes)                                                                                           \
+    X(FastBlurEffects)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -16,7 +16,8 @@
     X(Color, "_Color")                   /* a tint colour */                                                           \
     X(CenterRadius, "_CenterRadius")     /* distortion centre (xy) and radius (zw) */                                  \
     X(RotationMatrix, "_RotationMatrix") /* distortion rotation */                                                     \
-    X(Angle, "_Angle")                   /* distortion angle, radians */
+    X(Angle, "_Angle")                   /* distortion angle, radians */                                               \
+    X(BloomTex, "_Bloom")                /* a blurred bright-pass image added over the source */
 
 namespace ImageEffects
 {
