@@ -1,5 +1,5 @@
-// The cone blur: the average of the four texture coordinates a multi-tap
-// blit gives each vertex (the source sampled at four offsets).
+// The four-tap blur: the average of the source at the four texture
+// coordinates a multi-tap blit gives each vertex.
 Shader "Hidden/BlurEffectConeTap" {
     Properties {
         _MainTex ("Base (RGB)", 2D) = "white" {}
