@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 constexpr int kChannelTolerance = 6;
 constexpr double kMaxDifferentPixels = 0.002;
 
+// A program of other golden pictures names their folder and script.
+#ifndef VELTO_GOLDEN_FOLDER
+#define VELTO_GOLDEN_FOLDER "tests/camera/golden"
+#endif
+#ifndef VELTO_GOLDEN_SCRIPT
+#define VELTO_GOLDEN_SCRIPT "scripts/update-camera-golden"
+#endif
+
 std::vector<uint8_t> ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -72,11 +80,11 @@ void ExpectMatchesGolden(const std::vector<uint8_t>& rgba, int width, int height
 void ExpectActualMatchesGolden(const std::string& name)
 {
     const fs::path actualPath = fs::path(VELTO_CAMERA_GOLDEN_OUT) / name / "actual.png";
-    const fs::path goldenPath = fs::path(VELTO_SOURCE_DIR) / "tests/camera/golden" / (name + ".png");
+    const fs::path goldenPath = fs::path(VELTO_SOURCE_DIR) / VELTO_GOLDEN_FOLDER / (name + ".png");
     Picture actual, golden;
     ASSERT_TRUE(Decode(ReadFile(actualPath), actual)) << actualPath;
     ASSERT_TRUE(Decode(ReadFile(goldenPath), golden))
-        << "no golden picture " << goldenPath << "; make it with scripts/update-camera-golden";
+        << "no golden picture " << goldenPath << "; make it with " VELTO_GOLDEN_SCRIPT;
     ASSERT_EQ(actual.width, golden.width);
     ASSERT_EQ(actual.height, golden.height);
     size_t different = 0;

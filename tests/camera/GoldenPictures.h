@@ -2,7 +2,9 @@
 // Golden pictures of the camera tests: what a test rendered is written to
 // VELTO_CAMERA_GOLDEN_OUT/<name>/actual.png, whatever the comparison says,
 // and compared with tests/camera/golden/<name>.png under a small tolerance.
-// Only scripts/update-camera-golden writes golden pictures.
+// Only scripts/update-camera-golden writes golden pictures. A program with
+// golden pictures of its own defines VELTO_GOLDEN_FOLDER (from the source
+// root) and VELTO_GOLDEN_SCRIPT (the script that writes them).
 #include <cstdint>
 #include <string>
 #include <vector>

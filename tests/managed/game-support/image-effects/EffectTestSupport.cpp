@@ -1,0 +1,245 @@
+#include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
+#include "managed/game-support/GameSupportRegistration.h"
+#include "tests/bindings/BindingTestSupport.h"
+#include "tests/camera/GoldenPictures.h"
+#include "tests/managed/engine-api/EngineApiTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tools/databuild/SampleContent.h"
+#include "tools/databuild/ShaderContent.h"
+
+namespace effecttest
+{
+namespace
+{
+std::vector<ScriptingImagePtr> gImages;
+CommonScriptingClasses gCommon;
+
+void StartScripting()
+{
+    apitest::StartEngineApi();
+    objects_test::EnsureObjectModel();
+    {
+        // The manager's look-ups of engine classes not built yet log.
+        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
+                                            velto::test::ScopedLogCapture::Console::kSilence);
+        bindingtest::InstallMonoManager();
+    }
+    gImages.clear();
+    for (const char* name : {"VeltoEngine.dll", kGameSupportAssembly, kTestAssembly})
+        if (ScriptingImagePtr image = ScriptingOpenAssembly(GetScriptingDomain(), name))
+            gImages.push_back(image);
+    SetScriptingManagerTables(&gImages, &gCommon);
+    static bool filled = false;
+    if (!filled)
+    {
+        velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback,
+                                            velto::test::ScopedLogCapture::Console::kSilence);
+        FillCommonScriptingClasses(gCommon);
+        filled = true;
+    }
+    if (GetTagManagerPtr() == nullptr)
+    {
+        TagManager* tags = NewObject<TagManager>();
+        tags->Reset();
+        SetManagerSlot(kTagManagerSlot, tags);
+    }
+}
+
+// A square texture of a horizontal ramp from black to white.
+Texture2D* MakeRamp(std::vector<Object*>& assets)
+{
+    constexpr int kSize = 32;
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(kSize, kSize, kTexFormatRGBA32);
+    std::vector<Color32> pixels(kSize * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const uint8_t v = uint8_t(x * 255 / (kSize - 1));
+            pixels[size_t(y * kSize + x)] = Color32(v, v, v, 255);
+        }
+    texture->SetPixels32(0, pixels.data(), kSize * kSize);
+    texture->Apply(false, false);
+    assets.push_back(texture);
+    return texture;
+}
+} // namespace
+
+void EffectTest::SetUp()
+{
+    std::string why;
+    target = camera_test::GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    StartScripting();
+    m_Time = NewObject<TimeManager>();
+    m_Time->ResetTime(true);
+    m_Calls = NewObject<DelayedCallManager>();
+    SetManagerSlot(kTimeManagerSlot, m_Time);
+    SetManagerSlot(kDelayedCallManagerSlot, m_Calls);
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    // The plain copy's shader, where the engine looks for it.
+    m_SavedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+    m_Mapper = NewObject<ScriptMapper>();
+    m_Mapper->Reset();
+    m_BlitCopy = databuild::MakeImageEffectShader("Internal-BlitCopy.shader");
+    m_Mapper->AddShader(m_BlitCopy, "Hidden/BlitCopy");
+    SetManagerSlot(kScriptMapperSlot, m_Mapper);
+    ForgetImageFilterMaterials();
+    BuildScene();
+}
+
+void EffectTest::TearDown()
+{
+    if (target == nullptr)
+        return;
+    m_Scene.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    ReleaseAllCameraImageFilters();
+    ForgetImageFilterMaterials();
+    RenderTexture::SetActive(nullptr);
+    if (TempRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        TempRenderTexturePool::DestroyAll(*pool);
+    SetManagerSlot(kScriptMapperSlot, m_SavedMapper);
+    DestroySingleObject(m_Mapper);
+    DestroySingleObject(m_BlitCopy);
+    m_Calls->ClearAll();
+    DestroySingleObject(m_Calls);
+    DestroySingleObject(m_Time);
+    SetManagerSlot(kTimeManagerSlot, nullptr);
+    SetManagerSlot(kDelayedCallManagerSlot, nullptr);
+    SetScriptingManagerTables(nullptr, nullptr);
+    target.reset();
+}
+
+void EffectTest::BuildScene()
+{
+    m_Scene = std::make_unique<camera_test::SceneObjects>();
+    camera_test::SceneObjects& s = *m_Scene;
+    Shader* sprites = s.LoadBuiltinShader("Sprites-Default.shader");
+    ASSERT_NE(sprites, nullptr);
+    Material* material = s.MakeMaterial(sprites, ColorRGBA(1, 1, 1, 1));
+    // The camera sees 8 x 12 units: one unit is 20 pixels.
+    m_Camera = &s.MakeCamera(Vector3f(0, 0, -10), kClearSolidColor, ColorRGBA(0.1f, 0.12f, 0.2f, 1));
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetOrthographicSize(6.0f);
+    struct Square
+    {
+        Color32 color;
+        float x, y, size;
+    };
+    const Square squares[] = {
+        {Color32(230, 40, 40, 255), -1.5f, 1.5f, 3.0f},  // red, pixels 30..90 x 150..210
+        {Color32(40, 200, 60, 255), 1.6f, -0.4f, 2.6f},  // green
+        {Color32(40, 80, 230, 255), -1.0f, -2.2f, 2.2f}, // blue, over the green's corner
+        {Color32(240, 220, 40, 255), 2.5f, 3.6f, 1.2f},  // yellow
+        {Color32(255, 255, 255, 255), 1.6f, 3.0f, 0.5f}, // the white spot, 10 pixels wide
+    };
+    float depth = 0.0f;
+    for (const Square& q : squares)
+    {
+        s.MakeSprite(s.MakeTexture(q.color), material, Vector3f(q.x, q.y, depth), q.size);
+        depth -= 0.01f;
+    }
+    SpriteRenderer& ramp = s.MakeSprite(MakeRamp(s.assets), material, Vector3f(0, -4.8f, 0.5f), 1.0f);
+    ramp.GetGameObject().GetTransform().SetLocalScale(Vector3f(7.0f, 1.6f, 1.0f));
+}
+
+Velto::GameObject& EffectTest::CameraObject() const
+{
+    return m_Camera->GetGameObject();
+}
+
+MonoBehaviour* EffectTest::AddEffect(const char* nameSpace, const char* className,
+                                     const std::vector<databuild::ImageEffectShaderRow>& rows)
+{
+    ambrel::Class* klass = ambrel::FindClassInAnyImage(nameSpace, className);
+    EXPECT_NE(klass, nullptr) << nameSpace << "." << className;
+    if (klass == nullptr)
+        return nullptr;
+    auto* go = reinterpret_cast<VeltoEngine::GameObject*>(databuild::ManagedWrapperOf(&CameraObject()));
+    VeltoEngine::Component* added = go->AddComponent(ambrel::GetSystemType(klass));
+    MonoBehaviour* behaviour =
+        added != nullptr ? dynamic_instanceid_cast<MonoBehaviour>(Object::IDToPointer(added->m_InstanceID)) : nullptr;
+    EXPECT_NE(behaviour, nullptr) << className << " was not added";
+    if (behaviour != nullptr)
+        databuild::FillImageEffectShaders(*behaviour, m_Scene->assets, rows);
+    return behaviour;
+}
+
+VeltoEngine::Shader* EffectTest::LoadShader(const char* shaderFile)
+{
+    Shader* shader = databuild::MakeImageEffectShader(shaderFile);
+    EXPECT_NE(shader, nullptr) << shaderFile;
+    if (shader == nullptr)
+        return nullptr;
+    m_Scene->assets.push_back(shader);
+    return reinterpret_cast<VeltoEngine::Shader*>(databuild::ManagedWrapperOf(shader));
+}
+
+std::vector<uint8_t> EffectTest::Render(int frames)
+{
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < frames; ++i)
+    {
+        // The player's order: delayed calls (Start) before the cameras.
+        m_Calls->Update(kRunDynamicFrameRate);
+        Renderer::ProcessPendingSceneRegistrations(true);
+        GetGfxDevice().BeginFrame();
+        GetCameraManager().RenderCameras();
+        picture = target->Present();
+    }
+    return picture;
+}
+
+void EffectTest::ExpectMatchesGolden(const std::string& name)
+{
+    const std::vector<uint8_t> picture = Render(2);
+    camera_test::ExpectMatchesGolden(picture, kWidth, kHeight, name);
+}
+
+size_t EffectTest::TemporariesInUse() const
+{
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    return pool != nullptr ? pool->handedOut.size() : 0;
+}
+
+EffectTest::FrameCost EffectTest::MeasureFrame()
+{
+    Render(2);
+    const size_t before = TemporariesInUse();
+    const int64_t bytes = ambrel::GetTotalAllocatedBytes();
+    Render(1);
+    return FrameCost{ambrel::GetTotalAllocatedBytes() - bytes, long(TemporariesInUse()) - long(before)};
+}
+} // namespace effecttest

@@ -1,0 +1,108 @@
+#pragma once
+// The stage of every image-effect test: a GLES device on the real driver
+// (skipped without one), the scripting world (engine API, the game support
+// assembly and the tests' own "Assembly - EffectTests.dll"), and one small
+// colourful scene seen by an orthographic camera: coloured squares with
+// hard edges, a grey ramp, a small white spot. A test adds its effect to the
+// camera (shader fields from the data builder's effect table), renders and
+// reads the picture back, compares it with its golden picture
+// (tests/managed/game-support/image-effects/golden/<name>.png, written only
+// by scripts/update-effect-golden), and checks what the frame left in the
+// temporary pool and how much it allocated on the managed heap.
+//
+//   class MyEffect : public effecttest::EffectTest {};
+//   TEST_F(MyEffect, Looks) {
+//       auto& fx = AddEffect<ImageEffects::SepiaToneEffect>();
+//       ExpectMatchesGolden("effect_sepia");
+//   }
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "managed/engine-api/Materials.h"
+#include "tests/camera/CameraGLESSupport.h"
+#include "tools/databuild/ImageEffectContent.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Camera;
+class DelayedCallManager;
+class Object;
+class ScriptMapper;
+class Shader;
+class TimeManager;
+
+namespace effecttest
+{
+constexpr int kWidth = 160;
+constexpr int kHeight = 240;
+constexpr const char* kTestAssembly = "Assembly - EffectTests.dll";
+constexpr const char* kTestNamespace = "EffectTests";
+
+// Where the scene puts things, in pixels from the bottom left.
+struct SceneLayout
+{
+    // The white spot's centre and a pixel of the red square, inside each.
+    static constexpr int kSpotX = 112, kSpotY = 180;
+    static constexpr int kRedX = 50, kRedY = 150;
+    // A pixel of the background, away from everything.
+    static constexpr int kBackgroundX = 8, kBackgroundY = 232;
+};
+
+class EffectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A script component of the managed class on the camera's game object,
+    // its shader fields filled from the rows (the data builder's table
+    // unless given). Null (with a test failure) when it was not added.
+    MonoBehaviour*
+    AddEffect(const char* nameSpace, const char* className,
+              const std::vector<databuild::ImageEffectShaderRow>& rows = databuild::ImageEffectShaderRows());
+    template <typename T>
+    T* AddEffect(const std::vector<databuild::ImageEffectShaderRow>& rows = databuild::ImageEffectShaderRows())
+    {
+        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
+        MonoBehaviour* behaviour = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(), rows);
+        return behaviour != nullptr ? reinterpret_cast<T*>(behaviour->GetInstance()) : nullptr;
+    }
+    // A shader of the data builder's text of that file (destroyed with the scene).
+    VeltoEngine::Shader* LoadShader(const char* shaderFile);
+
+    // Runs the frame's delayed calls (Start) and renders every camera, the
+    // given number of times; the last picture, bottom row first (RGBA).
+    std::vector<uint8_t> Render(int frames = 1);
+    Color32 At(const std::vector<uint8_t>& picture, int x, int y) const { return target->At(picture, x, y); }
+    // Renders two frames and compares the second with the golden picture.
+    void ExpectMatchesGolden(const std::string& name);
+
+    // Temporaries the pool has handed out and not taken back.
+    size_t TemporariesInUse() const;
+    // Renders two frames to warm up, then one more: the managed bytes that
+    // one allocated, with the temporaries it left behind.
+    struct FrameCost
+    {
+        int64_t managedBytes;
+        long temporariesLeft;
+    };
+    FrameCost MeasureFrame();
+
+    Camera& GetCamera() const { return *m_Camera; }
+    Velto::GameObject& CameraObject() const;
+
+    std::unique_ptr<camera_test::GLESTarget> target;
+
+private:
+    void BuildScene();
+    std::unique_ptr<camera_test::SceneObjects> m_Scene;
+    Camera* m_Camera = nullptr;
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    Object* m_SavedMapper = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Shader* m_BlitCopy = nullptr;
+};
+} // namespace effecttest
