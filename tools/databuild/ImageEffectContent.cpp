@@ -15,7 +15,11 @@ namespace databuild
 const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
 {
     // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {};
+    static const std::vector<ImageEffectShaderRow> rows = {
+        {"BloomOptimizedEffect", "bloomShader", "ImageEffects-FastBloom.shader"},
+        {"BlurOptimizedEffect", "blurShader", "ImageEffects-FastBlur.shader"},
+        {"BlurEffect", "blurShader", "ImageEffects-BlurConeTap.shader"},
+    };
     return rows;
 }
 
