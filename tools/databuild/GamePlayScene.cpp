@@ -18,6 +18,8 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/ui/Canvas.h"
 #include "managed/engine-api/Events.h"
+#include "managed/game-support/GameSupportRegistration.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
@@ -29,6 +31,7 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
+#include "tools/databuild/ImageEffectContent.h"
 
 namespace databuild
 {
@@ -317,6 +320,44 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
                bubble->holderLeftHigh = refs.Script<Game::BubbleText>(path + "/Left high");
            });
 }
+
+// The camera's fast blur, off while the level is played: the level's end
+// switches it on, so that the level shows softly behind the result panel
+// (an overlay canvas, drawn after the camera's image effects). At 640 x 960
+// a half-size blur of two iterations spreads a wall's edge over some 30
+// pixels. The shaders come from the effect table; the fill makes them, so
+// the camera's set-up hands it the builder they are written with (it lives
+// until the scene's file is written).
+void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
+{
+    auto builder = std::make_shared<SampleBuilder*>(nullptr);
+    for (SceneObject& object : scene.objects)
+        if (object.path == camera)
+        {
+            auto setup = object.setup;
+            object.setup = [setup, builder](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+            {
+                *builder = &b;
+                if (setup)
+                    setup(go, b, refs);
+            };
+        }
+    scene.scripts.push_back(
+        {camera, kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BlurOptimizedEffect",
+         [builder](MonoBehaviour& c, const SceneRefs&)
+         {
+             auto* blur = InstanceAs<ImageEffects::BlurOptimizedEffect>(c);
+             blur->downsample = 1;
+             blur->blurSize = 3.0f;
+             blur->blurIterations = 2;
+             blur->blurPassSet = 0;
+             std::vector<Object*> shaders;
+             FillImageEffectShaders(c, shaders);
+             for (Object* shader : shaders)
+                 (*builder)->AddAsset(shader);
+             c.SetEnabled(false);
+         }});
+}
 } // namespace
 
 // The play scene: the camera whose 2D raycaster brings touches to the body,
@@ -338,6 +379,7 @@ void DescribeGame(SceneObjects& scene)
         camera->SetOrthographicSize(10.0f);
     };
     d.UI("Main Camera", "Physics2DRaycaster");
+    DescribeEndScreenBlur(scene, "Main Camera");
     // Behind the level: a press there brings the next body.
     scene.objects.push_back({"Background", {"BoxCollider2D"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
