@@ -1,7 +1,8 @@
-// The fast blur. Pass 0 halves the image (four bilinear taps, a 4 x 4 box).
-// Passes 1 and 2 blur vertically, then horizontally: a nine-texel Gaussian
-// read in five bilinear taps, its taps _Params.x texels apart. Passes 3 and
-// 4 do the same with a five-texel kernel in three taps, for slower devices.
+// The fast blur. Pass 0 downsamples (four bilinear taps, a 4 x 4 box).
+// Passes 1 and 2 blur vertically, then horizontally: a five-texel binomial
+// kernel read in three bilinear taps, _Params.x texels apart (the effect
+// widens it each iteration). Passes 3 and 4 do the same with a nine-texel
+// Gaussian in five taps, smoother and slower.
 Shader "Hidden/FastBlur" {
     Properties {
         _MainTex ("Base (RGB)", 2D) = "white" {}
@@ -71,6 +72,94 @@ uniform highp vec4 _MainTex_TexelSize;
 uniform highp vec4 _Params;
 out highp vec2 v_TexCoord;
 out highp vec4 v_Tap1;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec2 step = vec2(0.0, _MainTex_TexelSize.y) * _Params.x;
+    v_TexCoord = in_TEXCOORD0;
+    v_Tap1 = vec4(in_TEXCOORD0 + step * 1.2, in_TEXCOORD0 - step * 1.2);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+in highp vec4 v_Tap1;
+layout(location = 0) out mediump vec4 out_Color;
+void main() {
+    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.375;
+    c += (texture(_MainTex, v_Tap1.xy) + texture(_MainTex, v_Tap1.zw)) * 0.3125;
+    out_Color = c;
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_MainTex_TexelSize]
+                    Vector 1 [_Params]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp vec4 _MainTex_TexelSize;
+uniform highp vec4 _Params;
+out highp vec2 v_TexCoord;
+out highp vec4 v_Tap1;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    highp vec2 step = vec2(_MainTex_TexelSize.x, 0.0) * _Params.x;
+    v_TexCoord = in_TEXCOORD0;
+    v_Tap1 = vec4(in_TEXCOORD0 + step * 1.2, in_TEXCOORD0 - step * 1.2);
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+in highp vec4 v_Tap1;
+layout(location = 0) out mediump vec4 out_Color;
+void main() {
+    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.375;
+    c += (texture(_MainTex, v_Tap1.xy) + texture(_MainTex, v_Tap1.zw)) * 0.3125;
+    out_Color = c;
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_MainTex_TexelSize]
+                    Vector 1 [_Params]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp vec4 _MainTex_TexelSize;
+uniform highp vec4 _Params;
+out highp vec2 v_TexCoord;
+out highp vec4 v_Tap1;
 out highp vec4 v_Tap2;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
@@ -138,94 +227,6 @@ void main() {
     mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.227027027;
     c += (texture(_MainTex, v_Tap1.xy) + texture(_MainTex, v_Tap1.zw)) * 0.3162162162;
     c += (texture(_MainTex, v_Tap2.xy) + texture(_MainTex, v_Tap2.zw)) * 0.0702702703;
-    out_Color = c;
-}
-#endif
-"
-                }
-            }
-            Program "fp" {
-                SubProgram "gles3 " {
-                    "!!GLES3"
-                }
-            }
-        }
-        Pass {
-            Program "vp" {
-                SubProgram "gles3 " {
-                    Bind "vertex" Vertex
-                    Bind "texcoord" TexCoord0
-                    Vector 0 [_MainTex_TexelSize]
-                    Vector 1 [_Params]
-                    SetTexture 0 [_MainTex] 2D 0
-                    "!!GLES3#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp vec4 _MainTex_TexelSize;
-uniform highp vec4 _Params;
-out highp vec2 v_TexCoord;
-out highp vec4 v_Tap1;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    highp vec2 step = vec2(0.0, _MainTex_TexelSize.y) * _Params.x;
-    v_TexCoord = in_TEXCOORD0;
-    v_Tap1 = vec4(in_TEXCOORD0 + step * 1.2, in_TEXCOORD0 - step * 1.2);
-}
-#endif
-#ifdef FRAGMENT
-uniform lowp sampler2D _MainTex;
-in highp vec2 v_TexCoord;
-in highp vec4 v_Tap1;
-layout(location = 0) out mediump vec4 out_Color;
-void main() {
-    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.375;
-    c += (texture(_MainTex, v_Tap1.xy) + texture(_MainTex, v_Tap1.zw)) * 0.3125;
-    out_Color = c;
-}
-#endif
-"
-                }
-            }
-            Program "fp" {
-                SubProgram "gles3 " {
-                    "!!GLES3"
-                }
-            }
-        }
-        Pass {
-            Program "vp" {
-                SubProgram "gles3 " {
-                    Bind "vertex" Vertex
-                    Bind "texcoord" TexCoord0
-                    Vector 0 [_MainTex_TexelSize]
-                    Vector 1 [_Params]
-                    SetTexture 0 [_MainTex] 2D 0
-                    "!!GLES3#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp vec4 _MainTex_TexelSize;
-uniform highp vec4 _Params;
-out highp vec2 v_TexCoord;
-out highp vec4 v_Tap1;
-void main() {
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    highp vec2 step = vec2(_MainTex_TexelSize.x, 0.0) * _Params.x;
-    v_TexCoord = in_TEXCOORD0;
-    v_Tap1 = vec4(in_TEXCOORD0 + step * 1.2, in_TEXCOORD0 - step * 1.2);
-}
-#endif
-#ifdef FRAGMENT
-uniform lowp sampler2D _MainTex;
-in highp vec2 v_TexCoord;
-in highp vec4 v_Tap1;
-layout(location = 0) out mediump vec4 out_Color;
-void main() {
-    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.375;
-    c += (texture(_MainTex, v_Tap1.xy) + texture(_MainTex, v_Tap1.zw)) * 0.3125;
     out_Color = c;
 }
 #endif
