@@ -324,7 +324,7 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
 // The camera's fast blur, off while the level is played: the level's end
 // switches it on, so that the level shows softly behind the result panel
 // (an overlay canvas, drawn after the camera's image effects). At 640 x 960
-// a half-size blur of two iterations spreads a wall's edge over some 30
+// a half-size blur of two iterations spreads a wall's edge over some 20
 // pixels. The shaders come from the effect table; the fill makes them, so
 // the camera's set-up hands it the builder they are written with (it lives
 // until the scene's file is written).
