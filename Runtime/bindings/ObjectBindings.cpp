@@ -88,6 +88,11 @@ void Object_CUSTOM_DontDestroyOnLoad(ScriptingObjectPtr target)
         AddDontDestroyOnLoad(GetLevelLoadingState(), *object);
 }
 
+int32_t Object_Get_Custom_PropHideFlags(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(ResolveSelf<Object>(self)->GetHideFlags());
+}
+
 void Object_Set_Custom_PropHideFlags(ScriptingObjectPtr self, int32_t value)
 {
     ResolveSelf<Object>(self)->SetHideFlags(value);
@@ -305,6 +310,7 @@ void RegisterObjectBindings()
         {"VeltoEngine.Object::get_name", &Object_Get_Custom_PropName},
         {"VeltoEngine.Object::set_name", &Object_Set_Custom_PropName},
         {"VeltoEngine.Object::DontDestroyOnLoad", &Object_CUSTOM_DontDestroyOnLoad},
+        {"VeltoEngine.Object::get_hideFlags", &Object_Get_Custom_PropHideFlags},
         {"VeltoEngine.Object::set_hideFlags", &Object_Set_Custom_PropHideFlags},
         {"VeltoEngine.Object::ToString", &Object_CUSTOM_ToString},
         {"VeltoEngine.Component::get_transform", &Component_Get_Custom_PropTransform},

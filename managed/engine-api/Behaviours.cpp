@@ -3,7 +3,9 @@
 #include "managed/engine-api/Behaviours.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VeltoEngine
@@ -257,12 +259,48 @@ SystemType* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(Sys
     return nullptr;
 }
 
+namespace
+{
+struct RequiredComponentsRow
+{
+    std::string nameSpace, className;
+    std::vector<std::pair<std::string, std::string>> required;
+};
+std::vector<RequiredComponentsRow>& RequiredComponentRows()
+{
+    static std::vector<RequiredComponentsRow> rows;
+    return rows;
+}
+} // namespace
+
+void AddRequiredComponents(const char* nameSpace, const char* className,
+                           std::initializer_list<std::pair<const char*, const char*>> required)
+{
+    RequiredComponentsRow row{nameSpace, className, {}};
+    for (const auto& r : required)
+        row.required.emplace_back(r.first, r.second);
+    RequiredComponentRows().push_back(std::move(row));
+}
+
 ambrel::ArrayOf<SystemType*>* AttributeHelperEngine::GetRequiredComponents(SystemType* klass)
 {
     // Attribute instances carry no constructor arguments in this runtime: the
-    // required types are read from the class's static table when it has one.
-    (void)klass;
-    return nullptr;
+    // required types are the rows of the class and of its bases (the
+    // requirement is inherited, as the attribute is).
+    std::vector<ambrel::Class*> found;
+    for (ambrel::Class* k = klass ? klass->type : nullptr; k != nullptr && k != EngineMonoBehaviour(); k = k->parent)
+        for (const RequiredComponentsRow& row : RequiredComponentRows())
+            if (row.className == k->name && row.nameSpace == k->nameSpace)
+                for (const auto& r : row.required)
+                    if (ambrel::Class* c = ambrel::FindClassInAnyImage(r.first.c_str(), r.second.c_str()))
+                        found.push_back(c);
+    if (found.empty())
+        return nullptr;
+    auto* types = static_cast<ambrel::ArrayOf<SystemType*>*>(
+        ambrel::NewArray(ManagedClassOf<SystemType>(), static_cast<uintptr_t>(found.size())));
+    for (size_t i = 0; i < found.size(); ++i)
+        (*types)[i] = ambrel::GetSystemType(found[i]);
+    return types;
 }
 
 bool AttributeHelperEngine::CheckIsEditorScript(SystemType* klass)

@@ -6,6 +6,9 @@
 // side; these classes only forward to internal calls.
 #include "managed/engine-api/Objects.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace VeltoEngine
 {
 struct Behaviour : Component
@@ -101,6 +104,14 @@ struct RequireComponent : Object
         m_Type1 = b;
     }
 };
+
+// RequireComponent's types. Attribute instances carry no constructor
+// arguments in this runtime, so a class that carries the attribute names its
+// required component classes here, from its registration block: the class's
+// namespace and name, then those of each required class. Its subclasses
+// require them too.
+void AddRequiredComponents(const char* nameSpace, const char* className,
+                           std::initializer_list<std::pair<const char*, const char*>> required);
 
 struct AttributeHelperEngine : Object
 {

@@ -64,6 +64,12 @@ void EngineObject::set_name(String* value)
     AMBREL_ICALL("VeltoEngine.Object::set_name(System.String)", void (*)(EngineObject*, String*))(this, value);
 }
 
+HideFlags EngineObject::get_hideFlags()
+{
+    return static_cast<HideFlags>(
+        AMBREL_ICALL("VeltoEngine.Object::get_hideFlags()", int32_t (*)(EngineObject*))(this));
+}
+
 void EngineObject::set_hideFlags(HideFlags value)
 {
     AMBREL_ICALL("VeltoEngine.Object::set_hideFlags(VeltoEngine.HideFlags)", void (*)(EngineObject*, int32_t))(
@@ -394,6 +400,7 @@ AMBREL_CLASSES(VeltoEngineObjects)
         .Method<&EngineObject::ToString>("ToString", kVirtual)
         .Method<&EngineObject::get_name>("get_name")
         .Method<&EngineObject::set_name>("set_name")
+        .Method<&EngineObject::get_hideFlags>("get_hideFlags")
         .Method<&EngineObject::set_hideFlags>("set_hideFlags")
         .Method<static_cast<void (*)(EngineObject*, float)>(&EngineObject::Destroy)>("Destroy")
         .Method<static_cast<void (*)(EngineObject*)>(&EngineObject::Destroy)>("Destroy")

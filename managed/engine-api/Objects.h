@@ -119,6 +119,7 @@ struct EngineObject : Object
     String* ToString();
     String* get_name();
     void set_name(String* value);
+    HideFlags get_hideFlags();
     void set_hideFlags(HideFlags value);
 
     static void Destroy(EngineObject* obj, float t);

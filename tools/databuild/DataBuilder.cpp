@@ -7,6 +7,7 @@
 #include "tools/databuild/GUISkinContent.h"
 #include "tools/databuild/IMGUIContent.h"
 #include "tools/databuild/CanvasContent.h"
+#include "tools/databuild/ImageEffectContent.h"
 #include "tools/databuild/LightingContent.h"
 #include "tools/databuild/ManagedRenderContent.h"
 #include "tools/databuild/MeshContent.h"
@@ -301,8 +302,21 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
         return nullptr;
     };
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].fill && behaviours[i]->GetInstance() != nullptr)
+    {
+        if (behaviours[i]->GetInstance() == nullptr)
+            continue;
+        // An image effect's shader fields name shaders written beside it.
+        std::vector<Object*> shaders;
+        FillImageEffectShaders(*behaviours[i], shaders);
+        for (Object* shader : shaders)
+        {
+            made.Add(shader);
+            writer.AddObject(shader, pathID++);
+            ++report.sceneObjectCount;
+        }
+        if (entries[i].fill)
             entries[i].fill(*behaviours[i], find);
+    }
 }
 
 void AddLevelManagers(SerializedFileWriter& writer, MadeObjects& made, int64_t& pathID, DataBuildReport& report);

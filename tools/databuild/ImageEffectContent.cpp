@@ -12,15 +12,35 @@
 
 namespace databuild
 {
-const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
+namespace
 {
-    // One row per shader field, grouped by effect.
-    static const std::vector<ImageEffectShaderRow> rows = {
+std::vector<ImageEffectShaderRow>& Rows()
+{
+    // One row per shader field, grouped by effect:
+    //   {"SepiaToneEffect", "shader", "ImageEffects-SepiaTone.shader"},
+    static std::vector<ImageEffectShaderRow> rows = {
         {"BloomOptimizedEffect", "bloomShader", "ImageEffects-FastBloom.shader"},
         {"BlurOptimizedEffect", "blurShader", "ImageEffects-FastBlur.shader"},
         {"BlurEffect", "blurShader", "ImageEffects-BlurConeTap.shader"},
     };
     return rows;
+}
+} // namespace
+
+const std::vector<ImageEffectShaderRow>& ImageEffectShaderRows()
+{
+    return Rows();
+}
+
+ScopedImageEffectShaderRows::ScopedImageEffectShaderRows(const std::vector<ImageEffectShaderRow>& rows)
+    : m_Count(rows.size())
+{
+    Rows().insert(Rows().end(), rows.begin(), rows.end());
+}
+
+ScopedImageEffectShaderRows::~ScopedImageEffectShaderRows()
+{
+    Rows().resize(Rows().size() - m_Count);
 }
 
 Shader* MakeImageEffectShader(const char* shaderFile)

@@ -1,9 +1,9 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -35,6 +35,41 @@ ChainState gChain;
 
 EffectMaterial gBlitCopyMaterial("Hidden/BlitCopy");
 bool gLoggedNoRenderTextures = false;
+size_t gTemporariesKept = 0;
+
+// The temporaries handed out before a filter call, to count after it those
+// the call took and kept (a release of an older one must not hide them).
+struct HandedOutBefore
+{
+    static constexpr size_t kCapacity = 64;
+    InstanceID ids[kCapacity];
+    size_t count = 0;
+    size_t total = 0;
+
+    HandedOutBefore()
+    {
+        if (const TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated())
+        {
+            total = pool->handedOut.size();
+            for (InstanceID id : pool->handedOut)
+                if (count < kCapacity)
+                    ids[count++] = id;
+        }
+    }
+    // Handed out now and not before; by the sizes when there were too many.
+    size_t KeptSince() const
+    {
+        const TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated();
+        if (pool == nullptr)
+            return 0;
+        if (total > kCapacity)
+            return pool->handedOut.size() > total ? pool->handedOut.size() - total : 0;
+        size_t kept = 0;
+        for (InstanceID id : pool->handedOut)
+            kept += std::find(ids, ids + count, id) == ids + count ? 1 : 0;
+        return kept;
+    }
+};
 
 int MainTexName()
 {
@@ -176,8 +211,7 @@ void ImageFilters::Run(RenderTexture* finalTarget, bool forced, bool opaqueStep,
     }
     else
     {
-        const bool fromFirst =
-            m_Opaque.empty() || (m_Final.empty() && !forced) || (!forced && renderedToScreen);
+        const bool fromFirst = m_Opaque.empty() || (m_Final.empty() && !forced) || (!forced && renderedToScreen);
         source = fromFirst ? m_First : m_Second;
     }
 
@@ -225,7 +259,11 @@ void ImageFilters::Run(RenderTexture* finalTarget, bool forced, bool opaqueStep,
         gChain.insideFilter = true;
         SetBlitDestination(destination, 0, -1);
         if (record.callback != nullptr)
+        {
+            const HandedOutBefore before;
             record.callback(record.component, source, destination);
+            gTemporariesKept += before.KeptSince();
+        }
         gChain.insideFilter = false;
         if (source != nullptr)
             source->SetTexelFlip(false);
@@ -297,6 +335,13 @@ void SetBlitDestination(RenderTexture* destination, uint32_t flags, int cubeFace
 bool IsInsideImageFilterCall()
 {
     return gChain.insideFilter;
+}
+
+size_t TakeImageFilterTemporariesKept()
+{
+    const size_t kept = gTemporariesKept;
+    gTemporariesKept = 0;
+    return kept;
 }
 
 void Blit(Texture* source, RenderTexture* destination, Material* material, int pass, bool setTarget, int cubeFace)

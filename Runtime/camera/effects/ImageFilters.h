@@ -6,6 +6,7 @@
 // filters, command buffers and scripts draw with. Main thread.
 #include "Runtime/core/math/Vector2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,10 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Material* materia
 void SetBlitDestination(RenderTexture* destination, uint32_t flags, int cubeFace);
 // While a filter callback runs.
 bool IsInsideImageFilterCall();
+// Temporaries that filter callbacks still held from the pool when they
+// returned, summed since the last call (a filter gives back within its call
+// what it takes); the count starts again at 0.
+size_t TakeImageFilterTemporariesKept();
 // Shutdown: the cached copy material goes.
 void ForgetImageFilterMaterials();
 

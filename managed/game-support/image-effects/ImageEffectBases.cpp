@@ -270,4 +270,8 @@ AMBREL_CLASSES(ImageEffectBases)
         .Field("materialInstance", &SingleShaderImageEffect::materialInstance, kFieldPrivate | kFieldNotSerialized)
         .Method<&SingleShaderImageEffect::get_material>("get_material", kMethodFamily)
         .Method<&SingleShaderImageEffect::PrepareOrCopy>("PrepareOrCopy");
+
+    // Adding an effect adds a camera where none is.
+    for (const char* base : {"CameraImageEffect", "SingleShaderImageEffect"})
+        VeltoEngine::AddRequiredComponents(kImageEffectsNamespace, base, {{"VeltoEngine", "Camera"}});
 }

@@ -172,4 +172,5 @@ AMBREL_CLASSES(ImageEffectUtilities)
         .Method<&ImageEffectDrawHelper::DrawCameraFacingQuad>("DrawCameraFacingQuad")
         .Method<&ImageEffectDrawHelper::DrawEdgeStrips>("DrawEdgeStrips")
         .Method<&ImageEffectDrawHelper::DrawQuad>("DrawQuad");
+    VeltoEngine::AddRequiredComponents(kImageEffectsNamespace, "ImageEffectDrawHelper", {{"VeltoEngine", "Camera"}});
 }

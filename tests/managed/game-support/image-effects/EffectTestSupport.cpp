@@ -207,6 +207,38 @@ VeltoEngine::Shader* EffectTest::LoadShader(const char* shaderFile)
     return reinterpret_cast<VeltoEngine::Shader*>(databuild::ManagedWrapperOf(shader));
 }
 
+VeltoEngine::Shader* EffectTest::ShaderFromText(const std::string& text)
+{
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    shader->SetScript(EngineString(text.c_str()));
+    m_Scene->assets.push_back(shader);
+    return reinterpret_cast<VeltoEngine::Shader*>(databuild::ManagedWrapperOf(shader));
+}
+
+std::string EffectTest::ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms)
+{
+    std::string text = "Shader \"Hidden/EffectTests\" {\n"
+                       "Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+                       "SubShader { Cull Off ZWrite Off ZTest Always\n";
+    for (const PassText& pass : passes)
+        text += "Pass { " + pass.blend +
+                "\nProgram \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex Bind \"texcoord\" TexCoord0\n"
+                "SetTexture 0 [_MainTex] 2D 0\n"
+                "\"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n"
+                "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 v_TexCoord;\n"
+                "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; v_TexCoord = in_TEXCOORD0; }\n"
+                "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\n" +
+                uniforms +
+                "\nin highp vec2 v_TexCoord;\n"
+                "layout(location = 0) out lowp vec4 out_Color;\nvoid main() { " +
+                pass.fragment +
+                " }\n#endif\n\"\n} }\n"
+                "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } }\n}\n";
+    text += "}\nFallback Off\n}\n";
+    return text;
+}
+
 std::vector<uint8_t> EffectTest::Render(int frames)
 {
     std::vector<uint8_t> picture;
@@ -228,6 +260,17 @@ void EffectTest::ExpectMatchesGolden(const std::string& name)
     camera_test::ExpectMatchesGolden(picture, kWidth, kHeight, name);
 }
 
+std::vector<uint8_t> EffectTest::ReadBack(VeltoEngine::RenderTexture* managed)
+{
+    auto* texture = dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(managed->m_InstanceID));
+    RenderTexture::SetActive(texture);
+    std::vector<uint8_t> pixels(size_t(texture->GetWidth()) * texture->GetHeight() * 4);
+    GetGfxDevice().SetViewport(RectInt(0, 0, texture->GetWidth(), texture->GetHeight()));
+    GetGfxDevice().ReadbackImage(0, 0, texture->GetWidth(), texture->GetHeight(), pixels.data());
+    RenderTexture::SetActive(nullptr);
+    return pixels;
+}
+
 size_t EffectTest::TemporariesInUse() const
 {
     TempRenderTexturePool* pool = GetTemporaryRenderTexturePool();
@@ -236,10 +279,12 @@ size_t EffectTest::TemporariesInUse() const
 
 EffectTest::FrameCost EffectTest::MeasureFrame()
 {
+    TakeImageFilterTemporariesKept();
     Render(2);
     const size_t before = TemporariesInUse();
     const int64_t bytes = ambrel::GetTotalAllocatedBytes();
     Render(1);
-    return FrameCost{ambrel::GetTotalAllocatedBytes() - bytes, long(TemporariesInUse()) - long(before)};
+    const int64_t allocated = ambrel::GetTotalAllocatedBytes() - bytes;
+    return FrameCost{allocated, TakeImageFilterTemporariesKept(), long(TemporariesInUse()) - long(before)};
 }
 } // namespace effecttest

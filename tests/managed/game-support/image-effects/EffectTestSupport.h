@@ -16,6 +16,7 @@
 //       ExpectMatchesGolden("effect_sepia");
 //   }
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "managed/engine-api/Graphics.h"
 #include "managed/engine-api/Materials.h"
 #include "tests/camera/CameraGLESSupport.h"
 #include "tools/databuild/ImageEffectContent.h"
@@ -73,23 +74,39 @@ protected:
         MonoBehaviour* behaviour = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(), rows);
         return behaviour != nullptr ? reinterpret_cast<T*>(behaviour->GetInstance()) : nullptr;
     }
-    // A shader of the data builder's text of that file (destroyed with the scene).
+    // A shader of the data builder's text of that file, or of the text
+    // itself (destroyed with the scene); its managed wrapper.
     VeltoEngine::Shader* LoadShader(const char* shaderFile);
+    VeltoEngine::Shader* ShaderFromText(const std::string& text);
+    // An image shader text of one pass per fragment (a GLSL ES 3.00 body
+    // writing out_Color from v_TexCoord and _MainTex), each with its blend
+    // line ("" for none); uniforms are declared before the fragment stage.
+    struct PassText
+    {
+        std::string fragment;
+        std::string blend = "";
+    };
+    static std::string ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms = "");
 
     // Runs the frame's delayed calls (Start) and renders every camera, the
     // given number of times; the last picture, bottom row first (RGBA).
     std::vector<uint8_t> Render(int frames = 1);
+    // The pixels of a render texture, bottom row first (RGBA).
+    static std::vector<uint8_t> ReadBack(VeltoEngine::RenderTexture* texture);
     Color32 At(const std::vector<uint8_t>& picture, int x, int y) const { return target->At(picture, x, y); }
     // Renders two frames and compares the second with the golden picture.
     void ExpectMatchesGolden(const std::string& name);
 
     // Temporaries the pool has handed out and not taken back.
     size_t TemporariesInUse() const;
-    // Renders two frames to warm up, then one more: the managed bytes that
-    // one allocated, with the temporaries it left behind.
+    // Renders two frames to warm up, then one more: the managed bytes the
+    // last one allocated and the temporaries it left handed out, and the
+    // temporaries that effects' OnRenderImage took and still held when they
+    // returned, over all three frames.
     struct FrameCost
     {
         int64_t managedBytes;
+        size_t temporariesKept;
         long temporariesLeft;
     };
     FrameCost MeasureFrame();

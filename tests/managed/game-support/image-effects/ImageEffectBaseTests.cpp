@@ -1,0 +1,341 @@
+// The two bases of the image effects on a camera: what runs, what passes
+// the image through, what each failure logs (once) and switches off, the
+// device checks, materials made again after being destroyed, and the edge
+// strips.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/gfx/GfxCaps.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "managed/engine-api/Cameras.h"
+#include "managed/game-support/image-effects/ImageEffectBases.h"
+#include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <cstdlib>
+
+namespace effecttest
+{
+namespace VE = VeltoEngine;
+using ImageEffects::CameraImageEffect;
+using ImageEffects::SingleShaderImageEffect;
+using VE::Ref;
+
+// What an effect Part's PrepareResources does, with one shader.
+struct ProbeEffect : CameraImageEffect
+{
+    Ref<VE::Shader> shader;
+    Ref<VE::Material> material;
+    bool needsDepth;
+    bool needsHdr;
+    bool PrepareResources()
+    {
+        CheckDeviceSupport(needsDepth, needsHdr);
+        material = MaterialForShader(shader.Get(), material.Get());
+        if (!supported)
+            WarnDisabled();
+        return supported;
+    }
+    void OnRenderImage(VE::RenderTexture* source, VE::RenderTexture* destination)
+    {
+        if (PrepareOrCopy(source, destination))
+            VE::Graphics::Blit(source, destination, material.Get());
+    }
+};
+
+// Overrides nothing.
+struct BareEffect : CameraImageEffect
+{
+};
+
+struct ProbeSingleEffect : SingleShaderImageEffect
+{
+    void OnRenderImage(VE::RenderTexture* source, VE::RenderTexture* destination)
+    {
+        if (PrepareOrCopy(source, destination))
+            VE::Graphics::Blit(source, destination, get_material());
+    }
+};
+} // namespace effecttest
+
+AMBREL_MANAGED_NAME(effecttest::ProbeEffect, "EffectTests", "ProbeEffect")
+AMBREL_MANAGED_NAME(effecttest::BareEffect, "EffectTests", "BareEffect")
+AMBREL_MANAGED_NAME(effecttest::ProbeSingleEffect, "EffectTests", "ProbeSingleEffect")
+
+AMBREL_REGISTER(ImageEffectBaseTestClasses)
+{
+    using namespace effecttest;
+    using namespace ambrel;
+    DefineClass<ProbeEffect>(kTestAssembly, kTestNamespace, "ProbeEffect")
+        .Parent("ImageEffects", "CameraImageEffect")
+        .Field("shader", &ProbeEffect::shader)
+        .Field("material", &ProbeEffect::material, kFieldPrivate | kFieldNotSerialized)
+        .Field("needsDepth", &ProbeEffect::needsDepth)
+        .Field("needsHdr", &ProbeEffect::needsHdr)
+        .Method<&ProbeEffect::PrepareResources>("PrepareResources", kMethodPublic | kMethodVirtual);
+    DefineClass<BareEffect>(kTestAssembly, kTestNamespace, "BareEffect").Parent("ImageEffects", "CameraImageEffect");
+    DefineClass<ProbeSingleEffect>(kTestAssembly, kTestNamespace, "ProbeSingleEffect")
+        .Parent("ImageEffects", "SingleShaderImageEffect");
+}
+
+namespace effecttest
+{
+namespace
+{
+using velto::test::ScopedLogCapture;
+
+const std::vector<databuild::ImageEffectShaderRow> kNoRows;
+
+bool Near(Color32 got, int r, int g, int b)
+{
+    return std::abs(got.r - r) <= 8 && std::abs(got.g - g) <= 8 && std::abs(got.b - b) <= 8;
+}
+
+// The scene's red square as drawn (230, 40, 40) and inverted.
+bool RedAsDrawn(Color32 c)
+{
+    return Near(c, 230, 40, 40);
+}
+bool RedInverted(Color32 c)
+{
+    return Near(c, 25, 215, 215);
+}
+
+class ImageEffectBases : public EffectTest
+{
+protected:
+    VE::Shader* Inverting()
+    {
+        return ShaderFromText(ImageShaderText({{"out_Color = vec4(1.0 - texture(_MainTex, v_TexCoord).rgb, 1.0);"}}));
+    }
+    // Text that does not parse: the engine keeps the error form.
+    VE::Shader* Broken()
+    {
+        ScopedLogCapture quiet(ScopedLogCapture::Source::kCallback);
+        return ShaderFromText("Shader \"Hidden/EffectTests/Broken\" { SubShader { Pass { nonsense } } }");
+    }
+    Color32 Red(const std::vector<uint8_t>& picture) { return At(picture, SceneLayout::kRedX, SceneLayout::kRedY); }
+
+    // The shader goes into whichever base the effect has.
+    MonoBehaviour* AddWithShader(const char* className, VE::Shader* shader)
+    {
+        MonoBehaviour* b = AddEffect(kTestNamespace, className, kNoRows);
+        if (b == nullptr)
+            return nullptr;
+        if (std::string(className) == "ProbeSingleEffect")
+            reinterpret_cast<ProbeSingleEffect*>(b->GetInstance())->shader = shader;
+        else
+            reinterpret_cast<ProbeEffect*>(b->GetInstance())->shader = shader;
+        return b;
+    }
+};
+
+const char* const kBases[] = {"ProbeEffect", "ProbeSingleEffect"};
+
+TEST_F(ImageEffectBases, ASupportedShaderRunsOnEveryFrameWithoutLeavingTemporariesOrAllocating)
+{
+    struct Case
+    {
+        const char* base;
+        bool needsDepth, needsHdr; // ProbeEffect only
+    };
+    const Case cases[] = {
+        {"ProbeEffect", false, false}, {"ProbeEffect", true, true}, {"ProbeSingleEffect", false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.base << (c.needsDepth ? " with depth and HDR" : ""));
+        MonoBehaviour* effect = AddWithShader(c.base, Inverting());
+        ASSERT_NE(effect, nullptr);
+        if (c.needsDepth)
+        {
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsDepth = true;
+            reinterpret_cast<ProbeEffect*>(effect->GetInstance())->needsHdr = true;
+        }
+        EXPECT_TRUE(RedInverted(Red(Render(1))));
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesKept, 0u);
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.managedBytes, 0);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, AMissingOrUnsupportedShaderPassesTheImageThroughWithOneLineAndSwitchesOff)
+{
+    struct Case
+    {
+        const char* base;
+        bool broken; // else missing
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ProbeEffect", false, "Missing shader in"},
+        {"ProbeEffect", true, "is not supported"},
+        {"ProbeSingleEffect", false, "Missing shader in"},
+        {"ProbeSingleEffect", true, "is not supported"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.base) + (c.broken ? " broken" : " missing"));
+        VE::Shader* shader = c.broken ? Broken() : nullptr;
+        MonoBehaviour* effect = AddWithShader(c.base, shader);
+        ASSERT_NE(effect, nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const std::vector<uint8_t> picture = Render(3);
+        EXPECT_TRUE(RedAsDrawn(Red(picture)));
+        EXPECT_EQ(log.Entries().size(), 1u) << log.ConsoleText();
+        EXPECT_EQ(log.Count(c.text), 1u);
+        EXPECT_FALSE(effect->GetEnabled());
+        if (std::string(c.base) == "ProbeEffect")
+        {
+            EXPECT_FALSE(reinterpret_cast<ProbeEffect*>(effect->GetInstance())->supported);
+        }
+
+        // Enabled again, it tells once more.
+        effect->SetEnabled(true);
+        Render(2);
+        EXPECT_EQ(log.Entries().size(), 2u);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, ADeviceWithoutWhatTheEffectNeedsPassesThroughWithOneWarning)
+{
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    struct Case
+    {
+        const char* what;
+        bool needsDepth, needsHdr;
+        int format; // taken away
+    };
+    const Case cases[] = {{"depth", true, false, 1}, {"HDR", false, true, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MonoBehaviour* effect = AddWithShader("ProbeEffect", Inverting());
+        ASSERT_NE(effect, nullptr);
+        auto* probe = reinterpret_cast<ProbeEffect*>(effect->GetInstance());
+        probe->needsDepth = c.needsDepth;
+        probe->needsHdr = c.needsHdr;
+        caps.supportsRenderTextureFormat[c.format] = false;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        EXPECT_TRUE(RedAsDrawn(Red(Render(2))));
+        caps = saved;
+        EXPECT_EQ(log.Count("not supported on the current platform"), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_FALSE(effect->GetEnabled());
+        EXPECT_FALSE(probe->supported);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
+{
+    for (const char* base : kBases)
+    {
+        SCOPED_TRACE(base);
+        auto* go = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Bare"));
+        ambrel::Class* klass = ambrel::FindClassInAnyImage(kTestNamespace, base);
+        ASSERT_NE(go->AddComponent(ambrel::GetSystemType(klass)), nullptr);
+        EXPECT_NE(go->GetComponent<VE::Camera>(), nullptr);
+        VE::EngineObject::DestroyImmediate(go, false);
+    }
+}
+
+TEST_F(ImageEffectBases, CheckingForDepthTwiceSetsTheDepthBitAndKeepsTheOthers)
+{
+    auto* effect = AddEffect<BareEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    GetCamera().SetDepthTextureMode(2);
+    EXPECT_TRUE(effect->CheckDeviceSupport(true));
+    EXPECT_TRUE(effect->CheckDeviceSupport(true));
+    EXPECT_EQ(GetCamera().GetDepthTextureMode(), 3);
+    EXPECT_TRUE(effect->supported);
+    EXPECT_TRUE(effect->hdrTexturesSupported) << "the device renders half floats";
+    EXPECT_EQ(effect->SupportsComputeEffects(), effect->computeSupported);
+}
+
+TEST_F(ImageEffectBases, TheBasePrepareResourcesWarnsThatItShouldBeOverridden)
+{
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    auto* effect = AddEffect<BareEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    Render(1); // Start
+    ASSERT_EQ(log.Entries().size(), 1u);
+    const velto::test::LogEntry entry = log.Entries()[0];
+    EXPECT_NE(entry.message.find("not overridden"), std::string::npos) << entry.message;
+    EXPECT_NE(entry.message.find(ambrel::StringToUTF8(effect->ToString())), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.type, kLogTypeWarning);
+}
+
+TEST_F(ImageEffectBases, AMaterialDestroyedFromOutsideIsMadeAgainNextFrame)
+{
+    for (const char* base : kBases)
+    {
+        SCOPED_TRACE(base);
+        MonoBehaviour* effect = AddWithShader(base, Inverting());
+        ASSERT_NE(effect, nullptr);
+        Render(1);
+        auto material = [&]() -> VE::Material*
+        {
+            if (std::string(base) == "ProbeSingleEffect")
+                return reinterpret_cast<ProbeSingleEffect*>(effect->GetInstance())->materialInstance.Get();
+            return reinterpret_cast<ProbeEffect*>(effect->GetInstance())->material.Get();
+        };
+        VE::Material* first = material();
+        ASSERT_TRUE(VE::EngineObject::op_Implicit(first));
+        EXPECT_EQ(first->get_hideFlags(),
+                  std::string(base) == "ProbeSingleEffect" ? VE::HideFlags::HideAndDontSave : VE::HideFlags::DontSave);
+        VE::EngineObject::DestroyImmediate(first, false);
+        EXPECT_TRUE(RedInverted(Red(Render(1))));
+        EXPECT_TRUE(VE::EngineObject::op_Implicit(material()));
+        EXPECT_NE(material(), first);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(ImageEffectBases, DisablingTheSingleShaderEffectDestroysItsMaterial)
+{
+    MonoBehaviour* effect = AddWithShader("ProbeSingleEffect", Inverting());
+    ASSERT_NE(effect, nullptr);
+    Render(1);
+    auto* single = reinterpret_cast<ProbeSingleEffect*>(effect->GetInstance());
+    VE::Material* made = single->materialInstance.Get();
+    ASSERT_TRUE(VE::EngineObject::op_Implicit(made));
+    effect->SetEnabled(false);
+    EXPECT_FALSE(VE::EngineObject::op_Implicit(made));
+    effect->SetEnabled(true);
+    EXPECT_TRUE(RedInverted(Red(Render(1))));
+}
+
+TEST_F(ImageEffectBases, EdgeStripsCoverOneTexelAlongEachEdgeOncePerPass)
+{
+    auto* effect = AddEffect<BareEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    // Two passes adding a quarter each: a texel covered once per pass is half grey.
+    VE::Shader* adding = ShaderFromText(
+        ImageShaderText({{"out_Color = vec4(0.25);", "Blend One One"}, {"out_Color = vec4(0.25);", "Blend One One"}}));
+    VE::Material* material = VE::New<VE::Material, &VE::Material::CtorWithShader>(adding);
+    auto* target = VE::New<VE::RenderTexture>(8, 6, 0);
+    GetGfxDevice().BeginFrame();
+    VE::RenderTexture::set_active(target);
+    VE::GL::Clear(true, true, VE::Color{0, 0, 0, 0});
+    effect->DrawEdgeStrips(target, material);
+    const std::vector<uint8_t> pixels = ReadBack(target);
+    GetGfxDevice().EndFrame();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool edge = x == 0 || x == 7 || y == 0 || y == 5;
+            // Corners lie in two strips.
+            const bool corner = (x == 0 || x == 7) && (y == 0 || y == 5);
+            const int want = corner ? 255 : edge ? 128 : 0;
+            const int got = pixels[size_t(y * 8 + x) * 4];
+            EXPECT_NEAR(got, want, 3) << "texel " << x << "," << y;
+        }
+    VE::EngineObject::DestroyImmediate(material, false);
+    VE::EngineObject::DestroyImmediate(target, false);
+}
+} // namespace
+} // namespace effecttest

@@ -1,0 +1,137 @@
+// The utilities beside the effects: the rotation distortion's properties
+// for upright and upside-down sources, quads drawn once per pass in pass
+// order, and the draw helper component that only logs.
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/ImageEffectUtilities.h"
+#include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <cmath>
+
+namespace effecttest
+{
+namespace
+{
+namespace VE = VeltoEngine;
+using ImageEffects::EffectProperties;
+using ImageEffects::ImageEffectDrawHelper;
+using ImageEffects::ImageEffectStatics;
+
+const std::vector<databuild::ImageEffectShaderRow> kNoRows;
+
+template <typename T> T* Native(VE::EngineObject* managed)
+{
+    return dynamic_instanceid_cast<T>(Object::IDToPointer(managed->m_InstanceID));
+}
+
+class ImageEffectUtilities : public EffectTest
+{
+protected:
+    VE::RenderTexture* Target(int width, int height)
+    {
+        auto* texture = VE::New<VE::RenderTexture>(width, height, 0);
+        made.push_back(texture);
+        return texture;
+    }
+    VE::Material* MaterialOf(VE::Shader* shader)
+    {
+        auto* material = VE::New<VE::Material, &VE::Material::CtorWithShader>(shader);
+        made.push_back(material);
+        return material;
+    }
+    void TearDown() override
+    {
+        for (VE::EngineObject* object : made)
+            VE::EngineObject::DestroyImmediate(object, false);
+        EffectTest::TearDown();
+    }
+    std::vector<VE::EngineObject*> made;
+};
+
+TEST_F(ImageEffectUtilities, AnUpsideDownSourceMirrorsTheDistortionCentreAndTurnsTheOtherWay)
+{
+    // The picture shows the rotation's sine (red), the centre's y (green)
+    // and the angle (blue), each around one half.
+    VE::Shader* shader = ShaderFromText(ImageShaderText(
+        {{"out_Color = vec4(0.5 + 0.5 * _RotationMatrix[0].y, _CenterRadius.y, 0.5 + 0.5 * _Angle, 1.0);"}},
+        "uniform highp mat4 _RotationMatrix;\nuniform highp vec4 _CenterRadius;\nuniform highp float _Angle;"));
+    constexpr float kAngle = 30.0f, kRadians = kAngle * 0.017453292f;
+    struct Case
+    {
+        bool upsideDown;
+        float centerY, angle;
+    };
+    const Case cases[] = {{false, 0.2f, kRadians}, {true, 0.8f, -kRadians}};
+    int sine[2] = {};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.upsideDown ? "upside down" : "upright");
+        VE::Material* material = MaterialOf(shader);
+        VE::RenderTexture* source = Target(8, 8);
+        VE::RenderTexture* destination = Target(8, 8);
+        RenderTexture* native = Native<RenderTexture>(source);
+        native->SetTexelSize(1.0f / 8, c.upsideDown ? -1.0f / 8 : 1.0f / 8);
+        GetGfxDevice().BeginFrame();
+        ImageEffectStatics::RenderDistortion(material, source, destination, kAngle, VE::Vector2{0.3f, 0.2f},
+                                             VE::Vector2{0.4f, 0.5f});
+        const std::vector<uint8_t> pixels = ReadBack(destination);
+        GetGfxDevice().EndFrame();
+
+        Material* m = Native<Material>(material);
+        const ColorRGBA centre = m->GetColor(EffectProperties::CenterRadius());
+        EXPECT_FLOAT_EQ(centre.r, 0.3f);
+        EXPECT_FLOAT_EQ(centre.g, c.centerY);
+        EXPECT_FLOAT_EQ(centre.b, 0.4f);
+        EXPECT_FLOAT_EQ(centre.a, 0.5f);
+        EXPECT_FLOAT_EQ(m->GetFloat(EffectProperties::Angle()), c.angle);
+        // Drawn with those values: green and blue as set, red one of two sides.
+        EXPECT_NEAR(pixels[1], c.centerY * 255, 2);
+        EXPECT_NEAR(pixels[2], (0.5f + 0.5f * c.angle) * 255, 2);
+        sine[c.upsideDown ? 1 : 0] = pixels[0];
+        EXPECT_NEAR(std::abs(pixels[0] - 127.5), 0.5 * std::sin(kRadians) * 255, 2);
+    }
+    EXPECT_NEAR(sine[0] + sine[1], 255, 2) << "the turn changes sides with the source";
+}
+
+TEST_F(ImageEffectUtilities, DrawQuadDrawsOneQuadPerPassInPassOrder)
+{
+    // Red, then halved, then blue added: (0.5, 0, 1) only in that order.
+    VE::Shader* shader = ShaderFromText(ImageShaderText({{"out_Color = vec4(1.0, 0.0, 0.0, 1.0);"},
+                                                         {"out_Color = vec4(0.5);", "Blend DstColor Zero"},
+                                                         {"out_Color = vec4(0.0, 0.0, 1.0, 0.0);", "Blend One One"}}));
+    VE::Material* material = MaterialOf(shader);
+    ASSERT_EQ(material->get_passCount(), 3);
+    VE::RenderTexture* target = Target(8, 8);
+    GetGfxDevice().BeginFrame();
+    VE::RenderTexture::set_active(target);
+    VE::GL::Clear(true, true, VE::Color{0, 0, 0, 0});
+    ImageEffectDrawHelper::DrawQuad(0.25f, 0.75f, 0.25f, 0.75f, nullptr, target, material);
+    const std::vector<uint8_t> pixels = ReadBack(target);
+    GetGfxDevice().EndFrame();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+            const bool inside = x >= 2 && x < 6 && y >= 2 && y < 6;
+            const uint8_t* p = &pixels[size_t(y * 8 + x) * 4];
+            EXPECT_NEAR(p[0], inside ? 128 : 0, 2);
+            EXPECT_EQ(p[1], 0);
+            EXPECT_NEAR(p[2], inside ? 255 : 0, 2);
+        }
+}
+
+TEST_F(ImageEffectUtilities, TheDrawHelperOnlyLogsOneLineEachFrame)
+{
+    ASSERT_NE(AddEffect<ImageEffectDrawHelper>(kNoRows), nullptr);
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+    Render(2);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].type, kLogTypeLog);
+    EXPECT_EQ(log.Entries()[0].message, log.Entries()[1].message);
+}
+} // namespace
+} // namespace effecttest
