@@ -31,7 +31,6 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
-#include "tools/databuild/ImageEffectContent.h"
 
 namespace databuild
 {
@@ -325,38 +324,19 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
 // switches it on, so that the level shows softly behind the result panel
 // (an overlay canvas, drawn after the camera's image effects). At 640 x 960
 // a half-size blur of two iterations spreads a wall's edge over some 20
-// pixels. The shaders come from the effect table; the fill makes them, so
-// the camera's set-up hands it the builder they are written with (it lives
-// until the scene's file is written).
+// pixels. The builder writes its shader beside it (the effect table).
 void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
 {
-    auto builder = std::make_shared<SampleBuilder*>(nullptr);
-    for (SceneObject& object : scene.objects)
-        if (object.path == camera)
-        {
-            auto setup = object.setup;
-            object.setup = [setup, builder](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
-            {
-                *builder = &b;
-                if (setup)
-                    setup(go, b, refs);
-            };
-        }
-    scene.scripts.push_back(
-        {camera, kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BlurOptimizedEffect",
-         [builder](MonoBehaviour& c, const SceneRefs&)
-         {
-             auto* blur = InstanceAs<ImageEffects::BlurOptimizedEffect>(c);
-             blur->downsample = 1;
-             blur->blurSize = 3.0f;
-             blur->blurIterations = 2;
-             blur->blurPassSet = 0;
-             std::vector<Object*> shaders;
-             FillImageEffectShaders(c, shaders);
-             for (Object* shader : shaders)
-                 (*builder)->AddAsset(shader);
-             c.SetEnabled(false);
-         }});
+    scene.scripts.push_back({camera, kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BlurOptimizedEffect",
+                             [](MonoBehaviour& c, const SceneRefs&)
+                             {
+                                 auto* blur = InstanceAs<ImageEffects::BlurOptimizedEffect>(c);
+                                 blur->downsample = 1;
+                                 blur->blurSize = 3.0f;
+                                 blur->blurIterations = 2;
+                                 blur->blurPassSet = 0;
+                                 c.SetEnabled(false);
+                             }});
 }
 } // namespace
 
