@@ -9,6 +9,7 @@
 #include <GLES3/gl3.h>
 
 #include <string>
+#include <string_view>
 
 using namespace shaders_test;
 
@@ -104,7 +105,10 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 {
                     std::string error;
                     EXPECT_TRUE(CompileAndLink(subProgram->source, &error)) << source.fileName << ": " << error;
-                    ++programs;
+                    // The image effects' shaders come and go with the effects;
+                    // they compile like the rest but stay out of the count.
+                    if (std::string_view(source.fileName).rfind("ImageEffects-", 0) != 0)
+                        ++programs;
                 }
             }
     }
