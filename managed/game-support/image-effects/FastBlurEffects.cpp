@@ -261,20 +261,22 @@ AMBREL_CLASSES(FastBlurEffects)
 {
     using namespace ambrel;
     using namespace ImageEffects;
+    // Attributes carry no arguments here: the menu paths and the inspector
+    // ranges stand beside them.
     DefineClass<BloomOptimizedEffect>(kGameSupportAssembly, kImageEffectsNamespace, "BloomOptimizedEffect")
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Bloom and Glow/Bloom (Optimized)"
         .Field("threshold", &BloomOptimizedEffect::threshold)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 1.5
         .Field("intensity", &BloomOptimizedEffect::intensity)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 2.5
         .Field("blurSize", &BloomOptimizedEffect::blurSize)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0.25 to 5.5
         .Field("resolutionMode", &BloomOptimizedEffect::resolutionMode)
         .Field("blurIterations", &BloomOptimizedEffect::blurIterations)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 1 to 4
         .Field("blurPassSet", &BloomOptimizedEffect::blurPassSet)
         .Field("bloomShader", &BloomOptimizedEffect::bloomShader)
         .Field("bloomMaterial", &BloomOptimizedEffect::bloomMaterial, kFieldPrivate | kFieldNotSerialized)
@@ -285,13 +287,13 @@ AMBREL_CLASSES(FastBlurEffects)
         .Parent(kImageEffectsNamespace, "CameraImageEffect")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
         .Attribute("VeltoEngine", "RequireComponent")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Blur/Blur (Optimized)"
         .Field("downsample", &BlurOptimizedEffect::downsample)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 2
         .Field("blurSize", &BlurOptimizedEffect::blurSize)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 10
         .Field("blurIterations", &BlurOptimizedEffect::blurIterations)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 1 to 4
         .Field("blurPassSet", &BlurOptimizedEffect::blurPassSet)
         .Field("blurShader", &BlurOptimizedEffect::blurShader)
         .Field("blurMaterial", &BlurOptimizedEffect::blurMaterial, kFieldPrivate | kFieldNotSerialized)
@@ -301,11 +303,11 @@ AMBREL_CLASSES(FastBlurEffects)
     DefineClass<BlurEffect>(kGameSupportAssembly, kImageEffectsNamespace, "BlurEffect")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Attribute("VeltoEngine", "ExecuteInEditMode")
-        .Attribute("VeltoEngine", "AddComponentMenu")
+        .Attribute("VeltoEngine", "AddComponentMenu") // "Image Effects/Blur/Blur"
         .Field("iterations", &BlurEffect::iterations)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 10
         .Field("blurSpread", &BlurEffect::blurSpread)
-        .FieldAttribute("VeltoEngine", "RangeAttribute")
+        .FieldAttribute("VeltoEngine", "RangeAttribute") // 0 to 1
         .Field("blurShader", &BlurEffect::blurShader)
         .StaticField("sharedMaterial", &BlurEffect::sharedMaterial, kFieldPrivate | kFieldStatic)
         .Method<&BlurEffect::Ctor>(".ctor")
