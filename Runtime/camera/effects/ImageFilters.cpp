@@ -384,7 +384,8 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
     {
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrtho(device, -1.0f, 100.0f);
-        ShaderPassContext context;
+        // The shared context: global properties (the camera's depth texture) reach the pass.
+        ShaderPassContext& context = GetSharedPassContext();
         const int first = pass == -1 ? 0 : pass;
         const int last = pass == -1 ? passCount - 1 : pass;
         for (int p = first; p <= last; ++p)
@@ -443,7 +444,8 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Material* materia
     {
         ScopedDeviceMatrices matrices(device);
         LoadFullScreenOrtho(device, -1.0f, 100.0f);
-        ShaderPassContext context;
+        // The shared context: global properties (the camera's depth texture) reach the pass.
+        ShaderPassContext& context = GetSharedPassContext();
         static const float kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         const int passCount = material->GetPassCount();
         for (int p = 0; p < passCount; ++p)

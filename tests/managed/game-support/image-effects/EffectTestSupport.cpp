@@ -7,7 +7,10 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -107,12 +110,17 @@ void EffectTest::SetUp()
     GetRendererScene().Clear();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
-    // The plain copy's shader, where the engine looks for it.
+    // The plain copy's and the depth-normals pass's shaders, where the
+    // engine looks for them.
     m_SavedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
     m_Mapper = NewObject<ScriptMapper>();
     m_Mapper->Reset();
-    m_BlitCopy = databuild::MakeImageEffectShader("Internal-BlitCopy.shader");
-    m_Mapper->AddShader(m_BlitCopy, "Hidden/BlitCopy");
+    for (const char* file : {"Internal-BlitCopy.shader", "Camera-DepthNormalTexture.shader"})
+    {
+        Shader* shader = databuild::MakeImageEffectShader(file);
+        m_Mapper->AddShader(shader, databuild::ShaderNameOfText(databuild::FindBuiltinShaderSource(file)));
+        m_EngineShaders.push_back(shader);
+    }
     SetManagerSlot(kScriptMapperSlot, m_Mapper);
     ForgetImageFilterMaterials();
     BuildScene();
@@ -132,7 +140,9 @@ void EffectTest::TearDown()
         TempRenderTexturePool::DestroyAll(*pool);
     SetManagerSlot(kScriptMapperSlot, m_SavedMapper);
     DestroySingleObject(m_Mapper);
-    DestroySingleObject(m_BlitCopy);
+    for (Shader* shader : m_EngineShaders)
+        DestroySingleObject(shader);
+    m_EngineShaders.clear();
     m_Calls->ClearAll();
     DestroySingleObject(m_Calls);
     DestroySingleObject(m_Time);
@@ -153,6 +163,8 @@ void EffectTest::BuildScene()
     m_Camera = &s.MakeCamera(Vector3f(0, 0, -10), kClearSolidColor, ColorRGBA(0.1f, 0.12f, 0.2f, 1));
     m_Camera->SetOrthographic(true);
     m_Camera->SetOrthographicSize(6.0f);
+    // Depth spans the scene: 0.3 to 20 units in front of the camera.
+    m_Camera->SetFar(20.0f);
     struct Square
     {
         Color32 color;
@@ -173,6 +185,31 @@ void EffectTest::BuildScene()
     }
     SpriteRenderer& ramp = s.MakeSprite(MakeRamp(s.assets), material, Vector3f(0, -4.8f, 0.5f), 1.0f);
     ramp.GetGameObject().GetTransform().SetLocalScale(Vector3f(7.0f, 1.6f, 1.0f));
+
+    // Two turned cubes at different depths, lit by the ambient term alone:
+    // the opaque geometry of the depth texture.
+    int ambient = -1;
+    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
+    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f};
+    Shader* standard = s.LoadBuiltinShader("Standard.shader");
+    ASSERT_NE(standard, nullptr);
+    Mesh* cube = s.MakeCube();
+    struct Cube
+    {
+        ColorRGBA color;
+        Vector3f position, degrees;
+        float size;
+    };
+    const Cube cubes[] = {
+        {ColorRGBA(0.9f, 0.5f, 0.2f, 1), Vector3f(-2.3f, -2.9f, 3.0f), Vector3f(30, 40, 0), 1.5f},
+        {ColorRGBA(0.3f, 0.8f, 0.9f, 1), Vector3f(2.5f, -2.9f, 8.0f), Vector3f(-25, 30, 15), 1.3f},
+    };
+    constexpr float kRadians = 3.14159265f / 180.0f;
+    for (const Cube& c : cubes)
+    {
+        MeshRenderer& r = s.MakeMeshObject(cube, s.MakeMaterial(standard, c.color), c.position, c.size);
+        r.GetGameObject().GetTransform().SetRotation(QuaternionFromEuler(c.degrees * kRadians));
+    }
 }
 
 Velto::GameObject& EffectTest::CameraObject() const
@@ -216,20 +253,29 @@ VeltoEngine::Shader* EffectTest::ShaderFromText(const std::string& text)
     return reinterpret_cast<VeltoEngine::Shader*>(databuild::ManagedWrapperOf(shader));
 }
 
-std::string EffectTest::ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms)
+std::string EffectTest::ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms,
+                                        const std::vector<std::string>& textures)
 {
+    std::string bindings = "SetTexture 0 [_MainTex] 2D 0\n";
+    std::string samplers = "uniform lowp sampler2D _MainTex;\n";
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        const std::string unit = std::to_string(i + 1);
+        bindings += "SetTexture " + unit + " [" + textures[i] + "] 2D " + unit + "\n";
+        samplers += "uniform highp sampler2D " + textures[i] + ";\n";
+    }
     std::string text = "Shader \"Hidden/EffectTests\" {\n"
                        "Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
                        "SubShader { Cull Off ZWrite Off ZTest Always\n";
     for (const PassText& pass : passes)
         text += "Pass { " + pass.blend +
-                "\nProgram \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex Bind \"texcoord\" TexCoord0\n"
-                "SetTexture 0 [_MainTex] 2D 0\n"
+                "\nProgram \"vp\" { SubProgram \"gles3 \" { Bind \"vertex\" Vertex Bind \"texcoord\" TexCoord0\n" +
+                bindings +
                 "\"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n"
                 "in highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\nout highp vec2 v_TexCoord;\n"
                 "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; v_TexCoord = in_TEXCOORD0; }\n"
-                "#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D _MainTex;\n" +
-                uniforms +
+                "#endif\n#ifdef FRAGMENT\n" +
+                samplers + uniforms +
                 "\nin highp vec2 v_TexCoord;\n"
                 "layout(location = 0) out lowp vec4 out_Color;\nvoid main() { " +
                 pass.fragment +

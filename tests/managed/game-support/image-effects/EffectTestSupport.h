@@ -2,8 +2,9 @@
 // The stage of every image-effect test: a GLES device on the real driver
 // (skipped without one), the scripting world (engine API, the game support
 // assembly and the tests' own "Assembly - EffectTests.dll"), and one small
-// colourful scene seen by an orthographic camera: coloured squares with
-// hard edges, a grey ramp, a small white spot. A test adds its effect to the
+// colourful scene seen by an orthographic camera: coloured sprite squares
+// with hard edges, a grey ramp, a small white spot, and two opaque cubes at
+// different depths (the only objects in the depth texture). A test adds its effect to the
 // camera (shader fields from the data builder's effect table), renders and
 // reads the picture back, compares it with its golden picture
 // (tests/managed/game-support/image-effects/golden/<name>.png, written only
@@ -47,6 +48,10 @@ struct SceneLayout
     // The white spot's centre and a pixel of the red square, inside each.
     static constexpr int kSpotX = 112, kSpotY = 180;
     static constexpr int kRedX = 50, kRedY = 150;
+    // Inside the two opaque cubes (the only depth the scene writes), the
+    // first nearer the camera than the second.
+    static constexpr int kNearCubeX = 34, kNearCubeY = 62;
+    static constexpr int kFarCubeX = 130, kFarCubeY = 62;
     // A pixel of the background, away from everything.
     static constexpr int kBackgroundX = 8, kBackgroundY = 232;
 };
@@ -86,7 +91,10 @@ protected:
         std::string fragment;
         std::string blend = "";
     };
-    static std::string ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms = "");
+    // Textures besides _MainTex are bound in order after it and declared as
+    // highp sampler2D.
+    static std::string ImageShaderText(const std::vector<PassText>& passes, const std::string& uniforms = "",
+                                       const std::vector<std::string>& textures = {});
 
     // Runs the frame's delayed calls (Start) and renders every camera, the
     // given number of times; the last picture, bottom row first (RGBA).
@@ -124,6 +132,6 @@ private:
     DelayedCallManager* m_Calls = nullptr;
     Object* m_SavedMapper = nullptr;
     ScriptMapper* m_Mapper = nullptr;
-    Shader* m_BlitCopy = nullptr;
+    std::vector<Shader*> m_EngineShaders;
 };
 } // namespace effecttest
