@@ -17,7 +17,7 @@
     X(CenterRadius, "_CenterRadius")     /* distortion centre (xy) and radius (zw) */                                  \
     X(RotationMatrix, "_RotationMatrix") /* distortion rotation */                                                     \
     X(Angle, "_Angle")                   /* distortion angle, radians */                                               \
-    X(BloomTex, "_Bloom")                /* a blurred bright-pass image added over the source */
+    X(SecondTex, "_SecondTex")           /* a second image a pass combines with its source */
 
 namespace ImageEffects
 {

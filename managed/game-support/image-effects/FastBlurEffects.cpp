@@ -105,7 +105,7 @@ void BloomOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
                          return Color{spread + float(i), 0.0f, threshold, intensity};
                      });
 
-    material->SetTexture(EffectProperties::BloomTex(), bloom);
+    material->SetTexture(EffectProperties::SecondTex(), bloom);
     Graphics::Blit(source, destination, material, 0);
     RenderTexture::ReleaseTemporary(bloom);
 }

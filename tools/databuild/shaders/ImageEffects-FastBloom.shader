@@ -1,12 +1,13 @@
-// The fast bloom. Pass 0 adds _Bloom, times _Params.w, over the image. Pass
-// 1 downsamples (four bilinear taps, a 4 x 4 box) and keeps what is brighter
-// than _Params.z. Passes 2 and 3 blur vertically, then horizontally (a
-// nine-texel Gaussian in five bilinear taps, _Params.x texels apart); passes
-// 4 and 5 the same with a five-texel kernel in three taps.
+// The fast bloom. Pass 0 adds the blurred bright parts (_SecondTex), times
+// _Params.w, over the image. Pass 1 downsamples (four bilinear taps, a 4 x 4
+// box) and keeps what is brighter than _Params.z. Passes 2 and 3 blur
+// vertically, then horizontally (a nine-texel Gaussian in five bilinear
+// taps, _Params.x texels apart); passes 4 and 5 the same with a five-texel
+// kernel in three taps.
 Shader "Hidden/FastBloom" {
     Properties {
         _MainTex ("Base (RGB)", 2D) = "white" {}
-        _Bloom ("Bloom (RGB)", 2D) = "black" {}
+        _SecondTex ("Bloom (RGB)", 2D) = "black" {}
         _Params ("Spread (x), threshold (z), intensity (w)", Vector) = (1, 0, 0.25, 0.75)
     }
     SubShader {
@@ -21,7 +22,7 @@ Shader "Hidden/FastBloom" {
                     Bind "texcoord" TexCoord0
                     Vector 0 [_Params]
                     SetTexture 0 [_MainTex] 2D 0
-                    SetTexture 1 [_Bloom] 2D 1
+                    SetTexture 1 [_SecondTex] 2D 1
                     "!!GLES3#version 300 es
 #ifdef VERTEX
 uniform highp mat4 glstate_matrix_mvp;
@@ -35,12 +36,12 @@ void main() {
 #endif
 #ifdef FRAGMENT
 uniform lowp sampler2D _MainTex;
-uniform lowp sampler2D _Bloom;
+uniform lowp sampler2D _SecondTex;
 uniform highp vec4 _Params;
 in highp vec2 v_TexCoord;
 layout(location = 0) out mediump vec4 out_Color;
 void main() {
-    out_Color = texture(_MainTex, v_TexCoord) + texture(_Bloom, v_TexCoord) * _Params.w;
+    out_Color = texture(_MainTex, v_TexCoord) + texture(_SecondTex, v_TexCoord) * _Params.w;
 }
 #endif
 "
