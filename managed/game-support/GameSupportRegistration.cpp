@@ -30,7 +30,8 @@
     X(ImageEffectsEdgeDetection)                                                                                       \
     X(ImageEffectsDisplacement)                                                                                        \
     X(ImageEffectsColor)                                                                                               \
-    X(ImageEffectsVignette)
+    X(ImageEffectsVignette)                                                                                            \
+    X(FastBlurEffects)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

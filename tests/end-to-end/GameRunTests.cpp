@@ -1,8 +1,9 @@
 // The README's run of the game on the Data folder the builder writes, as a
 // new game: the title, the level select, a frame with the thrown body in
-// flight and the end-of-level screen match the golden images, and the sound
-// keeps its length and loudness over time (scripts/regen-goldens writes the
-// images and the loudness file from game-run.txt; this test only reads them).
+// flight and the end-of-level screen match the golden images, the end screen
+// shows the level blurred behind its panel, and the sound keeps its length
+// and loudness over time (scripts/regen-goldens writes the images and the
+// loudness file from game-run.txt; this test only reads them).
 #include "tests/end-to-end/EndToEndSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,34 @@ protected:
     static TemporaryFolder* s_Work;
 };
 TemporaryFolder* GameRun::s_Work = nullptr;
+
+// The high-frequency energy of a strip of the level beside the panel: the
+// summed squared steps between horizontal neighbours' brightness, over the
+// pixels from x0 to x1 (exclusive) and y0 to y1, rows from the top.
+double EdgeEnergy(const RGBImage& image, int x0, int x1, int y0, int y1)
+{
+    auto brightness = [&](int x, int y)
+    {
+        const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    double energy = 0.0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0 + 1; x < x1; ++x)
+        {
+            const double step = brightness(x, y) - brightness(x - 1, y);
+            energy += step * step;
+        }
+    return energy;
+}
+
+const std::string* FrameOf(const SampleRun& run, const char* golden)
+{
+    for (const auto& [frame, name] : run.goldens)
+        if (name == golden)
+            return &frame;
+    return nullptr;
+}
 } // namespace
 
 TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
@@ -74,6 +103,27 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
         SCOPED_TRACE(golden);
         const std::string mismatch = MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "game-frames");
         EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+
+    // The won level shows blurred behind its panel: the walls' edges (strips
+    // along both sides, clear of the panel and the hud's buttons) carry far
+    // less high-frequency energy than while the body was in flight.
+    {
+        const std::string* flight = FrameOf(game, "game-in-flight.png");
+        const std::string* won = FrameOf(game, "game-level-won.png");
+        ASSERT_TRUE(flight != nullptr && won != nullptr) << "game-run.txt names both frames";
+        RGBImage sharp, ended;
+        ASSERT_TRUE(ReadPNG(frames / *flight, sharp, &error)) << error;
+        ASSERT_TRUE(ReadPNG(frames / *won, ended, &error)) << error;
+        ASSERT_TRUE(sharp.width == 640 && sharp.height == 960 && ended.width == 640 && ended.height == 960);
+        for (const int x0 : {5, 565})
+        {
+            SCOPED_TRACE(x0 == 5 ? "left wall" : "right wall");
+            const double before = EdgeEnergy(sharp, x0, x0 + 70, 150, 850);
+            const double after = EdgeEnergy(ended, x0, x0 + 70, 150, 850);
+            EXPECT_GT(before, 0.0) << "the wall's edges are in the strip";
+            EXPECT_LT(after, before * 0.25) << "behind the panel the level is blurred";
+        }
     }
 
     LoudnessEnvelope measured, recorded;

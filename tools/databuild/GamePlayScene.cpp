@@ -18,6 +18,8 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/ui/Canvas.h"
 #include "managed/engine-api/Events.h"
+#include "managed/game-support/GameSupportRegistration.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
@@ -317,6 +319,25 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
                bubble->holderLeftHigh = refs.Script<Game::BubbleText>(path + "/Left high");
            });
 }
+
+// The camera's fast blur, off while the level is played: the level's end
+// switches it on, so that the level shows softly behind the result panel
+// (an overlay canvas, drawn after the camera's image effects). At 640 x 960
+// a half-size blur of two iterations spreads a wall's edge over some 20
+// pixels. The builder writes its shader beside it (the effect table).
+void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
+{
+    scene.scripts.push_back({camera, kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BlurOptimizedEffect",
+                             [](MonoBehaviour& c, const SceneRefs&)
+                             {
+                                 auto* blur = InstanceAs<ImageEffects::BlurOptimizedEffect>(c);
+                                 blur->downsample = 1;
+                                 blur->blurSize = 3.0f;
+                                 blur->blurIterations = 2;
+                                 blur->blurPassSet = 0;
+                                 c.SetEnabled(false);
+                             }});
+}
 } // namespace
 
 // The play scene: the camera whose 2D raycaster brings touches to the body,
@@ -338,6 +359,7 @@ void DescribeGame(SceneObjects& scene)
         camera->SetOrthographicSize(10.0f);
     };
     d.UI("Main Camera", "Physics2DRaycaster");
+    DescribeEndScreenBlur(scene, "Main Camera");
     // Behind the level: a press there brings the next body.
     scene.objects.push_back({"Background", {"BoxCollider2D"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);

@@ -47,6 +47,9 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"VignetteEffect", "vignetteShader", "ImageEffects-Vignette.shader"},
         {"VignetteEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
         {"VignetteEffect", "aberrationShader", "ImageEffects-ChromaticAberration.shader"},
+        {"BloomOptimizedEffect", "bloomShader", "ImageEffects-FastBloom.shader"},
+        {"BlurOptimizedEffect", "blurShader", "ImageEffects-FastBlur.shader"},
+        {"BlurEffect", "blurShader", "ImageEffects-BlurConeTap.shader"},
     };
     return rows;
 }

@@ -4,6 +4,7 @@
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
+#include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/SoundPlayer.h"
@@ -88,6 +89,12 @@ void GameSceneUI::ShowPanel()
     resultPanel->Play(ambrel::NewString(kPanelShowAnimation));
 }
 
+void GameSceneUI::EnableImageEffect()
+{
+    if (Ref<ImageEffects::CameraImageEffect> effect = EngineObject::FindObjectOfType<ImageEffects::CameraImageEffect>())
+        effect->set_enabled(true);
+}
+
 void GameSceneUI::LevelComplete(int32_t stars)
 {
     StartCoroutine_Auto(LevelCompleteRoutine(stars).ToEnumerator());
@@ -153,6 +160,7 @@ ambrel::Iterator GameSceneUI::LevelCompleteRoutine(int32_t stars)
 {
     co_yield nullptr;
     ShowPanel();
+    EnableImageEffect();
     SetState(stars);
     SoundPlayer::Play(kWonSound);
     if (auto* canvas = GetComponent<Canvas>())
@@ -171,6 +179,7 @@ ambrel::Iterator GameSceneUI::LevelFailedRoutine()
 {
     co_yield nullptr;
     ShowPanel();
+    EnableImageEffect();
     SetState(kStateLost);
     SoundPlayer::Play(kLostSound);
     SetActive(shownOnWin, false);
@@ -263,5 +272,6 @@ AMBREL_CLASSES(GameSceneUI)
         .Method<&GameSceneUI::LeaveSceneRoutine>("LeaveSceneRoutine", kMethodPrivate)
         .Method<&GameSceneUI::StarsFor>("StarsFor")
         .Method<&GameSceneUI::RecordWin>("RecordWin")
-        .Method<&GameSceneUI::AdvanceToNextLevel>("AdvanceToNextLevel");
+        .Method<&GameSceneUI::AdvanceToNextLevel>("AdvanceToNextLevel")
+        .Method<&GameSceneUI::EnableImageEffect>("EnableImageEffect");
 }

@@ -86,6 +86,11 @@ struct GameSceneUI : VeltoEngine::MonoBehaviour
     // level of the last group).
     static bool AdvanceToNextLevel(Ref<GameSettings> settings);
 
+    // Switches on the scene's camera image effect (the first component of
+    // the CameraImageEffect family, enabled or not), if there is one: the
+    // level shows through it behind the result panel.
+    static void EnableImageEffect();
+
 private:
     void ShowPanel();
     void SetState(int32_t value);

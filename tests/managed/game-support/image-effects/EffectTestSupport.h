@@ -61,6 +61,10 @@ class EffectTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The back buffer's size (the benchmark's stage is larger); the scene
+    // keeps its layout in proportion.
+    virtual int StageWidth() const { return kWidth; }
+    virtual int StageHeight() const { return kHeight; }
 
     // A script component of the managed class on the camera's game object,
     // its shader fields filled from the rows (the data builder's table

@@ -22,6 +22,7 @@
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/common/GameMessenger.h"
+#include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/Json.h"
@@ -38,15 +39,26 @@ struct HintProbe : VeltoEngine::MonoBehaviour
 {
     void OnHint(ambrel::Object*) { ++gHintEvents; }
 };
+
+// An image effect of the camera family that needs nothing to run.
+struct ProbeEffect : ImageEffects::CameraImageEffect
+{
+    bool PrepareResources() { return true; }
+};
 } // namespace levelendtest
 
 AMBREL_MANAGED_NAME(levelendtest::HintProbe, "Tests", "HintProbe")
+AMBREL_MANAGED_NAME(levelendtest::ProbeEffect, "Tests", "ProbeEffect")
 
 AMBREL_REGISTER(LevelEndFlowTestClasses)
 {
     ambrel::DefineClass<levelendtest::HintProbe>(leveltest::kTestAssembly, "Tests", "HintProbe")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&levelendtest::HintProbe::OnHint>("OnHint");
+    ambrel::DefineClass<levelendtest::ProbeEffect>(leveltest::kTestAssembly, "Tests", "ProbeEffect")
+        .Parent("ImageEffects", "CameraImageEffect")
+        .Method<&levelendtest::ProbeEffect::PrepareResources>("PrepareResources",
+                                                               ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 namespace
@@ -150,6 +162,42 @@ TEST_F(LevelEndFlowTest, AWinRaisesTheLevelOpensTheNextShowsThePanelAndSaves)
         << "sound 21, the level won";
     EXPECT_NE(PlayerPrefs::GetString(GameSettings::kProgressKey, ""), "") << "the progress is saved";
     EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kLastLevelKey, 0), 5);
+}
+
+// Behind the result panel the level shows through the camera's image effect,
+// off while the level is played: both endings switch it on, and a scene
+// without one ends as well.
+TEST_F(LevelEndFlowTest, BothEndingsSwitchOnTheScenesCameraImageEffectIfThereIsOne)
+{
+    for (const bool won : {true, false})
+        for (const bool withEffect : {true, false})
+        {
+            SCOPED_TRACE(std::string(won ? "won" : "lost") + (withEffect ? ", effect" : ", no effect"));
+            NewWorld();
+            Select(1, 2);
+            VE::GameObject* camera = world().NewGameObject("Main Camera");
+            world().Add<VE::Camera>(camera);
+            levelendtest::ProbeEffect* effect = nullptr;
+            if (withEffect)
+            {
+                // Found by its base: any effect of the family will do.
+                effect = world().Add<levelendtest::ProbeEffect>(camera);
+                effect->set_enabled(false);
+            }
+            Game::LevelController* level = NewLevelScene(3);
+            won ? level->Win() : level->Lose();
+            if (effect != nullptr)
+            {
+                EXPECT_FALSE(effect->get_enabled()) << "not before the panel shows";
+            }
+            world().Frame();
+            world().Frame();
+            EXPECT_TRUE(CanvasShown()) << "the ending ran to its end";
+            if (effect != nullptr)
+            {
+                EXPECT_TRUE(effect->get_enabled());
+            }
+        }
 }
 
 TEST_F(LevelEndFlowTest, ReplayingWithFewerStarsKeepsTheRecord)

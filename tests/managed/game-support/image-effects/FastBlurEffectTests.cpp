@@ -1,0 +1,338 @@
+// The fast bloom and the two blurs on the GLES driver: each one's golden
+// picture, what it does to the scene (softer edges; a glow that only adds
+// light), the size it works at by its settings and the parameters its last
+// pass saw, an empty temporary pool and no managed allocation after its
+// frame, and the sound form of a missing shader (off with one log line, the
+// picture passed through). Then each one's material: the optimized effects
+// destroy theirs when disabled and make a new one on the next frame; every
+// four-tap blur shares one, made from the first shader that asked.
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
+#include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace effecttest
+{
+namespace
+{
+namespace VE = VeltoEngine;
+using ImageEffects::BloomOptimizedEffect;
+using ImageEffects::BlurEffect;
+using ImageEffects::BlurOptimizedEffect;
+
+enum class Kind
+{
+    kBloom,
+    kBlurOptimized,
+    kBlur,
+};
+
+struct EffectCase
+{
+    const char* name;
+    Kind kind;
+    const char* golden;
+};
+
+void PrintTo(const EffectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<EffectCase>& info)
+{
+    return info.param.name;
+}
+
+const EffectCase kEffects[] = {
+    {"BloomOptimized", Kind::kBloom, "effect_bloom_optimized"},
+    {"BlurOptimized", Kind::kBlurOptimized, "effect_blur_optimized"},
+    {"Blur", Kind::kBlur, "effect_blur"},
+};
+
+// The summed squared steps between horizontal neighbours' green: what a blur
+// takes away.
+double EdgeEnergy(const std::vector<uint8_t>& picture)
+{
+    double energy = 0.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 1; x < kWidth; ++x)
+        {
+            const double step = double(picture[size_t((y * kWidth + x) * 4 + 1)]) -
+                                double(picture[size_t((y * kWidth + x - 1) * 4 + 1)]);
+            energy += step * step;
+        }
+    return energy;
+}
+
+::Material* NativeOf(VE::Material* material)
+{
+    return material != nullptr ? dynamic_instanceid_cast<::Material>(::Object::IDToPointer(material->m_InstanceID))
+                               : nullptr;
+}
+
+class FastBlurTest : public EffectTest
+{
+protected:
+    void TearDown() override
+    {
+        // The class-wide material outlives its components otherwise.
+        BlurEffect::sharedMaterial = nullptr;
+        EffectTest::TearDown();
+    }
+
+    MonoBehaviour* Add(Kind kind, const std::vector<databuild::ImageEffectShaderRow>& rows)
+    {
+        switch (kind)
+        {
+            case Kind::kBloom:
+                return NativeBehaviour(AddEffect<BloomOptimizedEffect>(rows));
+            case Kind::kBlurOptimized:
+                return NativeBehaviour(AddEffect<BlurOptimizedEffect>(rows));
+            case Kind::kBlur:
+                return NativeBehaviour(AddEffect<BlurEffect>(rows));
+        }
+        return nullptr;
+    }
+    MonoBehaviour* Add(Kind kind) { return Add(kind, databuild::ImageEffectShaderRows()); }
+
+    template <typename T> static T* Script(MonoBehaviour* behaviour)
+    {
+        return reinterpret_cast<T*>(behaviour->GetInstance());
+    }
+    static MonoBehaviour* NativeBehaviour(VE::MonoBehaviour* script)
+    {
+        return script != nullptr ? dynamic_instanceid_cast<MonoBehaviour>(::Object::IDToPointer(script->m_InstanceID))
+                                 : nullptr;
+    }
+
+    // The smallest render texture the frame gave back to the pool, after the
+    // pool was emptied: the size the effect worked at (the camera's own
+    // temporaries are the screen's size).
+    std::pair<int, int> SmallestTemporaryOfAFrame()
+    {
+        ReleaseUnusedTemporaryRenderTextures(0);
+        Render(1);
+        std::pair<int, int> smallest{kWidth, kHeight};
+        for (const TempRenderTexturePool::FreeEntry& entry : GetTemporaryRenderTexturePool()->freeList)
+            if (auto* texture = dynamic_instanceid_cast<RenderTexture>(::Object::IDToPointer(entry.texture)))
+                if (texture->GetWidth() * texture->GetHeight() < smallest.first * smallest.second)
+                    smallest = {texture->GetWidth(), texture->GetHeight()};
+        return smallest;
+    }
+};
+
+class FastBlurEffect : public FastBlurTest, public ::testing::WithParamInterface<EffectCase>
+{
+};
+
+TEST_P(FastBlurEffect, MatchesItsGoldenPicture)
+{
+    ASSERT_NE(Add(GetParam().kind), nullptr);
+    ExpectMatchesGolden(GetParam().golden);
+}
+
+TEST_P(FastBlurEffect, GivesEveryTemporaryBackAndAllocatesNothingPerFrame)
+{
+    ASSERT_NE(Add(GetParam().kind), nullptr);
+    const FrameCost cost = MeasureFrame();
+    EXPECT_EQ(cost.temporariesLeft, 0);
+    EXPECT_EQ(cost.managedBytes, 0);
+}
+
+TEST_P(FastBlurEffect, WithoutAShaderSwitchesOffWithOneLogLineAndPassesThePictureThrough)
+{
+    const std::vector<uint8_t> plain = Render(1);
+    velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
+                                      velto::test::ScopedLogCapture::Console::kSilence);
+    MonoBehaviour* effect = Add(GetParam().kind, {});
+    ASSERT_NE(effect, nullptr);
+    const std::vector<uint8_t> picture = Render(3);
+    EXPECT_FALSE(effect->GetEnabled());
+    EXPECT_EQ(log.Count("Missing shader in "), 1u);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(picture, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, FastBlurEffect, ::testing::ValuesIn(kEffects), CaseName);
+
+// Every blur, whatever its pass set, takes most of the edges' energy away;
+// the bloom keeps the picture and adds a glow around the bright spot.
+TEST_F(FastBlurTest, TheBlursSoftenTheEdgesAndTheBloomOnlyAddsLight)
+{
+    const std::vector<uint8_t> plain = Render(1);
+    const double plainEnergy = EdgeEnergy(plain);
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        std::function<void(MonoBehaviour*)> set;
+    } blurs[] = {
+        {"optimized, first pass pair", Kind::kBlurOptimized, [](MonoBehaviour*) {}},
+        {"optimized, second pass pair", Kind::kBlurOptimized,
+         [](MonoBehaviour* b) { Script<BlurOptimizedEffect>(b)->blurPassSet = 1; }},
+        {"optimized, full size", Kind::kBlurOptimized,
+         [](MonoBehaviour* b) { Script<BlurOptimizedEffect>(b)->downsample = 0; }},
+        {"four-tap", Kind::kBlur, [](MonoBehaviour*) {}},
+        {"four-tap, downsample alone", Kind::kBlur, [](MonoBehaviour* b) { Script<BlurEffect>(b)->iterations = 0; }},
+    };
+    for (const auto& c : blurs)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* effect = Add(c.kind);
+        ASSERT_NE(effect, nullptr);
+        c.set(effect);
+        EXPECT_LT(EdgeEnergy(Render(2)), plainEnergy * 0.5);
+        DestroyObjectImmediate(effect, false);
+    }
+
+    // More cone passes blur more than the four-tap downsample alone.
+    MonoBehaviour* blur = Add(Kind::kBlur);
+    Script<BlurEffect>(blur)->iterations = 0;
+    const double downsampleOnly = EdgeEnergy(Render(2));
+    Script<BlurEffect>(blur)->iterations = 3;
+    EXPECT_LT(EdgeEnergy(Render(1)), downsampleOnly * 0.8);
+    DestroyObjectImmediate(blur, false);
+
+    MonoBehaviour* bloom = Add(Kind::kBloom);
+    ASSERT_NE(bloom, nullptr);
+    const std::vector<uint8_t> glowing = Render(2);
+    for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_GE(int(glowing[i]) + 1, int(plain[i])) << "byte " << i << " got darker";
+    // Beside the white spot (5 pixels out from its edge) the glow shows.
+    const Color32 before = At(plain, SceneLayout::kSpotX + 10, SceneLayout::kSpotY);
+    const Color32 after = At(glowing, SceneLayout::kSpotX + 10, SceneLayout::kSpotY);
+    EXPECT_GT(int(after.r) + after.g + after.b, int(before.r) + before.g + before.b + 30);
+}
+
+// The working size follows the settings, and the last parameter vector the
+// shader saw holds the iteration's spread (blur size by the width scale,
+// plus the iteration), threshold and intensity.
+TEST_F(FastBlurTest, EachWorksAtTheSizeItsSettingsGiveWithTheSpreadOfItsLastIteration)
+{
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        std::function<void(MonoBehaviour*)> set;
+        int width, height;
+        ColorRGBA lastParams; // negative: not checked (no parameter vector)
+    } cases[] = {
+        {"blur, downsample 0", Kind::kBlurOptimized,
+         [](MonoBehaviour* b) { Script<BlurOptimizedEffect>(b)->downsample = 0; }, 160, 240,
+         ColorRGBA(3 + 1, -3 - 1, 0, 0)},
+        {"blur, downsample 1", Kind::kBlurOptimized, [](MonoBehaviour*) {}, 80, 120,
+         ColorRGBA(1.5f + 1, -1.5f - 1, 0, 0)},
+        {"blur, downsample 2, size 4, one iteration", Kind::kBlurOptimized,
+         [](MonoBehaviour* b)
+         {
+             auto* blur = Script<BlurOptimizedEffect>(b);
+             blur->downsample = 2;
+             blur->blurSize = 4.0f;
+             blur->blurIterations = 1;
+         },
+         40, 60, ColorRGBA(1, -1, 0, 0)},
+        {"bloom, low resolution", Kind::kBloom, [](MonoBehaviour*) {}, 40, 60, ColorRGBA(0.5f, 0, 0.25f, 0.75f)},
+        {"bloom, high resolution, three iterations", Kind::kBloom,
+         [](MonoBehaviour* b)
+         {
+             auto* bloom = Script<BloomOptimizedEffect>(b);
+             bloom->resolutionMode = 1;
+             bloom->blurSize = 2.0f;
+             bloom->blurIterations = 3;
+             bloom->threshold = 0.5f;
+             bloom->intensity = 1.5f;
+         },
+         80, 120, ColorRGBA(2 + 2, 0, 0.5f, 1.5f)},
+        {"four-tap blur", Kind::kBlur, [](MonoBehaviour*) {}, 40, 60, ColorRGBA(-1, -1, -1, -1)},
+    };
+    const int params = FastPropertyName::IndexForName(ImageEffects::EffectProperties::kParams);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* effect = Add(c.kind);
+        ASSERT_NE(effect, nullptr);
+        c.set(effect);
+        Render(1); // Start
+        EXPECT_EQ(SmallestTemporaryOfAFrame(), std::make_pair(c.width, c.height));
+        if (c.lastParams.r >= 0)
+        {
+            VE::Material* material = c.kind == Kind::kBloom ? Script<BloomOptimizedEffect>(effect)->bloomMaterial.Get()
+                                                            : Script<BlurOptimizedEffect>(effect)->blurMaterial.Get();
+            ASSERT_NE(NativeOf(material), nullptr);
+            const ColorRGBA got = NativeOf(material)->GetColor(params);
+            EXPECT_FLOAT_EQ(got.r, c.lastParams.r);
+            EXPECT_FLOAT_EQ(got.g, c.lastParams.g);
+            EXPECT_FLOAT_EQ(got.b, c.lastParams.b);
+            EXPECT_FLOAT_EQ(got.a, c.lastParams.a);
+        }
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+TEST_F(FastBlurTest, TheOptimizedEffectsDestroyTheirMaterialWhenDisabledAndMakeANewOneNextFrame)
+{
+    const struct
+    {
+        Kind kind;
+        std::function<VE::Material*(MonoBehaviour*)> material;
+    } cases[] = {
+        {Kind::kBloom, [](MonoBehaviour* b) { return Script<BloomOptimizedEffect>(b)->bloomMaterial.Get(); }},
+        {Kind::kBlurOptimized, [](MonoBehaviour* b) { return Script<BlurOptimizedEffect>(b)->blurMaterial.Get(); }},
+    };
+    for (const auto& c : cases)
+    {
+        MonoBehaviour* effect = Add(c.kind);
+        ASSERT_NE(effect, nullptr);
+        const std::vector<uint8_t> first = Render(2);
+        ::Material* before = NativeOf(c.material(effect));
+        ASSERT_NE(before, nullptr);
+        const int beforeID = before->GetInstanceID();
+        effect->SetEnabled(false);
+        EXPECT_EQ(::Object::IDToPointer(beforeID), nullptr) << "destroyed at once";
+        effect->SetEnabled(true);
+        EXPECT_EQ(Render(1), first) << "the new material draws the same picture";
+        ASSERT_NE(NativeOf(c.material(effect)), nullptr);
+        EXPECT_NE(NativeOf(c.material(effect))->GetInstanceID(), beforeID);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+// The material is class-wide: the first shader that asks makes it, a
+// second component with another shader draws with it too, and disabling
+// any of them destroys it for all, to be made again on next use.
+TEST_F(FastBlurTest, EveryFourTapBlurSharesTheMaterialOfTheFirstShader)
+{
+    MonoBehaviour* first = Add(Kind::kBlur);
+    MonoBehaviour* second = Add(Kind::kBlur);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    VE::Shader* other = LoadShader("ImageEffects-BlurConeTap.shader");
+    Script<BlurEffect>(second)->blurShader = other;
+    Render(1);
+    ASSERT_TRUE(BlurEffect::sharedMaterial);
+    const int shared = BlurEffect::sharedMaterial->m_InstanceID;
+    EXPECT_EQ(BlurEffect::sharedMaterial->get_shader(), Script<BlurEffect>(first)->blurShader.Get());
+    EXPECT_EQ(Script<BlurEffect>(second)->get_sharedMaterial()->m_InstanceID, shared);
+
+    second->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(shared), nullptr) << "one disabling destroys it for every component";
+    EXPECT_TRUE(first->GetEnabled());
+    // Next use, from the component that asks.
+    Render(1);
+    ASSERT_TRUE(BlurEffect::sharedMaterial);
+    EXPECT_NE(BlurEffect::sharedMaterial->m_InstanceID, shared);
+    EXPECT_EQ(BlurEffect::sharedMaterial->get_shader(), Script<BlurEffect>(first)->blurShader.Get());
+}
+} // namespace
+} // namespace effecttest
