@@ -19,10 +19,10 @@ public:
     // A stream holding a copy of the bytes, read position at the start.
     BitStream(const uint8_t* data, size_t length) { Load(data, length); }
 
-    // Empties the stream (keeps the capacity).
+    // Empties the stream. The bytes stay allocated and are overwritten by
+    // the next writes, so a stream reused per message resizes nothing.
     void Reset()
     {
-        m_Data.clear();
         m_BitsUsed = 0;
         m_ReadOffset = 0;
     }
@@ -43,13 +43,16 @@ public:
     bool ReadBits(uint8_t* output, size_t bits);
     void Write1() { WriteBit(true); }
     void Write0() { WriteBit(false); }
+    // Every write leaves the bits after the end of its last byte zero, so a
+    // bit into a started byte only needs setting, and a new byte starts
+    // clear (the bytes kept by Reset hold older messages).
     void WriteBit(bool bit)
     {
         if (m_BitsUsed + 1 > m_Data.size() * 8)
             Reserve(1);
         uint8_t& byte = m_Data[m_BitsUsed / 8];
-        uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7));
-        byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        uint8_t mask = static_cast<uint8_t>(bit ? 0x80u >> (m_BitsUsed & 7) : 0);
+        byte = (m_BitsUsed & 7) == 0 ? mask : static_cast<uint8_t>(byte | mask);
         ++m_BitsUsed;
     }
     bool ReadBit(bool& bit)
