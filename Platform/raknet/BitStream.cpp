@@ -121,8 +121,8 @@ void BitStream::WriteUInt32(uint32_t v)
     // (behind a change bit): five bytes at once instead of bit by bit.
     Reserve(32);
     uint8_t* out = m_Data.data() + m_BitsUsed / 8;
-    uint64_t word = (static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 32) |
-                    (static_cast<uint64_t>(v) << (8 - shift));
+    uint64_t word =
+        (static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 32) | (static_cast<uint64_t>(v) << (8 - shift));
     out[0] = static_cast<uint8_t>(word >> 32);
     out[1] = static_cast<uint8_t>(word >> 24);
     out[2] = static_cast<uint8_t>(word >> 16);

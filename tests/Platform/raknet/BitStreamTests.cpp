@@ -43,7 +43,8 @@ TEST(BitStream, WritesFieldsInTheWireOrder)
              s.WriteBits(v, 10);
          },
          "1111000010"},
-        {"32-bit after three bits", [](BitStream& s) { s.Write1(), s.Write0(), s.Write1(), s.WriteUInt32(0x80000001u); },
+        {"32-bit after three bits",
+         [](BitStream& s) { s.Write1(), s.Write0(), s.Write1(), s.WriteUInt32(0x80000001u); },
          "10110000000000000000000000000000001"},
         {"address: complemented IPv4, then the port", [](BitStream& s) { s.WriteAddress(0x0100007Fu, 0x0102); },
          "100000001111111111111111111111100000000100000010"},
