@@ -17,33 +17,9 @@ BitstreamPacker::~BitstreamPacker()
         m_NewState->resize(m_NewPosition);
 }
 
-void BitstreamPacker::TakeOld(void* out, size_t size)
+void BitstreamPacker::Grow(size_t size)
 {
-    if (m_PreviousPosition + size <= m_PreviousSize)
-        std::memcpy(out, m_Previous + m_PreviousPosition, size);
-    else
-        std::memset(out, 0, size);
-    m_PreviousPosition += size;
-}
-
-void BitstreamPacker::Append(const void* data, size_t size)
-{
-    // The sequence is reused from send to send: it is long enough after the
-    // first, and its length is set once when the packer ends.
-    if (m_NewPosition + size > m_NewState->size())
-        m_NewState->resize(std::max(m_NewState->size() * 2, m_NewPosition + size + 64));
-    std::memcpy(m_NewState->data() + m_NewPosition, data, size);
-    m_NewPosition += size;
-}
-
-bool BitstreamPacker::ReadChangeBit(bool& changed)
-{
-    if (!m_Stream.ReadBit(changed))
-    {
-        m_Ok = false;
-        return false;
-    }
-    return true;
+    m_NewState->resize(std::max(m_NewState->size() * 2, m_NewPosition + size + 64));
 }
 
 void BitstreamPacker::Serialize(bool& value)
@@ -137,43 +113,6 @@ void BitstreamPacker::Serialize(int32_t& value)
         m_Stream.WriteInt32(value);
         m_Changed = true;
     }
-    if (Delta())
-        Append(&value, 4);
-}
-
-void BitstreamPacker::Serialize(float& value, float tolerance)
-{
-    float old = 0;
-    if (Delta())
-        TakeOld(&old, 4);
-    bool changed = true;
-    if (m_Reading)
-    {
-        float v = value;
-        if (Delta() && (!ReadChangeBit(changed) || !changed))
-            v = old;
-        else if (!m_Stream.ReadFloat(v))
-        {
-            m_Ok = false;
-            v = Delta() ? old : value;
-        }
-        value = v;
-        if (Delta())
-            Append(&value, 4);
-        return;
-    }
-    if (Delta() && std::fabs(value - old) <= tolerance)
-    {
-        // The old value stays in the state, so a slow drift accumulates
-        // until it passes the tolerance.
-        m_Stream.Write0();
-        Append(&old, 4);
-        return;
-    }
-    if (Delta())
-        m_Stream.Write1();
-    m_Stream.WriteFloat(value);
-    m_Changed = true;
     if (Delta())
         Append(&value, 4);
 }

@@ -10,7 +10,9 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/online/network/NetworkTypes.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class BitstreamPacker
@@ -26,7 +28,18 @@ public:
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(int32_t& value);
-    void Serialize(float& value, float tolerance = 0.0f);
+    void Serialize(float& value, float tolerance = 0.0f)
+    {
+        if (Delta())
+            SerializeDeltaFloat(value, tolerance);
+        else if (!m_Reading)
+        {
+            m_Stream.WriteFloat(value);
+            m_Changed = true;
+        }
+        else if (!m_Stream.ReadFloat(value))
+            m_Ok = false;
+    }
     void Serialize(Vector3f& value, float tolerance = 0.0f);
     void Serialize(Quaternionf& value, float tolerance = 0.0f);
     void Serialize(NetworkViewID& value);
@@ -41,10 +54,63 @@ public:
 private:
     bool Delta() const { return m_NewState != nullptr; }
     // The previous state's next size bytes, zero beyond its end.
-    void TakeOld(void* out, size_t size);
-    void Append(const void* data, size_t size);
+    void TakeOld(void* out, size_t size)
+    {
+        if (m_PreviousPosition + size <= m_PreviousSize)
+            std::memcpy(out, m_Previous + m_PreviousPosition, size);
+        else
+            std::memset(out, 0, size);
+        m_PreviousPosition += size;
+    }
+    // The sequence is reused from send to send: it is long enough after the
+    // first, and its length is set once when the packer ends.
+    void Append(const void* data, size_t size)
+    {
+        if (m_NewPosition + size > m_NewState->size())
+            Grow(size);
+        std::memcpy(m_NewState->data() + m_NewPosition, data, size);
+        m_NewPosition += size;
+    }
+    void Grow(size_t size);
+    // Floats are most of a state (transforms): inline, one path per mode.
+    void SerializeDeltaFloat(float& value, float tolerance)
+    {
+        float old;
+        TakeOld(&old, 4);
+        if (m_Reading)
+        {
+            bool changed = false;
+            if (!ReadChangeBit(changed) || !changed)
+                value = old;
+            else if (!m_Stream.ReadFloat(value))
+            {
+                m_Ok = false;
+                value = old;
+            }
+            Append(&value, 4);
+            return;
+        }
+        if (std::fabs(value - old) <= tolerance)
+        {
+            // The old value stays in the state, so a slow drift accumulates
+            // until it passes the tolerance.
+            m_Stream.Write0();
+            Append(&old, 4);
+            return;
+        }
+        m_Stream.Write1();
+        m_Stream.WriteFloat(value);
+        m_Changed = true;
+        Append(&value, 4);
+    }
     // Reads the change bit; false (ok cleared) when none is left.
-    bool ReadChangeBit(bool& changed);
+    bool ReadChangeBit(bool& changed)
+    {
+        if (m_Stream.ReadBit(changed))
+            return true;
+        m_Ok = false;
+        return false;
+    }
 
     raknet::BitStream& m_Stream;
     std::vector<uint8_t>* m_NewState;

@@ -218,7 +218,10 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
     if (!m_Updates.empty())
     {
         bool delta = m_StateSynchronization == 1;
-        m_NewState.clear();
+        // With delta the packer writes the new state from its start and sets
+        // its length; clearing first would only refill it with zeros.
+        if (!delta)
+            m_NewState.clear();
         bool changed =
             delta ? Pack(m_Message, &m_NewState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
                   : Pack(m_Message, nullptr, nullptr, 0, kNetStateUpdate);
@@ -234,7 +237,8 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
     if (!m_Initials.empty())
     {
         bool delta = m_StateSynchronization == 1;
-        m_NewState.clear();
+        if (!delta)
+            m_NewState.clear();
         if (delta)
             Pack(m_Message, &m_NewState, nullptr, 0, kNetInitialState);
         else
@@ -262,8 +266,9 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
                       m_ViewID.ToString().c_str());
         return;
     }
-    m_NewState.clear();
     bool delta = m_StateSynchronization == 1;
+    if (!delta)
+        m_NewState.clear();
     {
         BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
                                m_LastReceivedState.size(), true);
