@@ -108,40 +108,10 @@ void BitStream::WriteUInt16(uint16_t v)
     WriteBits(reinterpret_cast<const uint8_t*>(&n), 16);
 }
 
-void BitStream::WriteUInt32(uint32_t v)
-{
-    size_t shift = m_BitsUsed & 7;
-    if (shift == 0)
-    {
-        uint32_t n = htonl(v);
-        WriteBits(reinterpret_cast<const uint8_t*>(&n), 32);
-        return;
-    }
-    // Floats and ints of state messages mostly land off a byte boundary
-    // (behind a change bit): five bytes at once instead of bit by bit.
-    Reserve(32);
-    uint8_t* out = m_Data.data() + m_BitsUsed / 8;
-    uint64_t word =
-        (static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 32) | (static_cast<uint64_t>(v) << (8 - shift));
-    out[0] = static_cast<uint8_t>(word >> 32);
-    out[1] = static_cast<uint8_t>(word >> 24);
-    out[2] = static_cast<uint8_t>(word >> 16);
-    out[3] = static_cast<uint8_t>(word >> 8);
-    out[4] = static_cast<uint8_t>(word);
-    m_BitsUsed += 32;
-}
-
 void BitStream::WriteUInt64(uint64_t v)
 {
     uint64_t n = HostToNetwork64(v);
     WriteBits(reinterpret_cast<const uint8_t*>(&n), 64);
-}
-
-void BitStream::WriteFloat(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    WriteUInt32(bits);
 }
 
 void BitStream::WriteDouble(double v)
@@ -160,28 +130,6 @@ bool BitStream::ReadUInt16(uint16_t& v)
     return true;
 }
 
-bool BitStream::ReadUInt32(uint32_t& v)
-{
-    size_t shift = m_ReadOffset & 7;
-    if (shift != 0)
-    {
-        if (GetBitsLeft() < 32)
-            return false;
-        // Five bytes hold the field; the fifth exists as the field ends in it.
-        const uint8_t* in = m_Data.data() + m_ReadOffset / 8;
-        uint64_t word = (static_cast<uint64_t>(in[0]) << 32) | (static_cast<uint64_t>(in[1]) << 24) |
-                        (static_cast<uint64_t>(in[2]) << 16) | (static_cast<uint64_t>(in[3]) << 8) | in[4];
-        v = static_cast<uint32_t>(word >> (8 - shift));
-        m_ReadOffset += 32;
-        return true;
-    }
-    uint32_t n;
-    if (!ReadBits(reinterpret_cast<uint8_t*>(&n), 32))
-        return false;
-    v = ntohl(n);
-    return true;
-}
-
 bool BitStream::ReadUInt64(uint64_t& v)
 {
     uint64_t n;
@@ -197,15 +145,6 @@ bool BitStream::ReadInt32(int32_t& v)
     if (!ReadUInt32(u))
         return false;
     v = static_cast<int32_t>(u);
-    return true;
-}
-
-bool BitStream::ReadFloat(float& v)
-{
-    uint32_t bits;
-    if (!ReadUInt32(bits))
-        return false;
-    std::memcpy(&v, &bits, 4);
     return true;
 }
 

@@ -117,21 +117,6 @@ void BitstreamPacker::Serialize(int32_t& value)
         Append(&value, 4);
 }
 
-void BitstreamPacker::Serialize(Vector3f& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-}
-
-void BitstreamPacker::Serialize(Quaternionf& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-    Serialize(value.w, tolerance);
-}
-
 void BitstreamPacker::Serialize(NetworkViewID& value)
 {
     uint32_t old[3] = {0, 0, 0};

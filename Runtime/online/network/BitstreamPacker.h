@@ -40,8 +40,19 @@ public:
         else if (!m_Stream.ReadFloat(value))
             m_Ok = false;
     }
-    void Serialize(Vector3f& value, float tolerance = 0.0f);
-    void Serialize(Quaternionf& value, float tolerance = 0.0f);
+    void Serialize(Vector3f& value, float tolerance = 0.0f)
+    {
+        Serialize(value.x, tolerance);
+        Serialize(value.y, tolerance);
+        Serialize(value.z, tolerance);
+    }
+    void Serialize(Quaternionf& value, float tolerance = 0.0f)
+    {
+        Serialize(value.x, tolerance);
+        Serialize(value.y, tolerance);
+        Serialize(value.z, tolerance);
+        Serialize(value.w, tolerance);
+    }
     void Serialize(NetworkViewID& value);
     // A byte block of length bytes (the caller writes the length first).
     void Serialize(uint8_t* data, uint32_t length);
