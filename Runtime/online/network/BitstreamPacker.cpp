@@ -117,6 +117,60 @@ void BitstreamPacker::Serialize(int32_t& value)
         Append(&value, 4);
 }
 
+static_assert(sizeof(Vector3f) == 3 * sizeof(float) && sizeof(Quaternionf) == 4 * sizeof(float),
+              "vectors and rotations are serialized as their float arrays");
+
+void BitstreamPacker::SerializeFloats(float* values, size_t count, float tolerance)
+{
+    if (!Delta())
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!m_Reading)
+                m_Stream.WriteFloat(values[i]);
+            else if (!m_Stream.ReadFloat(values[i]))
+                m_Ok = false;
+        }
+        m_Changed |= !m_Reading;
+        return;
+    }
+    if (m_NewPosition + 4 * count > m_NewState->size())
+        Grow(4 * count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        float& value = values[i];
+        float old;
+        TakeOld(&old, 4);
+        const float* stored = &value;
+        if (m_Reading)
+        {
+            bool changed = false;
+            if (!ReadChangeBit(changed) || !changed)
+                value = old;
+            else if (!m_Stream.ReadFloat(value))
+            {
+                m_Ok = false;
+                value = old;
+            }
+        }
+        else if (std::fabs(value - old) <= tolerance)
+        {
+            // The old value stays in the state, so a slow drift accumulates
+            // until it passes the tolerance.
+            m_Stream.Write0();
+            stored = &old;
+        }
+        else
+        {
+            m_Stream.Write1();
+            m_Stream.WriteFloat(value);
+            m_Changed = true;
+        }
+        std::memcpy(m_NewState->data() + m_NewPosition, stored, 4);
+        m_NewPosition += 4;
+    }
+}
+
 void BitstreamPacker::Serialize(NetworkViewID& value)
 {
     uint32_t old[3] = {0, 0, 0};

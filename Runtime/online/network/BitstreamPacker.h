@@ -10,7 +10,6 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/online/network/NetworkTypes.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -28,31 +27,9 @@ public:
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(int32_t& value);
-    void Serialize(float& value, float tolerance = 0.0f)
-    {
-        if (Delta())
-            SerializeDeltaFloat(value, tolerance);
-        else if (!m_Reading)
-        {
-            m_Stream.WriteFloat(value);
-            m_Changed = true;
-        }
-        else if (!m_Stream.ReadFloat(value))
-            m_Ok = false;
-    }
-    void Serialize(Vector3f& value, float tolerance = 0.0f)
-    {
-        Serialize(value.x, tolerance);
-        Serialize(value.y, tolerance);
-        Serialize(value.z, tolerance);
-    }
-    void Serialize(Quaternionf& value, float tolerance = 0.0f)
-    {
-        Serialize(value.x, tolerance);
-        Serialize(value.y, tolerance);
-        Serialize(value.z, tolerance);
-        Serialize(value.w, tolerance);
-    }
+    void Serialize(float& value, float tolerance = 0.0f) { SerializeFloats(&value, 1, tolerance); }
+    void Serialize(Vector3f& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 3, tolerance); }
+    void Serialize(Quaternionf& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 4, tolerance); }
     void Serialize(NetworkViewID& value);
     // A byte block of length bytes (the caller writes the length first).
     void Serialize(uint8_t* data, uint32_t length);
@@ -83,37 +60,6 @@ private:
         m_NewPosition += size;
     }
     void Grow(size_t size);
-    // Floats are most of a state (transforms): inline, one path per mode.
-    void SerializeDeltaFloat(float& value, float tolerance)
-    {
-        float old;
-        TakeOld(&old, 4);
-        if (m_Reading)
-        {
-            bool changed = false;
-            if (!ReadChangeBit(changed) || !changed)
-                value = old;
-            else if (!m_Stream.ReadFloat(value))
-            {
-                m_Ok = false;
-                value = old;
-            }
-            Append(&value, 4);
-            return;
-        }
-        if (std::fabs(value - old) <= tolerance)
-        {
-            // The old value stays in the state, so a slow drift accumulates
-            // until it passes the tolerance.
-            m_Stream.Write0();
-            Append(&old, 4);
-            return;
-        }
-        m_Stream.Write1();
-        m_Stream.WriteFloat(value);
-        m_Changed = true;
-        Append(&value, 4);
-    }
     // Reads the change bit; false (ok cleared) when none is left.
     bool ReadChangeBit(bool& changed)
     {
@@ -122,6 +68,9 @@ private:
         m_Ok = false;
         return false;
     }
+    // Floats are most of a state (transforms): a vector's or rotation's
+    // values in one loop, the new state grown once for them.
+    void SerializeFloats(float* values, size_t count, float tolerance);
 
     raknet::BitStream& m_Stream;
     std::vector<uint8_t>* m_NewState;
