@@ -214,14 +214,22 @@ raknet::BitStream InstantiateCall(const NetworkGUID& guid, uint8_t index, const 
     return s;
 }
 
-int TransformsAt(const Vector3f& at)
+std::vector<Transform*> TransformListAt(const Vector3f& at)
 {
     std::vector<Object*> all;
     FindAllObjectsDerivedFrom(kClassTransform, all, false);
-    int n = 0;
+    std::vector<Transform*> found;
     for (Object* o : all)
-        n += static_cast<Transform*>(o)->GetLocalPosition() == at;
-    return n;
+    {
+        if (static_cast<Transform*>(o)->GetLocalPosition() == at)
+            found.push_back(static_cast<Transform*>(o));
+    }
+    return found;
+}
+
+int TransformsAt(const Vector3f& at)
+{
+    return static_cast<int>(TransformListAt(at).size());
 }
 } // namespace
 
@@ -268,5 +276,57 @@ TEST(NetworkSession, InstantiatesAKnownPrefabAndBuffersTheCall)
             logged |= c.logged != nullptr && e.message.find(c.logged) != std::string::npos;
         EXPECT_TRUE(logged) << c.logged;
     }
+    objects_test::DestroyNow(&prefab);
+}
+
+// A client holds at most the limit of instantiated objects on the server:
+// one more is refused whole (no clone, not buffered for others) with one
+// log line however often it is asked; a destroyed clone frees its place.
+TEST(NetworkSession, RefusesInstantiationsPastAClientsLimitUntilOneIsDestroyed)
+{
+    Peer server, client;
+    ASSERT_TRUE(ConnectPair(server, client));
+    Velto::GameObject& prefab = objects_test::NewGameObject("limited prefab", false);
+    NetworkGUID guid;
+    guid.data[2] = 5;
+    server.manager->AddNetworkPrefab(guid, &prefab);
+    server.manager->SetInstantiateLimit(2);
+    const Vector3f at(9, 8, 7);
+    velto::test::ScopedLogCapture capture;
+    auto send = [&]
+    {
+        raknet::BitStream call = InstantiateCall(guid, 255, at);
+        return client.manager->GetPeer().Call("__RPCNetworkInstantiate", &call, raknet::kHighPriority,
+                                              raknet::kReliableOrdered, 0, client.manager->GetServerAddress(), false,
+                                              nullptr) &&
+               (client.manager->GetPeer().FlushSends(), true);
+    };
+    auto refusals = [&]
+    {
+        int n = 0;
+        for (const auto& e : capture.Entries())
+            n += e.message.find("Network.Instantiate from player 1 was refused") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        size_t buffered = server.manager->GetBufferedCalls().size();
+        ASSERT_TRUE(send());
+        ASSERT_TRUE(Pump({server.manager}, [&] { return server.manager->GetBufferedCalls().size() > buffered; }));
+    }
+    ASSERT_EQ(TransformsAt(at), 2);
+    size_t buffered = server.manager->GetBufferedCalls().size();
+    ASSERT_TRUE(send() && send());
+    ASSERT_TRUE(Pump({server.manager}, [&] { return refusals() > 0; }));
+    // The calls go in order on one channel: once the next accepted call is
+    // buffered, the second refused one has been handled too.
+    objects_test::DestroyNow(&TransformListAt(at)[0]->GetGameObject());
+    ASSERT_TRUE(send());
+    ASSERT_TRUE(Pump({server.manager}, [&] { return server.manager->GetBufferedCalls().size() > buffered; }));
+    EXPECT_EQ(server.manager->GetBufferedCalls().size(), buffered + 1) << "refused calls are not buffered";
+    EXPECT_EQ(TransformsAt(at), 2);
+    EXPECT_EQ(refusals(), 1);
+    for (Transform* t : TransformListAt(at))
+        objects_test::DestroyNow(&t->GetGameObject());
     objects_test::DestroyNow(&prefab);
 }
