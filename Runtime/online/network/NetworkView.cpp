@@ -1,5 +1,8 @@
 #include "Runtime/online/network/NetworkView.h"
 
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/legacy/LegacyAnimation.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Transform.h"
@@ -139,6 +142,8 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         }
         return packer.HasChanged();
     }
+    if (Animation* animation = dynamic_instanceid_cast<Animation>(observed))
+        return SerializeAnimation(*animation, packer);
     if (packer.IsReading())
         m_Manager.Log(kNetLogError, 0,
                       "Network View synchronization error. Received packet but the observed class is not supported as "
@@ -148,6 +153,28 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                       "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                       observed->GetClassName());
     return false;
+}
+
+// The animation's states in their list order: enabled, weight and time
+// each. The record array is the view's own, reused from send to send.
+bool NetworkView::SerializeAnimation(Animation& animation, BitstreamPacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = Service<IAnimationStateNetworkProvider>::Get();
+    if (provider == nullptr)
+        return false;
+    int32_t count = std::max(provider->GetStateCount(animation), 0);
+    m_AnimationStates.resize(static_cast<size_t>(count));
+    if (!packer.IsReading())
+        provider->WriteStates(animation, m_AnimationStates.data(), count);
+    for (AnimationStateNetworkRecord& record : m_AnimationStates)
+    {
+        packer.Serialize(record.enabled);
+        packer.Serialize(record.weight, 0.01f);
+        packer.Serialize(record.time, 0.01f);
+    }
+    if (packer.IsReading())
+        provider->ReadStates(animation, m_AnimationStates.data(), count);
+    return packer.HasChanged();
 }
 
 bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previous, size_t previousSize,

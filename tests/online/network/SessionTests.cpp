@@ -1,4 +1,6 @@
+#include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/online/network/NetworkView.h"
 #include "tests/online/network/NetworkTestSupport.h"
@@ -329,4 +331,74 @@ TEST(NetworkSession, RefusesInstantiationsPastAClientsLimitUntilOneIsDestroyed)
     for (Transform* t : TransformListAt(at))
         objects_test::DestroyNow(&t->GetGameObject());
     objects_test::DestroyNow(&prefab);
+}
+
+namespace
+{
+struct AnimatedFigure
+{
+    Velto::GameObject* root = nullptr;
+    Animation* animation = nullptr;
+    explicit AnimatedFigure(const std::vector<AnimationClip*>& clips)
+    {
+        root = &CreateGameObject("figure", "Transform", "Animation", nullptr);
+        animation = root->QueryComponent<Animation>();
+        animation->SetClips(clips);
+    }
+    ~AnimatedFigure() { objects_test::DestroyNow(root); }
+};
+} // namespace
+
+// An observed Animation sends each state's enabled flag, weight and time;
+// the other peer's states take them, in list order.
+TEST(NetworkSession, AnAnimationsStatesFollowOnTheOtherPeer)
+{
+    std::vector<AnimationClip*> clips;
+    for (const char* name : {"walk", "run"})
+    {
+        clips.push_back(NewObject<AnimationClip>());
+        clips.back()->SetName(name);
+        clips.back()->SetLegacy(true);
+    }
+    for (int mode : {1, 2})
+    {
+        Peer server, client;
+        server.manager->SetSendRate(1000);
+        client.manager->SetSendRate(1000);
+        ASSERT_TRUE(ConnectPair(server, client));
+        AnimatedFigure sent(clips), shown(clips);
+        NetworkView onServer(*server.manager), onClient(*client.manager);
+        NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
+        for (auto [view, figure] : {std::pair{&onServer, &sent}, std::pair{&onClient, &shown}})
+        {
+            view->SetStateSynchronization(mode);
+            view->SetObserved(figure->animation);
+            view->SetViewID(id);
+        }
+        server.manager->AddView(onServer);
+        client.manager->AddView(onClient);
+        ASSERT_NE(sent.animation->GetState("run"), nullptr);
+        ASSERT_NE(shown.animation->GetState("run"), nullptr);
+        struct Step
+        {
+            bool enabled;
+            float weight, time;
+        } steps[] = {{true, 0.75f, 1.25f}, {false, 0.25f, 0.5f}};
+        for (const Step& s : steps)
+        {
+            AnimationState& run = *sent.animation->GetState("run");
+            run.SetEnabled(s.enabled);
+            run.SetWeight(s.weight);
+            run.SetTime(s.time);
+            // Fetched again each time: a state list may be rebuilt.
+            auto follower = [&] { return shown.animation->GetState("run"); };
+            EXPECT_TRUE(Pump({server.manager, client.manager}, [&]
+                             { return follower()->GetWeight() == s.weight && follower()->IsEnabled() == s.enabled; }))
+                << "mode " << mode << ", weight " << s.weight;
+            EXPECT_NEAR(follower()->GetTime(), s.time, 1e-6) << "mode " << mode;
+            EXPECT_FALSE(shown.animation->GetState("walk")->IsEnabled());
+        }
+    }
+    for (AnimationClip* c : clips)
+        DestroySingleObject(c);
 }
