@@ -67,7 +67,19 @@ public:
     // The whole of another stream's written bits.
     void WriteStream(const BitStream& other);
 
-    void WriteUInt8(uint8_t v) { WriteBits(&v, 8); }
+    // Message IDs lead every message, byte aligned: stored directly there.
+    void WriteUInt8(uint8_t v)
+    {
+        if ((m_BitsUsed & 7) != 0)
+        {
+            WriteBits(&v, 8);
+            return;
+        }
+        if (m_BitsUsed + 8 > m_Data.size() * 8)
+            Reserve(8);
+        m_Data[m_BitsUsed / 8] = v;
+        m_BitsUsed += 8;
+    }
     void WriteUInt16(uint16_t v);
     // Floats and ints of state messages mostly land off a byte boundary
     // (behind a change bit): inline, five bytes at once there.
@@ -97,7 +109,16 @@ public:
     }
     void WriteDouble(double v);
     void WriteBytes(const void* data, size_t length) { WriteBits(static_cast<const uint8_t*>(data), length * 8); }
-    bool ReadUInt8(uint8_t& v) { return ReadBits(&v, 8); }
+    bool ReadUInt8(uint8_t& v)
+    {
+        if ((m_ReadOffset & 7) != 0)
+            return ReadBits(&v, 8);
+        if (GetBitsLeft() < 8)
+            return false;
+        v = m_Data[m_ReadOffset / 8];
+        m_ReadOffset += 8;
+        return true;
+    }
     bool ReadUInt16(uint16_t& v);
     bool ReadUInt32(uint32_t& v)
     {
