@@ -108,23 +108,10 @@ void BitStream::WriteUInt16(uint16_t v)
     WriteBits(reinterpret_cast<const uint8_t*>(&n), 16);
 }
 
-void BitStream::WriteUInt32(uint32_t v)
-{
-    uint32_t n = htonl(v);
-    WriteBits(reinterpret_cast<const uint8_t*>(&n), 32);
-}
-
 void BitStream::WriteUInt64(uint64_t v)
 {
     uint64_t n = HostToNetwork64(v);
     WriteBits(reinterpret_cast<const uint8_t*>(&n), 64);
-}
-
-void BitStream::WriteFloat(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    WriteUInt32(bits);
 }
 
 void BitStream::WriteDouble(double v)
@@ -143,15 +130,6 @@ bool BitStream::ReadUInt16(uint16_t& v)
     return true;
 }
 
-bool BitStream::ReadUInt32(uint32_t& v)
-{
-    uint32_t n;
-    if (!ReadBits(reinterpret_cast<uint8_t*>(&n), 32))
-        return false;
-    v = ntohl(n);
-    return true;
-}
-
 bool BitStream::ReadUInt64(uint64_t& v)
 {
     uint64_t n;
@@ -167,15 +145,6 @@ bool BitStream::ReadInt32(int32_t& v)
     if (!ReadUInt32(u))
         return false;
     v = static_cast<int32_t>(u);
-    return true;
-}
-
-bool BitStream::ReadFloat(float& v)
-{
-    uint32_t bits;
-    if (!ReadUInt32(bits))
-        return false;
-    std::memcpy(&v, &bits, 4);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // fails, leaves the read position where it was and writes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,10 @@ public:
     // A stream holding a copy of the bytes, read position at the start.
     BitStream(const uint8_t* data, size_t length) { Load(data, length); }
 
-    // Empties the stream (keeps the capacity).
+    // Empties the stream. The bytes stay allocated and are overwritten by
+    // the next writes, so a stream reused per message resizes nothing.
     void Reset()
     {
-        m_Data.clear();
         m_BitsUsed = 0;
         m_ReadOffset = 0;
     }
@@ -43,13 +44,16 @@ public:
     bool ReadBits(uint8_t* output, size_t bits);
     void Write1() { WriteBit(true); }
     void Write0() { WriteBit(false); }
+    // Every write leaves the bits after the end of its last byte zero, so a
+    // bit into a started byte only needs setting, and a new byte starts
+    // clear (the bytes kept by Reset hold older messages).
     void WriteBit(bool bit)
     {
         if (m_BitsUsed + 1 > m_Data.size() * 8)
             Reserve(1);
         uint8_t& byte = m_Data[m_BitsUsed / 8];
-        uint8_t mask = static_cast<uint8_t>(0x80u >> (m_BitsUsed & 7));
-        byte = bit ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        uint8_t mask = static_cast<uint8_t>(bit ? 0x80u >> (m_BitsUsed & 7) : 0);
+        byte = (m_BitsUsed & 7) == 0 ? mask : static_cast<uint8_t>(byte | mask);
         ++m_BitsUsed;
     }
     bool ReadBit(bool& bit)
@@ -63,20 +67,81 @@ public:
     // The whole of another stream's written bits.
     void WriteStream(const BitStream& other);
 
-    void WriteUInt8(uint8_t v) { WriteBits(&v, 8); }
+    // Message IDs lead every message, byte aligned: stored directly there.
+    void WriteUInt8(uint8_t v)
+    {
+        if ((m_BitsUsed & 7) != 0)
+        {
+            WriteBits(&v, 8);
+            return;
+        }
+        if (m_BitsUsed + 8 > m_Data.size() * 8)
+            Reserve(8);
+        m_Data[m_BitsUsed / 8] = v;
+        m_BitsUsed += 8;
+    }
     void WriteUInt16(uint16_t v);
-    void WriteUInt32(uint32_t v);
+    // Floats and ints of state messages mostly land off a byte boundary
+    // (behind a change bit): inline, five bytes at once there.
+    void WriteUInt32(uint32_t v)
+    {
+        if (m_BitsUsed + 32 > m_Data.size() * 8)
+            Reserve(32);
+        size_t shift = m_BitsUsed & 7;
+        uint8_t* out = m_Data.data() + m_BitsUsed / 8;
+        if (shift == 0)
+            PutBigEndian(out, v, 4);
+        else
+        {
+            uint64_t word =
+                (static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 32) | (static_cast<uint64_t>(v) << (8 - shift));
+            PutBigEndian(out, word, 5);
+        }
+        m_BitsUsed += 32;
+    }
     void WriteUInt64(uint64_t v);
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
-    void WriteFloat(float v);
+    void WriteFloat(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        WriteUInt32(bits);
+    }
     void WriteDouble(double v);
     void WriteBytes(const void* data, size_t length) { WriteBits(static_cast<const uint8_t*>(data), length * 8); }
-    bool ReadUInt8(uint8_t& v) { return ReadBits(&v, 8); }
+    bool ReadUInt8(uint8_t& v)
+    {
+        if ((m_ReadOffset & 7) != 0)
+            return ReadBits(&v, 8);
+        if (GetBitsLeft() < 8)
+            return false;
+        v = m_Data[m_ReadOffset / 8];
+        m_ReadOffset += 8;
+        return true;
+    }
     bool ReadUInt16(uint16_t& v);
-    bool ReadUInt32(uint32_t& v);
+    bool ReadUInt32(uint32_t& v)
+    {
+        if (GetBitsLeft() < 32)
+            return false;
+        size_t shift = m_ReadOffset & 7;
+        const uint8_t* in = m_Data.data() + m_ReadOffset / 8;
+        // Off a boundary the field ends in a fifth byte, which exists.
+        v = shift == 0 ? static_cast<uint32_t>(GetBigEndian(in, 4))
+                       : static_cast<uint32_t>(GetBigEndian(in, 5) >> (8 - shift));
+        m_ReadOffset += 32;
+        return true;
+    }
     bool ReadUInt64(uint64_t& v);
     bool ReadInt32(int32_t& v);
-    bool ReadFloat(float& v);
+    bool ReadFloat(float& v)
+    {
+        uint32_t bits;
+        if (!ReadUInt32(bits))
+            return false;
+        std::memcpy(&v, &bits, 4);
+        return true;
+    }
     bool ReadDouble(double& v);
     bool ReadBytes(void* data, size_t length) { return ReadBits(static_cast<uint8_t*>(data), length * 8); }
 
@@ -92,6 +157,18 @@ public:
 
 private:
     void Reserve(size_t bits);
+    static void PutBigEndian(uint8_t* out, uint64_t v, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i, v >>= 8)
+            out[i] = static_cast<uint8_t>(v);
+    }
+    static uint64_t GetBigEndian(const uint8_t* in, int bytes)
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | in[i];
+        return v;
+    }
 
     std::vector<uint8_t> m_Data;
     size_t m_BitsUsed = 0;

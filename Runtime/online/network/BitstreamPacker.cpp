@@ -17,33 +17,9 @@ BitstreamPacker::~BitstreamPacker()
         m_NewState->resize(m_NewPosition);
 }
 
-void BitstreamPacker::TakeOld(void* out, size_t size)
+void BitstreamPacker::Grow(size_t size)
 {
-    if (m_PreviousPosition + size <= m_PreviousSize)
-        std::memcpy(out, m_Previous + m_PreviousPosition, size);
-    else
-        std::memset(out, 0, size);
-    m_PreviousPosition += size;
-}
-
-void BitstreamPacker::Append(const void* data, size_t size)
-{
-    // The sequence is reused from send to send: it is long enough after the
-    // first, and its length is set once when the packer ends.
-    if (m_NewPosition + size > m_NewState->size())
-        m_NewState->resize(std::max(m_NewState->size() * 2, m_NewPosition + size + 64));
-    std::memcpy(m_NewState->data() + m_NewPosition, data, size);
-    m_NewPosition += size;
-}
-
-bool BitstreamPacker::ReadChangeBit(bool& changed)
-{
-    if (!m_Stream.ReadBit(changed))
-    {
-        m_Ok = false;
-        return false;
-    }
-    return true;
+    m_NewState->resize(std::max(m_NewState->size() * 2, m_NewPosition + size + 64));
 }
 
 void BitstreamPacker::Serialize(bool& value)
@@ -141,56 +117,58 @@ void BitstreamPacker::Serialize(int32_t& value)
         Append(&value, 4);
 }
 
-void BitstreamPacker::Serialize(float& value, float tolerance)
+static_assert(sizeof(Vector3f) == 3 * sizeof(float) && sizeof(Quaternionf) == 4 * sizeof(float),
+              "vectors and rotations are serialized as their float arrays");
+
+void BitstreamPacker::SerializeFloats(float* values, size_t count, float tolerance)
 {
-    float old = 0;
-    if (Delta())
-        TakeOld(&old, 4);
-    bool changed = true;
-    if (m_Reading)
+    if (!Delta())
     {
-        float v = value;
-        if (Delta() && (!ReadChangeBit(changed) || !changed))
-            v = old;
-        else if (!m_Stream.ReadFloat(v))
+        for (size_t i = 0; i < count; ++i)
         {
-            m_Ok = false;
-            v = Delta() ? old : value;
+            if (!m_Reading)
+                m_Stream.WriteFloat(values[i]);
+            else if (!m_Stream.ReadFloat(values[i]))
+                m_Ok = false;
         }
-        value = v;
-        if (Delta())
-            Append(&value, 4);
+        m_Changed |= !m_Reading;
         return;
     }
-    if (Delta() && std::fabs(value - old) <= tolerance)
+    if (m_NewPosition + 4 * count > m_NewState->size())
+        Grow(4 * count);
+    for (size_t i = 0; i < count; ++i)
     {
-        // The old value stays in the state, so a slow drift accumulates
-        // until it passes the tolerance.
-        m_Stream.Write0();
-        Append(&old, 4);
-        return;
+        float& value = values[i];
+        float old;
+        TakeOld(&old, 4);
+        const float* stored = &value;
+        if (m_Reading)
+        {
+            bool changed = false;
+            if (!ReadChangeBit(changed) || !changed)
+                value = old;
+            else if (!m_Stream.ReadFloat(value))
+            {
+                m_Ok = false;
+                value = old;
+            }
+        }
+        else if (std::fabs(value - old) <= tolerance)
+        {
+            // The old value stays in the state, so a slow drift accumulates
+            // until it passes the tolerance.
+            m_Stream.Write0();
+            stored = &old;
+        }
+        else
+        {
+            m_Stream.Write1();
+            m_Stream.WriteFloat(value);
+            m_Changed = true;
+        }
+        std::memcpy(m_NewState->data() + m_NewPosition, stored, 4);
+        m_NewPosition += 4;
     }
-    if (Delta())
-        m_Stream.Write1();
-    m_Stream.WriteFloat(value);
-    m_Changed = true;
-    if (Delta())
-        Append(&value, 4);
-}
-
-void BitstreamPacker::Serialize(Vector3f& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-}
-
-void BitstreamPacker::Serialize(Quaternionf& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-    Serialize(value.w, tolerance);
 }
 
 void BitstreamPacker::Serialize(NetworkViewID& value)

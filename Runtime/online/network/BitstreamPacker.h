@@ -11,6 +11,7 @@
 #include "Runtime/online/network/NetworkTypes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class BitstreamPacker
@@ -26,9 +27,9 @@ public:
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(int32_t& value);
-    void Serialize(float& value, float tolerance = 0.0f);
-    void Serialize(Vector3f& value, float tolerance = 0.0f);
-    void Serialize(Quaternionf& value, float tolerance = 0.0f);
+    void Serialize(float& value, float tolerance = 0.0f) { SerializeFloats(&value, 1, tolerance); }
+    void Serialize(Vector3f& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 3, tolerance); }
+    void Serialize(Quaternionf& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 4, tolerance); }
     void Serialize(NetworkViewID& value);
     // A byte block of length bytes (the caller writes the length first).
     void Serialize(uint8_t* data, uint32_t length);
@@ -41,10 +42,35 @@ public:
 private:
     bool Delta() const { return m_NewState != nullptr; }
     // The previous state's next size bytes, zero beyond its end.
-    void TakeOld(void* out, size_t size);
-    void Append(const void* data, size_t size);
+    void TakeOld(void* out, size_t size)
+    {
+        if (m_PreviousPosition + size <= m_PreviousSize)
+            std::memcpy(out, m_Previous + m_PreviousPosition, size);
+        else
+            std::memset(out, 0, size);
+        m_PreviousPosition += size;
+    }
+    // The sequence is reused from send to send: it is long enough after the
+    // first, and its length is set once when the packer ends.
+    void Append(const void* data, size_t size)
+    {
+        if (m_NewPosition + size > m_NewState->size())
+            Grow(size);
+        std::memcpy(m_NewState->data() + m_NewPosition, data, size);
+        m_NewPosition += size;
+    }
+    void Grow(size_t size);
     // Reads the change bit; false (ok cleared) when none is left.
-    bool ReadChangeBit(bool& changed);
+    bool ReadChangeBit(bool& changed)
+    {
+        if (m_Stream.ReadBit(changed))
+            return true;
+        m_Ok = false;
+        return false;
+    }
+    // Floats are most of a state (transforms): a vector's or rotation's
+    // values in one loop, the new state grown once for them.
+    void SerializeFloats(float* values, size_t count, float tolerance);
 
     raknet::BitStream& m_Stream;
     std::vector<uint8_t>* m_NewState;

@@ -378,6 +378,22 @@ void NetworkManager::RPCNetworkDestroy(CallParameters* call)
         self.SendToOthers(kDestroyRPC, stream, kHighPriority, call->sender, nullptr, group);
 }
 
+bool NetworkManager::MayInstantiateFor(PlayerEntry& sender)
+{
+    // Destroyed clones no longer count.
+    std::vector<InstanceID>& live = sender.instantiated;
+    live.erase(std::remove_if(live.begin(), live.end(), [](InstanceID id) { return Object::IDToPointer(id) == nullptr; }),
+               live.end());
+    if (live.size() < m_InstantiateLimit)
+        return true;
+    if (!sender.instantiateRefusalLogged)
+        Log(kNetLogErrorUnlessQuiet, 0,
+            "Network.Instantiate from player %d was refused: it already holds %d instantiated objects here.",
+            sender.playerID, static_cast<int>(live.size()));
+    sender.instantiateRefusalLogged = true;
+    return false;
+}
+
 // Instantiation: 32-bit group, the GUID's four words, the component index
 // (255: the game object), position, rotation, the view-ID count and the IDs.
 void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
@@ -410,6 +426,9 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
         self.Log(kNetLogErrorUnlessQuiet, 0, "Malformed Network.Instantiate from %s", call->sender.ToString().c_str());
         return;
     }
+    bool limited = self.IsServer() && sender->playerID != self.m_PlayerID;
+    if (limited && !self.MayInstantiateFor(*sender))
+        return;
     auto it = std::find_if(self.m_AssetToPrefab.begin(), self.m_AssetToPrefab.end(),
                            [&](const NetworkPrefabEntry& e) { return e.first == guid; });
     if (it == self.m_AssetToPrefab.end())
@@ -429,8 +448,12 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
             else
                 source = &prefab->GetComponentAtIndex(index);
         }
-        if (source != nullptr)
-            InstantiateObjectAt(*source, position, rotation);
+        Object* clone = source != nullptr ? InstantiateObjectAt(*source, position, rotation) : nullptr;
+        // The clone's awake may have changed the player list: find the
+        // sender again.
+        PlayerEntry* owner = clone != nullptr && limited ? self.FindPlayer(call->sender) : nullptr;
+        if (owner != nullptr)
+            owner->instantiated.push_back(clone->GetInstanceID());
     }
     else
         self.Log(kNetLogErrorUnlessQuiet, 0, "Network.Instantiate sent component but found asset is not a prefab.");

@@ -178,6 +178,9 @@ public:
     void AddNetworkPrefab(const NetworkGUID& guid, Velto::GameObject* prefab);
     const serialize_detail::StoredMap<NetworkPrefabEntry>& GetAssetToPrefab() const { return m_AssetToPrefab; }
     bool FindPrefabAsset(InstanceID prefab, NetworkGUID& guid) const;
+    // The live objects one client's instantiations may hold on the server
+    // (default 256); a further one is refused whole (no clone, no relay).
+    void SetInstantiateLimit(size_t limit) { m_InstantiateLimit = limit; }
 
     // Ping requests: measured one at a time on the ping thread.
     void QueuePing(PingTime* request);
@@ -214,6 +217,7 @@ private:
     void StopPingThread();
 
     static void RPCNetworkInstantiate(raknet::CallParameters* call);
+    bool MayInstantiateFor(PlayerEntry& sender);
     static void RPCReceiveViewIDBatch(raknet::CallParameters* call);
     static void RPCRequestViewIDBatch(raknet::CallParameters* call);
     static void RPCNetworkDestroy(raknet::CallParameters* call);
@@ -260,6 +264,7 @@ private:
     uint16_t m_RelayPort = 0;
     serialize_detail::StoredMap<NetworkPrefabEntry> m_AssetToPrefab;
     std::map<InstanceID, NetworkGUID> m_PrefabToAsset;
+    size_t m_InstantiateLimit = 256;
 
     struct NativeRPC
     {

@@ -5,6 +5,7 @@
 // message IDs (127-136; the transport's are in Platform/raknet).
 #include "Platform/raknet/BitStream.h"
 #include "Platform/raknet/RakNetTypes.h"
+#include "Runtime/objects/ObjectDefines.h"
 
 #include <cstdint>
 #include <string>
@@ -62,6 +63,10 @@ struct PlayerEntry
     bool disconnected = false;
     bool proxied = false;
     std::string guid;
+    // On the server: the live objects this client's instantiations made
+    // (instance IDs), held to a limit; the refusal is logged once.
+    std::vector<InstanceID> instantiated;
+    bool instantiateRefusalLogged = false;
 };
 
 struct BufferedCall

@@ -1,5 +1,8 @@
 #include "Runtime/online/network/NetworkView.h"
 
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/legacy/LegacyAnimation.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Transform.h"
@@ -139,6 +142,8 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         }
         return packer.HasChanged();
     }
+    if (Animation* animation = dynamic_instanceid_cast<Animation>(observed))
+        return SerializeAnimation(*animation, packer);
     if (packer.IsReading())
         m_Manager.Log(kNetLogError, 0,
                       "Network View synchronization error. Received packet but the observed class is not supported as "
@@ -148,6 +153,28 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                       "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                       observed->GetClassName());
     return false;
+}
+
+// The animation's states in their list order: enabled, weight and time
+// each. The record array is the view's own, reused from send to send.
+bool NetworkView::SerializeAnimation(Animation& animation, BitstreamPacker& packer)
+{
+    IAnimationStateNetworkProvider* provider = Service<IAnimationStateNetworkProvider>::Get();
+    if (provider == nullptr)
+        return false;
+    int32_t count = std::max(provider->GetStateCount(animation), 0);
+    m_AnimationStates.resize(static_cast<size_t>(count));
+    if (!packer.IsReading())
+        provider->WriteStates(animation, m_AnimationStates.data(), count);
+    for (AnimationStateNetworkRecord& record : m_AnimationStates)
+    {
+        packer.Serialize(record.enabled);
+        packer.Serialize(record.weight, 0.01f);
+        packer.Serialize(record.time, 0.01f);
+    }
+    if (packer.IsReading())
+        provider->ReadStates(animation, m_AnimationStates.data(), count);
+    return packer.HasChanged();
 }
 
 bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const uint8_t* previous, size_t previousSize,
@@ -218,7 +245,10 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
     if (!m_Updates.empty())
     {
         bool delta = m_StateSynchronization == 1;
-        m_NewState.clear();
+        // With delta the packer writes the new state from its start and sets
+        // its length; clearing first would only refill it with zeros.
+        if (!delta)
+            m_NewState.clear();
         bool changed =
             delta ? Pack(m_Message, &m_NewState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
                   : Pack(m_Message, nullptr, nullptr, 0, kNetStateUpdate);
@@ -234,7 +264,8 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
     if (!m_Initials.empty())
     {
         bool delta = m_StateSynchronization == 1;
-        m_NewState.clear();
+        if (!delta)
+            m_NewState.clear();
         if (delta)
             Pack(m_Message, &m_NewState, nullptr, 0, kNetInitialState);
         else
@@ -262,8 +293,9 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
                       m_ViewID.ToString().c_str());
         return;
     }
-    m_NewState.clear();
     bool delta = m_StateSynchronization == 1;
+    if (!delta)
+        m_NewState.clear();
     {
         BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
                                m_LastReceivedState.size(), true);

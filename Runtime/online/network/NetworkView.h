@@ -3,9 +3,12 @@
 // view ID, an owner address, a group and a synchronisation mode (0 off, 1
 // reliable delta compressed, 2 unreliable); the manager it is added to sends
 // the observed state from the owner to the others and applies what arrives.
-// Observed kinds: a Transform (local position, rotation, scale), or a
-// native serializer the game code gives (it packs the state itself); any
-// other object is refused with a log line. Main thread only.
+// Observed kinds: a Transform (local position, rotation, scale), a legacy
+// Animation (each state's enabled flag, weight and time, through the
+// animation's network provider; none registered: no state), or a native
+// serializer the game code gives (it packs the state itself); any other
+// object is refused with a log line. Main thread only.
+#include "Runtime/animation/Animation.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkTypes.h"
@@ -57,6 +60,7 @@ public:
 
 private:
     bool Serialize(BitstreamPacker& packer, NetworkMessageInfo& info);
+    bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
     void SendToReceivers(const std::vector<const PlayerEntry*>& receivers, raknet::PacketReliability reliability,
                          bool initial);
 
@@ -76,6 +80,7 @@ private:
     bool m_ReceivedInitialState = false;
     // Reused per send: no allocation per frame once warm.
     std::vector<uint8_t> m_NewState;
+    std::vector<AnimationStateNetworkRecord> m_AnimationStates;
     std::vector<const PlayerEntry*> m_Updates;
     std::vector<const PlayerEntry*> m_Initials;
     raknet::BitStream m_Message;

@@ -43,6 +43,9 @@ TEST(BitStream, WritesFieldsInTheWireOrder)
              s.WriteBits(v, 10);
          },
          "1111000010"},
+        {"32-bit after three bits",
+         [](BitStream& s) { s.Write1(), s.Write0(), s.Write1(), s.WriteUInt32(0x80000001u); },
+         "10110000000000000000000000000000001"},
         {"address: complemented IPv4, then the port", [](BitStream& s) { s.WriteAddress(0x0100007Fu, 0x0102); },
          "100000001111111111111111111111100000000100000010"},
     };
@@ -51,6 +54,19 @@ TEST(BitStream, WritesFieldsInTheWireOrder)
         BitStream s;
         c.write(s);
         EXPECT_EQ(Bits(s), c.bits) << c.what;
+        // A stream reused after a message of all ones: the same bits, and
+        // the last byte's padding carries nothing of the older message.
+        BitStream reused;
+        for (int i = 0; i < 12; ++i)
+            reused.WriteUInt8(0xFF);
+        reused.Reset();
+        c.write(reused);
+        EXPECT_EQ(Bits(reused), c.bits) << c.what << " (reused)";
+        size_t bits = reused.GetNumberOfBitsUsed();
+        if (bits % 8 != 0)
+        {
+            EXPECT_EQ(reused.GetData()[bits / 8] & (0xFFu >> (bits % 8)), 0u) << c.what << " (padding)";
+        }
     }
 }
 
@@ -79,6 +95,34 @@ TEST(BitStream, ReadsBackWhatItWroteAtAnyBitOffset)
     EXPECT_EQ(ip, 0x0100007Fu);
     EXPECT_EQ(port, 7777);
     EXPECT_EQ(s.GetBitsLeft(), 0u);
+}
+
+// 32-bit fields behind 0..7 leading bits, each followed by one bit: the
+// field neither loses its edges nor overwrites its neighbours.
+TEST(BitStream, ThirtyTwoBitFieldsAtEveryByteOffset)
+{
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        BitStream s;
+        for (int i = 0; i < lead; ++i)
+            s.WriteBit(i % 2 == 0);
+        s.WriteUInt32(0x81C3E7FFu);
+        s.Write1();
+        bool bit = false;
+        for (int i = 0; i < lead; ++i)
+        {
+            ASSERT_TRUE(s.ReadBit(bit));
+            EXPECT_EQ(bit, i % 2 == 0) << lead;
+        }
+        uint32_t v = 0;
+        ASSERT_TRUE(s.ReadUInt32(v)) << lead;
+        EXPECT_EQ(v, 0x81C3E7FFu) << lead;
+        ASSERT_TRUE(s.ReadBit(bit) && bit) << lead;
+        EXPECT_FALSE(s.ReadUInt32(v)) << lead;
+        s.SetReadOffset(static_cast<size_t>(lead) + 2);
+        EXPECT_FALSE(s.ReadUInt32(v)) << "31 bits left after " << lead;
+        EXPECT_EQ(s.GetReadOffset(), static_cast<size_t>(lead) + 2);
+    }
 }
 
 // Reads past the end, and texts longer than the reader allows, fail without

@@ -1,4 +1,6 @@
+#include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/online/network/NetworkView.h"
 #include "tests/online/network/NetworkTestSupport.h"
@@ -215,14 +217,22 @@ raknet::BitStream InstantiateCall(const NetworkGUID& guid, uint8_t index, const 
     return s;
 }
 
-int TransformsAt(const Vector3f& at)
+std::vector<Transform*> TransformListAt(const Vector3f& at)
 {
     std::vector<Object*> all;
     FindAllObjectsDerivedFrom(kClassTransform, all, false);
-    int n = 0;
+    std::vector<Transform*> found;
     for (Object* o : all)
-        n += static_cast<Transform*>(o)->GetLocalPosition() == at;
-    return n;
+    {
+        if (static_cast<Transform*>(o)->GetLocalPosition() == at)
+            found.push_back(static_cast<Transform*>(o));
+    }
+    return found;
+}
+
+int TransformsAt(const Vector3f& at)
+{
+    return static_cast<int>(TransformListAt(at).size());
 }
 } // namespace
 
@@ -270,4 +280,126 @@ TEST(NetworkSession, InstantiatesAKnownPrefabAndBuffersTheCall)
         EXPECT_TRUE(logged) << c.logged;
     }
     objects_test::DestroyNow(&prefab);
+}
+
+// A client holds at most the limit of instantiated objects on the server:
+// one more is refused whole (no clone, not buffered for others) with one
+// log line however often it is asked; a destroyed clone frees its place.
+TEST(NetworkSession, RefusesInstantiationsPastAClientsLimitUntilOneIsDestroyed)
+{
+    Peer server, client;
+    ASSERT_TRUE(ConnectPair(server, client));
+    Velto::GameObject& prefab = objects_test::NewGameObject("limited prefab", false);
+    NetworkGUID guid;
+    guid.data[2] = 5;
+    server.manager->AddNetworkPrefab(guid, &prefab);
+    server.manager->SetInstantiateLimit(2);
+    const Vector3f at(9, 8, 7);
+    velto::test::ScopedLogCapture capture;
+    auto send = [&]
+    {
+        raknet::BitStream call = InstantiateCall(guid, 255, at);
+        return client.manager->GetPeer().Call("__RPCNetworkInstantiate", &call, raknet::kHighPriority,
+                                              raknet::kReliableOrdered, 0, client.manager->GetServerAddress(), false,
+                                              nullptr) &&
+               (client.manager->GetPeer().FlushSends(), true);
+    };
+    auto refusals = [&]
+    {
+        int n = 0;
+        for (const auto& e : capture.Entries())
+            n += e.message.find("Network.Instantiate from player 1 was refused") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        size_t buffered = server.manager->GetBufferedCalls().size();
+        ASSERT_TRUE(send());
+        ASSERT_TRUE(Pump({server.manager}, [&] { return server.manager->GetBufferedCalls().size() > buffered; }));
+    }
+    ASSERT_EQ(TransformsAt(at), 2);
+    size_t buffered = server.manager->GetBufferedCalls().size();
+    ASSERT_TRUE(send() && send());
+    ASSERT_TRUE(Pump({server.manager}, [&] { return refusals() > 0; }));
+    // The calls go in order on one channel: once the next accepted call is
+    // buffered, the second refused one has been handled too.
+    objects_test::DestroyNow(&TransformListAt(at)[0]->GetGameObject());
+    ASSERT_TRUE(send());
+    ASSERT_TRUE(Pump({server.manager}, [&] { return server.manager->GetBufferedCalls().size() > buffered; }));
+    EXPECT_EQ(server.manager->GetBufferedCalls().size(), buffered + 1) << "refused calls are not buffered";
+    EXPECT_EQ(TransformsAt(at), 2);
+    EXPECT_EQ(refusals(), 1);
+    for (Transform* t : TransformListAt(at))
+        objects_test::DestroyNow(&t->GetGameObject());
+    objects_test::DestroyNow(&prefab);
+}
+
+namespace
+{
+struct AnimatedFigure
+{
+    Velto::GameObject* root = nullptr;
+    Animation* animation = nullptr;
+    explicit AnimatedFigure(const std::vector<AnimationClip*>& clips)
+    {
+        root = &CreateGameObject("figure", "Transform", "Animation", nullptr);
+        animation = root->QueryComponent<Animation>();
+        animation->SetClips(clips);
+    }
+    ~AnimatedFigure() { objects_test::DestroyNow(root); }
+};
+} // namespace
+
+// An observed Animation sends each state's enabled flag, weight and time;
+// the other peer's states take them, in list order.
+TEST(NetworkSession, AnAnimationsStatesFollowOnTheOtherPeer)
+{
+    std::vector<AnimationClip*> clips;
+    for (const char* name : {"walk", "run"})
+    {
+        clips.push_back(NewObject<AnimationClip>());
+        clips.back()->SetName(name);
+        clips.back()->SetLegacy(true);
+    }
+    for (int mode : {1, 2})
+    {
+        Peer server, client;
+        server.manager->SetSendRate(1000);
+        client.manager->SetSendRate(1000);
+        ASSERT_TRUE(ConnectPair(server, client));
+        AnimatedFigure sent(clips), shown(clips);
+        NetworkView onServer(*server.manager), onClient(*client.manager);
+        NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
+        for (auto [view, figure] : {std::pair{&onServer, &sent}, std::pair{&onClient, &shown}})
+        {
+            view->SetStateSynchronization(mode);
+            view->SetObserved(figure->animation);
+            view->SetViewID(id);
+        }
+        server.manager->AddView(onServer);
+        client.manager->AddView(onClient);
+        ASSERT_NE(sent.animation->GetState("run"), nullptr);
+        ASSERT_NE(shown.animation->GetState("run"), nullptr);
+        struct Step
+        {
+            bool enabled;
+            float weight, time;
+        } steps[] = {{true, 0.75f, 1.25f}, {false, 0.25f, 0.5f}};
+        for (const Step& s : steps)
+        {
+            AnimationState& run = *sent.animation->GetState("run");
+            run.SetEnabled(s.enabled);
+            run.SetWeight(s.weight);
+            run.SetTime(s.time);
+            // Fetched again each time: a state list may be rebuilt.
+            auto follower = [&] { return shown.animation->GetState("run"); };
+            EXPECT_TRUE(Pump({server.manager, client.manager}, [&]
+                             { return follower()->GetWeight() == s.weight && follower()->IsEnabled() == s.enabled; }))
+                << "mode " << mode << ", weight " << s.weight;
+            EXPECT_NEAR(follower()->GetTime(), s.time, 1e-6) << "mode " << mode;
+            EXPECT_FALSE(shown.animation->GetState("walk")->IsEnabled());
+        }
+    }
+    for (AnimationClip* c : clips)
+        DestroySingleObject(c);
 }
