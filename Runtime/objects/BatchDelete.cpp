@@ -1,5 +1,6 @@
 #include "Runtime/objects/BatchDelete.h"
 
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/ProducerConsumerStream.h"
 #include "Runtime/core/threads/Thread.h"
@@ -125,6 +126,8 @@ void FlushDeleteBatch(DeleteBatch& batch)
 {
     if (batch.objects == nullptr)
         return;
+    if (const DeleteBatchHooks* hooks = Service<const DeleteBatchHooks>::Get())
+        hooks->finishObjectReaders();
     {
         ObjectTableAutoLock lock;
         for (uint32_t i = 0; i < batch.length; ++i)

@@ -28,6 +28,15 @@ void StartBatchDeleteThread();
 void StopBatchDeleteThread();
 bool IsBatchDeleteThreadRunning();
 
+// Work on other threads that looks objects up takes the object lock, which a
+// flush holds while it prepares its objects; a destroy step that waits for
+// such work would then wait forever. Service<const DeleteBatchHooks>: the
+// features with such work finish it here, before the lock (main thread).
+struct DeleteBatchHooks
+{
+    void (*finishObjectReaders)();
+};
+
 void BeginDeleteBatch(DeleteBatch& batch, size_t count);
 void QueueObjectForDeletion(Object* obj, DeleteBatch& batch);
 void FlushDeleteBatch(DeleteBatch& batch);

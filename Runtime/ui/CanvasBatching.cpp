@@ -1,5 +1,6 @@
 #include "Runtime/ui/CanvasBatching.h"
 
+#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/threads/JobRanges.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace UI
 {
@@ -655,6 +657,16 @@ void BuildCanvasBatches(CanvasBatchData& data, const CanvasRenderElement* elemen
     }
 }
 
+namespace
+{
+// The batch data whose builds are in flight, main thread only.
+std::vector<CanvasBatchData*>& BuildsInFlight()
+{
+    static std::vector<CanvasBatchData*> builds;
+    return builds;
+}
+} // namespace
+
 void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const CanvasInstruction* instructions,
                      uint32_t vertexTotal, uint32_t indexTotal, float groupAlpha)
 {
@@ -695,6 +707,7 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
     b.elements.resize_uninitialized(slots);
 
     JobSyncPoint gather, sort;
+    BuildsInFlight().push_back(&data);
     SubmitJobForRange(gather, &GatherJob, &b, b.rangeCount, &CombineJob);
     SubmitJobAfter(sort, &SortJob, &b, gather);
     b.geometryFollows = device != nullptr && vertexTotal != 0 && indexTotal != 0 && data.HasBuffers();
@@ -719,12 +732,23 @@ void WaitForCanvasBatch(CanvasBatchData& data)
 {
     if (!data.fence.IsEmpty())
         WaitForJobSyncPoint(data.fence);
+    std::vector<CanvasBatchData*>& builds = BuildsInFlight();
+    builds.erase(std::remove(builds.begin(), builds.end(), &data), builds.end());
     if (data.deviceFence != 0)
     {
         if (IsGfxDeviceCreated())
             GetGfxDevice().ReleaseBufferJobFence(data.deviceFence);
         data.deviceFence = 0;
     }
+}
+
+void WaitForAllCanvasBatches()
+{
+    if (!IsMainThread())
+        return; // builds are started and finished on the main thread only
+    std::vector<CanvasBatchData*>& builds = BuildsInFlight();
+    while (!builds.empty())
+        WaitForCanvasBatch(*builds.back());
 }
 
 void ReleaseBatchData(CanvasBatchData& data)

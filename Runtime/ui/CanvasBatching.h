@@ -129,6 +129,8 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
                      uint32_t vertexTotal, uint32_t indexTotal, float groupAlpha);
 // The job fence of the last build, then the device's fence of its geometry.
 void WaitForCanvasBatch(CanvasBatchData& data);
+// Waits for every build in flight (main thread).
+void WaitForAllCanvasBatches();
 // Waits, then releases the property blocks, the device fence and both
 // buffers; the declaration is made again by the next build (device loss).
 void ReleaseBatchData(CanvasBatchData& data);

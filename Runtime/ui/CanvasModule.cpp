@@ -15,12 +15,14 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasBatching.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "Runtime/ui/CanvasRenderer.h"
 
@@ -395,4 +397,8 @@ void RegisterCanvas()
     AddPlayerLoopCallback(kStageRenderOverlay, kOrderCanvas, &UI::RenderOverlayCanvases);
     static const StandaloneRenderCanvases standalone = {&UI::UpdateCameraCanvasPlacement, &UI::PrepareCanvasesForRendering};
     Service<const StandaloneRenderCanvases>::Set(&standalone);
+    // A canvas renderer destroyed under the object lock waits for its
+    // canvas's build, whose jobs look objects up under that lock.
+    static const DeleteBatchHooks deleteHooks = {&UI::WaitForAllCanvasBatches};
+    Service<const DeleteBatchHooks>::Set(&deleteHooks);
 }

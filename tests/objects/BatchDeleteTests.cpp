@@ -1,5 +1,6 @@
 // Background deletion on the "BatchDeleteObjects" thread.
 #include "Runtime/core/base/Mutex.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
@@ -211,4 +212,29 @@ TEST(BatchDelete, HierarchiesLargerThanOneRecordLoseNothing)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
     WaitForBatchDeletes();
     EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 600);
+}
+
+// A feature's worker that looks objects up (under the object lock) must be
+// able to finish while the main thread destroys: the flush lets such work
+// end before it takes the lock.
+TEST(BatchDelete, ReadersOfOtherThreadsFinishBeforeTheFlushTakesTheObjectLock)
+{
+    DeleteThread thread;
+    static InstanceID looked;
+    static int finished;
+    looked = NewObject<TestRecorder>()->GetInstanceID();
+    finished = 0;
+    static const DeleteBatchHooks hooks = {[]
+                                           {
+                                               // A worker's look-up, waited for as a destroy step would.
+                                               std::thread reader([] { Object::IDToPointerThreadSafe(looked); });
+                                               reader.join();
+                                               ++finished;
+                                           }};
+    const DeleteBatchHooks* before = Service<const DeleteBatchHooks>::Get();
+    Service<const DeleteBatchHooks>::Set(&hooks);
+    DestroyObjectImmediate(&NewGameObject("Destroyed"), false);
+    Service<const DeleteBatchHooks>::Set(before);
+    EXPECT_EQ(finished, 1) << "the flush finishes the readers once, before its lock";
+    DestroyObjectImmediate(Object::IDToPointer(looked), false);
 }
