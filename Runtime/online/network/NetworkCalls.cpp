@@ -317,12 +317,12 @@ void NetworkManager::RPCReceiveViewIDBatch(CallParameters* call)
     NetworkManager& self = ManagerOf(call);
     BitStream stream = ParametersOf(call);
     int32_t batch = 0;
-    if (!stream.ReadInt32(batch) || batch < 0 || call->sender != self.m_ServerAddress)
+    if (!stream.ReadInt32(batch) || call->sender != self.m_ServerAddress ||
+        !self.m_ViewIDAllocator.FeedAvailableBatch(batch))
     {
         self.Log(kNetLogErrorUnlessQuiet, 0, "Failed receiving RPC batch index");
         return;
     }
-    self.m_ViewIDAllocator.FeedAvailableBatch(batch);
     --self.m_ViewIDAllocator.PendingBatchRequests();
 }
 

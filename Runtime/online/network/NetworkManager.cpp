@@ -619,12 +619,15 @@ void NetworkManager::HandleClientInitialisation()
     }
     m_PlayerID = ownID;
     m_ViewIDAllocator.Initialise(batchSize, m_MinimumViewIDs, serverID, ownID);
+    bool refused = false;
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t batch = 0;
         m_Message.ReadInt32(batch);
-        m_ViewIDAllocator.FeedAvailableBatch(batch);
+        refused |= !m_ViewIDAllocator.FeedAvailableBatch(batch);
     }
+    if (refused)
+        Log(kNetLogErrorUnlessQuiet, 0, "Ignored view-ID batches out of range from %s", sender.ToString().c_str());
     PlayerEntry server;
     server.playerID = serverID;
     server.playerIndex = 0;

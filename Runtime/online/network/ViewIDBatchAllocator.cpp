@@ -1,6 +1,7 @@
 #include "Runtime/online/network/ViewIDBatchAllocator.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void ViewIDBatchAllocator::Initialise(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID,
                                       int32_t ownPlayerID)
@@ -23,10 +24,13 @@ int32_t ViewIDBatchAllocator::AllocateBatch(int32_t playerID)
     return batch;
 }
 
-void ViewIDBatchAllocator::FeedAvailableBatch(int32_t batch)
+bool ViewIDBatchAllocator::FeedAvailableBatch(int32_t batch)
 {
+    if (batch < 0 || m_BatchSize <= 0 || batch > (INT32_MAX - m_BatchSize) / m_BatchSize)
+        return false;
     m_ReceivedBatches.push_back(batch);
     m_Available.push_back({batch * m_BatchSize, m_BatchSize});
+    return true;
 }
 
 int32_t ViewIDBatchAllocator::FindOwner(const NetworkViewID& id) const

@@ -12,7 +12,9 @@ class ViewIDBatchAllocator
 public:
     void Initialise(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID, int32_t ownPlayerID);
     int32_t AllocateBatch(int32_t playerID);
-    void FeedAvailableBatch(int32_t batch);
+    // False, and nothing kept, for a batch whose IDs would not fit an ID
+    // (the number comes from the server's packet).
+    bool FeedAvailableBatch(int32_t batch);
     int32_t FindOwner(const NetworkViewID& id) const;
     // The next free ID of the received ranges; the zero ID when none is left.
     NetworkViewID AllocateViewID();

@@ -2,6 +2,7 @@
 #include "Runtime/online/network/NetworkTypes.h"
 #include "Runtime/online/network/ViewIDBatchAllocator.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace
@@ -150,4 +151,24 @@ TEST(ViewIDBatchAllocator, FindsTheOwnerOnTheServerAndOnAClient)
     EXPECT_EQ(client.FindOwner(NetworkViewID::Allocated(10)), 0);
     EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(100));
     EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(101));
+}
+
+// A batch number comes from the server's packet: one whose IDs would not fit
+// an ID is refused and leaves nothing to hand out.
+TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
+{
+    const struct
+    {
+        int32_t batch;
+        bool kept;
+    } cases[] = {{1, true}, {(INT32_MAX - 50) / 50, true}, {(INT32_MAX - 50) / 50 + 1, false},
+                 {-2130706432, false}, {-1, false}, {INT32_MAX, false}};
+    for (const auto& c : cases)
+    {
+        ViewIDBatchAllocator client;
+        client.Initialise(50, 100, 0, 2);
+        EXPECT_EQ(client.FeedAvailableBatch(c.batch), c.kept) << c.batch;
+        EXPECT_EQ(client.GetReceivedBatches().size(), c.kept ? 1u : 0u) << c.batch;
+        EXPECT_EQ(client.AllocateViewID() == NetworkViewID(), !c.kept) << c.batch;
+    }
 }
