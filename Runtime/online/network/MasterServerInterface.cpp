@@ -1,5 +1,6 @@
 #include "Runtime/online/network/MasterServerInterface.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -92,12 +93,10 @@ bool MasterServerInterface::ResolveMasterAddress()
     if (m_MasterAddress.binaryAddress != 0)
         return true;
     hostent* host = *kDefaultMasterHost != 0 ? gethostbyname(kDefaultMasterHost) : nullptr;
-    if (host == nullptr || host->h_addr_list[0] == nullptr || host->h_length != 4)
-    {
-        ErrorString("Cannot resolve master server address, you must be connected to the internet before using it or "
-                    "set the address to something accessible to you.");
-        return false;
-    }
+    VELTO_FAIL_IF_V(host == nullptr || host->h_addr_list[0] == nullptr || host->h_length != 4,
+                    "Cannot resolve master server address, you must be connected to the internet before using it or "
+                    "set the address to something accessible to you.",
+                    false);
     std::memcpy(&m_MasterAddress.binaryAddress, host->h_addr_list[0], 4);
     return true;
 }
@@ -252,11 +251,7 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
     if (m_PendingQuery)
         return;
     NetworkManager* manager = Manager();
-    if (gameType.empty())
-    {
-        ErrorString("Empty game type given in QueryHostList(), aborting query.");
-        return;
-    }
+    VELTO_FAIL_IF(gameType.empty(), "Empty game type given in QueryHostList(), aborting query.");
     m_GameType = gameType;
     if (!ResolveMasterAddress())
         return;
@@ -452,11 +447,7 @@ void MasterServerInterface::ReadHostList(Packet* packet)
     BitStream in(packet->data, packet->length);
     in.IgnoreBytes(1);
     Table table;
-    if (!table.Deserialize(in))
-    {
-        ErrorString("Received malformed data in the host list from the master server\n");
-        return;
-    }
+    VELTO_FAIL_IF(!table.Deserialize(in), "Received malformed data in the host list from the master server\n");
     manager->Log(kNetLogInfo, 0, "Incoming host list query response from master server.");
     for (const Table::Row& row : table.rows)
     {
