@@ -31,7 +31,11 @@
     X(ImageEffectsDisplacement)                                                                                        \
     X(ImageEffectsColor)                                                                                               \
     X(ImageEffectsVignette)                                                                                            \
-    X(FastBlurEffects)
+    X(FastBlurEffects)                                                                                                 \
+    X(ImageEffectsColorCorrection)                                                                                     \
+    X(ImageEffectsContrast)                                                                                            \
+    X(ImageEffectsTrailAndTilt)                                                                                        \
+    X(ImageEffectsNoise)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -50,6 +50,23 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"BloomOptimizedEffect", "bloomShader", "ImageEffects-FastBloom.shader"},
         {"BlurOptimizedEffect", "blurShader", "ImageEffects-FastBlur.shader"},
         {"BlurEffect", "blurShader", "ImageEffects-BlurConeTap.shader"},
+        {"ColorCorrectionCurvesEffect", "curvesShader", "ImageEffects-ColorCorrectionCurves.shader"},
+        {"ColorCorrectionCurvesEffect", "depthCurvesShader", "ImageEffects-ColorCorrectionCurvesDepth.shader"},
+        {"ColorCorrectionCurvesEffect", "selectiveShader", "ImageEffects-ColorCorrectionSelective.shader"},
+        {"ColorCorrectionLookupEffect", "lookupShader", "ImageEffects-ColorCorrectionLookup.shader"},
+        {"ColorCorrectionRampEffect", "shader", "ImageEffects-ColorCorrectionRamp.shader"},
+        {"ContrastEnhanceEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
+        {"ContrastEnhanceEffect", "compositeShader", "ImageEffects-ContrastComposite.shader"},
+        {"ContrastStretchEffect", "luminanceShader", "ImageEffects-ContrastLuminance.shader"},
+        {"ContrastStretchEffect", "reduceShader", "ImageEffects-ContrastReduce.shader"},
+        {"ContrastStretchEffect", "adaptShader", "ImageEffects-ContrastAdapt.shader"},
+        {"ContrastStretchEffect", "applyShader", "ImageEffects-ContrastApply.shader"},
+        {"AccumulationMotionBlurEffect", "shader", "ImageEffects-AccumulationBlur.shader"},
+        {"TiltShiftEffect", "tiltShiftShader", "ImageEffects-TiltShift.shader"},
+        {"FilmicGrainEffect", "grainShader", "ImageEffects-FilmicGrain.shader"},
+        {"FilmicGrainEffect", "computeGrainShader", "ImageEffects-FilmicGrainFrames.shader"},
+        {"NoiseAndScratchesEffect", "basicNoiseShader", "ImageEffects-NoiseBasic.shader"},
+        {"NoiseAndScratchesEffect", "colorNoiseShader", "ImageEffects-NoiseColor.shader"},
     };
     return rows;
 }
