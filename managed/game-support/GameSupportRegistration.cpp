@@ -35,7 +35,8 @@
     X(ImageEffectsColorCorrection)                                                                                     \
     X(ImageEffectsContrast)                                                                                            \
     X(ImageEffectsTrailAndTilt)                                                                                        \
-    X(ImageEffectsNoise)
+    X(ImageEffectsNoise)                                                                                               \
+    X(ImageEffectsTonemapping)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -67,6 +67,7 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"FilmicGrainEffect", "computeGrainShader", "ImageEffects-FilmicGrainFrames.shader"},
         {"NoiseAndScratchesEffect", "basicNoiseShader", "ImageEffects-NoiseBasic.shader"},
         {"NoiseAndScratchesEffect", "colorNoiseShader", "ImageEffects-NoiseColor.shader"},
+        {"TonemappingEffect", "tonemapShader", "ImageEffects-Tonemapping.shader"},
     };
     return rows;
 }

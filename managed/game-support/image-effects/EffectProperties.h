@@ -78,7 +78,14 @@
     X(FrameCount, "_FrameCount")                                                                                       \
     X(ScratchTex, "_ScratchTex")                                                                                       \
     X(GrainOffsetScale, "_GrainOffsetScale")                                                                           \
-    X(ScratchOffsetScale, "_ScratchOffsetScale")
+    X(ScratchOffsetScale, "_ScratchOffsetScale")                                                                       \
+    /* tonemapping: exposure, the curve and its range scale, adaptation speed and result, grey and white */        \
+    X(Exposure, "_Exposure")                                                                                           \
+    X(CurveTex, "_CurveTex")                                                                                           \
+    X(RangeScale, "_RangeScale")                                                                                       \
+    X(AdaptionSpeed, "_AdaptionSpeed")                                                                                 \
+    X(AdaptationTex, "_AdaptationTex")                                                                                 \
+    X(GreyWhite, "_GreyWhite")
 
 namespace ImageEffects
 {
