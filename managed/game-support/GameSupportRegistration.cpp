@@ -31,7 +31,12 @@
     X(ImageEffectsDisplacement)                                                                                        \
     X(ImageEffectsColor)                                                                                               \
     X(ImageEffectsVignette)                                                                                            \
-    X(FastBlurEffects)
+    X(FastBlurEffects)                                                                                                 \
+    X(ImageEffectsColorCorrection)                                                                                     \
+    X(ImageEffectsContrast)                                                                                            \
+    X(ImageEffectsTrailAndTilt)                                                                                        \
+    X(ImageEffectsNoise)                                                                                               \
+    X(ImageEffectsTonemapping)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

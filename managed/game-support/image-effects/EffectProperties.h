@@ -50,7 +50,42 @@
     X(LateralAberration, "_LateralAberration")                                                                         \
     X(AxialAberration, "_AxialAberration")                                                                             \
     X(BlurDistance, "_BlurDistance")                                                                                   \
-    X(LuminanceFactor, "_LuminanceFactor")
+    X(LuminanceFactor, "_LuminanceFactor")                                                                             \
+    /* colour correction: the baked curves, the selective key and target colours, the 3D lookup and its mapping */ \
+    X(RgbCurveTex, "_RgbCurveTex")                                                                                     \
+    X(DepthCurveTex, "_DepthCurveTex")                                                                                 \
+    X(DepthRgbCurveTex, "_DepthRgbCurveTex")                                                                           \
+    X(SelectiveKeyColor, "_SelectiveKeyColor")                                                                         \
+    X(SelectiveTargetColor, "_SelectiveTargetColor")                                                                   \
+    X(LookupTex, "_LookupTex")                                                                                         \
+    X(LookupScale, "_LookupScale")                                                                                     \
+    X(LookupOffset, "_LookupOffset")                                                                                   \
+    /* contrast stretch: the adapted range, the measured one and the adaptation (rate, limits) */                      \
+    X(AdaptedLuminanceTex, "_AdaptedLuminanceTex")                                                                     \
+    X(CurrentLuminanceTex, "_CurrentLuminanceTex")                                                                     \
+    X(AdaptParams, "_AdaptParams")                                                                                     \
+    /* accumulation blur: the new frame's weight; tilt shift: blur radius (texels) and how fast it grows */            \
+    X(AccumulationWeight, "_AccumulationWeight")                                                                       \
+    X(BlurSize, "_BlurSize")                                                                                           \
+    X(BlurArea, "_BlurArea")                                                                                           \
+    X(FocusMode, "_FocusMode")                                                                                         \
+    /* film grain and scratches */                                                                                     \
+    X(GrainTex, "_GrainTex")                                                                                           \
+    X(GrainTiling, "_GrainTiling")                                                                                     \
+    X(ChannelWeights, "_ChannelWeights")                                                                               \
+    X(MidGrey, "_MidGrey")                                                                                             \
+    X(GrainIntensities, "_GrainIntensities")                                                                           \
+    X(FrameCount, "_FrameCount")                                                                                       \
+    X(ScratchTex, "_ScratchTex")                                                                                       \
+    X(GrainOffsetScale, "_GrainOffsetScale")                                                                           \
+    X(ScratchOffsetScale, "_ScratchOffsetScale")                                                                       \
+    /* tonemapping: exposure, the curve and its range scale, adaptation speed and result, grey and white */        \
+    X(Exposure, "_Exposure")                                                                                           \
+    X(CurveTex, "_CurveTex")                                                                                           \
+    X(RangeScale, "_RangeScale")                                                                                       \
+    X(AdaptionSpeed, "_AdaptionSpeed")                                                                                 \
+    X(AdaptationTex, "_AdaptationTex")                                                                                 \
+    X(GreyWhite, "_GreyWhite")
 
 namespace ImageEffects
 {

@@ -1,0 +1,253 @@
+// The film grain and the noise and scratches on the effect stage (the
+// engine's random numbers seeded, so their pictures repeat): golden
+// pictures, the grain grid's tiles, the softness clamp, the scratches' held
+// offset, temporaries handed back, and what is missing.
+#include "Runtime/core/math/Random.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "managed/game-support/image-effects/NoiseEffects.h"
+#include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <string>
+
+namespace effecttest
+{
+namespace
+{
+using namespace ImageEffects;
+using velto::test::ScopedLogCapture;
+
+const std::vector<databuild::ImageEffectShaderRow> kNoRows;
+
+class Noise : public MiscEffectTest
+{
+protected:
+    void SetUp() override
+    {
+        MiscEffectTest::SetUp();
+        m_Saved = *GetGlobalRandom();
+        Seed();
+    }
+    void TearDown() override
+    {
+        *GetGlobalRandom() = m_Saved;
+        MiscEffectTest::TearDown();
+    }
+    static void Seed() { InitRandomState(*GetGlobalRandom(), 1234u); }
+
+    template <typename T> T* Add(MonoBehaviour*& native, bool withShaders = true)
+    {
+        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
+        native = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(),
+                           withShaders ? databuild::ImageEffectShaderRows() : kNoRows);
+        return native != nullptr ? reinterpret_cast<T*>(native->GetInstance()) : nullptr;
+    }
+    // Noise from a hash of the texel, each channel its own, or vertical scratches.
+    VeltoEngine::Texture2D* GrainTexture(int size = 64)
+    {
+        return MakeTexture(size, size,
+                           [](int x, int y)
+                           {
+                               uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+                               h = (h ^ (h >> 13)) * 1274126177u;
+                               return Color32(uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), 255);
+                           });
+    }
+    VeltoEngine::Texture2D* ScratchTexture()
+    {
+        return MakeTexture(64, 64, [](int x, int) { return Grey(x % 23 == 0 ? 255 : x % 31 == 0 ? 0 : 128); });
+    }
+    FilmicGrainEffect* AddGrain(MonoBehaviour*& native)
+    {
+        auto* fx = Add<FilmicGrainEffect>(native);
+        if (fx != nullptr)
+        {
+            fx->grainTexture = GrainTexture();
+            fx->intensityScale = 0.5f;
+        }
+        return fx;
+    }
+    NoiseAndScratchesEffect* AddScratches(MonoBehaviour*& native, bool withShaders = true)
+    {
+        auto* fx = Add<NoiseAndScratchesEffect>(native, withShaders);
+        if (fx != nullptr)
+        {
+            fx->grainTexture = GrainTexture();
+            fx->scratchTexture = ScratchTexture();
+            fx->grainStrengthMin = fx->grainStrengthMax = 0.15f;
+            fx->scratchStrengthMin = fx->scratchStrengthMax = 0.3f;
+        }
+        return fx;
+    }
+
+private:
+    RandomState m_Saved{};
+};
+
+TEST_F(Noise, GrainAndScratchesMatchTheirGoldenPictures)
+{
+    for (int which = 0; which < 4; ++which)
+    {
+        const char* names[] = {"effect_filmic_grain", "effect_filmic_grain_soft", "effect_noise_scratches",
+                               "effect_noise_scratches_color"};
+        SCOPED_TRACE(names[which]);
+        MonoBehaviour* native = nullptr;
+        if (which < 2)
+        {
+            auto* fx = AddGrain(native);
+            ASSERT_NE(fx, nullptr);
+            fx->softness = which == 1 ? 0.5f : 0.0f;
+        }
+        else
+        {
+            auto* fx = AddScratches(native);
+            ASSERT_NE(fx, nullptr);
+            fx->monochrome = which == 2;
+        }
+        Seed();
+        ExpectMatchesGolden(names[which]);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+// The random draws a grid makes: two per tile.
+int DrawsSince(RandomState before)
+{
+    const RandomState after = *GetGlobalRandom();
+    for (int draws = 0; draws < 100000; ++draws)
+    {
+        if (before.x == after.x && before.y == after.y && before.z == after.z && before.w == after.w)
+            return draws;
+        RandomNext(before);
+    }
+    return -1;
+}
+
+TEST_F(Noise, TheGrainGridHasATileEverySixtyFourPixelsAcrossAndSquareTiles)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddGrain(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    struct Size
+    {
+        int width, height, tiles;
+    };
+    // 1280 x 720: 20 columns of 12 tiles (the last row reaching past the top);
+    // a narrow source still draws one tile.
+    for (const Size& s : {Size{1280, 720, 20 * 12}, Size{32, 32, 1}})
+    {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        RenderTexture* source = RenderTexture::GetTemporary(s.width, s.height);
+        RenderTexture* target = RenderTexture::GetTemporary(s.width, s.height);
+        const RandomState before = *GetGlobalRandom();
+        FilmicGrainEffect::DrawGrainGrid(source, target, fx->grainMaterial, fx->grainTexture, 0);
+        EXPECT_EQ(DrawsSince(before), 2 * s.tiles);
+        RenderTexture::ReleaseTemporary(source);
+        RenderTexture::ReleaseTemporary(target);
+    }
+}
+
+TEST_F(Noise, SoftnessIsClampedAndAMissingGrainTexturePassesTheImageThrough)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddGrain(native);
+    ASSERT_NE(fx, nullptr);
+    fx->softness = 1.0f;
+    const FrameCost cost = MeasureFrame();
+    EXPECT_FLOAT_EQ(fx->softness, 0.99f);
+    EXPECT_EQ(cost.temporariesLeft, 0);
+
+    fx->grainTexture = nullptr;
+    ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+    EXPECT_TRUE(RedAsDrawn(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY)));
+    EXPECT_EQ(log.Count("no grain texture"), 1u) << log.ConsoleText();
+    EXPECT_TRUE(native->GetEnabled());
+}
+
+TEST_F(Noise, ScratchesHoldTheirOffsetUntilTheirTimeIsUp)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddScratches(native);
+    ASSERT_NE(fx, nullptr);
+    fx->scratchTimeLeft = 100.0f;
+    fx->scratchOffsetX = 0.25f;
+    fx->scratchOffsetY = 0.75f;
+    Render(2);
+    EXPECT_FLOAT_EQ(fx->scratchOffsetX, 0.25f);
+    EXPECT_FLOAT_EQ(fx->scratchOffsetY, 0.75f);
+    EXPECT_LT(fx->scratchTimeLeft, 100.0f);
+    // Time up: new offsets, held for less than 2 / scratchRate seconds.
+    fx->scratchTimeLeft = 0.0f;
+    fx->scratchRate = 10.0f;
+    Render(1);
+    EXPECT_NE(fx->scratchOffsetX, 0.25f);
+    EXPECT_LT(fx->scratchTimeLeft, 0.2f);
+    // Out of range values are brought back into it.
+    fx->grainScale = 0.0f;
+    fx->scratchRate = 100.0f;
+    Render(1);
+    EXPECT_FLOAT_EQ(fx->grainScale, 0.1f);
+    EXPECT_FLOAT_EQ(fx->scratchRate, 30.0f);
+}
+
+TEST_F(Noise, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)
+{
+    for (int which = 0; which < 4; ++which)
+    {
+        SCOPED_TRACE(which);
+        MonoBehaviour* native = nullptr;
+        if (which < 2)
+        {
+            auto* fx = AddGrain(native);
+            ASSERT_NE(fx, nullptr);
+            fx->softness = which == 1 ? 0.5f : 0.0f;
+        }
+        else
+        {
+            auto* fx = AddScratches(native);
+            ASSERT_NE(fx, nullptr);
+            fx->monochrome = which == 2;
+        }
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.managedBytes, 0);
+        EXPECT_TRUE(native->GetEnabled());
+        EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+TEST_F(Noise, WithoutTheirShadersOrTexturesBothLeaveTheImageAsDrawn)
+{
+    {
+        MonoBehaviour* native = nullptr;
+        ASSERT_NE(Add<FilmicGrainEffect>(native, false), nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        EXPECT_TRUE(RedAsDrawn(At(Render(3), SceneLayout::kRedX, SceneLayout::kRedY)));
+        EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
+        EXPECT_FALSE(native->GetEnabled());
+        DestroyObjectImmediate(native, false);
+    }
+    {
+        MonoBehaviour* native = nullptr;
+        ASSERT_NE(AddScratches(native, false), nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        EXPECT_TRUE(RedAsDrawn(At(Render(3), SceneLayout::kRedX, SceneLayout::kRedY)));
+        EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
+        EXPECT_FALSE(native->GetEnabled());
+        DestroyObjectImmediate(native, false);
+    }
+    {
+        // No scratch texture: nothing to draw with, the frame is not lost.
+        MonoBehaviour* native = nullptr;
+        auto* fx = AddScratches(native);
+        ASSERT_NE(fx, nullptr);
+        fx->scratchTexture = nullptr;
+        EXPECT_TRUE(RedAsDrawn(At(Render(2), SceneLayout::kRedX, SceneLayout::kRedY)));
+        DestroyObjectImmediate(native, false);
+    }
+}
+} // namespace
+} // namespace effecttest

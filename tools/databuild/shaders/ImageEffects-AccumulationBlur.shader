@@ -1,0 +1,54 @@
+// Accumulation blur: the new frame blended over the frames so far with
+// its weight (the rest is the trail); alpha is left as it was.
+Shader "Hidden/ImageEffects/AccumulationBlur" {
+    Properties {
+        _MainTex ("Base (RGB)", 2D) = "white" {}
+        _AccumulationWeight ("New frame weight", Float) = 0.2
+    }
+    SubShader {
+        Cull Off
+        ZWrite Off
+        ZTest Always
+        Pass {
+            Blend SrcAlpha OneMinusSrcAlpha
+            ColorMask RGB
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp vec4 _MainTex_TexelSize;
+in highp vec2 v_TexCoord;
+layout(location = 0) out lowp vec4 out_Color;
+highp float Luma(highp vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+highp vec4 Tap(highp vec2 texels) { return texture(_MainTex, v_TexCoord + texels * _MainTex_TexelSize.xy); }
+uniform highp float _AccumulationWeight;
+void main() {
+    out_Color = vec4(texture(_MainTex, v_TexCoord).rgb, _AccumulationWeight);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+}
