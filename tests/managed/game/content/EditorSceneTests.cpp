@@ -12,6 +12,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorFiles.h"
@@ -103,7 +104,7 @@ namespace Spot
 constexpr Vector2 kNew{-280, 446}, kOpen{-200, 446}, kSave{-120, 446}, kUndo{40, 446}, kRedo{120, 446}, kPlay{200, 446};
 constexpr Vector2 kPieceEntry{-100, -420};
 // The piece panel's add-point button: the right column, its third row.
-constexpr Vector2 kAddPoint{238 - 38, 392 - 34 * 14};
+constexpr Vector2 kAddPoint{231 - 41, 392 - 34 * 14};
 // The confirm and cancel buttons of the file dialog.
 constexpr Vector2 kConfirm{80, -220}, kCancel{170, -220};
 } // namespace Spot
@@ -133,6 +134,8 @@ protected:
         Game::EditablePoint::deleteArmed = false;
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);
+        if (!m_Saved.empty())
+            fs::remove(m_Saved, ignored);
     }
 
     // The touches of the frame reach the player first.
@@ -225,6 +228,8 @@ protected:
 
     std::optional<gameworld::TouchScreen> m_Touch;
     fs::path m_Folder;
+    // A level file the test saved in the player's levels folder.
+    fs::path m_Saved;
     Game::EditorLevel* level = nullptr;
     Game::EditorToolbar* toolbar = nullptr;
     Game::FileDialog* dialog = nullptr;
@@ -283,7 +288,11 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
 TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopped)
 {
     ASSERT_NO_FATAL_FAILURE(EnterEditor());
-    dialog->currentFolder = Str(m_Folder.string());
+    // Levels are saved in the persistent data folder's levels folder, never
+    // in the folder the player was started from.
+    const fs::path levels = fs::path(Utf8(VE::Application::get_persistentDataPath())) / "levels";
+    ASSERT_NE(fs::weakly_canonical(levels.parent_path()), fs::weakly_canonical(fs::current_path()));
+    m_Saved = levels / "made by touch.level";
 
     // A wall dragged out of the palette lands where it was dropped, selected.
     const Vector2 drop{1.0f, 2.0f};
@@ -344,8 +353,18 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     EXPECT_FALSE(Game::EditorShortcuts::enabled) << "no shortcuts while the dialog is shown";
     Tap(PointOfCanvas(Spot::kPieceEntry));
     EXPECT_EQ(ObjectCount(), 1) << "the palette is not reached through the dialog";
+    // Nor is the level: a click on the dialog over the wall selects nothing.
+    Game::EditorSelection::Select(nullptr, false);
+    Tap(PointOfWorld(At(piece)));
+    EXPECT_EQ(Selected(), nullptr) << "the wall behind the dialog stays unselected";
+    // The dialog lists the levels folder and goes no higher.
+    EXPECT_EQ(Utf8(dialog->currentFolder), levels.string());
+    dialog->GoToParent();
+    EXPECT_EQ(Utf8(dialog->currentFolder), levels.string());
     Tap(PointOfCanvas(Spot::kCancel));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf()) << "cancelled";
+    Tap(PointOfWorld(At(piece)));
+    EXPECT_EQ(Selected(), piece) << "without the dialog the click reaches the wall";
     EXPECT_TRUE(Game::EditorShortcuts::enabled);
     EXPECT_EQ(Utf8(toolbar->currentPath), "");
 
@@ -359,9 +378,10 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     EXPECT_EQ(Utf8(dialog->fileNameField->get_text()), "made by touch");
     Tap(PointOfCanvas(Spot::kConfirm));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
-    const fs::path file = m_Folder / "made by touch.level";
+    const fs::path file = m_Saved;
     ASSERT_TRUE(fs::exists(file)) << m_Console.ConsoleText();
     EXPECT_EQ(Utf8(toolbar->currentPath), file.string());
+    EXPECT_EQ(Utf8(level->levelName), "made by touch") << "the level takes its file's name";
     std::ifstream in(file);
     std::stringstream saved;
     saved << in.rdbuf();
