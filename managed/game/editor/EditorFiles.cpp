@@ -91,8 +91,11 @@ void FileDialog::Ctor()
 
 String* FileDialog::LevelsFolder()
 {
-    String* folder = ambrel::PathCombine(Application::get_persistentDataPath(),
-                                         ambrel::NewString(FileDialogTexts::kLevelsFolder));
+    String* data = Application::get_persistentDataPath();
+    // Without a data folder the levels folder would be one of the current directory.
+    if (View(data).empty())
+        return nullptr;
+    String* folder = ambrel::PathCombine(data, ambrel::NewString(FileDialogTexts::kLevelsFolder));
     ambrel::DirectoryCreateDirectory(folder);
     return folder;
 }
@@ -137,11 +140,20 @@ bool FileDialog::IsPlainFileName(String* name)
 
 void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen)
 {
+    if (inLevelsFolder)
+    {
+        String* levels = LevelsFolder();
+        if (levels == nullptr)
+        {
+            Debug::LogError(ambrel::NewString("No persistent data folder: levels can be neither listed nor saved"));
+            return;
+        }
+        rootFolder = levels;
+    }
     callback = chosen;
     chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
     if (inLevelsFolder)
     {
-        rootFolder = LevelsFolder();
         if (View(currentFolder).empty() || !Keeps(currentFolder))
         {
             currentFolder = rootFolder;

@@ -120,7 +120,8 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     // The folder is the one the dialog keeps to or below it (any folder
     // when it keeps to none).
     bool Keeps(String* folder);
-    // The persistent data folder's levels folder, made when missing.
+    // The persistent data folder's levels folder, made when missing; null
+    // when there is no persistent data folder (the dialog is then not shown).
     static String* LevelsFolder();
 };
 
