@@ -3,7 +3,8 @@
 // driver and compared with tests/camera/golden/editor_default_window.png
 // (GoldenPictures.h): the toolbar along the top edge, the palette along the
 // bottom edge, both columns across the width, the text at a size a person
-// reads at that window.
+// reads at that window. `scripts/update-camera-golden build editor_default_window`
+// writes the golden picture anew.
 #include "managed/game/screens/SceneNames.h"
 #include "tests/camera/GoldenPictures.h"
 #include "tests/camera/PlayerCapture.h"

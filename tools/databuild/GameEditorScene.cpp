@@ -278,7 +278,7 @@ public:
                       int firstRow, bool wide = false)
     {
         const float y = RowY(row) - RowY(firstRow);
-        const float labelWidth = wide ? 48.0f : 84.0f, fieldWidth = wide ? 106.0f : 70.0f;
+        const float labelWidth = wide ? 48.0f : 92.0f, fieldWidth = wide ? 106.0f : 62.0f;
         Label(panel + "/" + name + " label", label, Vector2f(labelWidth, kRow - 4),
               Vector2f(-kColumnWidth * 0.5f + 4.0f + labelWidth * 0.5f, y), kTextSize, kLightText, false);
         const std::string path = panel + "/" + name;

@@ -108,8 +108,8 @@ bool FileDialog::Keeps(String* folder)
     const std::u16string_view path = View(folder);
     if (!path.starts_with(root) || (path.size() > root.size() && path[root.size()] != u'/'))
         return false;
-    // Listed folders never hold "..": one that does was typed in.
-    return path.find(u"/..") == std::u16string_view::npos;
+    // Listed folders never hold a ".." step: one that does was typed in.
+    return path.find(u"/../") == std::u16string_view::npos && !path.ends_with(u"/..");
 }
 
 bool FileDialog::InSaveMode()

@@ -35,6 +35,7 @@
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/InputField.h"
+#include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
@@ -283,6 +284,29 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
     Frames(3);
     EXPECT_EQ(ObjectCount(), 3);
     EXPECT_EQ(Faults(), "");
+}
+
+TEST_F(BuiltEditor, EveryLabelOfThePanelsAndTheToolbarFitsOnOneLineInItsRect)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterEditor());
+    // The selection's panels are shown for a wall: their labels count too.
+    Tap(PointOfCanvas(Spot::kPieceEntry));
+    ASSERT_NE(Selected(), nullptr);
+    Frames(2);
+    int checked = 0;
+    for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<VE::UI::Text>()))
+    {
+        auto* text = static_cast<VE::UI::Text*>(o);
+        const std::string shown = Utf8(text->get_text());
+        if (shown.empty() || !text->get_gameObject()->get_activeInHierarchy())
+            continue;
+        auto* rect = static_cast<VE::RectTransform*>(text->get_transform());
+        const VE::Rect box = rect->get_rect();
+        EXPECT_LE(text->get_widthPreferred(), box.width) << shown << " is cut off or wraps";
+        EXPECT_LE(text->get_heightPreferred(), box.height) << shown;
+        ++checked;
+    }
+    EXPECT_GT(checked, 40) << "the toolbar's, the columns' and the palette's labels";
 }
 
 TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopped)

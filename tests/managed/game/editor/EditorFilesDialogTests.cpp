@@ -262,6 +262,13 @@ TEST_F(LevelsDialogTest, ItListsAndSavesInTheLevelsFolderAndGoesNoHigher)
     EXPECT_EQ(Folder(), Levels().string()) << "the parent link of the levels folder leads nowhere";
     // Folders below it are listed and left again, up to it only.
     fs::create_directories(Levels() / "group");
+    fs::create_directories(Levels() / "..dotted");
+    dialog->OpenFolder(kittest::Str((Levels() / "..dotted").c_str()));
+    scene.field->set_text(kittest::Str("dotted"));
+    dialog->Confirm();
+    EXPECT_EQ(catcher->Chosen(), (Strings{(Levels() / "..dotted" / "dotted.level").string()}));
+    catcher->Clear();
+    Show(true);
     dialog->OpenFolder(kittest::Str((Levels() / "group").c_str()));
     dialog->GoToParent();
     dialog->GoToParent();
