@@ -284,6 +284,11 @@ String* FileReadAllText(String* path);
 void FileWriteAllText(String* path, String* text);
 // Directory.GetCurrentDirectory.
 String* DirectoryGetCurrentDirectory();
+// Directory.CreateDirectory: the folder and every missing folder above it;
+// an existing folder is left as it is. A null path raises
+// ArgumentNullException, an empty one ArgumentException, a file in the way
+// or a failed creation IOException.
+void DirectoryCreateDirectory(String* path);
 // Directory.GetDirectories(path) and Directory.GetFiles(path, pattern): each
 // entry as the folder's path joined with its name, in the order the file
 // system lists them. The pattern takes '*' (any run) and '?' (one

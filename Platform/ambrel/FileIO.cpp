@@ -177,6 +177,26 @@ String* DirectoryGetCurrentDirectory()
     return NewString(buffer.data());
 }
 
+void DirectoryCreateDirectory(String* path)
+{
+    const std::string name = CheckedPath(path, "path");
+    // Each folder from the top down, so that a missing parent is made first.
+    for (size_t end = name.find('/', 1);; end = name.find('/', end + 1))
+    {
+        const std::string part = name.substr(0, end);
+        struct stat info;
+        if (::stat(part.c_str(), &info) == 0)
+        {
+            if (!S_ISDIR(info.st_mode))
+                RaiseIO("IOException", "Cannot create \"" + name + "\" because a file with the same name already exists.");
+        }
+        else if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            RaiseIO("IOException", "Could not create the folder \"" + part + "\".");
+        if (end == std::string::npos)
+            return;
+    }
+}
+
 ArrayOf<String*>* DirectoryGetDirectories(String* path)
 {
     return StringArray(ListFolder(CheckedPath(path, "path"), true, std::string()));
@@ -263,6 +283,7 @@ AMBREL_CLASSES(AmbrelFileIO)
     DefineClass(kCorlib, "System.IO", "Directory", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .Method<&DirectoryGetCurrentDirectory>("GetCurrentDirectory")
+        .Method<&DirectoryCreateDirectory>("CreateDirectory")
         .Method<&DirectoryGetDirectories>("GetDirectories")
         .Method<&DirectoryGetFiles>("GetFiles");
     DefineClass(kCorlib, "System.IO", "Path", sizeof(Object))

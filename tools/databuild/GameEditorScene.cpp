@@ -24,6 +24,7 @@
 #include "managed/game/level/LevelPiece.h"
 #include "managed/game/level/PointHandleSync.h"
 #include "managed/game/level/SplinePathDrawer.h"
+#include "managed/ui/CanvasScaler.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/InputField.h"
 #include "managed/ui/LayoutElement.h"
@@ -36,6 +37,7 @@
 #include "tools/databuild/GameContentParts.h"
 #include "tools/databuild/ShaderContent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -52,8 +54,14 @@ namespace
 // column, the selection's panels in the right one, the palette at the
 // bottom; the level shows between them and through their backdrops.
 constexpr float kToolbarY = 446.0f;
-constexpr float kColumnX = 238.0f;
-constexpr float kColumnWidth = 156.0f;
+constexpr float kColumnX = 231.0f;
+constexpr float kColumnWidth = 170.0f;
+// Two controls side by side in a column, and where their centres are.
+constexpr float kHalfWidth = 79.0f;
+constexpr float kHalfX = 41.0f;
+// The size of the panels' texts: at the default window a person reads them.
+constexpr int kTextSize = 14;
+constexpr int kTitleSize = 16;
 constexpr float kRowTop = 392.0f;
 constexpr float kRow = 34.0f;
 constexpr float kPaletteY = -420.0f;
@@ -261,17 +269,20 @@ public:
                  listener->m_Mode = VE::Events::ListenerMode::NoArgument;
                  ambrel::ListAdd(button->get_onClick()->m_PersistentListenerGroup->m_ListenerList, listener);
              });
-        Label(path + "/Label", label, size, Vector2f(0, 0), 13, kDarkText);
+        Label(path + "/Label", label, size, Vector2f(0, 0), kTextSize, kDarkText);
     }
 
     // A labelled text field in a column row; answers the field's path.
+    // A wide field (for a name) takes the room of a shorter label.
     std::string Field(const std::string& panel, const std::string& name, const std::string& label, int row,
-                      int firstRow)
+                      int firstRow, bool wide = false)
     {
         const float y = RowY(row) - RowY(firstRow);
-        Label(panel + "/" + name + " label", label, Vector2f(70, kRow - 4), Vector2f(-40, y), 12, kLightText, false);
+        const float labelWidth = wide ? 48.0f : 92.0f, fieldWidth = wide ? 106.0f : 62.0f;
+        Label(panel + "/" + name + " label", label, Vector2f(labelWidth, kRow - 4),
+              Vector2f(-kColumnWidth * 0.5f + 4.0f + labelWidth * 0.5f, y), kTextSize, kLightText, false);
         const std::string path = panel + "/" + name;
-        InputBox(path, Vector2f(72, kRow - 6), Vector2f(38, y));
+        InputBox(path, Vector2f(fieldWidth, kRow - 6), Vector2f(kColumnWidth * 0.5f - 4.0f - fieldWidth * 0.5f, y));
         return path;
     }
 
@@ -279,7 +290,7 @@ public:
     {
         d.Rect(path, size, at);
         Fill(path, kFieldColor, true);
-        Label(path + "/Text", "", Vector2f(size.x - 8, size.y), Vector2f(0, 0), 12, kDarkText, false);
+        Label(path + "/Text", "", Vector2f(size.x - 8, size.y), Vector2f(0, 0), kTextSize, kDarkText, false);
         d.UI(path, "InputField",
              [path](MonoBehaviour& c, const SceneRefs& refs)
              {
@@ -292,11 +303,11 @@ public:
     void Toggle(const std::string& path, const std::string& label, Vector2f at)
     {
         d.Rect(path, Vector2f(kColumnWidth - 10, kRow - 6), at);
-        d.Rect(path + "/Box", Vector2f(24, 24), Vector2f(-58, 0));
+        d.Rect(path + "/Box", Vector2f(24, 24), Vector2f(-65, 0));
         Fill(path + "/Box", kFieldColor, true);
         d.Rect(path + "/Box/Check", Vector2f(14, 14));
         Fill(path + "/Box/Check", kDarkText, false);
-        Label(path + "/Label", label, Vector2f(110, kRow - 6), Vector2f(16, 0), 12, kLightText, false);
+        Label(path + "/Label", label, Vector2f(120, kRow - 6), Vector2f(14, 0), kTextSize, kLightText, false);
         d.UI(path, "Toggle",
              [path](MonoBehaviour& c, const SceneRefs& refs)
              {
@@ -317,7 +328,7 @@ public:
         const float height = kRow * float(lastRow - firstRow + 1);
         d.Rect(path, Vector2f(kColumnWidth, kRow), Vector2f(x, RowY(firstRow)), active);
         Backdrop(path + "/Backdrop", Vector2f(kColumnWidth, height), Vector2f(0, (kRow - height) * 0.5f), kPanelColor);
-        Label(path + "/Title", title, Vector2f(kColumnWidth - 10, kRow - 4), Vector2f(0, 0), 14, kLightText);
+        Label(path + "/Title", title, Vector2f(kColumnWidth - 10, kRow - 4), Vector2f(0, 0), kTitleSize, kLightText);
     }
 
     SceneDescription d;
@@ -336,6 +347,47 @@ void PlainCanvas(SceneDescription& d, const std::string& path, int sortingOrder)
     d.UI(path, "GraphicRaycaster");
 }
 
+// The canvas keeps the 640-unit width of its design on every screen, so the
+// columns and the toolbar always fit across; a taller screen gives height.
+void ScaleToWidth(SceneDescription& d, const std::string& canvas)
+{
+    d.UI(canvas, "CanvasScaler",
+         [](MonoBehaviour& c, const SceneRefs&)
+         {
+             auto* scaler = InstanceAs<ui::CanvasScaler>(c);
+             scaler->m_ScaleMode = ui::CanvasScaleMode::ScreenSizeRelative;
+             scaler->m_DesignResolution = VE::Vector2{640.0f, 960.0f};
+             scaler->m_AspectMatchMode = ui::AspectMatchMode::BlendWidthHeight;
+             scaler->m_WidthHeightBlend = 0.0f;
+         });
+}
+
+// The canvas's parts, laid out on the 640 x 960 design about its centre,
+// keep their distance to the design's top edge (or to its bottom edge, for
+// the parts named) on a canvas of any height; parts as large as the design
+// (the dialogs' screens) cover the whole canvas.
+void AnchorToEdges(SceneObjects& scene, const std::string& canvas, const std::vector<std::string>& atBottom)
+{
+    for (SceneObject& o : scene.objects)
+    {
+        const bool child = o.path.rfind(canvas + "/", 0) == 0 && o.path.find('/', canvas.size() + 1) == std::string::npos;
+        if (!child || !o.rect)
+            continue;
+        RectPlace& place = *o.rect;
+        if (place.size.x >= 640.0f && place.size.y >= 960.0f)
+        {
+            place.anchorMin = Vector2f(0, 0);
+            place.anchorMax = Vector2f(1, 1);
+            place.size = Vector2f(0, 0);
+            continue;
+        }
+        const std::string name = o.path.substr(canvas.size() + 1);
+        const bool bottom = std::find(atBottom.begin(), atBottom.end(), name) != atBottom.end();
+        place.anchorMin = place.anchorMax = Vector2f(0.5f, bottom ? 0.0f : 1.0f);
+        place.position.y += bottom ? 480.0f : -480.0f;
+    }
+}
+
 // The file dialog at path: a title, the list of the folder's entries, the
 // name field and the confirm button; hidden until the toolbar shows it.
 void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string& itemPrefab, const char* extension)
@@ -347,7 +399,7 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
     u.Backdrop(path + "/Panel", Vector2f(460, 620), Vector2f(0, 10), VE::Color{0.1f, 0.12f, 0.16f, 0.97f});
     d.Object(path + "/Title");
     d.Scene().objects.back().rect = Centred(Vector2f(440, 40), Vector2f(0, 290));
-    u.Label(path + "/Title/Caption", "", Vector2f(440, 40), Vector2f(0, 0), 20, kLightText);
+    u.Label(path + "/Title/Caption", "", Vector2f(440, 40), Vector2f(0, 0), 24, kLightText);
     const std::string list = path + "/List", content = list + "/Content";
     u.Backdrop(list, Vector2f(420, 420), Vector2f(0, 40), VE::Color{0.2f, 0.22f, 0.27f, 1.0f});
     d.UI(list, "RectMask2D");
@@ -400,6 +452,8 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
            {
                auto* dialog = InstanceAs<Game::FileDialog>(c);
                dialog->extension = ambrel::NewString(ext.c_str());
+               // Levels go to the player's own data, wherever it was started.
+               dialog->inLevelsFolder = ext == Game::FileDialogTexts::kLevelExtension;
                dialog->titleLabel = refs.GameObject<VE::GameObject>(path + "/Title");
                dialog->buttonLabel = refs.GameObject<VE::GameObject>(path + "/Confirm");
                dialog->fileNameField = refs.Script<ui::InputField>(path + "/File name");
@@ -425,7 +479,7 @@ void DescribeDialogItem(EditorUi& u, const std::string& path)
          });
     d.Rect(path + "/Icon", Vector2f(28, 28), Vector2f(-178, 0));
     u.Fill(path + "/Icon", VE::Color{1, 1, 1, 1}, false);
-    u.Label(path + "/Label", "", Vector2f(340, 32), Vector2f(20, 0), 14, kLightText, false);
+    u.Label(path + "/Label", "", Vector2f(340, 32), Vector2f(20, 0), 18, kLightText, false);
     d.Game(path, "FileDialogItem",
            [path](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -730,7 +784,7 @@ void DescribeEditor(SceneObjects& scene)
                    t->m_Text = ambrel::NewString(label.c_str());
                    t->m_Color = kDarkText;
                    t->m_FontData->font = reinterpret_cast<VE::Font*>(ManagedWrapperOf(refs.font));
-                   t->m_FontData->fontSize = 13;
+                   t->m_FontData->fontSize = kTextSize;
                    t->m_FontData->alignment = VE::TextAnchor::MiddleCenter;
                    t->m_RaycastTarget = false;
                });
@@ -770,11 +824,14 @@ void DescribeEditor(SceneObjects& scene)
                        {"Bounce 2", "Bounce 2"}};
     int row = 1;
     for (const auto& f : levelFields)
-        u.Field(levelPanel, f.name, f.label, row++, 0);
-    u.Button(levelPanel + "/Mode", "Next mode", Vector2f(72, kRow - 6), Vector2f(38, RowY(row) - RowY(0)),
+    {
+        u.Field(levelPanel, f.name, f.label, row, 0, row == 1);
+        ++row;
+    }
+    u.Button(levelPanel + "/Mode", "Next mode", Vector2f(84, kRow - 6), Vector2f(39, RowY(row) - RowY(0)),
              levelPanel + "/Mode", "ModePanel", "Next");
-    u.Label(levelPanel + "/Mode label", "Mode", Vector2f(70, kRow - 4), Vector2f(-40, RowY(row) - RowY(0)), 12,
-            kLightText, false);
+    u.Label(levelPanel + "/Mode label", "Mode", Vector2f(70, kRow - 4), Vector2f(-46, RowY(row) - RowY(0)),
+            kTextSize, kLightText, false);
     d.Game(levelPanel + "/Mode", "ModePanel",
            [levelPanel](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -841,8 +898,8 @@ void DescribeEditor(SceneObjects& scene)
 
     const std::string piece = panels + "/Piece";
     u.Panel(piece, "Piece", kColumnX, 12, 16, false);
-    u.Label(piece + "/State", "", Vector2f(kColumnWidth - 10, kRow - 6), Vector2f(0, RowY(13) - RowY(12)), 12,
-            kLightText);
+    u.Label(piece + "/State", "", Vector2f(kColumnWidth - 10, kRow - 6), Vector2f(0, RowY(13) - RowY(12)),
+            kTextSize, kLightText);
     const struct
     {
         const char* name;
@@ -850,17 +907,17 @@ void DescribeEditor(SceneObjects& scene)
         int row;
         float x;
         const char* method;
-    } pieceButtons[] = {{"Add point", "Add point", 14, -38, "AddPoint"},
-                        {"Remove point", "Remove pt", 14, 38, "RemovePoint"},
-                        {"Clear", "Clear", 15, -38, "Clear"},
-                        {"Line mode", "Line/curve", 15, 38, "ToggleLineMode"},
-                        {"Mirror X", "Mirror X", 16, -38, "MirrorX"},
-                        {"Mirror Y", "Mirror Y", 16, 38, "MirrorY"}};
+    } pieceButtons[] = {{"Add point", "Add point", 14, -kHalfX, "AddPoint"},
+                        {"Remove point", "Remove pt", 14, kHalfX, "RemovePoint"},
+                        {"Clear", "Clear", 15, -kHalfX, "Clear"},
+                        {"Line mode", "Line/curve", 15, kHalfX, "ToggleLineMode"},
+                        {"Mirror X", "Mirror X", 16, -kHalfX, "MirrorX"},
+                        {"Mirror Y", "Mirror Y", 16, kHalfX, "MirrorY"}};
     for (const auto& b : pieceButtons)
     {
         // The panel wires its own buttons; the line mode is bound here.
         const bool bound = std::string(b.method) == "ToggleLineMode";
-        u.Button(piece + "/" + b.name, b.label, Vector2f(72, kRow - 6), Vector2f(b.x, RowY(b.row) - RowY(12)),
+        u.Button(piece + "/" + b.name, b.label, Vector2f(kHalfWidth, kRow - 6), Vector2f(b.x, RowY(b.row) - RowY(12)),
                  bound ? piece : std::string(), bound ? "PiecePanel" : nullptr, bound ? b.method : nullptr);
     }
     d.Game(piece, "PiecePanel",
@@ -877,11 +934,11 @@ void DescribeEditor(SceneObjects& scene)
 
     const std::string actions = panels + "/Selection";
     d.Rect(actions, Vector2f(kColumnWidth, kRow), Vector2f(kColumnX, RowY(18)));
-    u.Button(actions + "/Delete", "Delete", Vector2f(72, kRow - 6), Vector2f(-38, 0));
+    u.Button(actions + "/Delete", "Delete", Vector2f(kHalfWidth, kRow - 6), Vector2f(-kHalfX, 0));
     d.Game(actions + "/Delete", "DeleteButton",
            [actions](MonoBehaviour& c, const SceneRefs& refs)
            { InstanceAs<Game::DeleteButton>(c)->button = refs.Script<ui::Button>(actions + "/Delete"); });
-    u.Button(actions + "/Duplicate", "Duplicate", Vector2f(72, kRow - 6), Vector2f(38, 0));
+    u.Button(actions + "/Duplicate", "Duplicate", Vector2f(kHalfWidth, kRow - 6), Vector2f(kHalfX, 0));
     d.Game(actions + "/Duplicate", "DuplicateButton",
            [actions](MonoBehaviour& c, const SceneRefs& refs)
            { InstanceAs<Game::DuplicateButton>(c)->button = refs.Script<ui::Button>(actions + "/Duplicate"); });
@@ -1015,6 +1072,11 @@ void DescribeEditor(SceneObjects& scene)
                    ambrel::ListAdd(s->commands, command);
                }
            });
+
+    ScaleToWidth(d, panels);
+    AnchorToEdges(scene, panels, {"Palette"});
+    ScaleToWidth(d, top);
+    AnchorToEdges(scene, top, {"Menu button"});
 
     d.Object("Editor");
     d.Game("Editor", "EditorLevel",

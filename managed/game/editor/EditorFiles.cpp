@@ -86,6 +86,30 @@ void FileDialog::Ctor()
     currentFolder = ambrel::NewString("");
     startFolder = ambrel::NewString("");
     chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
+    rootFolder = ambrel::NewString("");
+}
+
+String* FileDialog::LevelsFolder()
+{
+    String* data = Application::get_persistentDataPath();
+    // Without a data folder the levels folder would be one of the current directory.
+    if (View(data).empty())
+        return nullptr;
+    String* folder = ambrel::PathCombine(data, ambrel::NewString(FileDialogTexts::kLevelsFolder));
+    ambrel::DirectoryCreateDirectory(folder);
+    return folder;
+}
+
+bool FileDialog::Keeps(String* folder)
+{
+    const std::u16string_view root = View(rootFolder);
+    if (root.empty())
+        return true;
+    const std::u16string_view path = View(folder);
+    if (!path.starts_with(root) || (path.size() > root.size() && path[root.size()] != u'/'))
+        return false;
+    // Listed folders never hold a ".." step: one that does was typed in.
+    return path.find(u"/../") == std::u16string_view::npos && !path.ends_with(u"/..");
 }
 
 bool FileDialog::InSaveMode()
@@ -116,9 +140,27 @@ bool FileDialog::IsPlainFileName(String* name)
 
 void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen)
 {
+    if (inLevelsFolder)
+    {
+        String* levels = LevelsFolder();
+        if (levels == nullptr)
+        {
+            Debug::LogError(ambrel::NewString("No persistent data folder: levels can be neither listed nor saved"));
+            return;
+        }
+        rootFolder = levels;
+    }
     callback = chosen;
     chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
-    if (View(currentFolder).empty())
+    if (inLevelsFolder)
+    {
+        if (View(currentFolder).empty() || !Keeps(currentFolder))
+        {
+            currentFolder = rootFolder;
+            startFolder = rootFolder;
+        }
+    }
+    else if (View(currentFolder).empty())
     {
         currentFolder = ambrel::DirectoryGetCurrentDirectory();
         startFolder = currentFolder;
@@ -182,6 +224,8 @@ void FileDialog::ChooseFile(String* path, String* name)
 
 void FileDialog::GoToParent()
 {
+    if (!View(rootFolder).empty() && View(currentFolder) == View(rootFolder))
+        return;
     String* parent = ambrel::DirectoryGetParentFullName(currentFolder);
     if (parent == nullptr)
         return;
@@ -207,6 +251,11 @@ void FileDialog::Confirm()
         if (!IsPlainFileName(name))
         {
             Debug::LogWarning(ambrel::Concat("Not a file name, nothing saved: \"", name, "\""));
+            return;
+        }
+        if (!Keeps(currentFolder))
+        {
+            Debug::LogWarning(ambrel::Concat("Not in the levels folder, nothing saved: \"", currentFolder, "\""));
             return;
         }
         get_gameObject()->SetActive(false);
@@ -318,9 +367,31 @@ void EditorToolbar::SaveAs()
 
 void EditorToolbar::SaveChosen(String* path)
 {
-    // The path is the level's only once the file holds it.
-    WriteFile(path);
+    // The level takes the file's name; a failed write leaves it as it was,
+    // and the path is the level's only once the file holds it.
+    EditorLevel& edited = ambrel::RequireAlive(level);
+    String* oldName = edited.levelName;
+    RenameAfter(path);
+    try
+    {
+        WriteFile(path);
+    }
+    catch (...)
+    {
+        edited.levelName = oldName;
+        throw;
+    }
     currentPath = path;
+}
+
+void EditorToolbar::RenameAfter(String* path)
+{
+    String* name = ambrel::PathGetFileName(path);
+    std::u16string_view text = View(name);
+    const std::u16string_view suffix = View(ambrel::RequireAlive(levelDialog).Suffix());
+    if (text.size() > suffix.size() && text.ends_with(suffix))
+        text.remove_suffix(suffix.size());
+    ambrel::RequireAlive(level).levelName = ambrel::NewStringUTF16(text.data(), text.size());
 }
 
 void EditorToolbar::WriteFile(String* path)

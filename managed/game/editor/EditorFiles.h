@@ -5,7 +5,9 @@
 // device's folders from the current directory: a list of the parent link,
 // the sub-folders and the files of one extension, a file-name field that is
 // editable only when saving, and a confirm button. A name typed when saving
-// is a file name only: the file stays in the folder the dialog shows.
+// is a file name only: the file stays in the folder the dialog shows. The
+// level dialog keeps to the levels folder of the persistent data folder, so
+// levels are never written where the player happens to be started.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
@@ -41,6 +43,8 @@ constexpr const char* kParentLink = "..";
 constexpr const char* kOpenTitle = "Open";
 constexpr const char* kSaveTitle = "Save";
 constexpr const char* kButtonText = "OK";
+// The folder of the persistent data folder that holds the editor's levels.
+constexpr const char* kLevelsFolder = "levels";
 } // namespace FileDialogTexts
 
 // Called with the path the user chose.
@@ -78,11 +82,16 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     String* currentFolder;
     String* startFolder;
     String* chosenPath;
+    // Lists and saves only in the levels folder and the folders below it.
+    bool inLevelsFolder;
     FilePathCallback* callback;
+    // The folder the dialog keeps to; empty: the whole file system.
+    String* rootFolder;
 
     void Ctor();
     // Shows the dialog (which switches the keyboard shortcuts off) and lists
-    // the current folder, the application's current directory on first use.
+    // the current folder, the application's current directory on first use
+    // (the levels folder, made when missing, for a dialog kept to it).
     void Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen);
     void Refresh();
     // Save mode: appends the suffix to the typed name when it lacks it.
@@ -91,7 +100,8 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     // typed name that is no plain file name (a separator, "." or "..") is
     // refused with a logged message and the dialog stays open.
     void Confirm();
-    // Lists the parent folder; nothing at the file system's root.
+    // Lists the parent folder; nothing at the file system's root or at the
+    // folder the dialog keeps to.
     void GoToParent();
     void OpenFolder(String* folder);
     void ChooseFile(String* path, String* name);
@@ -107,6 +117,12 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     static bool IsPlainFileName(String* name);
     // Save mode is the one in which the file-name field is editable.
     bool InSaveMode();
+    // The folder is the one the dialog keeps to or below it (any folder
+    // when it keeps to none).
+    bool Keeps(String* folder);
+    // The persistent data folder's levels folder, made when missing; null
+    // when there is no persistent data folder (the dialog is then not shown).
+    static String* LevelsFolder();
 };
 
 // The click of a folder entry: lists that folder.
@@ -162,6 +178,8 @@ struct EditorToolbar : VeltoEngine::MonoBehaviour
     void SaveAs();
     void SaveChosen(String* path);
     void WriteFile(String* path);
+    // The level takes the file's name, without its suffix.
+    void RenameAfter(String* path);
     void Open();
     // Takes the path only once the file was read and its level loaded, so a
     // later Save never overwrites a file that failed to open.

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -133,6 +134,34 @@ String* FloatText(float value)
     return ambrel::Concat(value);
 }
 
+// A place, an angle or a scale with at most three decimals, without
+// trailing zeros: the float's own digits say more than a person can use.
+String* CoordinateText(float value)
+{
+    if (!std::isfinite(value))
+        return FloatText(value);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", double(value));
+    std::string shown = text;
+    while (shown.back() == '0')
+        shown.pop_back();
+    if (shown.back() == '.')
+        shown.pop_back();
+    if (shown == "-0")
+        shown = "0";
+    return ambrel::NewString(shown.c_str());
+}
+
+// The field's value: the current one while the field still shows it, so
+// that committing one coordinate does not round the other.
+float CoordinateOf(InputField& field, float current)
+{
+    String* text = field.get_text();
+    if (text != nullptr && ambrel::StringToUTF8(text) == ambrel::StringToUTF8(CoordinateText(current)))
+        return current;
+    return ParseFloat(text);
+}
+
 String* IntText(int32_t value)
 {
     return ambrel::Concat(value);
@@ -163,6 +192,11 @@ void Refresh(InputField* field, String* value)
 void Refresh(InputField* field, float value)
 {
     Refresh(field, FloatText(value));
+}
+
+void RefreshCoordinate(InputField* field, float value)
+{
+    Refresh(field, CoordinateText(value));
 }
 
 void RefreshInt(InputField* field, int32_t value)
@@ -349,15 +383,15 @@ void TransformPanel::Update()
     if (move != nullptr && move->target)
     {
         const Vector3 p = move->target->get_position();
-        Refresh(xField, p.x);
-        Refresh(yField, p.y);
+        RefreshCoordinate(xField, p.x);
+        RefreshCoordinate(yField, p.y);
     }
     auto* rotate = selected->GetComponentInChildren<RotateHandle>();
     ambrel::RequireAlive(rotationField).set_interactable(rotate != nullptr);
     if (rotate != nullptr && rotate->target)
-        Refresh(rotationField, rotate->target->get_rotation().get_eulerAngles().z);
+        RefreshCoordinate(rotationField, rotate->target->get_rotation().get_eulerAngles().z);
     ambrel::RequireAlive(scaleField).set_interactable(selected->canScale);
-    Refresh(scaleField, std::fabs(selected->get_transform()->get_localScale().x));
+    RefreshCoordinate(scaleField, std::fabs(selected->get_transform()->get_localScale().x));
     if (ambrel::IsAlive(selected->gizmo))
         selected->gizmo->get_gameObject()->SetActive(ambrel::RequireAlive(gizmoToggle).get_isOn());
 }
@@ -368,9 +402,10 @@ void TransformPanel::CommitPosition(String*)
     if (selected == nullptr)
         return;
     MoveHandle& move = ambrel::RequireAlive(selected->GetComponentInChildren<MoveHandle>());
-    const float x = ParseFloat(ambrel::RequireAlive(xField).get_text());
-    const float y = ParseFloat(ambrel::RequireAlive(yField).get_text());
-    move.MoveTo(x, y, ambrel::RequireAlive(move.target).get_position().z);
+    const Vector3 at = ambrel::RequireAlive(move.target).get_position();
+    const float x = CoordinateOf(ambrel::RequireAlive(xField), at.x);
+    const float y = CoordinateOf(ambrel::RequireAlive(yField), at.y);
+    move.MoveTo(x, y, at.z);
 }
 
 void TransformPanel::CommitRotation(String* text)
@@ -406,7 +441,7 @@ void LiveScaleField::Start()
 void LiveScaleField::Update()
 {
     if (EditorObject* selected = Selection())
-        Refresh(scaleField, selected->get_transform()->get_localScale().x);
+        RefreshCoordinate(scaleField, selected->get_transform()->get_localScale().x);
 }
 
 void LiveScaleField::CommitScale(String* text)

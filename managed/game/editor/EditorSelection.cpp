@@ -1,9 +1,12 @@
 #include "managed/game/level/EditorObject.h"
 
+#include "managed/engine-api/Input.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorGizmos.h"
 #include "managed/game/editor/EditorMessages.h"
 #include "managed/game/level/EditorUndo.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/InputModuleBase.h"
 
 namespace Game
 {
@@ -64,8 +67,31 @@ void EditorObject::OnDeselected()
     gizmo = nullptr;
 }
 
+namespace
+{
+// The mouse message of a click comes from a physics ray that the UI does not
+// stop: the UI's own raycast says whether the pointer is on a control or a
+// dialog over the level, whose click is theirs.
+bool PointerOnInterface()
+{
+    UI::EventSystem* system = UI::EventSystem::get_activeSystem();
+    if (!ambrel::IsAlive(system))
+        return false;
+    auto* record = static_cast<UI::PointerEventRecord*>(ambrel::NewObject(ManagedClassOf<UI::PointerEventRecord>()));
+    record->Ctor(system);
+    const Vector3 mouse = Input::get_mousePosition();
+    record->m_PointerPosition = Vector2{mouse.x, mouse.y};
+    ambrel::List* hits = UI::HitList::New();
+    system->RaycastAll(record, hits);
+    GameObject* top = UI::InputModuleBase::FirstValidHit(hits).m_HitObject;
+    return ambrel::IsAlive(top) && top->GetComponent<RectTransform>() != nullptr;
+}
+} // namespace
+
 void EditorObject::OnClicked()
 {
+    if (PointerOnInterface())
+        return;
     EditorSelection::Select(this, true);
 }
 

@@ -165,6 +165,42 @@ TEST_F(ClassLibraryFiles, FoldersListTheirSubFoldersAndTheFilesMatchingAPattern)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(ClassLibraryFiles, CreatingAFolderMakesTheMissingFoldersAboveAndLeavesAnExistingOneAsItIs)
+{
+    const std::filesystem::path folder = FreshFolder("velto-mkdir");
+    std::ofstream(folder / "file") << "x";
+    std::filesystem::create_directories(folder / "kept");
+    std::ofstream(folder / "kept" / "inside") << "kept";
+    const struct
+    {
+        std::string path;
+        const char* raised; // "" when the folder is made
+    } cases[] = {
+        {(folder / "one").string(), ""},
+        {(folder / "a" / "b" / "c").string(), ""},
+        {(folder / "trailing").string() + "/", ""},
+        {(folder / "kept").string(), ""},
+        {(folder / "file").string(), "IOException"},
+        {(folder / "file" / "below").string(), "IOException"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(ExceptionOf([&] { DirectoryCreateDirectory(NewString(c.path.c_str())); }), c.raised) << c.path;
+        if (*c.raised == '\0')
+        {
+            EXPECT_TRUE(std::filesystem::is_directory(c.path)) << c.path;
+        }
+    }
+    std::ifstream kept(folder / "kept" / "inside");
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "file"));
+    EXPECT_EQ(ExceptionOf([&] { DirectoryCreateDirectory(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(ExceptionOf([&] { DirectoryCreateDirectory(NewString("")); }), "ArgumentException");
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(ClassLibraryFiles, ParentFoldersAndFileNamesComeFromThePathsText)
 {
     const struct

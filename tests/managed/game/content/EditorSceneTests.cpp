@@ -12,6 +12,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorFiles.h"
@@ -34,6 +35,7 @@
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/ui/InputField.h"
+#include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
 #include "tests/player/BuiltDataPlayer.h"
@@ -103,7 +105,7 @@ namespace Spot
 constexpr Vector2 kNew{-280, 446}, kOpen{-200, 446}, kSave{-120, 446}, kUndo{40, 446}, kRedo{120, 446}, kPlay{200, 446};
 constexpr Vector2 kPieceEntry{-100, -420};
 // The piece panel's add-point button: the right column, its third row.
-constexpr Vector2 kAddPoint{238 - 38, 392 - 34 * 14};
+constexpr Vector2 kAddPoint{231 - 41, 392 - 34 * 14};
 // The confirm and cancel buttons of the file dialog.
 constexpr Vector2 kConfirm{80, -220}, kCancel{170, -220};
 } // namespace Spot
@@ -133,6 +135,8 @@ protected:
         Game::EditablePoint::deleteArmed = false;
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);
+        if (!m_Saved.empty())
+            fs::remove(m_Saved, ignored);
     }
 
     // The touches of the frame reach the player first.
@@ -225,6 +229,8 @@ protected:
 
     std::optional<gameworld::TouchScreen> m_Touch;
     fs::path m_Folder;
+    // A level file the test saved in the player's levels folder.
+    fs::path m_Saved;
     Game::EditorLevel* level = nullptr;
     Game::EditorToolbar* toolbar = nullptr;
     Game::FileDialog* dialog = nullptr;
@@ -280,10 +286,37 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
     EXPECT_EQ(Faults(), "");
 }
 
+TEST_F(BuiltEditor, EveryLabelOfThePanelsAndTheToolbarFitsOnOneLineInItsRect)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterEditor());
+    // The selection's panels are shown for a wall: their labels count too.
+    Tap(PointOfCanvas(Spot::kPieceEntry));
+    ASSERT_NE(Selected(), nullptr);
+    Frames(2);
+    int checked = 0;
+    for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<VE::UI::Text>()))
+    {
+        auto* text = static_cast<VE::UI::Text*>(o);
+        const std::string shown = Utf8(text->get_text());
+        if (shown.empty() || !text->get_gameObject()->get_activeInHierarchy())
+            continue;
+        auto* rect = static_cast<VE::RectTransform*>(text->get_transform());
+        const VE::Rect box = rect->get_rect();
+        EXPECT_LE(text->get_widthPreferred(), box.width) << shown << " is cut off or wraps";
+        EXPECT_LE(text->get_heightPreferred(), box.height) << shown;
+        ++checked;
+    }
+    EXPECT_GT(checked, 40) << "the toolbar's, the columns' and the palette's labels";
+}
+
 TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopped)
 {
     ASSERT_NO_FATAL_FAILURE(EnterEditor());
-    dialog->currentFolder = Str(m_Folder.string());
+    // Levels are saved in the persistent data folder's levels folder, never
+    // in the folder the player was started from.
+    const fs::path levels = fs::path(Utf8(VE::Application::get_persistentDataPath())) / "levels";
+    ASSERT_NE(fs::weakly_canonical(levels.parent_path()), fs::weakly_canonical(fs::current_path()));
+    m_Saved = levels / "made by touch.level";
 
     // A wall dragged out of the palette lands where it was dropped, selected.
     const Vector2 drop{1.0f, 2.0f};
@@ -344,8 +377,18 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     EXPECT_FALSE(Game::EditorShortcuts::enabled) << "no shortcuts while the dialog is shown";
     Tap(PointOfCanvas(Spot::kPieceEntry));
     EXPECT_EQ(ObjectCount(), 1) << "the palette is not reached through the dialog";
+    // Nor is the level: a click on the dialog over the wall selects nothing.
+    Game::EditorSelection::Select(nullptr, false);
+    Tap(PointOfWorld(At(piece)));
+    EXPECT_EQ(Selected(), nullptr) << "the wall behind the dialog stays unselected";
+    // The dialog lists the levels folder and goes no higher.
+    EXPECT_EQ(Utf8(dialog->currentFolder), levels.string());
+    dialog->GoToParent();
+    EXPECT_EQ(Utf8(dialog->currentFolder), levels.string());
     Tap(PointOfCanvas(Spot::kCancel));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf()) << "cancelled";
+    Tap(PointOfWorld(At(piece)));
+    EXPECT_EQ(Selected(), piece) << "without the dialog the click reaches the wall";
     EXPECT_TRUE(Game::EditorShortcuts::enabled);
     EXPECT_EQ(Utf8(toolbar->currentPath), "");
 
@@ -359,9 +402,10 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     EXPECT_EQ(Utf8(dialog->fileNameField->get_text()), "made by touch");
     Tap(PointOfCanvas(Spot::kConfirm));
     EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
-    const fs::path file = m_Folder / "made by touch.level";
+    const fs::path file = m_Saved;
     ASSERT_TRUE(fs::exists(file)) << m_Console.ConsoleText();
     EXPECT_EQ(Utf8(toolbar->currentPath), file.string());
+    EXPECT_EQ(Utf8(level->levelName), "made by touch") << "the level takes its file's name";
     std::ifstream in(file);
     std::stringstream saved;
     saved << in.rdbuf();

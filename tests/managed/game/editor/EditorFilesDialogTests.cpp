@@ -1,7 +1,10 @@
 // The editor's file dialog on a folder of the test's own: what it lists, how
 // its entries move through the folders, the paths it hands back in open and
-// save mode, the suffix rule, typed names that would leave the folder, and
+// save mode, the suffix rule, typed names that would leave the folder, the
+// level dialog that keeps to the persistent data folder's levels folder, and
 // the keyboard shortcuts it switches off while shown.
+#include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/core/base/Service.h"
 #include "managed/engine-api/Textures.h"
 #include "managed/game/editor/EditorFiles.h"
 #include "managed/game/editor/EditorShortcuts.h"
@@ -214,5 +217,96 @@ TEST_F(FileDialogTest, TheTesterOpensTheDialogInOpenModeAndLogsTheChosenPath)
     gameworld::LogRecorder log;
     dialog->Confirm();
     EXPECT_EQ(log.Count((folder.path / "one.level").string()), 1u);
+}
+
+// The persistent data folder of the level dialog's tests (empty: none).
+std::string gDocuments;
+EngineString TestDocuments()
+{
+    return EngineString(gDocuments.c_str());
+}
+
+class LevelsDialogTest : public FileDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        FileDialogTest::SetUp();
+        gDocuments = (folder.path / "data").string();
+        savedRoots = Service<const FileSystemRoots>::Get();
+        roots = CurrentFileSystemRoots();
+        roots.documentsPath = &TestDocuments;
+        Service<const FileSystemRoots>::Set(&roots);
+        dialog->inLevelsFolder = true;
+    }
+    void TearDown() override
+    {
+        Service<const FileSystemRoots>::Set(savedRoots);
+        FileDialogTest::TearDown();
+    }
+    fs::path Levels() { return folder.path / "data" / Game::FileDialogTexts::kLevelsFolder; }
+
+    const FileSystemRoots* savedRoots = nullptr;
+    FileSystemRoots roots;
+};
+
+TEST_F(LevelsDialogTest, ItListsAndSavesInTheLevelsFolderAndGoesNoHigher)
+{
+    // The folder the dialog was left in lies outside: the first show starts
+    // in the levels folder, made for it.
+    Show(true);
+    ASSERT_TRUE(fs::is_directory(Levels()));
+    EXPECT_EQ(Folder(), Levels().string());
+    EXPECT_EQ(kittest::Utf8(dialog->startFolder), Levels().string());
+    dialog->GoToParent();
+    EXPECT_EQ(Folder(), Levels().string()) << "the parent link of the levels folder leads nowhere";
+    // Folders below it are listed and left again, up to it only.
+    fs::create_directories(Levels() / "group");
+    fs::create_directories(Levels() / "..dotted");
+    dialog->OpenFolder(kittest::Str((Levels() / "..dotted").c_str()));
+    scene.field->set_text(kittest::Str("dotted"));
+    dialog->Confirm();
+    EXPECT_EQ(catcher->Chosen(), (Strings{(Levels() / "..dotted" / "dotted.level").string()}));
+    catcher->Clear();
+    Show(true);
+    dialog->OpenFolder(kittest::Str((Levels() / "group").c_str()));
+    dialog->GoToParent();
+    dialog->GoToParent();
+    EXPECT_EQ(Folder(), Levels().string());
+    scene.field->set_text(kittest::Str("mine"));
+    dialog->Confirm();
+    EXPECT_EQ(catcher->Chosen(), (Strings{(Levels() / "mine.level").string()}));
+    catcher->Clear();
+
+    // A folder outside it (set from outside the dialog) is refused on
+    // confirm, and the next show goes back to the levels folder.
+    const std::string outside[] = {folder.path.string(), Levels().string() + "/../..", Levels().string() + "2"};
+    for (const std::string& away : outside)
+    {
+        Show(true);
+        dialog->currentFolder = kittest::Str(away.c_str());
+        scene.field->set_text(kittest::Str("away"));
+        gameworld::LogRecorder log;
+        dialog->Confirm();
+        EXPECT_TRUE(catcher->Chosen().empty()) << away;
+        EXPECT_TRUE(dialog->get_gameObject()->get_activeSelf()) << away;
+        EXPECT_EQ(log.Count("Not in the levels folder"), 1u) << away;
+        Show(false);
+        EXPECT_EQ(Folder(), Levels().string()) << away;
+    }
+}
+
+TEST_F(LevelsDialogTest, WithoutAPersistentDataFolderItIsNotShownAndMakesNoFolder)
+{
+    gDocuments.clear();
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path / "beta");
+    gameworld::LogRecorder log;
+    Show(true);
+    fs::current_path(before);
+    EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(log.Count("No persistent data folder"), 1u);
+    EXPECT_FALSE(fs::exists(folder.path / "beta" / Game::FileDialogTexts::kLevelsFolder));
+    EXPECT_TRUE(EditorShortcuts::enabled);
 }
 } // namespace

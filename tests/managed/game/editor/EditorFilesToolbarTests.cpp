@@ -163,6 +163,29 @@ TEST_F(EditorToolbarTest, SaveOnANewLevelAsksForANameThenSavesThereWithoutAsking
     EXPECT_EQ(ReadText(folder.path / "copy.level"), LevelText());
 }
 
+TEST_F(EditorToolbarTest, SavingThroughTheDialogNamesTheLevelAfterItsFileAndAFailedSaveKeepsTheName)
+{
+    const struct
+    {
+        const char* typed;
+        const char* name; // the level's, in the file too
+    } cases[] = {{"first", "first"}, {"copy.level", "copy"}, {"two.level.level", "two.level"}, {"x.lev", "x.lev"}};
+    for (const auto& c : cases)
+    {
+        Press(toolbar->saveAsButton);
+        SaveThrough(c.typed);
+        EXPECT_EQ(kittest::Utf8(level->levelName), c.name) << c.typed;
+        EXPECT_EQ(ReadText(CurrentPath()), TextNamed(c.name)) << c.typed;
+    }
+    EXPECT_FALSE(EditorHistory::CanUndo()) << "saving is no edit to undo";
+
+    // A write that fails leaves the name and the path as they were.
+    const std::string path = CurrentPath();
+    EXPECT_ANY_THROW(toolbar->SaveChosen(Str((folder.path / "missing" / "lost.level").c_str())));
+    EXPECT_EQ(kittest::Utf8(level->levelName), "x.lev");
+    EXPECT_EQ(CurrentPath(), path);
+}
+
 TEST_F(EditorToolbarTest, OpenLoadsTheChosenLevelAndSavesGoBackToItsFile)
 {
     const fs::path file = folder.path / "opened.level";

@@ -288,6 +288,40 @@ TEST_F(TransformPanelTest, TypedPositionsMoveThroughTheHandleClampedAndUndoable)
     EXPECT_FLOAT_EQ(box->get_transform()->get_position().y, 2.0f);
 }
 
+TEST_F(TransformPanelTest, ThePlaceTheAngleAndTheScaleShowAtMostThreeDecimalsAndAnUntouchedFieldKeepsItsValue)
+{
+    const struct
+    {
+        float value;
+        const char* shown;
+    } cases[] = {{1.23456f, "1.235"}, {-4.5f, "-4.5"}, {2.0f, "2"}, {0.1f, "0.1"}, {-0.0004f, "0"}, {-3.0009f, "-3.001"}};
+    for (const auto& c : cases)
+    {
+        world.SetPosition(box->get_gameObject(), c.value, -c.value, 0.5f);
+        box->get_transform()->set_localScale(Vector3{c.value, 1.0f, 1.0f});
+        world.Frame();
+        EXPECT_EQ(EditorWorld::Text(panel->xField), c.shown) << c.value;
+        EXPECT_EQ(EditorWorld::Text(panel->yField).back(), std::string(c.shown).back()) << c.value;
+        EXPECT_EQ(EditorWorld::Text(panel->scaleField), std::string(c.shown).substr(c.shown[0] == '-'))
+            << "the scale's absolute value: " << c.value;
+    }
+    box->get_transform()->set_rotation(VE::Quaternion::Euler(0.0f, 0.0f, 12.3456f));
+    world.Frame();
+    EXPECT_EQ(EditorWorld::Text(panel->rotationField), "12.346");
+
+    // Typing one coordinate keeps the other exactly where it was, not at
+    // the rounded value its field shows.
+    world.SetPosition(box->get_gameObject(), 1.23456f, 2.34567f, 0.5f);
+    world.Frame();
+    EditorWorld::Type(panel->xField, "3");
+    EXPECT_FLOAT_EQ(box->get_transform()->get_position().x, 3.0f);
+    EXPECT_EQ(box->get_transform()->get_position().y, 2.34567f);
+    EditorWorld::Type(panel->yField, "2.346");
+    EXPECT_EQ(box->get_transform()->get_position().y, 2.34567f) << "the shown text is the value it shows";
+    EditorWorld::Type(panel->yField, "2.5");
+    EXPECT_FLOAT_EQ(box->get_transform()->get_position().y, 2.5f);
+}
+
 TEST_F(TransformPanelTest, ATypedAngleTurnsUndoablyAndTheToggleShowsOrHidesTheGizmo)
 {
     EditorWorld::Type(panel->rotationField, "30");

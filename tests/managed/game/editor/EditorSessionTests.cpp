@@ -639,7 +639,8 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
         {
             ambrel::Object* root = Json::Deserialize(Str(saved.c_str()));
             ASSERT_TRUE(Json::IsDictionary(root)) << saved;
-            EXPECT_EQ(Utf8(static_cast<ambrel::String*>(Json::Member(root, Keys::kName))), Keys::kDefaultLevelName);
+            EXPECT_EQ(Utf8(static_cast<ambrel::String*>(Json::Member(root, Keys::kName))), "session")
+                << "the level takes the name it was saved under";
             auto* objects = static_cast<ambrel::List*>(Json::Member(root, Keys::kObjects));
             ASSERT_TRUE(Json::IsList(objects));
             std::map<std::string, std::string> kinds; // name -> kind
