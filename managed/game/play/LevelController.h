@@ -68,6 +68,9 @@ struct LevelController : VeltoEngine::MonoBehaviour
     void UnregisterBody(VeltoEngine::GameObject* body);
     bool HasBodies();
     void ClearBodies();
+    // At the level's end: every body in play stays where it is, untouchable,
+    // behind the result panel.
+    void FreezeBodies();
     void ShowEndCanvas();
     void ResetMaterials();
 
