@@ -341,12 +341,14 @@ void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
                                  c.SetEnabled(false);
                              }});
 }
-// The launcher's pad reaches this far around the launcher (world units:
-// some 70 pixels at 640 x 960), a press a finger finds at once.
-constexpr float kLauncherPadRadius = 1.5f;
+// The launcher's pad reaches this far around the point between the launcher
+// and the body's place above it (world units: some 77 pixels at 640 x 960),
+// so that a finger finds either at once.
+constexpr float kLauncherPadRadius = 1.6f;
 
 // The word to a pull too short to throw, on a canvas of its own over the
-// level and under the hud's menu, low on the screen above the launchers.
+// level and under the hud's menu, low on the screen: between the launchers
+// and the targets of most levels.
 void DescribeShortPullNotice(SceneDescription& d, const std::string& canvasPath)
 {
     d.Scene().objects.push_back({canvasPath, {"Canvas"}, Centred(Vector2f(640, 960))});
@@ -357,7 +359,7 @@ void DescribeShortPullNotice(SceneDescription& d, const std::string& canvasPath)
         canvas->SetSortingOrder(3);
     };
     const std::string notice = canvasPath + "/Short pull";
-    d.Rect(notice, Vector2f(520, 80), Vector2f(0, -120));
+    d.Rect(notice, Vector2f(520, 80), Vector2f(0, -230));
     d.UI(notice, "Image",
          [notice](MonoBehaviour&, const SceneRefs& refs)
          {

@@ -22,6 +22,9 @@ struct Target;
 // The animator parameter of the launcher character: true while the next body
 // may come.
 constexpr const char* kReadyParameter = "NextBodyReady";
+// A body brought by the launcher waits this far above the launcher
+// character's origin: the levels' hints and their proofs throw from there.
+constexpr float kBodyAboveLauncher = 1.5f;
 
 // A level with N throws brings N bodies: each throw is spent when its body
 // is signalled, and the level is lost once a finished body leaves no throw

@@ -29,8 +29,9 @@ void TapSpawner::LateUpdate()
 {
     if (!followLauncher || !FindLevel() || !ambrel::IsAlive(level->character))
         return;
+    // Between the launcher and the body's place above it, so that it covers both.
     const Vector3 at = level->character->get_transform()->get_position();
-    get_transform()->set_position(Vector3{at.x, at.y, kPadDepth});
+    get_transform()->set_position(Vector3{at.x, at.y + kBodyAboveLauncher / 2.0f, kPadDepth});
 }
 
 ThrownBody* TapSpawner::WaitingBody()
@@ -49,7 +50,7 @@ ThrownBody* TapSpawner::WaitingBody()
     if (level->HasBodies())
         return nullptr;
     const Vector3 at = level->character->get_transform()->get_position();
-    spawned = level->Spawn(Vector3{at.x, at.y, 0.0f});
+    spawned = level->Spawn(Vector3{at.x, at.y + kBodyAboveLauncher, 0.0f});
     return ambrel::IsAlive(spawned) ? spawned->GetComponent<ThrownBody>() : nullptr;
 }
 

@@ -2,7 +2,7 @@
 // The launcher's pad, the only way a body comes into play: a 2D collider
 // that follows the level's launcher character (reached through the camera's
 // 2D raycaster) takes the press. With no body in play a press brings one at
-// the launcher's place; the press, drag and release then go on to the body
+// the launcher's place, just above it; the press, drag and release then go on to the body
 // waiting there, so that one gesture on the launcher pulls and throws it. A
 // press while a thrown body is still in play does nothing.
 #include "managed/engine-api/Behaviours.h"

@@ -170,7 +170,9 @@ TEST_F(BuiltPlayScene, ABodyComesOnlyFromTheLauncherAndOnePressPullAndReleaseThr
     ASSERT_NE(pad, nullptr);
     const VE::Vector3 launcher = m_Controller->character->get_transform()->get_position();
     EXPECT_FLOAT_EQ(pad->get_transform()->get_position().x, launcher.x) << "the pad stands at the launcher";
-    EXPECT_FLOAT_EQ(pad->get_transform()->get_position().y, launcher.y);
+    EXPECT_NEAR(pad->get_transform()->get_position().y, launcher.y + Game::kBodyAboveLauncher / 2.0f, 1e-4f);
+    // The body waits where the levels' hints throw from.
+    const VE::Vector3 start = launcher + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
 
     // Presses just above the target or far from the launcher bring nothing;
     // the launcher's own place does.
@@ -192,11 +194,11 @@ TEST_F(BuiltPlayScene, ABodyComesOnlyFromTheLauncherAndOnePressPullAndReleaseThr
     VE::GameObject* body = m_Controller->currentBody;
     ASSERT_NE(body, nullptr);
     auto* thrown = body->GetComponent<Game::ThrownBody>();
-    EXPECT_FLOAT_EQ(body->get_transform()->get_position().x, launcher.x);
-    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, launcher.y);
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().x, start.x);
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, start.y);
     EXPECT_TRUE(thrown->aiming);
     EXPECT_FLOAT_EQ(thrown->pull.get_magnitude(), 0.0f) << "the press is on the body itself";
-    const VE::Vector3 pulled = camera->WorldToScreenPoint(launcher + VE::Vector3{-1.0f, -2.0f, 0.0f});
+    const VE::Vector3 pulled = camera->WorldToScreenPoint(start + VE::Vector3{-1.0f, -2.0f, 0.0f});
     pad->OnDrag(PointerAt(pulled, &padHit));
     EXPECT_NEAR(thrown->pull.x, 1.0f, 1e-3f);
     EXPECT_NEAR(thrown->pull.y, 2.0f, 1e-3f);
@@ -204,7 +206,7 @@ TEST_F(BuiltPlayScene, ABodyComesOnlyFromTheLauncherAndOnePressPullAndReleaseThr
     EXPECT_TRUE(thrown->thrown);
     EXPECT_FALSE(thrown->aiming);
     Frames(5);
-    EXPECT_GT(body->get_transform()->get_position().y, launcher.y) << "the throw goes up and away";
+    EXPECT_GT(body->get_transform()->get_position().y, start.y) << "the throw goes up and away";
 
     // While the thrown body is in play the launcher brings no other.
     pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
@@ -229,7 +231,8 @@ TEST_F(BuiltPlayScene, AShortPullSpringsTheBodyBackAndTellsThePlayer)
     // A pull of 0.3 units is dragged, turns the body, and is let go.
     VE::Camera* camera = VE::Camera::get_main();
     const VE::Vector3 launcher = m_Controller->character->get_transform()->get_position();
-    const VE::Vector3 near = camera->WorldToScreenPoint(launcher + VE::Vector3{-0.3f, 0.0f, 0.0f});
+    const VE::Vector3 start = launcher + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+    const VE::Vector3 near = camera->WorldToScreenPoint(start + VE::Vector3{-0.3f, 0.0f, 0.0f});
     pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
     VE::GameObject* body = m_Controller->currentBody;
     ASSERT_NE(body, nullptr);
@@ -247,10 +250,10 @@ TEST_F(BuiltPlayScene, AShortPullSpringsTheBodyBackAndTellsThePlayer)
     EXPECT_EQ(Utf8(label->get_text()), "Pull further back to throw");
     Frames(90);
     EXPECT_FALSE(notice->get_activeSelf()) << "the word goes after a moment";
-    EXPECT_FLOAT_EQ(body->get_transform()->get_position().x, launcher.x) << "the body waits on the launcher";
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, start.y) << "the body waits on the launcher";
 
     // The next press on the launcher takes the same waiting body and throws it.
-    const VE::Vector3 far = camera->WorldToScreenPoint(launcher + VE::Vector3{-1.5f, -1.5f, 0.0f});
+    const VE::Vector3 far = camera->WorldToScreenPoint(start + VE::Vector3{-1.5f, -1.5f, 0.0f});
     pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
     pad->OnDrag(PointerAt(far, &padHit));
     pad->OnPointerUp(PointerAt(far, &padHit));
