@@ -388,7 +388,7 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
         static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
     };
     const std::string backdrop = overlay + "/Panel";
-    d.Rect(backdrop, Vector2f(560, 620), Vector2f(0, 0));
+    d.Rect(backdrop, Vector2f(560, 700), Vector2f(0, -20));
     d.UI(backdrop, "Image",
          [backdrop](MonoBehaviour& c, const SceneRefs& refs)
          {
@@ -401,7 +401,7 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
     d.Rect(won, Vector2f(640, 960));
     const std::string stars = won + "/Stars";
-    d.Rect(stars, Vector2f(420, 130), Vector2f(0, 80));
+    d.Rect(stars, Vector2f(420, 130), Vector2f(0, 30));
     for (int i = 1; i <= 3; ++i)
     {
         const std::string star = stars + "/" + Numbered("Star", i);
@@ -423,11 +423,12 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
                for (int i = 1; i <= 3; ++i)
                    ambrel::ListAdd(row->stars, refs.Script<ui::Image>(stars + "/" + Numbered("Star", i)));
            });
-    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 90), Vector2f(0, -80), overlay, "GameSceneUI",
+    // Next where the level's end has always put it, replay and back below.
+    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 90), Vector2f(0, -200), overlay, "GameSceneUI",
                    "NextLevelButton", 36);
-    LabelledButton(d, won + "/Replay", "LevelEnd.Replay", Vector2f(220, 76), Vector2f(-125, -200), overlay,
+    LabelledButton(d, won + "/Replay", "LevelEnd.Replay", Vector2f(220, 76), Vector2f(-125, -310), overlay,
                    "GameSceneUI", "Replay", 28);
-    LabelledButton(d, won + "/Back", "LevelEnd.Back", Vector2f(220, 76), Vector2f(125, -200), overlay, "GameSceneUI",
+    LabelledButton(d, won + "/Back", "LevelEnd.Back", Vector2f(220, 76), Vector2f(125, -310), overlay, "GameSceneUI",
                    "BackToLevelSelect", 28);
 
     d.Rect(lost, Vector2f(640, 960));
@@ -439,7 +440,7 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
 
     const std::string result = overlay + "/Result";
     d.Text(result);
-    scene.objects.back().rect = Centred(Vector2f(520, 110), Vector2f(0, 220));
+    scene.objects.back().rect = Centred(Vector2f(520, 110), Vector2f(0, 190));
     d.Game(overlay, "GameSceneUI",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {

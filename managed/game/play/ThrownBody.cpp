@@ -93,7 +93,6 @@ void ThrownBody::HandlePointerUp(Ref<PointerEventRecord> eventData)
     {
         // Nothing is thrown: the body springs back upright and the player
         // is told to pull further.
-        pull = Vector3::get_zero();
         get_transform()->set_up(Vector3::get_up());
         if (wasAiming)
             ShortPullNotice::Show();

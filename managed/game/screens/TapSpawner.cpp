@@ -71,8 +71,12 @@ void TapSpawner::OnPointerUp(UI::PointerEventRecord* eventData)
 {
     Ref<ThrownBody> body = aimed;
     aimed = nullptr;
-    if (ambrel::IsAlive(body))
-        body->HandlePointerUp(eventData);
+    if (!ambrel::IsAlive(body))
+        return;
+    body->HandlePointerUp(eventData);
+    // Not thrown: the launcher, which squashes with the pull, springs back too.
+    if (!body->thrown)
+        body->pull = Vector3::get_zero();
 }
 
 // ---- the short pull's notice ------------------------------------------------------------------------------
