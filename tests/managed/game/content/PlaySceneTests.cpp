@@ -649,6 +649,29 @@ TEST_F(BuiltPlaySceneEnd, AWinShowsStarsNextReplayAndBackOverTheStoppedBlurredLe
     ExpectNoScriptErrors();
 }
 
+TEST_F(BuiltPlaySceneEnd, AWinWithTheLastThrowShowsOneStarOfThree)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    m_Controller->throwsLeft = 0;
+    m_Controller->Win();
+    Frames(2);
+    auto* stars = FindOne<Game::ResultStars>();
+    ASSERT_NE(stars, nullptr);
+    EXPECT_EQ(stars->shown, 1);
+    ASSERT_EQ(stars->stars->size, 3);
+    const VE::Color first = static_cast<VE::UI::Image*>(ambrel::ListGet(stars->stars, 0))->get_color();
+    EXPECT_FLOAT_EQ(first.r, stars->earnedColor.r);
+    for (int32_t i = 1; i < 3; ++i)
+    {
+        const VE::Color c = static_cast<VE::UI::Image*>(ambrel::ListGet(stars->stars, i))->get_color();
+        EXPECT_FLOAT_EQ(c.r, stars->emptyColor.r) << i;
+        EXPECT_FLOAT_EQ(c.a, stars->emptyColor.a) << i;
+    }
+    EXPECT_EQ(Utf8(OverlayPart("Result")->GetComponent<VE::UI::Text>()->get_text()), "Done");
+    EXPECT_EQ(Game::GameSettings::Instance->GetLevel(1, 1)->state, 3);
+    ExpectNoScriptErrors();
+}
+
 TEST_F(BuiltPlaySceneEnd, ALossOffersReplayAndBackAndSavesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(EnterGame());
