@@ -106,8 +106,8 @@ AMBREL_CLASSES(GameLevelScreens)
         .Method<&LevelEndScreen::StopLevelBehind>("StopLevelBehind");
     DefineClass<ResultStars>(kGameAssembly, "Game", "ResultStars")
         .Parent("VeltoEngine", "MonoBehaviour")
-        .FieldOfGenericType("stars", TypeRef{"System.Collections.Generic", "List`1"}, {TypeRef{"VeltoEngine.UI", "Image"}},
-                            detail::MemberOffset(&ResultStars::stars))
+        .FieldOfGenericType("stars", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{"VeltoEngine.UI", "Image"}}, detail::MemberOffset(&ResultStars::stars))
         .Field("earnedColor", &ResultStars::earnedColor)
         .Field("emptyColor", &ResultStars::emptyColor)
         .Field("shown", &ResultStars::shown, kFieldPublic | kFieldNotSerialized)
