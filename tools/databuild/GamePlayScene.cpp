@@ -24,13 +24,16 @@
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/screens/GameHud.h"
+#include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/GameSceneUI.h"
+#include "managed/game/screens/TapSpawner.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
+#include "tools/databuild/GameFonts.h"
 
 namespace databuild
 {
@@ -338,6 +341,118 @@ void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
                                  c.SetEnabled(false);
                              }});
 }
+// The launcher's pad reaches this far around the point between the launcher
+// and the body's place above it (world units: some 77 pixels at 640 x 960),
+// so that a finger finds either at once.
+constexpr float kLauncherPadRadius = 1.6f;
+
+// The word to a pull too short to throw, on a canvas of its own over the
+// level and under the hud's menu, low on the screen: between the launchers
+// and the targets of most levels.
+void DescribeShortPullNotice(SceneDescription& d, const std::string& canvasPath)
+{
+    d.Scene().objects.push_back({canvasPath, {"Canvas"}, Centred(Vector2f(640, 960))});
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* canvas = static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas));
+        canvas->SetRenderMode(::UI::kRenderOverlay);
+        canvas->SetSortingOrder(3);
+    };
+    const std::string notice = canvasPath + "/Short pull";
+    d.Rect(notice, Vector2f(520, 80), Vector2f(0, -230));
+    d.UI(notice, "Image",
+         [notice](MonoBehaviour&, const SceneRefs& refs)
+         {
+             auto* image = refs.Script<ui::Image>(notice);
+             image->m_Color = VE::Color{0.12f, 0.13f, 0.18f, 0.8f};
+             image->m_RaycastTarget = false;
+         });
+    LocalizedLabel(d, notice + "/Label", "Launcher.ShortPull", Vector2f(500, 70), Vector2f(0, 0), 28, kLight);
+    d.Game(notice, "ShortPullNotice");
+}
+
+// The result panel on the end screen's canvas: the message, and on a win
+// the row of stars earned with next, replay and back; on a loss replay and
+// back. The canvas stays off until the level ends.
+void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
+{
+    SceneDescription d(scene);
+    d.Canvas(overlay);
+    auto overlaySetup = scene.objects[scene.objects.size() - 3].setup;
+    scene.objects[scene.objects.size() - 3].setup =
+        [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        // The star and panel sprites of the menus.
+        AddMenuLook(b, refs);
+        overlaySetup(go, b, refs);
+        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
+    };
+    const std::string backdrop = overlay + "/Panel";
+    d.Rect(backdrop, Vector2f(560, 700), Vector2f(0, -20));
+    d.UI(backdrop, "Image",
+         [backdrop](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             image->m_Sprite = reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(kPanelSprite)));
+             image->m_Type = ui::ImageType::Sliced;
+             image->m_Color = VE::Color{0.12f, 0.13f, 0.18f, 0.92f};
+         });
+
+    const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
+    d.Rect(won, Vector2f(640, 960));
+    const std::string stars = won + "/Stars";
+    d.Rect(stars, Vector2f(420, 130), Vector2f(0, 30));
+    for (int i = 1; i <= 3; ++i)
+    {
+        const std::string star = stars + "/" + Numbered("Star", i);
+        // The middle star stands a little higher and larger.
+        const float size = i == 2 ? 130.0f : 110.0f;
+        d.Rect(star, Vector2f(size, size), Vector2f(-140.0f + 140.0f * float(i - 1), i == 2 ? 12.0f : 0.0f));
+        d.UI(star, "Image",
+             [](MonoBehaviour& c, const SceneRefs& refs)
+             {
+                 auto* image = InstanceAs<ui::Image>(c);
+                 image->m_Sprite = reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(kStarSprite)));
+                 image->m_RaycastTarget = false;
+             });
+    }
+    d.Game(stars, "ResultStars",
+           [stars](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* row = InstanceAs<Game::ResultStars>(c);
+               for (int i = 1; i <= 3; ++i)
+                   ambrel::ListAdd(row->stars, refs.Script<ui::Image>(stars + "/" + Numbered("Star", i)));
+           });
+    // Next where the level's end has always put it, replay and back below.
+    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 90), Vector2f(0, -200), overlay, "GameSceneUI",
+                   "NextLevelButton", 36);
+    LabelledButton(d, won + "/Replay", "LevelEnd.Replay", Vector2f(220, 76), Vector2f(-125, -310), overlay,
+                   "GameSceneUI", "Replay", 28);
+    LabelledButton(d, won + "/Back", "LevelEnd.Back", Vector2f(220, 76), Vector2f(125, -310), overlay, "GameSceneUI",
+                   "BackToLevelSelect", 28);
+
+    d.Rect(lost, Vector2f(640, 960));
+    LocalizedLabel(d, lost + "/Message", "LevelEnd.Failed", Vector2f(520, 120), Vector2f(0, 150), 48, kLight);
+    LabelledButton(d, lost + "/Replay", "LevelEnd.Replay", Vector2f(300, 90), Vector2f(0, -30), overlay, "GameSceneUI",
+                   "Replay", 36);
+    LabelledButton(d, lost + "/Back", "LevelEnd.Back", Vector2f(300, 90), Vector2f(0, -150), overlay, "GameSceneUI",
+                   "BackToLevelSelect", 36);
+
+    const std::string result = overlay + "/Result";
+    d.Text(result);
+    scene.objects.back().rect = Centred(Vector2f(520, 110), Vector2f(0, 190));
+    d.Game(overlay, "GameSceneUI",
+           [=](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
+               ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
+               ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
+               sceneUI->resultText = refs.Script<ui::Text>(result);
+               Style(sceneUI->resultText, 56, kLight);
+           });
+    d.Object(overlay + "/End screen");
+    d.Game(overlay + "/End screen", "LevelEndScreen");
+}
 } // namespace
 
 // The play scene: the camera whose 2D raycaster brings touches to the body,
@@ -360,46 +475,21 @@ void DescribeGame(SceneObjects& scene)
     };
     d.UI("Main Camera", "Physics2DRaycaster");
     DescribeEndScreenBlur(scene, "Main Camera");
-    // Behind the level: a press there brings the next body.
-    scene.objects.push_back({"Background", {"BoxCollider2D"}});
-    scene.objects.back().position = Vector3f(0.0f, 0.0f, 5.0f);
+    // The launcher's pad, behind the level where the launcher stands: the
+    // one place a press brings the body, pulls and throws it.
+    scene.objects.push_back({"Launcher pad", {"CircleCollider2D"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, Game::TapSpawner::kPadDepth);
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
     {
-        auto* box = go.QueryComponent<BoxCollider2D>();
-        box->SetSize(Vector2f(40.0f, 40.0f));
-        box->SetIsTrigger(true);
+        auto* pad = go.QueryComponent<CircleCollider2D>();
+        pad->SetRadius(kLauncherPadRadius);
+        pad->SetIsTrigger(true);
     };
-    d.Game("Background", "TapSpawner");
+    d.Game("Launcher pad", "TapSpawner",
+           [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::TapSpawner>(c)->followLauncher = true; });
+    DescribeShortPullNotice(d, "Notice");
 
-    // The end screen's canvas, over the hud's.
-    const std::string overlay = "Overlay";
-    d.Canvas(overlay);
-    auto overlaySetup = scene.objects[scene.objects.size() - 3].setup;
-    scene.objects[scene.objects.size() - 3].setup =
-        [overlaySetup](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
-    {
-        overlaySetup(go, b, refs);
-        static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
-    };
-    const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
-    d.Rect(won, Vector2f(640, 960));
-    LabelledButton(d, won + "/Next", "LevelEnd.Next", Vector2f(300, 100), Vector2f(0, -200), overlay, "GameSceneUI",
-                   "NextLevelButton", 36);
-    d.Rect(lost, Vector2f(640, 960));
-    const std::string result = overlay + "/Result";
-    d.Text(result);
-    scene.objects.back().rect = Centred(Vector2f(560, 120), Vector2f(0, 60));
-    d.Game(overlay, "GameSceneUI",
-           [=](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* sceneUI = InstanceAs<Game::GameSceneUI>(c);
-               ambrel::ListAdd(sceneUI->shownOnWin, refs.GameObject<VE::GameObject>(won));
-               ambrel::ListAdd(sceneUI->shownOnFail, refs.GameObject<VE::GameObject>(lost));
-               sceneUI->resultText = refs.Script<ui::Text>(result);
-               Style(sceneUI->resultText, 56, kLight);
-           });
-    d.Object(overlay + "/End screen");
-    d.Game(overlay + "/End screen", "LevelEndScreen");
+    DescribeResultPanel(scene, "Overlay");
 
     // What the hud's palette drops into the level: a pebble that falls and
     // rolls, solid to the bodies.

@@ -156,6 +156,7 @@ void LevelController::Win()
         if (auto* lives = currentBody->GetComponent<BodyLives>())
             lives->set_enabled(false);
     }
+    FreezeBodies();
 }
 
 void LevelController::Lose()
@@ -175,6 +176,31 @@ void LevelController::Lose()
             rigidbody->Sleep();
         if (auto* body = currentBody->GetComponent<ThrownBody>())
             body->set_enabled(false);
+    }
+    FreezeBodies();
+}
+
+void LevelController::FreezeBodies()
+{
+    for (int32_t i = 0; i < bodies->size; ++i)
+    {
+        Ref<GameObject> go(static_cast<GameObject*>(ambrel::ListGet(bodies, i)));
+        if (!go)
+            continue;
+        // Without its collider nothing touches, pushes or triggers the body
+        // again, and without gravity it stays where the level ended.
+        if (auto* collider = go->GetComponent<Collider2D>())
+            collider->set_enabled(false);
+        if (auto* rigidbody = go->GetComponent<Rigidbody2D>())
+        {
+            rigidbody->set_gravityScale(0.0f);
+            rigidbody->set_velocity(Vector2::get_zero());
+            rigidbody->Sleep();
+        }
+        if (auto* body = go->GetComponent<ThrownBody>())
+            body->set_enabled(false);
+        if (auto* lives = go->GetComponent<BodyLives>())
+            lives->set_enabled(false);
     }
 }
 
@@ -394,6 +420,7 @@ AMBREL_CLASSES(GameLevelRules)
         .Method<&L::UnregisterBody>("UnregisterBody")
         .Method<&L::HasBodies>("HasBodies")
         .Method<&L::ClearBodies>("ClearBodies")
+        .Method<&L::FreezeBodies>("FreezeBodies")
         .Method<&L::ShowEndCanvas>("ShowEndCanvas")
         .Method<&L::ResetMaterials>("ResetMaterials");
     DefineClass<TargetRecord>(dll, "Game", "TargetRecord")

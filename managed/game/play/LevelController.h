@@ -22,6 +22,9 @@ struct Target;
 // The animator parameter of the launcher character: true while the next body
 // may come.
 constexpr const char* kReadyParameter = "NextBodyReady";
+// A body brought by the launcher waits this far above the launcher
+// character's origin: the levels' hints and their proofs throw from there.
+constexpr float kBodyAboveLauncher = 1.5f;
 
 // A level with N throws brings N bodies: each throw is spent when its body
 // is signalled, and the level is lost once a finished body leaves no throw
@@ -68,6 +71,9 @@ struct LevelController : VeltoEngine::MonoBehaviour
     void UnregisterBody(VeltoEngine::GameObject* body);
     bool HasBodies();
     void ClearBodies();
+    // At the level's end: every body in play stays where it is, untouchable,
+    // behind the result panel.
+    void FreezeBodies();
     void ShowEndCanvas();
     void ResetMaterials();
 

@@ -1,9 +1,10 @@
 #pragma once
-// The two screens the level rules drive, declared below the screens: the
+// The screens the level rules drive, declared below the screens: the
 // level controller and the thrown bodies call them, and their sources
-// (screens/LevelEndScreen.cpp, screens/ClearBodiesButton.cpp) read the level
-// controller back.
+// (screens/LevelEndScreen.cpp, screens/ClearBodiesButton.cpp,
+// screens/TapSpawner.cpp) read the level controller back.
 #include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/MathTypes.h"
 
 #include <cstdint>
 
@@ -26,11 +27,29 @@ struct LevelEndScreen : VeltoEngine::MonoBehaviour
     void ShowWon(int32_t throwsLeft);
     void ShowLost();
 
+    // What plays on behind the result panel stops or goes: the hud's
+    // canvas, the clear button, the comment bubbles and their table, the
+    // tutorial and the short pull's notice.
+    static void StopLevelBehind();
+
     // The objects the reports count: the level's targets.
     static int32_t CountedObjects();
     // The stars of a win with throwsLeft, against the throws the scene's
     // level started with.
     static int32_t StarsFor(int32_t throwsLeft);
+};
+
+// The result panel's row of stars: the first count images take the earned
+// colour, the others the empty one.
+struct ResultStars : VeltoEngine::MonoBehaviour
+{
+    ambrel::List* stars; // of UI.Image
+    VeltoEngine::Color earnedColor;
+    VeltoEngine::Color emptyColor;
+    int32_t shown; // the count shown last
+
+    void Ctor();
+    void Show(int32_t count);
 };
 
 // The level screen's button that clears the bodies in play; shown when a body
@@ -47,7 +66,23 @@ struct ClearBodiesButton : VeltoEngine::MonoBehaviour
     // The button's action.
     void OnClick();
 };
+// The launcher's word to a player whose pull was too short to throw: a
+// label shown for a moment. Without a live notice Show does nothing.
+struct ShortPullNotice : VeltoEngine::MonoBehaviour
+{
+    static ShortPullNotice* instance;
+    float showSeconds;
+    float shownFor; // seconds left on screen; 0 hidden
+
+    void Ctor() { showSeconds = 2.0f; }
+    void Awake();
+    void Update();
+    static void Show();
+    static void Hide();
+};
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::LevelEndScreen, "Game", "LevelEndScreen")
 AMBREL_MANAGED_NAME(Game::ClearBodiesButton, "Game", "ClearBodiesButton")
+AMBREL_MANAGED_NAME(Game::ResultStars, "Game", "ResultStars")
+AMBREL_MANAGED_NAME(Game::ShortPullNotice, "Game", "ShortPullNotice")

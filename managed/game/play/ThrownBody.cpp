@@ -73,13 +73,31 @@ void ThrownBody::HandleDrag(Ref<PointerEventRecord> eventData)
         get_transform()->set_up(pull.get_normalized());
 }
 
+void ThrownBody::BeginAim()
+{
+    if (thrown)
+        return;
+    aiming = true;
+    pointerPoint = get_transform()->get_position();
+    pull = Vector3::get_zero();
+    SoundPlayer::Play(SoundId::PullStart);
+}
+
 void ThrownBody::HandlePointerUp(Ref<PointerEventRecord> eventData)
 {
+    const bool wasAiming = aiming;
     aiming = false;
     if (thrown)
         return;
     if (pull.get_magnitude() < kMinPull)
+    {
+        // Nothing is thrown: the body springs back upright and the player
+        // is told to pull further.
+        get_transform()->set_up(Vector3::get_up());
+        if (wasAiming)
+            ShortPullNotice::Show();
         return;
+    }
     pointerPoint = eventData->get_pointerCurrentRaycast().m_WorldPosition;
     Throw(pull);
 }
@@ -236,6 +254,7 @@ AMBREL_CLASSES(ThrownBody)
         .Method<&ThrownBody::HandlePointerDown>("HandlePointerDown", kHandler)
         .Method<&ThrownBody::HandleDrag>("HandleDrag", kHandler)
         .Method<&ThrownBody::HandlePointerUp>("HandlePointerUp", kHandler)
+        .Method<&ThrownBody::BeginAim>("BeginAim")
         .Method<&ThrownBody::Throw>("Throw")
         .Method<&ThrownBody::StepBody>("StepBody")
         .Method<&ThrownBody::PullFraction>("PullFraction");

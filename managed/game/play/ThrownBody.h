@@ -65,6 +65,8 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     void HandlePointerDown(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
     void HandleDrag(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
     void HandlePointerUp(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
+    // A press handed on by the launcher: aiming starts at the body itself.
+    void BeginAim();
     void Throw(VeltoEngine::Vector3 direction);
     void StepBody();
     float PullFraction();

@@ -1,12 +1,17 @@
 #include "managed/game/play/LevelScreens.h"
 
+#include "managed/engine-api/Canvas.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/level/LevelSpawner.h"
+#include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LevelTimer.h"
+#include "managed/game/screens/Tutorial.h"
+#include "managed/ui/Image.h"
 
 namespace Game
 {
@@ -18,15 +23,40 @@ int32_t LevelEndScreen::CountedObjects()
     return targets != nullptr ? int32_t(targets->length) : 0;
 }
 
+void LevelEndScreen::StopLevelBehind()
+{
+    if (Ref<GameHud> hud = FindObjectOfType<GameHud>())
+        if (auto* canvas = hud->GetComponent<Canvas>())
+            canvas->set_enabled(false);
+    ClearBodiesButton::Hide();
+    ShortPullNotice::Hide();
+    TutorialSequence::StopAll();
+    if (Ref<LevelTable> table = FindObjectOfType<LevelTable>())
+    {
+        static ambrel::String* const spawn = ambrel::NewString(LevelTable::kSpawnMethod);
+        static ambrel::String* const refresh = ambrel::NewString(LevelTable::kRefreshMethod);
+        table->CancelInvoke(spawn);
+        table->CancelInvoke(refresh);
+        table->set_enabled(false);
+    }
+    ambrel::ArrayOf<CommentBubble*>* bubbles = FindObjectsOfType<CommentBubble>();
+    for (uintptr_t i = 0; bubbles != nullptr && i < bubbles->length; ++i)
+        Destroy((*bubbles)[i]->get_gameObject());
+}
+
 void LevelEndScreen::ShowWon(int32_t throwsLeft)
 {
     shownResult = 1;
     shownThrowsLeft = throwsLeft;
+    StopLevelBehind();
+    const int32_t stars = StarsFor(throwsLeft);
+    if (Ref<ResultStars> row = FindObjectOfType<ResultStars>())
+        row->Show(stars);
     EventTracker::LevelWon(LevelSpawner::currentLevelName, throwsLeft, CountedObjects(), 0, LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelWonEvent, LevelSpawner::currentLevelName);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
     if (Ref<GameSceneUI> ui = FindObjectOfType<GameSceneUI>())
-        ui->LevelComplete(StarsFor(throwsLeft));
+        ui->LevelComplete(stars);
 }
 
 int32_t LevelEndScreen::StarsFor(int32_t throwsLeft)
@@ -39,10 +69,26 @@ int32_t LevelEndScreen::StarsFor(int32_t throwsLeft)
 void LevelEndScreen::ShowLost()
 {
     shownResult = 2;
+    StopLevelBehind();
     EventTracker::LevelLost(LevelSpawner::currentLevelName, CountedObjects(), LevelTimer::Elapsed);
     GameMessenger::Broadcast(GameMessenger::LevelEndedEvent);
     if (Ref<GameSceneUI> ui = FindObjectOfType<GameSceneUI>())
         ui->LevelFailed();
+}
+
+void ResultStars::Ctor()
+{
+    stars = ambrel::NewList(ambrel::ClassOf<UI::Image>());
+    earnedColor = Color{1.0f, 0.8f, 0.2f, 1.0f};
+    emptyColor = Color{0.3f, 0.32f, 0.4f, 0.6f};
+}
+
+void ResultStars::Show(int32_t count)
+{
+    shown = count;
+    for (int32_t i = 0; stars != nullptr && i < stars->size; ++i)
+        if (Ref<UI::Image> star = static_cast<UI::Image*>(ambrel::ListGet(stars, i)))
+            star->set_color(i < count ? earnedColor : emptyColor);
 }
 } // namespace Game
 
@@ -56,5 +102,15 @@ AMBREL_CLASSES(GameLevelScreens)
         .Field("shownThrowsLeft", &LevelEndScreen::shownThrowsLeft, kFieldPrivate)
         .Method<&LevelEndScreen::ShowWon>("ShowWon")
         .Method<&LevelEndScreen::ShowLost>("ShowLost")
-        .Method<&LevelEndScreen::StarsFor>("StarsFor");
+        .Method<&LevelEndScreen::StarsFor>("StarsFor")
+        .Method<&LevelEndScreen::StopLevelBehind>("StopLevelBehind");
+    DefineClass<ResultStars>(kGameAssembly, "Game", "ResultStars")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .FieldOfGenericType("stars", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{"VeltoEngine.UI", "Image"}}, detail::MemberOffset(&ResultStars::stars))
+        .Field("earnedColor", &ResultStars::earnedColor)
+        .Field("emptyColor", &ResultStars::emptyColor)
+        .Field("shown", &ResultStars::shown, kFieldPublic | kFieldNotSerialized)
+        .Method<&ResultStars::Ctor>(".ctor")
+        .Method<&ResultStars::Show>("Show");
 }

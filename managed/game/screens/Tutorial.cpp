@@ -5,7 +5,10 @@
 #include "managed/game-support/tween/TweenParameters.h"
 #include "managed/game-support/tween/Tweener.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/level/LevelSpawner.h"
 #include "managed/game/services/GameSettings.h"
+
+#include <string>
 
 namespace Game
 {
@@ -16,6 +19,18 @@ namespace
 Ref<TutorialSuspended> Suspended()
 {
     return EngineObject::FindObjectOfType<TutorialSuspended>();
+}
+
+// The level by its prefab's name: the instance's without the clone mark.
+ambrel::String* LevelName(ambrel::String* instanceName)
+{
+    if (instanceName == nullptr)
+        return nullptr;
+    std::string name = ambrel::StringToUTF8(instanceName);
+    static const std::string mark = "(Clone)";
+    if (name.size() >= mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+        name.erase(name.size() - mark.size());
+    return ambrel::NewString(name.c_str());
 }
 
 } // namespace
@@ -91,7 +106,24 @@ void TutorialSequence::Start()
     Ref<GameSettings> settings = GameSettings::Instance;
     if (settings && settings->selectedLevel != nullptr && settings->selectedLevel->state > LevelProgress::kOpen)
         return; // completed: no tutorial
+    ambrel::String* level = LevelName(LevelSpawner::currentLevelName);
+    if (settings && settings->TutorialSeen(level))
+        return;
+    if (settings)
+        settings->MarkTutorialSeen(level);
     StartCoroutine_Auto(SequenceRoutine().ToEnumerator());
+}
+
+void TutorialSequence::StopAll()
+{
+    ambrel::ArrayOf<TutorialSequence*>* sequences = FindObjectsOfType<TutorialSequence>();
+    for (uintptr_t i = 0; sequences != nullptr && i < sequences->length; ++i)
+    {
+        TutorialSequence* sequence = (*sequences)[i];
+        sequence->get_gameObject()->SetActive(false);
+    }
+    if (Ref<TutorialSuspended> suspended = Suspended())
+        suspended->set_enabled(true);
 }
 
 ambrel::Iterator TutorialSequence::ShowRoutine(TutorialStep* step)
@@ -159,6 +191,7 @@ AMBREL_CLASSES(GameTutorial)
         .Field("advanceRequested", &TutorialSequence::advanceRequested, kState)
         .Method<&TutorialSequence::Ctor>(".ctor")
         .Method<&TutorialSequence::Next>("Next")
+        .Method<&TutorialSequence::StopAll>("StopAll")
         .Method<&TutorialSequence::SequenceRoutine>("SequenceRoutine", kMethodPrivate)
         .Method<&TutorialSequence::ShowRoutine>("ShowRoutine", kMethodPrivate)
         .Method<&TutorialSequence::HideRoutine>("HideRoutine", kMethodPrivate);

@@ -1,5 +1,7 @@
 #pragma once
-// The instruction panels a level not yet completed opens with: the sequence
+// The instruction panels a level opens with the first time it is played
+// (never once it is completed, and once per level ever: the saved progress
+// remembers it, so a retry or a restart does not bring it back): the sequence
 // shows its steps one after another, waits for the player's next, hides the
 // step, pauses and goes on; meanwhile the scene's TutorialSuspended component
 // is disabled. A step reports the end of its show and hide through its two
@@ -60,6 +62,9 @@ struct TutorialSequence : VeltoEngine::MonoBehaviour
     void Start();
     // The panels' next button.
     void Next() { advanceRequested = true; }
+    // The level has ended: every running sequence stops, its panels go and
+    // what it held back is released.
+    static void StopAll();
 
     ambrel::Iterator SequenceRoutine();
     ambrel::Iterator ShowRoutine(TutorialStep* step);

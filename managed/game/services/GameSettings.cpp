@@ -203,6 +203,7 @@ void GameSettings::Load()
         ratingPromptDate = ambrel::DateTimeNow();
     hints = PlayerPrefs::GetInt(Key(kHintsKey), 5);
     coins = PlayerPrefs::GetInt(Key(kCoinsKey), 0);
+    tutorialsSeen = PlayerPrefs::GetString(Key(kTutorialsSeenKey), ambrel::NewString(""));
 
     m_KeepStoredProgress = false;
     if (progress == nullptr || progress->length == 0)
@@ -260,10 +261,28 @@ void GameSettings::Save()
     PlayerPrefs::SetInt(Key(kLastLevelKey), lastLevelNumber);
     PlayerPrefs::SetInt(Key(kHintsKey), hints);
     PlayerPrefs::SetInt(Key(kCoinsKey), coins);
+    PlayerPrefs::SetString(Key(kTutorialsSeenKey), tutorialsSeen != nullptr ? tutorialsSeen : ambrel::NewString(""));
     PlayerPrefs::SetInt(Key(kRatingPromptStateKey), ratingPromptState);
     PlayerPrefs::SetString(Key(kRatingPromptDateKey),
                            ambrel::NewString(ambrel::DateTimeToString(ratingPromptDate).c_str()));
     PlayerPrefs::Save();
+}
+
+bool GameSettings::TutorialSeen(String* levelName)
+{
+    if (levelName == nullptr || tutorialsSeen == nullptr)
+        return false;
+    const std::string seen = "," + ambrel::StringToUTF8(tutorialsSeen);
+    return seen.find("," + ambrel::StringToUTF8(levelName) + ",") != std::string::npos;
+}
+
+void GameSettings::MarkTutorialSeen(String* levelName)
+{
+    if (levelName == nullptr || levelName->length == 0 || TutorialSeen(levelName))
+        return;
+    const std::string seen = tutorialsSeen != nullptr ? ambrel::StringToUTF8(tutorialsSeen) : std::string();
+    tutorialsSeen = ambrel::NewString((seen + ambrel::StringToUTF8(levelName) + ",").c_str());
+    Save();
 }
 
 void GameSettings::ClearAll()
@@ -490,6 +509,7 @@ AMBREL_CLASSES(GameSettings)
         .Field("lastLevelNumber", &GameSettings::lastLevelNumber)
         .Field("hints", &GameSettings::hints)
         .Field("coins", &GameSettings::coins)
+        .Field("tutorialsSeen", &GameSettings::tutorialsSeen, kFieldPublic | kFieldNotSerialized)
         .Field("menuEntryMode", &GameSettings::menuEntryMode, kFieldPublic | kFieldNotSerialized)
         .Field("languageManager", &GameSettings::languageManager)
         .FieldOfGenericType("groups", TypeRef{"System.Collections.Generic", "List`1"},
@@ -508,6 +528,8 @@ AMBREL_CLASSES(GameSettings)
         .Method<&GameSettings::SaveOnPause>("SaveOnPause")
         .Method<&GameSettings::ApplyLanguage>("ApplyLanguage")
         .Method<&GameSettings::GroupCount>("GroupCount")
+        .Method<&GameSettings::TutorialSeen>("TutorialSeen")
+        .Method<&GameSettings::MarkTutorialSeen>("MarkTutorialSeen")
         .Method<&GameSettings::GetGroup>("GetGroup")
         .Method<&GameSettings::GetLevel>("GetLevel")
         .Method<&GameSettings::SetGroupUnlocked>("SetGroupUnlocked")

@@ -69,6 +69,9 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     int32_t lastLevelNumber;
     int32_t hints;
     int32_t coins;
+    // The levels whose tutorial has been shown, by name, each followed by
+    // a comma; a tutorial shows once per level ever.
+    String* tutorialsSeen;
     // What the menu scene opens on its next start (0 the title, 1..3 one of
     // its prepared screens); set when a level is left, never saved.
     int32_t menuEntryMode;
@@ -105,6 +108,9 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     void SetGroupUnlocked(int32_t group, bool unlocked);
     // Only ever raises the state.
     void RaiseLevelState(int32_t group, int32_t level, int32_t state);
+    bool TutorialSeen(String* levelName);
+    // Records the level's tutorial as shown and saves.
+    void MarkTutorialSeen(String* levelName);
     // Stars of group n, or of every unlocked group for 0.
     int32_t CountStars(int32_t group);
     void CreateDefaultProgress();
@@ -141,6 +147,7 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     static constexpr const char* kRatingPromptDateKey = "ratingPromptDate";
     static constexpr const char* kHintsKey = "hints";
     static constexpr const char* kCoinsKey = "coins";
+    static constexpr const char* kTutorialsSeenKey = "tutorialsSeen";
 };
 } // namespace Game
 

@@ -35,6 +35,7 @@ void ForgetGameStatics()
     Game::HintRecorder::hintFilePath = nullptr;
     Game::SoundPlayer::soundTable = nullptr;
     Game::ClearBodiesButton::instance = nullptr;
+    Game::ShortPullNotice::instance = nullptr;
     Game::EditorLevel::Instance = nullptr;
     Game::DragPreview::instance = nullptr;
     SmartLocalization::LanguageManager::s_Instance = nullptr;

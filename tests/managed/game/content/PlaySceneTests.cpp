@@ -1,6 +1,7 @@
 // The built play scene on the player: the hud and its menu, the button that
 // clears the bodies in play, the level table's comment bubbles, a group's
-// first tutorial, and the burst a hit target leaves.
+// first tutorial, the burst a hit target leaves, the launcher that brings
+// and throws the bodies, and the result panel over the stopped level.
 #include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
@@ -16,8 +17,10 @@
 #include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Particles.h"
 #include "managed/engine-api/Resources.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/common/ShaderProperties.h"
+#include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/LevelTriggers.h"
@@ -28,6 +31,7 @@
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
+#include "managed/game/screens/TapSpawner.h"
 #include "managed/game/screens/Tutorial.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
@@ -35,6 +39,8 @@
 #include "managed/game/services/PrefabRegistry.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Button.h"
+#include "managed/ui/EventSystem.h"
+#include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
 #include "tests/managed/game/GameTestWorld.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
@@ -108,8 +114,155 @@ protected:
         EXPECT_FALSE(m_Console.ConsoleContains("was not loaded")) << m_Console.ConsoleText();
     }
 
+    // A pointer record at a screen point, its current raycast the first hit
+    // of the scene's raycasters there (and, given one, the press's raycast).
+    static VE::UI::PointerEventRecord* PointerAt(VE::Vector3 screen, const VE::UI::RaycastHitInfo* press = nullptr)
+    {
+        auto* events = FindOne<VE::UI::EventSystem>();
+        auto* record = static_cast<VE::UI::PointerEventRecord*>(
+            ambrel::NewObject(VE::ManagedClassOf<VE::UI::PointerEventRecord>()));
+        record->Ctor(events);
+        record->m_PointerPosition = VE::Vector2{screen.x, screen.y};
+        ambrel::List* hits = VE::UI::HitList::New();
+        events->RaycastAll(record, hits);
+        if (hits->size > 0)
+            record->m_PointerCurrentRaycast = VE::UI::HitList::At(hits, 0);
+        if (press != nullptr)
+            record->m_PointerPressRaycast = *press;
+        return record;
+    }
+
+    // Whether a press at the screen point lands on something that brings a body.
+    static bool PressBringsABody(VE::Vector3 screen, VE::UI::RaycastHitInfo* hit = nullptr)
+    {
+        auto* events = FindOne<VE::UI::EventSystem>();
+        auto* record = PointerAt(screen);
+        ambrel::List* hits = VE::UI::HitList::New();
+        events->RaycastAll(record, hits);
+        for (int32_t i = 0; i < hits->size; ++i)
+        {
+            VE::GameObject* over = VE::UI::HitList::At(hits, i).m_HitObject;
+            if (over != nullptr && over->GetComponent<Game::TapSpawner>() != nullptr)
+            {
+                if (hit != nullptr)
+                    *hit = VE::UI::HitList::At(hits, i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    VE::Vector3 LauncherOnScreen()
+    {
+        return VE::Camera::get_main()->WorldToScreenPoint(m_Controller->character->get_transform()->get_position());
+    }
+
     Game::TargetLevelController* m_Controller = nullptr;
 };
+
+TEST_F(BuiltPlayScene, ABodyComesOnlyFromTheLauncherAndOnePressPullAndReleaseThrowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    SetRenderingSizeFromSurface(640, 960);
+    Frames(2);
+    EXPECT_EQ(ObjectAt("Background"), nullptr) << "no cover over the level brings bodies";
+    auto* pad = FindOne<Game::TapSpawner>();
+    ASSERT_NE(pad, nullptr);
+    const VE::Vector3 launcher = m_Controller->character->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(pad->get_transform()->get_position().x, launcher.x) << "the pad stands at the launcher";
+    EXPECT_NEAR(pad->get_transform()->get_position().y, launcher.y + Game::kBodyAboveLauncher / 2.0f, 1e-4f);
+    // The body waits where the levels' hints throw from.
+    const VE::Vector3 start = launcher + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+
+    // Presses just above the target or far from the launcher bring nothing;
+    // the launcher's own place does.
+    auto* target = FindOne<Game::Target>();
+    ASSERT_NE(target, nullptr);
+    VE::Camera* camera = VE::Camera::get_main();
+    const VE::Vector3 aboveTarget =
+        camera->WorldToScreenPoint(target->get_transform()->get_position() + VE::Vector3{0.0f, 1.0f, 0.0f});
+    const VE::Vector3 farAway = camera->WorldToScreenPoint(launcher + VE::Vector3{0.0f, 6.0f, 0.0f});
+    EXPECT_FALSE(PressBringsABody(aboveTarget));
+    EXPECT_FALSE(PressBringsABody(farAway));
+    VE::UI::RaycastHitInfo padHit{};
+    ASSERT_TRUE(PressBringsABody(LauncherOnScreen(), &padHit));
+
+    // One gesture on the launcher: the body appears there, follows the pull
+    // and is thrown on release.
+    pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+    ASSERT_TRUE(m_Controller->HasBodies() || m_Controller->currentBody != nullptr);
+    VE::GameObject* body = m_Controller->currentBody;
+    ASSERT_NE(body, nullptr);
+    auto* thrown = body->GetComponent<Game::ThrownBody>();
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().x, start.x);
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, start.y);
+    EXPECT_TRUE(thrown->aiming);
+    EXPECT_FLOAT_EQ(thrown->pull.get_magnitude(), 0.0f) << "the press is on the body itself";
+    const VE::Vector3 pulled = camera->WorldToScreenPoint(start + VE::Vector3{-1.0f, -2.0f, 0.0f});
+    pad->OnDrag(PointerAt(pulled, &padHit));
+    EXPECT_NEAR(thrown->pull.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(thrown->pull.y, 2.0f, 1e-3f);
+    pad->OnPointerUp(PointerAt(pulled, &padHit));
+    EXPECT_TRUE(thrown->thrown);
+    EXPECT_FALSE(thrown->aiming);
+    Frames(5);
+    EXPECT_GT(body->get_transform()->get_position().y, start.y) << "the throw goes up and away";
+
+    // While the thrown body is in play the launcher brings no other.
+    pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+    pad->OnPointerUp(PointerAt(LauncherOnScreen(), &padHit));
+    EXPECT_EQ(m_Controller->bodies->size, 1);
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlayScene, AShortPullSpringsTheBodyBackAndTellsThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    SetRenderingSizeFromSurface(640, 960);
+    Frames(2);
+    auto* pad = FindOne<Game::TapSpawner>();
+    ASSERT_NE(pad, nullptr);
+    VE::UI::RaycastHitInfo padHit{};
+    ASSERT_TRUE(PressBringsABody(LauncherOnScreen(), &padHit));
+    ASSERT_NE(Game::ShortPullNotice::instance, nullptr);
+    VE::GameObject* notice = Game::ShortPullNotice::instance->get_gameObject();
+    EXPECT_FALSE(notice->get_activeSelf()) << "hidden until a pull falls short";
+
+    // A pull of 0.3 units is dragged, turns the body, and is let go.
+    VE::Camera* camera = VE::Camera::get_main();
+    const VE::Vector3 launcher = m_Controller->character->get_transform()->get_position();
+    const VE::Vector3 start = launcher + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+    const VE::Vector3 near = camera->WorldToScreenPoint(start + VE::Vector3{-0.3f, 0.0f, 0.0f});
+    pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+    VE::GameObject* body = m_Controller->currentBody;
+    ASSERT_NE(body, nullptr);
+    auto* thrown = body->GetComponent<Game::ThrownBody>();
+    body->get_transform()->set_up(VE::Vector3{1.0f, 0.0f, 0.0f});
+    pad->OnDrag(PointerAt(near, &padHit));
+    pad->OnPointerUp(PointerAt(near, &padHit));
+    EXPECT_FALSE(thrown->thrown);
+    EXPECT_FLOAT_EQ(thrown->pull.get_magnitude(), 0.0f) << "sprung back";
+    EXPECT_NEAR(body->get_transform()->get_up().y, 1.0f, 1e-4f) << "upright again";
+    EXPECT_TRUE(notice->get_activeSelf()) << "the player is told why nothing flew";
+    Frames(1);
+    auto* label = notice->get_transform()->Find(Str("Label"))->GetComponent<VE::UI::Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Utf8(label->get_text()), "Pull further back to throw");
+    Frames(90);
+    EXPECT_FALSE(notice->get_activeSelf()) << "the word goes after a moment";
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, start.y) << "the body waits on the launcher";
+
+    // The next press on the launcher takes the same waiting body and throws it.
+    const VE::Vector3 far = camera->WorldToScreenPoint(start + VE::Vector3{-1.5f, -1.5f, 0.0f});
+    pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+    pad->OnDrag(PointerAt(far, &padHit));
+    pad->OnPointerUp(PointerAt(far, &padHit));
+    EXPECT_EQ(m_Controller->currentBody, body);
+    EXPECT_EQ(m_Controller->bodies->size, 1);
+    EXPECT_TRUE(thrown->thrown);
+    EXPECT_FALSE(notice->get_activeSelf());
+    ExpectNoScriptErrors();
+}
 
 TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
 {
@@ -345,6 +498,251 @@ TEST_F(BuiltPlayScene, TheMenusRetryStartsTheLevelAgainAndLevelsGoesBackToTheLev
     EXPECT_TRUE(levels->get_activeSelf());
     EXPECT_EQ(Game::GameSettings::Instance->menuEntryMode, 0);
     EXPECT_EQ(FindOne<Game::TargetLevelController>(), nullptr) << "the backdrop plays no level";
+    ExpectNoScriptErrors();
+}
+} // namespace
+
+namespace
+{
+class BuiltPlaySceneEnd : public BuiltPlayScene
+{
+protected:
+    // A throw away from the targets, so that its body is still in flight
+    // when the level ends.
+    VE::GameObject* ThrowAway()
+    {
+        VE::GameObject* body = m_Controller->Spawn(VE::Vector3{-3.0f, -5.0f, 0.0f});
+        if (body != nullptr)
+            body->GetComponent<Game::ThrownBody>()->Throw(VE::Vector3{0.3f, 0.4f, 0.0f});
+        Frames(3);
+        return body;
+    }
+
+    // The overlay's child at path, active or not.
+    static VE::GameObject* OverlayPart(const char* path)
+    {
+        VE::GameObject* overlay = ObjectAt("Overlay");
+        if (overlay == nullptr)
+            return nullptr;
+        VE::Transform* t = overlay->get_transform()->Find(Str(path));
+        return t != nullptr ? t->get_gameObject() : nullptr;
+    }
+
+    static bool CanvasShown(const char* path)
+    {
+        VE::GameObject* go = ObjectAt(path);
+        auto* canvas = go != nullptr ? go->GetComponent<VE::Canvas>() : nullptr;
+        return canvas != nullptr && canvas->get_enabled() && go->get_activeInHierarchy();
+    }
+
+    // The level's end switched the camera's blur on; a player without the
+    // effect's shader support switches it off again at its start, saying so.
+    void ExpectBlurSwitchedOn(ImageEffects::BlurOptimizedEffect* blur)
+    {
+        ASSERT_NE(blur, nullptr);
+        EXPECT_TRUE(blur->get_enabled() ||
+                    m_Console.ConsoleContains("(ImageEffects.BlurOptimizedEffect) has been disabled as it's not "
+                                              "supported on the current platform"))
+            << m_Console.ConsoleText();
+    }
+
+    // Frames until a new level controller plays (a reload of the play scene).
+    Game::TargetLevelController* RunUntilReplayed(int32_t oldController)
+    {
+        for (int i = 0; i < 150; ++i)
+        {
+            Frames(1);
+            auto* c = FindOne<Game::TargetLevelController>();
+            if (c != nullptr && c->GetInstanceID() != oldController && c->playing)
+                return c;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(BuiltPlaySceneEnd, AWinShowsStarsNextReplayAndBackOverTheStoppedBlurredLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    ASSERT_EQ(settings->GetLevel(1, 2)->state, Game::LevelProgress::kLocked);
+    EXPECT_FALSE(CanvasShown("Overlay")) << "the result panel waits for the level's end";
+    auto* blur = FindOne<ImageEffects::BlurOptimizedEffect>();
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FALSE(blur->get_enabled());
+
+    // A body in flight and a comment up when the first throw wins.
+    VE::GameObject* body = ThrowAway();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(Game::ClearBodiesButton::instance->get_gameObject()->get_activeSelf());
+    auto* table = FindOne<Game::LevelTable>();
+    ASSERT_NE(table, nullptr);
+    table->SpawnComment();
+    Frames(1);
+    ASSERT_NE(FindOne<Game::CommentBubble>(), nullptr);
+    m_Controller->Win();
+    Frames(2);
+
+    EXPECT_TRUE(CanvasShown("Overlay"));
+    EXPECT_TRUE(OverlayPart("Won panel")->get_activeSelf());
+    EXPECT_FALSE(OverlayPart("Lost panel")->get_activeSelf());
+    auto* stars = FindOne<Game::ResultStars>();
+    ASSERT_NE(stars, nullptr);
+    EXPECT_EQ(stars->shown, 3) << "won with the first of the level's throws";
+    ASSERT_EQ(stars->stars->size, 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const VE::Color c = static_cast<VE::UI::Image*>(ambrel::ListGet(stars->stars, i))->get_color();
+        EXPECT_FLOAT_EQ(c.r, stars->earnedColor.r) << i;
+        EXPECT_FLOAT_EQ(c.a, stars->earnedColor.a) << i;
+    }
+    auto* result = OverlayPart("Result")->GetComponent<VE::UI::Text>();
+    EXPECT_EQ(Utf8(result->get_text()), "Perfect");
+    ExpectBlurSwitchedOn(blur);
+
+    // The level behind has stopped: the body stays put, the hud, the clear
+    // button, the comments and the tutorial are gone and stay gone.
+    const VE::Vector3 frozen = body->get_transform()->get_position();
+    Frames(60);
+    const VE::Vector3 later = body->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(later.x, frozen.x);
+    EXPECT_FLOAT_EQ(later.y, frozen.y);
+    EXPECT_FALSE(CanvasShown("Hud"));
+    EXPECT_FALSE(Game::ClearBodiesButton::instance->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(FindOne<Game::CommentBubble>(), nullptr) << "no bubble over the panel, none spawned since";
+    EXPECT_EQ(FindOne<Game::TutorialSequence>(), nullptr) << "the tutorial is not over the panel";
+
+    // Three stars recorded, the next level open, both saved.
+    EXPECT_EQ(settings->GetLevel(1, 1)->state, 5);
+    EXPECT_EQ(settings->GetLevel(1, 2)->state, Game::LevelProgress::kOpen);
+    settings->Load();
+    EXPECT_EQ(settings->GetLevel(1, 1)->state, 5) << "read back from the saved progress";
+    EXPECT_EQ(settings->GetLevel(1, 2)->state, Game::LevelProgress::kOpen);
+    // The load chose the furthest open level; the player's choice stays G1_1.
+    settings->selectedGroup = settings->GetGroup(1);
+    settings->selectedLevel = settings->GetLevel(1, 1);
+
+    // Replay plays the same level again.
+    const int32_t first = m_Controller->GetInstanceID();
+    Click(ObjectAt("Overlay/Won panel/Replay"));
+    m_Controller = RunUntilReplayed(first);
+    ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_1(Clone)");
+    EXPECT_FALSE(CanvasShown("Overlay"));
+    EXPECT_TRUE(CanvasShown("Hud"));
+
+    // Next plays the level after it.
+    m_Controller->Win();
+    Frames(2);
+    const int32_t second = m_Controller->GetInstanceID();
+    Click(ObjectAt("Overlay/Won panel/Next"));
+    m_Controller = RunUntilReplayed(second);
+    ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_2(Clone)");
+
+    // Back leaves for the group's level select.
+    m_Controller->Win();
+    Frames(2);
+    Click(ObjectAt("Overlay/Won panel/Back"));
+    EXPECT_TRUE(RunUntilScene(1, 150)) << m_Console.ConsoleText();
+    Frames(3);
+    EXPECT_TRUE(ObjectAt("Menu canvas/Levels")->get_activeSelf());
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlaySceneEnd, AWinWithTheLastThrowShowsOneStarOfThree)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    m_Controller->throwsLeft = 0;
+    m_Controller->Win();
+    Frames(2);
+    auto* stars = FindOne<Game::ResultStars>();
+    ASSERT_NE(stars, nullptr);
+    EXPECT_EQ(stars->shown, 1);
+    ASSERT_EQ(stars->stars->size, 3);
+    const VE::Color first = static_cast<VE::UI::Image*>(ambrel::ListGet(stars->stars, 0))->get_color();
+    EXPECT_FLOAT_EQ(first.r, stars->earnedColor.r);
+    for (int32_t i = 1; i < 3; ++i)
+    {
+        const VE::Color c = static_cast<VE::UI::Image*>(ambrel::ListGet(stars->stars, i))->get_color();
+        EXPECT_FLOAT_EQ(c.r, stars->emptyColor.r) << i;
+        EXPECT_FLOAT_EQ(c.a, stars->emptyColor.a) << i;
+    }
+    EXPECT_EQ(Utf8(OverlayPart("Result")->GetComponent<VE::UI::Text>()->get_text()), "Done");
+    EXPECT_EQ(Game::GameSettings::Instance->GetLevel(1, 1)->state, 3);
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlaySceneEnd, ALossOffersReplayAndBackAndSavesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    VE::GameObject* body = ThrowAway();
+    ASSERT_NE(body, nullptr);
+    m_Controller->Lose();
+    Frames(2);
+    EXPECT_TRUE(CanvasShown("Overlay"));
+    EXPECT_FALSE(OverlayPart("Won panel")->get_activeSelf());
+    EXPECT_TRUE(OverlayPart("Lost panel")->get_activeSelf());
+    EXPECT_FALSE(OverlayPart("Result")->get_activeSelf()) << "no star message on a loss";
+    auto* message = OverlayPart("Lost panel/Message")->GetComponent<VE::UI::Text>();
+    EXPECT_EQ(Utf8(message->get_text()), "Out of throws");
+    ExpectBlurSwitchedOn(FindOne<ImageEffects::BlurOptimizedEffect>());
+    EXPECT_FALSE(CanvasShown("Hud"));
+    const VE::Vector3 frozen = body->get_transform()->get_position();
+    Frames(30);
+    EXPECT_FLOAT_EQ(body->get_transform()->get_position().y, frozen.y) << "the body stops with the level";
+    EXPECT_EQ(settings->GetLevel(1, 1)->state, Game::LevelProgress::kOpen);
+    EXPECT_EQ(settings->GetLevel(1, 2)->state, Game::LevelProgress::kLocked);
+
+    const int32_t first = m_Controller->GetInstanceID();
+    Click(ObjectAt("Overlay/Lost panel/Replay"));
+    m_Controller = RunUntilReplayed(first);
+    ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_1(Clone)");
+    m_Controller->Lose();
+    Frames(2);
+    Click(ObjectAt("Overlay/Lost panel/Back"));
+    EXPECT_TRUE(RunUntilScene(1, 150)) << m_Console.ConsoleText();
+    Frames(3);
+    EXPECT_TRUE(ObjectAt("Menu canvas/Levels")->get_activeSelf());
+    ExpectNoScriptErrors();
+}
+
+TEST_F(BuiltPlaySceneEnd, TheTutorialShowsOncePerLevelEverInTheOrderOfPlay)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Game::TutorialSequence* sequence = FindOne<Game::TutorialSequence>();
+    ASSERT_NE(sequence, nullptr);
+    Frames(15);
+    auto* first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
+    EXPECT_FLOAT_EQ(first->group->get_alpha(), 1.0f) << "shown the first time";
+    // The launcher first, then the pull and the release.
+    const std::string text = Utf8(first->get_transform()->Find(Str("Text"))->GetComponent<VE::UI::Text>()->get_text());
+    const size_t launcher = text.find("launcher"), pull = text.find("Pull"), letGo = text.find("let go");
+    ASSERT_NE(launcher, std::string::npos) << text;
+    ASSERT_NE(pull, std::string::npos) << text;
+    ASSERT_NE(letGo, std::string::npos) << text;
+    EXPECT_LT(launcher, pull) << text;
+    EXPECT_LT(pull, letGo) << text;
+
+    // Remembered in the saved progress, as a restart reads it back.
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    settings->Load();
+    EXPECT_TRUE(settings->TutorialSeen(Str("G1_1")));
+    EXPECT_FALSE(settings->TutorialSeen(Str("G2_1")));
+    EXPECT_FALSE(settings->TutorialSeen(Str("G1_")));
+
+    // A retry of the level, not yet won, does not bring it back.
+    const int32_t firstController = m_Controller->GetInstanceID();
+    Click(ObjectAt("Hud/Menu/Bar/Retry"));
+    m_Controller = RunUntilReplayed(firstController);
+    ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+    Frames(15);
+    sequence = FindOne<Game::TutorialSequence>();
+    ASSERT_NE(sequence, nullptr) << "the level still carries its panels";
+    first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
+    EXPECT_FLOAT_EQ(first->group->get_alpha(), 0.0f) << "not shown again";
+    EXPECT_TRUE(FindOne<Game::TutorialSuspended>()->get_enabled()) << "nothing held back";
     ExpectNoScriptErrors();
 }
 } // namespace
