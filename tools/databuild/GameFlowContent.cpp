@@ -490,7 +490,8 @@ void DescribeTitle(SceneDescription& d)
     d.Object(title + "/Title screen");
     d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -170), title + "/Title screen", "MainMenuScreen", "Play");
     Look(scene, title + "/Play", kButtonSprite, kPlayColour);
-    Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {44, kLight, true});
+    // Small enough for the longest of its texts ("Продолжить") on one line.
+    Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {40, kLight, true});
     // The groups take the title's place.
     const std::string levels = title + "/Levels";
     MenuButton(d, levels, "Groups.Title", Centred(Vector2f(300, 80), Vector2f(0, -290)), kRowColour, 36);
