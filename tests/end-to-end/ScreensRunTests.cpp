@@ -16,26 +16,32 @@ namespace
 const fs::path kSource = VELTO_SOURCE_DIR;
 const fs::path kGolden = kSource / "tests/end-to-end/golden";
 
-// The rows (from the top) whose pixels differ from the row below by more
-// than the tolerance somewhere: where something is drawn over the plain
-// level backdrop, as the first and the last such row.
-std::pair<int, int> DrawnRows(const RGBImage& image, int x0, int x1)
+// The band of rows at the top in which something is drawn over the plain
+// level backdrop between columns x0 and x1 (a row differs from the one below
+// it somewhere): its first row and the last before a gap of eight plain rows.
+std::pair<int, int> TopBand(const RGBImage& image, int x0, int x1)
 {
-    int first = -1, last = -1;
-    for (int y = 0; y + 1 < image.height; ++y)
+    const auto drawn = [&](int y)
+    {
         for (int x = x0; x < x1; ++x)
         {
             const uint8_t* a = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
             const uint8_t* b = a + size_t(image.width) * 3;
-            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) >
-                60)
-            {
-                if (first < 0)
-                    first = y;
-                last = y;
-                break;
-            }
+            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 60)
+                return true;
         }
+        return false;
+    };
+    int first = -1, last = -1;
+    for (int y = 0; y + 1 < image.height; ++y)
+        if (drawn(y))
+        {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+        else if (first >= 0 && y - last > 8)
+            break;
     return {first, last};
 }
 
@@ -108,9 +114,9 @@ TEST_P(ScreensRun, TheMenusScreensAndTheHudMatchTheirGoldenFrames)
     ASSERT_TRUE(ReadPNG(frames / *hudFrame, hud, &error)) << error;
     ASSERT_TRUE(ReadPNG(frames / *menuFrame, menu, &error)) << error;
     const int h = hud.height, w = hud.width;
-    // The throws' icons: drawn within the top tenth of the screen.
-    const auto [throwsTop, throwsBottom] = DrawnRows(hud, w * 5 / 16, w * 7 / 16);
-    EXPECT_GE(throwsTop, 0) << "the throws' icons are drawn";
+    // The throws' icons: drawn from near the top edge, within its tenth.
+    const auto [throwsTop, throwsBottom] = TopBand(hud, w * 5 / 16, w * 7 / 16);
+    EXPECT_TRUE(throwsTop >= 0 && throwsTop < h / 20) << "the throws' icons start at row " << throwsTop;
     EXPECT_LT(throwsBottom, h / 10) << "the throws' icons keep to the top edge";
     // The menu: the whole width of the top rows changes when it comes down.
     const ImageDifference top = CompareImages(TopRows(hud, h / 20), TopRows(menu, h / 20), kGoldenChannelTolerance);
