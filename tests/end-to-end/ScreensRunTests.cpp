@@ -27,7 +27,8 @@ std::pair<int, int> TopBand(const RGBImage& image, int x0, int x1)
         {
             const uint8_t* a = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
             const uint8_t* b = a + size_t(image.width) * 3;
-            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 60)
+            if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) >
+                60)
                 return true;
         }
         return false;
@@ -124,4 +125,5 @@ TEST_P(ScreensRun, TheMenusScreensAndTheHudMatchTheirGoldenFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtTwoSizes, ScreensRun, ::testing::Values("640", "750"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string("At") + info.param; });
+                         [](const ::testing::TestParamInfo<const char*>& info)
+                         { return std::string("At") + info.param; });

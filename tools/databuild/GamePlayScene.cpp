@@ -244,7 +244,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(180, 40), Vector2f(-140, 70), 24, kLight);
     d.Text(bar + "/Hints", "0");
     d.Scene().objects.back().rect = Centred(Vector2f(180, 50), Vector2f(-140, 25));
-    HudIcon(d, bar + "/Coins icon", kHudCoinIcon, Vector2f(48, 48), Vector2f(-25, 48), VE::Color{1.0f, 0.8f, 0.2f, 1.0f});
+    HudIcon(d, bar + "/Coins icon", kHudCoinIcon, Vector2f(48, 48), Vector2f(-25, 48),
+            VE::Color{1.0f, 0.8f, 0.2f, 1.0f});
     LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(160, 40), Vector2f(80, 70), 24, kLight);
     d.Text(bar + "/Coins", "x 0");
     d.Scene().objects.back().rect = Centred(Vector2f(160, 50), Vector2f(80, 25));

@@ -3,15 +3,15 @@
 // cross-fades its two graphics, a collapsible section, a control that raises
 // a slider while held, an image that follows the language selector, an icon
 // with an object to show, a collection view, a font size scaled by the
-// screen width, and the Escape key as a screen's back button. The drop-down list and the paged skin grid have headers of
-// their own.
+// screen width, and the Escape key as a screen's back button. The drop-down
+// list and the paged skin grid have headers of their own.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/game-support/tween/TweenTypes.h"
+#include "managed/ui/Button.h"
 #include "managed/ui/EventData.h"
 #include "managed/ui/Graphic.h"
-#include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/LayoutElement.h"
 #include "managed/ui/Slider.h"

@@ -11,7 +11,6 @@
 #include "tools/databuild/GameScreenArt.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>

@@ -5,7 +5,6 @@
 // top edge with its menu out of sight until opened and Clear keeps to its
 // corner; and no label of the menu or the hud breaks a word in any of the
 // game's languages (measured with the labels' own text generators).
-#include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/InputManager.h"
@@ -15,6 +14,7 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/ui/LocalizedText.h"
+#include "managed/kits/localization/LanguageManager.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Graphic.h"
 #include "managed/ui/GraphicRaycaster.h"
@@ -22,9 +22,8 @@
 #include "tests/managed/game/content/BuiltGameTest.h"
 #include "tools/databuild/GameAssets.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,8 +81,8 @@ Box BoxOf(VE::RectTransform* rect)
 
 std::string Describe(const Box& b)
 {
-    return "(" + std::to_string(b.left) + ", " + std::to_string(b.bottom) + ") - (" + std::to_string(b.right) +
-           ", " + std::to_string(b.top) + ")";
+    return "(" + std::to_string(b.left) + ", " + std::to_string(b.bottom) + ") - (" + std::to_string(b.right) + ", " +
+           std::to_string(b.top) + ")";
 }
 
 class BuiltScreens : public BuiltGameTest
