@@ -13,6 +13,7 @@
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/SettingsScreen.h"
+#include "managed/game/services/GameSettings.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/ui/Button.h"
@@ -240,6 +241,15 @@ TEST_F(BuiltScreens, EveryScreenOfTheMenuGoesBackByItsBackButtonAndByEscape)
     auto* message = FindUnder<ui::Text>(kPopup + "/Message");
     ASSERT_NE(message, nullptr);
     EXPECT_FALSE(ambrel::IsNullOrEmpty(message->get_text()));
+
+    // A group unlocked since opens its own level list from the groups.
+    Game::GameSettings::Instance->SetGroupUnlocked(3, true);
+    Click(kTitle + "/Levels");
+    OpenGroup(3);
+    EXPECT_EQ(Shown(), std::set<std::string>{kLevels});
+    auto* levels = ScriptAt<Game::LevelSelectScreen>(kLevels);
+    ASSERT_NE(levels, nullptr);
+    EXPECT_EQ(ambrel::StringToUTF8(levels->titleText->get_text()), "Windy Hills");
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 
