@@ -1,4 +1,5 @@
 #include "tools/databuild/GameContent.h"
+#include "tools/databuild/GameScreenArt.h"
 #include "tools/databuild/GameContentParts.h"
 
 // clang-format off
@@ -170,20 +171,7 @@ void DescribeBoot(SceneObjects& scene)
                ambrel::ListAdd(registry->prefabs, refs.GameObject<VE::GameObject>(backdrop));
            });
 
-    d.Object("Splash");
-    d.Object("Splash/Loading", {}, false);
-    d.Rect("Splash/Loading/Progress", Vector2f(100, 100));
-    d.UI("Splash/Loading/Progress", "Image");
-    d.Object("Splash/Intro");
-    d.Game("Splash/Intro", "IntroScreen",
-           [](MonoBehaviour& c, const SceneRefs& refs)
-           {
-               auto* intro = InstanceAs<Game::IntroScreen>(c);
-               intro->activateDelay = 0.5f;
-               intro->loadDelay = 1.0f;
-               intro->loadingPanel = refs.Transform<VE::Component>("Splash/Loading");
-               intro->progressFill = refs.Script<ui::Image>("Splash/Loading/Progress");
-           });
+    DescribeSplash(scene);
 }
 
 // "G3_12" → (3, 12); false for any other name.
@@ -407,9 +395,10 @@ const std::vector<GameLevelFile>& GameLevelFiles()
 
 namespace
 {
-// What opens the menu where a level left it (the level select after the
-// hud's Levels). Its lists name, per level, the prefab shown behind the
-// menu: the backdrop, for every level of every group.
+// What opens the menu where a level left it (the settings after the hud's
+// Settings, the level select after its Levels). Its lists name, per level,
+// the prefab shown behind the menu: the backdrop, for every level of every
+// group.
 void DescribeMenuController(SceneObjects& scene)
 {
     SceneDescription d(scene);
@@ -418,6 +407,7 @@ void DescribeMenuController(SceneObjects& scene)
            [](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* controller = InstanceAs<Game::MenuSceneController>(c);
+               controller->entryObject1 = refs.Transform<VE::Component>("Menu canvas/Settings panel");
                controller->entryObject2 = refs.Transform<VE::Component>("Menu canvas/Levels");
                ambrel::List** lists[] = {&controller->groupPrefabs1, &controller->groupPrefabs2,
                                          &controller->groupPrefabs3, &controller->groupPrefabs4,

@@ -40,6 +40,7 @@
 #include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/ui/Widgets.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/GridLayoutGroup.h"
 #include "managed/ui/Image.h"
@@ -50,6 +51,7 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameFonts.h"
+#include "tools/databuild/GameScreenArt.h"
 #include "tools/databuild/SampleContent.h"
 #include "tools/databuild/SceneDescription.h"
 #include "tools/databuild/SceneObjects.h"
@@ -79,8 +81,6 @@ const char* const kRussianTable =
 namespace VE = VeltoEngine;
 namespace ui = VeltoEngine::UI;
 
-// The game's name, as the title shows it.
-constexpr const char* kGameTitle = "Velto";
 } // namespace
 
 void DescribeMusic(SceneObjects& scene, const char* clipName, const char* file, float frequency)
@@ -288,34 +288,98 @@ void DescribeEditorEntry(SceneObjects& scene)
 {
     SceneDescription d(scene);
     const std::string title = "Menu canvas/Title", button = title + "/Editor";
-    d.Button(button, Vector2f(260, 70), Vector2f(0, -330), title + "/Title screen", "MainMenuScreen", "OpenEditor");
+    d.Button(button, Vector2f(260, 70), Vector2f(0, -400), title + "/Title screen", "MainMenuScreen", "OpenEditor");
     Look(scene, button, kButtonSprite, kRowColour);
     Label(d, button + "/Label", "Editor", Vector2f(260, 70), Vector2f(0, 0), {30, kLight, true});
     Localized(d, button + "/Label", "Menu.Editor");
 }
 
-void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic,
-                         bool layOutLanguageList)
+namespace
 {
-    SceneDescription d(scene);
-    const std::string canvas = "Menu canvas";
-    d.Canvas(canvas);
-    // The canvas's setup makes the fonts and sprites every screen's fills use.
-    if (SceneObject* root = FindObject(scene, canvas))
-        root->setup = [setup = std::move(root->setup)](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
-        {
-            AddMenuLook(b, refs);
-            setup(go, b, refs);
-        };
-    if (withMusic)
-        DescribeMusic(scene, "Menu music", "menu-music.wav", 330.0f);
+const std::string kCanvas = "Menu canvas";
+const std::string kSettings = kCanvas + "/Settings panel", kTitle = kCanvas + "/Title", kLevels = kCanvas + "/Levels",
+                  kGroups = kCanvas + "/Groups", kPopup = kCanvas + "/Locked popup";
 
-    // The settings panel: the title, two volume sliders with their labels,
-    // and the language list (a button per language) or, once one is chosen,
-    // the current language.
-    const std::string settings = canvas + "/Settings panel";
-    d.Rect(settings, Vector2f(640, 960));
-    Picture(d, settings + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+void Move(SceneObjects& scene, const std::string& path, const RectPlace& place)
+{
+    if (SceneObject* object = FindObject(scene, path); object != nullptr)
+        object->rect = place;
+}
+
+// A screen over the whole canvas, whatever its shape, with its backdrop.
+void Screen(SceneDescription& d, const std::string& path, bool active)
+{
+    d.Rect(path, Vector2f(640, 960), Vector2f(0, 0), active);
+    Move(d.Scene(), path, Stretched());
+    Picture(d, path + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Move(d.Scene(), path + "/Backdrop", Stretched());
+    // The screens below it take no touches while it is up.
+    AlsoFill(d.Scene(), path + "/Backdrop", "Image",
+             [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<ui::Image>(c)->m_RaycastTarget = true; });
+}
+
+// A click on the button at path also calls the method of the script of
+// that class on target, or, with no class, sets the target object active
+// or not.
+void AlsoOnClick(SceneObjects& scene, const std::string& path, const std::string& target, const char* targetClass,
+                 const char* method, bool active = false)
+{
+    const std::string className = targetClass != nullptr ? targetClass : "", methodName = method;
+    AlsoFill(scene, path, "Button",
+             [=](MonoBehaviour& c, const SceneRefs& refs)
+             {
+                 auto* listener = static_cast<VE::Events::PersistentListener*>(
+                     ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
+                 listener->Ctor();
+                 listener->m_MethodName = ambrel::NewString(methodName.c_str());
+                 if (className.empty())
+                 {
+                     listener->m_Target = refs.GameObject<VE::EngineObject>(target);
+                     listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
+                     listener->m_Arguments->m_BoolArgument = active;
+                 }
+                 else
+                 {
+                     listener->m_Target = reinterpret_cast<VE::EngineObject*>(refs.ScriptOn(target, className.c_str()));
+                     listener->m_Mode = VE::Events::ListenerMode::NoArgument;
+                 }
+                 ambrel::ListAdd(InstanceAs<ui::Button>(c)->get_onClick()->m_PersistentListenerGroup->m_ListenerList,
+                                 listener);
+             });
+}
+
+// A labelled button of the menu at a place of its screen.
+void MenuButton(SceneDescription& d, const std::string& path, const char* key, const RectPlace& place, Tint colour,
+                int32_t fontSize = 30)
+{
+    d.Button(path, place.size, place.position);
+    Move(d.Scene(), path, place);
+    Look(d.Scene(), path, kButtonSprite, colour);
+    Label(d, path + "/Label", "", place.size, Vector2f(0, 0), {fontSize, kLight, true});
+    Localized(d, path + "/Label", key);
+}
+
+// The screen's Back, in its top left corner; Escape presses it too.
+void BackButton(SceneDescription& d, const std::string& path, const RectPlace& place)
+{
+    MenuButton(d, path, "Menu.Back", place, kRowColour);
+    d.Game(path, "EscapeKey",
+           [path](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::EscapeKey>(c)->button = refs.Script<ui::Button>(path); });
+}
+
+const RectPlace kTopLeft = Pinned(Vector2f(0, 1), Vector2f(150, 60), Vector2f(16, -16));
+const RectPlace kTopRight = Pinned(Vector2f(1, 1), Vector2f(190, 60), Vector2f(-16, -16));
+
+// The settings panel: the title, two volume sliders with their labels, and
+// the language list (a button per language) or, once one is chosen, the
+// current language; over every other screen while it is open.
+void DescribeSettingsPanel(SceneDescription& d, const std::vector<MenuLanguage>& languageList,
+                           bool layOutLanguageList)
+{
+    SceneObjects& scene = d.Scene();
+    const std::string& settings = kSettings;
+    Screen(d, settings, false);
     Picture(d, settings + "/Card", Vector2f(580, 860), Vector2f(0, -20), kPanelSprite, kPanel);
     const struct
     {
@@ -323,7 +387,7 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         const char* key;
         Vector2f size, position;
         TextStyle style;
-    } labels[] = {{"Settings title", "Settings.Title", Vector2f(520, 80), Vector2f(0, 350), {52, kInk, true}},
+    } labels[] = {{"Settings title", "Settings.Title", Vector2f(360, 80), Vector2f(70, 350), {52, kInk, true}},
                   {"Music label",
                    "Settings.Music",
                    Vector2f(220, 60),
@@ -341,6 +405,11 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
         Label(d, path, "", label.size, label.position, label.style);
         Localized(d, path, label.key);
     }
+    // Back keeps the volumes and goes where the panel was opened from.
+    const std::string back = settings + "/Back";
+    BackButton(d, back, Centred(Vector2f(140, 60), Vector2f(-200, 350)));
+    AlsoOnClick(scene, back, settings, "SettingsScreen", "SaveSettings");
+    AlsoOnClick(scene, back, settings, "SettingsScreen", "Close");
     const std::string closedView = settings + "/Closed view", list = settings + "/Language list";
     // A tap on the current language opens the list again.
     d.Button(closedView, Vector2f(320, 80), Vector2f(0, 30), settings, "LanguageSelector", "Toggle");
@@ -407,37 +476,61 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                }
                screen->languages = entries;
            });
+}
 
-    // The title screen with the game's name and Play (or Continue), over the
-    // settings panel (the group and level lists come over it); its backdrop
-    // lets touches through to what lies below.
-    const std::string title = canvas + "/Title";
-    d.Rect(title, Vector2f(640, 960));
-    Picture(d, title + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
-    Picture(d, title + "/Ball", Vector2f(150, 150), Vector2f(0, 90), kDiscSprite, kPlayColour);
-    Label(d, title + "/Name", kGameTitle, Vector2f(600, 140), Vector2f(0, 290), {110, kLight, true});
+// The title screen with the game's name and Play (or Continue), the way
+// to the groups and the settings.
+void DescribeTitle(SceneDescription& d)
+{
+    SceneObjects& scene = d.Scene();
+    const std::string& title = kTitle;
+    Screen(d, title, true);
+    Picture(d, title + "/Ball", Vector2f(150, 150), Vector2f(0, 110), kDiscSprite, kPlayColour);
+    Label(d, title + "/Name", kGameName, Vector2f(600, 140), Vector2f(0, 290), {110, kLight, true});
     d.Object(title + "/Title screen");
-    d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -200), title + "/Title screen", "MainMenuScreen", "Play");
+    d.Button(title + "/Play", Vector2f(300, 100), Vector2f(0, -170), title + "/Title screen", "MainMenuScreen", "Play");
     Look(scene, title + "/Play", kButtonSprite, kPlayColour);
-    Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {44, kLight, true});
+    // Small enough for the longest of its texts ("Продолжить") on one line.
+    Label(d, title + "/Play/Label", "", Vector2f(300, 100), Vector2f(0, 0), {40, kLight, true});
+    // The groups take the title's place.
+    const std::string levels = title + "/Levels";
+    MenuButton(d, levels, "Groups.Title", Centred(Vector2f(300, 80), Vector2f(0, -290)), kRowColour, 36);
+    AlsoOnClick(scene, levels, kGroups, nullptr, "SetActive", true);
+    AlsoOnClick(scene, levels, title, nullptr, "SetActive", false);
+    const std::string settings = title + "/Settings";
+    MenuButton(d, settings, "Menu.Settings", kTopRight, kRowColour);
+    AlsoOnClick(scene, settings, title + "/Title screen", "MainMenuScreen", "OpenSettings");
     d.Game(title + "/Title screen", "MainMenuScreen",
            [title](MonoBehaviour& c, const SceneRefs& refs)
-           { InstanceAs<Game::MainMenuScreen>(c)->playButton = refs.Transform<VE::Component>(title + "/Play"); });
+           {
+               auto* screen = InstanceAs<Game::MainMenuScreen>(c);
+               screen->playButton = refs.Transform<VE::Component>(title + "/Play");
+               screen->settingsHolder = refs.GameObject<VE::GameObject>(kSettings);
+           });
+}
 
-    // The level list of the chosen group, five buttons to a row: a number
-    // and three star places when open, a lock when not.
-    const std::string levels = canvas + "/Levels";
-    d.Rect(levels, Vector2f(640, 960), Vector2f(0, 0), false);
-    Picture(d, levels + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
-    Label(d, levels + "/Levels title", "", Vector2f(600, 80), Vector2f(0, 420), {52, kLight, true});
-    Picture(d, levels + "/Star icon", Vector2f(44, 44), Vector2f(-80, -190), kStarSprite, kGold);
-    Label(d, levels + "/Group stars", "", Vector2f(200, 60), Vector2f(50, -190),
+// The level list of the chosen group, five buttons to a row: a number and
+// three star places when open, a lock when not.
+void DescribeLevelList(SceneDescription& d)
+{
+    SceneObjects& scene = d.Scene();
+    const std::string& levels = kLevels;
+    Screen(d, levels, false);
+    Label(d, levels + "/Levels title", "", Vector2f(600, 80), Vector2f(0, 340), {52, kLight, true});
+    Picture(d, levels + "/Star icon", Vector2f(44, 44), Vector2f(-80, -230), kStarSprite, kGold);
+    Label(d, levels + "/Group stars", "", Vector2f(200, 60), Vector2f(50, -230),
           {36, kLight, true, VE::TextAnchor::MiddleLeft});
+    // Back to the groups, and the settings.
+    BackButton(d, levels + "/Back", kTopLeft);
+    AlsoOnClick(scene, levels + "/Back", kGroups, nullptr, "SetActive", true);
+    AlsoOnClick(scene, levels + "/Back", levels, nullptr, "SetActive", false);
+    MenuButton(d, levels + "/Settings", "Menu.Settings", kTopRight, kRowColour);
+    AlsoOnClick(scene, levels + "/Settings", levels, "LevelSelectScreen", "OpenSettings");
     const int32_t levelCount = Game::LevelSelectScreen::kLevelCount;
     for (int32_t i = 0; i < levelCount; ++i)
     {
         const std::string button = levels + "/" + Numbered("Level", i + 1);
-        d.Button(button, Vector2f(100, 100), Vector2f(-240.0f + 120.0f * float(i % 5), 300.0f - 120.0f * float(i / 5)));
+        d.Button(button, Vector2f(100, 100), Vector2f(-240.0f + 120.0f * float(i % 5), 250.0f - 120.0f * float(i / 5)));
         Look(scene, button, kButtonSprite, kLevelColour);
         Picture(d, button + "/Locked", Vector2f(100, 100), Vector2f(0, 0), kButtonSprite, kLockedColour);
         Picture(d, button + "/Locked/Lock", Vector2f(48, 48), Vector2f(0, 4), kLockSprite, kInk);
@@ -468,27 +561,37 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                auto* screen = InstanceAs<Game::LevelSelectScreen>(c);
                screen->titleText = refs.Script<ui::Text>(levels + "/Levels title");
                screen->groupStarsText = refs.Script<ui::Text>(levels + "/Group stars");
+               screen->settingsHolder = refs.GameObject<VE::GameObject>(kSettings);
                screen->levelButtons = NewArrayOf<Game::LevelButton>(uintptr_t(levelCount));
                for (int32_t i = 0; i < levelCount; ++i)
                    (*screen->levelButtons)[i] = refs.Script<Game::LevelButton>(levels + "/" + Numbered("Level", i + 1));
            });
+}
 
-    // The groups, each a coloured card with its number, its stars and, while
-    // locked, a lock button; and the pop-up a locked one shows.
-    const std::string groups = canvas + "/Groups", popup = canvas + "/Locked popup";
+// The groups, each a coloured card with its number, its stars and, while
+// locked, a lock button; and the pop-up a locked one shows.
+void DescribeGroups(SceneDescription& d)
+{
+    SceneObjects& scene = d.Scene();
+    const std::string &groups = kGroups, &popup = kPopup;
     const int32_t groupCount = Game::GameSettings::kGroupCount;
-    d.Rect(groups, Vector2f(640, 960), Vector2f(0, 0), false);
-    Picture(d, groups + "/Backdrop", Vector2f(640, 960), Vector2f(0, 0), nullptr, kBackdrop);
+    Screen(d, groups, false);
     Label(d, groups + "/Groups title", "", Vector2f(600, 80), Vector2f(0, 300), {52, kLight, true});
     Localized(d, groups + "/Groups title", "Groups.Title");
-    // The pop-up dims what lies behind its card.
+    // Back to the title, and the settings.
+    BackButton(d, groups + "/Back", kTopLeft);
+    AlsoOnClick(scene, groups + "/Back", kTitle, nullptr, "SetActive", true);
+    AlsoOnClick(scene, groups + "/Back", groups, nullptr, "SetActive", false);
+    MenuButton(d, groups + "/Settings", "Menu.Settings", kTopRight, kRowColour);
+    AlsoOnClick(scene, groups + "/Settings", groups, "GroupSelectScreen", "OpenSettings");
+    // The pop-up dims what lies behind its card and takes the touches meant for it.
     d.Rect(popup, Vector2f(640, 960), Vector2f(0, 0), false);
+    Move(scene, popup, Stretched());
     d.UI(popup, "Image",
          [](MonoBehaviour& c, const SceneRefs& refs)
          {
              auto* image = InstanceAs<ui::Image>(c);
              Paint(*image, refs, nullptr, Tint{0.0f, 0.0f, 0.0f, 0.45f});
-             image->m_RaycastTarget = false;
          });
     Picture(d, popup + "/Card", Vector2f(520, 360), Vector2f(0, 0), kPanelSprite, kPanel);
     Picture(d, popup + "/Lock", Vector2f(72, 72), Vector2f(0, 110), kLockSprite, kInk);
@@ -497,6 +600,9 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
     Picture(d, popup + "/Star icon", Vector2f(50, 50), Vector2f(-62, -90), kStarSprite, kGold);
     Label(d, popup + "/Stars needed", "", Vector2f(160, 70), Vector2f(50, -90),
           {44, kInk, true, VE::TextAnchor::MiddleLeft});
+    // Back closes the pop-up, and the groups come again.
+    BackButton(d, popup + "/Back", Centred(Vector2f(200, 60), Vector2f(0, -150)));
+    AlsoOnClick(scene, popup + "/Back", popup, "LockedGroupPopup", "Close");
     for (int32_t g = 1; g <= groupCount; ++g)
         Picture(d, popup + "/" + Numbered("Mark", g), Vector2f(480, 28), Vector2f(0, 150), kButtonSprite,
                 kGroupColours[g - 1]);
@@ -545,9 +651,34 @@ void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& l
                    ambrel::ListAdd(screen->groupButtons,
                                    refs.GameObject<VE::GameObject>(groups + "/" + Numbered("Group", g)));
                screen->totalStarsText = refs.Script<ui::Text>(groups + "/Total stars");
-               screen->levelSelectScreen = refs.GameObject<VE::GameObject>(levels);
+               screen->levelSelectScreen = refs.GameObject<VE::GameObject>(kLevels);
                screen->lockedPopup = refs.Script<Game::LockedGroupPopup>(popup);
+               screen->settingsHolder = refs.GameObject<VE::GameObject>(kSettings);
            });
+}
+} // namespace
+
+void DescribeMenuScreens(SceneObjects& scene, const std::vector<MenuLanguage>& languageList, bool withMusic,
+                         bool layOutLanguageList)
+{
+    SceneDescription d(scene);
+    const std::string& canvas = kCanvas;
+    d.Canvas(canvas);
+    AddScreenScaler(d, canvas);
+    // The canvas's setup makes the fonts and sprites every screen's fills use.
+    if (SceneObject* root = FindObject(scene, canvas))
+        root->setup = [setup = std::move(root->setup)](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+        {
+            AddMenuLook(b, refs);
+            setup(go, b, refs);
+        };
+    if (withMusic)
+        DescribeMusic(scene, "Menu music", "menu-music.wav", 330.0f);
+    // Later screens lie over earlier ones; the settings over them all.
+    DescribeTitle(d);
+    DescribeLevelList(d);
+    DescribeGroups(d);
+    DescribeSettingsPanel(d, languageList, layOutLanguageList);
 }
 
 void AddLauncherAnimator(Velto::GameObject& go, SampleBuilder& b)

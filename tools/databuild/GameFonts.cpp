@@ -88,15 +88,14 @@ void WriteCjkFontNotice(const std::string& dataFolder)
 }
 
 // ---- sprites ----------------------------------------------------------------------------------------
-// The grey of a shape at a point (pixels, y up); below zero: outside.
-using Shape = std::function<float(float x, float y)>;
+using Shape = SpriteShape;
 constexpr int kSpriteSize = 64;
 
 // Each texel samples the shape 4 x 4 times: alpha is the covered part, the
 // grey the covered samples' mean. The images tint the white.
-Texture2D* MakeTexture(const char* name, const Shape& shape)
+Texture2D* MakeTexture(const char* name, const Shape& shape, int n)
 {
-    constexpr int n = kSpriteSize, kSamples = 4;
+    constexpr int kSamples = 4;
     std::vector<Color32> pixels(size_t(n) * n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
@@ -182,18 +181,25 @@ const Shape kLock = [](float x, float y)
     return body || shackle ? 1.0f : -1.0f;
 };
 
-void MakeSprite(SampleBuilder& b, SceneRefs& refs, const char* name, const Shape& shape, float border)
+void MakeSprite(SampleBuilder& b, SceneRefs& refs, const char* name, const Shape& shape, float border,
+                int size = kSpriteSize)
 {
-    Texture2D* texture = b.Asset(MakeTexture(name, shape));
+    Texture2D* texture = b.Asset(MakeTexture(name, shape, size));
     Sprite* sprite = NewObject<Sprite>();
     sprite->Reset();
     sprite->SetName(name);
-    const float n = float(kSpriteSize);
+    const float n = float(size);
     sprite->Initialize(texture, Rectf(0, 0, n, n), Vector2f(0.5f, 0.5f), 100.0f, 0, kSpriteMeshFullRect,
                        Vector4f(border, border, border, border));
     refs.assets[name] = b.Asset(sprite);
 }
 } // namespace
+
+void AddShapeSprite(SampleBuilder& b, SceneRefs& refs, const char* name, const SpriteShape& shape, int size)
+{
+    if (refs.Asset(name) == nullptr)
+        MakeSprite(b, refs, name, shape, 0.0f, size);
+}
 
 const char* MenuFontFilePath()
 {

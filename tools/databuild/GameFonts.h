@@ -4,6 +4,7 @@
 // its button and panel sprites (rounded, white, tinted by the images).
 #include "tools/databuild/SceneObjects.h"
 
+#include <functional>
 #include <string>
 
 class Sprite;
@@ -36,4 +37,10 @@ constexpr const char* kLockSprite = "Menu lock";        // a padlock
 // its font out, with an error in the log; the CJK font's licence is written
 // beside the data with it.
 void AddMenuLook(SampleBuilder& b, SceneRefs& refs);
+
+// The grey of a shape at a point (pixels of the sprite, y up); below zero: outside.
+using SpriteShape = std::function<float(float x, float y)>;
+// A size x size sprite of the shape, white tinted by the image that shows
+// it, added under name once per scene.
+void AddShapeSprite(SampleBuilder& b, SceneRefs& refs, const char* name, const SpriteShape& shape, int size);
 } // namespace databuild

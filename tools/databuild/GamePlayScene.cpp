@@ -27,6 +27,7 @@
 #include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/TapSpawner.h"
+#include "managed/game/ui/Widgets.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
@@ -34,6 +35,7 @@
 #include "tools/databuild/ControllerAssetBuilder.h"
 #include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameFonts.h"
+#include "tools/databuild/GameScreenArt.h"
 
 namespace databuild
 {
@@ -140,28 +142,56 @@ void SetMenuSlide(Velto::GameObject& go, SampleBuilder& b)
 // down from the top (by its tab, or a downward swipe on it) with the hints,
 // the coins and its commands, the blocker over the level while it is down,
 // and the button that clears the bodies in play.
+// Moves the rect at path (the last one of that path described).
+void Repin(SceneDescription& d, const std::string& path, const RectPlace& place)
+{
+    auto& objects = d.Scene().objects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (it->path == path)
+        {
+            it->rect = place;
+            return;
+        }
+}
+
+// An icon of the hud's art that lets touches through.
+void HudIcon(SceneDescription& d, const std::string& path, const char* sprite, Vector2f size, Vector2f position,
+             VE::Color colour)
+{
+    d.Rect(path, size, position);
+    d.UI(path, "Image",
+         [sprite, colour](MonoBehaviour& c, const SceneRefs& refs)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             image->m_Sprite = reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(sprite)));
+             image->m_Color = colour;
+             image->m_RaycastTarget = false;
+         });
+}
+
 void DescribeHud(SceneDescription& d, const std::string& hud, const std::string& throws, const std::string& pebble)
 {
     d.Scene().objects.push_back({hud, {"Canvas"}, Centred(Vector2f(640, 960))});
-    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
         auto* canvas = static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas));
         canvas->SetRenderMode(::UI::kRenderOverlay);
         // Over a level's tutorial (its menu covers it), under the end screen.
         canvas->SetSortingOrder(4);
+        AddHudIcons(b, refs);
     };
     d.UI(hud, "GraphicRaycaster");
+    // The counters and the menu keep to the top edge, Clear to its corner.
+    AddScreenScaler(d, hud);
+    const Vector2f top(0.5f, 1.0f);
 
     // A row of icons for the bodies still to come.
     constexpr int kIcons = 5;
-    d.Rect(throws, Vector2f(300, 60), Vector2f(-40, 430));
+    d.Rect(throws, Vector2f(300, 60));
+    Repin(d, throws, Pinned(top, Vector2f(300, 60), Vector2f(-40, -20)));
     for (int i = 1; i <= kIcons; ++i)
-    {
-        const std::string icon = throws + "/" + Numbered("Icon", i);
-        d.Rect(icon, Vector2f(36, 36), Vector2f(-100.0f + 50.0f * float(i - 1), 0));
-        d.UI(icon, "Image",
-             [icon](MonoBehaviour&, const SceneRefs& refs) { refs.Script<ui::Image>(icon)->m_Color = kButton; });
-    }
+        HudIcon(d, throws + "/" + Numbered("Icon", i), kHudBallIcon, Vector2f(42, 42),
+                Vector2f(-100.0f + 50.0f * float(i - 1), 0), VE::Color{0.98f, 0.62f, 0.16f, 1.0f});
     d.Game(throws, "ThrowsDisplay",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {
@@ -171,26 +201,59 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
                    (*display->icons)[i - 1] = refs.GameObject<VE::GameObject>(throws + "/" + Numbered("Icon", i));
            });
 
+    // The palette item, beside the throws: dragged into the level, it drops
+    // a pebble where it is let go and goes back to its place.
+    const std::string palette = hud + "/Pebble";
+    d.Rect(palette, Vector2f(50, 50));
+    Repin(d, palette, Pinned(top, Vector2f(50, 50), Vector2f(-235, -20)));
+    d.UI(palette, "Image",
+         [palette](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
+         });
+    d.Game(palette, "DragToSpawn",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::DragToSpawn>(c)->hud = refs.Script<Game::GameHud>(hud); });
+
+    // The tab that opens the menu; a downward swipe on it does too.
+    const std::string tab = hud + "/Menu tab";
+    LabelledButton(d, tab, "Hud.Menu", Vector2f(100, 60), Vector2f(260, 440), hud, "GameHud", "OpenMenu", 22);
+    Repin(d, tab, Pinned(Vector2f(1, 1), Vector2f(100, 60), Vector2f(-10, -10)));
+    d.Game(tab, "SwipeOpener",
+           [hud](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::SwipeOpener>(c)->hud = refs.Script<Game::GameHud>(hud); });
+
+    // The menu comes down over the throws, the palette item and its tab.
     // Behind the menu, over the level: a press there closes the menu.
     const std::string blocker = hud + "/Blocker";
     d.Button(blocker, Vector2f(640, 960), Vector2f(0, 0), hud, "GameHud", "CloseMenu");
     d.Scene().objects.back().active = false;
+    Repin(d, blocker, Stretched());
 
-    // The sliding rect covers the screen; its bar is the top of it.
+    // The sliding rect is the bar along the top edge: closed, it waits its
+    // own height above it, out of sight.
     const std::string menu = hud + "/Menu", bar = menu + "/Bar";
-    d.Scene().objects.push_back({menu, {"Animator"}, Centred(Vector2f(640, 960), Vector2f(0, kMenuHeight))});
+    RectPlace slide = Pinned(top, Vector2f(0, kMenuHeight), Vector2f(0, kMenuHeight));
+    slide.anchorMin = Vector2f(0, 1);
+    slide.anchorMax = Vector2f(1, 1);
+    d.Scene().objects.push_back({menu, {"Animator"}, slide});
     d.Scene().objects.back().setup = [](Velto::GameObject& go, SampleBuilder& b, SceneRefs&) { SetMenuSlide(go, b); };
-    d.Rect(bar, Vector2f(640, kMenuHeight), Vector2f(0, 480.0f - kMenuHeight / 2.0f));
+    d.Rect(bar, Vector2f(640, kMenuHeight));
+    Repin(d, bar, Stretched());
     d.UI(bar, "Image",
          [bar](MonoBehaviour&, const SceneRefs& refs) {
              refs.Script<ui::Image>(bar)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
          });
-    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(200, 40), Vector2f(-100, 70), 24, kLight);
+    HudIcon(d, bar + "/Hints icon", kHudHintIcon, Vector2f(48, 48), Vector2f(-255, 48), kButton);
+    LocalizedLabel(d, bar + "/Hints label", "Hud.Hints", Vector2f(180, 40), Vector2f(-140, 70), 24, kLight);
     d.Text(bar + "/Hints", "0");
-    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(-100, 25));
-    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(200, 40), Vector2f(90, 70), 24, kLight);
+    d.Scene().objects.back().rect = Centred(Vector2f(180, 50), Vector2f(-140, 25));
+    HudIcon(d, bar + "/Coins icon", kHudCoinIcon, Vector2f(48, 48), Vector2f(-25, 48),
+            VE::Color{1.0f, 0.8f, 0.2f, 1.0f});
+    LocalizedLabel(d, bar + "/Coins label", "Hud.Coins", Vector2f(160, 40), Vector2f(80, 70), 24, kLight);
     d.Text(bar + "/Coins", "x 0");
-    d.Scene().objects.back().rect = Centred(Vector2f(200, 50), Vector2f(90, 25));
+    d.Scene().objects.back().rect = Centred(Vector2f(160, 50), Vector2f(80, 25));
+    LabelledButton(d, bar + "/Settings", "Menu.Settings", Vector2f(135, 56), Vector2f(225, 48), hud, "GameHud",
+                   "OpenSettingsButton", 22);
     const struct
     {
         const char* name;
@@ -204,18 +267,10 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     for (const auto& c : commands)
         LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,
                        22);
-    // The palette item, beside the throws: dragged into the level, it drops
-    // a pebble where it is let go and goes back to its place.
-    const std::string palette = hud + "/Pebble";
-    d.Rect(palette, Vector2f(50, 50), Vector2f(-235, 435));
-    d.UI(palette, "Image",
-         [palette](MonoBehaviour&, const SceneRefs& refs) {
-             refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
-         });
-    d.Game(palette, "DragToSpawn",
-           [hud](MonoBehaviour& c, const SceneRefs& refs)
-           { InstanceAs<Game::DragToSpawn>(c)->hud = refs.Script<Game::GameHud>(hud); });
-
+    // Escape leaves the level for its level select, as Levels does.
+    d.Game(bar + "/Levels", "EscapeKey",
+           [bar](MonoBehaviour& c, const SceneRefs& refs)
+           { InstanceAs<Game::EscapeKey>(c)->button = refs.Script<ui::Button>(bar + "/Levels"); });
     // Shown when a hint is asked for without one left; a press puts it away.
     const std::string noHints = hud + "/No hints";
     d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
@@ -237,13 +292,6 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
                              listener);
          });
     LocalizedLabel(d, noHints + "/Label", "Hud.NoHints", Vector2f(400, 100), Vector2f(0, 0), 26, kLight);
-
-    // The tab that opens the menu; a downward swipe on it does too.
-    const std::string tab = hud + "/Menu tab";
-    LabelledButton(d, tab, "Hud.Menu", Vector2f(100, 60), Vector2f(260, 440), hud, "GameHud", "OpenMenu", 22);
-    d.Game(tab, "SwipeOpener",
-           [hud](MonoBehaviour& c, const SceneRefs& refs)
-           { InstanceAs<Game::SwipeOpener>(c)->hud = refs.Script<Game::GameHud>(hud); });
 
     d.Game(hud, "GameHud",
            [=](MonoBehaviour& c, const SceneRefs& refs)
@@ -268,6 +316,7 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     const std::string clear = hud + "/Clear bodies";
     LabelledButton(d, clear, "Hud.Clear", Vector2f(120, 70), Vector2f(245, -430), clear, "ClearBodiesButton", "OnClick",
                    24);
+    Repin(d, clear, Pinned(Vector2f(1, 0), Vector2f(120, 70), Vector2f(-15, 15)));
     d.Game(clear, "ClearBodiesButton");
 }
 

@@ -127,6 +127,13 @@ void GameHud::BackToLevelSelect()
     LoadMenu();
 }
 
+void GameHud::OpenSettings()
+{
+    if (Ref<GameSettings> settings = GameSettings::Instance)
+        settings->menuEntryMode = GameSceneUI::kEntrySettings;
+    LoadMenu();
+}
+
 // ---- swipe, palette item, click sound ----------------------------------------------------------------------
 void SwipeOpener::OnDrag(UI::PointerEventRecord* eventData)
 {
@@ -198,7 +205,9 @@ AMBREL_CLASSES(GameHud)
         .Method<&GameHud::BackToLevelSelect>("BackToLevelSelect")
         .Method<&GameHud::ReloadSceneButton>("ReloadSceneButton")
         .Method<&GameHud::LoadMenuButton>("LoadMenuButton")
-        .Method<&GameHud::BackToLevelSelectButton>("BackToLevelSelectButton");
+        .Method<&GameHud::BackToLevelSelectButton>("BackToLevelSelectButton")
+        .Method<&GameHud::OpenSettings>("OpenSettings")
+        .Method<&GameHud::OpenSettingsButton>("OpenSettingsButton");
     DefineClass<SwipeOpener>(kGameAssembly, kGameNamespace, "SwipeOpener")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Implements(ui, "IDragTarget")

@@ -50,10 +50,13 @@ struct GameHud : VeltoEngine::MonoBehaviour
     static void ReloadScene();
     static void LoadMenu();
     static void BackToLevelSelect();
+    // The menu scene with its settings open.
+    static void OpenSettings();
     // The commands for a button's stored action, which calls instance methods only.
     void ReloadSceneButton() { ReloadScene(); }
     void LoadMenuButton() { LoadMenu(); }
     void BackToLevelSelectButton() { BackToLevelSelect(); }
+    void OpenSettingsButton() { OpenSettings(); }
 };
 
 // Opens the hud's menu on a downward drag of more than 10 pixels in one event.

@@ -37,8 +37,9 @@ struct GameSceneUI : VeltoEngine::MonoBehaviour
     static constexpr const char* kOneStarKey = "LevelEnd.OneStar";
     static constexpr const char* kTwoStarsKey = "LevelEnd.TwoStars";
     static constexpr const char* kThreeStarsKey = "LevelEnd.ThreeStars";
-    // The menu scene's entry modes a level leaves it with: the level select
-    // of the group, and the end of the last group.
+    // The menu scene's entry modes a level leaves it with: the settings, the
+    // level select of the group, and the end of the last group.
+    static constexpr int32_t kEntrySettings = 1;
     static constexpr int32_t kEntryLevelSelect = 2;
     static constexpr int32_t kEntryAllDone = 3;
     // Seconds the leaving animation waits before the panel hides.

@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Input.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game-support/tween/TweenEngine.h"
@@ -144,6 +145,19 @@ void WidthScaledFontSize::Start()
 {
     text->set_fontSize(ScalePoint::Interpolate(low, high, Screen::get_width()));
 }
+
+// ---- EscapeKey ----------------------------------------------------------------------------------
+int32_t EscapeKey::handledFrame = -1;
+
+void EscapeKey::Update()
+{
+    if (!button || !Input::GetKeyDown(kEscape) || handledFrame == Time::get_frameCount())
+        return;
+    if (!button->get_gameObject()->get_activeInHierarchy() || !button->IsInteractable())
+        return;
+    handledFrame = Time::get_frameCount();
+    button->get_onClick()->Invoke();
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameWidgets)
@@ -222,4 +236,7 @@ AMBREL_CLASSES(GameWidgets)
         .Field("text", &WidthScaledFontSize::text)
         .Field("low", &WidthScaledFontSize::low)
         .Field("high", &WidthScaledFontSize::high);
+    DefineClass<EscapeKey>(kGameAssembly, kGameNamespace, "EscapeKey")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("button", &EscapeKey::button);
 }

@@ -2,13 +2,14 @@
 // Small components the game's screens are built from: a two-state switch that
 // cross-fades its two graphics, a collapsible section, a control that raises
 // a slider while held, an image that follows the language selector, an icon
-// with an object to show, a collection view, and a font size scaled by the
-// screen width. The drop-down list and the paged skin grid have headers of
-// their own.
+// with an object to show, a collection view, a font size scaled by the
+// screen width, and the Escape key as a screen's back button. The drop-down
+// list and the paged skin grid have headers of their own.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/game-support/tween/TweenTypes.h"
+#include "managed/ui/Button.h"
 #include "managed/ui/EventData.h"
 #include "managed/ui/Graphic.h"
 #include "managed/ui/Image.h"
@@ -133,9 +134,24 @@ struct WidthScaledFontSize : VeltoEngine::MonoBehaviour
 
     void Start();
 };
+
+// Escape clicks the back button it sits beside, while that button can be
+// pressed. One press goes back one screen: the screen a click opens may
+// carry a key of its own, and it sees the same key in the same frame.
+struct EscapeKey : VeltoEngine::MonoBehaviour
+{
+    static constexpr int32_t kEscape = 27;
+
+    Ref<VeltoEngine::UI::Button> button;
+    // The frame of the last press taken; -1 before any.
+    static int32_t handledFrame;
+
+    void Update();
+};
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::TwoStateSwitch, "Game", "TwoStateSwitch")
+AMBREL_MANAGED_NAME(Game::EscapeKey, "Game", "EscapeKey")
 AMBREL_MANAGED_NAME(Game::CollapsibleSection, "Game", "CollapsibleSection")
 AMBREL_MANAGED_NAME(Game::HoldToIncrease, "Game", "HoldToIncrease")
 AMBREL_MANAGED_NAME(Game::ToggleImage, "Game", "ToggleImage")

@@ -7,9 +7,31 @@
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace builtgame
+{
+// The instance of the script of T's class on the object at path (its root
+// active), or null.
+template <typename T> T* ScriptAt(const std::string& path)
+{
+    ::Transform* t = FindGameObjectByPath(path.c_str());
+    Velto::GameObject* go = t != nullptr ? &t->GetGameObject() : nullptr;
+    for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&go->GetComponentAtIndex(i)))
+            if (behaviour->GetScript() != nullptr &&
+                behaviour->GetScript()->GetScriptClassName() == ambrel::ManagedName<T>::name)
+                return reinterpret_cast<T*>(behaviour->GetInstance());
+    return nullptr;
+}
+} // namespace builtgame
 
 class BuiltGameTest : public ::testing::Test
 {

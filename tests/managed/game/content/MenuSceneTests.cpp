@@ -62,18 +62,7 @@ std::u16string Utf16(ambrel::String* s)
     return out;
 }
 
-// The instance of the script of T's class on the object at path.
-template <typename T> T* ScriptAt(const std::string& path)
-{
-    ::Transform* t = FindGameObjectByPath(path.c_str());
-    Velto::GameObject* go = t != nullptr ? &t->GetGameObject() : nullptr;
-    for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&go->GetComponentAtIndex(i)))
-            if (behaviour->GetScript() != nullptr &&
-                behaviour->GetScript()->GetScriptClassName() == ambrel::ManagedName<T>::name)
-                return reinterpret_cast<T*>(behaviour->GetInstance());
-    return nullptr;
-}
+using builtgame::ScriptAt;
 
 class BuiltMenu : public BuiltGameTest
 {
@@ -156,6 +145,11 @@ TEST_F(BuiltMenu, TheTitlesPlayButtonCarriesAReadableLabelInEveryLanguage)
     for (const databuild::GameLanguage& language : databuild::GameLanguages())
     {
         SCOPED_TRACE(language.code);
+        // The title's Settings opens the panel (its list is made when it first opens).
+        auto* open = ScriptAt<ui::Button>(kTitle + "/Settings");
+        ASSERT_NE(open, nullptr);
+        open->get_onClick()->Invoke();
+        Frames(2);
         auto* screen = ScriptAt<Game::SettingsScreen>("Menu canvas/Settings panel");
         ASSERT_NE(screen, nullptr);
         VE::Transform* rows = screen->languageListParent;

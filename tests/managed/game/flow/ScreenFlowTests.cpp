@@ -209,6 +209,9 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
 TEST_F(ScreenFlowTest, ChangingTheLanguageChangesEveryLocalizedText)
 {
     StartToMenu();
+    // The title's Settings opens the panel over the title.
+    game->menu.title->OpenSettings();
+    game->Frames(2);
     std::vector<std::string> english;
     for (struct Game::LocalizedText* label : game->menu.localized)
         english.push_back(Utf8(label->text->get_text()));
