@@ -62,7 +62,8 @@ void InstallPlayerConsole(bool verbose, bool routedToSystemLog)
 bool OpenPlayerLog(const std::string& folder)
 {
     // No folder is no place: the working folder is not the player's.
-    const std::string path = folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/") + kPlayerLogName;
+    const std::string path =
+        folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/") + kPlayerLogName;
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "w");
     std::lock_guard<std::mutex> lock(g_Lock);
     if (file == nullptr)

@@ -51,12 +51,12 @@ constexpr KnownOption kShellOptions[] = {
     {"--bundle", true}, {"--data", true}, {"--input", true}, {"--help", false}, {"-h", false},
 };
 constexpr KnownOption kEngineOptions[] = {
-    {"-batchmode", false},     {"-automated", false},     {"-runUnitTests", false},
+    {"-batchmode", false},        {"-automated", false},     {"-runUnitTests", false},
     {"-stackTraceLogType", true}, {"-fmoddebuglevel", true}, {"-fmodprofiler", false},
-    {"-no-extensions", false}, {"-force-clamped", false}, {"-force-desktop-glcontext", false},
-    {"-screenWidth", true},    {"-screenHeight", true},   {"-screenScale", true},
-    {"-screenDPI", true},      {"-systemVersion", true},  {"-deviceIdiom", true},
-    {"-bundlePath", true},     {"-cachesPath", true},     {"-documentsPath", true},
+    {"-no-extensions", false},    {"-force-clamped", false}, {"-force-desktop-glcontext", false},
+    {"-screenWidth", true},       {"-screenHeight", true},   {"-screenScale", true},
+    {"-screenDPI", true},         {"-systemVersion", true},  {"-deviceIdiom", true},
+    {"-bundlePath", true},        {"-cachesPath", true},     {"-documentsPath", true},
     {"-libraryPath", true},
 };
 

@@ -266,7 +266,7 @@ void DispatchNativeMessages(NativeMessageQueue& queue)
         ScriptingObjectPtr value = ConvertNativeMessageValue(message.argument);
         if (!SendScriptMessage(*go, message.methodName.c_str(), value))
             ConsoleProblemPrintf("SendMessage: object %s does not have receiver for function %s!\n", name,
-                          message.methodName.c_str());
+                                 message.methodName.c_str());
     }
     t_DrainBatch = outer;
 }

@@ -1,10 +1,10 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
-#include "Runtime/core/files/PathNameUtility.h"
 
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"

@@ -561,7 +561,7 @@ void CompiledShader::ResolveDependencies(std::vector<PPtr<Shader>>* deps, bool b
     for (const auto& d : dependencies)
         if (ScriptMapper::FindShaderForDependency(d.second, deps, baked) == nullptr)
             ConsoleProblemPrintf("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), d.first.c_str(),
-                          d.second.c_str());
+                                 d.second.c_str());
     PruneUnsupportedSubShaders();
     for (SubShader* s : subShaders)
         for (Pass* p : s->passes)

@@ -113,7 +113,8 @@ TEST_F(AudioSourcePlaybackTest, ADisabledSourceOrOneWithoutClipOrFilterDoesNotPl
 TEST_F(AudioSourcePlaybackTest, PlayOnAwakeStartsOnlyASourceThatHasSomethingToPlay)
 {
     AudioClip* clip = LoadedClip("dc.wav", ConstantWav(48000));
-    auto awake = [&](const char* name, AudioClip* given, bool filter) -> AudioSource& {
+    auto awake = [&](const char* name, AudioClip* given, bool filter) -> AudioSource&
+    {
         Velto::GameObject& go = CreateGameObjectWithHideFlags(name, false, 0, "Transform", "AudioSource", nullptr);
         gameObjects.push_back(&go);
         AudioSource& source = *go.QueryComponent<AudioSource>();

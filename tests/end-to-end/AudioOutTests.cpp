@@ -6,13 +6,12 @@
 #include "Platform/fmod/SoundFiles.h"
 #include "tests/end-to-end/EndToEndSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
 

@@ -165,7 +165,7 @@ bool CreateDirectoryReporting(std::string_view path)
     if (entry.CreateDirectory())
         return true;
     ConsoleProblemPrintf("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
-                  fs.GetLocalHandler()->GetLastErrorText().c_str());
+                         fs.GetLocalHandler()->GetLastErrorText().c_str());
     return false;
 }
 

@@ -176,8 +176,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationInf
     ReflectParameters(params, info);
     if (static_cast<int>(params.GetTextureParams().size()) > GL().Caps().maxTexUnits)
     {
-        ConsoleProblemPrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                      name);
+        ConsoleProblemPrintf(
+            "Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n", name);
         return;
     }
     m_NotSupported = false;

@@ -527,9 +527,9 @@ TEST(ConsoleInformation, OnlyLogEntriesAndPlainPrintsAreInformation)
     SetConsoleHook(nullptr);
 
     const std::vector<std::pair<std::string, bool>> expected = {
-        {"a message", true},      {"a warning", false},   {"an error", false},  {"an assert", false},
-        {"an exception", false},  {"a script error", false}, {"a script log", true}, {"a print", true},
-        {"a problem", false},     {"long", false},        {"lines", false},     {"long", true},
+        {"a message", true},     {"a warning", false},      {"an error", false},    {"an assert", false},
+        {"an exception", false}, {"a script error", false}, {"a script log", true}, {"a print", true},
+        {"a problem", false},    {"long", false},           {"lines", false},       {"long", true},
     };
     ASSERT_EQ(g_Printed.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
