@@ -332,7 +332,7 @@ const std::vector<GameSound>& GameSounds()
         {int32_t(SoundId::PlayerTrigger), "Player trigger", "player-trigger.wav", &PlayerTrigger},
         {int32_t(SoundId::Pickup), "Pickup", "pickup.wav", &Pickup},
         {int32_t(SoundId::BodyRemoved), "Body removed", "body-removed.wav", &BodyRemoved},
-        {int32_t(SoundId::LevelSelectScreen), "Level select", "level-select.wav", &ButtonClick},
+        {int32_t(SoundId::LevelSelectScreen), "Button click", "button-click.wav", &ButtonClick},
         {int32_t(SoundId::MenuScreen), "Menu", "menu.wav", &MenuChime},
         {int32_t(SoundId::LevelEndScreen), "Level end", "level-end.wav", &LevelEndFanfare},
     };
