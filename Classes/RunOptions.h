@@ -21,13 +21,18 @@ struct RunOptions
     std::string audioOutFile;
     // Plays in a window instead of headless.
     bool window = false;
+    // Prints the information lines too, not only warnings and errors (the
+    // player log gets every line either way).
+    bool verbose = false;
 };
 
 constexpr unsigned kFixedRunRandomSeed = 20261219;
 
 RunOptions& GetRunOptions();
-// Reads --frames, --capture, --capture-every, --fixed-fps, --audio-out and
-// --window; false with *error set on a bad value.
+// Reads --frames, --capture, --capture-every, --fixed-fps, --audio-out,
+// --window and --verbose, and checks that every other argument is an option
+// the player or the engine knows (with its values); false with *error set on
+// a bad value, an unknown option or a stray argument.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error);
 // With a fixed frame rate: the engine's clock starts at 0 and from then on
 // moves only in AdvanceRunClock, once per frame before the frame runs.

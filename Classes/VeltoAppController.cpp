@@ -4,6 +4,7 @@
 #include "Classes/FrameCapture.h"
 #include "Classes/GLESSurface.h"
 #include "Classes/OrientationSupport.h"
+#include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
@@ -93,12 +94,6 @@ private:
 };
 
 ActivityIndicator* g_ActivityIndicator = nullptr;
-
-int ConsoleToSystemLog(int, const char* format, va_list args)
-{
-    uikit::NSLogv(format, args);
-    return 0;
-}
 
 } // namespace
 
@@ -588,8 +583,9 @@ void PrepareProcess()
     SetSystemVersionFlags();
     std::fputs("\n", stdout);
     g_ConsoleRouted = std::ftell(stdout) < 0;
-    if (g_ConsoleRouted)
-        SetConsoleHook(ConsoleToSystemLog);
+    // Every line reaches the player log; the console shows what the run
+    // options ask for.
+    InstallPlayerConsole(GetRunOptions().verbose, g_ConsoleRouted);
     ShellControllersInitialize();
 }
 

@@ -151,8 +151,8 @@ VeltoAppController* GetAppController();
 
 // ---- process entry ----------------------------------------------------------------
 // The uncaught-exception handler, the system-version flags and the console
-// routing (through the system console when the standard output is not a
-// file).
+// routing (the player log for every line; the system console when the
+// standard output is not a file).
 void PrepareProcess();
 void HandleUncaughtException(const char* name, const char* reason);
 // Whether console output goes through the system console.

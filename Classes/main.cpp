@@ -3,6 +3,7 @@
 // --window opens a window to play in.
 //   velto [--bundle DIR | --data DIR] [--window] [engine options]
 #include "Classes/FrameCapture.h"
+#include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
@@ -11,6 +12,7 @@
 #include "Platform/uikit/Window.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/log/LogAssert.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -25,36 +27,46 @@
 
 namespace
 {
-void PrintUsage()
+void PrintUsage(FILE* stream)
 {
-    std::printf("usage: velto [options]\n"
-                "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
-                "  --data <dir>                the data folder (default: <bundle>/Data)\n"
-                "  --window                    play in a window on the display (headless without it): the\n"
-                "                              mouse is a touch, the keyboard gives keys and text, and the\n"
-                "                              sound plays on the audio device unless --audio-out is given;\n"
-                "                              closing the window quits\n"
-                "  --input <file>              play scripted touches and keys, frame by frame\n"
-                "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
-                "  --capture <dir>             write presented frames into dir as PNG files\n"
-                "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
-                "  --audio-out <file>          write the mixed sound into file as a 16-bit WAV (without it:\n"
-                "                              no sound); with --fixed-fps each frame adds 1/n s of sound,\n"
-                "                              else the sound is written in real time\n"
-                "  --fixed-fps <n>             advance the clock 1/n s per frame, whatever the wall clock;\n"
-                "                              frames then follow each other as fast as they are made,\n"
-                "                              without waiting for the display's refresh, and the\n"
-                "                              scripts' random numbers start from one fixed seed\n"
-                "  -batchmode                  run without a human at the controls\n"
-                "  -automated                  run under an automated driver\n"
-                "  -runUnitTests               run the engine's unit tests\n"
-                "  -stackTraceLogType <type>   source detail on log lines: None, ScriptOnly (default) or Full\n"
-                "  -screenWidth <px> -screenHeight <px> -screenScale <s> -screenDPI <dpi>\n"
-                "                              the main screen (750 x 1334, scale 2, 326 DPI); a window is\n"
-                "                              its size in points (pixels / scale)\n"
-                "  -no-extensions              GLES: treat every driver extension as absent\n"
-                "  -force-clamped              GLES: use only what the API level itself guarantees\n"
-                "  -force-desktop-glcontext    render through a desktop OpenGL core context\n");
+    std::fprintf(stream,
+                 "usage: velto [options]\n"
+                 "  --bundle <dir>              the application bundle (default: the executable's folder)\n"
+                 "  --data <dir>                the data folder (default: <bundle>/Data)\n"
+                 "  --window                    play in a window on the display (headless without it): the\n"
+                 "                              mouse is a touch, the keyboard gives keys and text, and the\n"
+                 "                              sound plays on the audio device unless --audio-out is given;\n"
+                 "                              closing the window quits\n"
+                 "  --input <file>              play scripted touches and keys, frame by frame\n"
+                 "  --frames <n>                run n frames, then shut down normally (exit code 0)\n"
+                 "  --capture <dir>             write presented frames into dir as PNG files\n"
+                 "  --capture-every <k>         with --capture, keep every kth frame (default 1)\n"
+                 "  --audio-out <file>          write the mixed sound into file as a 16-bit WAV (without it:\n"
+                 "                              no sound); with --fixed-fps each frame adds 1/n s of sound,\n"
+                 "                              else the sound is written in real time\n"
+                 "  --fixed-fps <n>             advance the clock 1/n s per frame, whatever the wall clock;\n"
+                 "                              frames then follow each other as fast as they are made,\n"
+                 "                              without waiting for the display's refresh, and the\n"
+                 "                              scripts' random numbers start from one fixed seed\n"
+                 "  --verbose                   print the information lines too (without it: warnings and\n"
+                 "                              errors; every line goes to the player log, \"player.log\" in\n"
+                 "                              the persistent data folder)\n"
+                 "  -batchmode                  run without a human at the controls\n"
+                 "  -automated                  run under an automated driver\n"
+                 "  -runUnitTests               run the engine's unit tests\n"
+                 "  -stackTraceLogType <type>   source detail on log lines: None, ScriptOnly (default) or Full\n"
+                 "  -screenWidth <px> -screenHeight <px> -screenScale <s> -screenDPI <dpi>\n"
+                 "                              the main screen (750 x 1334, scale 2, 326 DPI); a window is\n"
+                 "                              its size in points (pixels / scale)\n"
+                 "  -no-extensions              GLES: treat every driver extension as absent\n"
+                 "  -force-clamped              GLES: use only what the API level itself guarantees\n"
+                 "  -force-desktop-glcontext    render through a desktop OpenGL core context\n"
+                 "  -systemVersion <v> -deviceIdiom <idiom>\n"
+                 "                              the device the player reports\n"
+                 "  -bundlePath -cachesPath -documentsPath -libraryPath <dir>\n"
+                 "                              the application's folders\n"
+                 "  -fmoddebuglevel <n> -fmodprofiler\n"
+                 "                              the audio engine's debugging\n");
 }
 
 // The data folder named on the command line ("--data DIR"), else empty.
@@ -97,13 +109,14 @@ int main(int argc, char** argvGiven)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
         {
-            PrintUsage();
+            PrintUsage(stdout);
             return 0;
         }
     std::string optionError;
     if (!ParseRunOptions(argc, argv, GetRunOptions(), &optionError))
     {
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
+        PrintUsage(stderr);
         return 2;
     }
     if (!GetRunOptions().captureFolder.empty() && !PrepareCaptureFolder(GetRunOptions().captureFolder, &optionError))
@@ -131,6 +144,14 @@ int main(int argc, char** argvGiven)
     InstallRunClock(GetRunOptions());
     PrepareProcess();
     EngineInitRuntime(argc, argv);
+    // The folders are known from the command line now.
+    {
+        std::error_code ec;
+        const std::string documents = ShellGetDocumentsPath();
+        std::filesystem::create_directories(documents, ec);
+        if (!OpenPlayerLog(documents))
+            WarningString("The player log cannot be written in " + documents);
+    }
     // The device's version and the screen come from the command line.
     uikit::UIDevice::CurrentDevice().ConfigureFromCommandLine();
     SetSystemVersionFlags();

@@ -63,8 +63,9 @@ namespace
 {
 void WarnAboutHttp()
 {
-    ConsolePrintf("You are using download over http. Currently velto adds NSAllowsArbitraryLoads to Info.plist to "
-                  "simplify transition, but it will be removed soon. Please consider updating to https.\n");
+    ConsoleProblemPrintf(
+        "You are using download over http. Currently velto adds NSAllowsArbitraryLoads to Info.plist to "
+        "simplify transition, but it will be removed soon. Please consider updating to https.\n");
 }
 } // namespace
 

@@ -59,7 +59,7 @@ void CheckStuckInLoop(double start, const char* file, int line)
 {
     if (LoopGuardClock() - start <= kStuckLoopSeconds)
         return;
-    ConsolePrintf("Stuck in loop at %s line %d\n", file, line);
+    ConsoleProblemPrintf("Stuck in loop at %s line %d\n", file, line);
     const EngineString message = FormatString("Stuck in loop at %s line %d", file, line);
     WriteLogEntry(message.c_str(), 0, "", line, kLogModeError, 0, 0, 0);
     std::exit(1);

@@ -182,8 +182,18 @@ void AudioSource::PostLoad(int mode)
 
 void AudioSource::RegisterWithManagers()
 {
-    if (m_PlayOnAwake && IsWorldPlaying())
-        Play(0.0);
+    if (!m_PlayOnAwake || !IsWorldPlaying())
+        return;
+    // A source added without a clip (a one-shot gets its clip right after)
+    // has nothing to play yet: only a script filter would sound.
+    if (m_AudioClip.GetInstanceID() == 0)
+    {
+        const AudioManager* manager = GetAudioManagerPointer();
+        dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
+        if (manager == nullptr || manager->IsAudioDisabled() || !GetFilterDSPs(dsps, true))
+            return;
+    }
+    Play(0.0);
 }
 
 void AudioSource::UnregisterFromManagers()

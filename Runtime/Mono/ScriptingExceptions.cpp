@@ -99,7 +99,7 @@ void PostprocessScriptingStackTrace(const char* stackTrace, EngineString& output
     ScriptingObjectPtr result = InvokeStatic(common->stackTraceUtility_PostprocessStacktrace, args, &exception);
     if (exception)
     {
-        ConsolePrintf("Failed to postprocess stacktrace\n");
+        ConsoleProblemPrintf("Failed to postprocess stacktrace\n");
         return;
     }
     output = ScriptingStringToUTF8(result);
@@ -161,7 +161,7 @@ void StackTraceLogHook(const std::string&, std::string& strippedStackTrace, std:
     ScriptingObjectPtr result = InvokeStatic(extract, nullptr, &exception);
     if (exception)
     {
-        ConsolePrintf("Failed to extract ambrel stacktrace from Log message\n");
+        ConsoleProblemPrintf("Failed to extract ambrel stacktrace from Log message\n");
         return;
     }
     EngineString text = ScriptingStringToUTF8(result);

@@ -219,7 +219,7 @@ GpuProgram* CreateGpuProgramFromSource(const char* source, GpuProgramCreationInf
     }
     if (text == "!!error")
     {
-        ConsolePrintf("Shader had programs with errors, disabling subshader\n");
+        ConsoleProblemPrintf("Shader had programs with errors, disabling subshader\n");
         return nullptr;
     }
     if (text.empty())

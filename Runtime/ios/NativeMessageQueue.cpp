@@ -260,13 +260,13 @@ void DispatchNativeMessages(NativeMessageQueue& queue)
         Velto::GameObject* go = FindMessageTarget(name);
         if (go == nullptr)
         {
-            ConsolePrintf("SendMessage: object %s not found!\n", name);
+            ConsoleProblemPrintf("SendMessage: object %s not found!\n", name);
             continue;
         }
         ScriptingObjectPtr value = ConvertNativeMessageValue(message.argument);
         if (!SendScriptMessage(*go, message.methodName.c_str(), value))
-            ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", name,
-                          message.methodName.c_str());
+            ConsoleProblemPrintf("SendMessage: object %s does not have receiver for function %s!\n", name,
+                                 message.methodName.c_str());
     }
     t_DrainBatch = outer;
 }

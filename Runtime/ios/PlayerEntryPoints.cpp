@@ -1,10 +1,10 @@
 #include "Runtime/ios/PlayerEntryPoints.h"
-#include "Runtime/core/files/PathNameUtility.h"
 
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/log/StartupShutdown.h"
@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -103,6 +104,11 @@ void EngineInitNoGraphics(const char* bundlePath)
 
     // The runtime gets no command line of its own: one empty argument.
     static const char* kNoArguments[] = {""};
+    // The runtime's failure names none of the folders: say which one is
+    // missing first.
+    struct stat folder;
+    if (stat(dataFolder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        ConsoleProblemPrintf("no Data folder at %s\n", dataFolder.c_str());
     if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, kNoArguments))
         return FailStartup("AMBREL intialization failed");
 

@@ -104,7 +104,7 @@ int ScreenManagerIPhone::GetScreenOrientation() const
 
 void ScreenManagerIPhone::SetScreenOrientation(int)
 {
-    ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+    ConsoleProblemPrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
 void ScreenManagerIPhone::AskShellForOrientations()

@@ -192,7 +192,7 @@ EngineString PlayerLoadGlobalManagers(const std::string& path, unsigned mask)
         Object* manager = FindLoadedManager(list, classID);
         if (manager == nullptr)
         {
-            ConsolePrintf("Loading manager failed, creating from code %d\n", classID);
+            ConsoleProblemPrintf("Loading manager failed, creating from code %d\n", classID);
             manager = CreateManagerFromCode(classID);
         }
         gContext.managers[i] = manager;

@@ -209,7 +209,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 {
     if (!IsFile(std::string(JoinPath(dataFolder, "mainData"))))
     {
-        ConsolePrintf("No mainData file was found, quitting player!\n");
+        ConsoleProblemPrintf("No mainData file was found, quitting player!\n");
         return false;
     }
     InitPersistentManager();
@@ -217,13 +217,13 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     SetupBuiltinResourcePaths(appPath, dataFolder);
     if (!InitializeEngineNoGraphics())
     {
-        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        ConsoleProblemPrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
     const EngineString error = PreloadGlobalManagers("mainData");
     if (!error.empty())
     {
-        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        ConsoleProblemPrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
     // A scene after the first is asked for by its stored path but lives in
@@ -289,7 +289,7 @@ bool PlayerInitEngineGraphics()
 {
     if (!InitializeEngineGraphics())
     {
-        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        ConsoleProblemPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
     const PlayerPlatformHooks* platform = Service<const PlayerPlatformHooks>::Get();
@@ -298,7 +298,7 @@ bool PlayerInitEngineGraphics()
     const EngineString error = PlayerLoadGlobalManagers("mainData", ~0u);
     if (!error.empty())
     {
-        ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        ConsoleProblemPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
     // A device too old for the engine stops here (a record the back end has
@@ -309,7 +309,7 @@ bool PlayerInitEngineGraphics()
         const std::string gpuError = CheckGraphicsLevelSupport(caps, device->GetRenderer());
         if (!gpuError.empty())
         {
-            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
+            ConsoleProblemPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", gpuError.c_str());
             return false;
         }
     }
@@ -318,7 +318,7 @@ bool PlayerInitEngineGraphics()
     std::string shaderError;
     if (!Shader::EnsureErrorShaderAvailable(&shaderError))
     {
-        ConsolePrintf("PlayerInitEngineGraphics: %s\n", shaderError.c_str());
+        ConsoleProblemPrintf("PlayerInitEngineGraphics: %s\n", shaderError.c_str());
         return false;
     }
     return true;

@@ -137,13 +137,13 @@ void Shader::Parse(const char* text, size_t length)
         const std::string line = "Shader '" + std::string(m_ParsedName.c_str()) + "': " + record.message +
                                  " (line " + std::to_string(record.line) + ")";
         if (record.warning)
-            ConsolePrintf("WARNING: %s\n", line.c_str());
+            ConsoleProblemPrintf("WARNING: %s\n", line.c_str());
         else
             ErrorStringObject(line, GetInstanceID());
     }
     if (m_Runtime == nullptr)
     {
-        ConsolePrintf("WARNING: Shader Unsupported: '%s' - Setting to default shader.\n", m_ParsedName.c_str());
+        ConsoleProblemPrintf("WARNING: Shader Unsupported: '%s' - Setting to default shader.\n", m_ParsedName.c_str());
         m_Runtime = gErrorForm;
     }
 }

@@ -519,7 +519,7 @@ bool SubShader::PrunePasses(const CompiledShader& shader)
         shadowCasterPass = FindShadowCasterPassIndex();
     if (!passes.empty())
         return true;
-    ConsolePrintf("WARNING: Shader Unsupported: '%s' - All passes removed\n", CurrentParsedShaderName().c_str());
+    ConsoleProblemPrintf("WARNING: Shader Unsupported: '%s' - All passes removed\n", CurrentParsedShaderName().c_str());
     return false;
 }
 
@@ -543,13 +543,13 @@ void CompiledShader::ResolveFallback(std::vector<PPtr<Shader>>* dependencies, bo
     Shader* fallback = ScriptMapper::FindShaderForDependency(fallbackName, dependencies, baked);
     if (fallback == nullptr)
     {
-        ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", name.c_str(), fallbackName.c_str());
+        ConsoleProblemPrintf("Shader '%s': fallback shader '%s' not found\n", name.c_str(), fallbackName.c_str());
         return;
     }
     CompiledShader* form = fallback->GetRuntime();
     if (form == nullptr || form == this)
     {
-        ConsolePrintf("Shader '%s': failed to set fallback shader '%s'\n", name.c_str(), fallbackName.c_str());
+        ConsoleProblemPrintf("Shader '%s': failed to set fallback shader '%s'\n", name.c_str(), fallbackName.c_str());
         return;
     }
     for (SubShader* s : form->subShaders)
@@ -560,8 +560,8 @@ void CompiledShader::ResolveDependencies(std::vector<PPtr<Shader>>* deps, bool b
 {
     for (const auto& d : dependencies)
         if (ScriptMapper::FindShaderForDependency(d.second, deps, baked) == nullptr)
-            ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), d.first.c_str(),
-                          d.second.c_str());
+            ConsoleProblemPrintf("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), d.first.c_str(),
+                                 d.second.c_str());
     PruneUnsupportedSubShaders();
     for (SubShader* s : subShaders)
         for (Pass* p : s->passes)

@@ -947,14 +947,14 @@ bool Pass::IsSupported(const CompiledShader& shader) const
     }
     if (state.programs[kShaderVertex] == nullptr)
     {
-        ConsolePrintf("WARNING: Shader Unsupported: '%s' - Pass '%s' has no vertex shader\n", shader.name.c_str(),
-                      name.c_str());
+        ConsoleProblemPrintf("WARNING: Shader Unsupported: '%s' - Pass '%s' has no vertex shader\n",
+                             shader.name.c_str(), name.c_str());
         return false;
     }
     if (state.programs[kShaderFragment] == nullptr)
     {
-        ConsolePrintf("WARNING: Shader Unsupported: '%s' - Pass '%s' has no fragment shader\n", shader.name.c_str(),
-                      name.c_str());
+        ConsoleProblemPrintf("WARNING: Shader Unsupported: '%s' - Pass '%s' has no fragment shader\n",
+                             shader.name.c_str(), name.c_str());
         return false;
     }
     return state.IsBlendSupported();

@@ -107,6 +107,42 @@ TEST_F(AudioSourcePlaybackTest, ADisabledSourceOrOneWithoutClipOrFilterDoesNotPl
     EXPECT_EQ(FirstSoundingFrame(MixCapture(2)), -1);
 }
 
+// Playing on awake: a source added with nothing to play (as a one-shot is,
+// before its clip) waits without a warning; one with a clip or a generating
+// script filter starts.
+TEST_F(AudioSourcePlaybackTest, PlayOnAwakeStartsOnlyASourceThatHasSomethingToPlay)
+{
+    AudioClip* clip = LoadedClip("dc.wav", ConstantWav(48000));
+    auto awake = [&](const char* name, AudioClip* given, bool filter) -> AudioSource&
+    {
+        Velto::GameObject& go = CreateGameObjectWithHideFlags(name, false, 0, "Transform", "AudioSource", nullptr);
+        gameObjects.push_back(&go);
+        AudioSource& source = *go.QueryComponent<AudioSource>();
+        source.SetClip(given);
+        if (filter)
+            AddFilter(go, true);
+        go.Activate();
+        return source;
+    };
+    ScopedLogCapture log;
+    AudioSource& empty = awake("one shot", nullptr, false);
+    EXPECT_FALSE(log.Contains("Only custom filters can be played")) << "nothing to play is no warning";
+    EXPECT_FALSE(empty.IsPlaying());
+    AudioSource& withClip = awake("with clip", clip, false);
+    AudioSource& withFilter = awake("with filter", nullptr, true);
+    Frame();
+    EXPECT_TRUE(withClip.IsPlaying());
+    EXPECT_TRUE(withFilter.IsPlaying());
+    EXPECT_NE(FirstSoundingFrame(MixCapture(2)), -1);
+
+    // The clip given afterwards plays as asked.
+    empty.SetClip(clip);
+    empty.Play();
+    Frame();
+    EXPECT_TRUE(empty.IsPlaying());
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
 TEST_F(AudioSourcePlaybackTest, ScheduledStartsBeginOnTheirExactSample)
 {
     AudioClip* clip = LoadedClip("dc.wav", ConstantWav(48000 * 4));

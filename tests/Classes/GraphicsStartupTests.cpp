@@ -32,9 +32,10 @@ TEST(GraphicsStartup, ThePlayerCreatesTheGLESDeviceAndReportsItsCapabilities)
     RunCommand(std::string(VELTO_DATABUILD_PATH) + " --sample " + data.string());
     ASSERT_TRUE(std::filesystem::exists(data / "mainData"));
     // The player runs until stopped: a few seconds are enough for start-up.
-    const std::string output = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string());
-    const std::string desktop = RunCommand("timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --data " + data.string() +
-                                           " -force-desktop-glcontext");
+    // The device's report is information: a verbose run prints it.
+    const std::string player = "timeout 8 " + std::string(VELTO_PLAYER_PATH) + " --verbose --data " + data.string();
+    const std::string output = RunCommand(player);
+    const std::string desktop = RunCommand(player + " -force-desktop-glcontext");
     std::filesystem::remove_all(data.parent_path());
     // The desktop-context option gives a core-profile device instead.
     EXPECT_NE(desktop.find("OPENGL LOG: Creating OpenGL 4."), std::string::npos) << desktop;

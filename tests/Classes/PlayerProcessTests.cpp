@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,4 +139,86 @@ TEST_F(PlayerProcess, HelpPrintsTheUsage)
     const PlayerRun run = RunPlayer("--help");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output.rfind("usage: velto", 0), 0u) << run.output;
+}
+
+TEST_F(PlayerProcess, AnUnknownOptionOrStrayArgumentEndsTheRunWithTheUsage)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"--bogus", "unknown option --bogus"},
+        {"--frames 2 -bogus", "unknown option -bogus"},
+        // A player option is matched exactly, unlike the engine's.
+        {"--Frames 2", "unknown option --Frames"},
+        {"--frames 2 leftover", "unexpected argument \"leftover\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.output.find(std::string("velto: ") + c.named + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage: velto"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "nothing starts";
+    }
+}
+
+TEST_F(PlayerProcess, AMissingDataFolderIsNamedBeforeTheRuntimeFailure)
+{
+    const std::string data = (m_Bundle / "Data").string();
+    for (const std::string& arguments : {"--bundle " + m_Bundle.string(), "--data " + data})
+    {
+        SCOPED_TRACE(arguments);
+        const PlayerRun run = RunPlayer(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        const size_t named = run.output.find("no Data folder at " + data + "\n");
+        const size_t failed = run.output.find("\n   AMBREL intialization failed\n");
+        ASSERT_NE(named, std::string::npos) << run.output;
+        ASSERT_NE(failed, std::string::npos) << run.output;
+        EXPECT_LT(named, failed);
+    }
+    // A folder that is there but holds nothing is not called missing.
+    std::filesystem::create_directories(m_Bundle / "Data");
+    const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string());
+    EXPECT_EQ(run.output.find("no Data folder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("   AMBREL intialization failed\n"), std::string::npos) << run.output;
+}
+
+// The console shows warnings and errors; the information lines (the GL
+// driver's report, memory statistics, script logs) go to the player log in
+// the persistent data folder, and --verbose prints them as well.
+TEST_F(PlayerProcess, TheConsoleIsQuietAndThePlayerLogKeepsEveryLine)
+{
+    const std::filesystem::path content = m_Bundle / "Content";
+    const std::string build = std::string(VELTO_DATABUILD_PATH) + " --sample " + content.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const std::filesystem::path documents = m_Bundle / "documents" / "nested";
+    // An out-of-range screen width is a warning: it stays on the console.
+    const std::string arguments =
+        "--data " + content.string() + " --frames 3 -documentsPath " + documents.string() + " -screenWidth 99999";
+    const char* kInformation[] = {"Renderer: ", "GL_EXT_", "Initialize engine version", "Requesting Native Resolution"};
+    const char* kWarning = "-screenWidth 99999 is outside 1 to 16384 pixels";
+
+    const PlayerRun quiet = RunPlayer(arguments);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+    std::ifstream file(documents / "player.log");
+    ASSERT_TRUE(file.good()) << "the log is made in the persistent data folder";
+    const std::string log((std::istreambuf_iterator<char>(file)), {});
+    for (const char* line : kInformation)
+    {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(quiet.output.find(line), std::string::npos) << quiet.output;
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    EXPECT_NE(quiet.output.find(kWarning), std::string::npos) << quiet.output;
+    EXPECT_NE(log.find(kWarning), std::string::npos) << log;
+
+    const PlayerRun verbose = RunPlayer(arguments + " --verbose");
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.output;
+    for (const char* line : kInformation)
+        EXPECT_NE(verbose.output.find(line), std::string::npos) << line << "\n" << verbose.output;
+    EXPECT_NE(verbose.output.find(kWarning), std::string::npos) << verbose.output;
 }

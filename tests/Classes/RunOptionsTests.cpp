@@ -58,6 +58,47 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
     }
 }
 
+// Every argument is an option someone reads, or one of its values: the
+// engine's options (any case) take every value up to the next option.
+TEST(RunOptionsTest, OnlyKnownOptionsAndTheirValuesPass)
+{
+    const std::vector<std::vector<const char*>> accepted = {
+        {"--bundle", "B", "--input", "touches.txt", "--verbose"},
+        {"-BATCHMODE", "-stackTraceLogType", "Full", "-screenScale", "2", "-no-extensions"},
+        {"-systemVersion", "9.1", "-deviceIdiom", "pad", "-documentsPath", "docs", "-fmoddebuglevel", "3"},
+    };
+    for (const auto& c : accepted)
+    {
+        RunOptions options;
+        std::string error;
+        EXPECT_TRUE(Parse(c, options, error)) << c[0] << ": " << error;
+    }
+    RunOptions verbose;
+    std::string error;
+    ASSERT_TRUE(Parse({"--verbose"}, verbose, error));
+    EXPECT_TRUE(verbose.verbose);
+
+    struct Refused
+    {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const std::vector<Refused> refused = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--frames", "3", "-batchmod"}, "unknown option -batchmod"},
+        {{"--VERBOSE"}, "unknown option --VERBOSE"},
+        {{"--window", "extra"}, "unexpected argument \"extra\""},
+        {{"--frames", "3", "4"}, "unexpected argument \"4\""},
+    };
+    for (const Refused& c : refused)
+    {
+        RunOptions options;
+        std::string reason;
+        EXPECT_FALSE(Parse(c.args, options, reason)) << c.error;
+        EXPECT_EQ(reason, c.error);
+    }
+}
+
 // The fixed clock moves by whole frames only, from 0, and leaves the wall
 // clock's source once it is installed.
 TEST(RunOptionsTest, AFixedFrameRateDrivesTheEngineClockByFrames)

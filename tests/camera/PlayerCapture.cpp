@@ -18,7 +18,8 @@ std::string CaptureWithPlayer(const std::string& dataFolder, const std::string& 
 {
     const fs::path out = GoldenOutputFolder(name);
     const fs::path captured = out / "frames";
-    const std::string command = std::string(VELTO_PLAYER_PATH) + " --data '" + dataFolder + "' --frames " +
+    // Verbose: the tests read the scripts' information lines from the output.
+    const std::string command = std::string(VELTO_PLAYER_PATH) + " --verbose --data '" + dataFolder + "' --frames " +
                                 std::to_string(frames) + " --capture '" + captured.string() + "' " + extraArguments +
                                 " > '" + (out / "player.log").string() + "' 2>&1";
     if (std::system(command.c_str()) != 0)

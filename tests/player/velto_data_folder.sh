@@ -27,8 +27,9 @@ expect() { # name, folder, text
 }
 
 # A complete folder passes the graphics stage, runs the frames it is given
-# and shuts down with exit code 0.
-out=$(timeout 120 "$velto" --data "$work/full/Data" --frames 20 2>&1)
+# and shuts down with exit code 0 (verbose: the device's report is
+# information).
+out=$(timeout 120 "$velto" --verbose --data "$work/full/Data" --frames 20 2>&1)
 code=$?
 if [ "$code" -ne 0 ] || printf '%s' "$out" | grep -qF "intialization failed" ||
     ! printf '%s' "$out" | grep -qF "OPENGL LOG: Creating OpenGL ES"; then

@@ -118,6 +118,20 @@ std::vector<uint8_t> EncodeWav16(const std::vector<float>& mono, int rate)
     return out;
 }
 
+std::vector<uint8_t> EncodeWav16Stereo(const std::vector<float>& left, const std::vector<float>& right, int rate)
+{
+    const size_t frames = std::min(left.size(), right.size());
+    std::vector<int16_t> pcm(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        pcm[2 * i] = int16_t(std::lrint(std::clamp(left[i], -1.0f, 1.0f) * 32767.0f));
+        pcm[2 * i + 1] = int16_t(std::lrint(std::clamp(right[i], -1.0f, 1.0f) * 32767.0f));
+    }
+    std::vector<uint8_t> out;
+    FMOD::files::WriteWav16(out, pcm.data(), uint32_t(frames), 2, rate);
+    return out;
+}
+
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& mono, int rate)
 {
     std::vector<uint8_t> out;

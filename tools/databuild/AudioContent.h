@@ -22,6 +22,8 @@ std::vector<float> SynthesizeNoiseBurst(float seconds, float amplitude, uint32_t
 std::vector<float> SynthesizeChirp(float fromFrequency, float toFrequency, float seconds, float amplitude);
 
 std::vector<uint8_t> EncodeWav16(const std::vector<float>& mono, int rate);
+// Two channels, interleaved in the file; the shorter one sets the length.
+std::vector<uint8_t> EncodeWav16Stereo(const std::vector<float>& left, const std::vector<float>& right, int rate);
 // Empty when the encoder refuses the format.
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& mono, int rate);
 

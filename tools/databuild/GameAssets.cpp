@@ -828,7 +828,7 @@ void DescribeGameMusic(SceneObjects& scene, GameMusic music)
     scene.objects.back().setup = [menu, name](Velto::GameObject&, SampleBuilder& b, SceneRefs& refs)
     {
         std::string error;
-        const std::vector<float> samples = menu ? SynthesizeMenuLoop() : SynthesizeLevelLoop();
+        const StereoSamples samples = menu ? SynthesizeMenuLoop() : SynthesizeLevelLoop();
         if (::AudioClip* clip = MakeSynthClip(refs.dataFolder, name.c_str(),
                                               menu ? "menu-music.wav" : "level-music.wav", samples, &error))
             refs.assets[name] = b.Asset(clip);

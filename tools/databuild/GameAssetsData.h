@@ -43,11 +43,18 @@ struct GameSound
     std::vector<float> (*synthesize)();
 };
 const std::vector<GameSound>& GameSounds();
-// The loops: whole bars, so that the end meets the start.
-std::vector<float> SynthesizeMenuLoop();
-std::vector<float> SynthesizeLevelLoop();
-// Writes the mono samples as PCM WAV into dataFolder/Audio/<file> and makes
-// a clip over it; null with *error set when the file cannot be written.
+struct StereoSamples
+{
+    std::vector<float> left, right;
+};
+// The loops, in stereo: whole bars, so that the end meets the start.
+StereoSamples SynthesizeMenuLoop();
+StereoSamples SynthesizeLevelLoop();
+// Writes the samples (mono, or a stereo pair) as PCM WAV into
+// dataFolder/Audio/<file> and makes a clip over it; null with *error set
+// when the file cannot be written.
 AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
                          const std::vector<float>& samples, std::string* error);
+AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
+                         const StereoSamples& samples, std::string* error);
 } // namespace databuild

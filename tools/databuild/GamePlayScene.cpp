@@ -82,7 +82,6 @@ void LabelledButton(SceneDescription& d, const std::string& path, const char* ke
                     const std::string& target, const char* targetClass, const char* method, int32_t fontSize = 24)
 {
     d.Button(path, size, position, target, targetClass, method);
-    d.Game(path, "ClickSound");
     LocalizedLabel(d, path + "/Label", key, size, Vector2f(0, 0), fontSize, kDark, path);
 }
 
@@ -511,8 +510,7 @@ void DescribeGame(SceneObjects& scene)
 {
     SceneDescription d(scene);
     DescribeGameMusic(scene, GameMusic::Level);
-    // The listener the force areas' and other placed sounds need.
-    scene.objects.push_back({"Main Camera", {"Camera", "AudioListener"}});
+    scene.objects.push_back({"Main Camera", {"Camera"}});
     scene.objects.back().position = Vector3f(0.0f, 0.0f, -10.0f);
     scene.objects.back().tag = "MainCamera";
     scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
@@ -522,6 +520,12 @@ void DescribeGame(SceneObjects& scene)
         // The playing area of the levels: 11.2 x 19.9 units around the origin.
         camera->SetOrthographicSize(10.0f);
     };
+    // The listener the force areas' and other placed sounds need: one unit in
+    // front of the level, so that the effects played at its centre sound at
+    // their full level (the camera's distance would make them faint) and a
+    // sound placed to one side comes from that side.
+    scene.objects.push_back({"Main Camera/Listener", {"AudioListener"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, 9.0f);
     d.UI("Main Camera", "Physics2DRaycaster");
     DescribeEndScreenBlur(scene, "Main Camera");
     // The launcher's pad, behind the level where the launcher stands: the

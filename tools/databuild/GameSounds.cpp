@@ -84,11 +84,30 @@ void AddNoise(std::vector<float>& out, float start, float seconds, float amplitu
     }
 }
 
+// Effects peak just below full scale: the mix sets their level, and none
+// of them is much quieter than another.
+constexpr float kEffectPeak = 0.95f;
+
+float Peak(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (float s : samples)
+        peak = std::max(peak, std::fabs(s));
+    return peak;
+}
+
+std::vector<float> Scaled(std::vector<float> samples, float peak)
+{
+    const float largest = Peak(samples);
+    if (largest > 0.0f)
+        for (float& s : samples)
+            s *= peak / largest;
+    return samples;
+}
+
 std::vector<float> Clipped(std::vector<float> samples)
 {
-    for (float& s : samples)
-        s = std::clamp(s, -1.0f, 1.0f);
-    return samples;
+    return Scaled(std::move(samples), kEffectPeak);
 }
 
 std::vector<float> TargetHit()
@@ -179,10 +198,13 @@ std::vector<float> BodyRemoved()
     Add(s, {0.0f, 0.15f, 400.0f, 250.0f, 0.35f, Wave::Sine, 18.0f});
     return Clipped(s);
 }
-std::vector<float> ScreenTick()
+// The buttons' click: a bright tick over a short knock, gone in 60 ms.
+std::vector<float> ButtonClick()
 {
     std::vector<float> s;
-    Add(s, {0.0f, 0.08f, 1000.0f, 1000.0f, 0.3f, Wave::Triangle, 25.0f});
+    Add(s, {0.0f, 0.06f, 2200.0f, 1800.0f, 0.5f, Wave::Triangle, 60.0f});
+    Add(s, {0.0f, 0.05f, 700.0f, 500.0f, 0.4f, Wave::Sine, 50.0f});
+    AddNoise(s, 0.0f, 0.02f, 0.5f, 0x5eed0020u);
     return Clipped(s);
 }
 std::vector<float> MenuChime()
@@ -212,49 +234,85 @@ float Note(int semitonesFromC4)
 constexpr float kBeat = 0.5f;
 constexpr int kBars = 4;
 
-std::vector<float> Loop(const int (&chords)[kBars][3], const int (&melody)[kBars * 8], Wave lead, int bassOctave)
+// The loop's parts are placed across the stereo field: the chord's three
+// voices left, centre and right, the bass in the middle, the lead to one side.
+// -1 is left only, 1 right only; the middle keeps both at full level.
+void AddPanned(StereoSamples& out, const std::vector<float>& part, float pan)
 {
-    std::vector<float> s(size_t(kBars * 4 * kBeat * kRate), 0.0f);
+    const float left = std::min(1.0f, 1.0f - pan), right = std::min(1.0f, 1.0f + pan);
+    for (size_t i = 0; i < part.size() && i < out.left.size(); ++i)
+    {
+        out.left[i] += left * part[i];
+        out.right[i] += right * part[i];
+    }
+}
+
+// The loops peak lower than the effects: they lie under them in the mix.
+constexpr float kMusicPeak = 0.8f;
+
+StereoSamples Loop(const int (&chords)[kBars][3], const int (&melody)[kBars * 8], Wave lead, int bassOctave,
+                   float leadPan)
+{
+    const size_t length = size_t(kBars * 4 * kBeat * kRate);
+    // Nothing may ring past the loop's end: a part's tail folds back onto its start.
+    auto folded = [length](std::vector<float> part)
+    {
+        part.resize(std::max(part.size(), length), 0.0f);
+        for (size_t i = length; i < part.size(); ++i)
+            part[i - length] += part[i];
+        part.resize(length);
+        return part;
+    };
+    std::vector<float> voices[3], bass, tune;
     for (int bar = 0; bar < kBars; ++bar)
     {
         const float start = float(bar) * 4.0f * kBeat;
         // A held chord, each bar fading in and out so that the seam is quiet.
         for (int n = 0; n < 3; ++n)
-            Add(s, {start, 4.0f * kBeat, Note(chords[bar][n]), Note(chords[bar][n]), 0.07f, Wave::Triangle, 0.3f});
+            Add(voices[n],
+                {start, 4.0f * kBeat, Note(chords[bar][n]), Note(chords[bar][n]), 0.07f, Wave::Triangle, 0.3f});
         // The bass on beats one and three.
         for (int beat = 0; beat < 4; beat += 2)
-            Add(s, {start + float(beat) * kBeat, 1.8f * kBeat, Note(chords[bar][0] - 12 * bassOctave),
-                    Note(chords[bar][0] - 12 * bassOctave), 0.2f, Wave::Sine, 2.0f});
+            Add(bass, {start + float(beat) * kBeat, 1.8f * kBeat, Note(chords[bar][0] - 12 * bassOctave),
+                       Note(chords[bar][0] - 12 * bassOctave), 0.2f, Wave::Sine, 2.0f});
         // Eighth notes of the lead; below -20 a rest.
         for (int e = 0; e < 8; ++e)
             if (const int note = melody[bar * 8 + e]; note > -20)
-                Add(s, {start + float(e) * kBeat * 0.5f, kBeat * 0.45f, Note(note), Note(note), 0.12f, lead, 5.0f});
+                Add(tune, {start + float(e) * kBeat * 0.5f, kBeat * 0.45f, Note(note), Note(note), 0.12f, lead, 5.0f});
     }
-    // Nothing may ring past the loop's end: the tail folds back onto its start.
-    const size_t length = size_t(kBars * 4 * kBeat * kRate);
-    for (size_t i = length; i < s.size(); ++i)
-        s[i - length] += s[i];
-    s.resize(length);
-    return Clipped(s);
+    StereoSamples out;
+    out.left.assign(length, 0.0f);
+    out.right.assign(length, 0.0f);
+    const float voicePans[3] = {-0.7f, 0.0f, 0.7f};
+    for (int n = 0; n < 3; ++n)
+        AddPanned(out, folded(voices[n]), voicePans[n]);
+    AddPanned(out, folded(bass), 0.0f);
+    AddPanned(out, folded(tune), leadPan);
+    const float peak = std::max(Peak(out.left), Peak(out.right));
+    if (peak > 0.0f)
+        for (std::vector<float>* channel : {&out.left, &out.right})
+            for (float& v : *channel)
+                v *= kMusicPeak / peak;
+    return out;
 }
 } // namespace
 
-std::vector<float> SynthesizeMenuLoop()
+StereoSamples SynthesizeMenuLoop()
 {
     // C, A minor, F, G; a calm arpeggio.
     static const int chords[kBars][3] = {{0, 4, 7}, {-3, 0, 4}, {-7, -3, 0}, {-5, -1, 2}};
     static const int melody[kBars * 8] = {12, 7, 4,  7, 12, 7, 4, 7, 9, 4, 0,  4, 9, 4,  0,  4,
                                           5,  0, -3, 0, 5,  0, 9, 5, 7, 2, -1, 2, 7, 11, 14, -99};
-    return Loop(chords, melody, Wave::Sine, 1);
+    return Loop(chords, melody, Wave::Sine, 1, 0.4f);
 }
 
-std::vector<float> SynthesizeLevelLoop()
+StereoSamples SynthesizeLevelLoop()
 {
     // A minor, F, C, G; a livelier pentatonic tune.
     static const int chords[kBars][3] = {{-3, 0, 4}, {-7, -3, 0}, {0, 4, 7}, {-5, -1, 2}};
     static const int melody[kBars * 8] = {9, -99, 12, 9,   7,  -99, 4, 7, 5, 9,   -99, 12, 9, 7,   5, -99,
                                           4, 7,   12, -99, 14, 12,  7, 4, 2, -99, 7,   9,  7, -99, 2, -99};
-    return Loop(chords, melody, Wave::Square, 2);
+    return Loop(chords, melody, Wave::Square, 2, -0.4f);
 }
 
 const std::vector<GameSound>& GameSounds()
@@ -274,19 +332,20 @@ const std::vector<GameSound>& GameSounds()
         {int32_t(SoundId::PlayerTrigger), "Player trigger", "player-trigger.wav", &PlayerTrigger},
         {int32_t(SoundId::Pickup), "Pickup", "pickup.wav", &Pickup},
         {int32_t(SoundId::BodyRemoved), "Body removed", "body-removed.wav", &BodyRemoved},
-        {int32_t(SoundId::LevelSelectScreen), "Level select", "level-select.wav", &ScreenTick},
+        {int32_t(SoundId::LevelSelectScreen), "Button click", "button-click.wav", &ButtonClick},
         {int32_t(SoundId::MenuScreen), "Menu", "menu.wav", &MenuChime},
         {int32_t(SoundId::LevelEndScreen), "Level end", "level-end.wav", &LevelEndFanfare},
     };
     return sounds;
 }
 
-AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
-                         const std::vector<float>& samples, std::string* error)
+namespace
+{
+AudioClip* WriteSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
+                          const std::vector<uint8_t>& wav, size_t frames, int channels, std::string* error)
 {
     std::error_code ec;
     std::filesystem::create_directories(dataFolder / "Audio", ec);
-    const std::vector<uint8_t> wav = EncodeWav16(samples, kSampleSoundRate);
     const std::filesystem::path target = dataFolder / "Audio" / file;
     {
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -302,9 +361,9 @@ AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* na
     clip->Reset();
     clip->SetName(name);
     clip->m_Frequency = kSampleSoundRate;
-    clip->m_Channels = 1;
+    clip->m_Channels = channels;
     clip->m_BitsPerSample = 16;
-    clip->m_Length = float(double(samples.size()) / kSampleSoundRate);
+    clip->m_Length = float(double(frames) / kSampleSoundRate);
     clip->m_LoadType = kAudioClipDecompressOnLoad;
     clip->m_CompressionFormat = 0;
     clip->m_SubsoundIndex = 0;
@@ -313,5 +372,19 @@ AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* na
     clip->m_Resource.m_Offset = 0;
     clip->m_Resource.m_Size = wav.size();
     return clip;
+}
+} // namespace
+
+AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
+                         const std::vector<float>& samples, std::string* error)
+{
+    return WriteSynthClip(dataFolder, name, file, EncodeWav16(samples, kSampleSoundRate), samples.size(), 1, error);
+}
+
+AudioClip* MakeSynthClip(const std::filesystem::path& dataFolder, const char* name, const char* file,
+                         const StereoSamples& samples, std::string* error)
+{
+    return WriteSynthClip(dataFolder, name, file, EncodeWav16Stereo(samples.left, samples.right, kSampleSoundRate),
+                          std::min(samples.left.size(), samples.right.size()), 2, error);
 }
 } // namespace databuild

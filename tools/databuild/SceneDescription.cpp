@@ -87,6 +87,8 @@ void SceneDescription::Button(const std::string& path, Vector2f size, Vector2f p
            listener->m_Mode = VE::Events::ListenerMode::NoArgument;
            ambrel::ListAdd(button->get_onClick()->m_PersistentListenerGroup->m_ListenerList, listener);
        });
+    // Every button of the game clicks when pressed.
+    Game(path, "ClickSound");
 }
 
 void SceneDescription::Canvas(const std::string& path, bool active)

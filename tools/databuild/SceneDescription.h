@@ -46,8 +46,9 @@ public:
     void Game(const std::string& path, const char* className, SceneFill fill = nullptr);
     // A label in the builder's font; it lets touches through to what lies below.
     void Text(const std::string& path, const char* value = "");
-    // A button whose image takes the touches; a click calls the method of
-    // the script on the target object, as a stored listener.
+    // A button whose image takes the touches; a click plays the click sound
+    // and calls the method of the script on the target object, as a stored
+    // listener.
     void Button(const std::string& path, Vector2f size, Vector2f position, const std::string& target = {},
                 const char* targetClass = nullptr, const char* method = nullptr);
     // A screen-space overlay canvas over the 640 x 960 screen that touches

@@ -164,8 +164,8 @@ bool CreateDirectoryReporting(std::string_view path)
         return entry.IsDirectory();
     if (entry.CreateDirectory())
         return true;
-    ConsolePrintf("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
-                  fs.GetLocalHandler()->GetLastErrorText().c_str());
+    ConsoleProblemPrintf("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
+                         fs.GetLocalHandler()->GetLastErrorText().c_str());
     return false;
 }
 

@@ -29,6 +29,8 @@ constinit std::atomic<int> gStackTraceLogType{kStackTraceLogScriptOnly};
 // Set while this thread dispatches an entry: an entry raised from inside a
 // hook is dropped instead of recursing.
 thread_local bool tInLogEntry = false;
+// The type of the entry this thread prints, -1 outside one.
+thread_local int tPrintedEntryType = -1;
 
 class InLogEntryScope
 {
@@ -83,6 +85,11 @@ void DispatchInScope(const char* message, const char* stackTrace, const char* co
     }
     const bool multiLine = text.find('\n') != std::string::npos;
     const int level = LogModeToConsoleLevel(mode);
+    struct PrintedType
+    {
+        explicit PrintedType(LogType t) { tPrintedEntryType = t; }
+        ~PrintedType() { tPrintedEntryType = -1; }
+    } printed(type);
 
     if (errorNum != 0)
     {
@@ -234,6 +241,21 @@ void ConsolePrintf(const char* format, ...)
     va_end(args);
 }
 
+void ConsoleProblemPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsoleVPrintf(0, format, args);
+    va_end(args);
+}
+
+bool IsInformationConsoleLine(int level)
+{
+    if (tPrintedEntryType >= 0)
+        return tPrintedEntryType == kLogTypeLog;
+    return level >= 5;
+}
+
 void SetConsoleHook(ConsoleHook hook)
 {
     gConsoleHook.store(hook, std::memory_order_release);
@@ -262,7 +284,7 @@ int GetStackTraceLogType()
     return gStackTraceLogType.load(std::memory_order_relaxed);
 }
 
-void PrintLongMessageLines(const char* text, int maxLineLength)
+void PrintLongMessageLines(const char* text, int maxLineLength, int level)
 {
     if (text == nullptr)
         return;
@@ -280,7 +302,7 @@ void PrintLongMessageLines(const char* text, int maxLineLength)
         while (p[length] != '\0' && !isBreak(p[length]) && length < maxLength)
             ++length;
         segment.assign(p, length);
-        ConsolePrintf("%s\n", segment.c_str());
+        ConsoleLevelPrintf(level, "%s\n", segment.c_str());
         p += length;
         // A cut line continues right at the cut.
         while (isBreak(*p))

@@ -60,8 +60,15 @@ void DispatchLogEntry(const char* message, const char* stackTrace, const char* c
                       const char* file, int line, LogMode mode, int instanceID, int identifier, int reserved);
 
 void ConsoleVPrintf(int level, const char* format, va_list args);
-// Console output at level 5.
+// Console output at level 5: information.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Console output at level 0: a warning or an error that is no log entry.
+void ConsoleProblemPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether the console line now printed at this level is information (a log
+// entry of the plain log type, or a level-5 print) rather than a warning, an
+// error, an assertion or an exception. Console hooks ask it to keep a quiet
+// console quiet.
+bool IsInformationConsoleLine(int level);
 
 LogType LogModeToLogType(LogMode mode);
 // Console level 0-3 an entry of this mode prints at.
@@ -85,8 +92,8 @@ inline void LogMessageOnce(const std::string& message, LogMode mode, int instanc
 void ClearLogMessageOnceSet();
 
 // Prints a long text line by line, cutting lines longer than maxLineLength
-// (-1 or anything below 1: 1023).
-void PrintLongMessageLines(const char* text, int maxLineLength);
+// (-1 or anything below 1: 1023), at the console level given.
+void PrintLongMessageLines(const char* text, int maxLineLength, int level = 5);
 
 // Engine shutdown: releases the texts the log holds.
 void LogShutdown();

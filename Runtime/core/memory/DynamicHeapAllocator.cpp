@@ -151,13 +151,15 @@ template <class LLAllocator> void* DynamicHeapAllocator<LLAllocator>::AllocateLa
             break;
         if (attempt == 5)
         {
-            ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
-                          static_cast<unsigned long long>(size));
+            ConsoleProblemPrintf(
+                "DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                static_cast<unsigned long long>(size));
             return nullptr;
         }
-        ConsolePrintf("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation "
-                      "%llu.\n",
-                      attempt, static_cast<unsigned long long>(size));
+        ConsoleProblemPrintf(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation "
+            "%llu.\n",
+            attempt, static_cast<unsigned long long>(size));
         usleep(static_cast<useconds_t>(attempt * 50000));
     }
     LargeBlock* record = static_cast<LargeBlock*>(LLAllocator::Malloc(sizeof(LargeBlock)));

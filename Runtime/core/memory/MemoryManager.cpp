@@ -853,7 +853,7 @@ void MemoryManagerLocal::ReportOutOfMemory(size_t size, int alignment, MemoryLab
             BuildOutOfMemoryReport(text, capacity, size, alignment, label, line, file);
         }
     }
-    ConsolePrintf("%s", text);
+    ConsoleProblemPrintf("%s", text);
     WriteLogEntry(text, 0, "", 0, kLogModeOutOfMemory, 0, 0, 0);
     if (emergency)
         pthread_mutex_unlock(&gEmergencyReportMutex);

@@ -36,7 +36,7 @@ uint32_t GLUsageOf(int usageClass)
         case kBufferCounter:
             return GL_DYNAMIC_DRAW;
         default:
-            ConsolePrintf("ERROR: Invalid DataBufferGLES usage: %d\n", usageClass);
+            ConsoleProblemPrintf("ERROR: Invalid DataBufferGLES usage: %d\n", usageClass);
             return GL_DYNAMIC_DRAW;
     }
 }

@@ -572,13 +572,13 @@ bool CallLayerGLES::CheckShader(uint32_t& shader)
             for (int i = 0; i < kGLStageCount; ++i)
                 if (m_Tables.shaderStage[i] == static_cast<uint32_t>(type))
                     stage = i;
-            ConsolePrintf("-------- Shader compilation failed\n");
-            PrintLongMessageLines(source.data(), 1023);
-            ConsolePrintf("-------- failed compiling:\n");
-            ConsolePrintf("%s\n", GetGLShaderStageName(stage));
+            ConsoleProblemPrintf("-------- Shader compilation failed\n");
+            PrintLongMessageLines(source.data(), 1023, 0);
+            ConsoleProblemPrintf("-------- failed compiling:\n");
+            ConsoleProblemPrintf("%s\n", GetGLShaderStageName(stage));
         }
-        ConsolePrintf("-------- GLSL error:\n\n");
-        PrintLongMessageLines(log.data(), 1023);
+        ConsoleProblemPrintf("-------- GLSL error:\n\n");
+        PrintLongMessageLines(log.data(), 1023, 0);
     }
     else
         ErrorString("GLSL compilation failed, no infolog provided");

@@ -280,7 +280,7 @@ void DetectCapsGLES(GLQueryInterface& gl, GfxCapsGLES& caps, int level)
     ConsolePrintf("GLES:     %d\n", caps.glesVersionNumber);
     const std::string extensions = gl.GetExtensionString();
     if (extensions.empty())
-        ConsolePrintf("glGetString(GL_EXTENSIONS) - failure\n");
+        ConsoleProblemPrintf("glGetString(GL_EXTENSIONS) - failure\n");
     else
         PrintLongMessageLines(extensions.c_str(), -1);
 

@@ -478,7 +478,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const VertexChannelBindings& bindings,
             location = slot;
         else if (slot == 3)
         {
-            ConsolePrintf("Warning: unspecified texcoord bound\n");
+            ConsoleProblemPrintf("Warning: unspecified texcoord bound\n");
             continue;
         }
         else if (slot <= 11)
@@ -494,7 +494,7 @@ void GfxDeviceGLES::SetupVertexAttributes(const VertexChannelBindings& bindings,
             count = 4;
         if (location >= maxAttribs)
         {
-            ConsolePrintf("Warning: Exceeds maximum vertex attributes.\n");
+            ConsoleProblemPrintf("Warning: Exceeds maximum vertex attributes.\n");
             continue;
         }
         // Formats: 0 float, 1 half, 2 unsigned byte, 3 byte, 4 unsigned int.

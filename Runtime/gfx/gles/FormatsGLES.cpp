@@ -295,17 +295,17 @@ bool WarnIfUnsupportedCompressed(int f)
     if (!IsCompressed(f) || (f >= 0 && f < kGLESTextureFormatCount && GetGfxCapsGLES().supportsTextureFormat[f]))
         return false;
     if (f >= 30 && f <= 33)
-        ConsolePrintf("WARNING: PVRTC texture format is not supported, decompressing texture\n");
+        ConsoleProblemPrintf("WARNING: PVRTC texture format is not supported, decompressing texture\n");
     else if (f >= 10 && f <= 12)
-        ConsolePrintf("WARNING: DXT texture format is not supported, decompressing texture\n");
+        ConsoleProblemPrintf("WARNING: DXT texture format is not supported, decompressing texture\n");
     else if (f == 34)
-        ConsolePrintf("WARNING: ETC texture format is not supported, decompressing texture\n");
+        ConsoleProblemPrintf("WARNING: ETC texture format is not supported, decompressing texture\n");
     else if (f >= 45 && f <= 47)
-        ConsolePrintf("WARNING: ETC2 texture format is not supported, decompressing texture\n");
+        ConsoleProblemPrintf("WARNING: ETC2 texture format is not supported, decompressing texture\n");
     else if (f == 35 || f == 36)
-        ConsolePrintf("WARNING: ATC texture format is not supported, decompressing texture\n");
+        ConsoleProblemPrintf("WARNING: ATC texture format is not supported, decompressing texture\n");
     else
-        ConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", f);
+        ConsoleProblemPrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", f);
     return true;
 }
 

@@ -169,15 +169,15 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationInf
     const char* name = info.programName != nullptr ? info.programName : "<unknown>";
     if (!Create(source, info))
     {
-        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n", name);
+        ConsoleProblemPrintf("Note: Creation of internal variant of shader '%s' failed.\n", name);
         return;
     }
     GpuProgramParamSet& params = *info.GetOrCreateParamSet();
     ReflectParameters(params, info);
     if (static_cast<int>(params.GetTextureParams().size()) > GL().Caps().maxTexUnits)
     {
-        ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                      name);
+        ConsoleProblemPrintf(
+            "Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n", name);
         return;
     }
     m_NotSupported = false;

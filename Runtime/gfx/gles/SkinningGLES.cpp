@@ -181,7 +181,7 @@ const SkinProgramEntry* BuildSkinProgram(uint64_t key, int n, int kind, int d, u
         uint32_t fs = gl.CreateShader(kGLStageFragment, kFragmentText);
         if (!gl.CheckShader(fs))
         {
-            ConsolePrintf("ERROR: Unable to compile Transform Feedback fragment shader!\n");
+            ConsoleProblemPrintf("ERROR: Unable to compile Transform Feedback fragment shader!\n");
             return nullptr;
         }
         gFragmentShader = fs;
@@ -190,7 +190,7 @@ const SkinProgramEntry* BuildSkinProgram(uint64_t key, int n, int kind, int d, u
     uint32_t vs = gl.CreateShader(kGLStageVertex, text.c_str());
     if (!gl.CheckShader(vs))
     {
-        ConsolePrintf("ERROR: Unable to compile Transform Feedback vertex shader!\n");
+        ConsoleProblemPrintf("ERROR: Unable to compile Transform Feedback vertex shader!\n");
         return nullptr;
     }
     uint32_t program = gl.CreateProgram(vs, 0, 0, 0, gFragmentShader);
@@ -206,7 +206,7 @@ const SkinProgramEntry* BuildSkinProgram(uint64_t key, int n, int kind, int d, u
     gl.LinkProgram(program);
     if (!gl.CheckProgram(program))
     {
-        ConsolePrintf("ERROR: Unable to link Transform Feedback shader!\n");
+        ConsoleProblemPrintf("ERROR: Unable to link Transform Feedback shader!\n");
         gl.DeleteShader(vs);
         return nullptr;
     }

@@ -183,7 +183,7 @@ int GetLocalAddresses(char slots[10][16])
         const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
         if (inet_ntop(AF_INET, &in->sin_addr, slots[count], 16) == nullptr)
         {
-            ConsolePrintf("%s: inet_ntop failed!\n", a->ifa_name);
+            ConsoleProblemPrintf("%s: inet_ntop failed!\n", a->ifa_name);
             std::memset(slots[count], 0, 16);
             continue;
         }

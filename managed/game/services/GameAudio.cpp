@@ -42,6 +42,9 @@ AudioSource* NewMusicSource(Transform* parent, const char* prefix, int32_t index
     AudioSource* source = NewSource(parent, prefix, index, linear);
     source->set_loop(true);
     source->set_volume(0.0f);
+    // Music is not placed in the scene: it keeps its own stereo and its level
+    // wherever the listener is, and the effects play above it.
+    source->set_spatialBlend(0.0f);
     return source;
 }
 

@@ -4,8 +4,9 @@
 // transform. Each pair alternates its current source on every track change,
 // so a new track can cross-fade against the old one. Volumes come from the
 // settings: music plays at musicLevel × musicVolume × master, effects at
-// soundVolume × master × the call's scale. A manager in a later scene
-// destroys itself on awake; the first one stays.
+// soundVolume × master × the call's scale. The music sources are flat (not
+// placed), so the music's level does not depend on the listener. A manager in
+// a later scene destroys itself on awake; the first one stays.
 //
 // Only the current source of a pair ever gets the music level: the other one
 // is silent or fading out, and a volume change never raises it (it only

@@ -3,6 +3,8 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -490,3 +492,49 @@ TEST_F(LogTest, PrintLongMessageLinesSplitsAtBreaksAndLength)
     EXPECT_TRUE(console.TakeConsole().empty());
 }
 } // namespace
+
+// What a console hook may keep off a quiet console: the entries of the plain
+// log type and level-5 prints, and nothing else; a problem print is shown.
+namespace
+{
+std::vector<std::pair<std::string, bool>> g_Printed;
+
+int RecordInformation(int level, const char* format, va_list args)
+{
+    char text[256];
+    std::vsnprintf(text, sizeof(text), format, args);
+    g_Printed.emplace_back(text, IsInformationConsoleLine(level));
+    return 0;
+}
+} // namespace
+
+TEST(ConsoleInformation, OnlyLogEntriesAndPlainPrintsAreInformation)
+{
+    RunStartupEntries();
+    g_Printed.clear();
+    SetConsoleHook(&RecordInformation);
+    LogString("a message");
+    WarningString("a warning");
+    ErrorString("an error");
+    WriteLogEntry("an assert", 0, "", 0, 2, 0, 0, 0);
+    WriteLogEntry("an exception", 0, "", 0, kLogModeManagedException, 0, 0, 0);
+    WriteLogEntry("a script error", 0, "", 0, kLogModeScriptError, 0, 0, 0);
+    WriteLogEntry("a script log", 0, "", 0, 0x4400, 0, 0, 0);
+    ConsolePrintf("a print\n");
+    ConsoleProblemPrintf("a problem\n");
+    PrintLongMessageLines("long\nlines", -1, 0);
+    PrintLongMessageLines("long", -1);
+    SetConsoleHook(nullptr);
+
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"a message", true},     {"a warning", false},      {"an error", false},    {"an assert", false},
+        {"an exception", false}, {"a script error", false}, {"a script log", true}, {"a print", true},
+        {"a problem", false},    {"long", false},           {"lines", false},       {"long", true},
+    };
+    ASSERT_EQ(g_Printed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(g_Printed[i].first.rfind(expected[i].first, 0), 0u) << g_Printed[i].first;
+        EXPECT_EQ(g_Printed[i].second, expected[i].second) << expected[i].first;
+    }
+}

@@ -576,21 +576,27 @@ TEST_F(GameAssetsPlayer, EveryLanguagesCommentFileFillsEveryLevelOfTheTable)
 
 TEST(GameMusic, LoopsAreWholeBarsThatMeetWithoutAClick)
 {
-    for (const std::vector<float>& loop : {databuild::SynthesizeMenuLoop(), databuild::SynthesizeLevelLoop()})
+    for (const databuild::StereoSamples& loop : {databuild::SynthesizeMenuLoop(), databuild::SynthesizeLevelLoop()})
     {
-        // Four bars of four beats at 120 a minute.
-        ASSERT_EQ(loop.size(), size_t(8 * databuild::kSampleSoundRate));
-        float peak = 0.0f, largestStep = 0.0f;
-        for (size_t i = 0; i < loop.size(); ++i)
+        float difference = 0.0f;
+        for (const std::vector<float>* channel : {&loop.left, &loop.right})
         {
-            peak = std::max(peak, std::fabs(loop[i]));
-            if (i > 0)
-                largestStep = std::max(largestStep, std::fabs(loop[i] - loop[i - 1]));
+            // Four bars of four beats at 120 a minute.
+            ASSERT_EQ(channel->size(), size_t(8 * databuild::kSampleSoundRate));
+            float peak = 0.0f, largestStep = 0.0f;
+            for (size_t i = 0; i < channel->size(); ++i)
+            {
+                peak = std::max(peak, std::fabs((*channel)[i]));
+                if (i > 0)
+                    largestStep = std::max(largestStep, std::fabs((*channel)[i] - (*channel)[i - 1]));
+                difference = std::max(difference, std::fabs(loop.left[i] - loop.right[i]));
+            }
+            EXPECT_GT(peak, 0.1f);
+            EXPECT_LE(peak, 1.0f);
+            // The end runs into the start as any two neighbours do.
+            EXPECT_LE(std::fabs(channel->front() - channel->back()), largestStep);
         }
-        EXPECT_GT(peak, 0.1f);
-        EXPECT_LE(peak, 1.0f);
-        // The end runs into the start as any two neighbours do.
-        EXPECT_LE(std::fabs(loop.front() - loop.back()), largestStep);
+        EXPECT_GT(difference, 0.05f) << "the parts are spread across the two channels";
     }
 }
 
