@@ -223,7 +223,7 @@ Velto::GameObject& ChildOf(Velto::GameObject& go)
 
 // A prefab with a view on its root (with a script) and one on its child:
 // the clone's views take the sent IDs depth first, join the manager as the
-// sender's views, and the script hears the instantiation from the sender.
+// sender's views with their stored fields cloned, and the script hears the instantiation from the sender.
 // Too many or too few IDs log the mismatch; a view left without one keeps
 // the zero ID.
 TEST_F(NetworkScripts, AnInstantiatedHierarchysViewsTakeTheSentIDsAndItsScriptsHearIt)
@@ -233,7 +233,9 @@ TEST_F(NetworkScripts, AnInstantiatedHierarchysViewsTakeTheSentIDsAndItsScriptsH
     Velto::GameObject& prefab = NewObject("networked", false);
     Velto::GameObject& child = NewObject("networked child", false);
     objects_test::TransformOf(child).SetParent(&objects_test::TransformOf(prefab), kLocalPositionStays);
-    objects_test::AddTestComponent<NetworkView>(prefab);
+    NetworkView& stored = objects_test::AddTestComponent<NetworkView>(prefab);
+    stored.SetStateSynchronization(2);
+    stored.SetObserved(&objects_test::TransformOf(prefab));
     AddScript(prefab, "Spawned");
     objects_test::AddTestComponent<NetworkView>(child);
     NetworkGUID guid;
@@ -269,6 +271,8 @@ TEST_F(NetworkScripts, AnInstantiatedHierarchysViewsTakeTheSentIDsAndItsScriptsH
         EXPECT_EQ(root.GetViewID(), c.ids[0]);
         EXPECT_EQ(below.GetViewID(), c.ids.size() > 1 ? c.ids[1] : NetworkViewID());
         EXPECT_EQ(root.GetManager(), server.manager);
+        EXPECT_EQ(root.GetStateSynchronization(), 2) << "stored fields are cloned";
+        EXPECT_EQ(root.GetObservedInstanceID(), clone.GetTransform().GetInstanceID()) << "remapped to the clone";
         EXPECT_EQ(server.manager->FindView(c.ids[0]), &root);
         EXPECT_EQ(root.GetOwnerAddress(), server.manager->GetPlayerAddress(1)) << "the sender owns its views";
         MonoBehaviour* script = clone.QueryComponent<MonoBehaviour>();
