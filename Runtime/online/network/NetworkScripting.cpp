@@ -313,6 +313,7 @@ bool SerializeScriptState(MonoBehaviour& behaviour, BitstreamPacker& packer, con
     invocation.contextInstanceID = behaviour.GetInstanceID();
     invocation.arguments.AddObject(stream);
     invocation.arguments.AddStruct(&managedInfo);
+    invocation.AdjustArgumentCount(); // a script may take the stream alone
     invocation.Invoke();
     *bound = nullptr;
     return true;

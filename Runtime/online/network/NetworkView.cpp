@@ -170,13 +170,12 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         packer.Serialize(scale, 0.00001f);
         if (packer.IsReading())
         {
-            float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
-                                     rotation.w * rotation.w);
-            if (!(length >= 0.00001f))
+            // The transform normalises the rotation; a peer's NaN or near-zero
+            // one becomes the identity here, as a short one does there.
+            float squared =
+                rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
+            if (!(squared >= 0.00001f * 0.00001f) || !std::isfinite(squared))
                 rotation = Quaternionf(0, 0, 0, 1);
-            else
-                rotation =
-                    Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
             t->SetLocalTRS(position, rotation, scale);
         }
         return packer.HasChanged();

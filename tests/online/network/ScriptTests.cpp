@@ -59,6 +59,13 @@ struct Mover : VeltoEngine::MonoBehaviour
 };
 VeltoEngine::BitStream* Mover::s_Kept = nullptr;
 
+// Takes the stream alone.
+struct Counter : VeltoEngine::MonoBehaviour
+{
+    int32_t count;
+    void OnSerializeNetworkView(VeltoEngine::BitStream* stream) { stream->SerializeInt(count); }
+};
+
 struct Receiver : VeltoEngine::MonoBehaviour
 {
     void Take(int32_t n, float f, ambrel::String* s, bool b, VeltoEngine::Vector3 v, VeltoEngine::Quaternion q,
@@ -89,6 +96,7 @@ struct Receiver : VeltoEngine::MonoBehaviour
 
 AMBREL_MANAGED_NAME(nettest::Spawned, "NetTests", "Spawned")
 AMBREL_MANAGED_NAME(nettest::Mover, "NetTests", "Mover")
+AMBREL_MANAGED_NAME(nettest::Counter, "NetTests", "Counter")
 AMBREL_MANAGED_NAME(nettest::Receiver, "NetTests", "Receiver")
 
 AMBREL_REGISTER(NetworkScriptTestClasses)
@@ -105,6 +113,10 @@ AMBREL_REGISTER(NetworkScriptTestClasses)
         .Field("speed", &Mover::speed)
         .Field("where", &Mover::where)
         .Method<&Mover::OnSerializeNetworkView>("OnSerializeNetworkView");
+    DefineClass<Counter>(dll, "NetTests", "Counter")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("count", &Counter::count)
+        .Method<&Counter::OnSerializeNetworkView>("OnSerializeNetworkView");
     DefineClass<Receiver>(dll, "NetTests", "Receiver")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Method<&Receiver::Take>("Take")
@@ -317,8 +329,8 @@ TEST_F(NetworkScripts, AMissingScriptOnAnInstantiatedObjectIsLogged)
     EXPECT_EQ(Heard().size(), 1u);
 }
 
-// A script observed by a view packs its counter, speed and place; the other
-// peer's script takes them, in both modes. The bit stream the script kept is
+// A script observed by a view packs its counter, speed and place (another
+// takes the stream alone); the other peer's script takes them, in both modes. The bit stream the script kept is
 // unbound once the call is over.
 TEST_F(NetworkScripts, AScriptsStateFollowsOnTheOtherPeer)
 {
@@ -333,13 +345,20 @@ TEST_F(NetworkScripts, AScriptsStateFollowsOnTheOtherPeer)
         Velto::GameObject& there = NewObject("mover there");
         auto& sent = Managed<nettest::Mover>(AddScript(here, "Mover"));
         auto& shown = Managed<nettest::Mover>(AddScript(there, "Mover"));
-        NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
-        for (auto [go, manager] : {std::pair{&here, server.manager}, std::pair{&there, client.manager}})
+        Velto::GameObject& countedHere = NewObject("counter here");
+        Velto::GameObject& countedThere = NewObject("counter there");
+        auto& counted = Managed<nettest::Counter>(AddScript(countedHere, "Counter"));
+        auto& counter = Managed<nettest::Counter>(AddScript(countedThere, "Counter"));
+        for (auto [from, to] : {std::pair{&here, &there}, std::pair{&countedHere, &countedThere}})
         {
-            NetworkView& view = AddView(*go, *manager);
-            view.SetStateSynchronization(mode);
-            view.SetObserved(go->QueryComponent<MonoBehaviour>());
-            view.SetViewID(id);
+            NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
+            for (auto [go, manager] : {std::pair{from, server.manager}, std::pair{to, client.manager}})
+            {
+                NetworkView& view = AddView(*go, *manager);
+                view.SetStateSynchronization(mode);
+                view.SetObserved(go->QueryComponent<MonoBehaviour>());
+                view.SetViewID(id);
+            }
         }
         const struct
         {
@@ -352,8 +371,12 @@ TEST_F(NetworkScripts, AScriptsStateFollowsOnTheOtherPeer)
             sent.count = s.count;
             sent.speed = s.speed;
             sent.where = {0.0f, 1.0f, s.z};
+            counted.count = s.count * 10;
             EXPECT_TRUE(Pump({server.manager, client.manager},
-                             [&] { return shown.count == s.count && shown.speed == s.speed && shown.where.z == s.z; }))
+                             [&] {
+                                 return shown.count == s.count && shown.speed == s.speed && shown.where.z == s.z &&
+                                        counter.count == s.count * 10;
+                             }))
                 << shown.count << " " << shown.speed << " " << shown.where.z;
             EXPECT_EQ(shown.where.y, 1.0f);
         }
