@@ -406,8 +406,6 @@ bool NetworkManager::MayInstantiateFor(PlayerEntry& sender)
     return false;
 }
 
-// Instantiation: 32-bit group, the GUID's four words, the component index
-// (255: the game object), position, rotation, the view-ID count and the IDs.
 namespace
 {
 // Depth first, each game object's components before its children: the views
@@ -459,6 +457,8 @@ Object* NetworkManager::InstantiateWithViews(Object& source, const Vector3f& pos
     return Object::IDToPointer(cloneID);
 }
 
+// Instantiation: 32-bit group, the GUID's four words, the component index
+// (255: the game object), position, rotation, the view-ID count and the IDs.
 void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
 {
     NetworkManager& self = ManagerOf(call);
@@ -492,6 +492,18 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
     bool limited = self.IsServer() && sender->playerID != self.m_PlayerID;
     if (limited && !self.MayInstantiateFor(*sender))
         return;
+    // Safe form: a client's instantiation names only view IDs of its own
+    // batches, so it cannot take over or shadow another player's views.
+    for (size_t i = 0; limited && i < ids.size(); ++i)
+    {
+        if (self.m_ViewIDAllocator.FindOwner(ids[i]) != sender->playerID)
+        {
+            self.Log(kNetLogErrorUnlessQuiet, 0,
+                     "Network.Instantiate from player %d was refused: view ID '%s' is not one of its own.",
+                     sender->playerID, ids[i].ToString().c_str());
+            return;
+        }
+    }
     auto it = std::find_if(self.m_AssetToPrefab.begin(), self.m_AssetToPrefab.end(),
                            [&](const NetworkPrefabEntry& e) { return e.first == guid; });
     if (it == self.m_AssetToPrefab.end())

@@ -300,6 +300,42 @@ TEST_F(NetworkScripts, AnInstantiatedHierarchysViewsTakeTheSentIDsAndItsScriptsH
     }
 }
 
+// A client's instantiation that names a view ID of another player's (here
+// the server's) is refused whole: no clone, nothing buffered, one line.
+TEST_F(NetworkScripts, AnInstantiationWithAnotherPlayersViewIDIsRefused)
+{
+    Peer server, client;
+    ASSERT_TRUE(ConnectPair(server, client));
+    Velto::GameObject& prefab = NewObject("taken", false);
+    objects_test::AddTestComponent<NetworkView>(prefab);
+    NetworkGUID guid;
+    guid.data[2] = 3;
+    server.manager->AddNetworkPrefab(guid, &prefab);
+    const NetworkViewID theirs = server.manager->GetViewIDAllocator().AllocateServerViewID();
+    const NetworkViewID own = client.manager->GetViewIDAllocator().AllocateViewID();
+    ScopedLogCapture capture;
+    for (const NetworkViewID& id : {theirs, own})
+    {
+        raknet::BitStream call = InstantiateCall(guid, {id});
+        ASSERT_TRUE(client.manager->GetPeer().Call("__RPCNetworkInstantiate", &call, raknet::kHighPriority,
+                                                   raknet::kReliableOrdered, 0, client.manager->GetServerAddress(),
+                                                   false, nullptr));
+    }
+    client.manager->GetPeer().FlushSends();
+    // The calls arrive in order: once the second is buffered, the first was handled.
+    ASSERT_TRUE(Pump({server.manager}, [&] { return !server.manager->GetBufferedCalls().empty(); }));
+    std::vector<Velto::GameObject*> clones = Clones(prefab);
+    for (Velto::GameObject* clone : clones)
+        objects.push_back(clone->GetInstanceID());
+    ASSERT_EQ(clones.size(), 1u);
+    EXPECT_EQ(ViewOf(*clones[0]).GetViewID(), own);
+    EXPECT_EQ(server.manager->GetBufferedCalls().size(), 1u);
+    int refused = 0;
+    for (const auto& e : capture.Entries())
+        refused += e.message.find("Network.Instantiate from player 1 was refused: view ID") != std::string::npos;
+    EXPECT_EQ(refused, 1);
+}
+
 // A script component whose script is gone is named in the log; the others
 // still hear the instantiation.
 TEST_F(NetworkScripts, AMissingScriptOnAnInstantiatedObjectIsLogged)
