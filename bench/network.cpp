@@ -110,16 +110,17 @@ void BM_StateSync100Views(benchmark::State& state)
         return;
     }
     Objects sent(kViews), applied(kViews);
-    std::vector<std::unique_ptr<NetworkView>> views;
     for (int i = 0; i < kViews; ++i)
     {
         NetworkViewID id = pair.server->GetViewIDAllocator().AllocateServerViewID();
         for (auto [manager, objects] : {std::pair{pair.server, &sent}, std::pair{pair.client, &applied}})
         {
-            views.push_back(std::make_unique<NetworkView>(*manager));
-            views.back()->SetObserved(&objects->At(i));
-            views.back()->SetViewID(id);
-            manager->AddView(*views.back());
+            NetworkView* view = NewObject<NetworkView>();
+            view->Reset();
+            objects->At(i).GetGameObject().AttachComponent(*view);
+            view->SetManager(manager);
+            view->SetObserved(&objects->At(i));
+            view->SetViewID(id);
         }
     }
     uint64_t serverNs = 0, clientNs = 0, frames = 0;
@@ -158,7 +159,6 @@ void BM_StateSync100Views(benchmark::State& state)
     state.counters["client_wire_bytes_per_s"] =
         (c1.datagramBytesSent - c0.datagramBytesSent) * perFrame * kSendsPerSecond;
     state.counters["payload_bytes_per_s"] = (s1.payloadBytesSent - s0.payloadBytesSent) * perFrame * kSendsPerSecond;
-    views.clear();
 }
 BENCHMARK(BM_StateSync100Views)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 

@@ -95,11 +95,33 @@ bool BitStream::ReadBits(uint8_t* output, size_t bits)
 
 void BitStream::WriteStream(const BitStream& other)
 {
-    size_t bits = other.m_BitsUsed;
+    WriteStreamBits(other.m_Data.data(), other.m_BitsUsed);
+}
+
+void BitStream::WriteStreamBits(const uint8_t* input, size_t bits)
+{
     size_t whole = bits / 8;
-    WriteBits(other.m_Data.data(), whole * 8);
+    WriteBits(input, whole * 8);
     for (size_t i = whole * 8; i < bits; ++i)
-        WriteBit((other.m_Data[i / 8] & (0x80u >> (i & 7))) != 0);
+        WriteBit((input[i / 8] & (0x80u >> (i & 7))) != 0);
+}
+
+bool BitStream::ReadStreamBits(uint8_t* output, size_t bits)
+{
+    size_t whole = bits / 8;
+    if (bits > GetBitsLeft() || !ReadBits(output, whole * 8))
+        return false;
+    if (bits % 8 == 0)
+        return true;
+    uint8_t last = 0;
+    for (size_t i = whole * 8; i < bits; ++i)
+    {
+        bool bit = false;
+        ReadBit(bit);
+        last = static_cast<uint8_t>(last | (bit ? 0x80u >> (i & 7) : 0));
+    }
+    output[whole] = last;
+    return true;
 }
 
 void BitStream::WriteUInt16(uint16_t v)

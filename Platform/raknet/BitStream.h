@@ -40,8 +40,13 @@ public:
     size_t GetBitsLeft() const { return m_BitsUsed - m_ReadOffset; }
     const uint8_t* GetData() const { return m_Data.data(); }
 
+    // A value's bits: a last partial byte goes as its low bits.
     void WriteBits(const uint8_t* input, size_t bits);
     bool ReadBits(uint8_t* output, size_t bits);
+    // Bits as a stream holds them in its bytes: a last partial byte goes as
+    // its high bits, so a stream made over the bytes reads the same bits.
+    void WriteStreamBits(const uint8_t* input, size_t bits);
+    bool ReadStreamBits(uint8_t* output, size_t bits);
     void Write1() { WriteBit(true); }
     void Write0() { WriteBit(false); }
     // Every write leaves the bits after the end of its last byte zero, so a

@@ -557,7 +557,7 @@ public:
             return m_Error.c_str();
         }
         m_ExecParameters.resize((bits + 7) / 8);
-        m_ExecStream.ReadBits(m_ExecParameters.data(), bits);
+        m_ExecStream.ReadStreamBits(m_ExecParameters.data(), bits);
         // A copy: the called function may run calls of its own.
         std::vector<uint8_t> input = m_ExecParameters;
         CallParameters call;

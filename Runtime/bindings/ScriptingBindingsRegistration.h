@@ -34,6 +34,7 @@ void RegisterScriptingBindings();
     X(Math)                                                                                                            \
     X(Mesh)                                                                                                            \
     X(MonoBehaviour)                                                                                                   \
+    X(Network)                                                                                                         \
     X(Object)                                                                                                          \
     X(ParticleSystem)                                                                                                  \
     X(Physics2D)                                                                                                       \

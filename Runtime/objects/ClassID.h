@@ -81,6 +81,7 @@ enum : ClassID
     kClassBuildSettings = 141,
     kClassAssetBundle = 142,
     kClassResourceManager = 147,
+    kClassNetworkView = 148,
     kClassNetworkManager = 149,
     kClassPreloadData = 150,
     kClassMasterServerInterface = 155,

@@ -11,6 +11,7 @@
 #include "Runtime/online/WebStream.h"
 #include "Runtime/online/network/MasterServerInterface.h"
 #include "Runtime/online/network/NetworkManager.h"
+#include "Runtime/online/network/NetworkView.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -56,6 +57,7 @@ void CallWhenDownloaded(void* request, Object* owner, void* coroutine, void (*cl
 const ClassRegistrationRow kOnlineClassRows[] = {
     {kClassAssetBundle, &AssetBundle::RegisterClass, nullptr, nullptr, nullptr},
     {kClassNetworkManager, &NetworkManager::RegisterClass, nullptr, nullptr, nullptr},
+    {kClassNetworkView, &NetworkView::RegisterClass, nullptr, nullptr, nullptr},
     {kClassMasterServerInterface, &MasterServerInterface::RegisterClass, nullptr, nullptr, nullptr},
 };
 } // namespace

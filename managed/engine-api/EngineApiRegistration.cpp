@@ -35,6 +35,7 @@
     X(VeltoEngineMaterials)                                                                                            \
     X(VeltoEngineMathf)                                                                                                \
     X(VeltoEngineMeshes)                                                                                               \
+    X(VeltoEngineNetworking)                                                                                           \
     X(VeltoEngineSendMouseEvents)                                                                                      \
     X(VeltoEngineSocial)                                                                                               \
     X(VeltoEngineSocialGameCenter)                                                                                     \

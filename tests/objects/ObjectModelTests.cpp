@@ -550,6 +550,7 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
         {141, "BuildSettings", 6, false},
         {142, "AssetBundle", 130, false},
         {147, "ResourceManager", 6, false},
+        {148, "NetworkView", 8, false},
         {149, "NetworkManager", 6, false},
         {150, "PreloadData", 130, false},
         {155, "MasterServerInterface", 6, false},
@@ -576,7 +577,7 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     GetClassRegistrationRows(rowCount);
     // Every module's rows, the ten 2D physics classes among them, and the
     // placeholders no module replaces: one row per class.
-    EXPECT_EQ(rowCount, 89u);
+    EXPECT_EQ(rowCount, 90u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);

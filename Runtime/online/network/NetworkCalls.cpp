@@ -5,6 +5,7 @@
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/online/network/NetworkManager.h"
+#include "Runtime/online/network/NetworkScripting.h"
 #include "Runtime/online/network/NetworkView.h"
 
 #include <algorithm>
@@ -218,7 +219,7 @@ void NetworkManager::SendBufferedCalls(const PlayerEntry& entry)
     for (const BufferedCall& call : m_BufferedCalls)
     {
         stream.Reset();
-        stream.WriteBits(call.parameters.data(), call.parameterBits);
+        stream.WriteStreamBits(call.parameters.data(), call.parameterBits);
         if (!SendCallTo(entry, call.name.c_str(), &stream, kHighPriority, &now))
         {
             if (entry.proxied)
@@ -303,6 +304,16 @@ void NetworkManager::RPCRequestViewIDBatch(CallParameters* call)
         return;
     }
     int32_t batch = self.m_ViewIDAllocator.AllocateBatch(playerID);
+    if (batch < 0)
+    {
+        PlayerEntry* entry = self.FindPlayer(call->sender);
+        if (entry != nullptr && !entry->batchRefusalLogged)
+            self.Log(kNetLogErrorUnlessQuiet, 0,
+                     "A view-ID batch for player %d was refused: it holds as many as allowed.", playerID);
+        if (entry != nullptr)
+            entry->batchRefusalLogged = true;
+        return;
+    }
     BitStream out;
     out.WriteInt32(batch);
     if (self.m_Peer->Call(kReceiveBatchRPC, &out, kHighPriority, kReliableOrdered, 0, call->sender, false, nullptr))
@@ -334,7 +345,7 @@ bool NetworkManager::NetworkDestroy(const NetworkViewID& id)
     BitStream out;
     id.Write(out);
     int group = view->GetGroup();
-    if (Object* go = Object::IDToPointer(view->GetGameObject()))
+    if (Object* go = view->GetGameObjectPtr())
         DestroyObjectDelayed(go, -1.0f);
     if (IsServer())
     {
@@ -366,7 +377,7 @@ void NetworkManager::RPCNetworkDestroy(CallParameters* call)
     if (NetworkView* view = self.FindView(id))
     {
         group = view->GetGroup();
-        if (Object* go = Object::IDToPointer(view->GetGameObject()))
+        if (Object* go = view->GetGameObjectPtr())
             DestroyObjectDelayed(go, -1.0f);
     }
     else
@@ -382,8 +393,9 @@ bool NetworkManager::MayInstantiateFor(PlayerEntry& sender)
 {
     // Destroyed clones no longer count.
     std::vector<InstanceID>& live = sender.instantiated;
-    live.erase(std::remove_if(live.begin(), live.end(), [](InstanceID id) { return Object::IDToPointer(id) == nullptr; }),
-               live.end());
+    live.erase(
+        std::remove_if(live.begin(), live.end(), [](InstanceID id) { return Object::IDToPointer(id) == nullptr; }),
+        live.end());
     if (live.size() < m_InstantiateLimit)
         return true;
     if (!sender.instantiateRefusalLogged)
@@ -392,6 +404,57 @@ bool NetworkManager::MayInstantiateFor(PlayerEntry& sender)
             sender.playerID, static_cast<int>(live.size()));
     sender.instantiateRefusalLogged = true;
     return false;
+}
+
+namespace
+{
+// Depth first, each game object's components before its children: the views
+// take the IDs in order. The IDs left over, or -1 when a view found none.
+int AssignViewIDs(NetworkManager& manager, Velto::GameObject& go, const std::vector<NetworkViewID>& ids, size_t& next)
+{
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        NetworkView* view = dynamic_instanceid_cast<NetworkView>(&go.GetComponentAtIndex(i));
+        if (view == nullptr)
+            continue;
+        if (next == ids.size())
+            return -1;
+        view->SetManager(&manager);
+        view->SetViewID(ids[next++]);
+    }
+    Transform* transform = go.QueryComponent<Transform>();
+    for (size_t i = 0; transform != nullptr && i < transform->GetChildrenCount(); ++i)
+    {
+        if (AssignViewIDs(manager, transform->GetChild(i).GetGameObject(), ids, next) < 0)
+            return -1;
+    }
+    return static_cast<int>(ids.size() - next);
+}
+} // namespace
+
+Object* NetworkManager::InstantiateWithViews(Object& source, const Vector3f& position, const Quaternionf& rotation,
+                                             const std::vector<NetworkViewID>& ids, const SystemAddress& sender,
+                                             uint64_t timestampMS)
+{
+    TempRemapTable table;
+    Object* clone = InstantiateObjectAtNoAwake(source, position, rotation, table);
+    if (clone == nullptr)
+        return nullptr;
+    Velto::GameObject* root = dynamic_instanceid_cast<Velto::GameObject>(clone);
+    if (root == nullptr)
+        if (Velto::Component* component = dynamic_instanceid_cast<Velto::Component>(clone))
+            root = component->GetGameObjectPtr();
+    size_t next = 0;
+    if (root != nullptr && AssignViewIDs(*this, *root, ids, next) != 0)
+        Log(kNetLogErrorUnlessQuiet, 0,
+            "Network.Instantiate received non-matching number of view id's as contained in prefab");
+    InstanceID rootID = root != nullptr ? root->GetInstanceID() : 0;
+    InstanceID cloneID = clone->GetInstanceID();
+    AwakeClonedObjects(table);
+    // An awake may have destroyed the clone.
+    if (Velto::GameObject* awake = dynamic_instanceid_cast<Velto::GameObject>(Object::IDToPointer(rootID)))
+        CallOnNetworkInstantiate(*this, *awake, sender, timestampMS);
+    return Object::IDToPointer(cloneID);
 }
 
 // Instantiation: 32-bit group, the GUID's four words, the component index
@@ -429,6 +492,18 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
     bool limited = self.IsServer() && sender->playerID != self.m_PlayerID;
     if (limited && !self.MayInstantiateFor(*sender))
         return;
+    // Safe form: a client's instantiation names only view IDs of its own
+    // batches, so it cannot take over or shadow another player's views.
+    for (size_t i = 0; limited && i < ids.size(); ++i)
+    {
+        if (self.m_ViewIDAllocator.FindOwner(ids[i]) != sender->playerID)
+        {
+            self.Log(kNetLogErrorUnlessQuiet, 0,
+                     "Network.Instantiate from player %d was refused: view ID '%s' is not one of its own.",
+                     sender->playerID, ids[i].ToString().c_str());
+            return;
+        }
+    }
     auto it = std::find_if(self.m_AssetToPrefab.begin(), self.m_AssetToPrefab.end(),
                            [&](const NetworkPrefabEntry& e) { return e.first == guid; });
     if (it == self.m_AssetToPrefab.end())
@@ -448,7 +523,9 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
             else
                 source = &prefab->GetComponentAtIndex(index);
         }
-        Object* clone = source != nullptr ? InstantiateObjectAt(*source, position, rotation) : nullptr;
+        Object* clone = source != nullptr ? self.InstantiateWithViews(*source, position, rotation, ids, call->sender,
+                                                                      call->remoteTimestamp)
+                                          : nullptr;
         // The clone's awake may have changed the player list: find the
         // sender again.
         PlayerEntry* owner = clone != nullptr && limited ? self.FindPlayer(call->sender) : nullptr;

@@ -73,6 +73,7 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode) : Glo
 
 NetworkManager::~NetworkManager()
 {
+    DetachViews();
     StopPingThread();
     if (m_Peer != nullptr)
         DestroyPeer(m_Peer);
@@ -561,9 +562,19 @@ void NetworkManager::HandleNewClient(const SystemAddress& proxiedAddress)
     m_Message.WriteInt32(m_PlayerID);
     m_Message.WriteInt32(playerID);
     m_Message.WriteInt32(batchSize);
-    m_Message.WriteInt32(batches);
+    // A full batch table gives the new player fewer batches (none at worst).
+    m_InitBatches.clear();
     for (int32_t i = 0; i < batches; ++i)
-        m_Message.WriteInt32(m_ViewIDAllocator.AllocateBatch(playerID));
+    {
+        int32_t batch = m_ViewIDAllocator.AllocateBatch(playerID);
+        if (batch < 0)
+            break;
+        m_InitBatches.push_back(batch);
+    }
+    batches = static_cast<int32_t>(m_InitBatches.size());
+    m_Message.WriteInt32(batches);
+    for (int32_t batch : m_InitBatches)
+        m_Message.WriteInt32(batch);
     Log(kNetLogFull, 0, "Allocated %d batches of size %d for player %d", batches, batchSize, playerID);
     if (m_Peer->Send(m_Message, kHighPriority, kReliableOrdered, 0, sender, false))
         Log(kNetLogInfo, 0, "Sent initalization to player %d", playerID);

@@ -15,6 +15,8 @@
 // ping thread touch only their own records.
 #include "Platform/raknet/Plugins.h"
 #include "Platform/raknet/RakPeerInterface.h"
+#include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/StoredMap.h"
@@ -144,7 +146,9 @@ public:
     void StartConnectionTest(int mode);
     int GetLastTestStatus() const { return m_LastTestStatus; }
 
-    // Views: added by the game code, kept in the sending or the other list.
+    // Views, kept in the sending or the other list. A view joins or leaves
+    // through these or NetworkView::SetManager.
+    // The view joins or leaves this manager (NetworkView::SetManager).
     void AddView(NetworkView& view);
     void RemoveView(NetworkView& view);
     void UpdateViewList(NetworkView& view);
@@ -199,6 +203,10 @@ public:
 private:
     friend class MasterServerInterface;
     friend class NetworkView;
+    void ListView(NetworkView& view);
+    void UnlistView(NetworkView& view);
+    // Clears the views' manager before this one goes.
+    void DetachViews();
     void HandleConnectionAccepted(raknet::Packet* packet);
     void HandleDisconnection(raknet::Packet* packet, uint8_t id);
     void HandleNatMessage(raknet::Packet* packet, uint8_t id);
@@ -218,6 +226,11 @@ private:
 
     static void RPCNetworkInstantiate(raknet::CallParameters* call);
     bool MayInstantiateFor(PlayerEntry& sender);
+    // Clones the source, gives its views the IDs, awakes it and calls its
+    // scripts' "OnNetworkInstantiate".
+    Object* InstantiateWithViews(Object& source, const Vector3f& position, const Quaternionf& rotation,
+                                 const std::vector<NetworkViewID>& ids, const raknet::SystemAddress& sender,
+                                 uint64_t timestampMS);
     static void RPCReceiveViewIDBatch(raknet::CallParameters* call);
     static void RPCRequestViewIDBatch(raknet::CallParameters* call);
     static void RPCNetworkDestroy(raknet::CallParameters* call);
@@ -229,6 +242,7 @@ private:
     int32_t m_PlayerID = -1;
     int32_t m_HighestPlayerID = 0;
     int m_MinimumViewIDs = 100;
+    std::vector<int32_t> m_InitBatches; // reused per new client
     raknet::RakPeerInterface* m_Peer = nullptr;
     raknet::Packet* m_Packet = nullptr;
     raknet::BitStream m_Message;

@@ -38,6 +38,18 @@ struct NetworkViewID
     uint32_t id = 0;
     uint32_t sceneFlag = 0; // 1: given to a view saved in a scene
 
+    // The largest run-time ID the bit format carries (29 bits).
+    static constexpr int32_t kMaxAllocatedID = 536870911;
+
+    // Stored as "m_LevelPrefix", "m_ID" and "m_Type" (the scene flag).
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(levelPrefix, "m_LevelPrefix");
+        transfer.Transfer(id, "m_ID");
+        transfer.Transfer(sceneFlag, "m_Type");
+    }
+
     static NetworkViewID Allocated(uint32_t id) { return NetworkViewID{0, id, 0}; }
     static NetworkViewID Scene(uint32_t id, uint32_t prefix) { return NetworkViewID{prefix, id, 1}; }
     bool IsZero() const { return levelPrefix == 0 && id == 0 && sceneFlag == 0; }
@@ -67,6 +79,7 @@ struct PlayerEntry
     // (instance IDs), held to a limit; the refusal is logged once.
     std::vector<InstanceID> instantiated;
     bool instantiateRefusalLogged = false;
+    bool batchRefusalLogged = false;
 };
 
 struct BufferedCall

@@ -1,31 +1,62 @@
 #include "Runtime/online/network/NetworkView.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/online/network/NetworkManager.h"
+#include "Runtime/online/network/NetworkScripting.h"
 
 #include <algorithm>
 #include <cmath>
 
 using namespace raknet;
 
-NetworkView::NetworkView(NetworkManager& manager) : m_Manager(manager)
+VELTO_IMPLEMENT_OBJECT_CLASS(NetworkView)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(NetworkView)
+
+NetworkView::NetworkView(MemoryLabel label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
     m_Owner.binaryAddress = 0;
 }
 
 NetworkView::~NetworkView()
 {
-    m_Manager.RemoveView(*this);
+    SetManager(nullptr);
+}
+
+void NetworkView::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    if (m_Manager == nullptr)
+        SetManager(GetNetworkManager());
+}
+
+void NetworkView::SetManager(NetworkManager* manager)
+{
+    if (m_Manager == manager)
+        return;
+    if (m_Manager != nullptr)
+        m_Manager->UnlistView(*this);
+    m_Manager = manager;
+    if (m_Manager != nullptr)
+        m_Manager->ListView(*this);
+}
+
+void NetworkView::SetStateSynchronization(int32_t mode)
+{
+    m_StateSynchronization = mode;
+    if (m_Manager != nullptr)
+        m_Manager->UpdateViewList(*this);
 }
 
 void NetworkView::SetObserved(Object* observed)
 {
-    m_Observed = observed != nullptr ? observed->GetInstanceID() : 0;
+    m_Observed = PPtr<Object>(observed);
 }
 
 void NetworkView::SetSerializer(Serializer serializer, void* userData)
@@ -36,15 +67,20 @@ void NetworkView::SetSerializer(Serializer serializer, void* userData)
 
 void NetworkView::SetViewID(const NetworkViewID& id)
 {
-    m_Manager.Log(kNetLogFull, 0, "Assigning a view ID: old view ID '%s', new view ID '%s'\n",
-                  m_ViewID.ToString().c_str(), id.ToString().c_str());
-    if (m_Manager.IsMine(id))
-        m_Owner = m_Manager.GetOwnAddress();
-    else if (m_Manager.IsServer())
-        m_Owner = m_Manager.GetPlayerAddress(m_Manager.GetViewIDAllocator().FindOwner(id));
+    if (m_Manager == nullptr)
+    {
+        m_ViewID = id;
+        return;
+    }
+    m_Manager->Log(kNetLogFull, 0, "Assigning a view ID: old view ID '%s', new view ID '%s'\n",
+                   m_ViewID.ToString().c_str(), id.ToString().c_str());
+    if (m_Manager->IsMine(id))
+        m_Owner = m_Manager->GetOwnAddress();
+    else if (m_Manager->IsServer())
+        m_Owner = m_Manager->GetPlayerAddress(m_Manager->GetViewIDAllocator().FindOwner(id));
     else
         m_Owner.binaryAddress = 0;
-    int count = m_Manager.GetPlayerIndexCount();
+    int count = m_Manager->GetPlayerIndexCount();
     if (count == 0)
         m_InScope.clear();
     else
@@ -74,14 +110,16 @@ void NetworkView::SetScope(int playerIndex, bool inScope)
     if (static_cast<size_t>(playerIndex) < m_InScope.size())
     {
         m_InScope[playerIndex] = inScope;
-        m_Manager.Log(kNetLogInfo, 0, "Scope index %d is now %s scope for %s", playerIndex, text,
-                      m_ViewID.ToString().c_str());
+        if (m_Manager != nullptr)
+            m_Manager->Log(kNetLogInfo, 0, "Scope index %d is now %s scope for %s", playerIndex, text,
+                           m_ViewID.ToString().c_str());
         return;
     }
     m_InScope.resize(static_cast<size_t>(playerIndex) + 1, false);
     m_InScope[playerIndex] = inScope;
-    m_Manager.Log(kNetLogInfo, 0, "New scope index %d is now %s scope for %s", playerIndex, text,
-                  m_ViewID.ToString().c_str());
+    if (m_Manager != nullptr)
+        m_Manager->Log(kNetLogInfo, 0, "New scope index %d is now %s scope for %s", playerIndex, text,
+                       m_ViewID.ToString().c_str());
 }
 
 void NetworkView::SetInitialStateSent(int playerIndex, bool sent)
@@ -91,7 +129,8 @@ void NetworkView::SetInitialStateSent(int playerIndex, bool sent)
     if (static_cast<size_t>(playerIndex) < m_InitialStateSent.size())
     {
         m_InitialStateSent[playerIndex] = sent;
-        m_Manager.Log(kNetLogInfo, 0, "Initial state being sent to index %d", playerIndex);
+        if (m_Manager != nullptr)
+            m_Manager->Log(kNetLogInfo, 0, "Initial state being sent to index %d", playerIndex);
     }
     else if (sent)
     {
@@ -113,7 +152,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         m_Serializer(m_SerializerData, packer, info);
         return packer.HasChanged();
     }
-    Object* observed = Object::IDToPointer(m_Observed);
+    Object* observed = Object::IDToPointer(m_Observed.GetInstanceID());
     if (observed == nullptr)
     {
         if (packer.IsReading())
@@ -131,27 +170,31 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         packer.Serialize(scale, 0.00001f);
         if (packer.IsReading())
         {
-            float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
-                                     rotation.w * rotation.w);
-            if (!(length >= 0.00001f))
+            // The transform normalises the rotation; a peer's NaN or near-zero
+            // one becomes the identity here, as a short one does there.
+            float squared =
+                rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
+            if (!(squared >= 0.00001f * 0.00001f) || !std::isfinite(squared))
                 rotation = Quaternionf(0, 0, 0, 1);
-            else
-                rotation =
-                    Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
             t->SetLocalTRS(position, rotation, scale);
         }
         return packer.HasChanged();
     }
     if (Animation* animation = dynamic_instanceid_cast<Animation>(observed))
         return SerializeAnimation(*animation, packer);
+    if (MonoBehaviour* script = CastToMonoBehaviour(observed))
+    {
+        SerializeScriptState(*script, packer, info);
+        return packer.HasChanged();
+    }
     if (packer.IsReading())
-        m_Manager.Log(kNetLogError, 0,
-                      "Network View synchronization error. Received packet but the observed class is not supported as "
-                      "a synchronization type");
+        m_Manager->Log(kNetLogError, 0,
+                       "Network View synchronization error. Received packet but the observed class is not supported as "
+                       "a synchronization type");
     else
-        m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
-                      "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
-                      observed->GetClassName());
+        m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                       "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
+                       observed->GetClassName());
     return false;
 }
 
@@ -181,10 +224,10 @@ bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const 
                        uint8_t messageID)
 {
     stream.Reset();
-    if (m_Manager.m_UseProxy && m_Manager.IsClient())
+    if (m_Manager->m_UseProxy && m_Manager->IsClient())
         stream.WriteUInt8(kNetProxyStateFromClient);
     stream.WriteUInt8(kIdTimestamp);
-    stream.WriteUInt64(m_Manager.m_StateTimeMS != 0 ? m_Manager.m_StateTimeMS : GetTimeMS());
+    stream.WriteUInt64(m_Manager->m_StateTimeMS != 0 ? m_Manager->m_StateTimeMS : GetTimeMS());
     stream.WriteUInt8(messageID);
     m_ViewID.Write(stream);
     BitstreamPacker packer(stream, newState, previous, previousSize, false);
@@ -196,7 +239,7 @@ bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const 
 void NetworkView::SendToReceivers(const std::vector<const PlayerEntry*>& receivers, PacketReliability reliability,
                                   bool initial)
 {
-    RakPeerInterface& peer = m_Manager.GetPeer();
+    RakPeerInterface& peer = m_Manager->GetPeer();
     for (const PlayerEntry* entry : receivers)
     {
         if (entry->proxied)
@@ -205,19 +248,19 @@ void NetworkView::SendToReceivers(const std::vector<const PlayerEntry*>& receive
             m_Relay.WriteUInt8(kNetRelayHeader);
             m_Relay.WriteAddress(entry->address.binaryAddress, entry->address.port);
             m_Relay.WriteStream(m_Message);
-            m_Manager.Log(kNetLogFull, 0,
-                          initial ? "Sending initial state relay message through proxy, destination is %s"
-                                  : "Sending state update relay message through proxy, destination is %s",
-                          entry->address.ToString().c_str());
-            if (!peer.Send(m_Relay, kHighPriority, reliability, 0, m_Manager.m_ProxyAddress, false))
-                m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
-                              initial ? "Failed to send relayed initial update"
-                                      : "Failed to send relayed state update");
+            m_Manager->Log(kNetLogFull, 0,
+                           initial ? "Sending initial state relay message through proxy, destination is %s"
+                                   : "Sending state update relay message through proxy, destination is %s",
+                           entry->address.ToString().c_str());
+            if (!peer.Send(m_Relay, kHighPriority, reliability, 0, m_Manager->m_ProxyAddress, false))
+                m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                               initial ? "Failed to send relayed initial update"
+                                       : "Failed to send relayed state update");
         }
         else if (!peer.Send(m_Message, kHighPriority, reliability, 0, entry->address, false))
         {
-            m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
-                          initial ? "Failed to send initial update" : "Failed to send state update");
+            m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                           initial ? "Failed to send initial update" : "Failed to send state update");
         }
     }
 }
@@ -226,8 +269,8 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
 {
     m_Updates.clear();
     m_Initials.clear();
-    bool client = m_Manager.IsClient();
-    for (const PlayerEntry& entry : m_Manager.PlayerEntries())
+    bool client = m_Manager->IsClient();
+    for (const PlayerEntry& entry : m_Manager->PlayerEntries())
     {
         bool receiver = client || ((entry.sendGroups & (1u << m_Group)) != 0 &&
                                    (broadcast ? entry.address != target : entry.address == target));
@@ -255,9 +298,9 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         if (changed)
         {
             SendToReceivers(m_Updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
-            if (m_Manager.Logs(kNetLogFull))
-                m_Manager.Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
-                              broadcastText, m_ViewID.ToString().c_str());
+            if (m_Manager->Logs(kNetLogFull))
+                m_Manager->Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
+                               broadcastText, m_ViewID.ToString().c_str());
             m_LastSentState.swap(m_NewState);
         }
     }
@@ -271,9 +314,9 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         else
             Pack(m_Message, nullptr, nullptr, 0, kNetInitialState);
         SendToReceivers(m_Initials, kReliableOrdered, true);
-        if (m_Manager.Logs(kNetLogFull))
-            m_Manager.Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
-                          broadcastText, m_ViewID.ToString().c_str());
+        if (m_Manager->Logs(kNetLogFull))
+            m_Manager->Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                           broadcastText, m_ViewID.ToString().c_str());
         m_LastSentState.swap(m_NewState);
     }
 }
@@ -287,10 +330,10 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
     }
     else if (m_StateSynchronization == 1 && !m_ReceivedInitialState)
     {
-        m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
-                      "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
-                      "message.\n",
-                      m_ViewID.ToString().c_str());
+        m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                       "Received state update for view ID %s but no initial state has ever been sent. Ignoring "
+                       "message.\n",
+                       m_ViewID.ToString().c_str());
         return;
     }
     bool delta = m_StateSynchronization == 1;
@@ -301,12 +344,23 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
                                m_LastReceivedState.size(), true);
         Serialize(packer, info);
     }
-    if (m_Manager.Logs(kNetLogFull))
-        m_Manager.Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (m_Manager->Logs(kNetLogFull))
+        m_Manager->Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     m_LastReceivedState.swap(m_NewState);
 }
 
 void NetworkManager::AddView(NetworkView& view)
+{
+    view.SetManager(this);
+}
+
+void NetworkManager::RemoveView(NetworkView& view)
+{
+    if (view.m_Manager == this)
+        view.SetManager(nullptr);
+}
+
+void NetworkManager::ListView(NetworkView& view)
 {
     if (std::find(m_AllViews.begin(), m_AllViews.end(), &view) == m_AllViews.end())
         m_AllViews.push_back(&view);
@@ -325,7 +379,16 @@ void NetworkManager::UpdateViewList(NetworkView& view)
         m_OtherViews.push_back(&view);
 }
 
-void NetworkManager::RemoveView(NetworkView& view)
+void NetworkManager::DetachViews()
+{
+    for (NetworkView* view : m_AllViews)
+        view->m_Manager = nullptr;
+    m_SyncViews.clear();
+    m_OtherViews.clear();
+    m_AllViews.clear();
+}
+
+void NetworkManager::UnlistView(NetworkView& view)
 {
     for (std::vector<NetworkView*>* list : {&m_SyncViews, &m_OtherViews, &m_AllViews})
         list->erase(std::remove(list->begin(), list->end(), &view), list->end());

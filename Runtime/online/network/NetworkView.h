@@ -1,5 +1,6 @@
 #pragma once
-// A network view: makes one observed component network-aware. It carries a
+// A network view (class 148): the component that makes one observed
+// component network-aware. It carries a
 // view ID, an owner address, a group and a synchronisation mode (0 off, 1
 // reliable delta compressed, 2 unreliable); the manager it is added to sends
 // the observed state from the owner to the others and applies what arrives.
@@ -7,9 +8,14 @@
 // Animation (each state's enabled flag, weight and time, through the
 // animation's network provider; none registered: no state), or a native
 // serializer the game code gives (it packs the state itself); any other
-// object is refused with a log line. Main thread only.
+// object is refused with a log line. A view joins the global network manager
+// when it awakes (or the manager it is given) and leaves it when destroyed;
+// it stores its view ID, observed object and synchronisation mode. Main
+// thread only.
 #include "Runtime/animation/Animation.h"
+#include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/ObjectDefines.h"
+#include "Runtime/objects/PPtr.h"
 #include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkTypes.h"
 
@@ -19,30 +25,48 @@
 class NetworkManager;
 class Object;
 
-class NetworkView
+class NetworkView : public Behaviour
 {
+    VELTO_OBJECT_CLASS(NetworkView, Behaviour, kClassNetworkView, "NetworkView", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     // Packs or applies the observed state through the packer.
     typedef void (*Serializer)(void* userData, BitstreamPacker& packer, const NetworkMessageInfo& info);
 
-    explicit NetworkView(NetworkManager& manager);
-    ~NetworkView();
-    NetworkView(const NetworkView&) = delete;
-    NetworkView& operator=(const NetworkView&) = delete;
+    NetworkView(MemoryLabel label, ObjectCreationMode mode);
+    ~NetworkView() override;
+
+    // Joins the global network manager unless one was given.
+    void PostLoad(int mode) override;
+    // A disabled view keeps its place: its manager lists it from awake to
+    // destruction.
+    void RegisterWithManagers() override {}
+    void UnregisterFromManagers() override {}
+
+    // After the behaviour part: "m_StateSynchronization" int, "m_Observed"
+    // object reference, "m_ViewID" (level prefix, ID, scene flag).
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_StateSynchronization, "m_StateSynchronization");
+        transfer.Transfer(m_Observed, "m_Observed");
+        transfer.Transfer(m_ViewID, "m_ViewID");
+    }
+
+    // Leaves the manager it is in and joins this one (null: none).
+    void SetManager(NetworkManager* manager);
+    NetworkManager* GetManager() const { return m_Manager; }
 
     const NetworkViewID& GetViewID() const { return m_ViewID; }
     void SetViewID(const NetworkViewID& id);
     void SetObserved(Object* observed);
-    InstanceID GetObservedInstanceID() const { return m_Observed; }
+    InstanceID GetObservedInstanceID() const { return m_Observed.GetInstanceID(); }
     void SetSerializer(Serializer serializer, void* userData);
-    // Game object whose destruction a remote Network.Destroy asks for (0: none).
-    void SetGameObject(InstanceID gameObject) { m_GameObject = gameObject; }
-    InstanceID GetGameObject() const { return m_GameObject; }
 
     int32_t GetGroup() const { return m_Group; }
     void SetGroup(int32_t group) { m_Group = group & 31; }
     int32_t GetStateSynchronization() const { return m_StateSynchronization; }
-    void SetStateSynchronization(int32_t mode) { m_StateSynchronization = mode; }
+    void SetStateSynchronization(int32_t mode);
     const raknet::SystemAddress& GetOwnerAddress() const { return m_Owner; }
     void SetOwnerAddress(const raknet::SystemAddress& owner) { m_Owner = owner; }
     bool HasReceivedInitialState() const { return m_ReceivedInitialState; }
@@ -59,15 +83,15 @@ public:
     bool IsInitialStateSent(int playerIndex) const;
 
 private:
+    friend class NetworkManager;
     bool Serialize(BitstreamPacker& packer, NetworkMessageInfo& info);
     bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
     void SendToReceivers(const std::vector<const PlayerEntry*>& receivers, raknet::PacketReliability reliability,
                          bool initial);
 
-    NetworkManager& m_Manager;
+    NetworkManager* m_Manager = nullptr;
     NetworkViewID m_ViewID;
-    InstanceID m_Observed = 0;
-    InstanceID m_GameObject = 0;
+    PPtr<Object> m_Observed;
     Serializer m_Serializer = nullptr;
     void* m_SerializerData = nullptr;
     raknet::SystemAddress m_Owner;

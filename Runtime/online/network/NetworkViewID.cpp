@@ -22,7 +22,7 @@ void NetworkViewID::Write(raknet::BitStream& stream) const
         WriteWord(stream, (4u << 29) | (levelPrefix << 14) | id, 32); // 1, 0, 0, prefix, ID
     else if (sceneFlag == 0 && id <= 16383)
         WriteWord(stream, (1u << 14) | id, 16); // 0, 1, ID
-    else if (sceneFlag == 0 && id <= 536870911)
+    else if (sceneFlag == 0 && id <= static_cast<uint32_t>(kMaxAllocatedID))
         WriteWord(stream, (5u << 29) | id, 32); // 1, 0, 1, ID
 }
 

@@ -9,6 +9,7 @@ void ViewIDBatchAllocator::Initialise(int32_t batchSize, int32_t minimumAvailabl
     m_BatchSize = batchSize;
     m_MinimumAvailable = minimumAvailable;
     m_BatchOwners.clear();
+    m_BatchesPerPlayer.clear();
     m_ReceivedBatches.clear();
     m_Available.clear();
     m_PendingRequests = 0;
@@ -20,6 +21,12 @@ void ViewIDBatchAllocator::Initialise(int32_t batchSize, int32_t minimumAvailabl
 int32_t ViewIDBatchAllocator::AllocateBatch(int32_t playerID)
 {
     int32_t batch = static_cast<int32_t>(m_BatchOwners.size());
+    // The batch's IDs must fit the largest allocated view ID.
+    bool fits = m_BatchSize <= 0 || batch <= (NetworkViewID::kMaxAllocatedID - m_BatchSize + 1) / m_BatchSize;
+    int32_t& held = m_BatchesPerPlayer[playerID];
+    if (batch >= kMaxBatches || !fits || held >= kMaxBatchesPerPlayer)
+        return -1;
+    ++held;
     m_BatchOwners.push_back(playerID);
     return batch;
 }

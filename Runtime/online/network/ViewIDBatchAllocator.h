@@ -4,13 +4,19 @@
 #include "Runtime/online/network/NetworkTypes.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class ViewIDBatchAllocator
 {
 public:
+    static constexpr int32_t kMaxBatchesPerPlayer = 64;
+    static constexpr int32_t kMaxBatches = 65536;
+
     void Initialise(int32_t batchSize, int32_t minimumAvailable, int32_t serverPlayerID, int32_t ownPlayerID);
+    // -1 once the player holds kMaxBatchesPerPlayer batches or the table is
+    // full: a client asking again and again must not grow it without bound.
     int32_t AllocateBatch(int32_t playerID);
     // False, and nothing kept, for a batch whose IDs would not fit an ID
     // (the number comes from the server's packet).
@@ -30,6 +36,7 @@ public:
 
 private:
     std::vector<int32_t> m_BatchOwners;
+    std::unordered_map<int32_t, int32_t> m_BatchesPerPlayer;
     std::vector<int32_t> m_ReceivedBatches;
     std::vector<std::pair<int32_t, int32_t>> m_Available; // first ID, count
     std::pair<int32_t, int32_t> m_ServerRange{0, 0};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using raknet::BitStream;
 
@@ -95,6 +96,44 @@ TEST(BitStream, ReadsBackWhatItWroteAtAnyBitOffset)
     EXPECT_EQ(ip, 0x0100007Fu);
     EXPECT_EQ(port, 7777);
     EXPECT_EQ(s.GetBitsLeft(), 0u);
+}
+
+// A stream's bits copied out as its bytes hold them and put into another
+// stream at any offset: a stream made over the copy, and the other stream,
+// read the same bits, the ones of a last partial byte included.
+TEST(BitStream, CopiesAStreamsBitsAsItsBytesHoldThem)
+{
+    for (size_t length : {1u, 7u, 9u, 33u, 40u})
+    {
+        BitStream source;
+        for (size_t i = 0; i < length; ++i)
+            source.WriteBit(i % 3 != 1);
+        std::vector<uint8_t> copy((length + 7) / 8);
+        ASSERT_TRUE(source.ReadStreamBits(copy.data(), length));
+        BitStream overCopy(copy.data(), copy.size());
+        for (size_t lead : {0u, 3u})
+        {
+            BitStream target;
+            for (size_t i = 0; i < lead; ++i)
+                target.Write0();
+            target.WriteStreamBits(copy.data(), length);
+            target.IgnoreBits(lead);
+            for (size_t i = 0; i < length; ++i)
+            {
+                bool a = false, b = a;
+                ASSERT_TRUE(target.ReadBit(a));
+                EXPECT_EQ(a, i % 3 != 1) << length << " bits, bit " << i << ", lead " << lead;
+                if (lead != 0)
+                    continue;
+                ASSERT_TRUE(overCopy.ReadBit(b));
+                EXPECT_EQ(b, a) << length << " bits, bit " << i;
+            }
+        }
+    }
+    BitStream shortSource;
+    shortSource.WriteBit(true);
+    uint8_t out[2] = {};
+    EXPECT_FALSE(shortSource.ReadStreamBits(out, 9));
 }
 
 // 32-bit fields behind 0..7 leading bits, each followed by one bit: the

@@ -138,3 +138,46 @@ TEST(RakPeer, AnswersUnconnectedPingsWithAPong)
     ASSERT_TRUE(WaitForPacket(*a, kIdPong, &from));
     EXPECT_EQ(from.port, PortOf(*b));
 }
+
+namespace
+{
+void RecordOddCall(CallParameters* p)
+{
+    auto* r = static_cast<Recorded*>(p->userData);
+    BitStream in(p->input, (p->numberOfBitsOfData + 7) / 8);
+    bool first = false;
+    uint32_t v = 0;
+    in.ReadBit(first);
+    in.ReadUInt32(v);
+    r->names.push_back(first ? "set" : "clear");
+    r->values.push_back(v);
+}
+} // namespace
+
+// Parameters that end inside a byte reach the function as the sender wrote
+// them, the last bits included.
+TEST(RakPeer, CarriesCallParametersThatEndInsideAByte)
+{
+    PeerPtr server = StartPeer(2), client = StartPeer(1);
+    Recorded recorded;
+    server->RegisterFunction("Odd", &RecordOddCall, &recorded);
+    ASSERT_TRUE(Connect(*client, *server));
+    SystemAddress serverAddress;
+    ASSERT_TRUE(WaitForPacket(*client, kIdConnectionAccepted, &serverAddress));
+    for (uint32_t value : {7u, 0x80000001u})
+    {
+        BitStream params;
+        params.WriteBit(true);
+        params.WriteUInt32(value);
+        ASSERT_TRUE(client->Call("Odd", &params, kHighPriority, kReliableOrdered, 0, serverAddress, false, nullptr));
+    }
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            if (Packet* p = server->Receive())
+                server->DeallocatePacket(p);
+            return recorded.values.size() == 2;
+        }));
+    EXPECT_EQ(recorded.names, (std::vector<std::string>{"set", "set"}));
+    EXPECT_EQ(recorded.values, (std::vector<uint32_t>{7u, 0x80000001u}));
+}

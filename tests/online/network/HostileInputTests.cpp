@@ -114,3 +114,31 @@ TEST(NetworkHostileInput, BoundsTheCallsOneClientBuffers)
     ASSERT_TRUE(Pump({server.manager, client.manager}, [&] { return atServer == sent; }));
     EXPECT_EQ(server.manager->GetBufferedCalls().size(), 512u);
 }
+
+// A client asking for view-ID batches again and again: the server's batch
+// table stops growing at the player's share, with one line for the refusals.
+TEST(NetworkHostileInput, BoundsTheViewIDBatchesOneClientAsksFor)
+{
+    Peer server, client;
+    ASSERT_TRUE(ConnectPair(server, client));
+    ViewIDBatchAllocator& table = server.manager->GetViewIDAllocator();
+    const int32_t before = table.GetAllocatedBatchCount(); // the client's initial batches
+    const int asked = ViewIDBatchAllocator::kMaxBatchesPerPlayer + 40;
+    velto::test::ScopedLogCapture capture;
+    for (int i = 0; i < asked; ++i)
+        ASSERT_TRUE(client.manager->RequestViewIDBatch());
+    ViewIDBatchAllocator& own = client.manager->GetViewIDAllocator();
+    ASSERT_TRUE(Pump({server.manager, client.manager},
+                     [&] {
+                         return own.GetReceivedBatches().size() ==
+                                static_cast<size_t>(ViewIDBatchAllocator::kMaxBatchesPerPlayer);
+                     }));
+    Pump({server.manager, client.manager}, [] { return false; }); // the refused rest arrives
+    EXPECT_EQ(table.GetAllocatedBatchCount(), ViewIDBatchAllocator::kMaxBatchesPerPlayer);
+    EXPECT_GT(table.GetAllocatedBatchCount(), before);
+    EXPECT_EQ(own.GetReceivedBatches().size(), static_cast<size_t>(ViewIDBatchAllocator::kMaxBatchesPerPlayer));
+    int refusals = 0;
+    for (const velto::test::LogEntry& e : capture.Entries())
+        refusals += e.message.find("view-ID batch for player 1 was refused") != std::string::npos;
+    EXPECT_EQ(refusals, 1);
+}

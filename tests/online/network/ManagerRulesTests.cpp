@@ -25,8 +25,8 @@ uint64_t Sent(NetworkManager& m)
 struct SyncedObject
 {
     SyncedObject(NetworkManager& server, NetworkManager& client, int mode)
-        : sent(objects_test::NewGameObject("sent")), applied(objects_test::NewGameObject("applied")), onServer(server),
-          onClient(client)
+        : sent(objects_test::NewGameObject("sent")), applied(objects_test::NewGameObject("applied")),
+          onServer(AddView(sent, server)), onClient(AddView(applied, client))
     {
         NetworkViewID id = server.GetViewIDAllocator().AllocateServerViewID();
         for (auto [view, go] : {std::pair{&onServer, &sent}, std::pair{&onClient, &applied}})
@@ -45,7 +45,8 @@ struct SyncedObject
     }
     Velto::GameObject& sent;
     Velto::GameObject& applied;
-    NetworkView onServer, onClient;
+    NetworkView& onServer;
+    NetworkView& onClient;
 };
 } // namespace
 

@@ -32,6 +32,13 @@ Peer::~Peer()
     objects_test::DestroyNow(manager);
 }
 
+NetworkView& AddView(Velto::GameObject& go, NetworkManager& manager)
+{
+    NetworkView& view = objects_test::AddTestComponent<NetworkView>(go);
+    view.SetManager(&manager);
+    return view;
+}
+
 bool Pump(const std::vector<NetworkManager*>& managers, const std::function<bool()>& done)
 {
     for (int i = 0; i < 400; ++i)

@@ -2,6 +2,7 @@
 // Two network managers in one process on loopback, pumped frame by frame in
 // short bounded loops, with the engine messages each one sent.
 #include "Runtime/online/network/NetworkManager.h"
+#include "Runtime/online/network/NetworkView.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <functional>
@@ -31,6 +32,9 @@ struct Peer
     NetworkManager* manager = nullptr;
     Events events;
 };
+
+// A network view component on the game object, in the manager.
+NetworkView& AddView(Velto::GameObject& go, NetworkManager& manager);
 
 // Runs NetworkUpdate on every manager until done holds, at most ~2 seconds.
 bool Pump(const std::vector<NetworkManager*>& managers, const std::function<bool()>& done);

@@ -152,14 +152,8 @@ TEST(NetworkSession, AViewsTransformFollowsOnTheOtherPeer)
         ASSERT_TRUE(ConnectPair(server, client));
         Velto::GameObject& serverObject = objects_test::NewGameObject("server side");
         Velto::GameObject& clientObject = objects_test::NewGameObject("client side");
-        struct Pair
-        {
-            NetworkView onServer, onClient;
-            Pair(NetworkManager& s, NetworkManager& c) : onServer(s), onClient(c) {}
-        };
-        Pair views(*server.manager, *client.manager);
         NetworkViewID serverOwned = server.manager->GetViewIDAllocator().AllocateServerViewID();
-        NetworkView* sides[2] = {&views.onServer, &views.onClient};
+        NetworkView* sides[2] = {&AddView(serverObject, *server.manager), &AddView(clientObject, *client.manager)};
         Velto::GameObject* objects[2] = {&serverObject, &clientObject};
         for (int i = 0; i < 2; ++i)
         {
@@ -167,8 +161,6 @@ TEST(NetworkSession, AViewsTransformFollowsOnTheOtherPeer)
             sides[i]->SetObserved(&objects_test::TransformOf(*objects[i]));
             sides[i]->SetViewID(serverOwned);
         }
-        server.manager->AddView(views.onServer);
-        client.manager->AddView(views.onClient);
         objects_test::TransformOf(serverObject).SetLocalPosition(Vector3f(1, 2, 3));
         Transform& follower = objects_test::TransformOf(clientObject);
         EXPECT_TRUE(Pump({server.manager, client.manager}, [&]
@@ -183,7 +175,8 @@ TEST(NetworkSession, AViewsTransformFollowsOnTheOtherPeer)
         Velto::GameObject& ownObject = objects_test::NewGameObject("client's own");
         Velto::GameObject& copyObject = objects_test::NewGameObject("copy on the server");
         NetworkViewID clientOwned = client.manager->GetViewIDAllocator().AllocateViewID();
-        NetworkView mine(*client.manager), theirs(*server.manager);
+        NetworkView& mine = AddView(ownObject, *client.manager);
+        NetworkView& theirs = AddView(copyObject, *server.manager);
         mine.SetStateSynchronization(mode);
         theirs.SetStateSynchronization(mode);
         mine.SetObserved(&objects_test::TransformOf(ownObject));
@@ -368,7 +361,8 @@ TEST(NetworkSession, AnAnimationsStatesFollowOnTheOtherPeer)
         client.manager->SetSendRate(1000);
         ASSERT_TRUE(ConnectPair(server, client));
         AnimatedFigure sent(clips), shown(clips);
-        NetworkView onServer(*server.manager), onClient(*client.manager);
+        NetworkView& onServer = AddView(*sent.root, *server.manager);
+        NetworkView& onClient = AddView(*shown.root, *client.manager);
         NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
         for (auto [view, figure] : {std::pair{&onServer, &sent}, std::pair{&onClient, &shown}})
         {

@@ -153,6 +153,34 @@ TEST(ViewIDBatchAllocator, FindsTheOwnerOnTheServerAndOnAClient)
     EXPECT_EQ(client.AllocateViewID(), NetworkViewID::Allocated(101));
 }
 
+// Each player holds a bounded share of the table, and no batch is given
+// whose IDs the view-ID format could not carry.
+TEST(ViewIDBatchAllocator, RefusesBatchesBeyondAPlayersShareAndTheIDRange)
+{
+    ViewIDBatchAllocator server;
+    server.Initialise(50, 100, 0, 0);
+    for (int32_t i = 0; i < ViewIDBatchAllocator::kMaxBatchesPerPlayer; ++i)
+        ASSERT_EQ(server.AllocateBatch(1), i);
+    EXPECT_EQ(server.AllocateBatch(1), -1);
+    EXPECT_EQ(server.AllocateBatch(2), ViewIDBatchAllocator::kMaxBatchesPerPlayer) << "another player still gets one";
+    EXPECT_EQ(server.FindOwner(NetworkViewID::Allocated(50 * ViewIDBatchAllocator::kMaxBatchesPerPlayer)), 2);
+    server.Initialise(50, 100, 0, 0);
+    EXPECT_EQ(server.AllocateBatch(1), 0) << "initialising empties the shares";
+
+    // Batches of 2^24 IDs: the 29-bit IDs hold 32 of them.
+    ViewIDBatchAllocator wide;
+    wide.Initialise(1 << 24, 100, 0, 0);
+    for (int32_t i = 0; i < 32; ++i)
+        ASSERT_EQ(wide.AllocateBatch(i), i);
+    EXPECT_EQ(wide.AllocateBatch(99), -1);
+
+    ViewIDBatchAllocator full;
+    full.Initialise(1, 100, 0, 0);
+    for (int32_t i = 0; i < ViewIDBatchAllocator::kMaxBatches; ++i)
+        ASSERT_EQ(full.AllocateBatch(i / ViewIDBatchAllocator::kMaxBatchesPerPlayer), i);
+    EXPECT_EQ(full.AllocateBatch(100000), -1) << "the table is full";
+}
+
 // A batch number comes from the server's packet: one whose IDs would not fit
 // an ID is refused and leaves nothing to hand out.
 TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
@@ -161,8 +189,12 @@ TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
     {
         int32_t batch;
         bool kept;
-    } cases[] = {{1, true}, {(INT32_MAX - 50) / 50, true}, {(INT32_MAX - 50) / 50 + 1, false},
-                 {-2130706432, false}, {-1, false}, {INT32_MAX, false}};
+    } cases[] = {{1, true},
+                 {(INT32_MAX - 50) / 50, true},
+                 {(INT32_MAX - 50) / 50 + 1, false},
+                 {-2130706432, false},
+                 {-1, false},
+                 {INT32_MAX, false}};
     for (const auto& c : cases)
     {
         ViewIDBatchAllocator client;

@@ -1,1 +1,3 @@
 target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_netservers)
+# The script tests run the managed runtime as the bridge tests start it.
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_mono)
