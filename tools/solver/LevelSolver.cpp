@@ -98,19 +98,32 @@ private:
         return m_Trial(sequence);
     }
 
-    bool Robust(std::vector<Pull> sequence)
+    // The share of the last pull's neighbours that still win; stops early
+    // (with what it has) once the floor is out of reach.
+    float Margin(std::vector<Pull> sequence)
     {
         const Pull last = sequence.back();
         const float a = AngleOf(last), l = LengthOf(last);
-        const float t = m_Options.robustTurn, s = m_Options.robustStretch;
-        const float checks[4][2] = {{t, 0.0f}, {-t, 0.0f}, {0.0f, s}, {0.0f, -s}};
-        for (const auto& check : checks)
-        {
-            sequence.back() = Polar(a + check[0], l * (1.0f + check[1]));
-            if (!Play(sequence).won)
-                return false;
-        }
-        return true;
+        int count = 0;
+        for (float turn : m_Options.marginTurns)
+            for (float stretch : m_Options.marginStretches)
+                count += turn != 0.0f || stretch != 0.0f ? 1 : 0;
+        if (count == 0)
+            return 1.0f;
+        const int allowedMisses = count - int(std::ceil(m_Options.marginFloor * float(count) - 1e-4f));
+        int wins = 0, misses = 0;
+        for (float turn : m_Options.marginTurns)
+            for (float stretch : m_Options.marginStretches)
+            {
+                if ((turn == 0.0f && stretch == 0.0f) || misses > allowedMisses)
+                    continue;
+                sequence.back() = Polar(a + turn, l * (1.0f + stretch));
+                if (Play(sequence).won)
+                    ++wins;
+                else
+                    ++misses;
+            }
+        return float(wins) / float(count);
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -129,18 +142,21 @@ private:
         pool.push_back({pull, outcome});
         if (!outcome.won)
             return;
-        if (Robust(sequence))
+        const float margin = Margin(sequence);
+        if (margin >= m_Options.marginFloor)
         {
             m_Solution.found = m_Solution.robust = true;
             m_Solution.throws = sequence;
             m_Solution.outcome = outcome;
+            m_Solution.margin = margin;
             m_Done = true;
         }
-        else if (!m_Fallback.found)
+        else if (!m_Fallback.found || margin > m_Fallback.margin)
         {
             m_Fallback.found = true;
             m_Fallback.throws = sequence;
             m_Fallback.outcome = outcome;
+            m_Fallback.margin = margin;
         }
     }
 

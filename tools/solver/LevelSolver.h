@@ -4,10 +4,12 @@
 // went; the search looks for a sequence that wins within the level's throws.
 // Each throw is chosen in turn: a grid of pull directions and lengths, then
 // finer grids around the best few, scored by the targets hit and how near
-// the body came to the nearest target not yet hit. A winning sequence must
-// also win with its last pull turned or stretched a little, so that a hint
-// made from it survives small differences of timing; without such a
-// sequence the first plain win found is returned, marked not robust.
+// the body came to the nearest target not yet hit. A win's margin is the
+// share of the nearby pulls (its last pull turned and stretched a little,
+// on a grid round it) that still win: a player's pull is never exact, so
+// the margin is how forgiving the level is. A win is robust when its
+// margin reaches the floor; without such a win the first plain win found
+// is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
 #include <functional>
 #include <vector>
@@ -20,6 +22,9 @@ struct Pull
 {
     float x = 0.0f, y = 0.0f;
 };
+
+// The margin a robust win keeps at least: a quarter of the nearby pulls.
+constexpr float kMarginFloor = 0.25f;
 
 struct TrialOutcome
 {
@@ -45,15 +50,20 @@ struct SearchOptions
     int refineRounds = 4;                               // finer grids, each half as wide
     int refineKeep = 3;                                 // candidates refined per round
     float shortest = 0.6f, longest = 3.0f;              // pull lengths the body takes
-    // The checks of a win: the last pull turned by +-turn degrees and
-    // scaled by 1 +- stretch.
-    float robustTurn = 0.5f, robustStretch = 0.02f;
+    // The nearby pulls of a win: its last pull turned by each of the turns
+    // (degrees) and scaled by 1 + each of the stretches, every pair but the
+    // pull itself.
+    std::vector<float> marginTurns = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
+    std::vector<float> marginStretches = {-0.04f, -0.02f, 0.0f, 0.02f, 0.04f};
+    // The least margin of a robust win.
+    float marginFloor = kMarginFloor;
 };
 
 struct Solution
 {
     bool found = false;
     bool robust = false;
+    float margin = 0.0f; // of the returned win (a lower bound when not robust)
     std::vector<Pull> throws;
     TrialOutcome outcome; // of the returned sequence (or the best try)
     int trials = 0;

@@ -69,29 +69,59 @@ Solution SolveAngles(AngleLevel& level, int throws)
     return solver::Solve([&](const std::vector<Pull>& s) { return level(s); }, throws);
 }
 
-TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndChecksItIsRobust)
+TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndMeasuresItsMargin)
 {
     struct Case
     {
         float target, width;
         bool robust;
+        float margin; // the share of the 24 nearby pulls (turns of 1 and 2 degrees, any stretch) that win
     };
     // The first grid's directions are ten degrees apart, from straight up:
-    // 37.3 lies between two of them.
-    for (const Case c : {Case{37.3f, 0.8f, true}, Case{37.3f, 0.45f, false}, Case{90.0f, 3.0f, true}})
+    // 37.3 lies between two of them. A window of 0.45 degrees either side
+    // lets only the stretched pulls of the same direction win (4 of 24);
+    // one of 3 degrees round straight up (on the grid) every nearby pull.
+    for (const Case c : {Case{37.3f, 0.45f, false, 4.0f / 24.0f}, Case{90.0f, 3.0f, true, 1.0f}})
     {
         AngleLevel level{{c.target}, c.width};
         const Solution s = SolveAngles(level, 1);
         ASSERT_TRUE(s.found) << c.target << " within " << c.width;
         ASSERT_EQ(s.throws.size(), 1u);
         EXPECT_LE(Gap(AngleOf(s.throws[0]), c.target), c.width);
-        EXPECT_EQ(s.robust, c.robust) << "a window narrower than the checks' turn is no robust win";
+        EXPECT_EQ(s.robust, c.robust) << c.target << " within " << c.width << ": margin " << s.margin;
+        EXPECT_LE(s.margin, c.margin) << "a window narrower than the nearby turns keeps no margin";
+        EXPECT_EQ(s.margin >= solver::kMarginFloor, c.robust);
         EXPECT_TRUE(s.outcome.won);
         EXPECT_EQ(s.trials, level.trials);
         const float length = std::hypot(s.throws[0].x, s.throws[0].y);
         EXPECT_GE(length, 0.6f);
         EXPECT_LE(length, 3.0f);
     }
+}
+
+TEST(LevelSolver, TheMarginIsTheShareOfNearbyPullsThatWin)
+{
+    // Only turns matter on this level: a window of w degrees round the pull
+    // found keeps the turns within it, each with all five stretches.
+    solver::SearchOptions options;
+    struct Case
+    {
+        float width, margin;
+    };
+    for (const Case c : {Case{3.0f, 1.0f}, Case{1.5f, 14.0f / 24.0f}})
+    {
+        AngleLevel level{{90.0f}, c.width};
+        const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return level(t); }, 1, options);
+        ASSERT_TRUE(s.found);
+        ASSERT_LE(Gap(AngleOf(s.throws[0]), 90.0f), 0.01f) << "straight up is on the first grid";
+        EXPECT_FLOAT_EQ(s.margin, c.margin) << "window " << c.width;
+    }
+    // A higher floor than a win's margin leaves it not robust.
+    options.marginFloor = 0.9f;
+    AngleLevel narrow{{90.0f}, 1.5f};
+    const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return narrow(t); }, 1, options);
+    ASSERT_TRUE(s.found);
+    EXPECT_FALSE(s.robust);
 }
 
 TEST(LevelSolver, SeveralTargetsTakeAThrowEachAndNoMoreThanTheLevelAllows)
