@@ -140,7 +140,8 @@ Piece Hill(std::string name, float x0, float x1, float y, float high, float up)
 {
     std::vector<Vec> points{{x0, y - up * 0.4f}, {x1, y - up * 0.4f}};
     std::vector<bool> corner{true, true};
-    const int steps = std::max(6, int((x1 - x0) / 0.35f));
+    // About one point every 0.35 units along the slopes.
+    const int steps = std::max(6, int(std::hypot(x1 - x0, 2.0f * high) / 0.35f));
     for (int i = 0; i <= steps; ++i)
     {
         const float t = float(steps - i) / float(steps);
@@ -543,8 +544,9 @@ Level Bank(int level, Random& random)
     // Across the area from the body: a shelf between a body and a target
     // straight above it leaves no bank that a single throw finds.
     AddTarget(l, random, 6.0f + 6.0f * d, 9.0f + 7.0f * d, 4.0f);
-    l.targets.back().scale = TargetScale(2, d);
-    AddShelf(l, random, l.targets.back(), 2.5f + 1.5f * d);
+    // A bank is a narrower way in than a straight throw: bigger targets.
+    l.targets.back().scale = TargetScale(2, d) + 0.25f;
+    AddShelf(l, random, l.targets.back(), 2.0f + 1.2f * d);
     if (d > 0.25f)
         AddOverhang(l, random, random.Chance(0.5f) ? -1.0f : 1.0f);
     if (d > 0.5f)
@@ -786,7 +788,10 @@ int Redraws(int group, int level)
     {
         int group, level, times;
     };
-    static constexpr Redraw kRedraws[] = {{0, 0, 0}};
+    static constexpr Redraw kRedraws[] = {
+        {2, 2, 11},  {2, 6, 11},  {2, 12, 11}, {2, 13, 11}, {2, 14, 11}, {2, 16, 11}, {2, 17, 11}, {2, 18, 11},
+        {2, 20, 11}, {4, 2, 11},  {4, 5, 5},   {4, 9, 11},  {4, 11, 13}, {4, 13, 11}, {4, 18, 11}, {5, 15, 11},
+        {5, 17, 11}, {5, 20, 1}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
             return r.times;

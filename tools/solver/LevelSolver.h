@@ -7,7 +7,10 @@
 // the body came to the nearest target not yet hit. A win's margin is the
 // share of the nearby pulls (its last pull turned and stretched a little,
 // on a grid round it) that still win: a player's pull is never exact, so
-// the margin is how forgiving the level is. A win is robust when its
+// the margin is how forgiving the level is. A win found is first moved
+// toward the middle of its winning neighbours, so that its margin measures
+// the window of winning pulls rather than where the grid met it. A win is
+// robust when its
 // margin reaches the floor; without such a win the first plain win found
 // is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
@@ -53,10 +56,13 @@ struct SearchOptions
     // The nearby pulls of a win: its last pull turned by each of the turns
     // (degrees) and scaled by 1 + each of the stretches, every pair but the
     // pull itself.
-    std::vector<float> marginTurns = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
-    std::vector<float> marginStretches = {-0.04f, -0.02f, 0.0f, 0.02f, 0.04f};
+    std::vector<float> marginTurns = {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f};
+    std::vector<float> marginStretches = {-0.08f, -0.04f, 0.0f, 0.04f, 0.08f};
     // The least margin of a robust win.
     float marginFloor = kMarginFloor;
+    // Moves of a win toward the middle of its winning neighbours, each kept
+    // while it widens the margin.
+    int centringSteps = 3;
 };
 
 struct Solution

@@ -75,13 +75,14 @@ TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndMeasuresItsMargi
     {
         float target, width;
         bool robust;
-        float margin; // the share of the 24 nearby pulls (turns of 1 and 2 degrees, any stretch) that win
+        float margin; // at most: the share of the 24 nearby pulls that win
     };
     // The first grid's directions are ten degrees apart, from straight up:
     // 37.3 lies between two of them. A window of 0.45 degrees either side
-    // lets only the stretched pulls of the same direction win (4 of 24);
-    // one of 3 degrees round straight up (on the grid) every nearby pull.
-    for (const Case c : {Case{37.3f, 0.45f, false, 4.0f / 24.0f}, Case{90.0f, 3.0f, true, 1.0f}})
+    // lets only the stretched pulls of the same direction win (4 of 24,
+    // the nearby turns are 3 and 6 degrees); one of 7 degrees round
+    // straight up (on the grid) every nearby pull.
+    for (const Case c : {Case{37.3f, 0.45f, false, 4.0f / 24.0f}, Case{90.0f, 7.0f, true, 1.0f}})
     {
         AngleLevel level{{c.target}, c.width};
         const Solution s = SolveAngles(level, 1);
@@ -99,26 +100,40 @@ TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndMeasuresItsMargi
     }
 }
 
-TEST(LevelSolver, TheMarginIsTheShareOfNearbyPullsThatWin)
+TEST(LevelSolver, TheMarginIsTheShareOfNearbyPullsThatWinRoundTheWindowsMiddle)
 {
-    // Only turns matter on this level: a window of w degrees round the pull
-    // found keeps the turns within it, each with all five stretches.
-    solver::SearchOptions options;
+    // Only turns matter on these levels: a window of w degrees either side
+    // keeps the nearby turns within it, each with its five stretches.
     struct Case
     {
-        float width, margin;
+        float target, width;
+        int centringSteps;
+        float margin;
+        float pull; // the direction of the win
     };
-    for (const Case c : {Case{3.0f, 1.0f}, Case{1.5f, 14.0f / 24.0f}})
+    const Case cases[] = {
+        {90.0f, 7.0f, 3, 1.0f, 90.0f},           // every nearby pull
+        {90.0f, 4.0f, 3, 14.0f / 24.0f, 90.0f},  // the turns of 3 degrees, not those of 6
+        // Off the grid's direction: the grid's win at 90 keeps only the
+        // turn of +3 beside its own; moved to the window's middle, both
+        // turns of 3 degrees win.
+        {91.5f, 4.0f, 0, 9.0f / 24.0f, 90.0f},
+        {91.5f, 4.0f, 3, 14.0f / 24.0f, 91.5f},
+    };
+    for (const Case& c : cases)
     {
-        AngleLevel level{{90.0f}, c.width};
+        solver::SearchOptions options;
+        options.centringSteps = c.centringSteps;
+        AngleLevel level{{c.target}, c.width};
         const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return level(t); }, 1, options);
         ASSERT_TRUE(s.found);
-        ASSERT_LE(Gap(AngleOf(s.throws[0]), 90.0f), 0.01f) << "straight up is on the first grid";
-        EXPECT_FLOAT_EQ(s.margin, c.margin) << "window " << c.width;
+        EXPECT_NEAR(AngleOf(s.throws[0]), c.pull, 0.01f) << c.target << " within " << c.width;
+        EXPECT_FLOAT_EQ(s.margin, c.margin) << c.target << " within " << c.width << ", " << c.centringSteps;
     }
     // A higher floor than a win's margin leaves it not robust.
+    solver::SearchOptions options;
     options.marginFloor = 0.9f;
-    AngleLevel narrow{{90.0f}, 1.5f};
+    AngleLevel narrow{{90.0f}, 4.0f};
     const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return narrow(t); }, 1, options);
     ASSERT_TRUE(s.found);
     EXPECT_FALSE(s.robust);
