@@ -170,7 +170,8 @@ Piece Ramp(std::string name, float side, float size)
     const Vec c{wall - side * size, floor + size};
     std::vector<Vec> points{{wall, floor - 0.4f}};
     std::vector<bool> corner{true};
-    AddArc(points, corner, c, size, side > 0.0f ? 0.0f : 180.0f, 270.0f);
+    // From the wall down to the floor, the quarter facing the area.
+    AddArc(points, corner, c, size, side > 0.0f ? 360.0f : 180.0f, 270.0f);
     points.push_back({wall - side * size, floor - 0.4f});
     corner.push_back(true);
     points.insert(points.begin() + 1, Vec{wall, floor + size});
