@@ -254,8 +254,6 @@ Mesh* MakeFaceMesh()
     return mesh;
 }
 
-namespace
-{
 // ---- shaders and materials ----------------------------------------------------------------------------
 // An unlit shader over vertex colour: the vertex code gives v_Color, v_Uv
 // and the object-space position v_Pos, the fragment code the colour c; the
@@ -298,6 +296,8 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
     return text;
 }
 
+namespace
+{
 // _Angle is a fraction of a turn counter-clockwise from straight up (the
 // scripts write (360 - degrees clockwise) / 360); dir is that direction.
 constexpr const char* kAngleDirection = "    highp float turn = 6.2831853 * _Angle;\n"

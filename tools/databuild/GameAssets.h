@@ -86,6 +86,11 @@ constexpr const char* kBodyMaterial = "Body";                // _Color
 constexpr const char* kBurstMaterial = "Burst";              // _Color, _SecondColor: soft discs
 constexpr const char* kShadedAngleMaterial = "Shaded angle"; // _Color, _Angle: a sector about the origin
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs);
+// The text of an unlit shader over vertex colour: the vertex code gives
+// v_Color, v_Uv and the object-space position v_Pos, the fragment code sets
+// the colour c; the properties ("Color" or "Float") are its uniforms.
+std::string UnlitShader(const char* name, const std::vector<std::pair<std::string, std::string>>& properties,
+                        const char* fragment, bool transparent);
 
 // The music loops, written as WAV into dataFolder/Audio.
 enum class GameMusic

@@ -254,12 +254,70 @@ void DescribePiece(SceneObjects& scene, const std::string& root, bool area)
                { InstanceAs<Game::SplinePolygonCollider>(c)->spline = refs.Script<Curvy::Spline>(path); });
 }
 
+namespace
+{
+// A solid piece in a colour of its own (the level file's tint): the spline
+// piece on "Shape" fills the prefab's own "Fill", which TintColor colours.
+void DescribeTintedPiece(SceneObjects& scene, const std::string& root)
+{
+    SceneDescription d(scene);
+    DescribePiece(scene, root, false);
+    const std::string fill = root + "/Fill";
+    scene.objects.push_back({fill, {"MeshFilter", "MeshRenderer"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, 2.0f);
+    scene.objects.back().setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs& refs)
+    {
+        auto* renderer = go.QueryComponent<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        if (auto* material = static_cast<Material*>(refs.Asset(kPieceMaterial)))
+            renderer->SetMaterial(material->GetInstanceID(), 0);
+    };
+    // The piece fills the prefab's fill rather than one it makes.
+    auto piece = std::find_if(scene.scripts.rbegin(), scene.scripts.rend(), [&](const SceneScript& s)
+                              { return s.path == root + "/Shape" && s.className == "LevelPiece"; });
+    SceneFill pieceFill = piece->fill;
+    piece->fill = [pieceFill, fill](MonoBehaviour& c, const SceneRefs& refs)
+    {
+        pieceFill(c, refs);
+        InstanceAs<Game::LevelPiece>(c)->fillObject = refs.GameObject<VE::GameObject>(fill);
+    };
+    d.Game(root, "TintColor",
+           [fill](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* tint = InstanceAs<Game::TintColor>(c);
+               tint->renderers = ambrel::NewList(VE::ManagedClassOf<VE::Renderer>());
+               ambrel::ListAdd(tint->renderers, reinterpret_cast<VE::Renderer*>(ManagedWrapperOf(
+                                                    refs.Object(fill)->FindComponentDerivedFrom(kClassRenderer))));
+           });
+}
+
+// A trigger object of the levels: its script on a trigger circle, its look.
+void DescribeTrigger(SceneObjects& scene, const std::string& holder, const char* kind, bool editor)
+{
+    const std::string root = DescribeKind(scene, holder, kind, editor);
+    SceneObject& object = scene.objects.back();
+    object.components = {"CircleCollider2D"};
+    object.setup = [](Velto::GameObject& go, SampleBuilder&, SceneRefs&)
+    {
+        auto* circle = go.QueryComponent<CircleCollider2D>();
+        circle->SetRadius(0.6f);
+        circle->SetIsTrigger(true);
+    };
+    DescribeTriggerLook(scene, root + "/Look", kind);
+    if (!editor)
+        SceneDescription(scene).Game(root, kind);
+}
+} // namespace
+
 // One prefab per kind: the play-mode ones the play loader builds a level
 // from, or the editor's, which the editor places and writes.
 void DescribeKinds(SceneObjects& scene, const std::string& holder, bool editor)
 {
     DescribeKind(scene, holder, "Marker", editor);
     DescribePiece(scene, DescribeKind(scene, holder, "Piece", editor), false);
+    DescribeTintedPiece(scene, DescribeKind(scene, holder, "TintedPiece", editor));
+    for (const char* kind : {"RestPickup", "SlowZone", "SizeChanger"})
+        DescribeTrigger(scene, holder, kind, editor);
     const std::string area = DescribeKind(scene, holder, "ForceArea", editor);
     DescribePiece(scene, area, true);
     SceneDescription d(scene);
@@ -362,6 +420,7 @@ void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const G
         refs.assets[asset] = file;
     };
     DescribePlayPrefab(scene, holder, root);
+    DescribeLevelBackdrop(scene, root, level.group);
     d.Game(root, "LevelFileLevel",
            [=](MonoBehaviour& c, const SceneRefs& refs)
            {

@@ -31,6 +31,12 @@ void DescribePlayPrefab(SceneObjects& scene, const std::string& holder, const st
 // The prefab of one level, carrying its file.
 void DescribeLevelPrefab(SceneObjects& scene, const std::string& holder, const GameLevelFile& level);
 
+// The backdrop of a level's prefab at root: its group's sky and pattern.
+void DescribeLevelBackdrop(SceneObjects& scene, const std::string& root, int group);
+// The look at path (a child of a trigger object of that kind): a ringed
+// disc in the kind's colours.
+void DescribeTriggerLook(SceneObjects& scene, const std::string& path, const char* kind);
+
 // The tutorial steps of a level's prefab at root (a group's first level
 // teaches its idea); nothing for the other levels.
 void DescribeLevelTutorial(SceneObjects& scene, const std::string& root, const GameLevelFile& level);

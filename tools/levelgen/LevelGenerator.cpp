@@ -1,7 +1,9 @@
 #include "tools/levelgen/LevelGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace levelgen
@@ -41,11 +43,16 @@ Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
 Vec operator*(Vec a, float s) { return {a.x * s, a.y * s}; }
 float Length(Vec a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
-// A closed straight-edged piece, corners in world units, counter-clockwise.
+// A closed spline piece, points in world units, counter-clockwise. A
+// curved one is drawn as bezier segments through its points, each point's
+// out-handle along the curve there (its in-handle the opposite; none at a
+// corner); its points lie close enough that the collider made from them
+// follows the drawn curve.
 struct Piece
 {
     std::string name;
     std::vector<Vec> corners;
+    std::vector<Vec> handles; // empty: straight segments
 };
 struct Area
 {
@@ -54,16 +61,18 @@ struct Area
     float angle = 0.0f;    // clockwise from up, degrees
     float strength = 0.0f; // the effector's force
 };
-struct TargetSpot
+struct Spot
 {
     std::string name;
     Vec at;
     float scale = 1.0f;
 };
+using TargetSpot = Spot;
 
 struct Level
 {
     std::string name;
+    int group = 1;
     int throws = 3;
     float gravity = 0.1f;
     float force = 5.0f;
@@ -71,6 +80,7 @@ struct Level
     std::vector<Piece> pieces;
     std::vector<Area> areas;
     std::vector<TargetSpot> targets;
+    std::vector<std::pair<std::string, Spot>> triggers; // kind, place
 
     Vec Spawn() const { return marker + Vec{0.0f, kBodyAboveMarker}; }
 };
@@ -80,44 +90,148 @@ std::vector<Vec> Rectangle(float left, float bottom, float right, float top)
     return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
 }
 
-// A slab of that length and thickness centred at c, turned by degrees.
-std::vector<Vec> Slab(Vec c, float length, float thickness, float degrees)
+float SignedArea(const std::vector<Vec>& poly)
 {
-    const float a = degrees * kPi / 180.0f;
-    const Vec u{std::cos(a) * length / 2.0f, std::sin(a) * length / 2.0f};
-    const Vec v{-std::sin(a) * thickness / 2.0f, std::cos(a) * thickness / 2.0f};
-    return {c - u - v, c + u - v, c + u + v, c - u + v};
+    float area = 0.0f;
+    for (size_t i = 0; i < poly.size(); ++i)
+    {
+        const Vec a = poly[i], b = poly[(i + 1) % poly.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return area / 2.0f;
 }
 
-// Distance from p to a convex polygon (0 inside).
+// The outline's handles: along the curve through its neighbours (a
+// Catmull-Rom tangent), none at a corner. Counter-clockwise.
+Piece Curved(std::string name, std::vector<Vec> points, std::vector<bool> corner)
+{
+    if (SignedArea(points) < 0.0f)
+    {
+        std::reverse(points.begin(), points.end());
+        std::reverse(corner.begin(), corner.end());
+    }
+    Piece p{std::move(name), points, {}};
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i)
+        p.handles.push_back(corner[i] ? Vec{} : (points[(i + 1) % n] - points[(i + n - 1) % n]) * (1.0f / 6.0f));
+    return p;
+}
+
+Vec Polar(Vec c, float r, float degrees)
+{
+    const float a = degrees * kPi / 180.0f;
+    return c + Vec{std::cos(a) * r, std::sin(a) * r};
+}
+
+// Points along an arc, about one every 0.35 units, ends included.
+void AddArc(std::vector<Vec>& points, std::vector<bool>& corner, Vec c, float r, float from, float to)
+{
+    const int steps = std::max(4, int(std::fabs(to - from) * kPi / 180.0f * r / 0.35f));
+    for (int i = 0; i <= steps; ++i)
+    {
+        points.push_back(Polar(c, r, from + (to - from) * float(i) / float(steps)));
+        corner.push_back(i == 0 || i == steps);
+    }
+}
+
+// A hill standing on a horizontal edge at y (up +1: from the floor; -1:
+// hanging from the ceiling): a smooth bump from x0 to x1, height high.
+Piece Hill(std::string name, float x0, float x1, float y, float high, float up)
+{
+    std::vector<Vec> points{{x0, y - up * 0.4f}, {x1, y - up * 0.4f}};
+    std::vector<bool> corner{true, true};
+    // About one point every 0.35 units along the slopes.
+    const int steps = std::max(6, int(std::hypot(x1 - x0, 2.0f * high) / 0.35f));
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float t = float(steps - i) / float(steps);
+        points.push_back({x0 + (x1 - x0) * t, y + up * high * 0.5f * (1.0f - std::cos(2.0f * kPi * t))});
+        corner.push_back(i == 0 || i == steps);
+    }
+    return Curved(std::move(name), points, corner);
+}
+
+// A curved band: the arc of radius r round c from one angle to another,
+// that thick. A bowl is its lower half, an overhang a hook off a wall.
+Piece Band(std::string name, Vec c, float r, float thick, float from, float to)
+{
+    std::vector<Vec> points;
+    std::vector<bool> corner;
+    AddArc(points, corner, c, r + thick / 2.0f, from, to);
+    AddArc(points, corner, c, r - thick / 2.0f, to, from);
+    return Curved(std::move(name), points, corner);
+}
+
+// A ramp in a lower corner (side -1 left, +1 right): a quarter pipe of that
+// size against the wall, rising from the floor.
+Piece Ramp(std::string name, float side, float size)
+{
+    const float wall = side * kHalfWidth, floor = -kHalfHeight;
+    const Vec c{wall - side * size, floor + size};
+    std::vector<Vec> points{{wall, floor - 0.4f}};
+    std::vector<bool> corner{true};
+    // From the wall down to the floor, the quarter facing the area.
+    AddArc(points, corner, c, size, side > 0.0f ? 360.0f : 180.0f, 270.0f);
+    points.push_back({wall - side * size, floor - 0.4f});
+    corner.push_back(true);
+    points.insert(points.begin() + 1, Vec{wall, floor + size});
+    corner.insert(corner.begin() + 1, true);
+    return Curved(std::move(name), points, corner);
+}
+
+// A gently bent slab centred at m along degrees, bowed by bend (its
+// radius; the sign picks the side).
+Piece BentSlab(std::string name, Vec m, float length, float thick, float degrees, float bend)
+{
+    const float normal = degrees + (bend > 0.0f ? 90.0f : -90.0f);
+    const float r = std::fabs(bend);
+    const Vec c = Polar(m, r, normal + 180.0f);
+    const float half = length / 2.0f / r * 180.0f / kPi;
+    return Band(std::move(name), c, r, thick, normal - half, normal + half);
+}
+
+// Whether p lies inside the polygon (any shape).
+bool Inside(Vec p, const std::vector<Vec>& poly)
+{
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    {
+        const Vec a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Distance from p to a polygon (0 inside).
 float Distance(Vec p, const std::vector<Vec>& poly)
 {
-    bool inside = true;
+    if (Inside(p, poly))
+        return 0.0f;
     float best = 1e9f;
     for (size_t i = 0; i < poly.size(); ++i)
     {
         const Vec a = poly[i], b = poly[(i + 1) % poly.size()];
         const Vec e = b - a, w = p - a;
-        if (e.x * w.y - e.y * w.x < 0.0f)
-            inside = false;
         float t = (w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y);
         t = std::fmax(0.0f, std::fmin(1.0f, t));
         best = std::fmin(best, Length(p - (a + e * t)));
     }
-    return inside ? 0.0f : best;
+    return best;
 }
 
 Level Base(int group, int level, Random& random)
 {
     Level l;
     l.name = LevelName(group, level);
+    l.group = group;
     const float side = random.Chance(0.5f) ? -1.0f : 1.0f;
     l.marker = {side * random.Uniform(2.4f, 4.0f), -8.6f};
     const float w = kHalfWidth, h = kHalfHeight, t = 0.5f;
-    l.pieces.push_back({"Floor", Rectangle(-w - t, -h - t, w + t, -h)});
-    l.pieces.push_back({"Ceiling", Rectangle(-w - t, h, w + t, h + t)});
-    l.pieces.push_back({"LeftWall", Rectangle(-w - t, -h, -w, h)});
-    l.pieces.push_back({"RightWall", Rectangle(w, -h, w + t, h)});
+    l.pieces.push_back({"Floor", Rectangle(-w - t, -h - t, w + t, -h), {}});
+    l.pieces.push_back({"Ceiling", Rectangle(-w - t, h, w + t, h + t), {}});
+    l.pieces.push_back({"LeftWall", Rectangle(-w - t, -h, -w, h), {}});
+    l.pieces.push_back({"RightWall", Rectangle(w, -h, w + t, h), {}});
     return l;
 }
 
@@ -125,6 +239,12 @@ Level Base(int group, int level, Random& random)
 int ThrowsFor(float d)
 {
     return d < 0.3f ? 3 : d < 0.65f ? 2 : 1;
+}
+
+// Targets shrink along a group and from group to group.
+float TargetScale(int group, float d)
+{
+    return 1.2f - 0.05f * float(group - 1) - 0.45f * d;
 }
 
 bool ClearOfPieces(const Level& l, Vec p, float clearance)
@@ -185,12 +305,13 @@ bool Overlap(const std::vector<Vec>& a, const std::vector<Vec>& b, float margin)
 struct Room
 {
     float targets = 1.2f;
-    float start = 1.5f; // the body's start and the launcher
+    float start = 1.5f;  // the body's start and the launcher
     float pieces = 0.3f; // the other obstacles and areas, beyond their own margin
+    bool onBorder = false; // a hill or ramp that stands on the border
 };
 
-// Clear of the body's start, the launcher, the targets, the other obstacles
-// and areas (not the border), and inside the area.
+// Clear of the body's start, the launcher, the targets, the other obstacles,
+// areas and triggers (not the border), and inside the area.
 bool FreeSpot(const Level& l, const std::vector<Vec>& poly, const Room& room = {})
 {
     for (size_t i = 4; i < l.pieces.size(); ++i)
@@ -199,20 +320,30 @@ bool FreeSpot(const Level& l, const std::vector<Vec>& poly, const Room& room = {
     for (const Area& a : l.areas)
         if (Overlap(poly, a.corners, room.pieces))
             return false;
+    for (const auto& [kind, spot] : l.triggers)
+        if (Distance(spot.at, poly) < 1.0f)
+            return false;
     if (Distance(l.Spawn(), poly) < room.start || Distance(l.marker, poly) < room.start)
         return false;
     for (const TargetSpot& t : l.targets)
         if (Distance(t.at, poly) < room.targets)
             return false;
+    if (room.onBorder)
+        return true;
     for (const Vec& c : poly)
         if (std::fabs(c.x) > kHalfWidth - 0.3f || std::fabs(c.y) > kHalfHeight - 0.3f)
             return false;
     return true;
 }
 
-// A slab anywhere free, with more room round it than a shelf has: loose
-// blocks beside a target, over the body's start or against another piece
-// wall the ways in, leaving none that a nudged pull still finds.
+std::string NextName(const Level& l, const char* stem)
+{
+    return stem + std::to_string(l.pieces.size() - 3);
+}
+
+// A bent slab anywhere free, with more room round it than a shelf has:
+// loose blocks beside a target, over the body's start or against another
+// piece wall the ways in, leaving none that a nudged pull still finds.
 void AddBlock(Level& l, Random& random, float length, float turn)
 {
     const Room room{2.0f, 3.0f, 1.2f};
@@ -220,16 +351,17 @@ void AddBlock(Level& l, Random& random, float length, float turn)
     {
         const Vec c{random.Uniform(-kHalfWidth + 1.0f, kHalfWidth - 1.0f), random.Uniform(-6.0f, kHalfHeight - 1.0f)};
         const float degrees = (random.Chance(0.5f) ? 0.0f : 90.0f) + random.Uniform(-turn, turn);
-        std::vector<Vec> poly = Slab(c, length, 0.5f, degrees);
-        if (!FreeSpot(l, poly, room))
+        const float bend = (random.Chance(0.5f) ? 1.0f : -1.0f) * random.Uniform(2.0f, 4.0f);
+        Piece piece = BentSlab(NextName(l, "Block"), c, length, 0.5f, degrees, bend);
+        if (!FreeSpot(l, piece.corners, room))
             continue;
-        l.pieces.push_back({"Block" + std::to_string(l.pieces.size() - 3), poly});
+        l.pieces.push_back(std::move(piece));
         return;
     }
 }
 
-// A slab across the straight line from the body to a target, so that the
-// straight throw is blocked and the body has to go round.
+// A bent slab across the straight line from the body to a target, so that
+// the straight throw is blocked and the body has to go round.
 void AddShelf(Level& l, Random& random, const TargetSpot& target, float length)
 {
     const Vec spawn = l.Spawn();
@@ -238,10 +370,117 @@ void AddShelf(Level& l, Random& random, const TargetSpot& target, float length)
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const Vec c = spawn + line * random.Uniform(0.45f, 0.75f);
-        std::vector<Vec> poly = Slab(c, length, 0.5f, degrees + random.Uniform(-15.0f, 15.0f));
-        if (!FreeSpot(l, poly))
+        const float bend = (random.Chance(0.5f) ? 1.0f : -1.0f) * random.Uniform(2.5f, 5.0f);
+        Piece piece = BentSlab(NextName(l, "Shelf"), c, length, 0.5f, degrees + random.Uniform(-15.0f, 15.0f), bend);
+        if (!FreeSpot(l, piece.corners))
             continue;
-        l.pieces.push_back({"Shelf" + std::to_string(l.pieces.size() - 3), poly});
+        l.pieces.push_back(std::move(piece));
+        return;
+    }
+}
+
+// A hill on the floor (or hanging from the ceiling) somewhere free.
+void AddHill(Level& l, Random& random, float high, bool ceiling = false)
+{
+    Room room;
+    room.onBorder = true;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const float width = random.Uniform(2.5f, 4.5f);
+        const float x0 = random.Uniform(-kHalfWidth, kHalfWidth - width);
+        Piece piece = ceiling ? Hill(NextName(l, "Hang"), x0, x0 + width, kHalfHeight, high, -1.0f)
+                              : Hill(NextName(l, "Hill"), x0, x0 + width, -kHalfHeight, high, 1.0f);
+        if (!FreeSpot(l, piece.corners, room))
+            continue;
+        l.pieces.push_back(std::move(piece));
+        return;
+    }
+}
+
+// A bowl (a cup open to the top) somewhere free; with a target, the target
+// sits in it.
+void AddBowl(Level& l, Random& random, float radius, bool holdsTarget, float scale)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const Vec c{random.Uniform(-kHalfWidth + radius + 0.8f, kHalfWidth - radius - 0.8f),
+                    random.Uniform(-3.0f, kHalfHeight - 2.0f)};
+        const float open = random.Uniform(15.0f, 35.0f);
+        Piece piece = Band(NextName(l, "Bowl"), c, radius, 0.4f, 180.0f + open, 360.0f - open);
+        Room room;
+        if (holdsTarget)
+            room.targets = 0.0f;
+        if (!FreeSpot(l, piece.corners, room))
+            continue;
+        if (holdsTarget)
+        {
+            const Vec at = c + Vec{0.0f, -radius + 0.6f * scale + 0.3f};
+            bool apart = true;
+            for (const TargetSpot& t : l.targets)
+                apart = apart && Length(t.at - at) > 2.5f && Distance(t.at, piece.corners) > 1.2f;
+            if (!apart || Length(at - l.Spawn()) < 5.0f)
+                continue;
+            l.targets.push_back({"Target" + std::to_string(l.targets.size() + 1), at, scale});
+        }
+        l.pieces.push_back(std::move(piece));
+        return;
+    }
+}
+
+// A hook off a side wall curving down over the area below it.
+void AddOverhang(Level& l, Random& random, float side)
+{
+    Room room;
+    room.onBorder = true;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const float r = random.Uniform(1.8f, 3.0f);
+        const Vec c{side * kHalfWidth, random.Uniform(-2.0f, kHalfHeight - r - 1.0f)};
+        const float sweep = random.Uniform(80.0f, 110.0f);
+        Piece piece = side < 0.0f ? Band(NextName(l, "Overhang"), c, r, 0.45f, 90.0f - sweep, 90.0f)
+                                  : Band(NextName(l, "Overhang"), c, r, 0.45f, 90.0f, 90.0f + sweep);
+        if (!FreeSpot(l, piece.corners, room))
+            continue;
+        l.pieces.push_back(std::move(piece));
+        return;
+    }
+}
+
+// A ramp in the lower corner away from the launcher.
+void AddRamp(Level& l, Random& random)
+{
+    const float side = l.marker.x < 0.0f ? 1.0f : -1.0f;
+    Room room;
+    room.onBorder = true;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        Piece piece = Ramp(NextName(l, "Ramp"), side, random.Uniform(1.5f, 2.5f));
+        if (!FreeSpot(l, piece.corners, room))
+            continue;
+        l.pieces.push_back(std::move(piece));
+        return;
+    }
+}
+
+// A trigger object of that kind on the way from the body to a target,
+// between the fractions of it.
+void AddTrigger(Level& l, Random& random, const char* kind, const TargetSpot& target, float from, float to)
+{
+    const Vec spawn = l.Spawn();
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const Vec p = spawn + (target.at - spawn) * random.Uniform(from, to) +
+                      Vec{random.Uniform(-0.8f, 0.8f), random.Uniform(-0.8f, 0.8f)};
+        if (std::fabs(p.x) > kHalfWidth - 1.0f || p.y > kHalfHeight - 1.0f || !ClearOfPieces(l, p, 1.0f))
+            continue;
+        bool apart = Length(p - spawn) > 2.0f;
+        for (const TargetSpot& t : l.targets)
+            apart = apart && Length(t.at - p) > 1.8f;
+        for (const Area& a : l.areas)
+            apart = apart && Distance(p, a.corners) > 0.8f;
+        if (!apart)
+            continue;
+        l.triggers.push_back({kind, {std::string(kind) + std::to_string(l.triggers.size() + 1), p, 1.0f}});
         return;
     }
 }
@@ -264,7 +503,8 @@ void AddWind(Level& l, Random& random, const TargetSpot& target, float strength,
     }
 }
 
-// Group 1: aim and throw. Farther targets, then loose blocks, fewer throws.
+// Group 1: aim and throw over rolling hills. Farther, smaller targets, then
+// loose bent blocks, fewer throws.
 Level Aim(int level, Random& random)
 {
     const float d = float(level - 1) / 19.0f;
@@ -274,16 +514,21 @@ Level Aim(int level, Random& random)
     {
         l.marker = {-3.0f, -8.6f};
         l.targets.push_back({"Target1", {-1.0f, -2.0f}, 1.2f});
+        l.pieces.push_back(Hill("Hill1", 0.5f, 4.5f, -kHalfHeight, 1.6f, 1.0f));
         return l;
     }
     AddTarget(l, random, 4.0f + 9.0f * d, 6.0f + 10.0f * d);
-    l.targets.back().scale = 1.2f - 0.4f * d;
+    l.targets.back().scale = TargetScale(1, d);
+    AddHill(l, random, random.Uniform(0.8f, 1.6f + 1.2f * d));
+    if (d > 0.4f)
+        AddHill(l, random, random.Uniform(0.8f, 2.0f), random.Chance(0.5f));
     for (int i = 0; i < int(d * 3.0f); ++i)
         AddBlock(l, random, random.Uniform(1.5f, 3.0f), 30.0f * d);
     return l;
 }
 
-// Group 2: bank shots. A shelf blocks the straight way; more blocks later.
+// Group 2: bank shots. A bent shelf blocks the straight way; overhangs off
+// the walls and rest pickups later.
 Level Bank(int level, Random& random)
 {
     const float d = float(level - 1) / 19.0f;
@@ -294,19 +539,26 @@ Level Bank(int level, Random& random)
     {
         l.marker = {-3.5f, -8.6f};
         l.targets.push_back({"Target1", {3.0f, 2.0f}, 1.2f});
-        l.pieces.push_back({"Shelf1", Slab({0.0f, -2.0f}, 3.0f, 0.5f, 130.0f)});
+        l.pieces.push_back(BentSlab("Shelf1", {0.0f, -2.0f}, 3.0f, 0.5f, 130.0f, 3.0f));
         return l;
     }
     // Across the area from the body: a shelf between a body and a target
     // straight above it leaves no bank that a single throw finds.
     AddTarget(l, random, 6.0f + 6.0f * d, 9.0f + 7.0f * d, 4.0f);
-    AddShelf(l, random, l.targets.back(), 2.5f + 1.5f * d);
-    for (int i = 0; i < int(d * 3.0f); ++i)
+    // A bank is a narrower way in than a straight throw: bigger targets.
+    l.targets.back().scale = TargetScale(2, d) + 0.25f;
+    AddShelf(l, random, l.targets.back(), 2.0f + 1.2f * d);
+    if (d > 0.25f)
+        AddOverhang(l, random, random.Chance(0.5f) ? -1.0f : 1.0f);
+    if (d > 0.5f)
+        AddTrigger(l, random, kRestPickupKind, l.targets.back(), 0.2f, 0.5f);
+    for (int i = 0; i < int(d * 2.5f); ++i)
         AddBlock(l, random, random.Uniform(1.5f, 3.0f), 40.0f * d);
     return l;
 }
 
-// Group 3: wind. Force areas bend the way; stronger and more of them later.
+// Group 3: wind among bowls. Force areas bend the way; stronger and more of
+// them later, a target in a bowl, slowing zones.
 Level Wind(int level, Random& random)
 {
     const float d = float(level - 1) / 19.0f;
@@ -318,13 +570,18 @@ Level Wind(int level, Random& random)
         l.marker = {-3.5f, -8.6f};
         l.targets.push_back({"Target1", {2.5f, 3.0f}, 1.2f});
         l.areas.push_back({"Wind1", Rectangle(-5.0f, -4.0f, -1.0f, -1.0f), 90.0f, 3.0f});
+        l.pieces.push_back(Band("Bowl1", {2.5f, 6.5f}, 1.4f, 0.4f, 205.0f, 335.0f));
         return l;
     }
     AddTarget(l, random, 6.0f + 5.0f * d, 9.0f + 6.0f * d);
+    l.targets.back().scale = TargetScale(3, d);
     const TargetSpot target = l.targets.back();
     AddWind(l, random, target, 2.0f + 4.0f * d);
+    AddBowl(l, random, random.Uniform(1.2f, 1.8f), false, 1.0f);
     if (d > 0.45f)
         AddWind(l, random, target, 2.0f + 3.0f * d);
+    if (d > 0.55f)
+        AddTrigger(l, random, kSlowZoneKind, target, 0.3f, 0.7f);
     if (d > 0.7f)
         AddShelf(l, random, target, 2.0f);
     for (int i = 0; i < int(d * 2.0f); ++i)
@@ -332,7 +589,8 @@ Level Wind(int level, Random& random)
     return l;
 }
 
-// Group 4: several targets; every one must be hit, one body may get several.
+// Group 4: several targets, some in bowls, a ramp in a corner; every one
+// must be hit, one body may get several; growers make a body bigger.
 Level Many(int level, Random& random)
 {
     const float d = float(level - 1) / 19.0f;
@@ -344,19 +602,27 @@ Level Many(int level, Random& random)
         l.throws = 3;
         l.targets.push_back({"Target1", {-3.0f, -1.0f}, 1.2f});
         l.targets.push_back({"Target2", {-3.0f, 4.0f}, 1.2f});
+        l.pieces.push_back(Ramp("Ramp1", 1.0f, 2.0f));
         return l;
     }
+    AddRamp(l, random);
     const int count = level <= 10 ? 2 : 3;
     for (int i = 0; i < count; ++i)
         AddTarget(l, random, 3.5f, 6.0f + 10.0f * d);
+    for (TargetSpot& t : l.targets)
+        t.scale = TargetScale(4, d);
+    if (d > 0.5f)
+        AddBowl(l, random, 1.3f, true, TargetScale(4, d));
     l.throws = int(l.targets.size()) + (d < 0.35f ? 2 : d < 0.7f ? 1 : 0);
+    if (d > 0.3f && !l.targets.empty())
+        AddTrigger(l, random, kSizeChangerKind, l.targets.front(), 0.25f, 0.6f);
     for (int i = 0; i < int(d * 2.5f); ++i)
         AddBlock(l, random, random.Uniform(1.5f, 3.0f), 30.0f * d);
     return l;
 }
 
-// Group 5: lobs. Strong gravity and a wall from the floor between the body
-// and the target; later wind and a second target.
+// Group 5: lobs. Strong gravity and a hill from the floor between the body
+// and the target; later wind, a hanging hill and a second target.
 Level Lob(int level, Random& random)
 {
     const float d = float(level - 1) / 19.0f;
@@ -366,7 +632,8 @@ Level Lob(int level, Random& random)
     const float side = l.marker.x < 0.0f ? -1.0f : 1.0f;
     const float wallTop = level == 1 ? -4.0f : -5.0f + 7.0f * d;
     const float wallX = level == 1 ? 0.0f : random.Uniform(-1.0f, 1.0f);
-    l.pieces.push_back({"Wall", Rectangle(wallX - 0.3f, -kHalfHeight, wallX + 0.3f, wallTop)});
+    const float halfWidth = level == 1 ? 1.2f : random.Uniform(0.9f, 1.6f);
+    l.pieces.push_back(Hill("Wall", wallX - halfWidth, wallX + halfWidth, -kHalfHeight, wallTop + kHalfHeight, 1.0f));
     if (level == 1)
     {
         l.marker = {-3.5f, -8.6f};
@@ -374,17 +641,21 @@ Level Lob(int level, Random& random)
         l.targets.push_back({"Target1", {3.0f, -6.0f}, 1.2f});
         return l;
     }
-    // The target lies beyond the wall, low down.
+    // The target lies beyond the hill, low down.
     for (int attempt = 0; attempt < 200 && l.targets.empty(); ++attempt)
     {
         const Vec p{-side * random.Uniform(1.8f, kHalfWidth - 1.0f), random.Uniform(-8.0f, wallTop + 2.0f)};
-        if (std::fabs(p.x - wallX) > 1.2f && ClearOfPieces(l, p, 1.2f))
-            l.targets.push_back({"Target1", p, 1.0f});
+        if (std::fabs(p.x - wallX) > halfWidth + 0.8f && ClearOfPieces(l, p, 1.2f))
+            l.targets.push_back({"Target1", p, TargetScale(5, d)});
     }
     if (d > 0.5f)
         AddTarget(l, random, 5.0f, 14.0f);
+    if (l.targets.size() > 1)
+        l.targets.back().scale = TargetScale(5, d);
     if (d > 0.3f && !l.targets.empty())
         AddWind(l, random, l.targets.front(), 1.5f + 3.0f * d, 0.6f, 0.95f);
+    if (d > 0.4f)
+        AddHill(l, random, random.Uniform(1.0f, 2.0f), true);
     for (int i = 0; i < int(d * 2.0f); ++i)
         AddBlock(l, random, random.Uniform(1.5f, 2.5f), 30.0f);
     l.throws = int(l.targets.size()) - 1 + ThrowsFor(d);
@@ -435,18 +706,27 @@ std::string Head(const std::string& name, const char* kind, Vec at, float scale)
            ",\"rotation\":[0.0,0.0,0.0,1.0],\"scale\":" + Numbers({scale, scale, scale});
 }
 
-// The piece data: its own place under the object, then its points around it.
-std::string PieceData(const std::vector<Vec>& poly, Vec centre)
+// The piece data: its own place under the object, then its points around
+// it, each with its handles (none on a straight piece).
+std::string PieceData(const std::vector<Vec>& poly, const std::vector<Vec>& handles, Vec centre)
 {
+    const int mode = handles.empty() ? 1 : 0;
     std::string s = "\"piece\":{\"x\":0.0,\"y\":0.0,\"z\":0.0,\"points\":[";
     for (size_t i = 0; i < poly.size(); ++i)
     {
         const Vec p = poly[i] - centre;
+        const Vec h = handles.empty() ? Vec{} : handles[i];
         s += (i > 0 ? "," : "");
-        s += "{\"x\":" + Number(p.x) + ",\"y\":" + Number(p.y) +
-             ",\"z\":0.0,\"inX\":0.0,\"inY\":0.0,\"inZ\":0.0,\"outX\":0.0,\"outY\":0.0,\"outZ\":0.0,\"mode\":1}";
+        s += "{\"x\":" + Number(p.x) + ",\"y\":" + Number(p.y) + ",\"z\":0.0,\"inX\":" + Number(-h.x) +
+             ",\"inY\":" + Number(-h.y) + ",\"inZ\":0.0,\"outX\":" + Number(h.x) + ",\"outY\":" + Number(h.y) +
+             ",\"outZ\":0.0,\"mode\":" + std::to_string(mode) + "}";
     }
     return s + "]}";
+}
+
+std::string Tint(const float (&c)[3])
+{
+    return "\"tint\":{\"r\":" + Number(c[0]) + ",\"g\":" + Number(c[1]) + ",\"b\":" + Number(c[2]) + ",\"a\":1.0}";
 }
 
 std::string ToText(const Level& l)
@@ -456,20 +736,25 @@ std::string ToText(const Level& l)
                     ",\"firstBounciness\":0.5,\"firstFriction\":0.4,\"secondFriction\":0.1,"
                     "\"secondBounciness\":0.4,\"mode\":0,\"markerX\":" +
                     Number(l.marker.x) + ",\"markerY\":" + Number(l.marker.y) + ",\"markerScale\":1.0,\"objects\":[";
+    const GroupPalette& palette = PaletteOf(l.group);
     std::vector<std::string> objects;
     objects.push_back(Head("Marker", "Marker", l.marker, 1.0f) + ",\"components\":{}}");
     for (const Piece& p : l.pieces)
     {
         const Vec c = Centre(p.corners);
-        objects.push_back(Head(p.name, "Piece", c, 1.0f) + ",\"components\":{" + PieceData(p.corners, c) + "}}");
+        objects.push_back(Head(p.name, kTintedPieceKind, c, 1.0f) + ",\"components\":{" +
+                          PieceData(p.corners, p.handles, c) + "," + Tint(palette.piece) + "}}");
     }
     for (const Area& a : l.areas)
     {
         const Vec c = Centre(a.corners);
-        objects.push_back(Head(a.name, "ForceArea", c, 1.0f) + ",\"components\":{" + PieceData(a.corners, c) +
+        objects.push_back(Head(a.name, "ForceArea", c, 1.0f) + ",\"components\":{" + PieceData(a.corners, {}, c) +
                           ",\"shaded\":{\"angle\":" + Number(a.angle) + ",\"size\":" + Number(a.strength) +
-                          ",\"r\":0.3,\"g\":0.6,\"b\":1.0,\"a\":0.5}}}");
+                          ",\"r\":" + Number(palette.area[0]) + ",\"g\":" + Number(palette.area[1]) +
+                          ",\"b\":" + Number(palette.area[2]) + ",\"a\":" + Number(palette.area[3]) + "}}}");
     }
+    for (const auto& [kind, spot] : l.triggers)
+        objects.push_back(Head(spot.name, kind.c_str(), spot.at, spot.scale) + ",\"components\":{}}");
     for (const TargetSpot& t : l.targets)
         objects.push_back(Head(t.name, "Target", t.at, t.scale) + ",\"components\":{\"count\":1}}");
     for (size_t i = 0; i < objects.size(); ++i)
@@ -477,6 +762,18 @@ std::string ToText(const Level& l)
     return s + "\n]}\n";
 }
 } // namespace
+
+const GroupPalette& PaletteOf(int group)
+{
+    static const GroupPalette kPalettes[kGroupCount] = {
+        {{0.36f, 0.58f, 0.28f}, {0.55f, 0.85f, 1.0f, 0.45f}}, // meadow hills
+        {{0.5f, 0.4f, 0.66f}, {0.75f, 0.6f, 1.0f, 0.45f}},    // dusk shelves
+        {{0.16f, 0.52f, 0.56f}, {0.3f, 0.9f, 0.85f, 0.45f}},  // sea bowls
+        {{0.74f, 0.42f, 0.22f}, {1.0f, 0.8f, 0.35f, 0.45f}},  // desert ramps
+        {{0.36f, 0.38f, 0.48f}, {0.95f, 0.45f, 0.35f, 0.45f}}, // night rock
+    };
+    return kPalettes[std::clamp(group, 1, kGroupCount) - 1];
+}
 
 std::string LevelName(int group, int level)
 {
@@ -492,19 +789,109 @@ int Redraws(int group, int level)
     {
         int group, level, times;
     };
-    static constexpr Redraw kRedraws[] = {{1, 10, 1}, {2, 8, 2},  {2, 10, 1}, {2, 11, 2}, {4, 8, 1}, {4, 19, 1},
-                                           {5, 12, 2}, {5, 13, 1}, {5, 14, 1}, {5, 18, 1}, {5, 20, 1}};
+    static constexpr Redraw kRedraws[] = {
+        {2, 2, 11},  {2, 6, 17},  {2, 12, 11}, {2, 13, 11}, {2, 14, 17}, {2, 16, 11}, {2, 17, 11}, {2, 18, 17},
+        {2, 20, 17}, {4, 2, 11},  {4, 5, 5},   {4, 9, 11},  {4, 11, 13}, {4, 13, 17}, {4, 18, 11}, {5, 15, 11},
+        {5, 17, 17}, {5, 20, 1}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
             return r.times;
     return 0;
 }
 
-std::string GenerateLevel(int group, int level, uint64_t seed)
+namespace
+{
+// What a player sees of a level: its objects but the border, each by kind
+// with its place and size.
+struct Placed
+{
+    std::string kind;
+    Vec at, size;
+};
+
+std::vector<Placed> LayoutOf(const Level& l)
+{
+    std::vector<Placed> layout{{"Marker", l.marker, {}}};
+    auto add = [&](const std::string& kind, const std::vector<Vec>& poly)
+    {
+        const Bounds b = BoundsOf(poly, 0.0f);
+        layout.push_back({kind, Centre(poly), {b.right - b.left, b.top - b.bottom}});
+    };
+    for (size_t i = 4; i < l.pieces.size(); ++i)
+        add(kTintedPieceKind, l.pieces[i].corners);
+    for (const Area& a : l.areas)
+        add("ForceArea", a.corners);
+    for (const auto& [kind, spot] : l.triggers)
+        layout.push_back({kind, spot.at, {}});
+    for (const TargetSpot& t : l.targets)
+        layout.push_back({"Target", t.at, {t.scale, t.scale}});
+    return layout;
+}
+
+// The farthest any object of one layout lies from the nearest of its kind
+// in the other, either way (place and size); infinite without one.
+float LayoutGap(const std::vector<Placed>& a, const std::vector<Placed>& b)
+{
+    auto oneWay = [](const std::vector<Placed>& from, const std::vector<Placed>& to)
+    {
+        float worst = 0.0f;
+        for (const Placed& p : from)
+        {
+            float nearest = 1e30f;
+            for (const Placed& q : to)
+                if (q.kind == p.kind)
+                    nearest = std::fmin(nearest, std::hypot(Length(p.at - q.at), Length(p.size - q.size)));
+            worst = std::fmax(worst, nearest);
+        }
+        return worst;
+    };
+    return std::fmax(oneWay(a, b), oneWay(b, a));
+}
+
+// A drawn level this close to an earlier one is drawn again.
+constexpr float kDistinct = 1.8f;
+constexpr int kMostDraws = 50;
+
+Level Draw(int group, int level, uint64_t seed, int draw)
 {
     Random random(seed * 1000003ull + uint64_t(group) * 101ull + uint64_t(level) +
-                  uint64_t(Redraws(group, level)) * 0x5851F42D4C957F2Dull);
+                  uint64_t(Redraws(group, level) + draw) * 0x5851F42D4C957F2Dull);
     Level (*const makers[kGroupCount])(int, Random&) = {Aim, Bank, Wind, Many, Lob};
-    return ToText(makers[group - 1](level, random));
+    return makers[group - 1](level, random);
+}
+
+// The levels of the seed in table order, each drawn until it is no near
+// copy of one before it (a group's first level is laid out by hand).
+const std::vector<Level>& LevelsOf(uint64_t seed)
+{
+    static std::map<uint64_t, std::vector<Level>> made;
+    std::vector<Level>& levels = made[seed];
+    if (!levels.empty())
+        return levels;
+    std::vector<std::vector<Placed>> layouts;
+    for (int g = 1; g <= kGroupCount; ++g)
+        for (int n = 1; n <= kLevelsPerGroup; ++n)
+        {
+            Level l = Draw(g, n, seed, 0);
+            for (int draw = 1; n > 1 && draw < kMostDraws; ++draw)
+            {
+                const std::vector<Placed> layout = LayoutOf(l);
+                bool distinct = true;
+                for (const std::vector<Placed>& earlier : layouts)
+                    distinct = distinct && LayoutGap(layout, earlier) >= kDistinct;
+                if (distinct)
+                    break;
+                l = Draw(g, n, seed, draw);
+            }
+            layouts.push_back(LayoutOf(l));
+            levels.push_back(std::move(l));
+        }
+    return levels;
+}
+} // namespace
+
+std::string GenerateLevel(int group, int level, uint64_t seed)
+{
+    return ToText(LevelsOf(seed)[size_t((group - 1) * kLevelsPerGroup + (level - 1))]);
 }
 } // namespace levelgen

@@ -2,8 +2,10 @@
 // The game's levels, made from a seed: five groups of twenty, each group
 // built around one idea that its first level shows alone, later levels
 // adding distance, obstacles, force areas and targets while the throws get
-// fewer. The texts are the level files the editor writes (header, then the
-// objects: the four border pieces, obstacles, force areas, targets), so the
+// fewer. Each group has its own pieces (hills, bent shelves and overhangs,
+// bowls, corner ramps, a hill to lob over) and its own colours. The texts are the level files the editor writes (header, then the
+// objects: the four border pieces, obstacles, force areas, trigger objects,
+// targets), so the
 // editor opens them and the play loader builds them.
 //
 // The output is a pure function of the seed and the level's number: the
@@ -22,6 +24,22 @@ constexpr float kHalfWidth = 5.6f;
 constexpr float kHalfHeight = 9.95f;
 // Where a body starts, above the launcher character at the marker.
 constexpr float kBodyAboveMarker = 1.5f;
+
+// The kinds the levels use beside the marker, targets and force areas: the
+// solid pieces (curved or straight, in their group's colour) and the
+// trigger objects.
+constexpr const char* kTintedPieceKind = "TintedPiece";
+constexpr const char* kRestPickupKind = "RestPickup";
+constexpr const char* kSlowZoneKind = "SlowZone";
+constexpr const char* kSizeChangerKind = "SizeChanger";
+
+// A group's colours: its solid pieces and its force areas.
+struct GroupPalette
+{
+    float piece[3];
+    float area[4];
+};
+const GroupPalette& PaletteOf(int group);
 
 // "G<group>_<level>", the level's name and its file's stem.
 std::string LevelName(int group, int level);

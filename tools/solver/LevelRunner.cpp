@@ -5,6 +5,7 @@
 #include "Runtime/player/ResourceManager.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/PlayLevelLoader.h"
 #include "managed/game/level/SplineColliders.h"
 #include "managed/game/play/LevelController.h"
@@ -64,6 +65,9 @@ struct LevelRunner::World
         fill = NewFillMaterial();
         NewShape("levelprefabs/piece", "Piece", false);
         NewShape("levelprefabs/forcearea", "ForceArea", true);
+        // The levels' own pieces carry their colour, which nothing here shows.
+        VE::GameObject* tinted = NewShape("levelprefabs/tintedpiece", "TintedPiece", false);
+        world.Add<Game::TintColor>(tinted);
         VE::GameObject* target = world.NewBox("Target", 0.0f, 0.0f, kTargetSize, kTargetSize, true);
         target->get_transform()->SetParent(holder->get_transform(), false);
         world.Add<Game::LevelPrefab>(target)->kind = Str("Target");
@@ -82,7 +86,7 @@ struct LevelRunner::World
     // A kind whose copy carries a closed spline piece (on a child, so that
     // restoring the piece's place leaves the object's own) and its collider
     // or force area.
-    void NewShape(const char* path, const char* kind, bool area)
+    VE::GameObject* NewShape(const char* path, const char* kind, bool area)
     {
         VE::GameObject* root = world.NewGameObject(kind, holder);
         world.Add<Game::LevelPrefab>(root)->kind = Str(kind);
@@ -98,6 +102,7 @@ struct LevelRunner::World
         else
             world.Add<Game::SplinePolygonCollider>(shape)->spline = spline;
         AddResource(path, root);
+        return root;
     }
 };
 

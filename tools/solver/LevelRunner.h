@@ -4,9 +4,10 @@
 // bodies spawn where the level signals the next one (above the launcher
 // character) and each is thrown the way a replayed hint throws it (its pull
 // set, then released); a body that does not come to rest in time is
-// cleared away as the level's clear button does. The kind prefabs, the body and the launcher are
-// simple ones made in code: pieces and force areas of the level's splines,
-// box targets and a ball, until the game's built prefabs take their place.
+// cleared away as the level's clear button does. The kind prefabs, the body
+// and the launcher are simple ones made in code: pieces and force areas of
+// the level's splines, box targets and a ball (no trigger objects), until
+// the game's built prefabs take their place.
 //
 // One runner holds one playing world; every trial starts the level afresh.
 #include "tools/solver/LevelSolver.h"

@@ -98,19 +98,51 @@ private:
         return m_Trial(sequence);
     }
 
-    bool Robust(std::vector<Pull> sequence)
+    struct Nearby
+    {
+        float margin = 0.0f;
+        Pull centre; // the middle of the winning pulls (this one among them)
+    };
+
+    // The share of the last pull's neighbours that still win, and the
+    // middle of the winning ones; stops early (with what it has) once the
+    // floor is out of reach.
+    Nearby Margin(std::vector<Pull> sequence)
     {
         const Pull last = sequence.back();
         const float a = AngleOf(last), l = LengthOf(last);
-        const float t = m_Options.robustTurn, s = m_Options.robustStretch;
-        const float checks[4][2] = {{t, 0.0f}, {-t, 0.0f}, {0.0f, s}, {0.0f, -s}};
-        for (const auto& check : checks)
+        Nearby n;
+        n.centre = last;
+        int count = 0;
+        for (float turn : m_Options.marginTurns)
+            for (float stretch : m_Options.marginStretches)
+                count += turn != 0.0f || stretch != 0.0f ? 1 : 0;
+        if (count == 0)
         {
-            sequence.back() = Polar(a + check[0], l * (1.0f + check[1]));
-            if (!Play(sequence).won)
-                return false;
+            n.margin = 1.0f;
+            return n;
         }
-        return true;
+        const int allowedMisses = count - int(std::ceil(m_Options.marginFloor * float(count) - 1e-4f));
+        int wins = 0, misses = 0;
+        float turns = 0.0f, stretches = 0.0f;
+        for (float turn : m_Options.marginTurns)
+            for (float stretch : m_Options.marginStretches)
+            {
+                if ((turn == 0.0f && stretch == 0.0f) || misses > allowedMisses)
+                    continue;
+                sequence.back() = Polar(a + turn, l * (1.0f + stretch));
+                if (!Play(sequence).won)
+                {
+                    ++misses;
+                    continue;
+                }
+                ++wins;
+                turns += turn;
+                stretches += stretch;
+            }
+        n.margin = float(wins) / float(count);
+        n.centre = Polar(a + turns / float(wins + 1), l * (1.0f + stretches / float(wins + 1)));
+        return n;
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -129,18 +161,43 @@ private:
         pool.push_back({pull, outcome});
         if (!outcome.won)
             return;
-        if (Robust(sequence))
+        // A win found on a grid lies anywhere in its window of winning
+        // pulls: moved toward the middle of its winning neighbours, its
+        // margin tells how wide the window is.
+        Nearby best = Margin(sequence);
+        std::vector<Pull> bestSequence = sequence;
+        TrialOutcome bestOutcome = outcome;
+        for (int step = 0; step < m_Options.centringSteps; ++step)
+        {
+            std::vector<Pull> moved = bestSequence;
+            moved.back() = best.centre;
+            if (std::fabs(AngleOf(moved.back()) - AngleOf(bestSequence.back())) < 0.25f &&
+                std::fabs(LengthOf(moved.back()) / LengthOf(bestSequence.back()) - 1.0f) < 0.005f)
+                break;
+            const TrialOutcome there = Play(moved);
+            if (!there.won)
+                break;
+            const Nearby around = Margin(moved);
+            if (around.margin <= best.margin)
+                break;
+            best = around;
+            bestSequence = moved;
+            bestOutcome = there;
+        }
+        if (best.margin >= m_Options.marginFloor)
         {
             m_Solution.found = m_Solution.robust = true;
-            m_Solution.throws = sequence;
-            m_Solution.outcome = outcome;
+            m_Solution.throws = bestSequence;
+            m_Solution.outcome = bestOutcome;
+            m_Solution.margin = best.margin;
             m_Done = true;
         }
-        else if (!m_Fallback.found)
+        else if (!m_Fallback.found || best.margin > m_Fallback.margin)
         {
             m_Fallback.found = true;
-            m_Fallback.throws = sequence;
-            m_Fallback.outcome = outcome;
+            m_Fallback.throws = bestSequence;
+            m_Fallback.outcome = bestOutcome;
+            m_Fallback.margin = best.margin;
         }
     }
 

@@ -4,10 +4,15 @@
 // went; the search looks for a sequence that wins within the level's throws.
 // Each throw is chosen in turn: a grid of pull directions and lengths, then
 // finer grids around the best few, scored by the targets hit and how near
-// the body came to the nearest target not yet hit. A winning sequence must
-// also win with its last pull turned or stretched a little, so that a hint
-// made from it survives small differences of timing; without such a
-// sequence the first plain win found is returned, marked not robust.
+// the body came to the nearest target not yet hit. A win's margin is the
+// share of the nearby pulls (its last pull turned and stretched a little,
+// on a grid round it) that still win: a player's pull is never exact, so
+// the margin is how forgiving the level is. A win found is first moved
+// toward the middle of its winning neighbours, so that its margin measures
+// the window of winning pulls rather than where the grid met it. A win is
+// robust when its
+// margin reaches the floor; without such a win the first plain win found
+// is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
 #include <functional>
 #include <vector>
@@ -20,6 +25,9 @@ struct Pull
 {
     float x = 0.0f, y = 0.0f;
 };
+
+// The margin a robust win keeps at least: a quarter of the nearby pulls.
+constexpr float kMarginFloor = 0.25f;
 
 struct TrialOutcome
 {
@@ -45,15 +53,23 @@ struct SearchOptions
     int refineRounds = 4;                               // finer grids, each half as wide
     int refineKeep = 3;                                 // candidates refined per round
     float shortest = 0.6f, longest = 3.0f;              // pull lengths the body takes
-    // The checks of a win: the last pull turned by +-turn degrees and
-    // scaled by 1 +- stretch.
-    float robustTurn = 0.5f, robustStretch = 0.02f;
+    // The nearby pulls of a win: its last pull turned by each of the turns
+    // (degrees) and scaled by 1 + each of the stretches, every pair but the
+    // pull itself.
+    std::vector<float> marginTurns = {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f};
+    std::vector<float> marginStretches = {-0.08f, -0.04f, 0.0f, 0.04f, 0.08f};
+    // The least margin of a robust win.
+    float marginFloor = kMarginFloor;
+    // Moves of a win toward the middle of its winning neighbours, each kept
+    // while it widens the margin.
+    int centringSteps = 3;
 };
 
 struct Solution
 {
     bool found = false;
     bool robust = false;
+    float margin = 0.0f; // of the returned win (a lower bound when not robust)
     std::vector<Pull> throws;
     TrialOutcome outcome; // of the returned sequence (or the best try)
     int trials = 0;

@@ -1,6 +1,7 @@
 #include "tools/solver/SolveResults.h"
 
 #include "tools/levelgen/LevelGenerator.h"
+#include "tools/solver/LevelSolver.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -76,7 +77,7 @@ bool ParseName(const std::string& name, int& group, int& level)
 std::string ResultLine(const LevelResult& r)
 {
     return r.name + "\t" + (r.solved ? "1" : "0") + "\t" + (r.robust ? "1" : "0") + "\t" + std::to_string(r.used) +
-           "\t" + r.hint + "\t" + Escaped(r.row) + kEnd + "\n";
+           "\t" + Printed("%.4f", double(r.margin)) + "\t" + r.hint + "\t" + Escaped(r.row) + kEnd + "\n";
 }
 
 bool ParseResultLine(const std::string& whole, LevelResult& r)
@@ -87,15 +88,16 @@ bool ParseResultLine(const std::string& whole, LevelResult& r)
     const std::string line = whole.substr(0, end);
     std::vector<std::string> fields;
     size_t from = 0;
-    for (size_t tab; fields.size() < 5 && (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    for (size_t tab; fields.size() < 6 && (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
         fields.push_back(line.substr(from, tab - from));
-    if (fields.size() != 5 || fields[0].empty())
+    if (fields.size() != 6 || fields[0].empty())
         return false;
     r.name = fields[0];
     r.solved = fields[1] == "1";
     r.robust = fields[2] == "1";
     r.used = std::atoi(fields[3].c_str());
-    r.hint = fields[4];
+    r.margin = float(std::atof(fields[4].c_str()));
+    r.hint = fields[5];
     r.row = Unescaped(line.substr(from));
     return true;
 }
@@ -138,7 +140,7 @@ std::vector<LevelResult> Merged(const std::map<std::string, LevelResult>& found,
 
 std::string Header()
 {
-    return Printed("%-7s %6s %4s %17s %7s %7s\n", "level", "throws", "used", "pull", "frames", "trials");
+    return Printed("%-7s %6s %4s %17s %6s %7s %7s\n", "level", "throws", "used", "pull", "margin", "frames", "trials");
 }
 
 std::string Summary(const std::vector<LevelResult>& results)
@@ -157,7 +159,7 @@ std::string Summary(const std::vector<LevelResult>& results)
         s += " no throws";
     for (const auto& [used, count] : byThrows)
         s += Printed("%s %d throw%s: %d", s.size() > 8 ? "," : "", used, used == 1 ? "" : "s", count);
-    s += Printed("; not robust: %d\n", notRobust);
+    s += Printed("; margin below %.2f: %d\n", double(kMarginFloor), notRobust);
     return s + Printed("%d of %d levels solved\n", solved, int(results.size()));
 }
 

@@ -15,6 +15,7 @@ struct LevelResult
     bool solved = false;
     bool robust = false;
     int used = 0;     // throws of the win
+    float margin = 0.0f; // the win's share of nearby pulls that still win
     std::string hint; // the hint file's line, when solved
     std::string row;  // the table's line (and the log of a level that does not load)
 };
@@ -37,7 +38,7 @@ std::vector<LevelResult> Merged(const std::map<std::string, LevelResult>& found,
                                 const std::vector<std::string>& names);
 
 // The table's first line, and its last: the solved levels, how many throws
-// they took, how many wins a nudge spoils.
+// they took, how many wins have a margin below the floor.
 std::string Header();
 std::string Summary(const std::vector<LevelResult>& results);
 

@@ -96,16 +96,17 @@ public:
         }
         if (!s.found)
         {
-            r.row = Printed("%-7s %6d %4s %17s %7d %7d NO SOLUTION (best: %d of %d targets)\n", name.c_str(), throws,
-                            "-", "-", s.outcome.frames, s.trials, s.outcome.hits, s.outcome.targets);
+            r.row = Printed("%-7s %6d %4s %17s %6s %7d %7d NO SOLUTION (best: %d of %d targets)\n", name.c_str(),
+                            throws, "-", "-", "-", s.outcome.frames, s.trials, s.outcome.hits, s.outcome.targets);
             return r;
         }
         r.solved = true;
         r.robust = s.robust;
         r.used = int(s.throws.size());
+        r.margin = s.margin;
         const std::string pull = Printed("(%.3f, %.3f)", double(s.throws[0].x), double(s.throws[0].y));
-        r.row = Printed("%-7s %6d %4d %17s %7d %7d%s\n", name.c_str(), throws, r.used, pull.c_str(), s.outcome.frames,
-                        s.trials, s.robust ? "" : " (not robust)");
+        r.row = Printed("%-7s %6d %4d %17s %6.2f %7d %7d%s\n", name.c_str(), throws, r.used, pull.c_str(),
+                        double(s.margin), s.outcome.frames, s.trials, s.robust ? "" : " (not robust)");
         r.hint = solver::HintLine(group, level, s.outcome, s.throws[0]);
         return r;
     }

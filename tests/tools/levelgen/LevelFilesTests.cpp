@@ -3,11 +3,16 @@
 // velto-levelgen content/levels from the repository's root).
 #include "tools/levelgen/LevelGenerator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -17,6 +22,92 @@ std::string ReadLevel(const std::string& name)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A level's layout: every object but the border, by kind, with its place
+// and (a piece's) the size of its points' box.
+struct Placed
+{
+    std::string kind;
+    float x, y, width, height;
+};
+using Layout = std::vector<Placed>;
+
+Layout LayoutOf(const std::string& text)
+{
+    static const std::regex object(R"re(^\{"name":"(\w+)","kind":"(\w+)","position":\[([-0-9.]+),([-0-9.]+))re");
+    static const std::regex point(R"re(\{"x":([-0-9.]+),"y":([-0-9.]+),"z")re");
+    static const std::set<std::string> border = {"Floor", "Ceiling", "LeftWall", "RightWall"};
+    Layout layout;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::smatch m;
+        if (!std::regex_search(line, m, object) || border.count(m[1]) > 0)
+            continue;
+        Placed p{m[2], std::stof(m[3]), std::stof(m[4]), 0.0f, 0.0f};
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), point); it != std::sregex_iterator(); ++it)
+        {
+            left = std::min(left, std::stof((*it)[1]));
+            right = std::max(right, std::stof((*it)[1]));
+            bottom = std::min(bottom, std::stof((*it)[2]));
+            top = std::max(top, std::stof((*it)[2]));
+        }
+        if (left <= right)
+            p.width = right - left, p.height = top - bottom;
+        layout.push_back(p);
+    }
+    return layout;
+}
+
+// How far a layout is from being the other's copy: the farthest any object
+// of one lies from the nearest object of its kind in the other (places and
+// sizes), either way; without such an object, infinitely far.
+float LayoutGap(const Layout& a, const Layout& b)
+{
+    auto oneWay = [](const Layout& from, const Layout& to)
+    {
+        float worst = 0.0f;
+        for (const Placed& p : from)
+        {
+            float nearest = std::numeric_limits<float>::infinity();
+            for (const Placed& q : to)
+                if (q.kind == p.kind)
+                    nearest = std::min(nearest, std::hypot(std::hypot(p.x - q.x, p.y - q.y),
+                                                           std::hypot(p.width - q.width, p.height - q.height)));
+            worst = std::max(worst, nearest);
+        }
+        return worst;
+    };
+    return std::max(oneWay(a, b), oneWay(b, a));
+}
+
+// Two levels whose every object has a counterpart nearer than this are
+// near copies: a player sees the same level.
+constexpr float kNearCopy = 1.5f;
+
+TEST(LevelFiles, NoTwoLevelsAreNearCopiesOfEachOther)
+{
+    std::vector<Layout> layouts;
+    std::vector<std::string> names;
+    for (int g = 1; g <= levelgen::kGroupCount; ++g)
+        for (int l = 1; l <= levelgen::kLevelsPerGroup; ++l)
+        {
+            names.push_back(levelgen::LevelName(g, l));
+            layouts.push_back(LayoutOf(ReadLevel(names.back())));
+            ASSERT_GE(layouts.back().size(), 3u) << names.back() << ": the marker, a piece and a target at least";
+        }
+    // The measure sees a copy: a level with one object nudged, or its
+    // objects listed in another order, is one.
+    Layout nudged = layouts[1];
+    nudged[1].x += 0.5f;
+    std::reverse(nudged.begin(), nudged.end());
+    EXPECT_LT(LayoutGap(layouts[1], nudged), kNearCopy);
+    for (size_t i = 0; i < layouts.size(); ++i)
+        for (size_t j = i + 1; j < layouts.size(); ++j)
+            EXPECT_GE(LayoutGap(layouts[i], layouts[j]), kNearCopy) << names[i] << " and " << names[j] << " look alike";
 }
 
 TEST(LevelFiles, EveryCommittedLevelIsTheGeneratorsOutputAndNamesItself)

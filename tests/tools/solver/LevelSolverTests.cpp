@@ -69,29 +69,74 @@ Solution SolveAngles(AngleLevel& level, int throws)
     return solver::Solve([&](const std::vector<Pull>& s) { return level(s); }, throws);
 }
 
-TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndChecksItIsRobust)
+TEST(LevelSolver, FindsANarrowWindowBetweenTheGridsDirectionsAndMeasuresItsMargin)
 {
     struct Case
     {
         float target, width;
         bool robust;
+        float margin; // at most: the share of the 24 nearby pulls that win
     };
     // The first grid's directions are ten degrees apart, from straight up:
-    // 37.3 lies between two of them.
-    for (const Case c : {Case{37.3f, 0.8f, true}, Case{37.3f, 0.45f, false}, Case{90.0f, 3.0f, true}})
+    // 37.3 lies between two of them. A window of 0.45 degrees either side
+    // lets only the stretched pulls of the same direction win (4 of 24,
+    // the nearby turns are 3 and 6 degrees); one of 7 degrees round
+    // straight up (on the grid) every nearby pull.
+    for (const Case c : {Case{37.3f, 0.45f, false, 4.0f / 24.0f}, Case{90.0f, 7.0f, true, 1.0f}})
     {
         AngleLevel level{{c.target}, c.width};
         const Solution s = SolveAngles(level, 1);
         ASSERT_TRUE(s.found) << c.target << " within " << c.width;
         ASSERT_EQ(s.throws.size(), 1u);
         EXPECT_LE(Gap(AngleOf(s.throws[0]), c.target), c.width);
-        EXPECT_EQ(s.robust, c.robust) << "a window narrower than the checks' turn is no robust win";
+        EXPECT_EQ(s.robust, c.robust) << c.target << " within " << c.width << ": margin " << s.margin;
+        EXPECT_LE(s.margin, c.margin) << "a window narrower than the nearby turns keeps no margin";
+        EXPECT_EQ(s.margin >= solver::kMarginFloor, c.robust);
         EXPECT_TRUE(s.outcome.won);
         EXPECT_EQ(s.trials, level.trials);
         const float length = std::hypot(s.throws[0].x, s.throws[0].y);
         EXPECT_GE(length, 0.6f);
         EXPECT_LE(length, 3.0f);
     }
+}
+
+TEST(LevelSolver, TheMarginIsTheShareOfNearbyPullsThatWinRoundTheWindowsMiddle)
+{
+    // Only turns matter on these levels: a window of w degrees either side
+    // keeps the nearby turns within it, each with its five stretches.
+    struct Case
+    {
+        float target, width;
+        int centringSteps;
+        float margin;
+        float pull; // the direction of the win
+    };
+    const Case cases[] = {
+        {90.0f, 7.0f, 3, 1.0f, 90.0f},           // every nearby pull
+        {90.0f, 4.0f, 3, 14.0f / 24.0f, 90.0f},  // the turns of 3 degrees, not those of 6
+        // Off the grid's direction: the grid's win at 90 keeps only the
+        // turn of +3 beside its own; moved to the window's middle, both
+        // turns of 3 degrees win.
+        {91.5f, 4.0f, 0, 9.0f / 24.0f, 90.0f},
+        {91.5f, 4.0f, 3, 14.0f / 24.0f, 91.5f},
+    };
+    for (const Case& c : cases)
+    {
+        solver::SearchOptions options;
+        options.centringSteps = c.centringSteps;
+        AngleLevel level{{c.target}, c.width};
+        const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return level(t); }, 1, options);
+        ASSERT_TRUE(s.found);
+        EXPECT_NEAR(AngleOf(s.throws[0]), c.pull, 0.01f) << c.target << " within " << c.width;
+        EXPECT_FLOAT_EQ(s.margin, c.margin) << c.target << " within " << c.width << ", " << c.centringSteps;
+    }
+    // A higher floor than a win's margin leaves it not robust.
+    solver::SearchOptions options;
+    options.marginFloor = 0.9f;
+    AngleLevel narrow{{90.0f}, 4.0f};
+    const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return narrow(t); }, 1, options);
+    ASSERT_TRUE(s.found);
+    EXPECT_FALSE(s.robust);
 }
 
 TEST(LevelSolver, SeveralTargetsTakeAThrowEachAndNoMoreThanTheLevelAllows)

@@ -23,6 +23,7 @@ LevelResult Result(const std::string& name, bool solved, bool robust, int used, 
     r.solved = solved;
     r.robust = robust;
     r.used = used;
+    r.margin = solved ? 0.125f * float(used + 1) : 0.0f;
     r.row = row;
     if (solved)
         r.hint = "hint:" + name.substr(1, 1) + ":" + name.substr(3) + ":-3:-7.1:0:0.34:0.94:0";
@@ -74,6 +75,7 @@ TEST_F(SolveResults, AResultIsOneLineAndReadsBackWhole)
         EXPECT_EQ(back.solved, r.solved) << r.name;
         EXPECT_EQ(back.robust, r.robust) << r.name;
         EXPECT_EQ(back.used, r.used) << r.name;
+        EXPECT_FLOAT_EQ(back.margin, r.margin) << r.name;
         EXPECT_EQ(back.hint, r.hint) << r.name;
         EXPECT_EQ(back.row, r.row) << r.name;
     }
@@ -105,7 +107,7 @@ TEST_F(SolveResults, TheMergeFollowsTheLevelOrderAndAMissingLevelFails)
     EXPECT_EQ(table, "G1_1 row\nG1_2 row\nG1_10 NO SOLUTION\nG1_11   NO RESULT (its solver process ended early)\n");
     EXPECT_FALSE(merged[3].solved);
     EXPECT_FALSE(solver::AllSolved(merged));
-    EXPECT_EQ(solver::Summary(merged), "won with 1 throw: 1, 2 throws: 1; not robust: 1\n2 of 4 levels solved\n");
+    EXPECT_EQ(solver::Summary(merged), "won with 1 throw: 1, 2 throws: 1; margin below 0.25: 1\n2 of 4 levels solved\n");
     EXPECT_TRUE(solver::AllSolved({one, two}));
 }
 

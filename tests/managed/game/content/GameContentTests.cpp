@@ -148,7 +148,8 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
     hints->LoadHints();
     EXPECT_EQ(hints->hintList->size, int32_t(databuild::GameLevelFiles().size())) << "one per level";
 
-    const std::set<std::string> kinds = {"Marker", "Piece", "Target", "ForceArea"};
+    const std::set<std::string> kinds = {"Marker",     "Piece",    "TintedPiece", "Target",
+                                         "ForceArea",  "RestPickup", "SlowZone",  "SizeChanger"};
     // The kind prefabs live with the registry, so the play scene finds them.
     ASSERT_NO_FATAL_FAILURE(EnterGame());
     EXPECT_EQ(KindsInResources(), kinds) << "in the play scene";
@@ -185,8 +186,10 @@ TEST_F(BuiltGame, ThePlaySceneBuildsTheFirstLevelFromItsFile)
         auto* entry = static_cast<ambrel::Dictionary*>(ambrel::ListGet(objects, i));
         const std::string kind = Utf8(static_cast<ambrel::String*>(Game::Json::Member(entry, "kind")));
         targets += kind == "Target";
-        pieces += kind == "Piece";
-        if (kind == "Piece")
+        // Solid pieces, plain or in their group's colour.
+        const bool piece = kind == "Piece" || kind == "TintedPiece";
+        pieces += piece;
+        if (piece)
         {
             auto* p = static_cast<ambrel::List*>(Game::Json::Member(entry, "position"));
             const auto at = [p](int32_t k) { return float(Game::Json::ToDouble(ambrel::ListGet(p, k))); };

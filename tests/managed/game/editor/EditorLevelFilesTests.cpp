@@ -3,6 +3,7 @@
 // data), so levels made by the generator can be edited by hand.
 #include "managed/kits/curvy/Curvy.h"
 #include "managed/game/level/LevelPiece.h"
+#include "managed/game/level/LevelSpawner.h"
 #include "managed/game/play/SceneComponents.h"
 #include "tests/managed/game/editor/EditorTestWorld.h"
 
@@ -29,8 +30,9 @@ protected:
     void SetUp() override
     {
         // The game's kinds as the editor knows them: pieces and force areas
-        // carry a spline piece on a child, targets their hit count.
-        for (const char* kind : {"Piece", "ForceArea"})
+        // carry a spline piece on a child (a tinted piece its colour too),
+        // targets their hit count; trigger objects carry nothing to save.
+        for (const char* kind : {"Piece", "ForceArea", "TintedPiece"})
             world.AddEditorPrefab(kind,
                                   [this, kind](VE::GameObject* go)
                                   {
@@ -38,6 +40,8 @@ protected:
                                       auto* spline = world.Add<Curvy::Spline>(pieceObject);
                                       spline->set_Closed(true);
                                       world.Add<Game::LevelPiece>(pieceObject)->editable = false;
+                                      if (std::string(kind) == "TintedPiece")
+                                          world.Add<Game::TintColor>(go);
                                       if (std::string(kind) != "ForceArea")
                                           return;
                                       VE::GameObject* display = world.NewGameObject("Display", go);
@@ -52,6 +56,8 @@ protected:
                                   auto* counted = world.Add<Game::CountedObjects>(go);
                                   counted->objects = ambrel::NewList(ambrel::ClassOf<VE::GameObject>());
                               });
+        for (const char* kind : {"RestPickup", "SlowZone", "SizeChanger"})
+            world.AddEditorPrefab(kind, [](VE::GameObject*) {});
         level = world.NewLevel();
     }
 

@@ -65,8 +65,14 @@ TEST(BuiltLevelSolver, SampleLevelsAreWonAndTheirCommittedHintsStartAWin)
         const std::string name = levelgen::LevelName(group, level);
         const int throws = ThrowsOf(ReadFile(std::string(VELTO_SOURCE_DIR) + "/content/levels/" + name + ".level"));
         ASSERT_GT(throws, 0) << name;
-        const Solution s =
-            solver::Solve([&](const std::vector<Pull>& sequence) { return runner.Play(name, sequence); }, throws);
+        // Any win will do here (the committed table gives the margins): no
+        // nearby pulls are tried.
+        solver::SearchOptions anyWin;
+        anyWin.marginTurns = {0.0f};
+        anyWin.marginStretches = {0.0f};
+        anyWin.centringSteps = 0;
+        const Solution s = solver::Solve(
+            [&](const std::vector<Pull>& sequence) { return runner.Play(name, sequence); }, throws, anyWin);
         ASSERT_TRUE(s.outcome.loaded) << name << "\n" << runner.LastLog();
         ASSERT_TRUE(s.found) << name << ": best " << s.outcome.hits << " of " << s.outcome.targets;
         EXPECT_LE(int(s.throws.size()), throws) << name;

@@ -1,0 +1,181 @@
+// The five looks of the level groups: each group's backdrop (a sky in two
+// colours with its own pattern: hills, bands, waves, dunes, stars) behind
+// its levels, and the looks of the trigger objects the levels scatter. The
+// pieces' colours come with the level files (their tint), chosen there by
+// group as well.
+#include "tools/databuild/GameContentParts.h"
+
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "managed/game/common/ShaderProperties.h"
+#include "managed/game/level/LevelBackdrop.h"
+#include "tools/databuild/GameAssets.h"
+
+#include <string>
+
+namespace databuild
+{
+namespace
+{
+constexpr const char* kPatternProperty = "_Pattern";
+
+// Sky from _SecondColor (low) to _Color (high); the group's pattern
+// (_Pattern 0..4) in _TintColor, its alpha how strongly.
+constexpr const char* kBackdropFragment =
+    "    highp vec2 p = v_Pos;\n"
+    "    lowp vec4 sky = mix(_SecondColor, _Color, clamp(p.y / 24.0 + 0.5, 0.0, 1.0));\n"
+    "    highp float m = 0.0;\n"
+    "    if (_Pattern < 0.5) {\n"
+    "        m = step(p.y, -5.5 + 1.1 * sin(p.x * 0.7) + 0.5 * sin(p.x * 1.9 + 1.0))\n"
+    "          + 0.5 * step(p.y, -2.5 + 1.4 * sin(p.x * 0.45 + 2.0));\n"
+    "    } else if (_Pattern < 1.5) {\n"
+    "        m = 0.6 * step(0.5, fract((p.x + p.y) * 0.18));\n"
+    "    } else if (_Pattern < 2.5) {\n"
+    "        m = step(fract(p.y * 0.45 + 0.2 * sin(p.x * 1.1)), 0.14);\n"
+    "    } else if (_Pattern < 3.5) {\n"
+    "        m = step(p.y, -4.0 + 1.8 * sin(p.x * 0.33 + 0.5)) + 0.5 * step(p.y, -0.5 + 1.2 * sin(p.x * 0.5 + 2.5));\n"
+    "    } else {\n"
+    "        highp vec2 cell = floor(p * 1.3);\n"
+    "        highp float h = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);\n"
+    "        m = step(0.92, h) * step(length(fract(p * 1.3) - 0.5), 0.1 + 0.08 * h);\n"
+    "    }\n"
+    "    c = v_Color * mix(sky, vec4(_TintColor.rgb, 1.0), clamp(m, 0.0, 1.0) * _TintColor.a);";
+
+struct GroupBackdrop
+{
+    ColorRGBA high, low, pattern;
+    bool dark;
+};
+const GroupBackdrop kBackdrops[] = {
+    {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false},
+    {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false},
+    {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false},
+    {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false},
+    {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true},
+};
+
+// A flat quad of that size about the origin, white, facing the camera.
+Mesh* MakeBackdropQuad(const char* name, float width, float height)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->SetName(name);
+    const float x = width * 0.5f, y = height * 0.5f;
+    const Vector3f positions[] = {Vector3f(-x, -y, 0), Vector3f(x, -y, 0), Vector3f(x, y, 0), Vector3f(-x, y, 0)};
+    const ColorRGBA white(1, 1, 1, 1);
+    const ColorRGBA colors[4] = {white, white, white, white};
+    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const uint32_t indices[] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(positions, 4);
+    mesh->SetColors(colors, 4);
+    mesh->SetUv(0, uvs, 4, 2);
+    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// The scene's asset of that name, made by make the first time.
+template <typename T, typename Make> T* Shared(SceneRefs& refs, const std::string& name, Make make)
+{
+    if (::Object* made = refs.Asset(name))
+        return static_cast<T*>(made);
+    T* asset = make();
+    refs.assets[name] = asset;
+    return asset;
+}
+
+void SetMaterial(Velto::GameObject& go, Material* material)
+{
+    auto* renderer = go.QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+}
+
+Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
+{
+    const GroupBackdrop& look = kBackdrops[group - 1];
+    return Shared<Material>(refs, "Backdrop " + std::to_string(group), [&] {
+        Shader* shader = Shared<Shader>(refs, "Game/Backdrop shader", [&] {
+            const std::string text = UnlitShader("Game/Backdrop",
+                                                 {{Game::kMainColorProperty, "Color"},
+                                                  {Game::kSecondColorProperty, "Color"},
+                                                  {"_TintColor", "Color"},
+                                                  {kPatternProperty, "Float"}},
+                                                 kBackdropFragment, false);
+            return b.MakeShader("Game/Backdrop", text.c_str());
+        });
+        Material* material = b.MakeMaterial(shader, ("Backdrop " + std::to_string(group)).c_str(), look.high, nullptr);
+        material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
+        material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
+        material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
+        return material;
+    });
+}
+
+struct TriggerLook
+{
+    const char* kind;
+    ColorRGBA inner, outer;
+};
+const TriggerLook kTriggerLooks[] = {
+    {"RestPickup", ColorRGBA(0.45f, 0.95f, 0.45f, 0.9f), ColorRGBA(1.0f, 1.0f, 1.0f, 0.7f)},
+    {"SlowZone", ColorRGBA(0.35f, 0.5f, 1.0f, 0.65f), ColorRGBA(0.8f, 0.9f, 1.0f, 0.35f)},
+    {"SizeChanger", ColorRGBA(1.0f, 0.6f, 0.15f, 0.9f), ColorRGBA(1.0f, 0.95f, 0.5f, 0.6f)},
+};
+
+// Rings from the centre out, _Color and _SecondColor by turns.
+constexpr const char* kTriggerFragment =
+    "    highp float r = length(v_Uv - vec2(0.5)) * 2.0;\n"
+    "    c = v_Color * mix(_Color, _SecondColor, step(0.5, fract(r * 2.5)));\n"
+    "    c.a *= step(r, 1.0);";
+} // namespace
+
+void DescribeLevelBackdrop(SceneObjects& scene, const std::string& root, int group)
+{
+    SceneDescription d(scene);
+    const std::string path = root + "/Backdrop";
+    scene.objects.push_back({path, {"MeshFilter", "MeshRenderer"}});
+    // Behind every piece and the fills (at 2), inside the camera's reach.
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, 8.0f);
+    scene.objects.back().setup = [group](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        // Wider than the widest window the camera's height shows.
+        Mesh* mesh = Shared<Mesh>(refs, "Backdrop quad", [&] { return b.Asset(MakeBackdropQuad("Backdrop", 48.0f, 24.0f)); });
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        SetMaterial(go, BackdropMaterial(b, refs, group));
+    };
+    const bool dark = kBackdrops[group - 1].dark;
+    d.Game(path, "LevelBackdrop", [dark](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::LevelBackdrop>(c)->dark = dark; });
+}
+
+void DescribeTriggerLook(SceneObjects& scene, const std::string& path, const char* kind)
+{
+    scene.objects.push_back({path, {"MeshFilter", "MeshRenderer"}});
+    scene.objects.back().position = Vector3f(0.0f, 0.0f, -0.5f);
+    const std::string kindName = kind;
+    scene.objects.back().setup = [kindName](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
+    {
+        Mesh* mesh = Shared<Mesh>(refs, "Trigger disc", [&] { return b.Asset(MakeGameDiscMesh("Trigger disc", 0.6f, 32)); });
+        go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
+        for (const TriggerLook& look : kTriggerLooks)
+        {
+            if (kindName != look.kind)
+                continue;
+            Material* material = Shared<Material>(refs, "Trigger " + kindName, [&] {
+                Shader* shader = Shared<Shader>(refs, "Game/Trigger shader", [&] {
+                    const std::string text = UnlitShader(
+                        "Game/Trigger", {{Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}},
+                        kTriggerFragment, true);
+                    return b.MakeShader("Game/Trigger", text.c_str());
+                });
+                Material* m = b.MakeMaterial(shader, ("Trigger " + kindName).c_str(), look.inner, nullptr);
+                m->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.outer);
+                return m;
+            });
+            SetMaterial(go, material);
+        }
+    };
+}
+} // namespace databuild
