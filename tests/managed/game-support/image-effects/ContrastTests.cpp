@@ -16,18 +16,9 @@ namespace
 using namespace ImageEffects;
 using velto::test::ScopedLogCapture;
 
-const std::vector<databuild::ImageEffectShaderRow> kNoRows;
-
 class Contrast : public MiscEffectTest
 {
 protected:
-    template <typename T> T* Add(MonoBehaviour*& native, bool withShaders = true)
-    {
-        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
-        native = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(),
-                           withShaders ? databuild::ImageEffectShaderRows() : kNoRows);
-        return native != nullptr ? reinterpret_cast<T*>(native->GetInstance()) : nullptr;
-    }
     // The stored range: low end, high end (0-255).
     std::pair<int, int> StoredRange(ContrastStretchEffect* fx)
     {

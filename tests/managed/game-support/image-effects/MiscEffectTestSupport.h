@@ -41,6 +41,17 @@ protected:
     }
     static Color32 Grey(int v) { return Color32(uint8_t(v), uint8_t(v), uint8_t(v), 255); }
 
+    // The effect T on the stage's camera, with the effects' shaders or
+    // without any; its native component in `native`.
+    template <typename T> T* Add(MonoBehaviour*& native, bool withShaders = true)
+    {
+        static const std::vector<databuild::ImageEffectShaderRow> noRows;
+        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
+        native = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(),
+                           withShaders ? databuild::ImageEffectShaderRows() : noRows);
+        return native != nullptr ? reinterpret_cast<T*>(native->GetInstance()) : nullptr;
+    }
+
     // The material's values as the engine holds them.
     static float FloatOf(VeltoEngine::Material* material, int32_t property);
     static ColorRGBA VectorOf(VeltoEngine::Material* material, int32_t property);

@@ -17,8 +17,6 @@ namespace
 using namespace ImageEffects;
 using velto::test::ScopedLogCapture;
 
-const std::vector<databuild::ImageEffectShaderRow> kNoRows;
-
 class Noise : public MiscEffectTest
 {
 protected:
@@ -35,13 +33,6 @@ protected:
     }
     static void Seed() { InitRandomState(*GetGlobalRandom(), 1234u); }
 
-    template <typename T> T* Add(MonoBehaviour*& native, bool withShaders = true)
-    {
-        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
-        native = AddEffect(klass->nameSpace.c_str(), klass->name.c_str(),
-                           withShaders ? databuild::ImageEffectShaderRows() : kNoRows);
-        return native != nullptr ? reinterpret_cast<T*>(native->GetInstance()) : nullptr;
-    }
     // Noise from a hash of the texel, each channel its own, or vertical scratches.
     VeltoEngine::Texture2D* GrainTexture(int size = 64)
     {
