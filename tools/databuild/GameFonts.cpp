@@ -18,6 +18,24 @@
 
 namespace databuild
 {
+bool InStar(float x, float y, float cx, float cy, float outer)
+{
+    const float inner = outer * 0.45f;
+    float px[10], py[10];
+    for (int i = 0; i < 10; ++i)
+    {
+        const float angle = float(M_PI) / 2.0f + float(i) * float(M_PI) / 5.0f;
+        const float r = i % 2 == 0 ? outer : inner;
+        px[i] = cx + r * std::cos(angle);
+        py[i] = cy + r * std::sin(angle);
+    }
+    bool inside = false;
+    for (int i = 0, j = 9; i < 10; j = i++)
+        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
+            inside = !inside;
+    return inside;
+}
+
 namespace
 {
 using TextRenderingPrivate::Font;
@@ -147,24 +165,11 @@ const Shape kDisc = [](float x, float y)
     return std::hypot(x - r, y - r) <= r - 1.0f ? 1.0f : -1.0f;
 };
 
-// A five-pointed star: inside when the point lies within the star's
-// polygon (even-odd over its ten corners).
+// A five-pointed star over the whole sprite.
 const Shape kStar = [](float x, float y)
 {
-    constexpr float c = float(kSpriteSize) / 2.0f, outer = c - 1.0f, inner = outer * 0.45f;
-    float px[10], py[10];
-    for (int i = 0; i < 10; ++i)
-    {
-        const float angle = float(M_PI) / 2.0f + float(i) * float(M_PI) / 5.0f;
-        const float r = i % 2 == 0 ? outer : inner;
-        px[i] = c + r * std::cos(angle);
-        py[i] = c + r * std::sin(angle);
-    }
-    bool inside = false;
-    for (int i = 0, j = 9; i < 10; j = i++)
-        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
-            inside = !inside;
-    return inside ? 1.0f : -1.0f;
+    constexpr float c = float(kSpriteSize) / 2.0f;
+    return InStar(x, y, c, c, c - 1.0f) ? 1.0f : -1.0f;
 };
 
 // A padlock: a rounded body with a keyhole and a shackle above it.

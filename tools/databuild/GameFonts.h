@@ -38,6 +38,9 @@ constexpr const char* kLockSprite = "Menu lock";        // a padlock
 // beside the data with it.
 void AddMenuLook(SampleBuilder& b, SceneRefs& refs);
 
+// Inside a five-pointed star of that outer radius at (cx, cy), point up.
+bool InStar(float x, float y, float cx, float cy, float outer);
+
 // The grey of a shape at a point (pixels of the sprite, y up); below zero: outside.
 using SpriteShape = std::function<float(float x, float y)>;
 // A size x size sprite of the shape, white tinted by the image that shows

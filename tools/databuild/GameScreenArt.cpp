@@ -28,25 +28,6 @@ bool InDisc(float x, float y, float cx, float cy, float r)
     return std::hypot(x - cx, y - cy) <= r;
 }
 
-// A five-pointed star of that outer radius, point up (even-odd over its ten corners).
-bool InStar(float x, float y, float cx, float cy, float outer)
-{
-    const float inner = outer * 0.45f;
-    float px[10], py[10];
-    for (int i = 0; i < 10; ++i)
-    {
-        const float angle = float(M_PI) / 2.0f + float(i) * float(M_PI) / 5.0f;
-        const float r = i % 2 == 0 ? outer : inner;
-        px[i] = cx + r * std::cos(angle);
-        py[i] = cy + r * std::sin(angle);
-    }
-    bool inside = false;
-    for (int i = 0, j = 9; i < 10; j = i++)
-        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
-            inside = !inside;
-    return inside;
-}
-
 // The body's face on a disc of radius r at (cx, cy): shaded below, two eyes
 // and a smile in ink; below zero outside the disc.
 float Face(float x, float y, float cx, float cy, float r)
