@@ -49,6 +49,7 @@
 #include "managed/game/services/Skins.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/ui/Image.h"
+#include "tests/managed/game/ScriptLookup.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -81,15 +82,7 @@ Velto::GameObject* NativeAt(const std::string& path)
     return nullptr;
 }
 
-template <typename T> T* ScriptOn(Velto::GameObject* go)
-{
-    for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&go->GetComponentAtIndex(i)))
-            if (behaviour->GetScript() != nullptr &&
-                behaviour->GetScript()->GetScriptClassName() == ambrel::ManagedName<T>::name)
-                return reinterpret_cast<T*>(behaviour->GetInstance());
-    return nullptr;
-}
+using gametest::ScriptOn;
 
 template <typename Native> Native* NativeOf(VE::EngineObject* managed)
 {

@@ -3,6 +3,7 @@
 // with the game content, the player started on it as a new game (no saves),
 // frames on a manual clock; the game's services of a player shut down
 // earlier in the process are forgotten first.
+#include "tests/managed/game/ScriptLookup.h"
 #include "tests/player/BuiltDataPlayer.h"
 #include "tests/player/LoadingTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -24,12 +25,7 @@ template <typename T> T* ScriptAt(const std::string& path)
 {
     ::Transform* t = FindGameObjectByPath(path.c_str());
     Velto::GameObject* go = t != nullptr ? &t->GetGameObject() : nullptr;
-    for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&go->GetComponentAtIndex(i)))
-            if (behaviour->GetScript() != nullptr &&
-                behaviour->GetScript()->GetScriptClassName() == ambrel::ManagedName<T>::name)
-                return reinterpret_cast<T*>(behaviour->GetInstance());
-    return nullptr;
+    return gametest::ScriptOn<T>(go);
 }
 } // namespace builtgame
 

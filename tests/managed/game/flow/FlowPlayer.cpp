@@ -1,5 +1,7 @@
 #include "tests/managed/game/flow/FlowPlayer.h"
 
+#include "tests/managed/game/ScriptLookup.h"
+
 #include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -65,12 +67,7 @@ template <typename T> T* ObjectAt(const std::string& path)
 template <typename T> T* ScriptAt(const std::string& path)
 {
     Velto::GameObject* go = NativeAt(path);
-    for (int i = 0; go != nullptr && i < go->GetComponentCount(); ++i)
-        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(&go->GetComponentAtIndex(i)))
-            if (behaviour->GetScript() != nullptr &&
-                behaviour->GetScript()->GetScriptClassName() == ambrel::ManagedName<T>::name)
-                return reinterpret_cast<T*>(behaviour->GetInstance());
-    return nullptr;
+    return gametest::ScriptOn<T>(go);
 }
 
 // What the game's scripts keep across scenes, as a fresh process finds it;
