@@ -31,7 +31,11 @@
     X(ImageEffectsDisplacement)                                                                                        \
     X(ImageEffectsColor)                                                                                               \
     X(ImageEffectsVignette)                                                                                            \
-    X(FastBlurEffects)
+    X(FastBlurEffects)                                                                                                 \
+    X(ImageEffectsGlobalFog)                                                                                           \
+    X(ImageEffectsAmbientOcclusion)                                                                                    \
+    X(ImageEffectsSunShafts)                                                                                           \
+    X(ImageEffectsCreaseShading)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

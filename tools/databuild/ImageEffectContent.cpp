@@ -50,6 +50,14 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"BloomOptimizedEffect", "bloomShader", "ImageEffects-FastBloom.shader"},
         {"BlurOptimizedEffect", "blurShader", "ImageEffects-FastBlur.shader"},
         {"BlurEffect", "blurShader", "ImageEffects-BlurConeTap.shader"},
+        {"GlobalFogEffect", "fogShader", "ImageEffects-GlobalFog.shader"},
+        {"AmbientObscuranceEffect", "obscuranceShader", "ImageEffects-AmbientObscurance.shader"},
+        {"AmbientOcclusionEffect", "occlusionShader", "ImageEffects-AmbientOcclusion.shader"},
+        {"SunShaftsEffect", "shaftsShader", "ImageEffects-SunShafts.shader"},
+        {"SunShaftsEffect", "clearShader", "ImageEffects-SimpleClear.shader"},
+        {"CreaseShadingEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
+        {"CreaseShadingEffect", "depthShader", "ImageEffects-CreaseDepth.shader"},
+        {"CreaseShadingEffect", "applyShader", "ImageEffects-CreaseApply.shader"},
     };
     return rows;
 }

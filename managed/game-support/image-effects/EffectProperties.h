@@ -50,7 +50,30 @@
     X(LateralAberration, "_LateralAberration")                                                                         \
     X(AxialAberration, "_AxialAberration")                                                                             \
     X(BlurDistance, "_BlurDistance")                                                                                   \
-    X(LuminanceFactor, "_LuminanceFactor")
+    X(LuminanceFactor, "_LuminanceFactor")                                                                             \
+    /* global fog: far frustum corners (rows), camera position, height and distance fog, scene fog, its mode */        \
+    X(FrustumCorners, "_FrustumCorners")                                                                               \
+    X(CameraPosition, "_CameraPosition")                                                                               \
+    X(HeightParams, "_HeightParams")                                                                                   \
+    X(DistanceParams, "_DistanceParams")                                                                               \
+    X(SceneFogParams, "_SceneFogParams")                                                                               \
+    X(SceneFogMode, "_SceneFogMode")                                                                                   \
+    /* crease shading: the sharp linear depth (the blurred one is _BlurredTex) */                                      \
+    X(DepthTex, "_DepthTex")                                                                                           \
+    /* sun shafts: the skybox-only render and the sun (viewport x, y, z; the shafts' radius) */                        \
+    X(SkyboxTex, "_SkyboxTex")                                                                                         \
+    X(SunPosition, "_SunPosition")                                                                                     \
+    /* ambient occlusion: pixel-to-view rays, inverse projection, rotation texture, radius and its square, */          \
+    /* blur direction, the occlusion texture, the far frustum corner, noise tiling */                                  \
+    X(ProjectionInfo, "_ProjectionInfo")                                                                               \
+    X(InverseProjection, "_InverseProjection")                                                                         \
+    X(RandomTex, "_RandomTex")                                                                                         \
+    X(Radius, "_Radius")                                                                                               \
+    X(RadiusSquared, "_RadiusSquared")                                                                                 \
+    X(BlurDirection, "_BlurDirection")                                                                                 \
+    X(OcclusionTex, "_OcclusionTex")                                                                                   \
+    X(FarCorner, "_FarCorner")                                                                                         \
+    X(NoiseScale, "_NoiseScale")
 
 namespace ImageEffects
 {
