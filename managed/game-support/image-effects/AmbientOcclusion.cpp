@@ -58,9 +58,9 @@ void AmbientObscuranceEffect::SetProjection()
     const float* m = p.Data();
     const float screenWidth = static_cast<float>(VeltoEngine::Screen::get_width());
     const float screenHeight = static_cast<float>(VeltoEngine::Screen::get_height());
-    obscuranceMaterial->SetColor(EffectProperties::ProjectionInfo(),
-                                 Color{-2.0f / (screenWidth * m[0]), -2.0f / (screenHeight * m[5]),
-                                       (1.0f - m[2]) / m[0], (1.0f + m[6]) / m[5]});
+    obscuranceMaterial->SetColor(
+        EffectProperties::ProjectionInfo(),
+        Color{-2.0f / (screenWidth * m[0]), -2.0f / (screenHeight * m[5]), (1.0f - m[2]) / m[0], (1.0f + m[6]) / m[5]});
     obscuranceMaterial->SetMatrix(EffectProperties::InverseProjection(), Matrix4x4::Inverse(p));
 }
 

@@ -163,7 +163,8 @@ AMBREL_CLASSES(ImageEffectsGlobalFog)
         .Field("applyDistanceFog", &GlobalFogEffect::applyDistanceFog)
         .FieldAttribute("VeltoEngine", "Tooltip") // "Apply distance-based fog?"
         .Field("skipFarDepth", &GlobalFogEffect::skipFarDepth)
-        .FieldAttribute("VeltoEngine", "Tooltip") // "Exclude far plane pixels from distance-based fog? (Skybox or clear color)"
+        .FieldAttribute("VeltoEngine",
+                        "Tooltip") // "Exclude far plane pixels from distance-based fog? (Skybox or clear color)"
         .Field("radialFogDistance", &GlobalFogEffect::radialFogDistance)
         .FieldAttribute("VeltoEngine", "Tooltip") // "Distance fog is based on radial distance from camera when checked"
         .Field("applyHeightFog", &GlobalFogEffect::applyHeightFog)

@@ -152,7 +152,6 @@ highp float Brightness(highp vec3 c) {
 }
 highp vec4 Shafts() { return clamp(texture(_SecondTex, v_TexCoord) * _Color, 0.0, 1.0); }
 uniform highp sampler2D _CameraDepthTexture;
-uniform highp sampler2D _CameraDepthTexture;
 uniform highp vec4 _ZBufferParams;
 uniform highp vec4 velto_OrthoParams;
 // Depth from 0 at the camera to 1 at the far plane; an orthographic
@@ -210,7 +209,6 @@ highp float Brightness(highp vec3 c) {
     return dot(max(c - _Threshold.rgb, 0.0), vec3(1.0)) * clamp(_SunPosition.w - fromSun, 0.0, 1.0);
 }
 highp vec4 Shafts() { return clamp(texture(_SecondTex, v_TexCoord) * _Color, 0.0, 1.0); }
-uniform highp sampler2D _SkyboxTex;
 uniform highp sampler2D _SkyboxTex;
 void main() {
     highp vec3 sky = texture(_SkyboxTex, v_TexCoord).rgb;

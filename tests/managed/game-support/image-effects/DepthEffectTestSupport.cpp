@@ -32,7 +32,8 @@ void DepthEffectTest::TearDown()
 }
 
 DepthEffectTest::Images::Images(int w, int h)
-    : source(VeltoEngine::RenderTexture::GetTemporary(w, h)), destination(VeltoEngine::RenderTexture::GetTemporary(w, h))
+    : source(VeltoEngine::RenderTexture::GetTemporary(w, h)),
+      destination(VeltoEngine::RenderTexture::GetTemporary(w, h))
 {
 }
 
