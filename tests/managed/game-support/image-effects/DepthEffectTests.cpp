@@ -35,6 +35,12 @@ protected:
         const ::Texture* t = native != nullptr ? native->GetTexture(property) : nullptr;
         return t != nullptr ? std::make_pair(t->GetDataWidth(), t->GetDataHeight()) : std::make_pair(0, 0);
     }
+    // A pixel of an 8 x 8 picture.
+    static Color32 At8(const std::vector<uint8_t>& p, int x, int y)
+    {
+        const size_t i = size_t(y * 8 + x) * 4;
+        return Color32(p[i], p[i + 1], p[i + 2], p[i + 3]);
+    }
     // A transform at the white spot, for the sun.
     VE::Transform* SunAt(float x, float y, float z)
     {
@@ -88,13 +94,20 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"}}));
-        const std::vector<uint8_t> picture = Render(2);
-        EXPECT_TRUE(RedAsDrawn(At(picture, SceneLayout::kRedX, SceneLayout::kRedY)));
+        Render(2);
         EXPECT_FALSE(native->GetEnabled());
         EXPECT_FALSE(fx->occlusionSupported);
-        // Called directly once more: it copies.
-        Images images(16, 16);
+        // Switched on again, its next frame switches it off once more and
+        // still hands the camera its image.
+        native->SetEnabled(true);
+        EXPECT_TRUE(RedAsDrawn(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY)));
+        EXPECT_FALSE(native->GetEnabled());
+        // Called directly: the destination gets the source.
+        Images images(8, 8);
+        VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(200, 30, 30, 255); }), images.source);
+        VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(0, 0, 250, 255); }), images.destination);
         fx->OnRenderImage(images.source, images.destination);
+        EXPECT_TRUE(Near(At8(ReadBack(images.destination), 4, 4), 200, 30, 30));
         DestroyObjectImmediate(native, false);
     }
 }
