@@ -2,6 +2,7 @@
 // effects on the effect stage: their golden pictures, frames that give back
 // every temporary, the sizes and values they hand their shaders, and the
 // occlusion effect's frame when it cannot run.
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/Transform.h"
@@ -34,6 +35,17 @@ protected:
         auto* native = dynamic_instanceid_cast<::Material>(NativeOf(material));
         const ::Texture* t = native != nullptr ? native->GetTexture(property) : nullptr;
         return t != nullptr ? std::make_pair(t->GetDataWidth(), t->GetDataHeight()) : std::make_pair(0, 0);
+    }
+    // An opaque grey wall just behind the near cube, which pokes into it:
+    // contact that occlusion effects darken.
+    void AddWallBehindTheNearCube()
+    {
+        camera_test::SceneObjects& s = Scene();
+        ::Shader* standard = s.LoadBuiltinShader("Standard.shader");
+        ASSERT_NE(standard, nullptr);
+        MeshRenderer& wall = s.MakeMeshObject(s.MakeCube(), s.MakeMaterial(standard, ColorRGBA(0.8f, 0.8f, 0.8f, 1)),
+                                              Vector3f(-1.0f, -2.9f, 3.6f), 1.0f);
+        wall.GetGameObject().GetTransform().SetLocalScale(Vector3f(5.0f, 3.5f, 0.6f));
     }
     // A pixel of an 8 x 8 picture.
     static Color32 At8(const std::vector<uint8_t>& p, int x, int y)
@@ -68,6 +80,26 @@ TEST_F(DepthEffects, CreaseShadingMatchesItsGoldenPicture)
     fx->intensity = 1.0f;
     fx->softness = 2;
     ExpectMatchesGolden("effect_crease_shading");
+}
+
+TEST_F(DepthEffects, AmbientObscuranceMatchesItsGoldenPicture)
+{
+    AddWallBehindTheNearCube();
+    AmbientObscuranceEffect* fx = AddEffect<AmbientObscuranceEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->obscuranceIntensity = 3.0f;
+    fx->sampleRadius = 1.2f;
+    ExpectMatchesGolden("effect_ambient_obscurance");
+}
+
+TEST_F(DepthEffects, AmbientOcclusionMatchesItsGoldenPicture)
+{
+    AddWallBehindTheNearCube();
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->occlusionStrength = 4.0f;
+    fx->sampleRadius = 1.0f;
+    ExpectMatchesGolden("effect_ambient_occlusion");
 }
 
 TEST_F(DepthEffects, SunShaftsMatchTheirGoldenPicture)

@@ -120,6 +120,8 @@ protected:
     FrameCost MeasureFrame();
 
     Camera& GetCamera() const { return *m_Camera; }
+    // The stage's scene, for a test that adds objects to it (destroyed with it).
+    camera_test::SceneObjects& Scene() const { return *m_Scene; }
     Velto::GameObject& CameraObject() const;
 
     std::unique_ptr<camera_test::GLESTarget> target;
