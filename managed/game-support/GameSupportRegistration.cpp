@@ -35,7 +35,8 @@
     X(ImageEffectsGlobalFog)                                                                                           \
     X(ImageEffectsAmbientOcclusion)                                                                                    \
     X(ImageEffectsSunShafts)                                                                                           \
-    X(ImageEffectsCreaseShading)
+    X(ImageEffectsCreaseShading)                                                                                       \
+    X(ImageEffectsCameraMotionBlur)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -58,6 +58,9 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"CreaseShadingEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
         {"CreaseShadingEffect", "depthShader", "ImageEffects-CreaseDepth.shader"},
         {"CreaseShadingEffect", "applyShader", "ImageEffects-CreaseApply.shader"},
+        {"CameraMotionBlurEffect", "motionBlurShader", "ImageEffects-CameraMotionBlur.shader"},
+        {"CameraMotionBlurEffect", "computeMotionBlurShader", "ImageEffects-CameraMotionBlurTiles.shader"},
+        {"CameraMotionBlurEffect", "velocityClearShader", "ImageEffects-VelocityClear.shader"},
     };
     return rows;
 }

@@ -73,7 +73,24 @@
     X(BlurDirection, "_BlurDirection")                                                                                 \
     X(OcclusionTex, "_OcclusionTex")                                                                                   \
     X(FarCorner, "_FarCorner")                                                                                         \
-    X(NoiseScale, "_NoiseScale")
+    X(NoiseScale, "_NoiseScale")                                                                                       \
+    /* motion blur: inverse and previous view-projection, previous times inverse current, the tile size K */           \
+    X(InverseViewProjection, "_InverseViewProjection")                                                                 \
+    X(PreviousViewProjection, "_PreviousViewProjection")                                                               \
+    X(ToPreviousViewProjection, "_ToPreviousViewProjection")                                                           \
+    X(TileSize, "_TileSize")                                                                                           \
+    /* (twice), the slowest velocity that blurs, velocity scale, jitter, noise, velocities, their neighbourhood */     \
+    /* and tile maxima (pixels), the velocity view's scale and the soft depth distance */                              \
+    X(TileRadius, "_TileRadius")                                                                                       \
+    X(MinVelocity, "_MinVelocity")                                                                                     \
+    X(VelocityScale, "_VelocityScale")                                                                                 \
+    X(Jitter, "_Jitter")                                                                                               \
+    X(NoiseTex, "_NoiseTex")                                                                                           \
+    X(VelocityTex, "_VelocityTex")                                                                                     \
+    X(NeighbourMaxTex, "_NeighbourMaxTex")                                                                             \
+    X(TileMaxTex, "_TileMaxTex")                                                                                       \
+    X(DisplayVelocityScale, "_DisplayVelocityScale")                                                                   \
+    X(SoftZDistance, "_SoftZDistance")
 
 namespace ImageEffects
 {
