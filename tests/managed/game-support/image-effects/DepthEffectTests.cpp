@@ -2,6 +2,7 @@
 // effects on the effect stage: their golden pictures, frames that give back
 // every temporary, the sizes and values they hand their shaders, and the
 // occlusion effect's frame when it cannot run.
+#include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
@@ -164,6 +165,47 @@ TEST_F(DepthEffects, OcclusionSettingsAreClampedAndTheNoiseTilesTheOcclusionText
         << "no random texture: a noise of 1 x 1";
     EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::Params()), ColorRGBA(1.0f, 0.01f, 5.0f, 1.5f));
     EXPECT_EQ(SizeOf(fx->occlusionMaterial, EffectProperties::OcclusionTex()), std::make_pair(20, 10));
+}
+
+// A five-pass stand-in: 0 paints red 60, 4 red 180 (the upsampling), 1 the
+// blur copies, 2 shows the obscurance texture; 3 is unused.
+TEST_F(DepthEffects, ObscuranceUpsamplesOnlyAtHalfResolutionAndHandsOverItsSettings)
+{
+    AmbientObscuranceEffect* fx = AddEffect<AmbientObscuranceEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->obscuranceShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(60.0 / 255.0, 0.0, 0.0, 1.0);"},
+                                                           {"out_Color = texture(_MainTex, v_TexCoord);"},
+                                                           {"out_Color = texture(_OcclusionTex, v_TexCoord);"},
+                                                           {"out_Color = vec4(0.0);"},
+                                                           {"out_Color = vec4(180.0 / 255.0, 0.0, 0.0, 1.0);"}},
+                                                          "", {"_OcclusionTex"}));
+    fx->sampleRadius = 0.5f;
+    fx->obscuranceIntensity = 2.0f;
+    fx->blurSpread = 3.0f;
+    struct Case
+    {
+        int shift, blurPasses, red;
+    };
+    const Case cases[] = {{0, 0, 60}, {1, 0, 180}, {1, 2, 180}, {0, 1, 60}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.blurPasses));
+        fx->downsampleShift = c.shift;
+        fx->blurPasses = c.blurPasses;
+        const Color32 got = At(Render(1), SceneLayout::kBackgroundX, SceneLayout::kBackgroundY);
+        EXPECT_NEAR(got.r, c.red, 2);
+    }
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::Radius()), 0.5f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::RadiusSquared()), 0.25f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::Intensity()), 2.0f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::BlurDistance()), 3.0f);
+    // The pixel rays of the camera's projection over the screen.
+    const float* p = GetCamera().GetProjectionMatrix().GetPtr();
+    const ColorRGBA info = VectorOf(fx->obscuranceMaterial, EffectProperties::ProjectionInfo());
+    EXPECT_FLOAT_EQ(info.r, -2.0f / (kWidth * p[0]));
+    EXPECT_FLOAT_EQ(info.g, -2.0f / (kHeight * p[5]));
+    EXPECT_FLOAT_EQ(info.b, (1.0f - p[2]) / p[0]);
+    EXPECT_FLOAT_EQ(info.a, (1.0f + p[6]) / p[5]);
 }
 
 TEST_F(DepthEffects, SunShaftsClampTheirPassesWorkAtTheirResolutionAndAddNothingFromBehind)
