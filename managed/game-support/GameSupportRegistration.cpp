@@ -36,7 +36,8 @@
     X(ImageEffectsAmbientOcclusion)                                                                                    \
     X(ImageEffectsSunShafts)                                                                                           \
     X(ImageEffectsCreaseShading)                                                                                       \
-    X(ImageEffectsCameraMotionBlur)
+    X(ImageEffectsCameraMotionBlur)                                                                                    \
+    X(ImageEffectsDepthOfField)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

@@ -61,6 +61,8 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"CameraMotionBlurEffect", "motionBlurShader", "ImageEffects-CameraMotionBlur.shader"},
         {"CameraMotionBlurEffect", "computeMotionBlurShader", "ImageEffects-CameraMotionBlurTiles.shader"},
         {"CameraMotionBlurEffect", "velocityClearShader", "ImageEffects-VelocityClear.shader"},
+        {"DepthOfFieldEffect", "dofShader", "ImageEffects-DepthOfField.shader"},
+        {"DepthOfFieldEffect", "bokehShader", "ImageEffects-DepthOfFieldBokeh.shader"},
     };
     return rows;
 }

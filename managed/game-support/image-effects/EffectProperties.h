@@ -90,7 +90,18 @@
     X(NeighbourMaxTex, "_NeighbourMaxTex")                                                                             \
     X(TileMaxTex, "_TileMaxTex")                                                                                       \
     X(DisplayVelocityScale, "_DisplayVelocityScale")                                                                   \
-    X(SoftZDistance, "_SoftZDistance")
+    X(SoftZDistance, "_SoftZDistance")                                                                                 \
+    /* depth of field: the focus curve (1, range, slope, focal depth), the low-resolution blur, the foreground's */   \
+    /* spread circle of confusion; bokeh: the blurred colour, spawn heuristic, (scale, intensity, threshold, */       \
+    /* width), the foreground mask and the target's (1 / width, 1 / height, width) */                                  \
+    X(CurveParams, "_CurveParams")                                                                                     \
+    X(LowRez, "_LowRez")                                                                                               \
+    X(FgOverlap, "_FgOverlap")                                                                                         \
+    X(BlurredColor, "_BlurredColor")                                                                                   \
+    X(SpawnHeuristic, "_SpawnHeuristic")                                                                               \
+    X(BokehParams, "_BokehParams")                                                                                     \
+    X(FgCocMask, "_FgCocMask")                                                                                         \
+    X(BokehScreenParams, "_BokehScreenParams")
 
 namespace ImageEffects
 {
