@@ -37,7 +37,8 @@
     X(ImageEffectsSunShafts)                                                                                           \
     X(ImageEffectsCreaseShading)                                                                                       \
     X(ImageEffectsCameraMotionBlur)                                                                                    \
-    X(ImageEffectsDepthOfField)
+    X(ImageEffectsDepthOfField)                                                                                        \
+    X(ImageEffectsDepthOfFieldDeprecated)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

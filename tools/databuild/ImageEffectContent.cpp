@@ -63,6 +63,9 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"CameraMotionBlurEffect", "velocityClearShader", "ImageEffects-VelocityClear.shader"},
         {"DepthOfFieldEffect", "dofShader", "ImageEffects-DepthOfField.shader"},
         {"DepthOfFieldEffect", "bokehShader", "ImageEffects-DepthOfFieldBokeh.shader"},
+        {"DepthOfFieldDeprecatedEffect", "blurShader", "ImageEffects-DepthOfFieldDeprecatedBlur.shader"},
+        {"DepthOfFieldDeprecatedEffect", "dofShader", "ImageEffects-DepthOfFieldDeprecated.shader"},
+        {"DepthOfFieldDeprecatedEffect", "bokehShader", "ImageEffects-DepthOfFieldDeprecatedBokeh.shader"},
     };
     return rows;
 }

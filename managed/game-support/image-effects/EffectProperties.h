@@ -101,7 +101,19 @@
     X(SpawnHeuristic, "_SpawnHeuristic")                                                                               \
     X(BokehParams, "_BokehParams")                                                                                     \
     X(FgCocMask, "_FgCocMask")                                                                                         \
-    X(BokehScreenParams, "_BokehScreenParams")
+    X(BokehScreenParams, "_BokehScreenParams")                                                                         \
+    /* deprecated depth of field: foreground extrusion, inverse target size, the blur's taps (low, medium, high), */  \
+    /* the blurred background and foreground, the bokeh sprites' source and (size, size x aspect, half, half x */     \
+    /* aspect) */                                                                                                      \
+    X(ForegroundBlurExtrude, "_ForegroundBlurExtrude")                                                                 \
+    X(InvRenderTargetSize, "_InvRenderTargetSize")                                                                     \
+    X(TapLow, "_TapLow")                                                                                               \
+    X(TapMedium, "_TapMedium")                                                                                         \
+    X(TapHigh, "_TapHigh")                                                                                             \
+    X(TapLowBackground, "_TapLowBackground")                                                                           \
+    X(TapLowForeground, "_TapLowForeground")                                                                           \
+    X(Source, "_Source")                                                                                               \
+    X(ArScale, "_ArScale")
 
 namespace ImageEffects
 {
