@@ -245,7 +245,7 @@ void DepthOfFieldDeprecatedEffect::ReleaseTextures()
     ReleaseSlot(bokehSource2);
 }
 
-void DepthOfFieldDeprecatedEffect::SetFocus(RenderTexture* source, bool /*foreground*/)
+void DepthOfFieldDeprecatedEffect::SetFocus(RenderTexture* source)
 {
     const float near = camera->get_nearClipPlane(), far = camera->get_farClipPlane();
     if (simpleMode)
@@ -304,7 +304,7 @@ void DepthOfFieldDeprecatedEffect::OnRenderImage(RenderTexture* source, RenderTe
     smoothness = std::max(smoothness, 0.1f);
     bokehEnabled = bokehEnabled && bokehSupported;
     const float amplifier = bokehEnabled ? BokehExtraBlur : 1.0f;
-    SetFocus(source, false);
+    SetFocus(source);
     const bool foreground =
         layerMode >= 2 && focusDistance > camera->get_nearClipPlane() + VeltoEngine::Mathf::Epsilon;
     const int32_t d = Divider();

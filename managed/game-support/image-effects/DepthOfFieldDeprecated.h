@@ -80,7 +80,7 @@ private:
     void AddBokeh(RenderTexture* info, RenderTexture* work, RenderTexture* target);
     void ReleaseTextures();
     bool BokehLayerOn() const { return bokehEnabled && (bokehLayers & 2) != 0; }
-    void SetFocus(RenderTexture* source, bool foreground);
+    void SetFocus(RenderTexture* source);
     void ForegroundStage(RenderTexture* source, RenderTexture* destination, float amplifier);
 };
 } // namespace ImageEffects
