@@ -36,7 +36,14 @@
     X(ImageEffectsContrast)                                                                                            \
     X(ImageEffectsTrailAndTilt)                                                                                        \
     X(ImageEffectsNoise)                                                                                               \
-    X(ImageEffectsTonemapping)
+    X(ImageEffectsTonemapping)                                                                                         \
+    X(ImageEffectsGlobalFog)                                                                                           \
+    X(ImageEffectsAmbientOcclusion)                                                                                    \
+    X(ImageEffectsSunShafts)                                                                                           \
+    X(ImageEffectsCreaseShading)                                                                                       \
+    X(ImageEffectsCameraMotionBlur)                                                                                    \
+    X(ImageEffectsDepthOfField)                                                                                        \
+    X(ImageEffectsDepthOfFieldDeprecated)
 
 #define VELTO_DECLARE_BLOCK(Id) void AMBREL_CLASSES_FUNCTION(Id)();
 VELTO_GAME_SUPPORT_BLOCKS(VELTO_DECLARE_BLOCK)

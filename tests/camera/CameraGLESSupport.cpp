@@ -55,7 +55,7 @@ struct GLESTarget::State
     GfxDevice* previous = nullptr;
 };
 
-std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why)
+std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::string* why, bool compute)
 {
     EnsureCameraWorld();
     if (!eagl::IsAvailable())
@@ -82,7 +82,7 @@ std::unique_ptr<GLESTarget> GLESTarget::Create(int width, int height, std::strin
     {
         velto::test::ScopedLogCapture quiet(velto::test::ScopedLogCapture::Source::kCallback);
         s.device = std::make_unique<GfxDeviceGLES>();
-        if (!s.device->Init(kGLApiES30))
+        if (!s.device->Init(compute ? kGLApiES31 : kGLApiES30))
         {
             *why = "the GLES device did not start";
             return nullptr;

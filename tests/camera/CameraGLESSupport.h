@@ -29,8 +29,10 @@ void EnsureCameraWorld();
 class GLESTarget
 {
 public:
-    // Null (with the reason) when the driver gives no GLES 3 context.
-    static std::unique_ptr<GLESTarget> Create(int width, int height, std::string* why);
+    // Null (with the reason) when the driver gives no GLES 3 context; with
+    // compute, the device starts at ES 3.1 (compute shaders, random writes
+    // and indirect draws).
+    static std::unique_ptr<GLESTarget> Create(int width, int height, std::string* why, bool compute = false);
     ~GLESTarget();
 
     int Width() const { return m_Width; }

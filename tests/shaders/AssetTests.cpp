@@ -1,4 +1,5 @@
 // The Shader asset, the ScriptMapper and their stored forms.
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/shaders/Material.h"
@@ -8,6 +9,7 @@
 #include "tools/databuild/ShaderContent.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace Prismel;
 using namespace shaders_test;
@@ -176,6 +178,10 @@ TEST_F(AssetTest, TheBuiltinShadersBuild)
 {
     for (const databuild::BuiltinShaderSource& source : databuild::BuiltinShaderSources())
     {
+        // ES 3.1 programs (random writes, indirect draws) run only on a
+        // device with compute.
+        if (std::strstr(source.text, "!!GLES31") != nullptr && !GetGfxCaps().hasComputeShaders)
+            continue;
         velto::test::ScopedLogCapture log;
         Shader* shader = MakeShader(source.text);
         EXPECT_TRUE(shader->IsSupported()) << source.fileName << "\n" << log.ConsoleText();

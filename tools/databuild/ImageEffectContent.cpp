@@ -68,6 +68,22 @@ std::vector<ImageEffectShaderRow>& Rows()
         {"NoiseAndScratchesEffect", "basicNoiseShader", "ImageEffects-NoiseBasic.shader"},
         {"NoiseAndScratchesEffect", "colorNoiseShader", "ImageEffects-NoiseColor.shader"},
         {"TonemappingEffect", "tonemapShader", "ImageEffects-Tonemapping.shader"},
+        {"GlobalFogEffect", "fogShader", "ImageEffects-GlobalFog.shader"},
+        {"AmbientObscuranceEffect", "obscuranceShader", "ImageEffects-AmbientObscurance.shader"},
+        {"AmbientOcclusionEffect", "occlusionShader", "ImageEffects-AmbientOcclusion.shader"},
+        {"SunShaftsEffect", "shaftsShader", "ImageEffects-SunShafts.shader"},
+        {"SunShaftsEffect", "clearShader", "ImageEffects-SimpleClear.shader"},
+        {"CreaseShadingEffect", "blurShader", "ImageEffects-SeparableBlur.shader"},
+        {"CreaseShadingEffect", "depthShader", "ImageEffects-CreaseDepth.shader"},
+        {"CreaseShadingEffect", "applyShader", "ImageEffects-CreaseApply.shader"},
+        {"CameraMotionBlurEffect", "motionBlurShader", "ImageEffects-CameraMotionBlur.shader"},
+        {"CameraMotionBlurEffect", "computeMotionBlurShader", "ImageEffects-CameraMotionBlurTiles.shader"},
+        {"CameraMotionBlurEffect", "velocityClearShader", "ImageEffects-VelocityClear.shader"},
+        {"DepthOfFieldEffect", "dofShader", "ImageEffects-DepthOfField.shader"},
+        {"DepthOfFieldEffect", "bokehShader", "ImageEffects-DepthOfFieldBokeh.shader"},
+        {"DepthOfFieldDeprecatedEffect", "blurShader", "ImageEffects-DepthOfFieldDeprecatedBlur.shader"},
+        {"DepthOfFieldDeprecatedEffect", "dofShader", "ImageEffects-DepthOfFieldDeprecated.shader"},
+        {"DepthOfFieldDeprecatedEffect", "bokehShader", "ImageEffects-DepthOfFieldDeprecatedBokeh.shader"},
     };
     return rows;
 }

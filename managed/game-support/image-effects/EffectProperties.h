@@ -51,7 +51,7 @@
     X(AxialAberration, "_AxialAberration")                                                                             \
     X(BlurDistance, "_BlurDistance")                                                                                   \
     X(LuminanceFactor, "_LuminanceFactor")                                                                             \
-    /* colour correction: the baked curves, the selective key and target colours, the 3D lookup and its mapping */ \
+    /* colour correction: the baked curves, the selective key and target colours, the 3D lookup and its mapping */     \
     X(RgbCurveTex, "_RgbCurveTex")                                                                                     \
     X(DepthCurveTex, "_DepthCurveTex")                                                                                 \
     X(DepthRgbCurveTex, "_DepthRgbCurveTex")                                                                           \
@@ -79,13 +79,76 @@
     X(ScratchTex, "_ScratchTex")                                                                                       \
     X(GrainOffsetScale, "_GrainOffsetScale")                                                                           \
     X(ScratchOffsetScale, "_ScratchOffsetScale")                                                                       \
-    /* tonemapping: exposure, the curve and its range scale, adaptation speed and result, grey and white */        \
+    /* tonemapping: exposure, the curve and its range scale, adaptation speed and result, grey and white */            \
     X(Exposure, "_Exposure")                                                                                           \
     X(CurveTex, "_CurveTex")                                                                                           \
     X(RangeScale, "_RangeScale")                                                                                       \
     X(AdaptionSpeed, "_AdaptionSpeed")                                                                                 \
     X(AdaptationTex, "_AdaptationTex")                                                                                 \
-    X(GreyWhite, "_GreyWhite")
+    X(GreyWhite, "_GreyWhite")                                                                                         \
+    /* global fog: far frustum corners (rows), camera position, height and distance fog, scene fog, its mode */        \
+    X(FrustumCorners, "_FrustumCorners")                                                                               \
+    X(CameraPosition, "_CameraPosition")                                                                               \
+    X(HeightParams, "_HeightParams")                                                                                   \
+    X(DistanceParams, "_DistanceParams")                                                                               \
+    X(SceneFogParams, "_SceneFogParams")                                                                               \
+    X(SceneFogMode, "_SceneFogMode")                                                                                   \
+    /* crease shading: the sharp linear depth (the blurred one is _BlurredTex) */                                      \
+    X(DepthTex, "_DepthTex")                                                                                           \
+    /* sun shafts: the skybox-only render and the sun (viewport x, y, z; the shafts' radius) */                        \
+    X(SkyboxTex, "_SkyboxTex")                                                                                         \
+    X(SunPosition, "_SunPosition")                                                                                     \
+    /* ambient occlusion: pixel-to-view rays, inverse projection, rotation texture, radius and its square, */          \
+    /* blur direction, the occlusion texture, the far frustum corner, noise tiling */                                  \
+    X(ProjectionInfo, "_ProjectionInfo")                                                                               \
+    X(InverseProjection, "_InverseProjection")                                                                         \
+    X(RandomTex, "_RandomTex")                                                                                         \
+    X(Radius, "_Radius")                                                                                               \
+    X(RadiusSquared, "_RadiusSquared")                                                                                 \
+    X(BlurDirection, "_BlurDirection")                                                                                 \
+    X(OcclusionTex, "_OcclusionTex")                                                                                   \
+    X(FarCorner, "_FarCorner")                                                                                         \
+    X(NoiseScale, "_NoiseScale")                                                                                       \
+    /* motion blur: inverse and previous view-projection, previous times inverse current, the tile size K */           \
+    X(InverseViewProjection, "_InverseViewProjection")                                                                 \
+    X(PreviousViewProjection, "_PreviousViewProjection")                                                               \
+    X(ToPreviousViewProjection, "_ToPreviousViewProjection")                                                           \
+    X(TileSize, "_TileSize")                                                                                           \
+    /* (twice), the slowest velocity that blurs, velocity scale, jitter, noise, velocities, their neighbourhood */     \
+    /* and tile maxima (pixels), the velocity view's scale and the soft depth distance */                              \
+    X(TileRadius, "_TileRadius")                                                                                       \
+    X(MinVelocity, "_MinVelocity")                                                                                     \
+    X(VelocityScale, "_VelocityScale")                                                                                 \
+    X(Jitter, "_Jitter")                                                                                               \
+    X(NoiseTex, "_NoiseTex")                                                                                           \
+    X(VelocityTex, "_VelocityTex")                                                                                     \
+    X(NeighbourMaxTex, "_NeighbourMaxTex")                                                                             \
+    X(TileMaxTex, "_TileMaxTex")                                                                                       \
+    X(DisplayVelocityScale, "_DisplayVelocityScale")                                                                   \
+    X(SoftZDistance, "_SoftZDistance")                                                                                 \
+    /* depth of field: the focus curve (1, range, slope, focal depth), the low-resolution blur, the foreground's */    \
+    /* spread circle of confusion; bokeh: the blurred colour, spawn heuristic, (scale, intensity, threshold, */        \
+    /* width), the foreground mask and the target's (1 / width, 1 / height, width) */                                  \
+    X(CurveParams, "_CurveParams")                                                                                     \
+    X(LowRez, "_LowRez")                                                                                               \
+    X(FgOverlap, "_FgOverlap")                                                                                         \
+    X(BlurredColor, "_BlurredColor")                                                                                   \
+    X(SpawnHeuristic, "_SpawnHeuristic")                                                                               \
+    X(BokehParams, "_BokehParams")                                                                                     \
+    X(FgCocMask, "_FgCocMask")                                                                                         \
+    X(BokehScreenParams, "_BokehScreenParams")                                                                         \
+    /* deprecated depth of field: foreground extrusion, inverse target size, the blur's taps (low, medium, high), */   \
+    /* the blurred background and foreground, the bokeh sprites' source and (size, size x aspect, half, half x */      \
+    /* aspect) */                                                                                                      \
+    X(ForegroundBlurExtrude, "_ForegroundBlurExtrude")                                                                 \
+    X(InvRenderTargetSize, "_InvRenderTargetSize")                                                                     \
+    X(TapLow, "_TapLow")                                                                                               \
+    X(TapMedium, "_TapMedium")                                                                                         \
+    X(TapHigh, "_TapHigh")                                                                                             \
+    X(TapLowBackground, "_TapLowBackground")                                                                           \
+    X(TapLowForeground, "_TapLowForeground")                                                                           \
+    X(Source, "_Source")                                                                                               \
+    X(ArScale, "_ArScale")
 
 namespace ImageEffects
 {

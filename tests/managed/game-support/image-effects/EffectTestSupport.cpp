@@ -70,7 +70,7 @@ Texture2D* MakeRamp(std::vector<Object*>& assets)
 void EffectTest::SetUp()
 {
     std::string why;
-    target = camera_test::GLESTarget::Create(StageWidth(), StageHeight(), &why);
+    target = camera_test::GLESTarget::Create(StageWidth(), StageHeight(), &why, StageHasCompute());
     if (target == nullptr)
         GTEST_SKIP() << why;
     StartScripting();

@@ -65,6 +65,8 @@ protected:
     // keeps its layout in proportion.
     virtual int StageWidth() const { return kWidth; }
     virtual int StageHeight() const { return kHeight; }
+    // Whether the stage's device has compute (ES 3.1) rather than ES 3.0.
+    virtual bool StageHasCompute() const { return false; }
 
     // A script component of the managed class on the camera's game object,
     // its shader fields filled from the rows (the data builder's table
@@ -120,6 +122,8 @@ protected:
     FrameCost MeasureFrame();
 
     Camera& GetCamera() const { return *m_Camera; }
+    // The stage's scene, for a test that adds objects to it (destroyed with it).
+    camera_test::SceneObjects& Scene() const { return *m_Scene; }
     Velto::GameObject& CameraObject() const;
 
     std::unique_ptr<camera_test::GLESTarget> target;

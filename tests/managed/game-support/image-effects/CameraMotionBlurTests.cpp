@@ -1,0 +1,184 @@
+// The camera motion blur on the effect stage: a captured frame after the
+// camera moved shows the motion, a still camera shows none, a pause does not
+// blur, the velocity buffer's and tiles' sizes (a velocity divisor of 0 is
+// taken as 1), the stored radius limits, frames that keep no temporary, and
+// the exclusion camera made only for excluded layers.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Texture.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/shaders/Material.h"
+#include "managed/game-support/image-effects/CameraMotionBlur.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+#include "tests/camera/GoldenPictures.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <string>
+
+namespace effecttest
+{
+namespace
+{
+namespace VE = VeltoEngine;
+using namespace ImageEffects;
+using velto::test::ScopedLogCapture;
+
+class MotionBlur : public DepthEffectTest
+{
+protected:
+    std::pair<int, int> SizeOf(VE::Material* material, int32_t property)
+    {
+        auto* native = dynamic_instanceid_cast<::Material>(NativeOf(material));
+        const ::Texture* t = native != nullptr ? native->GetTexture(property) : nullptr;
+        return t != nullptr ? std::make_pair(t->GetDataWidth(), t->GetDataHeight()) : std::make_pair(0, 0);
+    }
+    void MoveCamera(float x) { CameraObject().GetTransform().SetPosition(Vector3f(x, 0, -10)); }
+    // The largest channel difference over the picture.
+    int MostDifferent(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int most = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+        return most;
+    }
+};
+
+TEST_F(MotionBlur, ACapturedFrameAfterTheCameraMovedShowsTheMotion)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->velocityScale = 1.0f;
+    Render(1);
+    MoveCamera(0.4f);
+    camera_test::ExpectMatchesGolden(Render(1), kWidth, kHeight, "effect_camera_motion_blur");
+}
+
+TEST_F(MotionBlur, AStillCameraBlursNothingAndAPauseStartsAfresh)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->velocityScale = 1.0f;
+    native->SetEnabled(false);
+    const std::vector<uint8_t> plain = Render(1);
+    MoveCamera(0.6f);
+    const std::vector<uint8_t> plainMoved = Render(1);
+    MoveCamera(0.0f);
+    native->SetEnabled(true);
+    EXPECT_LE(MostDifferent(Render(2), plain), 3) << "no motion, no blur";
+
+    // Moved while switched off: the first frame back remembers first.
+    CameraObject().Deactivate(Velto::kNormalDeactivate);
+    MoveCamera(0.6f);
+    CameraObject().Activate();
+    EXPECT_LE(MostDifferent(Render(1), plainMoved), 3);
+    MoveCamera(0.0f);
+    EXPECT_GT(MostDifferent(Render(1), plain), 40) << "a move between two frames blurs";
+}
+
+TEST_F(MotionBlur, TheVelocityBufferAndTilesFollowTheDivisorAndTheRadius)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    struct Case
+    {
+        int width, height, downsample;
+        float maxVelocity;
+        std::pair<int, int> velocity, tiles;
+        float k;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1, 8.0f, {1920, 1080}, {240, 135}, 8.0f},
+        {64, 48, 0, 8.0f, {64, 48}, {8, 6}, 8.0f}, // a divisor of 0 counts as 1
+        {64, 48, 3, 4.0f, {22, 16}, {6, 4}, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " " + std::to_string(c.downsample));
+        fx->velocityDownsample = c.downsample;
+        fx->maxVelocity = c.maxVelocity;
+        Images images(c.width, c.height);
+        const size_t before = TemporariesInUse();
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(TemporariesInUse(), before);
+        EXPECT_EQ(fx->velocityDownsample, c.downsample);
+        EXPECT_EQ(SizeOf(fx->motionBlurMaterial, EffectProperties::VelocityTex()), c.velocity);
+        EXPECT_EQ(SizeOf(fx->motionBlurMaterial, EffectProperties::TileMaxTex()), c.tiles);
+        EXPECT_EQ(FloatOf(fx->motionBlurMaterial, EffectProperties::TileSize()), c.k);
+        EXPECT_EQ(FloatOf(fx->motionBlurMaterial, EffectProperties::TileRadius()), c.k);
+    }
+}
+
+TEST_F(MotionBlur, TheRadiusIsStoredAtLeastTwoAndAtMostTheLimitForTheTiledFilters)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    struct Case
+    {
+        MotionBlurFilter filter;
+        float set, stored;
+    };
+    const Case cases[] = {{MotionBlurFilter::Reconstruction, 1.0f, 2.0f},
+                          {MotionBlurFilter::Reconstruction, 40.0f, 10.0f},
+                          {MotionBlurFilter::ReconstructionDisc, 12.0f, 10.0f},
+                          {MotionBlurFilter::LocalBlur, 40.0f, 40.0f},
+                          {MotionBlurFilter::CameraMotion, 0.5f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(int(c.filter)) + " " + std::to_string(c.set));
+        fx->blurFilter = c.filter;
+        fx->maxVelocity = c.set;
+        Images images(64, 48);
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(fx->maxVelocity, c.stored);
+    }
+}
+
+TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    for (int filter = 0; filter <= 5; ++filter)
+    {
+        SCOPED_TRACE(filter);
+        fx->blurFilter = static_cast<MotionBlurFilter>(std::min(filter, 4));
+        fx->showVelocity = filter == 5;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.temporariesKept, 0u);
+        EXPECT_EQ(cost.managedBytes, 0);
+        EXPECT_TRUE(native->GetEnabled());
+        EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+    }
+}
+
+TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(2);
+    EXPECT_FALSE(fx->excludeCameraObject);
+    fx->excludeLayers = VE::LayerMask{1 << 4};
+    Render(1);
+    ASSERT_TRUE(fx->excludeCameraObject);
+    auto* go = static_cast<Velto::GameObject*>(NativeOf(fx->excludeCameraObject));
+    ASSERT_NE(go, nullptr);
+    Camera* exclude = go->QueryComponent<Camera>();
+    ASSERT_NE(exclude, nullptr);
+    EXPECT_FALSE(exclude->GetEnabled());
+    EXPECT_EQ(exclude->GetCullingMask(), 1 << 4);
+    const int32_t id = fx->excludeCameraObject->m_InstanceID;
+    Render(1);
+    EXPECT_EQ(fx->excludeCameraObject->m_InstanceID, id) << "made once";
+    native->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+}
+} // namespace
+} // namespace effecttest

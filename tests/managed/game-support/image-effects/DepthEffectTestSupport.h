@@ -1,0 +1,53 @@
+#pragma once
+// What the tests of the fog, ambient occlusion, sun shaft and crease effects
+// share beyond the misc-effect stage: the scene's fog settings (made on first
+// use, gone with the test), a source and destination pair for calling an
+// effect's render callback directly, and how far a pixel moved between two
+// pictures.
+#include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+class RenderSettings;
+
+namespace effecttest
+{
+class DepthEffectTest : public MiscEffectTest
+{
+protected:
+    void TearDown() override;
+    // The effect's managed object; native receives its component.
+    template <typename T>
+    T* AddEffect(MonoBehaviour*& native,
+                 const std::vector<databuild::ImageEffectShaderRow>& rows = databuild::ImageEffectShaderRows())
+    {
+        const ambrel::Class* klass = VeltoEngine::ManagedClassOf<T>();
+        native = EffectTest::AddEffect(klass->nameSpace.c_str(), klass->name.c_str(), rows);
+        return native != nullptr ? reinterpret_cast<T*>(native->GetInstance()) : nullptr;
+    }
+    using EffectTest::AddEffect;
+    // The scene's render settings: fog off until a test sets it.
+    ::RenderSettings& SceneSettings();
+
+    // Two temporaries of one size, given back at the end of the scope.
+    struct Images
+    {
+        Images(int w, int h);
+        ~Images();
+        VeltoEngine::RenderTexture* source;
+        VeltoEngine::RenderTexture* destination;
+    };
+
+    // The largest difference of one channel between two pixels.
+    static int Difference(Color32 a, Color32 b)
+    {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    }
+
+private:
+    ::RenderSettings* m_Settings = nullptr;
+};
+} // namespace effecttest

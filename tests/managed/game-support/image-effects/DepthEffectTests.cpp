@@ -1,0 +1,293 @@
+// The crease shading, ambient obscurance, ambient occlusion and sun shaft
+// effects on the effect stage: their golden pictures, frames that give back
+// every temporary, the sizes and values they hand their shaders, and the
+// occlusion effect's frame when it cannot run.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Texture.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/shaders/Material.h"
+#include "managed/game-support/image-effects/AmbientOcclusion.h"
+#include "managed/game-support/image-effects/CreaseShading.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
+#include "managed/game-support/image-effects/SunShafts.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tools/databuild/SampleContent.h"
+
+#include <string>
+
+namespace effecttest
+{
+namespace
+{
+namespace VE = VeltoEngine;
+using namespace ImageEffects;
+using velto::test::ScopedLogCapture;
+
+class DepthEffects : public DepthEffectTest
+{
+protected:
+    // The size of a texture a material holds.
+    std::pair<int, int> SizeOf(VE::Material* material, int32_t property)
+    {
+        auto* native = dynamic_instanceid_cast<::Material>(NativeOf(material));
+        const ::Texture* t = native != nullptr ? native->GetTexture(property) : nullptr;
+        return t != nullptr ? std::make_pair(t->GetDataWidth(), t->GetDataHeight()) : std::make_pair(0, 0);
+    }
+    // An opaque grey wall just behind the near cube, which pokes into it:
+    // contact that occlusion effects darken.
+    void AddWallBehindTheNearCube()
+    {
+        camera_test::SceneObjects& s = Scene();
+        ::Shader* standard = s.LoadBuiltinShader("Standard.shader");
+        ASSERT_NE(standard, nullptr);
+        MeshRenderer& wall = s.MakeMeshObject(s.MakeCube(), s.MakeMaterial(standard, ColorRGBA(0.8f, 0.8f, 0.8f, 1)),
+                                              Vector3f(-1.0f, -2.9f, 3.6f), 1.0f);
+        wall.GetGameObject().GetTransform().SetLocalScale(Vector3f(5.0f, 3.5f, 0.6f));
+    }
+    // A pixel of an 8 x 8 picture.
+    static Color32 At8(const std::vector<uint8_t>& p, int x, int y)
+    {
+        const size_t i = size_t(y * 8 + x) * 4;
+        return Color32(p[i], p[i + 1], p[i + 2], p[i + 3]);
+    }
+    // A transform at the white spot, for the sun.
+    VE::Transform* SunAt(float x, float y, float z)
+    {
+        Velto::GameObject& go = CreateGameObject("Sun", "Transform", nullptr);
+        m_Objects.push_back(&go);
+        go.GetTransform().SetPosition(Vector3f(x, y, z));
+        return reinterpret_cast<VE::Transform*>(databuild::ManagedWrapperOf(&go.GetTransform()));
+    }
+    void TearDown() override
+    {
+        for (Velto::GameObject* go : m_Objects)
+            DestroyObjectImmediate(go, true);
+        m_Objects.clear();
+        DepthEffectTest::TearDown();
+    }
+
+private:
+    std::vector<Velto::GameObject*> m_Objects;
+};
+
+TEST_F(DepthEffects, CreaseShadingMatchesItsGoldenPicture)
+{
+    CreaseShadingEffect* fx = AddEffect<CreaseShadingEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->intensity = 1.0f;
+    fx->softness = 2;
+    ExpectMatchesGolden("effect_crease_shading");
+}
+
+TEST_F(DepthEffects, AmbientObscuranceMatchesItsGoldenPicture)
+{
+    AddWallBehindTheNearCube();
+    AmbientObscuranceEffect* fx = AddEffect<AmbientObscuranceEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->obscuranceIntensity = 3.0f;
+    fx->sampleRadius = 1.2f;
+    ExpectMatchesGolden("effect_ambient_obscurance");
+}
+
+TEST_F(DepthEffects, AmbientOcclusionMatchesItsGoldenPicture)
+{
+    AddWallBehindTheNearCube();
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->occlusionStrength = 4.0f;
+    fx->sampleRadius = 1.0f;
+    ExpectMatchesGolden("effect_ambient_occlusion");
+}
+
+TEST_F(DepthEffects, SunShaftsMatchTheirGoldenPicture)
+{
+    SunShaftsEffect* fx = AddEffect<SunShaftsEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->sunSource = SunAt(1.6f, 3.0f, 0.0f);
+    fx->brightnessThreshold = VE::Color{0.5f, 0.5f, 0.5f, 1.0f};
+    ExpectMatchesGolden("effect_sun_shafts");
+}
+// Without its shader, or with one of the wrong pass count, the occlusion
+// effect switches itself off; the frame still shows the camera's image.
+TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
+{
+    const std::vector<databuild::ImageEffectShaderRow> none;
+    for (bool fourPasses : {false, true})
+    {
+        SCOPED_TRACE(fourPasses ? "four passes" : "no shader");
+        MonoBehaviour* native = nullptr;
+        AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native, none);
+        ASSERT_NE(fx, nullptr);
+        if (fourPasses)
+            fx->occlusionShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"},
+                                                                  {"out_Color = vec4(0.0);"}}));
+        Render(2);
+        EXPECT_FALSE(native->GetEnabled());
+        EXPECT_FALSE(fx->occlusionSupported);
+        // Switched on again, its next frame switches it off once more and
+        // still hands the camera its image.
+        native->SetEnabled(true);
+        EXPECT_TRUE(RedAsDrawn(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY)));
+        EXPECT_FALSE(native->GetEnabled());
+        // Called directly: the destination gets the source.
+        Images images(8, 8);
+        VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(200, 30, 30, 255); }), images.source);
+        VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(0, 0, 250, 255); }), images.destination);
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_TRUE(Near(At8(ReadBack(images.destination), 4, 4), 200, 30, 30));
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+TEST_F(DepthEffects, OcclusionSettingsAreClampedAndTheNoiseTilesTheOcclusionTexture)
+{
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionSupported);
+    fx->downsampleFactor = 10;
+    fx->sampleRadius = 5.0f;
+    fx->attenuation = 0.0f;
+    fx->blurAmount = -3;
+    Images images(120, 60);
+    fx->OnRenderImage(images.source, images.destination);
+    EXPECT_EQ(fx->downsampleFactor, 6);
+    EXPECT_EQ(fx->sampleRadius, 1.0f);
+    EXPECT_EQ(fx->attenuation, 0.2f);
+    EXPECT_EQ(fx->blurAmount, 0);
+    EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::NoiseScale()), ColorRGBA(20, 10, 0, 0))
+        << "no random texture: a noise of 1 x 1";
+    EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::Params()), ColorRGBA(1.0f, 0.01f, 5.0f, 1.5f));
+    EXPECT_EQ(SizeOf(fx->occlusionMaterial, EffectProperties::OcclusionTex()), std::make_pair(20, 10));
+}
+
+// A five-pass stand-in: 0 paints red 60, 4 red 180 (the upsampling), 1 the
+// blur copies, 2 shows the obscurance texture; 3 is unused.
+TEST_F(DepthEffects, ObscuranceUpsamplesOnlyAtHalfResolutionAndHandsOverItsSettings)
+{
+    AmbientObscuranceEffect* fx = AddEffect<AmbientObscuranceEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->obscuranceShader = ShaderFromText(ImageShaderText({{"out_Color = vec4(60.0 / 255.0, 0.0, 0.0, 1.0);"},
+                                                           {"out_Color = texture(_MainTex, v_TexCoord);"},
+                                                           {"out_Color = texture(_OcclusionTex, v_TexCoord);"},
+                                                           {"out_Color = vec4(0.0);"},
+                                                           {"out_Color = vec4(180.0 / 255.0, 0.0, 0.0, 1.0);"}},
+                                                          "", {"_OcclusionTex"}));
+    fx->sampleRadius = 0.5f;
+    fx->obscuranceIntensity = 2.0f;
+    fx->blurSpread = 3.0f;
+    struct Case
+    {
+        int shift, blurPasses, red;
+    };
+    const Case cases[] = {{0, 0, 60}, {1, 0, 180}, {1, 2, 180}, {0, 1, 60}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.blurPasses));
+        fx->downsampleShift = c.shift;
+        fx->blurPasses = c.blurPasses;
+        const Color32 got = At(Render(1), SceneLayout::kBackgroundX, SceneLayout::kBackgroundY);
+        EXPECT_NEAR(got.r, c.red, 2);
+    }
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::Radius()), 0.5f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::RadiusSquared()), 0.25f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::Intensity()), 2.0f);
+    EXPECT_FLOAT_EQ(FloatOf(fx->obscuranceMaterial, EffectProperties::BlurDistance()), 3.0f);
+    // The pixel rays of the camera's projection over the screen.
+    const float* p = GetCamera().GetProjectionMatrix().GetPtr();
+    const ColorRGBA info = VectorOf(fx->obscuranceMaterial, EffectProperties::ProjectionInfo());
+    EXPECT_FLOAT_EQ(info.r, -2.0f / (kWidth * p[0]));
+    EXPECT_FLOAT_EQ(info.g, -2.0f / (kHeight * p[5]));
+    EXPECT_FLOAT_EQ(info.b, (1.0f - p[2]) / p[0]);
+    EXPECT_FLOAT_EQ(info.a, (1.0f + p[6]) / p[5]);
+}
+
+TEST_F(DepthEffects, SunShaftsClampTheirPassesWorkAtTheirResolutionAndAddNothingFromBehind)
+{
+    SunShaftsEffect* fx = AddEffect<SunShaftsEffect>();
+    ASSERT_NE(fx, nullptr);
+    struct Case
+    {
+        int passes, stored;
+        SunShaftsResolution resolution;
+        int divider;
+    };
+    const Case cases[] = {{0, 1, SunShaftsResolution::Normal, 2},
+                          {9, 4, SunShaftsResolution::High, 1},
+                          {2, 2, SunShaftsResolution::Low, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.passes);
+        fx->radialBlurPasses = c.passes;
+        fx->shaftResolution = c.resolution;
+        Images images(192, 108);
+        const size_t before = TemporariesInUse();
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(TemporariesInUse(), before);
+        EXPECT_EQ(fx->radialBlurPasses, c.stored);
+        EXPECT_EQ(SizeOf(fx->shaftsMaterial, EffectProperties::SecondTex()),
+                  std::make_pair(192 / c.divider, 108 / c.divider));
+        // The last step of the last pass: 2.5 x 2n x 6 / 768.
+        EXPECT_FLOAT_EQ(VectorOf(fx->shaftsMaterial, EffectProperties::BlurOffsets()).r,
+                        2.5f * 2.0f * float(c.stored) * 6.0f / 768.0f);
+        EXPECT_EQ(VectorOf(fx->shaftsMaterial, EffectProperties::SunPosition()), ColorRGBA(0.5f, 0.5f, 0.0f, 0.75f))
+            << "no sun: the screen centre, in front";
+        EXPECT_FLOAT_EQ(VectorOf(fx->shaftsMaterial, EffectProperties::Color()).r, 1.15f);
+    }
+    fx->sunSource = SunAt(0.0f, 0.0f, -20.0f);
+    Images images(64, 64);
+    fx->OnRenderImage(images.source, images.destination);
+    EXPECT_EQ(VectorOf(fx->shaftsMaterial, EffectProperties::Color()), ColorRGBA(0, 0, 0, 0));
+}
+
+TEST_F(DepthEffects, CreaseShadingComparesWithAHalfSizeDepthAndKeepsNoTemporary)
+{
+    CreaseShadingEffect* fx = AddEffect<CreaseShadingEffect>();
+    ASSERT_NE(fx, nullptr);
+    for (int softness : {0, 3})
+    {
+        SCOPED_TRACE(softness);
+        fx->softness = softness;
+        Images images(100, 60);
+        const size_t before = TemporariesInUse();
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(TemporariesInUse(), before);
+        EXPECT_EQ(SizeOf(fx->applyMaterial, EffectProperties::DepthTex()), std::make_pair(100, 60));
+        EXPECT_EQ(SizeOf(fx->applyMaterial, EffectProperties::BlurredTex()), std::make_pair(50, 30));
+    }
+    EXPECT_FLOAT_EQ(VectorOf(fx->blurMaterial, EffectProperties::BlurOffsets()).r, 1.0f / 512.0f / (100.0f / 60.0f));
+}
+
+TEST_F(DepthEffects, EveryEffectFrameGivesBackItsTemporariesAndAllocatesNothing)
+{
+    for (int which = 0; which < 4; ++which)
+    {
+        SCOPED_TRACE(which);
+        MonoBehaviour* native = nullptr;
+        if (which == 0)
+            AddEffect<CreaseShadingEffect>(native);
+        else if (which == 1)
+            AddEffect<AmbientObscuranceEffect>(native);
+        else if (which == 2)
+            AddEffect<AmbientOcclusionEffect>(native);
+        else
+            AddEffect<SunShaftsEffect>(native);
+        ASSERT_NE(native, nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.temporariesKept, 0u);
+        EXPECT_EQ(cost.managedBytes, 0);
+        EXPECT_TRUE(native->GetEnabled());
+        EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+        DestroyObjectImmediate(native, false);
+    }
+}
+} // namespace
+} // namespace effecttest

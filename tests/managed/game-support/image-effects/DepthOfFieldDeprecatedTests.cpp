@@ -1,0 +1,182 @@
+// The deprecated depth of field on the effect stage: what lies off the focal
+// plane blurs, the foreground stage blurs a near object over what is behind
+// it, bokeh sprites light bright blurred spots, the resolution dividers, an
+// unsupported bokeh shader switching bokeh off, the clamped smoothness, and
+// frames that keep no temporary.
+#include "managed/game-support/image-effects/DepthOfFieldDeprecated.h"
+#include "managed/game-support/image-effects/GridMeshCaches.h"
+#include "tests/camera/GoldenPictures.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <string>
+
+namespace effecttest
+{
+namespace
+{
+using namespace ImageEffects;
+using velto::test::ScopedLogCapture;
+
+constexpr float kNearCubeDistance = 13.0f;
+
+class DepthOfFieldDeprecated : public DepthEffectTest
+{
+protected:
+    // Pixels across the red square's left edge that are neither background
+    // nor red: how far the edge is spread.
+    int EdgeWidth(const std::vector<uint8_t>& picture)
+    {
+        const int y = SceneLayout::kRedY;
+        const Color32 a = At(picture, 22, y), b = At(picture, 38, y);
+        int between = 0;
+        for (int x = 22; x <= 38; ++x)
+            if (Difference(At(picture, x, y), a) > 12 && Difference(At(picture, x, y), b) > 12)
+                ++between;
+        return between;
+    }
+};
+
+TEST_F(DepthOfFieldDeprecated, WhatLiesOffTheFocalPlaneBlursAndTheFocusedCubeStaysSharp)
+{
+    MonoBehaviour* native = nullptr;
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    native->SetEnabled(false);
+    const std::vector<uint8_t> plain = Render(1);
+    native->SetEnabled(true);
+    fx->focusDistance = kNearCubeDistance;
+    fx->smoothness = 0.2f;
+    fx->focusSize = 2.0f;
+    const std::vector<uint8_t> blurred = Render(2);
+    EXPECT_LE(EdgeWidth(plain), 1);
+    EXPECT_GE(EdgeWidth(blurred), 4);
+    EXPECT_LE(Difference(At(plain, SceneLayout::kNearCubeX, SceneLayout::kNearCubeY),
+                         At(blurred, SceneLayout::kNearCubeX, SceneLayout::kNearCubeY)),
+              8);
+    EXPECT_FALSE(QuadMeshCache::HasMeshes()) << "no bokeh with the default layers";
+    ExpectMatchesGolden("effect_depth_of_field_deprecated");
+}
+
+TEST_F(DepthOfFieldDeprecated, TheForegroundStageBlursANearObjectOverTheSharpBackground)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = 19.9f;
+    fx->smoothness = 0.2f;
+    fx->focusSize = 2.0f;
+    const std::vector<uint8_t> background = Render(2);
+    fx->layerMode = 2;
+    const std::vector<uint8_t> layered = Render(2);
+    // The sprites stay sharp; the near cube's blur reaches past its outline.
+    EXPECT_LE(EdgeWidth(layered), 1);
+    int changed = 0;
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 30; y < 95; ++y)
+            changed += Difference(At(layered, x, y), At(background, x, y)) > 10;
+    EXPECT_GT(changed, 50);
+    camera_test::ExpectMatchesGolden(layered, kWidth, kHeight, "effect_depth_of_field_deprecated_foreground");
+}
+
+TEST_F(DepthOfFieldDeprecated, BokehSpritesLightBrightBlurredSpotsOnlyWithTheirLayerBit)
+{
+    MonoBehaviour* native = nullptr;
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->smoothness = 0.2f;
+    fx->focusSize = 2.0f;
+    fx->bokehEnabled = true;
+    fx->bokehIntensity = 0.5f;
+    fx->bokehTexture = MakeTexture(8, 8, [](int x, int y) {
+        const int dx = 2 * x - 7, dy = 2 * y - 7;
+        return Grey(dx * dx + dy * dy <= 49 ? 255 : 0);
+    });
+    const std::vector<uint8_t> without = Render(2);
+    EXPECT_FALSE(QuadMeshCache::HasMeshes());
+    fx->bokehLayers = 2;
+    const std::vector<uint8_t> with = Render(2);
+    EXPECT_TRUE(QuadMeshCache::HasMeshes());
+    int brighter = 0;
+    for (int x = SceneLayout::kSpotX - 20; x < SceneLayout::kSpotX + 20; ++x)
+        for (int y = SceneLayout::kSpotY - 20; y < SceneLayout::kSpotY + 20; ++y)
+            brighter += At(with, x, y).b > At(without, x, y).b + 10;
+    EXPECT_GT(brighter, 20);
+    camera_test::ExpectMatchesGolden(with, kWidth, kHeight, "effect_depth_of_field_deprecated_bokeh");
+    native->SetEnabled(false);
+    EXPECT_FALSE(QuadMeshCache::HasMeshes()) << "switched off, the sprite meshes go";
+}
+
+TEST_F(DepthOfFieldDeprecated, TheResolutionModeSetsTheDividers)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    const struct
+    {
+        int mode, divider, low;
+    } cases[] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 2}, {3, 2, 2}, {4, 2, 4}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        fx->resolutionMode = c.mode;
+        EXPECT_EQ(fx->Divider(), c.divider);
+        EXPECT_EQ(fx->LowDivider(fx->Divider()), c.low);
+        // Every mode renders and gives its temporaries back.
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.temporariesKept, 0u);
+        EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+    }
+}
+
+TEST_F(DepthOfFieldDeprecated, EveryStagesFrameGivesBackItsTemporaries)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = 8.0f;
+    const struct
+    {
+        int layers, bokehLayers, iterations;
+        bool simple, focus;
+    } cases[] = {{1, 1, 1, true, false}, {2, 1, 2, true, false}, {2, 2, 3, true, false},
+                 {1, 2, 2, false, true}, {2, 3, 2, false, true}};
+    fx->bokehEnabled = true;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.layers) + " " + std::to_string(c.bokehLayers) + " " +
+                     std::to_string(c.iterations));
+        fx->layerMode = c.layers;
+        fx->bokehLayers = c.bokehLayers;
+        fx->blurIterations = c.iterations;
+        fx->simpleMode = c.simple;
+        fx->showFocus = c.focus;
+        const FrameCost cost = MeasureFrame();
+        EXPECT_EQ(cost.temporariesLeft, 0);
+        EXPECT_EQ(cost.temporariesKept, 0u);
+        EXPECT_EQ(cost.managedBytes, 0);
+        EXPECT_FALSE(fx->foregroundTexture);
+        EXPECT_FALSE(fx->bokehSource);
+    }
+}
+
+TEST_F(DepthOfFieldDeprecated, AnUnsupportedBokehShaderTurnsBokehOffAndSmoothnessIsClamped)
+{
+    MonoBehaviour* native = nullptr;
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    // A program of a kind this device does not run.
+    fx->bokehShader = ShaderFromText("Shader \"Hidden/EffectTests/Unsupported\" { SubShader { Pass { Program \"vp\" "
+                                     "{ SubProgram \"gles3 \" { \"!!GLES31AEP\" } } } } Fallback Off }");
+    fx->bokehEnabled = true;
+    fx->bokehLayers = 2;
+    fx->smoothness = 0.0f;
+    Render(1);
+    EXPECT_FALSE(fx->bokehSupported);
+    EXPECT_FALSE(fx->bokehEnabled);
+    EXPECT_FALSE(fx->bokehMaterial);
+    EXPECT_TRUE(native->GetEnabled()) << "the effect itself still runs";
+    EXPECT_EQ(fx->smoothness, 0.1f);
+}
+} // namespace
+} // namespace effecttest
