@@ -206,7 +206,7 @@ protected:
 TemporaryFolder* WindowedGameRun::s_Work = nullptr;
 
 // Frames of the game run the windowed test plays: past the title and the
-// touch on Play, into the level select.
+// touch on Levels, through the group select into group 1's level select.
 constexpr int kWindowedGameFrames = 240;
 } // namespace
 
