@@ -106,8 +106,9 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
     }
 
     // The won level shows blurred behind its panel: the walls' edges (strips
-    // along both sides, clear of the panel and the hud's buttons) carry far
-    // less high-frequency energy than while the body was in flight.
+    // along both sides beside the panel, which spans x 40 to 600 and y 150
+    // to 850, and clear of the hud's buttons) carry far less high-frequency
+    // energy than while the body was in flight.
     {
         const std::string* flight = FrameOf(game, "game-in-flight.png");
         const std::string* won = FrameOf(game, "game-level-won.png");
@@ -116,11 +117,11 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
         ASSERT_TRUE(ReadPNG(frames / *flight, sharp, &error)) << error;
         ASSERT_TRUE(ReadPNG(frames / *won, ended, &error)) << error;
         ASSERT_TRUE(sharp.width == 640 && sharp.height == 960 && ended.width == 640 && ended.height == 960);
-        for (const int x0 : {5, 565})
+        for (const int x0 : {5, 605})
         {
             SCOPED_TRACE(x0 == 5 ? "left wall" : "right wall");
-            const double before = EdgeEnergy(sharp, x0, x0 + 70, 150, 850);
-            const double after = EdgeEnergy(ended, x0, x0 + 70, 150, 850);
+            const double before = EdgeEnergy(sharp, x0, x0 + 30, 150, 850);
+            const double after = EdgeEnergy(ended, x0, x0 + 30, 150, 850);
             EXPECT_GT(before, 0.0) << "the wall's edges are in the strip";
             EXPECT_LT(after, before * 0.25) << "behind the panel the level is blurred";
         }

@@ -2,12 +2,16 @@
 // sample run's frames reach the window, the captured ones match the golden
 // images as a headless run's do (the scripted touch throws the ball), a quit
 // request from the system ends the run through the application's normal
-// shutdown, and the sound plays on the audio device when there is one.
+// shutdown, the sound plays on the audio device when there is one, and the
+// game is played with the X server's pointer events from level 1 to the
+// settings.
 #include "tests/end-to-end/EndToEndSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -18,19 +22,24 @@ namespace
 {
 const fs::path kSource = VELTO_SOURCE_DIR;
 
-// xvfb-run from the search path; empty when it is not installed.
-std::string FindXvfbRun()
+// A program from the search path; empty when it is not installed.
+std::string FindProgram(const char* name)
 {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "");
     std::string folder;
     while (std::getline(folders, folder, ':'))
     {
-        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "xvfb-run";
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate.string();
     }
     return {};
+}
+
+std::string FindXvfbRun()
+{
+    return FindProgram("xvfb-run");
 }
 
 // xvfb-run's options: a free display, searched from a number of this
@@ -197,7 +206,7 @@ protected:
 TemporaryFolder* WindowedGameRun::s_Work = nullptr;
 
 // Frames of the game run the windowed test plays: past the title and the
-// touch on Play, into the level select.
+// touch on Levels, through the group select into group 1's level select.
 constexpr int kWindowedGameFrames = 240;
 } // namespace
 
@@ -236,4 +245,57 @@ TEST_F(WindowedGameRun, TheGamePlaysInAWindowFromItsTitleOnAndEndsCleanly)
     const std::string mismatch =
         MatchGolden(frames / titleFrame, kSource / "tests/end-to-end/golden" / title, fs::current_path() / "window-frames");
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+namespace
+{
+// The saved settings' lines ("<type> <key> <value>") by key.
+std::map<std::string, std::string> ReadPrefs(const fs::path& file)
+{
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        std::istringstream words(line);
+        std::string type, key, value;
+        if (words >> type >> key && std::getline(words >> std::ws, value))
+            values[key] = value;
+    }
+    return values;
+}
+} // namespace
+
+// A new game in the window, played with the X server's own pointer events
+// (tests/end-to-end/window-play.sh drives them through xdotool and waits on
+// what the player writes): level 1 is won by a press on the launcher, a drag
+// and the release, and the settings reached from its result panel change the
+// language. What the player saved says both.
+TEST_F(WindowedGameRun, APointerOnTheWindowWinsLevelOneAndChangesTheLanguage)
+{
+    if (FindProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is missing (Debian package xdotool, which scripts/setup installs): the window's "
+                        "pointer play is not tested";
+    const fs::path work = s_Work->Path() / "pointer";
+    fs::create_directories(work);
+    const ProgramRun run =
+        RunProgram(m_XvfbRun, XvfbOptions({"sh", (kSource / "tests/end-to-end/window-play.sh").string(),
+                                           VELTO_PLAYER_PATH, GameData().folder.string(), work.string()}));
+    std::ifstream logFile(work / "player.log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(run.exitCode, 0) << run.output << "\nthe player's output:\n" << log;
+    EXPECT_NE(log.find("Level won"), std::string::npos) << log;
+    for (const char* crash : {"Segmentation", "Sanitizer", "Aborted", "Uncaught exception", "Exception"})
+        EXPECT_EQ(log.find(crash), std::string::npos) << log;
+
+    const std::map<std::string, std::string> prefs = ReadPrefs(work / "config/velto3d/PlayerPrefs.txt");
+    ASSERT_TRUE(prefs.count("progress")) << "the progress was saved";
+    // Group 1's first level: won (open is 2, a win with its stars above).
+    const std::string progress = prefs.at("progress");
+    const std::string first = "{\"number\":1,\"unlocked\":true,\"levels\":[{\"number\":1,\"state\":";
+    const size_t at = progress.find(first);
+    ASSERT_NE(at, std::string::npos) << progress;
+    EXPECT_GT(std::atoi(progress.c_str() + at + first.size()), 2) << "level 1 saved as won: " << progress;
+    ASSERT_TRUE(prefs.count("language"));
+    EXPECT_EQ(prefs.at("language"), "30") << "Russian (a system-language value) saved";
 }

@@ -626,6 +626,8 @@ void DescribeGroups(SceneDescription& d)
              [colour](MonoBehaviour& c, const SceneRefs& refs)
              { Paint(*InstanceAs<ui::Image>(c), refs, kButtonSprite, colour); });
         d.UI(group, "EventTrigger");
+        // A card is pressed as a button is: it clicks.
+        d.Game(group, "ClickSound");
         Label(d, group + "/Number", std::to_string(g).c_str(), Vector2f(110, 70), Vector2f(0, 85), {52, kLight, true});
         Label(d, group + "/Name", "", Vector2f(106, 50), Vector2f(0, 42), {18, kLight, true});
         Localized(d, group + "/Name", ("Groups.Title" + std::to_string(g)).c_str());

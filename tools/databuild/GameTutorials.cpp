@@ -1,4 +1,5 @@
 #include "tools/databuild/GameContentParts.h"
+#include "tools/databuild/GameScreenArt.h"
 
 // clang-format off
 // First: the menu's header declares a function of the localized text's name.
@@ -94,6 +95,8 @@ void DescribeLevelTutorial(SceneObjects& scene, const std::string& root, const G
         canvas->SetSortingOrder(3);
     };
     d.UI(tutorial, "GraphicRaycaster");
+    // Scaled as the hud is, so that the panels stay whole on a small screen.
+    AddScreenScaler(d, tutorial);
     const std::string idea = "Tutorial.Group" + std::to_string(level.group);
     const std::string first = tutorial + "/Step 1", second = tutorial + "/Step 2";
     DescribeStep(scene, tutorial, first, idea.c_str());

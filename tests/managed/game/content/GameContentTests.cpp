@@ -289,7 +289,10 @@ TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext
     std::string errors;
     ASSERT_TRUE(StartInputReplay(text.str(), errors)) << errors;
     Game::TargetLevelController* won = nullptr;
-    for (int frame = 0; frame < 700; ++frame)
+    std::string secondLevel;
+    // The script's length, then a second for its last screen to come.
+    int left = 60;
+    for (int frame = 0; frame < 3000 && left > 0; ++frame)
     {
         // As the player: the script's events land before the loop.
         EngineBeforeFrame();
@@ -300,13 +303,24 @@ TEST_F(BuiltGame, TheRepositorysTouchesPlayFromTheTitleToAWonLevelAndOnToTheNext
             if (auto* c = VE::EngineObject::FindObjectOfType<Game::TargetLevelController>();
                 c != nullptr && !c->playing)
                 won = c;
+        if (won != nullptr && secondLevel.empty() && GetLevelLoadingState().loadedLevel == 2 &&
+            Game::LevelSpawner::currentLevelName != nullptr &&
+            Utf8(Game::LevelSpawner::currentLevelName) != "G1_1(Clone)")
+            secondLevel = Utf8(Game::LevelSpawner::currentLevelName);
+        if (IsInputReplayFinished())
+            --left;
     }
     EXPECT_TRUE(IsInputReplayFinished());
     ASSERT_NE(won, nullptr) << "the first level ended\n" << m_Console.ConsoleText();
     Game::GameSettings* settings = Game::GameSettings::Instance;
     ASSERT_NE(settings, nullptr);
     EXPECT_GE(settings->GetLevel(1, 1)->state, Game::LevelProgress::kOpen + 1) << "won, with its stars";
-    EXPECT_EQ(Utf8(Game::LevelSpawner::currentLevelName), "G1_2(Clone)") << "Next started the second level";
+    EXPECT_EQ(secondLevel, "G1_2(Clone)") << "Next started the second level";
+    // Back in the menu, on the group select.
+    EXPECT_EQ(GetLevelLoadingState().loadedLevel, 1);
+    ::Transform* groups = FindGameObjectByPath("Menu canvas/Groups");
+    ASSERT_NE(groups, nullptr);
+    EXPECT_TRUE(groups->GetGameObject().IsSelfActive()) << "the run ends on the group select";
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 } // namespace

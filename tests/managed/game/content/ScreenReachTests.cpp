@@ -1,10 +1,11 @@
 // The built game's screens as a player reaches them: every screen of the
 // menu has its way back by its Back button and by Escape, the settings open
 // from the title, the groups, the level list and the hud's menu; at every
-// screen size each screen stays whole on the screen, the hud keeps to the
-// top edge with its menu out of sight until opened and Clear keeps to its
-// corner; and no label of the menu or the hud breaks a word in any of the
-// game's languages (measured with the labels' own text generators).
+// screen size each screen and the first level's tutorial stay whole on the
+// screen, the hud keeps to the top edge with its menu out of sight until
+// opened and Clear keeps to its corner; and no label of the menu or the hud
+// breaks a word in any of the game's languages (measured with the labels'
+// own text generators).
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/InputManager.h"
@@ -13,10 +14,12 @@
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/SettingsScreen.h"
+#include "managed/game/screens/Tutorial.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/ui/Button.h"
+#include "managed/ui/EventTrigger.h"
 #include "managed/ui/Graphic.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "managed/ui/Text.h"
@@ -149,10 +152,13 @@ protected:
 };
 
 // Every graphic drawn under the path lies on the screen (half a pixel of
-// rounding), but those under skip.
-void ExpectOnScreen(const std::string& root, float width, float height, const std::string& skip = {})
+// rounding), but those under skip. The canvas is the path's first object
+// unless named.
+void ExpectOnScreen(const std::string& root, float width, float height, const std::string& skip = {},
+                    std::string canvas = {})
 {
-    const std::string canvas = root.substr(0, root.find('/'));
+    if (canvas.empty())
+        canvas = root.substr(0, root.find('/'));
     auto* raycaster = ScriptAt<ui::GraphicRaycaster>(canvas);
     ASSERT_NE(raycaster, nullptr) << canvas;
     ambrel::ArrayOf<ui::Graphic*>* graphics = raycaster->GetComponentsInChildren<ui::Graphic>(false);
@@ -253,6 +259,27 @@ TEST_F(BuiltScreens, EveryScreenOfTheMenuGoesBackByItsBackButtonAndByEscape)
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 
+// Whatever a player presses in the menu clicks: every button and every
+// card that takes presses through an event trigger carries the click.
+TEST_F(BuiltScreens, EveryButtonAndCardOfTheMenuClicks)
+{
+    auto* raycaster = ScriptAt<ui::GraphicRaycaster>("Menu canvas");
+    ASSERT_NE(raycaster, nullptr);
+    int checked = 0;
+    auto expectClicks = [&](auto* all)
+    {
+        for (uintptr_t i = 0; all != nullptr && i < all->length; ++i)
+        {
+            ++checked;
+            EXPECT_NE((*all)[i]->template GetComponent<Game::ClickSound>(), nullptr)
+                << ambrel::StringToUTF8((*all)[i]->get_gameObject()->get_name()) << " is silent";
+        }
+    };
+    expectClicks(raycaster->GetComponentsInChildren<ui::Button>(true));
+    expectClicks(raycaster->GetComponentsInChildren<ui::EventTrigger>(true));
+    EXPECT_GT(checked, 20);
+}
+
 // The hud's Settings opens the menu on the settings, whose Back shows the
 // title; Escape in a level leaves for its level select.
 TEST_F(BuiltScreens, TheHudsMenuOpensTheSettingsAndEscapeLeavesTheLevel)
@@ -314,6 +341,19 @@ TEST_F(BuiltScreens, EachScreenStaysWholeOnTheScreenAtEverySize)
                 << "backdrop at " << Describe(b);
             s.close();
         }
+    }
+
+    // A new game's first level opens with its tutorial: both panels stay
+    // whole over the level at every size.
+    Resize(m_Width, m_Height);
+    ASSERT_NO_FATAL_FAILURE(PlayLevel());
+    const std::string tutorial = "G1_1(Clone)/Tutorial";
+    ASSERT_NE(ScriptAt<Game::TutorialSequence>(tutorial), nullptr) << "level 1 shows its tutorial";
+    for (const ScreenSize& size : kSizes)
+    {
+        SCOPED_TRACE("the tutorial at " + std::to_string(size.width) + " x " + std::to_string(size.height));
+        Resize(size.width, size.height);
+        ExpectOnScreen(tutorial, float(size.width), float(size.height), {}, tutorial);
     }
 }
 
