@@ -66,7 +66,8 @@ bool BitStream::ReadBits(uint8_t* output, size_t bits)
     size_t rest = bits % 8;
     if ((m_ReadOffset & 7) == 0)
     {
-        std::memcpy(output, m_Data.data() + m_ReadOffset / 8, wholeBytes);
+        if (wholeBytes != 0)
+            std::memcpy(output, m_Data.data() + m_ReadOffset / 8, wholeBytes);
         m_ReadOffset += wholeBytes * 8;
     }
     else

@@ -91,9 +91,8 @@ void NetworkManager::OnBeforeDestroy()
     for (PingTime* request : m_PingQueue)
         request->Release();
     m_PingQueue.clear();
-    m_SyncViews.clear();
-    m_OtherViews.clear();
-    m_AllViews.clear();
+    // Views outliving the manager must not keep pointing at it.
+    DetachViews();
     Super::OnBeforeDestroy();
 }
 
