@@ -104,15 +104,15 @@ private:
         Pull centre; // the middle of the winning pulls (this one among them)
     };
 
-    // The share of the last pull's neighbours that still win, and the
-    // middle of the winning ones; stops early (with what it has) once the
-    // floor is out of reach.
-    Nearby Margin(std::vector<Pull> sequence)
+    // The share of one pull's neighbours (the other pulls kept) that still
+    // win, and the middle of the winning ones; stops early (with what it
+    // has) once the floor is out of reach.
+    Nearby PullMargin(std::vector<Pull> sequence, size_t k)
     {
-        const Pull last = sequence.back();
-        const float a = AngleOf(last), l = LengthOf(last);
+        const Pull pull = sequence[k];
+        const float a = AngleOf(pull), l = LengthOf(pull);
         Nearby n;
-        n.centre = last;
+        n.centre = pull;
         int count = 0;
         for (float turn : m_Options.marginTurns)
             for (float stretch : m_Options.marginStretches)
@@ -130,7 +130,7 @@ private:
             {
                 if ((turn == 0.0f && stretch == 0.0f) || misses > allowedMisses)
                     continue;
-                sequence.back() = Polar(a + turn, l * (1.0f + stretch));
+                sequence[k] = Polar(a + turn, l * (1.0f + stretch));
                 if (!Play(sequence).won)
                 {
                     ++misses;
@@ -143,6 +143,36 @@ private:
         n.margin = float(wins) / float(count);
         n.centre = Polar(a + turns / float(wins + 1), l * (1.0f + stretches / float(wins + 1)));
         return n;
+    }
+
+    // A win of several throws is as forgiving as its least forgiving pull:
+    // every pull is nudged in turn. Once one is below the floor the rest
+    // are not measured (the margin is then a lower bound).
+    struct Forgiveness
+    {
+        float margin = 1.0f;  // the least of the pulls' shares
+        float total = 0.0f;   // their sum, which breaks ties between moves
+        size_t weakest = 0;
+        Pull centre;          // the middle of the weakest pull's winning neighbours
+    };
+
+    Forgiveness Margin(const std::vector<Pull>& sequence)
+    {
+        Forgiveness f;
+        for (size_t k = 0; k < sequence.size(); ++k)
+        {
+            const Nearby n = PullMargin(sequence, k);
+            f.total += n.margin;
+            if (k == 0 || n.margin < f.margin)
+            {
+                f.margin = n.margin;
+                f.weakest = k;
+                f.centre = n.centre;
+            }
+            if (f.margin < m_Options.marginFloor)
+                break;
+        }
+        return f;
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -164,21 +194,22 @@ private:
         // A win found on a grid lies anywhere in its window of winning
         // pulls: moved toward the middle of its winning neighbours, its
         // margin tells how wide the window is.
-        Nearby best = Margin(sequence);
+        Forgiveness best = Margin(sequence);
         std::vector<Pull> bestSequence = sequence;
         TrialOutcome bestOutcome = outcome;
         for (int step = 0; step < m_Options.centringSteps; ++step)
         {
             std::vector<Pull> moved = bestSequence;
-            moved.back() = best.centre;
-            if (std::fabs(AngleOf(moved.back()) - AngleOf(bestSequence.back())) < 0.25f &&
-                std::fabs(LengthOf(moved.back()) / LengthOf(bestSequence.back()) - 1.0f) < 0.005f)
+            const Pull was = moved[best.weakest];
+            moved[best.weakest] = best.centre;
+            if (std::fabs(AngleOf(best.centre) - AngleOf(was)) < 0.25f &&
+                std::fabs(LengthOf(best.centre) / LengthOf(was) - 1.0f) < 0.005f)
                 break;
             const TrialOutcome there = Play(moved);
             if (!there.won)
                 break;
-            const Nearby around = Margin(moved);
-            if (around.margin <= best.margin)
+            const Forgiveness around = Margin(moved);
+            if (around.margin < best.margin || (around.margin == best.margin && around.total <= best.total))
                 break;
             best = around;
             bestSequence = moved;

@@ -5,14 +5,16 @@
 // Each throw is chosen in turn: a grid of pull directions and lengths, then
 // finer grids around the best few, scored by the targets hit and how near
 // the body came to the nearest target not yet hit. A win's margin is the
-// share of the nearby pulls (its last pull turned and stretched a little,
-// on a grid round it) that still win: a player's pull is never exact, so
-// the margin is how forgiving the level is. A win found is first moved
-// toward the middle of its winning neighbours, so that its margin measures
-// the window of winning pulls rather than where the grid met it. A win is
-// robust when its
-// margin reaches the floor; without such a win the first plain win found
-// is returned, marked not robust.
+// share of the nearby pulls (one pull turned and stretched a little, on a
+// grid round it, the others kept) that still win, taken for every pull of
+// the win and the least of them kept: a player's pull is never exact, so
+// the margin is how forgiving the level is, and a win of several throws is
+// as forgiving as its least forgiving throw. A win found is first moved
+// (its least forgiving pull, step by step) toward the middle of that
+// pull's winning neighbours, so that its margin measures the window of
+// winning pulls rather than where the grid met it. A win is robust when
+// its margin reaches the floor; without such a win the first plain win
+// found is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
 #include <functional>
 #include <vector>
@@ -53,7 +55,7 @@ struct SearchOptions
     int refineRounds = 4;                               // finer grids, each half as wide
     int refineKeep = 3;                                 // candidates refined per round
     float shortest = 0.6f, longest = 3.0f;              // pull lengths the body takes
-    // The nearby pulls of a win: its last pull turned by each of the turns
+    // The nearby pulls of a win's pull: it turned by each of the turns
     // (degrees) and scaled by 1 + each of the stretches, every pair but the
     // pull itself.
     std::vector<float> marginTurns = {-6.0f, -3.0f, 0.0f, 3.0f, 6.0f};

@@ -114,11 +114,6 @@ TEST(CommittedSolve, TheMarginFallsAlongEachGroupAndAlongTheTable)
         }
         const size_t n = group.size();
         groupMeans.push_back(Mean(group, 0, n));
-        // The margin of a win of several throws is its last pull's: group
-        // 4's later levels add targets, each a throw, which this margin does
-        // not see.
-        if (g == 4)
-            continue;
         EXPECT_GT(Mean(group, 0, n / 2), Mean(group, n / 2, n)) << "group " << g << ": its first half is no easier";
         EXPECT_GT(Mean(group, 0, 5), Mean(group, n - 5, n)) << "group " << g << ": its first five are no easier";
     }

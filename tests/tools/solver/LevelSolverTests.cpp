@@ -34,6 +34,7 @@ struct AngleLevel
     float width = 1.0f;
     bool loads = true;
     int trials = 0;
+    std::vector<float> widths = {}; // per target, where given
 
     TrialOutcome operator()(const std::vector<Pull>& throws)
     {
@@ -50,7 +51,7 @@ struct AngleLevel
             for (size_t i = 0; i < targets.size(); ++i)
             {
                 const float gap = Gap(AngleOf(p), targets[i]);
-                if (gap <= width)
+                if (gap <= (i < widths.size() ? widths[i] : width))
                     hit[i] = true;
                 else if (!hit[i])
                     o.nearest = std::fmin(o.nearest, gap);
@@ -154,6 +155,35 @@ TEST(LevelSolver, SeveralTargetsTakeAThrowEachAndNoMoreThanTheLevelAllows)
     EXPECT_FALSE(none.found);
     EXPECT_TRUE(none.throws.empty());
     EXPECT_EQ(none.outcome.hits, 1) << "the best try is reported";
+}
+
+TEST(LevelSolver, AWinOfSeveralThrowsIsAsForgivingAsItsLeastForgivingPull)
+{
+    // Two targets, each a throw; the one in a window narrower than the
+    // nearby turns keeps only its stretched pulls (4 of 24), whichever of
+    // the two throws it is. The wide one alone would give every nearby pull.
+    struct Case
+    {
+        std::vector<float> widths;
+        float margin;
+        bool robust;
+    };
+    const Case cases[] = {
+        {{1.0f, 7.0f}, 4.0f / 24.0f, false},
+        {{7.0f, 1.0f}, 4.0f / 24.0f, false},
+        {{7.0f, 7.0f}, 1.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        AngleLevel level{{60.0f, 150.0f}};
+        level.widths = c.widths;
+        const Solution s = SolveAngles(level, 2);
+        ASSERT_TRUE(s.found) << c.widths[0] << ", " << c.widths[1];
+        ASSERT_EQ(s.throws.size(), 2u);
+        EXPECT_LE(s.margin, c.margin) << c.widths[0] << ", " << c.widths[1] << ": both pulls are nudged";
+        EXPECT_EQ(s.robust, c.robust) << c.widths[0] << ", " << c.widths[1] << ": margin " << s.margin;
+        EXPECT_EQ(s.trials, level.trials);
+    }
 }
 
 TEST(LevelSolver, AnUnwinnableLevelEndsAndAnUnloadableOneAfterOneTrial)
