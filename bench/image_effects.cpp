@@ -9,7 +9,13 @@
 // is benchmarked once it has a row in the table. "managed_bytes" counts what
 // the frames allocated on the managed heap (an effect must allocate nothing
 // per frame); "running" is 0 when the effect switched itself off (the frame
-// was a copy).
+// was a copy). The driver calls of the measured frames, per frame:
+// "texture_uploads" (texels sent from the CPU: a baked curve or lookup
+// texture), "indirect_draws", "buffer_reads" and "pixel_reads" (data brought
+// back to the CPU). A few rows run an effect in another setting: the
+// tonemapper's user curve, and the depth of field's bokeh on an ES 3.1 stage
+// (compute, 90,000 append slots, "appended" the last frame's points) against
+// a plain copy on that stage.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -19,7 +25,10 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/game-support/image-effects/DepthOfField.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
+#include "managed/game-support/image-effects/Tonemapping.h"
+#include "Runtime/shaders/ComputeBuffer.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tools/databuild/ImageEffectContent.h"
 
@@ -29,6 +38,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +76,7 @@ constexpr const char* kCopyName = "PlainCopy";
 class Stage : public effecttest::EffectTest
 {
 public:
+    explicit Stage(bool compute) : m_Compute(compute) {}
     bool Start()
     {
         SetUp();
@@ -73,13 +84,36 @@ public:
     }
     void Stop() { TearDown(); }
     MonoBehaviour* Add(const char* nameSpace, const char* className) { return AddEffect(nameSpace, className); }
+    camera_test::GLESTarget& Target() { return *target; }
+    bool HasCompute() const { return m_Compute; }
 
 private:
     int StageWidth() const override { return kWidth; }
     int StageHeight() const override { return kHeight; }
+    bool StageHasCompute() const override { return m_Compute; }
     void TestBody() override {}
+    bool m_Compute;
 };
 Stage* gStage = nullptr;
+
+// The stage of the kind a row asks for; another kind is torn down first
+// (only one device lives at a time).
+Stage* StageFor(bool compute)
+{
+    if (gStage != nullptr && gStage->HasCompute() == compute)
+        return gStage;
+    if (gStage != nullptr)
+        gStage->Stop();
+    delete gStage;
+    gStage = new Stage(compute);
+    if (!gStage->Start())
+    {
+        gStage->Stop();
+        delete gStage;
+        gStage = nullptr;
+    }
+    return gStage;
+}
 
 double ProcessSeconds()
 {
@@ -101,18 +135,35 @@ void Frame()
     device.FinishRendering();
 }
 
-void EffectFrame(benchmark::State& state, std::string nameSpace, std::string className)
+// A row: the effect's class and what is set on it after it is added.
+struct Row
 {
-    MonoBehaviour* effect = gStage->Add(nameSpace.c_str(), className.c_str());
+    std::string nameSpace, className;
+    bool compute = false;
+    std::function<void(MonoBehaviour&)> configure;
+};
+
+void EffectFrame(benchmark::State& state, Row row)
+{
+    Stage* stage = StageFor(row.compute);
+    if (stage == nullptr)
+    {
+        state.SkipWithError(row.compute ? "no ES 3.1 context" : "no GLES 3 context");
+        return;
+    }
+    MonoBehaviour* effect = stage->Add(row.nameSpace.c_str(), row.className.c_str());
     if (effect == nullptr)
     {
         state.SkipWithError("the effect could not be added");
         return;
     }
+    if (row.configure)
+        row.configure(*effect);
     for (int i = 0; i < kWarmUpFrames; ++i)
         Frame();
     double wall = 0.0;
     int64_t managedBytes = 0;
+    camera_test::GLESTarget::CallCounts calls(stage->Target());
     for (auto _ : state)
     {
         const int64_t bytes = ambrel::GetTotalAllocatedBytes();
@@ -125,9 +176,28 @@ void EffectFrame(benchmark::State& state, std::string nameSpace, std::string cla
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / kFramesPerIteration;
         managedBytes += ambrel::GetTotalAllocatedBytes() - bytes;
     }
+    const double frames = double(state.iterations() * kFramesPerIteration);
     state.counters["wall"] = wall / double(state.iterations());
-    state.counters["managed_bytes"] = double(managedBytes) / double(state.iterations() * kFramesPerIteration);
+    state.counters["managed_bytes"] = double(managedBytes) / frames;
     state.counters["running"] = effect->GetEnabled() ? 1 : 0;
+    state.counters["texture_uploads"] = double(calls.textureUploads) / frames;
+    state.counters["indirect_draws"] = double(calls.indirectDraws) / frames;
+    state.counters["buffer_reads"] = double(calls.bufferReads) / frames;
+    state.counters["pixel_reads"] = double(calls.pixelReads) / frames;
+    if (row.className == "DepthOfFieldEffect" && row.compute)
+    {
+        // Read after the measured frames (a read-back of its own).
+        auto* fx = reinterpret_cast<ImageEffects::DepthOfFieldEffect*>(effect->GetInstance());
+        if (fx->pointBuffer && fx->drawArgsBuffer)
+        {
+            uint32_t args[4] = {};
+            GfxDevice& device = GetGfxDevice();
+            device.GetComputeBufferData(static_cast<::ComputeBuffer*>(fx->drawArgsBuffer->m_Ptr)->GetBufferID(),
+                                        args, sizeof args);
+            state.counters["appended"] = args[0];
+            state.counters["append_slots"] = static_cast<::ComputeBuffer*>(fx->pointBuffer->m_Ptr)->GetCount();
+        }
+    }
     DestroyObjectImmediate(effect, false);
 }
 
@@ -156,36 +226,66 @@ double GoalFor(const std::string& effect)
 std::vector<std::string> gTexts;
 std::vector<BenchPair> gPairs;
 
-void RegisterBenchmarks()
+const std::string& AddRow(const std::string& label, Row row)
 {
-    std::vector<std::string> effects = EffectClasses();
-    gTexts.reserve(effects.size() * 6 + 2);
-    benchmark::RegisterBenchmark(("BM_EffectFrame/" + std::string(kCopyName)).c_str(), EffectFrame,
-                                 std::string("EffectBench"), std::string("CopyEffect"))
+    benchmark::RegisterBenchmark(("BM_EffectFrame/" + label).c_str(), EffectFrame, std::move(row))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    const std::string& copy = gTexts.emplace_back(RunName(kCopyName));
+    return gTexts.emplace_back(RunName(label));
+}
+
+void AddPairs(const std::string& label, const std::string& run, const std::string& copy, const char* setting)
+{
+    const std::string& name = gTexts.emplace_back(label + " frame CPU against a plain copy" + setting);
+    gPairs.push_back({name.c_str(), run.c_str(), copy.c_str(), GoalFor(label)});
+    const std::string& wallName = gTexts.emplace_back(label + " frame wall time against a plain copy");
+    const std::string& wallRun = gTexts.emplace_back(run + "@wall");
     const std::string& copyWall = gTexts.emplace_back(copy + "@wall");
+    gPairs.push_back({wallName.c_str(), wallRun.c_str(), copyWall.c_str(), 0.0});
+}
+
+void RegisterBenchmarks()
+{
+    using namespace ImageEffects;
+    std::vector<std::string> effects = EffectClasses();
+    gTexts.reserve(effects.size() * 8 + 32);
+    const std::string ns(kImageEffectsNamespace);
+    const std::string& copy = AddRow(kCopyName, {"EffectBench", "CopyEffect", false, {}});
     for (const std::string& effect : effects)
-    {
-        benchmark::RegisterBenchmark(("BM_EffectFrame/" + effect).c_str(), EffectFrame,
-                                     std::string(ImageEffects::kImageEffectsNamespace), effect)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-        const std::string& name = gTexts.emplace_back(effect + " frame CPU against a plain copy, 640 x 960");
-        const std::string& run = gTexts.emplace_back(RunName(effect));
-        gPairs.push_back({name.c_str(), run.c_str(), copy.c_str(), GoalFor(effect)});
-        const std::string& wallName = gTexts.emplace_back(effect + " frame wall time against a plain copy");
-        const std::string& wallRun = gTexts.emplace_back(run + "@wall");
-        gPairs.push_back({wallName.c_str(), wallRun.c_str(), copyWall.c_str(), 0.0});
-    }
+        AddPairs(effect, AddRow(effect, {ns, effect, false, {}}), copy, ", 640 x 960");
+
+    // The user curve, unchanged after its first bake.
+    AddPairs("TonemappingEffect/curve",
+             AddRow("TonemappingEffect/curve",
+                    {ns, "TonemappingEffect", false,
+                     [](MonoBehaviour& b)
+                     {
+                         reinterpret_cast<TonemappingEffect*>(b.GetInstance())->tonemapperType =
+                             TonemapperType::UserCurve;
+                     }}),
+             copy, ", 640 x 960");
+    // The bokeh: bright out-of-focus pixels appended on an ES 3.1 stage,
+    // splatted by the indirect draw.
+    const std::string& copy31 =
+        AddRow(std::string(kCopyName) + "/es31", {"EffectBench", "CopyEffect", true, {}});
+    AddPairs("DepthOfFieldEffect/bokeh",
+             AddRow("DepthOfFieldEffect/bokeh",
+                    {ns, "DepthOfFieldEffect", true,
+                     [](MonoBehaviour& b)
+                     {
+                         auto* fx = reinterpret_cast<DepthOfFieldEffect*>(b.GetInstance());
+                         fx->blurMethod = 1;
+                         fx->focusDistance = 13.0f;
+                         fx->bokehThreshold = 0.6f;
+                         fx->bokehSpawnHeuristic = 0.05f;
+                     }}),
+             copy31, ", ES 3.1, 640 x 960");
 }
 
 bool SetUp()
 {
     RegisterEngineModules();
-    gStage = new Stage();
-    if (!gStage->Start())
+    if (StageFor(false) == nullptr)
     {
         std::fprintf(stderr, "no GLES 3 context for the effects' stage\n");
         return false;

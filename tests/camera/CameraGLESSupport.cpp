@@ -5,6 +5,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/core/base/Service.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
@@ -147,6 +148,115 @@ std::vector<uint8_t> GLESTarget::Present()
 uint32_t GLESTarget::Framebuffer() const
 {
     return m_State->framebuffer;
+}
+
+namespace
+{
+// The live counter and the driver's entry points it wraps.
+GLESTarget::CallCounts* gCounting = nullptr;
+GLEntryPoints gDriver;
+
+void GL_APIENTRY CountedDrawArraysIndirect(GLenum mode, const void* indirect)
+{
+    ++gCounting->indirectDraws;
+    gDriver.glDrawArraysIndirect(mode, indirect);
+}
+
+void* GL_APIENTRY CountedMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    if ((access & GL_MAP_READ_BIT) != 0)
+        ++gCounting->bufferReads;
+    return gDriver.glMapBufferRange(target, offset, length, access);
+}
+
+void GL_APIENTRY CountedReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                   void* pixels)
+{
+    ++gCounting->pixelReads;
+    gDriver.glReadPixels(x, y, width, height, format, type, pixels);
+}
+
+// A null source only allocates the level.
+void GL_APIENTRY CountedTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                                   GLint border, GLenum format, GLenum type, const void* pixels)
+{
+    if (pixels != nullptr)
+        ++gCounting->textureUploads;
+    gDriver.glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels);
+}
+
+void GL_APIENTRY CountedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                      GLsizei height, GLenum format, GLenum type, const void* pixels)
+{
+    ++gCounting->textureUploads;
+    gDriver.glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
+}
+
+void GL_APIENTRY CountedTexImage3D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                                   GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels)
+{
+    if (pixels != nullptr)
+        ++gCounting->textureUploads;
+    gDriver.glTexImage3D(target, level, internalformat, width, height, depth, border, format, type, pixels);
+}
+
+void GL_APIENTRY CountedTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
+                                      GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                                      const void* pixels)
+{
+    ++gCounting->textureUploads;
+    gDriver.glTexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, format, type, pixels);
+}
+
+void GL_APIENTRY CountedCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
+                                             GLsizei height, GLint border, GLsizei imageSize, const void* data)
+{
+    ++gCounting->textureUploads;
+    gDriver.glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
+}
+
+void GL_APIENTRY CountedCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                                                GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
+                                                const void* data)
+{
+    ++gCounting->textureUploads;
+    gDriver.glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
+}
+
+// The device's own table: a member it only reads through a const view.
+GLEntryPoints& TableOf(GfxDeviceGLES& device)
+{
+    return const_cast<GLEntryPoints&>(device.GetCallLayer().EntryPoints());
+}
+} // namespace
+
+GLESTarget::CallCounts::CallCounts(GLESTarget& target) : m_Target(target)
+{
+    VELTO_ASSERT(gCounting == nullptr);
+    gCounting = this;
+    GLEntryPoints& table = TableOf(*m_Target.m_State->device);
+    gDriver = table;
+    // Only what the driver has: a missing entry stays missing.
+    auto wrap = [](auto& slot, auto counted)
+    {
+        if (slot != nullptr)
+            slot = counted;
+    };
+    wrap(table.glDrawArraysIndirect, &CountedDrawArraysIndirect);
+    wrap(table.glMapBufferRange, &CountedMapBufferRange);
+    wrap(table.glReadPixels, &CountedReadPixels);
+    wrap(table.glTexImage2D, &CountedTexImage2D);
+    wrap(table.glTexSubImage2D, &CountedTexSubImage2D);
+    wrap(table.glTexImage3D, &CountedTexImage3D);
+    wrap(table.glTexSubImage3D, &CountedTexSubImage3D);
+    wrap(table.glCompressedTexImage2D, &CountedCompressedTexImage2D);
+    wrap(table.glCompressedTexSubImage2D, &CountedCompressedTexSubImage2D);
+}
+
+GLESTarget::CallCounts::~CallCounts()
+{
+    TableOf(*m_Target.m_State->device) = gDriver;
+    gCounting = nullptr;
 }
 
 Color32 GLESTarget::At(const std::vector<uint8_t>& pixels, int x, int y) const

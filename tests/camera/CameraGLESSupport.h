@@ -43,6 +43,26 @@ public:
     // The GL framebuffer of the back buffer.
     uint32_t Framebuffer() const;
 
+    // Calls the device makes to the driver while one lives, counted by
+    // wrapping its entry points (one at a time): draws whose arguments lie in
+    // a GPU buffer, copies of data back to the CPU (buffers mapped for
+    // reading, pixels read), and texel uploads from the CPU.
+    class CallCounts
+    {
+    public:
+        explicit CallCounts(GLESTarget& target);
+        ~CallCounts();
+        CallCounts(const CallCounts&) = delete;
+        CallCounts& operator=(const CallCounts&) = delete;
+        uint64_t indirectDraws = 0;
+        uint64_t bufferReads = 0;
+        uint64_t pixelReads = 0;
+        uint64_t textureUploads = 0;
+
+    private:
+        GLESTarget& m_Target;
+    };
+
 private:
     GLESTarget() = default;
     struct State;

@@ -3,7 +3,8 @@
 // the append buffer and the indirect draw where the device has compute),
 // the bokeh method drawing the disc blur without compute, the passes each
 // quality takes, the clamped settings (an aperture of 1 held below 1), a
-// focus target overriding the distance, and frames that keep no temporary.
+// focus target overriding the distance, one indirect draw and no read-back
+// per bokeh frame, and frames that keep no temporary.
 #include "Runtime/gfx/GfxDevice.h"
 #include "Platform/ambrel/Strings.h"
 #include "Runtime/shaders/ComputeBuffer.h"
@@ -190,6 +191,44 @@ TEST_F(DepthOfFieldCompute, EveryMethodsFrameGivesBackItsTemporaries)
         EXPECT_TRUE(native->GetEnabled());
         EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
     }
+}
+
+TEST_F(DepthOfFieldCompute, ABokehFrameDrawsItsSplatsByOneIndirectDrawAndReadsNothingBack)
+{
+    DepthOfFieldEffect* fx = Add();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->blurMethod = 1;
+    fx->bokehThreshold = 0.6f;
+    fx->bokehSpawnHeuristic = 0.05f;
+    Render(2);
+    ASSERT_TRUE(fx->computeSupported);
+    constexpr int kFrames = 3;
+    for (bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full resolution" : "half resolution");
+        fx->fullResolution = full;
+        Render(1);
+        uint64_t indirectDraws = 0, bufferReads = 0, pixelReads = 0;
+        {
+            camera_test::GLESTarget::CallCounts counts(*target);
+            Render(kFrames);
+            indirectDraws = counts.indirectDraws;
+            bufferReads = counts.bufferReads;
+            pixelReads = counts.pixelReads;
+        }
+        // The append count reaches the draw on the device: no buffer comes
+        // back, and the only pixels read are the stage's own picture, one a
+        // frame.
+        EXPECT_EQ(indirectDraws, uint64_t(kFrames));
+        EXPECT_EQ(bufferReads, 0u);
+        EXPECT_EQ(pixelReads, uint64_t(kFrames));
+        EXPECT_GT(AppendedPoints(fx->drawArgsBuffer), 0u) << "the draws had points to splat";
+    }
+    // The counter sees a read-back where there is one.
+    camera_test::GLESTarget::CallCounts counts(*target);
+    AppendedPoints(fx->drawArgsBuffer);
+    EXPECT_EQ(counts.bufferReads, 1u);
 }
 
 TEST_F(DepthOfField, EachQualityTakesItsBlurAndBlendPasses)

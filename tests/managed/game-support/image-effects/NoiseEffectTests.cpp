@@ -1,7 +1,8 @@
 // The film grain and the noise and scratches on the effect stage (the
 // engine's random numbers seeded, so their pictures repeat): golden
 // pictures, the grain grid's tiles, the softness clamp, the scratches' held
-// offset, temporaries handed back, and what is missing.
+// offset, the monochrome fallback of an unsupported colour noise shader,
+// temporaries handed back, and what is missing.
 #include "Runtime/core/math/Random.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
@@ -180,6 +181,38 @@ TEST_F(Noise, ScratchesHoldTheirOffsetUntilTheirTimeIsUp)
     Render(1);
     EXPECT_FLOAT_EQ(fx->grainScale, 0.1f);
     EXPECT_FLOAT_EQ(fx->scratchRate, 30.0f);
+}
+
+TEST_F(Noise, WithoutTheColourNoiseShaderTheScratchesDrawMonochromeNoise)
+{
+    auto picture = [&](bool monochrome, bool colourSupported)
+    {
+        MonoBehaviour* native = nullptr;
+        auto* fx = AddScratches(native);
+        if (fx == nullptr)
+            return std::vector<uint8_t>();
+        fx->monochrome = monochrome;
+        if (!colourSupported)
+            fx->colorNoiseShader =
+                ShaderFromText("Shader \"Hidden/EffectTests/Unsupported\" { SubShader { Pass { Program \"vp\" "
+                               "{ SubProgram \"gles3 \" { \"!!GLES31AEP\" } } } } Fallback Off }");
+        Seed();
+        std::vector<uint8_t> drawn = Render(2);
+        EXPECT_TRUE(native->GetEnabled());
+        EXPECT_EQ(fx->useBasicFallback, !colourSupported);
+        if (!colourSupported)
+        {
+            EXPECT_FALSE(fx->colorNoiseMaterial);
+        }
+        DestroyObjectImmediate(native, false);
+        return drawn;
+    };
+    const std::vector<uint8_t> mono = picture(true, true);
+    const std::vector<uint8_t> colour = picture(false, true);
+    const std::vector<uint8_t> fallback = picture(false, false);
+    ASSERT_FALSE(mono.empty());
+    ASSERT_NE(mono, colour) << "the two shaders draw different noise";
+    EXPECT_EQ(fallback, mono);
 }
 
 TEST_F(Noise, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)

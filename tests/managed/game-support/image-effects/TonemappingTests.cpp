@@ -2,7 +2,8 @@
 // before it makes the scene four times as bright (in half floats), and the
 // tonemapper brings it back into range. Golden pictures per operator, the
 // curve baked only when it changes, the adaptive path's measurement (even at
-// sizes too small to halve), temporaries handed back, missing shaders.
+// sizes too small to halve), its first frame setting the luminance and later
+// ones adapting it, temporaries handed back, missing shaders.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
@@ -175,6 +176,32 @@ TEST_F(Tonemapping, TheAdaptivePathMeasuresEvenAtSizesTooSmallToHalve)
     native->SetEnabled(true);
     Render(1);
     EXPECT_TRUE(fx->adaptationTexture);
+}
+
+TEST_F(Tonemapping, TheFirstAdaptiveFrameSetsTheLuminanceAndLaterFramesAdaptIt)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add(native);
+    ASSERT_NE(fx, nullptr);
+    fx->tonemapperType = TonemapperType::Adaptive;
+    // A tonemapper whose two adaptation passes write their own value, shown
+    // by the final pass: which one the frame took is the picture's grey.
+    fx->tonemapShader = ShaderFromText(
+        ImageShaderText({{"out_Color = vec4(texture(_AdaptationTex, vec2(0.5)).rrr, 1.0);"},
+                         {"out_Color = texture(_MainTex, v_TexCoord);"},
+                         {"out_Color = vec4(0.25);"},
+                         {"out_Color = vec4(0.75);"}},
+                        "", {"_AdaptationTex"}));
+    auto grey = [&] { return int(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY).r); };
+    const int fresh = 191, adapted = 64;
+    EXPECT_NEAR(grey(), fresh, 3) << "the first frame sets the luminance outright";
+    EXPECT_NEAR(grey(), adapted, 3);
+    EXPECT_NEAR(grey(), adapted, 3);
+    // Switched off and on, the adapted luminance is gone and set afresh.
+    native->SetEnabled(false);
+    native->SetEnabled(true);
+    EXPECT_NEAR(grey(), fresh, 3);
+    EXPECT_NEAR(grey(), adapted, 3);
 }
 
 TEST_F(Tonemapping, EveryTypeGivesBackItsTemporariesAndAllocatesNothingPerFrame)
