@@ -42,6 +42,18 @@ void SetOffsets(Material* m, float x, float y, float z, float w)
 {
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, z, w});
 }
+
+// The foreground's blur spread over what lies behind it: pass 2 down and
+// across between mask and scratch (the spread s texels each way), then pass
+// 3 lays the spread mask over into.
+void SpreadForeground(Material* m, float s, RenderTexture* mask, RenderTexture* scratch, RenderTexture* into)
+{
+    SetOffsets(m, 0.0f, s, 0.0f, s);
+    Graphics::Blit(mask, scratch, m, 2);
+    SetOffsets(m, s, 0.0f, 0.0f, s);
+    Graphics::Blit(scratch, mask, m, 2);
+    Graphics::Blit(mask, into, m, 3);
+}
 } // namespace
 
 ambrel::String* DepthOfFieldEffect::pointBufferName = nullptr;
@@ -214,11 +226,7 @@ void DepthOfFieldEffect::BokehFullResolution(RenderTexture* source, RenderTextur
     Graphics::ClearRandomWriteTargets();
     if (foregroundBlur)
     {
-        SetOffsets(m, 0.0f, s, 0.0f, s);
-        Graphics::Blit(b2, b1, m, 2);
-        SetOffsets(m, s, 0.0f, 0.0f, s);
-        Graphics::Blit(b1, b2, m, 2);
-        Graphics::Blit(b2, f1, m, 3);
+        SpreadForeground(m, s, b2, b1, f1);
     }
     Graphics::Blit(f1, f2, m, 20);
     SetOffsets(m, blurWidth, 0.0f, 0.0f, blurWidth);
@@ -261,11 +269,7 @@ void DepthOfFieldEffect::BokehHalfResolution(RenderTexture* source, RenderTextur
     RenderTexture::ReleaseTemporary(b2);
     if (foregroundBlur)
     {
-        SetOffsets(m, 0.0f, s, 0.0f, s);
-        Graphics::Blit(l3, l1, m, 2);
-        SetOffsets(m, s, 0.0f, 0.0f, s);
-        Graphics::Blit(l1, l3, m, 2);
-        Graphics::Blit(l3, l2, m, 3);
+        SpreadForeground(m, s, l3, l1, l2);
     }
     SetOffsets(m, blurWidth, 0.0f, 0.0f, blurWidth);
     Graphics::Blit(l2, l1, m, 5);
