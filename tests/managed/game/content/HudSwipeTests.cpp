@@ -3,6 +3,7 @@
 // of it moves more than 10 pixels, and only once however many steps do (it
 // stays down, its blocker with it); slower or sideways swipes leave it up.
 // Each swipe ends off the tab, so the tab's own click plays no part.
+#include "Platform/uikit/InputScript.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "managed/engine-api/Objects.h"
@@ -10,8 +11,6 @@
 #include "managed/ui/Button.h"
 #include "tests/managed/game/GameTestWorld.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
-
-#include "Platform/uikit/InputScript.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

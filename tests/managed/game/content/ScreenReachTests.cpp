@@ -289,8 +289,7 @@ TEST_F(BuiltScreens, TheSettingsSlidersShowTheVolumesOfTheSettingsWhereverThePan
         std::function<void()> open, back;
         float music, sound;
     } ways[] = {
-        {"the title's Settings", [&] { Click(kTitle + "/Settings"); }, [&] { Click(kSettings + "/Back"); }, 0.2f,
-         0.8f},
+        {"the title's Settings", [&] { Click(kTitle + "/Settings"); }, [&] { Click(kSettings + "/Back"); }, 0.2f, 0.8f},
         {"the groups' Settings",
          [&]
          {
