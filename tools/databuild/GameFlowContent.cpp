@@ -318,6 +318,29 @@ void Screen(SceneDescription& d, const std::string& path, bool active)
              [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<ui::Image>(c)->m_RaycastTarget = true; });
 }
 
+// A listener calling the method of the script of that class on target, or,
+// with no class, setting the target object active or not.
+VE::Events::PersistentListener* NewListener(const SceneRefs& refs, const std::string& target,
+                                            const std::string& className, const std::string& method, bool active)
+{
+    auto* listener = static_cast<VE::Events::PersistentListener*>(
+        ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
+    listener->Ctor();
+    listener->m_MethodName = ambrel::NewString(method.c_str());
+    if (className.empty())
+    {
+        listener->m_Target = refs.GameObject<VE::EngineObject>(target);
+        listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
+        listener->m_Arguments->m_BoolArgument = active;
+    }
+    else
+    {
+        listener->m_Target = reinterpret_cast<VE::EngineObject*>(refs.ScriptOn(target, className.c_str()));
+        listener->m_Mode = VE::Events::ListenerMode::NoArgument;
+    }
+    return listener;
+}
+
 // A click on the button at path also calls the method of the script of
 // that class on target, or, with no class, sets the target object active
 // or not.
@@ -328,23 +351,23 @@ void AlsoOnClick(SceneObjects& scene, const std::string& path, const std::string
     AlsoFill(scene, path, "Button",
              [=](MonoBehaviour& c, const SceneRefs& refs)
              {
-                 auto* listener = static_cast<VE::Events::PersistentListener*>(
-                     ambrel::NewObject(VE::ManagedClassOf<VE::Events::PersistentListener>()));
-                 listener->Ctor();
-                 listener->m_MethodName = ambrel::NewString(methodName.c_str());
-                 if (className.empty())
-                 {
-                     listener->m_Target = refs.GameObject<VE::EngineObject>(target);
-                     listener->m_Mode = VE::Events::ListenerMode::BoolArgument;
-                     listener->m_Arguments->m_BoolArgument = active;
-                 }
-                 else
-                 {
-                     listener->m_Target = reinterpret_cast<VE::EngineObject*>(refs.ScriptOn(target, className.c_str()));
-                     listener->m_Mode = VE::Events::ListenerMode::NoArgument;
-                 }
                  ambrel::ListAdd(InstanceAs<ui::Button>(c)->get_onClick()->m_PersistentListenerGroup->m_ListenerList,
-                                 listener);
+                                 NewListener(refs, target, className, methodName, active));
+             });
+}
+
+// A change of the slider at path calls the method of the script of that
+// class on target.
+void OnSlide(SceneObjects& scene, const std::string& path, const std::string& target, const char* targetClass,
+             const char* method)
+{
+    const std::string className = targetClass, methodName = method;
+    AlsoFill(scene, path, "Slider",
+             [=](MonoBehaviour& c, const SceneRefs& refs)
+             {
+                 ambrel::ListAdd(
+                     InstanceAs<ui::Slider>(c)->get_onValueChanged()->m_PersistentListenerGroup->m_ListenerList,
+                     NewListener(refs, target, className, methodName, false));
              });
 }
 
@@ -457,6 +480,9 @@ void DescribeSettingsPanel(SceneDescription& d, const std::vector<MenuLanguage>&
            });
     DescribeSlider(d, settings + "/Music slider", Vector2f(260, 36), Vector2f(110, 260));
     DescribeSlider(d, settings + "/Sound slider", Vector2f(260, 36), Vector2f(110, 190));
+    // A slide is heard at once; Back stores it.
+    OnSlide(scene, settings + "/Music slider", settings, "SettingsScreen", "OnMusicChanged");
+    OnSlide(scene, settings + "/Sound slider", settings, "SettingsScreen", "OnSoundChanged");
     d.Game(settings, "SettingsScreen",
            [=, languageList = languageList](MonoBehaviour& c, const SceneRefs& refs)
            {

@@ -205,9 +205,13 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     const std::string palette = hud + "/Pebble";
     d.Rect(palette, Vector2f(50, 50));
     Repin(d, palette, Pinned(top, Vector2f(50, 50), Vector2f(-235, -20)));
+    // The stone it drops, drawn; unlike the other icons it takes the touches.
     d.UI(palette, "Image",
-         [palette](MonoBehaviour&, const SceneRefs& refs) {
-             refs.Script<ui::Image>(palette)->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
+         [palette](MonoBehaviour&, const SceneRefs& refs)
+         {
+             auto* image = refs.Script<ui::Image>(palette);
+             image->m_Sprite = reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(kHudPebbleIcon)));
+             image->m_Color = VE::Color{0.75f, 0.72f, 0.66f, 1.0f};
          });
     d.Game(palette, "DragToSpawn",
            [hud](MonoBehaviour& c, const SceneRefs& refs)

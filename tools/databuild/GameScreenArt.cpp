@@ -76,6 +76,29 @@ const SpriteShape kBulb = [](float x, float y)
     return -1.0f;
 };
 
+// The palette's pebble: a flat, slightly lumpy stone lit from the top left,
+// its rim darker, with a few specks on it.
+const SpriteShape kPebble = [](float x, float y)
+{
+    const float u = (x - 32.0f) / 29.0f, v = (y - 30.0f) / 21.0f;
+    const float edge = 1.0f + 0.06f * std::sin(3.0f * std::atan2(v, u) + 0.8f);
+    const float r = std::hypot(u, v) / edge;
+    if (r > 1.0f)
+        return -1.0f;
+    if (r > 0.86f)
+        return kRim;
+    const struct
+    {
+        float u, v, r;
+    } specks[] = {{-0.38f, -0.22f, 0.08f}, {0.3f, 0.28f, 0.07f}, {0.45f, -0.3f, 0.06f}};
+    for (const auto& s : specks)
+        if (InDisc(u, v, s.u, s.v, s.r))
+            return kRim;
+    if (InDisc(u, v, -0.35f, 0.38f, 0.18f))
+        return kWhite;
+    return std::hypot(u + 0.35f, v - 0.35f) > 1.0f ? kShade : kWhite;
+};
+
 // The logo: the body flying over its curved track, a trail of puffs behind it.
 constexpr int kLogoSize = 256;
 const SpriteShape kLogo = [](float x, float y)
@@ -153,6 +176,7 @@ void AddHudIcons(SampleBuilder& b, SceneRefs& refs)
     AddShapeSprite(b, refs, kHudBallIcon, kBall, 64);
     AddShapeSprite(b, refs, kHudCoinIcon, kCoin, 64);
     AddShapeSprite(b, refs, kHudHintIcon, kBulb, 64);
+    AddShapeSprite(b, refs, kHudPebbleIcon, kPebble, 64);
 }
 
 void DescribeSplash(SceneObjects& scene)

@@ -1,8 +1,8 @@
 #pragma once
 // The game's screens at every screen size, and the art they carry that the
 // builder draws: the splash with the game's name and its logo, the hud's
-// icons for throws, coins and hints, and the scaler and anchors every canvas
-// of the game lays its screens out with.
+// icons for throws, coins, hints and the palette's pebble, and the scaler
+// and anchors every canvas of the game lays its screens out with.
 #include "tools/databuild/SceneDescription.h"
 #include "tools/databuild/SceneObjects.h"
 
@@ -14,10 +14,11 @@ namespace databuild
 constexpr const char* kGameName = "Velto";
 
 // The names refs.assets holds the icons under once AddHudIcons ran.
-constexpr const char* kHudBallIcon = "Hud ball";   // the body to throw, with its face
-constexpr const char* kHudCoinIcon = "Hud coin";   // a coin with its rim and a star
-constexpr const char* kHudHintIcon = "Hud hint";   // a light bulb
-constexpr const char* kSplashLogo = "Splash logo"; // the body in flight over its track
+constexpr const char* kHudBallIcon = "Hud ball";     // the body to throw, with its face
+constexpr const char* kHudCoinIcon = "Hud coin";     // a coin with its rim and a star
+constexpr const char* kHudHintIcon = "Hud hint";     // a light bulb
+constexpr const char* kHudPebbleIcon = "Hud pebble"; // the palette's stone
+constexpr const char* kSplashLogo = "Splash logo";   // the body in flight over its track
 
 // The screens are laid out for 640 x 960 units: the scaler fits those into
 // any screen whole, so a taller or wider screen gets more units, never fewer.

@@ -47,7 +47,10 @@ bool GameHud::MenuShown()
 
 void GameHud::OpenMenu()
 {
-    if (MenuShown())
+    // A menu on its way down (its blocker already up) is not toggled again:
+    // a swipe asks on every step of its drag, and a second toggle would send
+    // the menu back up and leave the blocker over the level.
+    if (MenuShown() || (menuBlocker && menuBlocker->get_activeSelf()))
         return;
     static String* const toggle = ambrel::NewString(kToggleTrigger);
     menuAnimator->SetTrigger(toggle);

@@ -82,6 +82,13 @@ void SettingsScreen::Start()
     }
 }
 
+void SettingsScreen::OnEnable()
+{
+    // A screen enabled before the settings woke keeps its sliders as built.
+    if (ambrel::IsAlive(GameSettings::Instance))
+        LoadSliders();
+}
+
 void SettingsScreen::OnLanguageChosen(Ref<LanguageItem> item)
 {
     SetLanguage(ambrel::RequireAlive(item).get_LanguageNumber());

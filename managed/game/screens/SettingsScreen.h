@@ -2,7 +2,8 @@
 // The settings screen: the music and sound sliders and the language choice.
 // It opens over the screen it came from and returns to it. Volume changes go
 // to GameSettings and GameAudio at once but are stored only by SaveSettings
-// (called from the scene); a language change is applied to the localization
+// (called from the scene); the sliders take the settings' volumes each time
+// the screen is enabled. A language change is applied to the localization
 // kit and stored at once.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/engine-api/Behaviours.h"
@@ -64,6 +65,9 @@ struct SettingsScreen : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::GameObject> backTarget; // null while closed
 
     void Start();
+    // However the screen comes up (a Settings button, or the menu scene
+    // entered on it from a level), its sliders show the saved volumes.
+    void OnEnable();
     void Open(Ref<VeltoEngine::GameObject> back);
     // Opens the settings screen on holder, closed (inactive) as it is, with
     // back as where Back returns to. A message would not reach it: inactive

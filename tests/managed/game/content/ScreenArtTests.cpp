@@ -1,6 +1,7 @@
 // The art the builder draws for the screens: the splash names the game over
-// its logo, and the hud's throws, hints and coins show drawn icons, none of
-// them a plain box (a box is covered to its corners and of one grey).
+// its logo, and the hud's throws, hints, coins and palette item show drawn
+// icons, none of them a plain box (a box is covered to its corners and of
+// one grey).
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
@@ -102,4 +103,19 @@ TEST_F(BuiltGameTest, TheHudsThrowsHintsAndCoinsShowDrawnIcons)
     ExpectDrawn(ScriptAt<ui::Image>("Hud/Throws/Icon 1"), "a throw");
     ExpectDrawn(ScriptAt<ui::Image>("Hud/Menu/Bar/Hints icon"), "the hints");
     ExpectDrawn(ScriptAt<ui::Image>("Hud/Menu/Bar/Coins icon"), "the coins");
+}
+
+TEST_F(BuiltGameTest, TheHudsPaletteItemShowsADrawnPebbleAndStillTakesTouches)
+{
+    ASSERT_TRUE(RunUntilScene(1, 300)) << m_Console.ConsoleText();
+    Frames(5);
+    auto* play = ScriptAt<ui::Button>("Menu canvas/Title/Play");
+    ASSERT_NE(play, nullptr);
+    play->get_onClick()->Invoke();
+    ASSERT_TRUE(RunUntilScene(2, 300)) << m_Console.ConsoleText();
+    Frames(10);
+    auto* pebble = ScriptAt<ui::Image>("Hud/Pebble");
+    ExpectDrawn(pebble, "the palette's pebble");
+    ASSERT_NE(pebble, nullptr);
+    EXPECT_TRUE(pebble->m_RaycastTarget) << "the item is dragged into the level: touches must reach it";
 }

@@ -6,6 +6,7 @@
 // opened and Clear keeps to its corner; and no label of the menu or the hud
 // breaks a word in any of the game's languages (measured with the labels'
 // own text generators).
+#include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/InputManager.h"
@@ -15,6 +16,7 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 #include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/screens/Tutorial.h"
+#include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/ui/LocalizedText.h"
 #include "managed/kits/localization/LanguageManager.h"
@@ -22,6 +24,7 @@
 #include "managed/ui/EventTrigger.h"
 #include "managed/ui/Graphic.h"
 #include "managed/ui/GraphicRaycaster.h"
+#include "managed/ui/Slider.h"
 #include "managed/ui/Text.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
 #include "tools/databuild/GameAssets.h"
@@ -256,6 +259,95 @@ TEST_F(BuiltScreens, EveryScreenOfTheMenuGoesBackByItsBackButtonAndByEscape)
     auto* levels = ScriptAt<Game::LevelSelectScreen>(kLevels);
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ(ambrel::StringToUTF8(levels->titleText->get_text()), "Windy Hills");
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+}
+
+// The settings' sliders show the volumes of the settings however the panel
+// opens: by each screen's Settings, and in a menu scene loaded on it from
+// the hud's menu; a slide is heard at once and Back stores it, so a restart
+// without Back brings the stored volumes back.
+TEST_F(BuiltScreens, TheSettingsSlidersShowTheVolumesOfTheSettingsWhereverThePanelOpens)
+{
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    ASSERT_NE(settings, nullptr);
+    const auto expectSliders = [&](float music, float sound)
+    {
+        auto* musicSlider = FindUnder<ui::Slider>(kSettings + "/Music slider");
+        auto* soundSlider = FindUnder<ui::Slider>(kSettings + "/Sound slider");
+        ASSERT_NE(musicSlider, nullptr);
+        ASSERT_NE(soundSlider, nullptr);
+        EXPECT_FLOAT_EQ(musicSlider->get_value(), music);
+        EXPECT_FLOAT_EQ(soundSlider->get_value(), sound);
+    };
+    // Volumes stored by an earlier run, read back as a restart reads them.
+    PlayerPrefs::SetFloat(Game::GameSettings::kMusicVolumeKey, 0.2f);
+    PlayerPrefs::SetFloat(Game::GameSettings::kSoundVolumeKey, 0.8f);
+    settings->Load();
+    const struct
+    {
+        const char* way;
+        std::function<void()> open, back;
+        float music, sound;
+    } ways[] = {
+        {"the title's Settings", [&] { Click(kTitle + "/Settings"); }, [&] { Click(kSettings + "/Back"); }, 0.2f, 0.8f},
+        {"the groups' Settings",
+         [&]
+         {
+             Click(kTitle + "/Levels");
+             Click(kGroups + "/Settings");
+         },
+         [&] { Click(kSettings + "/Back"); }, 0.3f, 0.6f},
+        {"the level list's Settings",
+         [&]
+         {
+             OpenGroup(1);
+             Click(kLevels + "/Settings");
+         },
+         [&]
+         {
+             Click(kSettings + "/Back");
+             Click(kLevels + "/Back");
+             Click(kGroups + "/Back");
+         },
+         0.4f, 0.9f},
+    };
+    for (const auto& w : ways)
+    {
+        SCOPED_TRACE(w.way);
+        // Volumes the panel has not shown yet.
+        settings->musicVolume = w.music;
+        settings->soundVolume = w.sound;
+        w.open();
+        ASSERT_TRUE(Active(kSettings));
+        expectSliders(w.music, w.sound);
+        w.back();
+    }
+
+    // A slide sets the volume and the music at once; Back stores it.
+    Click(kTitle + "/Settings");
+    FindUnder<ui::Slider>(kSettings + "/Music slider")->set_value(0.65f);
+    FindUnder<ui::Slider>(kSettings + "/Sound slider")->set_value(0.35f);
+    EXPECT_FLOAT_EQ(settings->musicVolume, 0.65f);
+    EXPECT_FLOAT_EQ(settings->soundVolume, 0.35f);
+    ASSERT_NE(Game::GameAudio::Instance, nullptr);
+    EXPECT_FLOAT_EQ(Game::GameAudio::Instance->musicVolume, 0.65f);
+    EXPECT_FLOAT_EQ(Game::GameAudio::Instance->soundVolume, 0.35f);
+    Click(kSettings + "/Back");
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Game::GameSettings::kMusicVolumeKey, -1.0f), 0.65f);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(Game::GameSettings::kSoundVolumeKey, -1.0f), 0.35f);
+
+    // A slide not stored, then a restart: the stored volumes come back and
+    // show in the menu scene the hud's Settings opens on.
+    Click(kTitle + "/Settings");
+    FindUnder<ui::Slider>(kSettings + "/Music slider")->set_value(0.05f);
+    settings->Load();
+    EXPECT_FLOAT_EQ(settings->musicVolume, 0.65f);
+    ASSERT_NO_FATAL_FAILURE(PlayLevel());
+    Click("Hud/Menu/Bar/Settings");
+    ASSERT_TRUE(RunUntilScene(kMenuScene, 300)) << m_Console.ConsoleText();
+    Frames(10);
+    ASSERT_TRUE(Active(kSettings));
+    expectSliders(0.65f, 0.35f);
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 

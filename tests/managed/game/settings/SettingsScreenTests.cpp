@@ -259,6 +259,22 @@ TEST_F(SettingsScreenTest, SlidersSetTheSettingsAndTheAudioAtOnceAndAreStoredOnl
     EXPECT_FLOAT_EQ(settings->soundVolume, 0.1f);
 }
 
+// However the screen comes up, its sliders show the settings' volumes.
+TEST_F(SettingsScreenTest, EachEnableShowsTheSettingsVolumesOnTheSliders)
+{
+    PlayerPrefs::SetFloat(Game::GameSettings::kMusicVolumeKey, 0.25f);
+    PlayerPrefs::SetFloat(Game::GameSettings::kSoundVolumeKey, 0.75f);
+    Wake();
+    NewScreen();
+    EXPECT_FLOAT_EQ(screen->musicSlider->get_value(), 0.25f) << "enabled with the scene";
+    EXPECT_FLOAT_EQ(screen->soundSlider->get_value(), 0.75f);
+
+    settings->musicVolume = 0.4f;
+    screen->Close();
+    screen->Open(nullptr);
+    EXPECT_FLOAT_EQ(screen->musicSlider->get_value(), 0.4f) << "opened again";
+}
+
 TEST_F(SettingsScreenTest, ItOpensOverTheScreenItCameFromAndGoesBackToItOnce)
 {
     Wake();
