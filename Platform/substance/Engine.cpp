@@ -4,8 +4,8 @@
 // outputs need, recomposes each output's channels, builds its mip chain and
 // hands it to the context's callback.
 #include "Platform/substance/Substance.h"
-#include "Platform/substance/internal/Evaluate.h"
-#include "Platform/substance/internal/LinkedBlock.h"
+#include "Platform/substance/EvaluateInternal.h"
+#include "Platform/substance/LinkedBlockInternal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The node kinds of the kit's evaluator. Every node makes a full RGBA image
 // at the graph's size; coordinates are pixel centres in 0..1, and the
 // patterns tile.
-#include "Platform/substance/internal/Evaluate.h"
-#include "Platform/substance/internal/Graphs.h"
+#include "Platform/substance/EvaluateInternal.h"
+#include "Platform/substance/GraphsInternal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Platform/substance/internal/LinkedBlock.h"
+#include "Platform/substance/LinkedBlockInternal.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // context's callback), outputs are recomposed and selected, and the link
 // writes the graphs that the selection needs into one block.
 #include "Platform/substance/Substance.h"
-#include "Platform/substance/internal/LinkedBlock.h"
+#include "Platform/substance/LinkedBlockInternal.h"
 
 #include <cmath>
 #include <set>
@@ -20,6 +20,8 @@ struct SubstanceLinkerHandle
     std::set<uint32_t> inputUids;
     std::set<uint32_t> outputUids; // the graphs' and the shuffled outputs'
     std::vector<substance::ShuffledOutput> shuffled;
+    // A new handle keeps every output; the first "select none" starts a selection.
+    bool selectAll = true;
     std::set<uint32_t> selected;
     std::vector<uint8_t> block;
 };
@@ -181,6 +183,7 @@ unsigned substanceLinkerHandleSelectOutputs(SubstanceLinkerHandle* handle, unsig
         return kSubstanceErrInvalidParam;
     if (mode == kSubstanceSelectNone && uid == 0)
     {
+        handle->selectAll = false;
         handle->selected.clear();
         return kSubstanceOk;
     }
@@ -197,7 +200,7 @@ namespace
 // A recomposed output is kept when any of its sources, or itself, is selected.
 bool Kept(const SubstanceLinkerHandle* handle, const substance::ShuffledOutput& s)
 {
-    if (handle->selected.count(s.uid) != 0)
+    if (handle->selectAll || handle->selected.count(s.uid) != 0)
         return true;
     for (const SubstanceShuffleChannel& c : s.record.channels)
         if (handle->selected.count(c.sourceUid) != 0)
@@ -210,6 +213,10 @@ unsigned substanceLinkerHandleLink(SubstanceLinkerHandle* handle, const void** b
 {
     if (handle == nullptr || block == nullptr || size == nullptr)
         return kSubstanceErrInvalidParam;
+    if (handle->selectAll)
+        for (const substance::Graph& graph : handle->graphs)
+            for (const substance::OutputDef& output : graph.outputs)
+                handle->selected.insert(output.uid);
     if (handle->selected.empty())
         return kSubstanceErrState;
     std::vector<bool> needed(handle->graphs.size(), false);

@@ -32,7 +32,8 @@ constexpr unsigned kSubstanceFormatRGBA8 = 0;
 // Push flags of the engine handle.
 constexpr unsigned kSubstancePushHint = 0x800;
 constexpr unsigned kSubstancePushOutputs = 2;
-// Select modes of the linker.
+// Select modes of the linker. A new linker handle keeps every output until
+// the first kSubstanceSelectNone.
 constexpr unsigned kSubstanceSelectOne = 1;
 constexpr unsigned kSubstanceSelectNone = 2;
 

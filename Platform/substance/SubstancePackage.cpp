@@ -1,6 +1,6 @@
 #include "Platform/substance/SubstancePackage.h"
 
-#include "Platform/substance/internal/Graphs.h"
+#include "Platform/substance/GraphsInternal.h"
 
 #include <cmath>
 #include <set>

@@ -230,6 +230,9 @@ TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
               unsigned(kSubstanceErrBadData));
     const void* block;
     size_t size;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing pushed";
+    Push(SamplePackage());
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
     EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing selected";
 }
 

@@ -5,7 +5,7 @@
 //   (u32), linked graphs, shuffled count (u32) and each (uid, kit format, mip
 //   count, the 68-byte record), plain count (u32) and their uids.
 #include "Platform/substance/Substance.h"
-#include "Platform/substance/internal/Graphs.h"
+#include "Platform/substance/GraphsInternal.h"
 
 namespace substance
 {

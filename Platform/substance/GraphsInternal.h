@@ -1,7 +1,7 @@
 #pragma once
 // The graph encoding shared by packages and linked blocks, and its checks.
 #include "Platform/substance/SubstancePackage.h"
-#include "Platform/substance/internal/Bytes.h"
+#include "Platform/substance/BytesInternal.h"
 
 namespace substance
 {
