@@ -555,7 +555,15 @@ void SubstanceSystem::UploadReady()
                 material != nullptr ? dynamic_instanceid_cast<ProceduralTexture>(InstanceIDToObject(pair.first))
                                     : nullptr;
             if (texture != nullptr)
+            {
                 texture->UploadGeneratedOutput(pair.second);
+                // The merge ran before this upload: the material's record
+                // learns here that the texture holds pixels, so the next
+                // request does not generate it again.
+                for (SubstanceOutputDescriptor& output : material->GetData().outputs)
+                    if (output.textureInstanceID == pair.first)
+                        output.hasBeenUploaded = 1;
+            }
             OnFree(pair.second.pixels);
             m_PendingOutputs.fetch_sub(1);
         }
