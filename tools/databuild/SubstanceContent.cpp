@@ -1,6 +1,7 @@
 #include "tools/databuild/SubstanceContent.h"
 
 #include "Platform/substance/SubstancePackage.h"
+#include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
@@ -130,5 +131,16 @@ SampleProceduralMaterial BuildSampleProceduralMaterial(const std::vector<uint8_t
     out.normal->SetMaterial(m);
     out.material = m;
     return out;
+}
+
+std::vector<Object*> AddSubstanceContent(SerializedFileWriter& writer)
+{
+    SampleProceduralMaterial sample = BuildSampleProceduralMaterial(BuildSampleSubstancePackage(), nullptr,
+                                                                    LoadGenerateCached);
+    const std::vector<Object*> made = {sample.archive, sample.diffuse, sample.normal, sample.material};
+    int64_t pathID = kSubstanceFirstPathID;
+    for (Object* object : made)
+        writer.AddObject(object, pathID++);
+    return made;
 }
 } // namespace databuild

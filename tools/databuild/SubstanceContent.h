@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+class Object;
 class ProceduralMaterial;
+class SerializedFileWriter;
 class ProceduralTexture;
 class Shader;
 class SubstanceArchive;
@@ -35,4 +37,12 @@ struct SampleProceduralMaterial
 // package UIDs and descriptor indices; loading behaviour as given.
 SampleProceduralMaterial BuildSampleProceduralMaterial(const std::vector<uint8_t>& package, Shader* shader,
                                                        int loadingBehavior);
+
+// In the shared assets file, from this path ID on: the package, the diffuse
+// and normal textures and the material ("bricks", 512 x 512 outputs,
+// generated at load, outputs cached).
+constexpr int64_t kSubstanceFirstPathID = 100;
+// Adds the four objects to the writer; the caller deletes them once the
+// file is written.
+std::vector<Object*> AddSubstanceContent(SerializedFileWriter& writer);
 } // namespace databuild

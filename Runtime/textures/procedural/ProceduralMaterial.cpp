@@ -94,6 +94,8 @@ void ProceduralMaterial::InitializeOutputs()
             return;
         }
         m_Data.outputs[i] = texture->GetDescription();
+        // The texture may not have run its own post-load yet.
+        m_Data.outputs[i].textureInstanceID = texture->GetInstanceID();
         m_Data.outputs[i].hasBeenUploaded = texture->HoldsPixels() ? 1 : 0;
         m_Data.outputs[i].usageMode = texture->GetUsageMode();
         texture->SetOwner(this);
