@@ -135,8 +135,10 @@ SampleProceduralMaterial BuildSampleProceduralMaterial(const std::vector<uint8_t
 
 std::vector<Object*> AddSubstanceContent(SerializedFileWriter& writer)
 {
+    // Nothing is generated at load: a player that only passes over the
+    // shared assets pays nothing; the first request generates and caches.
     SampleProceduralMaterial sample = BuildSampleProceduralMaterial(BuildSampleSubstancePackage(), nullptr,
-                                                                    LoadGenerateCached);
+                                                                    LoadNothingCached);
     const std::vector<Object*> made = {sample.archive, sample.diffuse, sample.normal, sample.material};
     int64_t pathID = kSubstanceFirstPathID;
     for (Object* object : made)

@@ -40,7 +40,7 @@ SampleProceduralMaterial BuildSampleProceduralMaterial(const std::vector<uint8_t
 
 // In the shared assets file, from this path ID on: the package, the diffuse
 // and normal textures and the material ("bricks", 512 x 512 outputs,
-// generated at load, outputs cached).
+// generated on the first request, not at load; outputs cached).
 constexpr int64_t kSubstanceFirstPathID = 100;
 // Adds the four objects to the writer; the caller deletes them once the
 // file is written.

@@ -1,7 +1,7 @@
 // The data builder's sample procedural material read from the shared assets
-// file: it generates its 512 x 512 outputs at load and writes them to the
-// disk cache; read again from the file (a second run), it takes them from
-// the cache without computing.
+// file: asked for its textures, it generates its 512 x 512 outputs and
+// writes them to the disk cache; read again from the file (a second run)
+// and asked again, it takes them from the cache without computing.
 #include "Platform/substance/Substance.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/online/CachingManager.h"
@@ -59,10 +59,14 @@ TEST_F(ProceduralDataFolder, SampleGeneratesAtLoadAndASecondRunReadsTheCache)
     ProceduralMaterial* m = Load();
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->GetName(), "bricks");
-    EXPECT_EQ(m->GetLoadingBehavior(), LoadGenerateCached);
+    EXPECT_EQ(m->GetLoadingBehavior(), LoadNothingCached);
     ASSERT_EQ(m->GetTextures().size(), 2u);
     ProceduralTexture* diffuse = m->GetTextures()[0].Get();
     ASSERT_NE(diffuse, nullptr);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(6) + GetSubstanceSystem()->CountQueued(8), 0u);
+    EXPECT_EQ(diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder) << "nothing at load";
+    m->RequestRegeneration();
     GetSubstanceSystem()->WaitForIdle();
     ASSERT_FALSE(m->GetData().IsBroken());
     EXPECT_EQ(diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
@@ -84,6 +88,7 @@ TEST_F(ProceduralDataFolder, SampleGeneratesAtLoadAndASecondRunReadsTheCache)
     GetSubstanceSystem()->WaitForIdle();
     ProceduralMaterial* again = Load();
     ASSERT_NE(again, nullptr);
+    again->RequestRegeneration();
     GetSubstanceSystem()->WaitForIdle();
     ASSERT_NE(again->GetLinkedHandle(), nullptr);
     SubstanceHandleStats second{};
