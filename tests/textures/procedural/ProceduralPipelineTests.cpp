@@ -3,6 +3,7 @@
 // changes, the output cache across "runs" (fresh objects of the same hash),
 // damaged cache entries and damaged packages.
 #include "Platform/substance/Substance.h"
+#include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
@@ -36,6 +37,9 @@ protected:
     void SetUp() override
     {
         TexturesTest::SetUp();
+        // The processing side runs on the engine's workers, as in the player.
+        if (GetWorkerJobQueue() == nullptr)
+            CreateWorkerJobQueue(2);
         gLibrary = velto::test::MakeProcessTempFolder("substance-cache").string();
         CreateSubstanceSystem();
         made.reserve(16); // the tests hold references into it
