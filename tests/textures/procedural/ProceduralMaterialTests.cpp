@@ -120,6 +120,26 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    GetSubstanceSystem()->WaitForIdle();
+    size_t uploads = device.uploads.size();
+    Texture::ReloadAll(true, true);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_GE(device.uploads.size(), uploads + 2) << "both outputs generated again";
+    uploads = device.uploads.size();
+    const int limit = Texture::GetMasterTextureLimit();
+    Texture::SetMasterTextureLimit(limit + 1);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_GE(device.uploads.size(), uploads + 2);
+    Texture::SetMasterTextureLimit(limit);
+}
+
 TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
 {
     ProceduralMaterial& m = *sample.material;
