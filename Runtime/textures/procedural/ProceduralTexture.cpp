@@ -84,8 +84,27 @@ void ProceduralTexture::DeleteGPUTexture()
     m_Description.uploadState = kUploadNothing;
 }
 
+namespace
+{
+// Stored parameters that name no more pixels than the stored bytes hold.
+bool BakedDataFits(const TextureParameters& p, size_t bytes)
+{
+    if (p.width <= 0 || p.height <= 0 || p.width > 16384 || p.height > 16384 || p.mipLevels <= 0 ||
+        p.mipLevels > CalculateMipMapCount(p.width, p.height) || !IsValidTextureFormat(p.textureFormat))
+        return false;
+    return CalculateImageChainSize(p.width, p.height, p.textureFormat, p.mipLevels) <= bytes;
+}
+} // namespace
+
 void ProceduralTexture::UploadBakedData()
 {
+    if (!BakedDataFits(m_BakedParameters, m_BakedData.size()))
+    {
+        // Damaged stored pixels show the placeholder.
+        m_BakedData.clear();
+        UploadPlaceholder();
+        return;
+    }
     DeleteGPUTexture();
     SetTexelSize(1.0f / float(m_BakedParameters.width), 1.0f / float(m_BakedParameters.height));
     UploadTexture2DWithMipLimit(m_TexID, m_BakedData.data(), m_BakedData.size(), m_BakedParameters.width,
@@ -114,6 +133,8 @@ void ProceduralTexture::UploadPlaceholder()
 
 void ProceduralTexture::UploadGeneratedOutput(SubstanceTextureResult& result)
 {
+    if (result.width == 0 || result.height == 0 || result.pixels == nullptr)
+        return;
     if (result.mipCount == 0)
         result.mipCount = uint8_t(CalculateMipMapCount(result.width, result.height));
     const int width = result.width, height = result.height, mips = result.mipCount;

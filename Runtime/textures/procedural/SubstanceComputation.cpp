@@ -225,6 +225,12 @@ bool ReadSubstanceCacheFile(std::string& path, SubstanceResults& results, const 
                     uint32_t(header[11]) << 24);
         ok = std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 && n >= 0 &&
              int64_t(length) == int64_t(n) + 12 && std::fseek(file, 12, SEEK_SET) == 0;
+        // The pixels must be the chain the header names, as the writer wrote
+        // it: the upload reads that many bytes.
+        const int mips = result.mipCount != 0 ? result.mipCount : CalculateMipMapCount(result.width, result.height, 1);
+        ok = ok && result.width != 0 && result.height != 0 &&
+             mips <= CalculateMipMapCount(result.width, result.height, 1) &&
+             uint32_t(n) == CalculateImageChainSize(result.width, result.height, output.textureFormat, mips);
     }
     if (ok)
     {

@@ -166,6 +166,27 @@ TEST_F(ProceduralPipeline, DamagedCacheEntryIsDeletedAndRecomputed)
     EXPECT_EQ(fs::file_size(folder + "/10.cache"), goodSize) << "rewritten whole";
 }
 
+TEST_F(ProceduralPipeline, CacheEntryWhosePixelsAreNotItsChainIsRecomputed)
+{
+    databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    const std::string folder = CacheFolder(*first.material);
+    const std::vector<uint8_t> generated = LastUpload(*first.diffuse);
+    {
+        // Length N + 12 as it should be, but a header of 64 x 64: an upload
+        // of that size would read past the pixels.
+        std::fstream file(folder + "/10.cache", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(0);
+        const char wide[4] = {64, 0, 64, 0};
+        file.write(wide, 4);
+    }
+    databuild::SampleProceduralMaterial& second = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(Stats(*second.material).computedOutputs, 1u);
+    EXPECT_EQ(second.diffuse->GetDataWidth(), 8);
+    EXPECT_EQ(LastUpload(*second.diffuse), generated);
+}
+
 TEST_F(ProceduralPipeline, LastDamagedFileRemovesTheFolder)
 {
     databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);

@@ -139,6 +139,16 @@ TEST_F(ProceduralTextures, BakedPixelsUploadAtPostLoadAndLeaveTheCPU)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
+{
+    ProceduralTexture& t = *sample.normal;
+    t.SetBakedData(std::vector<uint8_t>(16, 0x10), TextureParameters{64, 64, 1, kTexFormatRGBA32});
+    t.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    EXPECT_EQ(device.uploads.back().width, 1);
+    EXPECT_FALSE(t.HoldsPixels());
+}
+
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
 {
     ProceduralTexture& t = *sample.diffuse;
