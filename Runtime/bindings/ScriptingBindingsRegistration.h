@@ -31,6 +31,7 @@ void RegisterScriptingBindings();
     X(LayerMask)                                                                                                       \
     X(Light)                                                                                                           \
     X(Material)                                                                                                        \
+    X(ProceduralMaterial)                                                                                              \
     X(Math)                                                                                                            \
     X(Mesh)                                                                                                            \
     X(MonoBehaviour)                                                                                                   \

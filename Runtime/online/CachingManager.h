@@ -127,3 +127,6 @@ uint64_t GetDirectorySize(std::string_view path);
 int64_t GetCacheTime();
 void SetCacheClockForTests(int64_t (*clock)());
 EngineString Sha1Hex(const void* data, size_t length);
+
+// Fills the procedural output cache's slot (SubstanceCacheStore.h) with this cache.
+void RegisterSubstanceCacheStore();

@@ -71,4 +71,6 @@ void RegisterOnline()
     Service<const CoroutineWebDownloadHooks>::Set(&kCoroutineHooks);
     Service<const WWWTextureHooks>::Set(&kTextureHooks);
     RegisterGameCenter();
+    // The procedural output cache keeps its files in the disk cache.
+    RegisterSubstanceCacheStore();
 }

@@ -24,6 +24,7 @@
 #include "Runtime/shaders/Shaders.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/textures/Textures.h"
+#include "Runtime/textures/procedural/ProceduralMaterials.h"
 #include "Runtime/ui/CanvasModule.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game-support/GameSupportRegistration.h"
@@ -72,6 +73,7 @@ void RegisterEngineModules()
     RegisterGraphics();
     RegisterShaders();
     RegisterTextures();
+    RegisterProceduralMaterials();
     RegisterMeshes();
     RegisterPhysics2D();
     RegisterTextRendering();

@@ -10,6 +10,7 @@
 #include "Runtime/textures/Sprite.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/TextureUpload.h"
+#include "Runtime/textures/procedural/ProceduralMaterial.h"
 
 #include <algorithm>
 #include <vector>
@@ -115,6 +116,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reupload)
             t.UploadToGfxDevice();
         },
         false, false);
+    ReloadProceduralMaterials(true, true);
     Sprite::MarkAllUVsDirty();
 }
 
@@ -133,6 +135,8 @@ void Texture::ReloadAll(bool unload, bool upload)
                 t.UploadToGfxDevice();
         },
         unload, upload);
+    // Procedural textures come back from their materials.
+    ReloadProceduralMaterials(unload, upload);
     Sprite::MarkAllUVsDirty();
 }
 

@@ -41,6 +41,7 @@
     X(VeltoEngineSocialGameCenter)                                                                                     \
     X(VeltoEngineObjects)                                                                                              \
     X(VeltoEngineParticles)                                                                                            \
+    X(VeltoEngineProceduralMaterials)                                                                                  \
     X(VeltoEngineRectTransformUtility)                                                                                 \
     X(VeltoEnginePhysics2D)                                                                                            \
     X(VeltoEngineResources)                                                                                            \

@@ -14,6 +14,7 @@
 #include "tools/databuild/Physics2DScene.h"
 #include "tools/databuild/SampleScene.h"
 #include "tools/databuild/ShaderContent.h"
+#include "tools/databuild/SubstanceContent.h"
 #include "tools/databuild/TextureContent.h"
 #include "tools/databuild/ParticleContent.h"
 #include "tools/databuild/AnimationContent.h"
@@ -606,10 +607,14 @@ bool WriteLevelFiles(const std::filesystem::path& folder, const DataBuildOptions
 
 bool WriteSharedAssets(const std::filesystem::path& folder, DataBuildReport& report, std::string* error)
 {
-    // The first scene references no assets yet; the file holds the texture sample.
+    // The first scene references no assets yet; the file holds the texture
+    // and procedural material samples.
     SerializedFileWriter writer;
     MadeObjects made;
     for (Object* object : AddTextureContent(writer))
+        made.Add(object);
+    // The sample procedural material with its package and textures.
+    for (Object* object : AddSubstanceContent(writer))
         made.Add(object);
     if (!WriteFile(writer, folder / "sharedassets0.assets", error))
         return false;

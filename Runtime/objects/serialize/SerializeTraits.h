@@ -116,6 +116,17 @@ constexpr const char* ArrayTypeName()
 {
     return "map";
 }
+template <class T>
+struct IsArray<StoredSet<T>> : std::true_type
+{
+    typedef T Element;
+};
+template <class T>
+constexpr const char* ArrayTypeName()
+    requires std::is_same_v<T, StoredSet<typename T::value_type>>
+{
+    return "set";
+}
 
 template <class T>
 struct IsPPtr : std::false_type

@@ -9,4 +9,11 @@ template <class T> struct StoredMap : std::vector<T>
 {
     using std::vector<T>::vector;
 };
+
+// An ordered set as it is stored: its ascending elements; the type tree
+// names the container "set".
+template <class T> struct StoredSet : std::vector<T>
+{
+    using std::vector<T>::vector;
+};
 } // namespace serialize_detail

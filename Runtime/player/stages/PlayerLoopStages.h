@@ -62,6 +62,7 @@ enum PlayerLoopOrder : int
     kOrderWind = 800,             // wind zones
     kOrderIMGUI = 900,            // immediate GUI events and repaint
     kOrderAudio = 1000,           // audio fixed step, update, frame end
+    kOrderProcedural = 1050,      // procedural textures: generated outputs uploaded
     kOrderParticles = 1100,       // particle update and its frame end
     kOrderOnline = 1200,          // Game Center's queued answers
 };

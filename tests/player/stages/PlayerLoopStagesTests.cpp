@@ -54,6 +54,7 @@ TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
         {kStageLateUpdate, kOrderCanvasWillRender, "canvases rebuilt"},
         {kStageLateUpdate, kOrderDirector, "director after late update"},
         {kStagePostLateUpdate, kOrderAudio, "audio update"},
+        {kStagePostLateUpdate, kOrderProcedural, "procedural texture uploads"},
         {kStagePostLateUpdate, kOrderParticles, "particle frame end"},
         {kStageSceneUpdated, kOrderPlatform, "platform native messages"},
         {kStagePreRenderDevice, kOrderDirector, "director after lighting"},

@@ -1,0 +1,177 @@
+#include "Runtime/textures/procedural/SubstanceTypes.h"
+
+#include "Runtime/core/log/LogAssert.h"
+#include "Platform/substance/Substance.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/textures/ImageOperations.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+void* AllocateOrNull(size_t size, int alignment)
+{
+    return AllocateWithLabelOptions(size == 0 ? 1 : size, alignment, kMemSubstance,
+                                    kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+}
+} // namespace
+
+int SubstanceInputComponentCount(int internalType)
+{
+    switch (internalType)
+    {
+    case 0:
+    case 4:
+        return 1;
+    case 1:
+    case 8:
+        return 2;
+    case 2:
+    case 9:
+        return 3;
+    case 3:
+    case 10:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+bool IsSubstanceIntegerInput(int internalType)
+{
+    return internalType == 4 || (internalType >= 8 && internalType <= 10);
+}
+
+SubstanceInputImage::SubstanceInputImage(const SubstanceInputImage& other)
+    : textureInstanceID(other.textureInstanceID)
+{
+    std::memcpy(description, other.description, sizeof(description));
+}
+
+SubstanceInputImage& SubstanceInputImage::operator=(const SubstanceInputImage& other)
+{
+    if (this != &other)
+    {
+        FreeImage();
+        FreeBuffer();
+        textureInstanceID = other.textureInstanceID;
+        std::memcpy(description, other.description, sizeof(description));
+    }
+    return *this;
+}
+
+SubstanceInputImage::~SubstanceInputImage()
+{
+    FreeImage();
+    FreeBuffer();
+}
+
+void SubstanceInputImage::FreeImage()
+{
+    if (image != nullptr)
+        velto::DeleteWithLabel(image, kMemSubstance);
+    image = nullptr;
+}
+
+void SubstanceInputImage::FreeBuffer()
+{
+    if (buffer != nullptr)
+        VELTO_FREE(kMemSubstance, buffer);
+    buffer = nullptr;
+}
+
+SubstanceLinkedData* SubstanceLinkedData::Create()
+{
+    void* memory = AllocateOrNull(sizeof(SubstanceLinkedData), 32);
+    return memory != nullptr ? new (memory) SubstanceLinkedData() : nullptr;
+}
+
+void SubstanceLinkedData::Release()
+{
+    if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    if (SubstanceSystem* system = GetSubstanceSystem())
+    {
+        system->RemoveHandle(this);
+        if (engineHandle != nullptr)
+            system->ReleaseHandle(engineHandle);
+    }
+    else if (engineHandle != nullptr)
+        substanceHandleRelease(engineHandle);
+    engineHandle = nullptr;
+    if (block != nullptr && !blockNotOwned)
+        VELTO_FREE(kMemSubstance, block);
+    this->~SubstanceLinkedData();
+    VELTO_FREE(kMemSubstance, this);
+}
+
+bool SubstanceLinkedData::CopyData(const void* data, size_t size, const std::vector<ProceduralMaterialData*>& snapshots)
+{
+    void* copy = AllocateOrNull(size, 32);
+    if (copy == nullptr)
+    {
+        ErrorString("Could not allocate memory for Substance linked data");
+        for (size_t i = snapshots.size(); i-- > 0;)
+            snapshots[i]->flags |= kPMFlagBroken;
+        Release();
+        return false;
+    }
+    if (size != 0)
+        std::memcpy(copy, data, size);
+    block = copy;
+    blockNotOwned = false;
+    return true;
+}
+
+SubstancePackageData::~SubstancePackageData()
+{
+    for (auto& entry : linkedData)
+        VELTO_FREE(kMemSubstance, entry.second.block);
+}
+
+void SubstancePackageData::Release()
+{
+    if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+bool SubstancePackageData::SaveLinkedData(const EngineString& prototype, const void* block, size_t size)
+{
+    if (HasLinkedData(prototype))
+    {
+        WarningString("Trying to save linked substance data to a package that already has it");
+        return false;
+    }
+    void* copy = AllocateOrNull(size, 32);
+    if (copy == nullptr)
+    {
+        WarningString("Could not allocate memory for a Substance package linked data");
+        return false;
+    }
+    if (size != 0)
+        std::memcpy(copy, block, size);
+    linkedData[prototype] = {copy, size};
+    return true;
+}
+
+void ProceduralMaterialData::PushOutputsToTextures()
+{
+    for (SubstanceOutputDescriptor& output : outputs)
+    {
+        ProceduralTexture* texture =
+            dynamic_instanceid_cast<ProceduralTexture>(InstanceIDToObject(output.textureInstanceID));
+        if (texture == nullptr)
+            continue;
+        texture->SetDescription(output);
+        output.hasBeenUploaded = texture->HoldsPixels() ? 1 : 0;
+    }
+}
+
+void ProceduralMaterialData::DropInputImages()
+{
+    for (SubstanceInputImage& image : imageInputs)
+        image.FreeImage();
+}

@@ -1,0 +1,415 @@
+// The procedural-texture kit stand-in: package checks, UID renaming on
+// push, recomposed outputs, constants, selection, and computation that is
+// deterministic and follows its inputs.
+#include "Platform/substance/Substance.h"
+#include "Platform/substance/SubstancePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace
+{
+using namespace substance;
+
+// Inputs: "$outputsize" (int2, log2 sizes), "$randomseed" (int), "tint"
+// (float3). Output 10: noise blended between black and the tint; output 11:
+// the normal of the noise.
+Graph SampleGraph(const char* name, int sizeLog2)
+{
+    Graph g;
+    g.name = name;
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = float(sizeLog2);
+    InputDef seed;
+    seed.uid = 2;
+    seed.type = 4;
+    seed.name = "$randomseed";
+    InputDef tint;
+    tint.uid = 3;
+    tint.type = 2;
+    tint.name = "tint";
+    tint.defaults[0] = 1.0f;
+    tint.defaults[1] = 0.5f;
+    tint.defaults[2] = 0.25f;
+    g.inputs = {size, seed, tint};
+    NodeDef noise;
+    noise.kind = kNodeNoise;
+    noise.params[1] = 4;
+    noise.params[2] = 3;
+    noise.params[3] = 0.5f;
+    noise.bindUid[0] = 2;
+    NodeDef black;
+    black.kind = kNodeUniform;
+    black.params[3] = 1.0f;
+    NodeDef colour;
+    colour.kind = kNodeUniform;
+    colour.params[3] = 1.0f;
+    for (int c = 0; c < 3; ++c)
+    {
+        colour.bindUid[c] = 3;
+        colour.bindComponent[c] = uint8_t(c);
+    }
+    NodeDef blend;
+    blend.kind = kNodeBlend;
+    blend.sources[0] = 1;
+    blend.sources[1] = 2;
+    blend.sources[2] = 0;
+    blend.params[1] = 1.0f;
+    NodeDef normal;
+    normal.kind = kNodeNormal;
+    normal.sources[0] = 0;
+    normal.params[0] = 4.0f;
+    g.nodes = {noise, black, colour, blend, normal};
+    g.outputs = {{10, 3, "diffuse"}, {11, 4, "normal"}};
+    return g;
+}
+
+std::vector<uint8_t> SamplePackage(int sizeLog2 = 4)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", sizeLog2));
+    return WritePackage(p);
+}
+
+struct Computed
+{
+    uint32_t uid;
+    std::vector<uint8_t> pixels;
+    int width, height, mips;
+};
+std::vector<Computed>* g_Computed = nullptr;
+
+void OnOutput(SubstanceHandle*, uint32_t uid, void*, const SubstanceOutputResult& r)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(r.pixels);
+    g_Computed->push_back({uid, std::vector<uint8_t>(p, p + r.size), r.width, r.height, r.mipCount});
+    std::free(r.pixels);
+}
+void* Allocate(size_t size, size_t alignment)
+{
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> g_Collisions;
+void OnCollision(unsigned kind, unsigned oldUid, unsigned newUid)
+{
+    g_Collisions.push_back({kind, {oldUid, newUid}});
+}
+
+class SubstanceKit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Computed = &m_Computed;
+        g_Collisions.clear();
+        ASSERT_EQ(substanceLinkerContextInit(&m_Context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+        ASSERT_EQ(substanceLinkerContextSetCallback(m_Context, kSubstanceCallbackUIDCollision,
+                                                    reinterpret_cast<void*>(&OnCollision)),
+                  0u);
+        ASSERT_EQ(substanceLinkerHandleInit(&m_Linker, m_Context), 0u);
+        SubstanceCallbacks callbacks{&OnOutput, &Allocate, &std::free};
+        ASSERT_EQ(substanceContextInit(&m_Engine, &callbacks), 0u);
+    }
+    void TearDown() override
+    {
+        if (m_Handle != nullptr)
+            substanceHandleRelease(m_Handle);
+        substanceLinkerHandleRelease(m_Linker);
+        substanceLinkerContextRelease(m_Context);
+        substanceContextRelease(m_Engine);
+        g_Computed = nullptr;
+    }
+    void Push(const std::vector<uint8_t>& package)
+    {
+        ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(m_Linker, package.data(), unsigned(package.size())), 0u);
+    }
+    // Recomposes an output as itself (RGBA) and selects it.
+    unsigned Shuffle(unsigned uid, unsigned mips = 1)
+    {
+        SubstanceShuffleRecord r{};
+        for (unsigned c = 0; c < 4; ++c)
+            r.channels[c] = {uid, c, 0.0f, 1.0f};
+        unsigned out = 0;
+        EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, mips, 2, &r), 0u);
+        EXPECT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
+        return out;
+    }
+    void LinkAndInit()
+    {
+        const void* block = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+        ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+    }
+    std::vector<uint8_t> Compute(unsigned uid)
+    {
+        m_Computed.clear();
+        EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &uid, 1, nullptr), 0u);
+        EXPECT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+        EXPECT_EQ(m_Computed.size(), 1u);
+        return m_Computed.empty() ? std::vector<uint8_t>() : m_Computed[0].pixels;
+    }
+    void SetInt(unsigned index, unsigned type, std::array<int32_t, 4> v)
+    {
+        ASSERT_EQ(substanceHandlePushSetInput(m_Handle, 0, index, type, v.data(), nullptr), 0u);
+    }
+
+    SubstanceLinkerContext* m_Context = nullptr;
+    SubstanceLinkerHandle* m_Linker = nullptr;
+    SubstanceContext* m_Engine = nullptr;
+    SubstanceHandle* m_Handle = nullptr;
+    std::vector<Computed> m_Computed;
+};
+
+TEST(SubstancePackage, RoundTripsAndRefusesEveryTruncation)
+{
+    std::vector<uint8_t> bytes = SamplePackage();
+    Package p;
+    ASSERT_TRUE(ReadPackage(bytes.data(), bytes.size(), p));
+    ASSERT_EQ(p.graphs.size(), 1u);
+    EXPECT_EQ(p.graphs[0].name, "sample");
+    EXPECT_EQ(p.graphs[0].nodes.size(), 5u);
+    EXPECT_EQ(WritePackage(p), bytes);
+    for (size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_FALSE(ReadPackage(bytes.data(), n, p)) << n;
+    bytes.push_back(0);
+    EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), p)) << "trailing byte";
+}
+
+TEST(SubstancePackage, RefusesDamagedGraphs)
+{
+    const std::vector<std::pair<const char*, std::function<void(Package&)>>> cases = {
+        {"forward source", [](Package& p) { p.graphs[0].nodes[3].sources[0] = 4; }},
+        {"missing required source", [](Package& p) { p.graphs[0].nodes[4].sources[0] = kNoSource; }},
+        {"unknown kind", [](Package& p) { p.graphs[0].nodes[0].kind = kNodeKindCount; }},
+        {"binding to no input", [](Package& p) { p.graphs[0].nodes[0].bindUid[0] = 99; }},
+        {"binding past the components", [](Package& p) { p.graphs[0].nodes[0].bindComponent[0] = 1; }},
+        {"infinite parameter", [](Package& p) { p.graphs[0].nodes[1].params[0] = INFINITY; }},
+        {"image input", [](Package& p) { p.graphs[0].inputs[2].type = 5; }},
+        {"duplicate input uid", [](Package& p) { p.graphs[0].inputs[1].uid = 1; }},
+        {"zero output uid", [](Package& p) { p.graphs[0].outputs[0].uid = 0; }},
+        {"output past the nodes", [](Package& p) { p.graphs[0].outputs[1].node = 5; }},
+        {"duplicate graph name", [](Package& p) { p.graphs.push_back(p.graphs[0]); }},
+        {"no graphs", [](Package& p) { p.graphs.clear(); }},
+    };
+    for (const auto& c : cases)
+    {
+        Package p;
+        p.graphs.push_back(SampleGraph("sample", 4));
+        c.second(p);
+        std::vector<uint8_t> bytes = WritePackage(p);
+        Package read;
+        EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read)) << c.first;
+    }
+    std::vector<uint8_t> bytes = SamplePackage();
+    bytes[4] = 2; // version
+    Package read;
+    EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
+}
+
+TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
+{
+    SubstanceLinkerContext* other = nullptr;
+    EXPECT_EQ(substanceLinkerContextInit(&other, 0x10000, 27), unsigned(kSubstanceErrVersion));
+    EXPECT_EQ(substanceLinkerContextInit(&other, kSubstanceApiVersion, 26), unsigned(kSubstanceErrVersion));
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(substanceLinkerContextSetCallback(m_Context, 3, nullptr), unsigned(kSubstanceErrInvalidParam));
+    std::vector<uint8_t> bytes = SamplePackage();
+    bytes.resize(bytes.size() - 1);
+    EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(m_Linker, bytes.data(), unsigned(bytes.size())),
+              unsigned(kSubstanceErrBadData));
+    const void* block;
+    size_t size;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing pushed";
+    Push(SamplePackage());
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing selected";
+}
+
+TEST_F(SubstanceKit, SecondPushRenamesCollidingUIDsThroughTheCallback)
+{
+    Push(SamplePackage());
+    EXPECT_TRUE(g_Collisions.empty());
+    Push(SamplePackage());
+    // Inputs 1, 2, 3 become 4, 5, 6; outputs 10, 11 become 12, 13.
+    const std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> expected = {
+        {1, {1, 4}}, {1, {2, 5}}, {1, {3, 6}}, {0, {10, 12}}, {0, {11, 13}}};
+    EXPECT_EQ(g_Collisions, expected);
+    // The renamed copy still computes, its seed bound to the renamed input.
+    unsigned a = Shuffle(10), b = Shuffle(12);
+    LinkAndInit();
+    EXPECT_EQ(Compute(a), Compute(b)) << "the same graph and values";
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(m_Handle, 4, &desc), 0u);
+    EXPECT_EQ(desc.uid, 5u);
+    SetInt(4, 4, {7, 0, 0, 0});
+    EXPECT_NE(Compute(a), Compute(b)) << "the second copy's seed changed";
+}
+
+TEST_F(SubstanceKit, ComputesDeterministicallyAndFollowsTheSeed)
+{
+    Push(SamplePackage(4));
+    unsigned out = Shuffle(10);
+    LinkAndInit();
+    std::vector<uint8_t> first = Compute(out);
+    ASSERT_EQ(first.size(), 16u * 16u * 4u);
+    EXPECT_EQ(m_Computed[0].width, 16);
+    EXPECT_EQ(Compute(out), first);
+    // Index 1 is "$randomseed".
+    SetInt(1, 4, {12345, 0, 0, 0});
+    std::vector<uint8_t> seeded = Compute(out);
+    EXPECT_NE(seeded, first);
+    SetInt(1, 4, {0, 0, 0, 0});
+    EXPECT_EQ(Compute(out), first);
+    // Blue follows the tint's third component (noise times 0.25 at most).
+    int maxBlue = 0, maxRed = 0;
+    for (size_t i = 0; i < first.size(); i += 4)
+    {
+        maxRed = std::max(maxRed, int(first[i]));
+        maxBlue = std::max(maxBlue, int(first[i + 2]));
+        EXPECT_EQ(first[i + 3], 255);
+    }
+    EXPECT_GT(maxRed, 128);
+    EXPECT_LE(maxBlue, 64);
+}
+
+TEST_F(SubstanceKit, ShuffleRecordRecomposesChannelsWithLevels)
+{
+    Push(SamplePackage(2));
+    // Red from the diffuse's red, green inverted, blue constant 0 -> 0.5
+    // (levels on a black source), alpha from red.
+    SubstanceShuffleRecord r{};
+    r.channels[0] = {10, 0, 0.0f, 1.0f};
+    r.channels[1] = {10, 0, 1.0f, 0.0f};
+    r.channels[2] = {11, 3, 0.0f, 0.5f}; // the normal's alpha is 1
+    r.channels[3] = {10, 0, 0.0f, 1.0f};
+    r.levelsFlag = 1;
+    unsigned out = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    LinkAndInit();
+    std::vector<uint8_t> px = Compute(out);
+    EXPECT_EQ(m_Computed[0].mips, 0) << "the mip count as asked";
+    ASSERT_EQ(px.size(), size_t(4 * 4 + 2 * 2 + 1) * 4) << "full chain of 4 x 4";
+    for (size_t i = 0; i < 16 * 4; i += 4)
+    {
+        EXPECT_NEAR(px[i] + px[i + 1], 255, 1);
+        EXPECT_EQ(px[i + 2], 128);
+        EXPECT_EQ(px[i + 3], px[i]);
+    }
+    // The last level is the average of the level above it.
+    int sum = 0;
+    for (size_t i = 16 * 4; i < 20 * 4; i += 4)
+        sum += px[i];
+    EXPECT_NEAR(px[20 * 4], sum / 4, 1);
+}
+
+TEST_F(SubstanceKit, ShuffledOutputChecks)
+{
+    Push(SamplePackage());
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned out;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 7, 0, 2, &r), unsigned(kSubstanceErrUnsupported));
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 1, &r), unsigned(kSubstanceErrVersion));
+    r.channels[2].sourceUid = 77;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), unsigned(kSubstanceErrNotFound));
+    r.channels[2] = {10, 4, 0.0f, 1.0f};
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 99), unsigned(kSubstanceErrNotFound));
+}
+
+TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
+{
+    Push(SamplePackage(4));
+    const int32_t size[4] = {3, 2, 0, 0};
+    ASSERT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 1, size), 0u);
+    EXPECT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 42, size), unsigned(kSubstanceErrNotFound));
+    unsigned out = Shuffle(10);
+    LinkAndInit();
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(m_Handle, 0, &desc), 0u);
+    EXPECT_EQ(desc.uid, 2u) << "the first descriptor is the seed now";
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 2, &desc), unsigned(kSubstanceErrNotFound));
+    Compute(out);
+    EXPECT_EQ(m_Computed[0].width, 8);
+    EXPECT_EQ(m_Computed[0].height, 4);
+}
+
+TEST_F(SubstanceKit, InputAndOutputPushChecks)
+{
+    Push(SamplePackage(2));
+    unsigned out = Shuffle(10);
+    LinkAndInit();
+    const float v[4] = {1, 1, 1, 0};
+    EXPECT_EQ(substanceHandlePushSetInput(m_Handle, 0, 2, 1, v, nullptr), unsigned(kSubstanceErrInvalidParam))
+        << "type code differs";
+    EXPECT_EQ(substanceHandlePushSetInput(m_Handle, 0, 3, 2, v, nullptr), unsigned(kSubstanceErrNotFound));
+    EXPECT_EQ(substanceHandlePushSetInput(m_Handle, kSubstancePushHint, 2, 2, nullptr, nullptr), 0u);
+    unsigned plain = 10; // a selected output is computable as it is
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &plain, 1, nullptr), 0u);
+    unsigned unknown = 500;
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &unknown, 1, nullptr),
+              unsigned(kSubstanceErrNotFound));
+    EXPECT_EQ(substanceHandleFlush(m_Handle), 0u);
+    EXPECT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+    EXPECT_TRUE(m_Computed.empty()) << "the flush dropped the pushed outputs";
+    SubstanceHandleStats stats;
+    ASSERT_EQ(substanceHandleGetStats(m_Handle, &stats), 0u);
+    EXPECT_EQ(stats.pushedHints, 1u);
+    EXPECT_EQ(stats.pushedValues, 0u);
+    (void)out;
+}
+
+TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
+{
+    Push(SamplePackage(4));
+    unsigned out = Shuffle(10);
+    LinkAndInit();
+    SubstanceHardResources res{};
+    res.processors[0] = 1;
+    res.memoryBudget = 1;
+    ASSERT_EQ(substanceHandleSetHardResources(m_Handle, &res), 0u);
+    ASSERT_EQ(substanceHandleApplyHardResources(m_Handle), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &out, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandleCompute(m_Handle, 0), unsigned(kSubstanceErrMemory));
+    EXPECT_TRUE(m_Computed.empty());
+    res.memoryBudget = 0;
+    ASSERT_EQ(substanceHandleSetHardResources(m_Handle, &res), 0u);
+    ASSERT_EQ(substanceHandleApplyHardResources(m_Handle), 0u);
+    Compute(out);
+    SubstanceHardResources none{};
+    EXPECT_EQ(substanceHandleSetHardResources(m_Handle, &none), unsigned(kSubstanceErrInvalidParam));
+}
+
+TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
+{
+    Push(SamplePackage(2));
+    Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+    SubstanceHandle* h = nullptr;
+    for (size_t n = 1; n < bytes.size(); ++n)
+    {
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), n, nullptr), unsigned(kSubstanceErrBadData)) << n;
+        EXPECT_EQ(h, nullptr);
+    }
+    ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
+    substanceHandleRelease(h);
+    bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
+}
+} // namespace

@@ -1,0 +1,212 @@
+// The procedural material's life: "$time" animation, clones asleep until
+// their first request, the reload after a device or texture-limit change,
+// merges of snapshots; and the processing system's upload pacing and
+// texture-input requests.
+#include "Runtime/textures/ImageOperations.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceArchive.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "tests/textures/TextureTestSupport.h"
+#include "tools/databuild/SubstanceContent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using textures_test::TexturesTest;
+
+class ProceduralMaterials : public TexturesTest
+{
+protected:
+    void SetUp() override
+    {
+        TexturesTest::SetUp();
+        CreateSubstanceSystem();
+        sample = databuild::BuildSampleProceduralMaterial(databuild::BuildSampleSubstancePackage(2), nullptr,
+                                                          LoadNothing);
+        objects = {sample.material, sample.diffuse, sample.normal, sample.archive};
+    }
+    void TearDown() override
+    {
+        GetSubstanceSystem()->WaitForIdle();
+        for (size_t i = objects.size(); i-- > 0;)
+            DestroySingleObject(objects[i]);
+        GetSubstanceSystem()->WaitForIdle();
+        TexturesTest::TearDown();
+    }
+    SubstanceInput& AddTimeInput()
+    {
+        SubstanceInput time;
+        time.name = "$time";
+        time.internalType = 0;
+        sample.material->GetInputs().push_back(time);
+        return sample.material->GetInputs().back();
+    }
+    databuild::SampleProceduralMaterial sample;
+    std::vector<Object*> objects;
+};
+
+TEST_F(ProceduralMaterials, AnimationSetsTimeAtMostOncePerRate)
+{
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetLastAnimationTime(1.0f);
+    for (float t : {1.0f, 1.02f, 1.042f})
+    {
+        m.UpdateAnimation(t);
+        EXPECT_EQ(time.value.scalar[0], 0.0f) << t;
+    }
+    m.UpdateAnimation(1.043f);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 1.043f);
+    m.UpdateAnimation(0.5f);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 0.5f) << "time went back";
+    for (int rate : {0, -5})
+    {
+        m.SetAnimationUpdateRate(rate);
+        m.UpdateAnimation(100.0f);
+        EXPECT_FLOAT_EQ(time.value.scalar[0], 0.5f) << rate;
+    }
+}
+
+TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
+{
+    ProceduralMaterial& source = *sample.material;
+    source.SetFlags(kPMFlagAnimated | kPMFlagConstSizeSeed);
+    source.PostLoad(kPostLoadFromFile);
+    ProceduralMaterial* clone = CloneProceduralMaterial(source);
+    objects.push_back(clone);
+    EXPECT_EQ(clone->GetFlags(), kPMFlagAnimated | kPMFlagCloneAsleep | kPMFlagClone);
+    EXPECT_EQ(clone->GetTextures()[0].GetInstanceID(), sample.diffuse->GetInstanceID());
+    EXPECT_EQ(clone->GetInputs().size(), source.GetInputs().size());
+    EXPECT_FALSE(clone->GetLinkedHandle());
+    clone->GetInputs()[2].flags = 0;
+    const size_t waiting = GetSubstanceSystem()->CountQueued(8);
+    clone->RequestRegeneration();
+    EXPECT_EQ(clone->GetFlags() & kPMFlagCloneAsleep, 0u);
+    ProceduralTexture* own = clone->GetTextures()[0].Get();
+    ASSERT_NE(own, nullptr);
+    objects.push_back(own);
+    objects.push_back(clone->GetTextures()[1].Get());
+    EXPECT_NE(own, sample.diffuse) << "textures of its own";
+    EXPECT_EQ(own->GetSourceTextureID(), sample.diffuse->GetTextureID());
+    EXPECT_NE(own->GetDescription().flags & ProceduralTexture::kFlagRebind, 0);
+    EXPECT_NE(clone->GetInputs()[2].flags & kInputReapply, 0u);
+    EXPECT_NE(clone->GetFlags() & kPMFlagForceGenerate, 0u) << "behaviour 0";
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(8), waiting + 1) << "sent to linking";
+}
+
+TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated) << "regenerated";
+    EXPECT_EQ(device.uploads.size(), uploads + 2);
+    // A placeholder texture keeps the material as it is.
+    sample.normal->UploadPlaceholder();
+    sample.normal->ResetUploadedParameters();
+    const size_t before = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(sample.normal->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadNothing)
+        << "unloaded, but not regenerated";
+    EXPECT_EQ(device.uploads.size(), before);
+}
+
+TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    GetSubstanceSystem()->WaitForIdle();
+    size_t uploads = device.uploads.size();
+    Texture::ReloadAll(true, true);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_GE(device.uploads.size(), uploads + 2) << "both outputs generated again";
+    uploads = device.uploads.size();
+    const int limit = Texture::GetMasterTextureLimit();
+    Texture::SetMasterTextureLimit(limit + 1);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_GE(device.uploads.size(), uploads + 2);
+    Texture::SetMasterTextureLimit(limit);
+}
+
+TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
+{
+    ProceduralMaterial& m = *sample.material;
+    ProceduralMaterialData snapshot = m.GetData();
+    snapshot.inputs.resize(2);
+    snapshot.inputs[0].value.scalar[0] = 1;
+    snapshot.inputs[1].value.scalar[0] = 2;
+    snapshot.inputs[1].flags = 0x40;
+    snapshot.flags = kPMFlagCacheWritten;
+    m.GetInputs()[1].value.scalar[0] = 33;
+    m.MergeComputedState(snapshot);
+    ASSERT_EQ(m.GetInputs().size(), 2u);
+    EXPECT_EQ(m.GetInputs()[0].value.scalar[0], 9.0f) << "the live value";
+    EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
+    EXPECT_EQ(m.GetInputs()[1].flags, 0x40u) << "everything else from the snapshot";
+    EXPECT_EQ(m.GetFlags(), kPMFlagCacheWritten);
+}
+
+TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
+{
+    for (int behaviour : {0, 1, 2, 3, 4, 5})
+    {
+        ProceduralMaterial& m = *sample.material;
+        m.SetFlags(0);
+        m.SetLoadingBehavior(behaviour);
+        m.SetPackage(nullptr);
+        m.InitializeOutputs();
+        EXPECT_EQ(m.GetData().IsBroken(), behaviour != 3) << behaviour;
+        EXPECT_FALSE(m.GetData().packageData) << behaviour;
+        if (behaviour == 3)
+            EXPECT_EQ(m.GetData().outputs.size(), 2u);
+    }
+}
+
+TEST_F(ProceduralMaterials, UploadsAtMostFortyMaterialsPerUpdate)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    std::vector<ProceduralMaterial*> materials;
+    for (int i = 0; i < 45; ++i)
+    {
+        ProceduralMaterial* m = NewObject<ProceduralMaterial>();
+        objects.push_back(m);
+        SubstanceSystem::Command ready;
+        ready.kind = 12;
+        ready.materialID = m->GetInstanceID();
+        ready.textureID = sample.diffuse->GetInstanceID();
+        ready.result.pixels = SubstanceSystem::OnMalloc(16, 16);
+        ready.result.width = ready.result.height = 2;
+        ready.result.mipCount = 1;
+        system.ProcessCommand(ready, true);
+    }
+    EXPECT_EQ(system.GetPendingOutputs(), 45);
+    system.Update(true);
+    EXPECT_EQ(system.GetPendingOutputs(), 5);
+    system.Update(true);
+    EXPECT_EQ(system.GetPendingOutputs(), 0);
+}
+
+TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    Image destination(2, 2, kTexFormatRGBA32);
+    system.RequestTextureInput(sample.material->GetInstanceID(), 987654321, &destination);
+    EXPECT_FALSE(system.TextureInputServed());
+    system.Update(true);
+    EXPECT_TRUE(system.TextureInputServed());
+    const uint8_t* p = destination.GetImageData();
+    EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+} // namespace

@@ -1,0 +1,267 @@
+// Procedural materials end to end over the kit stand-in: linking on the
+// processing side, computation, uploads in the main thread's update, input
+// changes, the output cache across "runs" (fresh objects of the same hash),
+// damaged cache entries and damaged packages.
+#include "Platform/substance/Substance.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/online/CachingManager.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceArchive.h"
+#include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "tests/support/ProcessTempFolder.h"
+#include "tests/support/ScopedService.h"
+#include "tests/textures/TextureTestSupport.h"
+#include "tools/databuild/SubstanceContent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+using textures_test::TexturesTest;
+namespace fs = std::filesystem;
+
+std::string gLibrary;
+const char* LibraryPath()
+{
+    return gLibrary.c_str();
+}
+const CacheLibraryPath kLibrary{&LibraryPath};
+
+class ProceduralPipeline : public TexturesTest
+{
+protected:
+    void SetUp() override
+    {
+        TexturesTest::SetUp();
+        // The processing side runs on the engine's workers, as in the player.
+        if (GetWorkerJobQueue() == nullptr)
+            CreateWorkerJobQueue(2);
+        gLibrary = velto::test::MakeProcessTempFolder("substance-cache").string();
+        CreateSubstanceSystem();
+        made.reserve(16); // the tests hold references into it
+    }
+    void TearDown() override
+    {
+        GetSubstanceSystem()->WaitForIdle();
+        for (databuild::SampleProceduralMaterial& s : made)
+            for (Object* o : std::initializer_list<Object*>{s.material, s.diffuse, s.normal, s.archive})
+                DestroySingleObject(o);
+        GetSubstanceSystem()->WaitForIdle();
+        TexturesTest::TearDown();
+    }
+    // A new material over the sample package, loaded (post-load queues it).
+    databuild::SampleProceduralMaterial& Load(int behaviour, std::vector<uint8_t> package = {})
+    {
+        if (package.empty())
+            package = databuild::BuildSampleSubstancePackage(3);
+        made.push_back(databuild::BuildSampleProceduralMaterial(package, nullptr, behaviour));
+        databuild::SampleProceduralMaterial& s = made.back();
+        s.material->GetInputs()[0].value.scalar[0] = s.material->GetInputs()[0].value.scalar[1] = 3;
+        s.diffuse->PostLoad(kPostLoadFromFile);
+        s.normal->PostLoad(kPostLoadFromFile);
+        s.material->PostLoad(kPostLoadFromFile);
+        return s;
+    }
+    std::vector<uint8_t> LastUpload(const ProceduralTexture& texture) const
+    {
+        for (size_t i = device.uploads.size(); i-- > 0;)
+            if (device.uploads[i].texture == texture.GetTextureID())
+                return device.uploads[i].bytes;
+        return {};
+    }
+    SubstanceHandleStats Stats(const ProceduralMaterial& m) const
+    {
+        SubstanceHandleStats stats{};
+        if (m.GetLinkedHandle() != nullptr)
+            substanceHandleGetStats(m.GetLinkedHandle(), &stats);
+        return stats;
+    }
+    std::string CacheFolder(const ProceduralMaterial& m) const { return GetSubstanceCacheFolder(m.GetData()); }
+    velto::test::ScopedService<const CacheLibraryPath> library{&kLibrary};
+    std::vector<databuild::SampleProceduralMaterial> made;
+};
+
+TEST_F(ProceduralPipeline, GeneratesOnLoadAndFollowsTheSeed)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
+    EXPECT_EQ(s.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder) << "until generated";
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_FALSE(s.material->GetData().IsBroken());
+    ASSERT_NE(s.material->GetLinkedHandle(), nullptr);
+    for (ProceduralTexture* t : {s.diffuse, s.normal})
+    {
+        EXPECT_EQ(t->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+        EXPECT_EQ(t->GetDataWidth(), 8);
+        EXPECT_EQ(t->CountMipmaps(), 4) << "full chain of 8 x 8";
+    }
+    const std::vector<uint8_t> first = LastUpload(*s.diffuse);
+    ASSERT_EQ(first.size(), size_t(8 * 8 + 4 * 4 + 2 * 2 + 1) * 4);
+    EXPECT_NE(first, LastUpload(*s.normal));
+
+    SubstanceValue seed;
+    seed.scalar[0] = 77;
+    s.material->SetInputByName("$randomseed", seed);
+    s.material->RequestRegeneration();
+    GetSubstanceSystem()->WaitForIdle();
+    const std::vector<uint8_t> seeded = LastUpload(*s.diffuse);
+    EXPECT_NE(seeded, first);
+    seed.scalar[0] = 0;
+    s.material->SetInputByName("$randomseed", seed);
+    s.material->RequestRegeneration();
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(LastUpload(*s.diffuse), first) << "the same inputs give the same pixels";
+    EXPECT_EQ(Stats(*s.material).computeCalls, 3u);
+}
+
+TEST_F(ProceduralPipeline, NothingChangedComputesNothing)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    const size_t uploads = device.uploads.size();
+    s.material->RequestRegeneration();
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(Stats(*s.material).computeCalls, 1u) << "inputs unchanged, textures hold pixels";
+    EXPECT_EQ(device.uploads.size(), uploads);
+}
+
+TEST_F(ProceduralPipeline, SecondRunReadsTheOutputsFromTheCache)
+{
+    databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_NE(first.material->GetFlags() & kPMFlagCacheWritten, 0u);
+    const std::string folder = CacheFolder(*first.material);
+    EXPECT_EQ(fs::path(folder).filename().string(), SubstanceCacheFolderName(first.material->GetData().hash));
+    ASSERT_TRUE(fs::exists(folder + "/10.cache"));
+    ASSERT_TRUE(fs::exists(folder + "/11.cache"));
+    const std::vector<uint8_t> generated = LastUpload(*first.diffuse);
+
+    databuild::SampleProceduralMaterial& second = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(Stats(*second.material).computedOutputs, 0u) << "both outputs came from the cache";
+    EXPECT_EQ(second.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_EQ(LastUpload(*second.diffuse), generated);
+    for (const SubstanceInput& input : second.material->GetInputs())
+        EXPECT_EQ(input.flags & kInputReapply, 0u);
+}
+
+TEST_F(ProceduralPipeline, DamagedCacheEntryIsDeletedAndRecomputed)
+{
+    databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    const std::string folder = CacheFolder(*first.material);
+    const std::vector<uint8_t> generated = LastUpload(*first.diffuse);
+    const auto goodSize = fs::file_size(folder + "/10.cache");
+    {
+        std::ofstream grow(folder + "/10.cache", std::ios::binary | std::ios::app);
+        grow.put(0); // N + 13 bytes
+    }
+    databuild::SampleProceduralMaterial& second = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(Stats(*second.material).computedOutputs, 1u) << "only the damaged output";
+    EXPECT_EQ(LastUpload(*second.diffuse), generated);
+    EXPECT_EQ(fs::file_size(folder + "/10.cache"), goodSize) << "rewritten whole";
+}
+
+TEST_F(ProceduralPipeline, CacheEntryWhosePixelsAreNotItsChainIsRecomputed)
+{
+    databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    const std::string folder = CacheFolder(*first.material);
+    const std::vector<uint8_t> generated = LastUpload(*first.diffuse);
+    {
+        // Length N + 12 as it should be, but a header of 64 x 64: an upload
+        // of that size would read past the pixels.
+        std::fstream file(folder + "/10.cache", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(0);
+        const char wide[4] = {64, 0, 64, 0};
+        file.write(wide, 4);
+    }
+    databuild::SampleProceduralMaterial& second = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(Stats(*second.material).computedOutputs, 1u);
+    EXPECT_EQ(second.diffuse->GetDataWidth(), 8);
+    EXPECT_EQ(LastUpload(*second.diffuse), generated);
+}
+
+TEST_F(ProceduralPipeline, LastDamagedFileRemovesTheFolder)
+{
+    databuild::SampleProceduralMaterial& first = Load(LoadGenerateCached);
+    GetSubstanceSystem()->WaitForIdle();
+    const std::string folder = CacheFolder(*first.material);
+    fs::resize_file(folder + "/10.cache", 5);
+    fs::remove(folder + "/11.cache");
+    std::vector<EngineString> files;
+    ProceduralMaterialData copy = first.material->GetData();
+    copy.flags &= ~kPMFlagCacheWritten;
+    std::set<uint32_t> loaded;
+    EXPECT_FALSE(LoadSubstanceOutputsFromCache(copy, loaded));
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_FALSE(fs::exists(folder)) << "its file list became empty";
+}
+
+TEST_F(ProceduralPipeline, DamagedPackageBreaksTheMaterialWithOneMessage)
+{
+    std::vector<uint8_t> package = databuild::BuildSampleSubstancePackage(3);
+    package.resize(package.size() / 2);
+    velto::test::ScopedLogCapture log;
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate, package);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_TRUE(s.material->GetData().IsBroken());
+    EXPECT_EQ(s.material->GetLinkedHandle(), nullptr);
+    EXPECT_EQ(s.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)"});
+    // Later requests are ignored.
+    s.material->RequestRegeneration();
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(6) + GetSubstanceSystem()->CountQueued(8), 0u);
+}
+
+TEST_F(ProceduralPipeline, MaterialWithoutTexturesIsBrokenAndNeverLinked)
+{
+    made.push_back(databuild::BuildSampleProceduralMaterial(databuild::BuildSampleSubstancePackage(3), nullptr,
+                                                            LoadGenerate));
+    ProceduralMaterial& m = *made.back().material;
+    m.GetTextures().clear();
+    m.PostLoad(kPostLoadFromFile);
+    EXPECT_TRUE(m.GetData().IsBroken());
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(8), 0u);
+}
+
+TEST_F(ProceduralPipeline, TwoMaterialsOfOnePrototypeShareOneLink)
+{
+    databuild::SampleProceduralMaterial& a = Load(LoadGenerate);
+    databuild::SampleProceduralMaterial& b = Load(LoadGenerate);
+    SubstanceValue seed;
+    seed.scalar[0] = 5;
+    b.material->GetInputs()[1].value = seed;
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
+    EXPECT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle()) << "linked in one pass";
+    EXPECT_NE(a.material->GetData().outputs[0].LinkedUid(), b.material->GetData().outputs[0].LinkedUid())
+        << "the second push renamed the UIDs";
+    EXPECT_NE(LastUpload(*a.diffuse), LastUpload(*b.diffuse)) << "each with its own seed";
+}
+
+TEST_F(ProceduralPipeline, SecondRequestWhileTheFirstWaitsAddsNoCommand)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    s.material->GetInputs()[2].flags |= kInputChanged;
+    s.material->RequestRegeneration();
+    s.material->RequestRegeneration();
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(6), 1u);
+}
+
+TEST_F(ProceduralPipeline, ErrorOfADestroyedMaterialNamesItInvalid)
+{
+    velto::test::ScopedLogCapture log;
+    GetSubstanceSystem()->PostError("Failed to start substance computation", 123456789, 6);
+    GetSubstanceSystem()->Update(true);
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{"Failed to start substance computation Material(INVALID) Error Code (6)"});
+}
+} // namespace

@@ -1,0 +1,174 @@
+// ProceduralTexture: placeholder, baked and generated uploads, the kept CPU
+// copy of readable materials, GetPixels32's refusals and its stored form.
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/textures/ImageOperations.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceArchive.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "tests/textures/TextureTestSupport.h"
+#include "tools/databuild/SubstanceContent.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using textures_test::TexturesTest;
+
+class ProceduralTextures : public TexturesTest
+{
+protected:
+    void SetUp() override
+    {
+        TexturesTest::SetUp();
+        sample = databuild::BuildSampleProceduralMaterial(databuild::BuildSampleSubstancePackage(2), nullptr,
+                                                          LoadNothing);
+    }
+    void TearDown() override
+    {
+        for (Object* o : std::initializer_list<Object*>{sample.material, sample.diffuse, sample.normal, sample.archive})
+            DestroySingleObject(o);
+        TexturesTest::TearDown();
+    }
+    // A result of w x h RGBA pixels (every level) filled with value.
+    static SubstanceTextureResult Result(int w, int h, int mips, uint8_t value)
+    {
+        SubstanceTextureResult r;
+        const int levels = mips == 0 ? CalculateMipMapCount(w, h) : mips;
+        const size_t size = CalculateImageChainSize(w, h, kTexFormatRGBA32, levels);
+        r.pixels = SubstanceSystem::OnMalloc(size, 16);
+        std::memset(r.pixels, value, size);
+        r.width = uint16_t(w);
+        r.height = uint16_t(h);
+        r.mipCount = uint8_t(mips);
+        return r;
+    }
+    databuild::SampleProceduralMaterial sample;
+};
+
+TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    t.PostLoad(kPostLoadFromFile);
+    ASSERT_FALSE(device.uploads.empty());
+    EXPECT_EQ(device.uploads.back().width, 1);
+    EXPECT_EQ(device.uploads.back().format, kTexFormatARGB32);
+    EXPECT_EQ(device.uploads.back().bytes, (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    EXPECT_FALSE(t.HoldsPixels());
+
+    SubstanceTextureResult r = Result(256, 256, 0, 7);
+    t.UploadGeneratedOutput(r);
+    EXPECT_EQ(r.mipCount, 9) << "the full chain is written back";
+    EXPECT_EQ(device.uploads.back().mipCount, 9);
+    EXPECT_EQ(device.uploads.back().flags, 2u) << "a new size";
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    SubstanceSystem::OnFree(r.pixels);
+    SubstanceTextureResult again = Result(256, 256, 9, 9);
+    t.UploadGeneratedOutput(again);
+    EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
+    SubstanceSystem::OnFree(again.pixels);
+    EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
+}
+
+TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    SubstanceTextureResult r = Result(4, 4, 0, 0x42);
+    sample.diffuse->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(sample.diffuse->GetBakedData().size(), 64u);
+    std::vector<uint8_t> rgba(64);
+    velto::test::ScopedLogCapture log;
+    ASSERT_TRUE(sample.diffuse->GetPixels32(rgba.data()));
+    EXPECT_EQ(rgba, std::vector<uint8_t>(64, 0x42));
+    // A smaller destination gets a scaled copy and nothing past its end.
+    Image small(2, 2, kTexFormatRGBA32);
+    std::memset(small.GetImageData() + 16, 0xEE, 16); // the padding
+    ASSERT_TRUE(sample.diffuse->ExtractImage(&small, 0));
+    EXPECT_EQ(small.GetImageData()[0], 0x42);
+    EXPECT_EQ(small.GetImageData()[16], 0xEE);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(ProceduralTextures, GetPixels32Refusals)
+{
+    sample.diffuse->SetOwner(sample.material);
+    std::vector<uint8_t> rgba(64);
+    struct Case
+    {
+        int format;
+        uint32_t flags;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, kPMFlagReadable, "Substance bricks should be set to RAW in order to use GetPixels32 on its texture outputs."},
+        {1, 0, "The isReadable property of Substance bricks should be set to true in order to use GetPixels32 on its "
+               "texture outputs."},
+        {1, kPMFlagReadable, nullptr}, // no pixels kept: false, silently
+    };
+    for (const Case& c : cases)
+    {
+        sample.diffuse->GetDescription().format = c.format;
+        sample.material->SetFlags(c.flags);
+        velto::test::ScopedLogCapture log;
+        EXPECT_FALSE(sample.diffuse->GetPixels32(rgba.data()));
+        EXPECT_EQ(log.Messages(), c.message != nullptr ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+    velto::test::ScopedLogCapture log;
+    Image image(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(sample.diffuse->ExtractImage(&image, 0));
+    EXPECT_EQ(log.Messages().back(), "Texture data not accessible.");
+}
+
+TEST_F(ProceduralTextures, BakedPixelsUploadAtPostLoadAndLeaveTheCPU)
+{
+    ProceduralTexture& t = *sample.normal;
+    t.SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x10), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    sample.material->SetFlags(kPMFlagReadable);
+    t.SetOwner(sample.material);
+    t.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadBaked);
+    EXPECT_EQ(device.uploads.back().width, 4);
+    EXPECT_TRUE(t.GetBakedData().empty());
+    EXPECT_TRUE(t.HoldsPixels());
+    std::vector<uint8_t> rgba(64);
+    velto::test::ScopedLogCapture log;
+    EXPECT_FALSE(t.GetPixels32(rgba.data()));
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
+{
+    ProceduralTexture& t = *sample.normal;
+    t.SetBakedData(std::vector<uint8_t>(16, 0x10), TextureParameters{64, 64, 1, kTexFormatRGBA32});
+    t.PostLoad(kPostLoadFromFile);
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    EXPECT_EQ(device.uploads.back().width, 1);
+    EXPECT_FALSE(t.HoldsPixels());
+}
+
+TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    t.GetDescription().format = 7;
+    t.GetDescription().textureUID = 0x0000000A00000000ull;
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter sink(data);
+    BinaryWriteTransfer w(0, &sink);
+    t.TransferBinaryWrite(w);
+    w.CompleteWriting();
+    ProceduralTexture* read = NewObject<ProceduralTexture>();
+    MemoryCacheReader source(data);
+    BinaryReadTransfer r(0, kMemBaseObject);
+    r.GetReader().Init(&source, 0, data.size());
+    read->TransferBinaryRead(r);
+    read->PostLoadOnLoadingThread();
+    EXPECT_EQ(read->GetDescription().format, 0);
+    EXPECT_EQ(read->GetDescription().textureFormat, kTexFormatPVRTC_RGBA4);
+    EXPECT_EQ(read->GetDescription().PackageUid(), 10u);
+    EXPECT_EQ(read->GetName(), std::string("bricks_diffuse"));
+    DestroySingleObject(read);
+}
+} // namespace

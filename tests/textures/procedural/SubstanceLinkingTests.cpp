@@ -1,0 +1,297 @@
+// Linking snapshots: packages pushed once per pass or again for a second
+// material of a prototype, the shuffle record of each output, constants of
+// size and seed, the descriptor look-up, and clones sharing a stored block.
+#include "Platform/substance/Substance.h"
+#include "Platform/substance/SubstancePackage.h"
+#include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+using namespace substance;
+
+// Graph name: one uniform output (0.2, 0.4, 0.6, 0.8) of UID outputUid and,
+// with sized, a "$outputsize" input of UID inputUid (2 x 2).
+Graph UniformGraph(const char* name, uint32_t outputUid, uint32_t inputUid, bool sized = true)
+{
+    Graph g;
+    g.name = name;
+    if (sized)
+    {
+        InputDef size;
+        size.uid = inputUid;
+        size.type = 8;
+        size.name = "$outputsize";
+        size.defaults[0] = size.defaults[1] = 1;
+        g.inputs.push_back(size);
+    }
+    NodeDef uniform;
+    uniform.params[0] = 0.2f;
+    uniform.params[1] = 0.4f;
+    uniform.params[2] = 0.6f;
+    uniform.params[3] = 0.8f;
+    g.nodes = {uniform};
+    g.outputs = {{outputUid, 0, "out"}};
+    return g;
+}
+
+SubstancePackageData* MakePackage(std::vector<Graph> graphs)
+{
+    Package p;
+    p.graphs = std::move(graphs);
+    SubstancePackageData* data = new SubstancePackageData();
+    data->bytes = WritePackage(p);
+    return data;
+}
+
+ProceduralMaterialData* Snapshot(SubstancePackageData* package, const char* prototype, uint32_t outputUid,
+                                 uint32_t inputUid)
+{
+    ProceduralMaterialData* d = new ProceduralMaterialData();
+    d->packageData = SubstanceRef<SubstancePackageData>(package);
+    d->prototypeName = prototype;
+    SubstanceOutputDescriptor out;
+    out.textureInstanceID = 1;
+    out.textureFormat = 4;
+    out.textureUID = uint64_t(outputUid) << 32;
+    d->outputs = {out};
+    SubstanceInput size;
+    size.name = "$outputsize";
+    size.internalType = 8;
+    size.internalIdentifier = inputUid;
+    size.value.scalar[0] = size.value.scalar[1] = 1;
+    d->inputs = {size};
+    return d;
+}
+
+class SubstanceLinking : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        objects_test::EnsureObjectModel();
+        CreateSubstanceSystem();
+    }
+    void TearDown() override
+    {
+        for (ProceduralMaterialData* d : snapshots)
+            delete d;
+    }
+    // The test's own reference, so the package outlives its snapshots.
+    SubstancePackageData* Keep(SubstancePackageData* package)
+    {
+        kept.emplace_back(package);
+        return package;
+    }
+    std::vector<ProceduralMaterialData*> snapshots;
+    std::vector<SubstanceRef<SubstancePackageData>> kept;
+};
+
+TEST_F(SubstanceLinking, DifferentPrototypesPushThePackageOnceTheSameOneTwice)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1), UniformGraph("B", 20, 2)}));
+    snapshots = {Snapshot(package, "A", 10, 1), Snapshot(package, "B", 20, 2)};
+    LinkProceduralMaterials(snapshots);
+    ASSERT_FALSE(snapshots[0]->IsBroken());
+    ASSERT_FALSE(snapshots[1]->IsBroken());
+    EXPECT_EQ(snapshots[0]->outputs[0].preShuffleUid, 10u) << "pushed once: nothing renamed";
+    EXPECT_EQ(snapshots[1]->outputs[0].preShuffleUid, 20u);
+    EXPECT_EQ(snapshots[0]->linkedData.Get(), snapshots[1]->linkedData.Get());
+    EXPECT_FALSE(package->pushed) << "cleared after the pass";
+    for (ProceduralMaterialData* d : snapshots)
+        delete d;
+    snapshots = {Snapshot(package, "A", 10, 1), Snapshot(package, "A", 10, 1)};
+    LinkProceduralMaterials(snapshots);
+    EXPECT_EQ(snapshots[0]->outputs[0].preShuffleUid, 10u);
+    EXPECT_NE(snapshots[1]->outputs[0].preShuffleUid, 10u) << "the second push renamed the output";
+    EXPECT_NE(snapshots[1]->inputs[0].linkedUid, 1u) << "and the input";
+    EXPECT_EQ(snapshots[1]->inputs[0].internalIndex, 1u) << "its own descriptor";
+}
+
+TEST_F(SubstanceLinking, BrokenAndStoredOnlySnapshotsLinkNothingSilently)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1), Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagBroken;
+    snapshots[1]->loadingBehavior = LoadStoredOnly;
+    velto::test::ScopedLogCapture log;
+    LinkProceduralMaterials(snapshots);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(snapshots[0]->linkedData);
+    EXPECT_FALSE(snapshots[1]->linkedData);
+    EXPECT_FALSE(snapshots[1]->IsBroken());
+}
+
+TEST_F(SubstanceLinking, ConstantSizeAndSeedMayLackTheirDescriptor)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1, false)}));
+    snapshots = {Snapshot(package, "A", 10, 1), Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagConstSizeSeed;
+    {
+        std::vector<ProceduralMaterialData*> one = {snapshots[0]};
+        LinkProceduralMaterials(one);
+    }
+    EXPECT_FALSE(snapshots[0]->IsBroken());
+    EXPECT_EQ(snapshots[0]->inputs[0].internalIndex, 0xFFFFFFFFu);
+    velto::test::ScopedLogCapture log;
+    std::vector<ProceduralMaterialData*> other = {snapshots[1]};
+    LinkProceduralMaterials(other);
+    EXPECT_TRUE(snapshots[1]->IsBroken());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (SubstanceInputDesc)"});
+}
+
+TEST_F(SubstanceLinking, ConstantSizeIsFixedInTheLinkedData)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagConstSizeSeed;
+    LinkProceduralMaterials(snapshots);
+    ASSERT_TRUE(snapshots[0]->linkedData);
+    SubstanceInputDesc desc;
+    EXPECT_NE(substanceHandleGetInputDesc(snapshots[0]->linkedData->engineHandle, 0, &desc), 0u)
+        << "no descriptor: a constant";
+}
+
+TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagClone;
+    LinkProceduralMaterials(snapshots);
+    ASSERT_TRUE(snapshots[0]->linkedData);
+    ASSERT_TRUE(package->HasLinkedData("A")) << "the first clone saved its block";
+    EXPECT_TRUE(snapshots[0]->linkedData->blockNotOwned);
+    EXPECT_EQ(snapshots[0]->linkedData->block, package->GetLinkedData("A").block);
+    ProceduralMaterialData* second = Snapshot(package, "A", 10, 1);
+    second->flags = kPMFlagClone;
+    snapshots.push_back(second);
+    std::vector<ProceduralMaterialData*> lone = {second};
+    LinkProceduralMaterials(lone);
+    ASSERT_TRUE(second->linkedData);
+    EXPECT_EQ(second->linkedData->block, package->GetLinkedData("A").block) << "not linked again";
+    ProceduralMaterialData* pairA = Snapshot(package, "A", 10, 1);
+    ProceduralMaterialData* pairB = Snapshot(package, "A", 10, 1);
+    pairA->flags = kPMFlagClone;
+    snapshots.push_back(pairA);
+    snapshots.push_back(pairB);
+    std::vector<ProceduralMaterialData*> pair = {pairA, pairB};
+    LinkProceduralMaterials(pair);
+    ASSERT_TRUE(pairA->linkedData);
+    EXPECT_FALSE(pairA->linkedData->blockNotOwned) << "a private copy";
+    EXPECT_NE(pairA->linkedData->block, package->GetLinkedData("A").block);
+}
+
+// The shuffle record as the pixels of the recomposed output show it.
+std::vector<uint8_t> gPixels;
+void OnOutput(SubstanceHandle*, uint32_t, void*, const SubstanceOutputResult& r)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(r.pixels);
+    gPixels.assign(p, p + 4);
+    std::free(r.pixels);
+}
+void* Allocate(size_t size, size_t alignment)
+{
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+TEST(SubstanceShuffle, RecordsFollowUsageFormatAndAlphaSettings)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SubstanceOutputDescriptor&)> set;
+        std::array<uint8_t, 4> pixel;
+    };
+    // The source is (0.2, 0.4, 0.6, 0.8): bytes 51, 102, 153, 204.
+    const std::vector<Case> cases = {
+        {"plain", [](SubstanceOutputDescriptor&) {}, {51, 102, 153, 204}},
+        {"alpha from grey", [](SubstanceOutputDescriptor& o) { o.alphaSourceIsGrayscale = 1; }, {51, 102, 153, 51}},
+        {"alpha inverted", [](SubstanceOutputDescriptor& o) { o.alphaSourceIsInverted = 1; }, {51, 102, 153, 51}},
+        {"usage 3", [](SubstanceOutputDescriptor& o) { o.usageMode = 3; }, {153, 153, 153, 51}},
+        {"usage 4 whatever the alpha",
+         [](SubstanceOutputDescriptor& o)
+         {
+             o.usageMode = 4;
+             o.alphaSourceIsGrayscale = 1;
+         },
+         {51, 153, 153, 204}},
+        {"format 5: alpha first", [](SubstanceOutputDescriptor& o) { o.textureFormat = 5; }, {204, 51, 102, 153}},
+    };
+    Package p;
+    p.graphs = {UniformGraph("A", 10, 1)};
+    const std::vector<uint8_t> bytes = WritePackage(p);
+    SubstanceCallbacks callbacks{&OnOutput, &Allocate, &std::free};
+    SubstanceContext* engine = nullptr;
+    ASSERT_EQ(substanceContextInit(&engine, &callbacks), 0u);
+    for (const Case& c : cases)
+    {
+        SubstanceLinkerContext* context = nullptr;
+        SubstanceLinkerHandle* linker = nullptr;
+        ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+        ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+        ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, bytes.data(), unsigned(bytes.size())), 0u);
+        std::vector<SubstanceOutputDescriptor> outputs(1);
+        outputs[0].textureUID = (uint64_t(10) << 32) | 10;
+        outputs[0].textureFormat = 4;
+        outputs[0].alphaSourceIsGrayscale = 0;
+        outputs[0].mipmaps = 1;
+        c.set(outputs[0]);
+        std::vector<SubstanceInput> inputs;
+        ASSERT_EQ(ShuffleSubstanceOutputs(linker, outputs, inputs), 0u) << c.what;
+        EXPECT_EQ(outputs[0].preShuffleUid, 10u);
+        EXPECT_NE(outputs[0].LinkedUid(), 10u) << "the recomposed output's UID";
+        const void* block;
+        size_t size;
+        ASSERT_EQ(substanceLinkerHandleLink(linker, &block, &size), 0u);
+        SubstanceHandle* handle = nullptr;
+        ASSERT_EQ(substanceHandleInit(&handle, engine, block, size, nullptr), 0u);
+        unsigned uid = outputs[0].LinkedUid();
+        ASSERT_EQ(substanceHandlePushOutputs(handle, kSubstancePushOutputs, &uid, 1, nullptr), 0u);
+        gPixels.clear();
+        ASSERT_EQ(substanceHandleCompute(handle, 0), 0u);
+        ASSERT_EQ(gPixels.size(), 4u);
+        EXPECT_EQ((std::array<uint8_t, 4>{gPixels[0], gPixels[1], gPixels[2], gPixels[3]}), c.pixel) << c.what;
+        substanceHandleRelease(handle);
+        substanceLinkerHandleRelease(linker);
+        substanceLinkerContextRelease(context);
+    }
+    substanceContextRelease(engine);
+}
+
+TEST(SubstanceShuffle, AlphaSourceAltersThisOutputToo)
+{
+    std::vector<SubstanceOutputDescriptor> outputs(1);
+    outputs[0].textureUID = (uint64_t(11) << 32) | 11;
+    outputs[0].alphaSource = 3;
+    outputs[0].alphaSourceUID = (uint64_t(10) << 32) | 10;
+    outputs[0].textureFormat = 4;
+    std::vector<SubstanceInput> inputs(2);
+    inputs[0].alteredTexturesUID = {10};
+    inputs[1].alteredTexturesUID = {12};
+    Package p;
+    Graph g = UniformGraph("A", 10, 1);
+    g.outputs.push_back({11, 0, "second"});
+    p.graphs = {g};
+    const std::vector<uint8_t> bytes = WritePackage(p);
+    SubstanceLinkerContext* context = nullptr;
+    SubstanceLinkerHandle* linker = nullptr;
+    ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, bytes.data(), unsigned(bytes.size())), 0u);
+    ASSERT_EQ(ShuffleSubstanceOutputs(linker, outputs, inputs), 0u);
+    EXPECT_EQ(inputs[0].alteredTexturesUID, (std::set<uint32_t>{10, 11}));
+    EXPECT_EQ(inputs[1].alteredTexturesUID, (std::set<uint32_t>{12}));
+    outputs[0].textureFormat = 33; // a compressed output the evaluator does not make
+    EXPECT_EQ(ShuffleSubstanceOutputs(linker, outputs, inputs), unsigned(kSubstanceErrUnsupported));
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+} // namespace
