@@ -215,7 +215,9 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
+    std::vector<MonoScript*> bound; // per entry
     std::vector<Velto::GameObject*> created;
+    const bool scripting = IsScriptingRuntimeInitialized() && GetCommonScriptingClassesPtr() != nullptr;
     for (const ScriptComponentEntry& entry : entries)
     {
         MonoScript* script = nullptr;
@@ -229,6 +231,10 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             script->Reset();
             script->Init(EngineString(), entry.className.c_str(), entry.nameSpace.c_str(), entry.assembly.c_str(), false);
             script->SetName(entry.className.c_str());
+            // Resolved as the player resolves a loaded script, so that its
+            // components are bound to the class (or told it is missing) once.
+            if (scripting)
+                script->Rebuild();
             made.Add(script);
             writer.AddObject(script, pathID++);
             scripts.push_back(script);
@@ -257,8 +263,8 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
-        behaviour->SetScript(script->GetInstanceID(), nullptr);
         behaviours.push_back(behaviour);
+        bound.push_back(script);
         if (existing != nullptr)
         {
             writer.AddObject(behaviour, pathID++);
@@ -283,17 +289,13 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             }
         }
     } reactivate{created};
-    if (!IsScriptingRuntimeInitialized() || GetCommonScriptingClassesPtr() == nullptr)
-        return;
-    // Every component is bound before any fill runs, so that references
-    // between them find their instances.
+    // Every component is bound once all exist and before any fill runs, so
+    // that references between them find their instances. Without the runtime
+    // only the reference is written.
     for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const ScriptComponentEntry& entry = entries[i];
-        if (ScriptingClassPtr klass =
-                FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str()))
-            behaviours[i]->RebuildScriptInstance(klass, nullptr);
-    }
+        behaviours[i]->SetScript(bound[i]->GetInstanceID(), nullptr);
+    if (!scripting)
+        return;
     const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*
     {
         for (size_t i = 0; i < entries.size(); ++i)
