@@ -231,10 +231,6 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             script->Reset();
             script->Init(EngineString(), entry.className.c_str(), entry.nameSpace.c_str(), entry.assembly.c_str(), false);
             script->SetName(entry.className.c_str());
-            // Resolved as the player resolves a loaded script, so that its
-            // components are bound to the class (or told it is missing) once.
-            if (scripting)
-                script->Rebuild();
             made.Add(script);
             writer.AddObject(script, pathID++);
             scripts.push_back(script);
@@ -289,11 +285,18 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             }
         }
     } reactivate{created};
-    // Every component is bound once all exist and before any fill runs, so
-    // that references between them find their instances. Without the runtime
-    // only the reference is written.
+    // Every component is bound, to its script and the script's class at once,
+    // when all exist and before any fill runs, so that references between them
+    // find their instances. The script assets stay unresolved: a fill may
+    // write a component through another shape of its class.
     for (size_t i = 0; i < entries.size(); ++i)
-        behaviours[i]->SetScript(bound[i]->GetInstanceID(), nullptr);
+    {
+        const ScriptComponentEntry& entry = entries[i];
+        ScriptingClassPtr klass =
+            scripting ? FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str())
+                      : nullptr;
+        behaviours[i]->SetScript(klass, nullptr, bound[i]);
+    }
     if (!scripting)
         return;
     const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*
