@@ -37,6 +37,13 @@ ScriptingClassPtr FindDirectClass(const char* name, ScriptingClassPtr engineObje
 }
 } // namespace
 
+ScriptingClassPtr FindDirectClassForClassID(ClassID classID)
+{
+    if (!IsClassRegistered(classID))
+        return nullptr;
+    return FindDirectClass(ClassIDToName(classID), FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "Object"));
+}
+
 namespace
 {
 std::atomic<uint32_t> gClassIDMapGeneration{1};

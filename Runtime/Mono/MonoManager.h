@@ -98,6 +98,10 @@ inline ScriptingManager& GetScriptingManager()
     return GetMonoManager();
 }
 ScriptingClassPtr GetScriptingClassForClassID(ClassID classID);
+// The engine's managed class named like the registered native class (null
+// when there is none): looked up in the current lookup tables' images, so it
+// needs no manager's class-ID map.
+ScriptingClassPtr FindDirectClassForClassID(ClassID classID);
 
 template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
 {

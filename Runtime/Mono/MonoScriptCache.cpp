@@ -186,6 +186,23 @@ ScriptingMethodPtr CheckNamedSlot(int slot, ScriptingMethodPtr method, Scripting
     return nullptr;
 }
 
+// Whether a parameter of managed class p takes an object of the native
+// class: p wraps that class or one of its native bases. Asked of the images
+// that found the script's class rather than of a manager's class-ID map, which
+// only a loaded manager has (the data builder makes records without one).
+bool TakesNativeClass(ScriptingClassPtr p, ClassID nativeClass)
+{
+    if (p == nullptr || !IsClassRegistered(nativeClass))
+        return false;
+    for (ClassID id = nativeClass;; id = GetSuperClassID(id))
+    {
+        if (FindDirectClassForClassID(id) == p)
+            return true;
+        if (id == kClassObject)
+            return false;
+    }
+}
+
 ScriptingMethodPtr CheckEngineMessage(const EngineMessage& message, ScriptingMethodPtr method, Object* requester)
 {
     const CommonScriptingClasses& c = Common();
@@ -228,9 +245,7 @@ ScriptingMethodPtr CheckEngineMessage(const EngineMessage& message, ScriptingMet
     }
     else if (type > 0 && type < kMessageParamInt)
     {
-        const MonoManager* manager = GetMonoManagerPtr();
-        const int id = manager ? manager->GetClassIDForClass(p) : -1;
-        if (id != -1 && IsDerivedFrom(type, id))
+        if (TakesNativeClass(p, type))
             return method;
         expected = ClassIDToName(type);
     }

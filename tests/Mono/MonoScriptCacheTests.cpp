@@ -27,7 +27,11 @@ protected:
         ASSERT_EQ(GetMonoManagerPtr(), manager);
         manager->RebuildClassIDMap();
     }
-    void TearDown() override { DeleteObject(manager); }
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            DeleteObject(manager);
+    }
 
     static int MessageSlot(const char* name)
     {
@@ -132,6 +136,38 @@ TEST_F(ScriptCache, NamedSlotsAndMessageSlotsKeepOnlyMethodsThatFit)
     EXPECT_TRUE(machine->isStateMachineBehaviour);
     for (MonoScriptCache* r : {mover, plain, machine})
         MonoScriptCache::Release(r);
+}
+
+// A native-class parameter is checked by the engine's classes themselves: the
+// same with a manager's class-ID map, with a manager that has none yet (a data
+// build's) and with no manager.
+TEST_F(ScriptCache, NativeClassParametersAreCheckedWithOrWithoutAClassMap)
+{
+    enum Manager
+    {
+        kMapped,
+        kUnmapped,
+        kNone
+    };
+    for (Manager state : {kMapped, kUnmapped, kNone})
+    {
+        SCOPED_TRACE(state);
+        if (state != kMapped)
+        {
+            DeleteObject(manager);
+            manager = state == kUnmapped ? NewObject<MonoManager>() : nullptr;
+            ASSERT_EQ(GetMonoManagerPtr(), manager);
+        }
+        monotest::LogRecorder log;
+        MonoScriptCache* record = AcquireMonoScriptCache(monotest::TestClass("Toucher"), nullptr);
+        EXPECT_EQ(record->GetMethod(MessageSlot("OnTriggerEnter")), Method("Toucher", "OnTriggerEnter"));
+        EXPECT_EQ(record->GetMethod(MessageSlot("OnTriggerStay")), Method("Toucher", "OnTriggerStay"))
+            << "a native base takes the collider";
+        EXPECT_EQ(record->GetMethod(MessageSlot("OnTriggerExit")), nullptr);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Script error: OnTriggerExit\nThis message parameter has to "
+                                                           "be of type: Collider\nThe message will be ignored."});
+        MonoScriptCache::Release(record);
+    }
 }
 
 TEST_F(ScriptCache, SignatureCheckNamesTheExpectedTypes)

@@ -29,6 +29,9 @@ struct RenderTexture : EngineObject
 struct Component : EngineObject
 {
 };
+struct Collider : Component
+{
+};
 
 // Message methods, right and wrong.
 struct Mover : EngineObject
@@ -48,6 +51,13 @@ struct Mover : EngineObject
     void OnLevelWasLoaded(int32_t, int32_t) {}
     static void Main() {}
 };
+// A native-class parameter: the class itself, a native base, an unrelated one.
+struct Toucher : EngineObject
+{
+    void OnTriggerEnter(Collider*) {}
+    void OnTriggerStay(Component*) {}
+    void OnTriggerExit(RenderTexture*) {}
+};
 struct Plain : EngineObject
 {
     void Start() {}
@@ -65,6 +75,8 @@ AMBREL_MANAGED_NAME(cachetest::EngineObject, "VeltoEngine", "Object")
 AMBREL_MANAGED_NAME(cachetest::Collision, "VeltoEngine", "Collision")
 AMBREL_MANAGED_NAME(cachetest::RenderTexture, "VeltoEngine", "RenderTexture")
 AMBREL_MANAGED_NAME(cachetest::Component, "VeltoEngine", "Component")
+AMBREL_MANAGED_NAME(cachetest::Collider, "VeltoEngine", "Collider")
+AMBREL_MANAGED_NAME(cachetest::Toucher, "Tests", "Toucher")
 AMBREL_MANAGED_NAME(cachetest::Mover, "Tests", "Mover")
 AMBREL_MANAGED_NAME(cachetest::Plain, "Tests", "Plain")
 AMBREL_MANAGED_NAME(cachetest::Derived, "Tests", "Derived")
@@ -78,7 +90,7 @@ AMBREL_REGISTER(ScriptCacheTestClasses)
     DefineClass<Component>(dll, "VeltoEngine", "Component").Parent("VeltoEngine", "Object");
     DefineClass<Component>(dll, "VeltoEngine", "Behaviour").Parent("VeltoEngine", "Component");
     DefineClass<Component>(dll, "VeltoEngine", "MonoBehaviour").Parent("VeltoEngine", "Behaviour");
-    DefineClass<Component>(dll, "VeltoEngine", "Collider").Parent("VeltoEngine", "Component");
+    DefineClass<Collider>(dll, "VeltoEngine", "Collider").Parent("VeltoEngine", "Component");
     DefineClass<EngineObject>(dll, "VeltoEngine", "ScriptableObject").Parent("VeltoEngine", "Object");
     DefineClass<EngineObject>(dll, "VeltoEngine", "StateMachineBehaviour").Parent("VeltoEngine", "ScriptableObject");
     DefineClass<RenderTexture>(dll, "VeltoEngine", "RenderTexture").Parent("VeltoEngine", "Object");
@@ -103,6 +115,11 @@ AMBREL_REGISTER(ScriptCacheTestClasses)
         .Method<&Mover::OnBecameVisible>("OnBecameVisible")
         .Method<&Mover::OnLevelWasLoaded>("OnLevelWasLoaded")
         .Method<&Mover::Main>("Main");
+    DefineClass<Toucher>(dll, "Tests", "Toucher")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Method<&Toucher::OnTriggerEnter>("OnTriggerEnter")
+        .Method<&Toucher::OnTriggerStay>("OnTriggerStay")
+        .Method<&Toucher::OnTriggerExit>("OnTriggerExit");
     DefineClass<Plain>(dll, "Tests", "Plain")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Attribute("VeltoEngine", "SharedBetweenAnimatorsAttribute")

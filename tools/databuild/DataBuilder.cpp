@@ -216,7 +216,9 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
 {
     std::vector<MonoScript*> scripts;
     std::vector<MonoBehaviour*> behaviours;
+    std::vector<MonoScript*> bound; // per entry
     std::vector<Velto::GameObject*> created;
+    const bool scripting = IsScriptingRuntimeInitialized() && GetCommonScriptingClassesPtr() != nullptr;
     for (const ScriptComponentEntry& entry : entries)
     {
         MonoScript* script = nullptr;
@@ -258,8 +260,8 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(MakeObject(kClassMonoBehaviour));
         behaviour->Reset();
         go.AttachComponent(*behaviour);
-        behaviour->SetScript(script->GetInstanceID(), nullptr);
         behaviours.push_back(behaviour);
+        bound.push_back(script);
         if (existing != nullptr)
         {
             writer.AddObject(behaviour, pathID++);
@@ -284,17 +286,20 @@ void AddScriptComponents(const std::vector<ScriptComponentEntry>& entries, Seria
             }
         }
     } reactivate{created};
-    if (!IsScriptingRuntimeInitialized() || GetCommonScriptingClassesPtr() == nullptr)
-        return;
-    // Every component is bound before any fill runs, so that references
-    // between them find their instances.
+    // Every component is bound, to its script and the script's class at once,
+    // when all exist and before any fill runs, so that references between them
+    // find their instances. The script assets stay unresolved: a fill may
+    // write a component through another shape of its class.
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const ScriptComponentEntry& entry = entries[i];
-        if (ScriptingClassPtr klass =
-                FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str()))
-            behaviours[i]->RebuildScriptInstance(klass, nullptr);
+        ScriptingClassPtr klass =
+            scripting ? FindScriptingClass(entry.assembly.c_str(), entry.nameSpace.c_str(), entry.className.c_str())
+                      : nullptr;
+        behaviours[i]->SetScript(klass, nullptr, bound[i]);
     }
+    if (!scripting)
+        return;
     const ScriptComponentLookup find = [&](const std::string& gameObject) -> MonoBehaviour*
     {
         for (size_t i = 0; i < entries.size(); ++i)

@@ -167,8 +167,7 @@ bool FillGUISkin(MonoBehaviour& skin, MonoScript& script, GUISkinTextureLookup l
     ScriptingClassPtr klass = FindScriptingClass("VeltoEngine.dll", "VeltoEngine", "GUISkin");
     if (klass == nullptr)
         return false;
-    skin.SetScript(script.GetInstanceID(), nullptr);
-    skin.RebuildScriptInstance(klass, nullptr);
+    skin.SetScript(klass, nullptr, &script);
     auto* managed = reinterpret_cast<VeltoEngine::GUISkin*>(skin.GetScriptingObject());
     if (managed == nullptr)
         return false;

@@ -904,8 +904,7 @@ std::vector<Object*> AddSoundTableResource(ResourceManager& resources, MonoManag
     MonoBehaviour* table = NewObject<MonoBehaviour>();
     table->Reset();
     table->SetName("SoundTable");
-    table->SetScript(script->GetInstanceID(), nullptr);
-    table->RebuildScriptInstance(klass, nullptr);
+    table->SetScript(klass, nullptr, script);
     auto* instance = InstanceAs<Game::SoundTable>(*table);
     if (instance == nullptr)
     {

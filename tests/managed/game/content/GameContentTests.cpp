@@ -93,6 +93,15 @@ protected:
 
 };
 
+// Every script component of the game is bound to its class, and every message
+// method takes its message's object: neither the build nor the start says otherwise.
+TEST_F(BuiltGame, TheGamesBuildAndStartReportNoScriptErrors)
+{
+    for (const char* line : {"Script error", "The referenced script on this Behaviour is missing!",
+                             "This message parameter has to be of type"})
+        EXPECT_EQ(m_StartText.find(line), std::string::npos) << line << "\n" << m_StartText.substr(0, 2000);
+}
+
 TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)
 {
     const std::vector<databuild::GameLevelFile>& files = databuild::GameLevelFiles();
