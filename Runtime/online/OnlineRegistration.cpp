@@ -9,6 +9,7 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/online/cloud/CloudServices.h"
 #include "Runtime/online/network/MasterServerInterface.h"
 #include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/online/network/NetworkView.h"
@@ -71,4 +72,5 @@ void RegisterOnline()
     Service<const CoroutineWebDownloadHooks>::Set(&kCoroutineHooks);
     Service<const WWWTextureHooks>::Set(&kTextureHooks);
     RegisterGameCenter();
+    RegisterCloudServices();
 }

@@ -64,6 +64,7 @@ enum PlayerLoopOrder : int
     kOrderAudio = 1000,           // audio fixed step, update, frame end
     kOrderParticles = 1100,       // particle update and its frame end
     kOrderOnline = 1200,          // Game Center's queued answers
+    kOrderCloudServices = 1300,   // the cloud services' downloads, event timers and dispatch
 };
 
 // Adds fn at (stage, order); see the programmer errors above.
