@@ -11,7 +11,9 @@ namespace VeltoEngine::Cloud::Service
 {
 enum class CloudServiceType : int32_t
 {
-    Analytics = 0,
+    UnknownType = 0,
+    Analytics = 1,
+    EditorAnalytics = 2,
 };
 
 enum class CloudEventFlags : int32_t
