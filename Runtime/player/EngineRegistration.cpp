@@ -25,6 +25,7 @@
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/textures/Textures.h"
 #include "Runtime/ui/CanvasModule.h"
+#include "managed/analytics/AnalyticsRegistration.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game/GameRegistration.h"
@@ -64,6 +65,7 @@ void RegisterEngineModules()
     // managed classes, class rows, start-up entries, slots and hooks.
     ambrel::RegisterClassLibrary();
     RegisterEngineApiClasses();
+    RegisterAnalyticsClasses();
     RegisterUIClasses();
     RegisterGameSupportClasses();
     RegisterGameClasses();

@@ -1,0 +1,426 @@
+// The analytics session: start and resumption, play time, the game's custom
+// events with their limits, the remote configuration and the dispatcher.
+#include "managed/analytics/AnalyticsClient.h"
+#include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Objects.h"
+
+#include "Platform/ambrel/New.h"
+
+#include <random>
+#include <string>
+
+namespace VeltoEngine::Analytics
+{
+namespace
+{
+using Texts = AnalyticsTexts;
+using VeltoEngine::Cloud::Service::CloudEventFlags;
+using VeltoEngine::Cloud::Service::CloudServiceConfig;
+
+String* Key(const char* text)
+{
+    return ambrel::NewString(text);
+}
+
+bool IsEmpty(String* text)
+{
+    return text == nullptr || text->length == 0;
+}
+
+AnalyticsEvent* NewEvent(const char* name, int32_t flags)
+{
+    return ambrel::New<AnalyticsEvent>(ambrel::NewString(name), flags);
+}
+
+// The enumeration text of the platform value.
+String* PlatformName()
+{
+    const int32_t platform = static_cast<int32_t>(VeltoEngine::Application::get_platform());
+    return ambrel::NewString(platform == 8 ? "IPhonePlayer" : std::to_string(platform).c_str());
+}
+
+int64_t NextSessionId()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    return static_cast<int64_t>(generator() & 0x7FFFFFFFFFFFFFFFull);
+}
+
+bool IsAllowedParameterType(const ambrel::Object* value)
+{
+    for (const char* name : {"Byte", "SByte", "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Decimal",
+                             "Double", "Single", "String", "Boolean", "Char"})
+        if (IsBoxed(value, name))
+            return true;
+    return false;
+}
+
+// The parameters' keys and value texts together; -1 for a value of another type.
+int32_t ParameterSize(Dictionary* parameters)
+{
+    int32_t size = 0;
+    for (int32_t i = 0; i < ambrel::DictionaryCount(parameters); ++i)
+    {
+        auto* key = static_cast<String*>(ambrel::DictionaryKeyAt(parameters, i));
+        ambrel::Object* value = ambrel::DictionaryValueAt(parameters, i);
+        size += key != nullptr ? key->length : 0;
+        if (value == nullptr)
+            continue;
+        if (!IsAllowedParameterType(value))
+            return -1;
+        String* text = IsBoxed(value, "String") ? static_cast<String*>(value) : WriteJson(value);
+        size += text != nullptr ? text->length : 0;
+    }
+    return size;
+}
+} // namespace
+
+AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* client, String* configUrl,
+                                        String* eventUrl)
+{
+    if (IsEmpty(projectId))
+        return AnalyticsResult::InvalidArgument;
+    if (m_State == 1)
+        return AnalyticsResult::Ok;
+    m_Client = client;
+    m_ProjectId = projectId;
+    m_Client->m_Service->Initialize(projectId);
+    m_Values = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromFile>(client, Key(Texts::kStateFile));
+    m_UserId = m_Values->GetString(Key(Texts::kUserKey), nullptr);
+    if (IsEmpty(m_UserId))
+    {
+        m_UserId = ambrel::NewString(ambrel::GuidToString(ambrel::NewGuid()).c_str());
+        m_Values->Set(Key(Texts::kUserKey), m_UserId, true);
+    }
+    String* platform = PlatformName();
+    m_Config = ambrel::New<AnalyticsConfig>(platform, configUrl, eventUrl);
+    m_SessionInfo = ambrel::New<SessionInfo>(projectId, m_UserId, platform);
+    LoadCachedConfig();
+    RequestConfig();
+    if (projectId->length > m_Config->m_MaxProjectIdLength)
+        return AnalyticsResult::LimitExceeded;
+    m_State = 1;
+    if (!IsEnabled())
+        return AnalyticsResult::Ok;
+    m_LastActivityTime = m_Values->GetLong(Key(Texts::kLastActivityKey), 0);
+    StartOrResumeSession(m_LastActivityTime == 0 || IsSessionExpired());
+    LevelLoaded(VeltoEngine::Application::get_loadedLevel());
+    return AnalyticsResult::Ok;
+}
+
+bool AnalyticsSession::IsSessionExpired()
+{
+    return m_Config->m_SessionTimeoutMs < NowMilliseconds() - m_LastActivityTime;
+}
+
+void AnalyticsSession::StartOrResumeSession(bool newSession)
+{
+    m_Client->m_Service->ResetNetworkRetryIndex();
+    if (newSession)
+    {
+        m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
+        StoreCounters();
+        m_SessionInfo->m_SessionId = NextSessionId();
+        m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
+        StartEventHandler();
+        SendEvent(NewEvent(Texts::kSessionStartEvent, 1));
+    }
+    else
+    {
+        LoadCounters();
+        m_SessionInfo->m_SessionId = m_Values->GetLong(Key(Texts::kSessionKey), 0);
+        if (m_SessionInfo->m_SessionId == 0)
+        {
+            m_SessionInfo->m_SessionId = NextSessionId();
+            m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
+        }
+        StartEventHandler();
+    }
+    m_LastActivityTime = NowMilliseconds();
+    Dictionary* entries = NewValueDictionary();
+    ambrel::DictionarySet(entries, Key(Texts::kLastActivityKey), BoxInt64(m_LastActivityTime));
+    ambrel::DictionarySet(entries, Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId));
+    m_Values->SetAll(entries, true);
+}
+
+void AnalyticsSession::StartEventHandler()
+{
+    m_Client->m_Service->StartEventHandler(m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
+                                           m_Config->m_MaxSecondsPerGroup);
+}
+
+void AnalyticsSession::Pause()
+{
+    if (m_State != 1)
+        return;
+    m_State = 2;
+    if (IsEnabled())
+        UpdatePlayTime();
+    m_Client->m_Service->PauseEventHandler(true);
+}
+
+void AnalyticsSession::UpdatePlayTime()
+{
+    const int64_t now = NowMilliseconds();
+    const int64_t reference = m_LastAppRunningTime > 0 ? m_LastAppRunningTime : m_LastActivityTime;
+    const int64_t seconds = (now - reference) / 1000;
+    if (seconds > 0)
+        SendAppRunning(seconds);
+    m_LastActivityTime = now;
+    m_Values->Set(Key(Texts::kLastActivityKey), BoxInt64(m_LastActivityTime), true);
+    StoreCounters();
+}
+
+void AnalyticsSession::Resume()
+{
+    if (m_State != 2 || !IsEnabled())
+        return;
+    m_LastAppRunningTime = 0;
+    m_State = 1;
+    StartOrResumeSession(IsSessionExpired());
+}
+
+void AnalyticsSession::Stop()
+{
+    if (m_State == 0)
+        return;
+    if (m_State == 1)
+        Pause();
+    m_State = 0;
+    m_Client->m_Service->StopEventHandler();
+    m_Client->m_Service->StopEventDispatcher();
+}
+
+void AnalyticsSession::LevelLoaded(int32_t levelIndex)
+{
+    if (m_State == 0 || !IsEnabled())
+        return;
+    if (m_LastActivityTime > 0)
+    {
+        const int64_t reference = m_LastAppRunningTime < 1 ? m_LastActivityTime : m_LastAppRunningTime;
+        const int64_t seconds = (NowMilliseconds() - reference) / 1000;
+        if (seconds > 0)
+            SendAppRunning(seconds);
+    }
+    Dictionary* parameters = NewValueDictionary();
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelIndexKey), BoxInt32(levelIndex));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(VeltoEngine::Application::get_levelCount()));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), VeltoEngine::Application::get_loadedLevelName());
+    AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
+    event->Add(Texts::kCustomNameKey, Key(Texts::kLevelLoadedEvent));
+    event->Add(Texts::kParametersKey, parameters);
+    SendEvent(event);
+}
+
+void AnalyticsSession::SendAppRunning(int64_t seconds)
+{
+    m_TotalPlaySeconds += seconds;
+    StoreCounters();
+    AnalyticsEvent* event = NewEvent(Texts::kAppRunningEvent, 0);
+    if (m_FirstActivityCounter > 0)
+        event->Add(Texts::kFirstCounterKey, BoxInt64(m_FirstActivityCounter));
+    if (m_SecondActivityCounter > 0)
+        event->Add(Texts::kSecondCounterKey, BoxInt64(m_SecondActivityCounter));
+    event->Add(Texts::kTotalSecondsKey, BoxInt64(m_TotalPlaySeconds));
+    SendEvent(event);
+    m_LastAppRunningTime = NowMilliseconds();
+}
+
+void AnalyticsSession::StoreCounters()
+{
+    Dictionary* entries = NewValueDictionary();
+    ambrel::DictionarySet(entries, Key(Texts::kTotalSecondsKey), BoxInt64(m_TotalPlaySeconds));
+    ambrel::DictionarySet(entries, Key(Texts::kFirstCounterKey), BoxInt64(m_FirstActivityCounter));
+    ambrel::DictionarySet(entries, Key(Texts::kSecondCounterKey), BoxInt64(m_SecondActivityCounter));
+    m_Values->SetAll(entries, true);
+}
+
+void AnalyticsSession::LoadCounters()
+{
+    m_TotalPlaySeconds = m_Values->GetLong(Key(Texts::kTotalSecondsKey), 0);
+    m_FirstActivityCounter = m_Values->GetLong(Key(Texts::kFirstCounterKey), 0);
+    m_SecondActivityCounter = m_Values->GetLong(Key(Texts::kSecondCounterKey), 0);
+}
+
+void AnalyticsSession::SendEvent(AnalyticsEvent* event)
+{
+    if (String* text = event->ToJson())
+        m_Client->m_Service->QueueEvent(text, static_cast<CloudEventFlags>(event->m_Flags));
+}
+
+bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
+{
+    const int64_t now = NowMilliseconds();
+    const int64_t windowStart = m_Values->GetLong(Key(Texts::kWindowStartKey), now - 3600000);
+    if (now - windowStart > 3599999)
+    {
+        m_Values->Set(Key(Texts::kWindowStartKey), BoxInt64(now), false);
+        m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(1), false);
+        return true;
+    }
+    const int64_t count = m_Values->GetLong(Key(Texts::kWindowCountKey), 0);
+    if (count >= maximumPerHour)
+        return false;
+    m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(count + 1), false);
+    return true;
+}
+
+AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* parameters)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(name))
+        return AnalyticsResult::InvalidArgument;
+    if (name->length > m_Config->m_MaxEventNameLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    if (parameters != nullptr)
+    {
+        if (ambrel::DictionaryCount(parameters) > m_Config->m_MaxParameterCount)
+            return AnalyticsResult::TooManyParameters;
+        const int32_t size = ParameterSize(parameters);
+        if (size < 0)
+            return AnalyticsResult::InvalidArgument;
+        if (size > m_Config->m_MaxParameterSize)
+            return AnalyticsResult::LimitExceeded;
+    }
+    if (!CheckRateLimit(m_Config->m_MaxCustomEventsPerHour))
+        return AnalyticsResult::RateLimited;
+    AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
+    event->Add(Texts::kCustomNameKey, name);
+    if (parameters != nullptr)
+        event->Add(Texts::kParametersKey, parameters);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+String* AnalyticsSession::GetServiceFolderName()
+{
+    return m_Client != nullptr ? m_Client->m_Service->get_serviceFolderName() : ambrel::NewString("");
+}
+
+void AnalyticsSession::LoadCachedConfig()
+{
+    m_Config->Parse(m_Client->m_Service->RestoreFile(Key(Texts::kConfigFile)));
+}
+
+void AnalyticsSession::RequestConfig()
+{
+    // Without a configuration endpoint the cached configuration stands.
+    if (IsEmpty(m_Config->m_ConfigUrl))
+    {
+        if (IsEnabled())
+            StartDispatcher();
+        return;
+    }
+    Dictionary* headers = ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>());
+    ambrel::DictionarySet(headers, Key(Texts::kPlatformKey), m_SessionInfo->m_Platform);
+    ambrel::DictionarySet(headers, Key(Texts::kClientVersionKey), m_SessionInfo->m_ClientVersion);
+    ambrel::DictionarySet(headers, Key(Texts::kUserKey), m_UserId);
+    if (String* tag = m_Values->GetString(Key(Texts::kConfigTagKey), nullptr); !IsEmpty(tag))
+        ambrel::DictionarySet(headers, Key(Texts::kTagRequestHeader), tag);
+    const std::string url =
+        ambrel::StringToUTF8(m_Config->m_ConfigUrl) + "/" + ambrel::StringToUTF8(m_ProjectId) + "/config.json";
+    m_Client->m_Service->SaveFileFromServer(Key(Texts::kConfigFile), ambrel::NewString(url.c_str()), headers, this,
+                                            Key(Texts::kConfigCallback));
+}
+
+void AnalyticsSession::OnConfigDownloaded(String*, String* entityTag, bool modified, int32_t)
+{
+    if (!IsEmpty(entityTag))
+        m_Values->Set(Key(Texts::kConfigTagKey), entityTag, true);
+    if (!IsEnabled())
+        return;
+    if (modified)
+        LoadCachedConfig();
+    StartDispatcher();
+}
+
+void AnalyticsSession::StartDispatcher()
+{
+    if (IsEmpty(m_Config->m_EventUrl))
+        return; // archive only
+    m_DispatcherConfig = static_cast<CloudServiceConfig*>(ambrel::NewObject(ManagedClassOf<CloudServiceConfig>()));
+    m_DispatcherConfig->m_MaxNumberOfEventInGroup = m_Config->m_MaxEventsPerRequest;
+    m_DispatcherConfig->m_SessionHeaderName = Key(Texts::kHeaderKey);
+    m_DispatcherConfig->m_EventsHeaderName = Key(Texts::kEventsKey);
+    m_DispatcherConfig->m_EventsEndPoint = m_Config->m_EventUrl;
+    m_DispatcherConfig->m_NetworkFailureRetryTimeoutInSec = m_Config->m_RetryTimeouts;
+    m_Client->m_Service->StartEventDispatcher(
+        m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
+}
+
+// ---- the static entry ------------------------------------------------------------------------------
+AnalyticsSession* AnalyticsClient::s_Session = nullptr;
+
+AnalyticsSession* AnalyticsClient::GetSession()
+{
+    if (s_Session == nullptr)
+        s_Session = ambrel::New<AnalyticsSession>();
+    return s_Session;
+}
+
+void AnalyticsClient::StartOnLoad()
+{
+    if (VeltoEngine::Application::get_isWebPlayer())
+        return;
+    StartWithProjectId(VeltoEngine::Application::get_cloudProjectId());
+}
+
+AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
+{
+    using VeltoEngine::Analytics::VeltoAnalyticsManager;
+    const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
+    String* configUrl = nullptr;
+    String* eventUrl = nullptr;
+    if (VeltoAnalyticsManager::get_testMode())
+    {
+        configUrl = VeltoAnalyticsManager::get_testConfigUrl();
+        eventUrl = VeltoAnalyticsManager::get_testEventUrl();
+    }
+    else if (!human)
+        return AnalyticsResult::Disabled;
+    CloudServiceClient* client = ambrel::New<CloudServiceClient>();
+    const AnalyticsResult result = GetSession()->Start(projectId, client, configUrl, eventUrl);
+    // The engine API's custom events reach the session from now on.
+    static const ambrel::Method* const sender =
+        ambrel::DeclaredMethod(ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AnalyticsClient"),
+                               "SendCustomEvent", 2);
+    VeltoEngine::Analytics::Analytics::s_Sender = static_cast<VeltoEngine::Analytics::CustomEventSender*>(
+        ambrel::NewDelegate(ambrel::ClassOf<VeltoEngine::Analytics::CustomEventSender>(), nullptr, sender));
+    return result;
+}
+
+String* AnalyticsClient::GetServiceFolderName()
+{
+    return s_Session != nullptr ? s_Session->GetServiceFolderName() : ambrel::NewString("Unavailable");
+}
+
+AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
+{
+    return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
+}
+
+void AnalyticsClient::OnApplicationPause(bool paused)
+{
+    if (s_Session == nullptr)
+        return;
+    if (paused)
+        s_Session->Pause();
+    else
+        s_Session->Resume();
+}
+
+void AnalyticsClient::OnApplicationQuit()
+{
+    if (s_Session != nullptr)
+        s_Session->Stop();
+}
+
+void AnalyticsClient::OnLevelWasLoaded(int32_t level)
+{
+    if (s_Session != nullptr)
+        s_Session->LevelLoaded(level);
+}
+} // namespace VeltoEngine::Analytics
