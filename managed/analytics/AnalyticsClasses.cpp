@@ -66,5 +66,9 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Method<&AnalyticsClient::StartOnLoad>("StartOnLoad")
         .Method<&AnalyticsClient::StartWithProjectId>("StartWithProjectId")
         .Method<&AnalyticsClient::CustomEvent>("CustomEvent")
+        .Method<&AnalyticsClient::SetUserId>("SetUserId")
+        .Method<&AnalyticsClient::SetUserGender>("SetUserGender")
+        .Method<&AnalyticsClient::SetUserBirthYear>("SetUserBirthYear")
+        .Method<&AnalyticsClient::Transaction>("Transaction")
         .Method<&SendCustomEvent>("SendCustomEvent", kMethodPrivate | kMethodStatic);
 }

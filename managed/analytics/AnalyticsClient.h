@@ -61,6 +61,20 @@ struct AnalyticsTexts
     static constexpr const char* kHandlerSection = "event_handler";
     static constexpr const char* kCustomEventsSection = "custom_event";
     static constexpr const char* kTagRequestHeader = "If-None-Match";
+
+    static constexpr const char* kUserInfoEvent = "userInfo";
+    static constexpr const char* kUserIdKey = "custom_userid";
+    static constexpr const char* kGenderKey = "sex";
+    static constexpr const char* kBirthYearKey = "birth_year";
+    static constexpr const char* kGenderTexts[3] = {"M", "F", "U"};
+    static constexpr const char* kTransactionEvent = "transaction";
+    static constexpr const char* kReceiptKey = "receipt";
+    static constexpr const char* kReceiptDataKey = "data";
+    static constexpr const char* kReceiptSignatureKey = "signature";
+    static constexpr const char* kProductKey = "productid";
+    static constexpr const char* kAmountKey = "amount";
+    static constexpr const char* kCurrencyKey = "currency";
+    static constexpr const char* kTransactionIdKey = "transactionid";
     static constexpr const char* kConfigCallback = "OnConfigDownloaded";
 };
 
@@ -114,6 +128,8 @@ struct JsonValueStore : ambrel::Object
     bool GetBool(String* key, bool fallback);
     int32_t GetInt(String* key, int32_t fallback);
     int64_t GetLong(String* key, int64_t fallback);
+    // A 32- or 64-bit integer as 64 bits.
+    int64_t GetWhole(String* key, int64_t fallback);
     String* GetString(String* key, String* fallback);
     ambrel::List* GetStringList(String* key, ambrel::List* fallback);
     ambrel::ArrayOf<int32_t>* GetIntArray(String* key, ambrel::ArrayOf<int32_t>* fallback);
@@ -164,6 +180,11 @@ struct AnalyticsSession : ambrel::Object
 
     AnalyticsResult Start(String* projectId, CloudServiceClient* client, String* configUrl, String* eventUrl);
     AnalyticsResult CustomEvent(String* name, Dictionary* parameters);
+    AnalyticsResult SetUserId(String* userId);
+    AnalyticsResult SetUserGender(int32_t gender);
+    AnalyticsResult SetUserBirthYear(int32_t year);
+    AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt,
+                                String* signature);
     void Pause();
     void Resume();
     void Stop();
@@ -195,6 +216,11 @@ struct AnalyticsClient
     static AnalyticsResult StartWithProjectId(String* projectId);
     static String* GetServiceFolderName();
     static AnalyticsResult CustomEvent(String* customEventName, Dictionary* eventData);
+    static AnalyticsResult SetUserId(String* userId);
+    static AnalyticsResult SetUserGender(int32_t gender);
+    static AnalyticsResult SetUserBirthYear(int32_t year);
+    static AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt,
+                                       String* signature);
     // The session's lifecycle, as the engine's application messages call it.
     static void OnApplicationPause(bool paused);
     static void OnApplicationQuit();

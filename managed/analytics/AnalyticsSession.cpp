@@ -295,6 +295,90 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     return AnalyticsResult::Ok;
 }
 
+AnalyticsResult AnalyticsSession::SetUserId(String* userId)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(userId))
+        return AnalyticsResult::InvalidArgument;
+    if (userId->length > m_Config->m_MaxUserIdLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* stored = m_Values->GetString(Key(Texts::kUserIdKey), ambrel::NewString(""));
+    if (ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(userId))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kUserIdKey), userId, true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kUserIdKey, userId);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::SetUserGender(int32_t gender)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* text = Key(Texts::kGenderTexts[gender == 0 ? 0 : gender == 1 ? 1 : 2]);
+    String* stored = m_Values->GetString(Key(Texts::kGenderKey), nullptr);
+    if (stored != nullptr && ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(text))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kGenderKey), text, true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kGenderKey, text);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::SetUserBirthYear(int32_t year)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    // Stored as 32 bits and read back from the file as 64: either is the year.
+    if (m_Values->GetWhole(Key(Texts::kBirthYearKey), -1) == year)
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kBirthYearKey), BoxInt32(year), true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kBirthYearKey, BoxInt32(year));
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::Transaction(String* productId, double amount, String* currency, String* receipt,
+                                              String* signature)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(productId) || IsEmpty(currency))
+        return AnalyticsResult::InvalidArgument;
+    if (productId->length > m_Config->m_MaxProductIdLength || currency->length > m_Config->m_MaxCurrencyLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    const int64_t transactionId = m_Values->GetLong(Key(Texts::kTransactionIdKey), 0) + 1;
+    m_Values->Set(Key(Texts::kTransactionIdKey), BoxInt64(transactionId), true);
+    AnalyticsEvent* event = NewEvent(Texts::kTransactionEvent, 1);
+    if (receipt != nullptr || signature != nullptr)
+    {
+        Dictionary* details = NewValueDictionary();
+        if (receipt != nullptr)
+            ambrel::DictionarySet(details, Key(Texts::kReceiptDataKey), receipt);
+        if (signature != nullptr)
+            ambrel::DictionarySet(details, Key(Texts::kReceiptSignatureKey), signature);
+        event->Add(Texts::kReceiptKey, details);
+    }
+    event->Add(Texts::kProductKey, productId);
+    event->Add(Texts::kAmountKey, BoxDouble(amount));
+    event->Add(Texts::kCurrencyKey, currency);
+    event->Add(Texts::kTransactionIdKey, BoxInt64(transactionId));
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
 String* AnalyticsSession::GetServiceFolderName()
 {
     return m_Client != nullptr ? m_Client->m_Service->get_serviceFolderName() : ambrel::NewString("");
@@ -400,6 +484,28 @@ String* AnalyticsClient::GetServiceFolderName()
 AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
 {
     return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserId(String* userId)
+{
+    return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
+{
+    return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
+{
+    return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
+                                             String* signature)
+{
+    return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
+                                : AnalyticsResult::NotStarted;
 }
 
 void AnalyticsClient::OnApplicationPause(bool paused)

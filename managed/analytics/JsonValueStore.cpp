@@ -148,6 +148,12 @@ int64_t JsonValueStore::GetLong(String* key, int64_t fallback)
     return IsBoxed(value, "Int64") ? UnboxAs<int64_t>(value) : fallback;
 }
 
+int64_t JsonValueStore::GetWhole(String* key, int64_t fallback)
+{
+    ambrel::Object* value = Lookup(m_Values, key);
+    return IsBoxed(value, "Int32") ? UnboxAs<int32_t>(value) : GetLong(key, fallback);
+}
+
 int32_t JsonValueStore::GetInt(String* key, int32_t fallback)
 {
     ambrel::Object* value = Lookup(m_Values, key);

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -121,6 +122,24 @@ protected:
         settings->m_TestEventUrl = eventUrl.c_str();
         EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::Ok);
         return AnalyticsClient::s_Session;
+    }
+
+    // Every event line archived so far (the flags in front as stored).
+    std::string ArchivedLines()
+    {
+        std::string lines;
+        const std::filesystem::path archive = gDocuments + "/Velto/proj/Analytics/ArchivedEvents";
+        std::error_code ignored;
+        for (const auto& group : std::filesystem::directory_iterator(archive, ignored))
+        {
+            std::ifstream in(group.path() / "e", std::ios::binary);
+            lines += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return lines;
+    }
+    bool Archived(const std::string& text)
+    {
+        return PumpUntil([&] { return ArchivedLines().find(text) != std::string::npos; }, 5.0);
     }
 
     const FileSystemRoots* savedRoots = nullptr;
@@ -289,4 +308,42 @@ TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
                                "\"seconds\":4.5,\"extra\":3}},"
                                "{\"type\":\"custom\"," + t +
                                ",\"name\":\"LevelLost\",\"custom_params\":{\"name\":\"1-2\",\"seconds\":0.25}}]}"}));
+}
+
+TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirReceipt)
+{
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::NotStarted);
+    StartSession();
+    const std::string t = "\"t\":1700000000000";
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str(std::string(101, 'u').c_str())), AnalyticsResult::LimitExceeded);
+    EXPECT_EQ(AnalyticsClient::SetUserGender(5), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("birth_year"));
+    const std::string lines = ArchivedLines();
+    const std::string user = "(2){\"type\":\"userInfo\"," + t + ",\"custom_userid\":\"u1\"}\n";
+    EXPECT_NE(lines.find(user), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(user), lines.rfind(user)) << "the same id is sent once";
+    EXPECT_NE(lines.find("(2){\"type\":\"userInfo\"," + t + ",\"sex\":\"U\"}\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\"birth_year\":1990"), lines.rfind("\"birth_year\":1990"))
+        << "a year set in this run is not sent again";
+
+    EXPECT_EQ(AnalyticsClient::Transaction(Str(std::string(101, 'p').c_str()), 1.0, Str("EUR"), nullptr, nullptr),
+              AnalyticsResult::LimitExceeded);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p"), 1.0, Str(""), nullptr, nullptr), AnalyticsResult::InvalidArgument);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p1"), 0.99, Str("EUR"), nullptr, nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p2"), 2.5, Str("EUR"), nullptr, Str("sig")), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("p2"));
+    const std::string all = ArchivedLines();
+    EXPECT_NE(all.find("(1){\"type\":\"transaction\"," + t +
+                       ",\"productid\":\"p1\",\"amount\":0.99,\"currency\":\"EUR\",\"transactionid\":1}\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("(1){\"type\":\"transaction\"," + t +
+                       ",\"receipt\":{\"signature\":\"sig\"},\"productid\":\"p2\",\"amount\":2.5,"
+                       "\"currency\":\"EUR\",\"transactionid\":2}\n"),
+              std::string::npos)
+        << all;
 }
