@@ -62,6 +62,23 @@ struct AnalyticsTexts
     static constexpr const char* kCustomEventsSection = "custom_event";
     static constexpr const char* kTagRequestHeader = "If-None-Match";
 
+    static constexpr const char* kDeviceInfoEvent = "deviceInfo";
+    static constexpr const char* kDeviceIdKey = "deviceid";
+    static constexpr const char* kMemoryKey = "system_memory_size";
+    static constexpr const char* kEngineVersionKey = "engine_ver";
+    static constexpr const char* kBundleKey = "app_name";
+    static constexpr const char* kInstallModeKey = "app_install_mode";
+    static constexpr const char* kSandboxKey = "sandbox";
+    static constexpr const char* kDebugDeviceKey = "debug_device";
+    static constexpr const char* kModelKey = "model";
+    static constexpr const char* kProcessorKey = "cpu";
+    static constexpr const char* kAdsIdKey = "adsid";
+    static constexpr const char* kAdsTrackingKey = "ads_tracking";
+    static constexpr const char* kOperatingSystemKey = "os_ver";
+    static constexpr const char* kAppVersionKey = "app_ver";
+    static constexpr const char* kChangedKey = "changed";
+    static constexpr const char* kInstallModeTexts[5] = {"adhoc", "store", "developer", "enterprise", "other"};
+
     static constexpr const char* kUserInfoEvent = "userInfo";
     static constexpr const char* kUserIdKey = "custom_userid";
     static constexpr const char* kGenderKey = "sex";
@@ -206,6 +223,7 @@ struct AnalyticsSession : ambrel::Object
     void LoadCachedConfig();
     void RequestConfig();
     void StartDispatcher();
+    void SendDeviceInfoIfChanged();
 };
 
 struct AnalyticsClient

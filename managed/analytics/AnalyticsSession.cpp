@@ -3,6 +3,7 @@
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 
 #include "Platform/ambrel/New.h"
@@ -136,11 +137,83 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
         }
         StartEventHandler();
     }
+    SendDeviceInfoIfChanged();
     m_LastActivityTime = NowMilliseconds();
     Dictionary* entries = NewValueDictionary();
     ambrel::DictionarySet(entries, Key(Texts::kLastActivityKey), BoxInt64(m_LastActivityTime));
     ambrel::DictionarySet(entries, Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId));
     m_Values->SetAll(entries, true);
+}
+
+void AnalyticsSession::SendDeviceInfoIfChanged()
+{
+    using VeltoEngine::Application;
+    using VeltoEngine::SystemInfo;
+    String* appVersion = Application::get_version();
+    if (IsEmpty(appVersion))
+        appVersion = nullptr;
+    String* processor = SystemInfo::get_processorType();
+    String* clientVersion = m_SessionInfo->m_ClientVersion;
+    const bool sandboxed = Application::get_sandboxType() == 3;
+    const bool debugDevice = Application::get_isEditor() || VeltoEngine::Debug::get_isDebugBuild();
+    auto textChanged = [&](const char* key, String* current) {
+        String* stored = m_Values->GetString(Key(key), nullptr);
+        return current != nullptr && (stored == nullptr || ambrel::StringToUTF8(stored) != ambrel::StringToUTF8(current));
+    };
+    auto flagChanged = [&](const char* key, bool current) { return m_Values->GetBool(Key(key), false) != current; };
+    // In the order of the changed-keys list.
+    const std::pair<const char*, bool> tracked[] = {
+        {Texts::kAppVersionKey, textChanged(Texts::kAppVersionKey, appVersion)},
+        {Texts::kProcessorKey, textChanged(Texts::kProcessorKey, processor)},
+        {Texts::kClientVersionKey, textChanged(Texts::kClientVersionKey, clientVersion)},
+        {Texts::kSandboxKey, flagChanged(Texts::kSandboxKey, sandboxed)},
+        {Texts::kDebugDeviceKey, flagChanged(Texts::kDebugDeviceKey, debugDevice)},
+    };
+    ambrel::List* changed = ambrel::NewList(ambrel::ClassOf<String>());
+    for (const auto& [key, isChanged] : tracked)
+        if (isChanged)
+            ambrel::ListAdd(changed, Key(key));
+    if (changed->size == 0)
+        return;
+    AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
+    event->Add(Texts::kPlatformKey, m_SessionInfo->m_Platform);
+    event->Add(Texts::kDeviceIdKey, VeltoAnalyticsManager::get_deviceUniqueIdentifier());
+    event->Add(Texts::kMemoryKey, Key(std::to_string(SystemInfo::get_systemMemorySize()).c_str()));
+    event->Add(Texts::kEngineVersionKey, Application::get_veltoVersion());
+    if (String* bundle = Application::get_bundleIdentifier(); !IsEmpty(bundle))
+        event->Add(Texts::kBundleKey, bundle);
+    if (const int32_t mode = Application::get_installMode(); mode >= 1 && mode <= 5)
+        event->Add(Texts::kInstallModeKey, Key(Texts::kInstallModeTexts[mode - 1]));
+    if (sandboxed)
+        event->Add(Texts::kSandboxKey, BoxBool(true));
+    event->Add(Texts::kDebugDeviceKey, BoxBool(debugDevice));
+    if (String* model = SystemInfo::get_deviceModel(); !IsEmpty(model))
+        event->Add(Texts::kModelKey, model);
+    event->Add(Texts::kProcessorKey, processor);
+    String* storedAdsId = m_Values->GetString(Key(Texts::kAdsIdKey), nullptr);
+    if (String* adsId = VeltoAnalyticsManager::get_veltoAdsId(); !IsEmpty(adsId))
+    {
+        m_Values->Set(Key(Texts::kAdsIdKey), adsId, true);
+        m_Values->Set(Key(Texts::kAdsTrackingKey), BoxBool(VeltoAnalyticsManager::get_veltoAdsTrackingEnabled()), true);
+    }
+    if (!IsEmpty(storedAdsId))
+    {
+        event->Add(Texts::kAdsIdKey, storedAdsId);
+        event->Add(Texts::kAdsTrackingKey, BoxBool(m_Values->GetBool(Key(Texts::kAdsTrackingKey), true)));
+    }
+    event->Add(Texts::kOperatingSystemKey, SystemInfo::get_operatingSystem());
+    if (appVersion != nullptr)
+        event->Add(Texts::kAppVersionKey, appVersion);
+    Dictionary* facts = NewValueDictionary();
+    ambrel::DictionarySet(facts, Key(Texts::kClientVersionKey), clientVersion);
+    ambrel::DictionarySet(facts, Key(Texts::kProcessorKey), processor);
+    ambrel::DictionarySet(facts, Key(Texts::kSandboxKey), BoxBool(sandboxed));
+    ambrel::DictionarySet(facts, Key(Texts::kDebugDeviceKey), BoxBool(debugDevice));
+    if (appVersion != nullptr)
+        ambrel::DictionarySet(facts, Key(Texts::kAppVersionKey), appVersion);
+    m_Values->SetAll(facts, true);
+    event->Add(Texts::kChangedKey, changed);
+    SendEvent(event);
 }
 
 void AnalyticsSession::StartEventHandler()

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -295,9 +296,16 @@ TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
         return !bodies.empty() && bodies.back().find("1-2") != std::string::npos;
     })) << ::testing::PrintToString(posts());
     // The session start closes its own group; the pause flushes the rest.
+    // The device facts (of this machine) go first in the second group and
+    // are checked by the device-information test.
+    std::vector<std::string> bodies = posts();
+    ASSERT_EQ(bodies.size(), 2u);
+    const std::regex device("\\{\"type\":\"deviceInfo\".*?\"changed\":\\[[^\\]]*\\]\\},");
+    EXPECT_TRUE(std::regex_search(bodies[1], device)) << bodies[1];
+    bodies[1] = std::regex_replace(bodies[1], device, "", std::regex_constants::format_first_only);
     const std::string t = "\"t\":1700000000000";
     const std::string prefix = "{\"common\":" + header + ",\"events\":[";
-    EXPECT_EQ(posts(), (std::vector<std::string>{
+    EXPECT_EQ(bodies, (std::vector<std::string>{
                            prefix + "{\"type\":\"appStart\"," + t + "}]}",
                            prefix + "{\"type\":\"custom\"," + t +
                                ",\"name\":\"levelLoaded\",\"custom_params\":{\"level_index\":0,\"level_count\":0,"
@@ -346,4 +354,29 @@ TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirRec
                        "\"currency\":\"EUR\",\"transactionid\":2}\n"),
               std::string::npos)
         << all;
+}
+
+TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFactAsChanged)
+{
+    StartSession();
+    ASSERT_TRUE(Archived("deviceInfo"));
+    const std::string lines = ArchivedLines();
+    const size_t at = lines.find("(2){\"type\":\"deviceInfo\",\"t\":1700000000000,\"platform\":\"IPhonePlayer\",");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::string event = lines.substr(at, lines.find('\n', at) - at);
+    // Texts with a value and flags that are true: here the processor and the
+    // client version (no application version, not sandboxed, no debug build).
+    EXPECT_NE(event.find("\"changed\":[\"cpu\",\"sdk_ver\"]}"), std::string::npos) << event;
+    for (const char* key : {"\"deviceid\":", "\"system_memory_size\":\"", "\"engine_ver\":\"5.2.3p1\"",
+                            "\"debug_device\":false", "\"cpu\":", "\"os_ver\":"})
+        EXPECT_NE(event.find(key), std::string::npos) << key << " in " << event;
+    EXPECT_EQ(event.find("\"sandbox\""), std::string::npos) << "added only when true";
+    EXPECT_EQ(event.find("\"adsid\""), std::string::npos) << "no advertising identifier on this player";
+    // Nothing changed on the next start: no second device event.
+    AnalyticsClient::s_Session->Stop();
+    AnalyticsClient::s_Session = nullptr;
+    StartSession();
+    PumpUntil([] { return false; }, 0.2);
+    const std::string again = ArchivedLines();
+    EXPECT_EQ(again.find("deviceInfo"), again.rfind("deviceInfo"));
 }
