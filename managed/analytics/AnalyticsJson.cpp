@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,9 +17,24 @@ namespace
 {
 using Json = nlohmann::ordered_json;
 
+// The class library's classes by name, looked up once per name text: the
+// client runs on the main thread only, and the call sites pass literals.
 ambrel::Class* Corlib(const char* name)
 {
-    return ambrel::FindClass(ambrel::GetCorlib(), "System", name);
+    struct Entry
+    {
+        const char* name;
+        ambrel::Class* klass;
+    };
+    static Entry entries[64];
+    static size_t count = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i].name == name)
+            return entries[i].klass;
+    ambrel::Class* klass = ambrel::FindClass(ambrel::GetCorlib(), "System", name);
+    if (count < std::size(entries))
+        entries[count++] = Entry{name, klass};
+    return klass;
 }
 
 template <typename T> T UnboxAs(ambrel::Object* value)

@@ -8,6 +8,7 @@
 
 #include "Platform/ambrel/New.h"
 
+#include <charconv>
 #include <random>
 #include <string>
 
@@ -47,13 +48,37 @@ int64_t NextSessionId()
     return static_cast<int64_t>(generator() & 0x7FFFFFFFFFFFFFFFull);
 }
 
+constexpr const char* kParameterTypes[] = {"Byte",   "SByte",  "Int16",  "UInt16", "Int32", "UInt32", "Int64",
+                                           "UInt64", "Decimal", "Double", "Single", "String", "Boolean", "Char"};
+
 bool IsAllowedParameterType(const ambrel::Object* value)
 {
-    for (const char* name : {"Byte", "SByte", "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Decimal",
-                             "Double", "Single", "String", "Boolean", "Char"})
+    for (const char* name : kParameterTypes)
         if (IsBoxed(value, name))
             return true;
     return false;
+}
+
+// The length of a value's text form (its ToString): integers in decimal,
+// floating point in its shortest form, "True" or "False".
+int32_t TextFormLength(ambrel::Object* value)
+{
+    if (IsBoxed(value, "String"))
+        return static_cast<String*>(value)->length;
+    if (IsBoxed(value, "Boolean"))
+        return *static_cast<const bool*>(ambrel::Unbox(value)) ? 4 : 5;
+    if (IsBoxed(value, "Char"))
+        return 1;
+    char text[64];
+    char* end = text;
+    const void* raw = ambrel::Unbox(value);
+    if (IsBoxed(value, "Single"))
+        end = std::to_chars(text, text + sizeof(text), *static_cast<const float*>(raw)).ptr;
+    else if (IsBoxed(value, "Double"))
+        end = std::to_chars(text, text + sizeof(text), *static_cast<const double*>(raw)).ptr;
+    else if (String* json = WriteJson(value))
+        return json->length;
+    return static_cast<int32_t>(end - text);
 }
 
 // The parameters' keys and value texts together; -1 for a value of another type.
@@ -69,8 +94,7 @@ int32_t ParameterSize(Dictionary* parameters)
             continue;
         if (!IsAllowedParameterType(value))
             return -1;
-        String* text = IsBoxed(value, "String") ? static_cast<String*>(value) : WriteJson(value);
-        size += text != nullptr ? text->length : 0;
+        size += TextFormLength(value);
     }
     return size;
 }
