@@ -130,9 +130,12 @@ bool CloudServiceHandler::StartEventDispatcher(const CloudDispatchConfig& config
                                                const WWWRestHeaderMap& headers)
 {
     if (&configuration != &m_DispatchConfig)
+    {
+        std::lock_guard<std::mutex> lock(m_Dispatcher.ConfigurationMutex());
         m_DispatchConfig = configuration;
+    }
     if (&headers != &m_RestClient.GetRequestHeaders())
-        m_RestClient.GetRequestHeaders() = headers;
+        m_RestClient.SetRequestHeaders(headers);
     return m_Started && m_Dispatcher.Start(&m_DispatchConfig);
 }
 
@@ -175,7 +178,7 @@ bool CloudServiceHandler::SaveFileFromServer(const EngineString& fileName, const
         download->callbackHandle = managed->pin(callbackObject);
     }
     download->callbackMethod = callbackMethod;
-    download->GetClient().GetRequestHeaders() = headers;
+    download->GetClient().SetRequestHeaders(headers);
     m_PendingDownloads.push_back(download);
     if (m_PendingDownloads.size() == 1)
         StartDownload(*download);

@@ -48,7 +48,10 @@ bool DataDispatcher::Start(const CloudDispatchConfig* configuration)
         return false;
     VELTO_FAIL_IF_V(!IsCloudUrlAllowed(configuration->url),
                     "Cloud event dispatcher refused: the URL must be http or https", false);
-    m_Configuration = configuration;
+    {
+        std::lock_guard<std::mutex> lock(m_ConfigurationMutex);
+        m_Configuration = configuration;
+    }
     m_Client->SetUrl(configuration->url);
     m_Client->SetRequestHeader("Accept", "*/*");
     m_Client->SetRequestHeader("Content-Type", "application/json");
@@ -83,6 +86,7 @@ bool DataDispatcher::Shutdown()
 void DataDispatcher::ResetNetworkRetryIndex()
 {
     m_RetryIndex = 0;
+    std::lock_guard<std::mutex> lock(m_ConfigurationMutex);
     if (m_RetryDelay != 0)
         m_RetryDelay = m_Configuration != nullptr && !m_Configuration->retryTimeouts.empty()
                            ? m_Configuration->retryTimeouts[0]
@@ -159,11 +163,13 @@ bool DataDispatcher::TakeGroup(CloudEventGroup& group)
 
 uint64_t DataDispatcher::SendBlock(CloudEventGroup& group)
 {
+    std::unique_lock<std::mutex> lock(m_ConfigurationMutex);
     const uint64_t n = std::min<uint64_t>(m_Configuration->maxEventsPerRequest, group.GetEventCount());
     m_EventsInFlight = n;
     if (n == 0)
         return 0;
     m_RequestBody = group.BuildBlockBody(n, m_Configuration->headerKey, m_Configuration->eventsKey);
+    lock.unlock();
     m_Client->SetBody(m_RequestBody.data(), m_RequestBody.size());
     m_Client->SetRequestHeader("data_block_id", MakeCloudBlockIdentifier(m_RequestBody).c_str());
     m_Client->Post();
@@ -190,6 +196,7 @@ void DataDispatcher::OnDownloadDone(RestDownloader& downloader)
         m_Scheduler->ScheduleJob(&AfterSendJob, this);
         return;
     }
+    std::lock_guard<std::mutex> lock(m_ConfigurationMutex);
     if (m_Configuration == nullptr)
         return;
     const std::vector<int32_t>& timeouts = m_Configuration->retryTimeouts;

@@ -7,6 +7,7 @@
 #include "Runtime/online/cloud/CloudEventHandler.h"
 #include "Runtime/online/cloud/RestClient.h"
 
+#include <mutex>
 #include <vector>
 
 namespace VeltoEngine::CloudWebService
@@ -44,6 +45,8 @@ public:
     // Main thread, once per frame.
     void Update();
 
+    // Held while the configuration is changed (main thread) or read.
+    std::mutex& ConfigurationMutex() { return m_ConfigurationMutex; }
     int32_t GetState() const { return m_State.load(); }
     void SetState(int32_t state) { m_State.store(state); }
     bool IsIdle() const { return m_Idle.load(); }
@@ -66,6 +69,7 @@ private:
 
     std::atomic<int32_t> m_State{kCloudStateShutdown};
     const CloudDispatchConfig* m_Configuration = nullptr;
+    std::mutex m_ConfigurationMutex;
     EngineString m_ArchiveFolder;
     ICloudJobScheduler* m_Scheduler = nullptr;
     EngineString m_NameBeingWritten;

@@ -161,9 +161,42 @@ void WWWRestClient::Reset()
         m_Downloader->Reset();
 }
 
+void WWWRestClient::SetUrl(const EngineString& url)
+{
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
+    m_Url = url;
+}
+
+void WWWRestClient::SetBody(const void* body, uint64_t length)
+{
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
+    m_Body = body;
+    m_BodyLength = length;
+}
+
+void WWWRestClient::SetRequestHeader(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
+    m_RequestHeaders[name] = value;
+}
+
+void WWWRestClient::SetRequestHeaders(const WWWRestHeaderMap& headers)
+{
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
+    m_RequestHeaders = headers;
+}
+
+const std::string* WWWRestClient::GetRequestHeader(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
+    auto it = m_RequestHeaders.find(name);
+    return it != m_RequestHeaders.end() ? &it->second : nullptr;
+}
+
 bool WWWRestClient::StartRequest()
 {
     Reset();
+    std::lock_guard<std::mutex> lock(m_RequestMutex);
     VELTO_FAIL_IF_V(!IsCloudUrlAllowed(m_Url), "Cloud request refused: the URL must be http or https", false);
     const bool post = m_Body != nullptr && m_BodyLength > 0;
     WWW* request = WWW::Create(m_Url.c_str(), post ? static_cast<const uint8_t*>(m_Body) : nullptr,

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 class WWW;
@@ -162,6 +163,14 @@ public:
     WWWRestClient(const WWWRestClient&) = delete;
     WWWRestClient& operator=(const WWWRestClient&) = delete;
 
+    // The URL, body and request headers are set on the main thread and read
+    // by the job thread that starts a request: both take the request lock.
+    void SetUrl(const EngineString& url) override;
+    void SetBody(const void* body, uint64_t length) override;
+    void SetRequestHeader(const std::string& name, const std::string& value) override;
+    void SetRequestHeaders(const WWWRestHeaderMap& headers);
+    const std::string* GetRequestHeader(const std::string& name) override;
+
     void Reset() override;
     bool Get() override { return StartRequest(); }
     bool Post() override { return StartRequest(); }
@@ -189,6 +198,7 @@ private:
 
     // Created by the thread that starts the request, polled on the main one.
     std::atomic<WWW*> m_Request{nullptr};
+    std::mutex m_RequestMutex;
     int32_t m_ResponseCode = 0;
     int32_t m_ResponseState = kRestResponseNotParsed;
     WWWRestHeaderMap m_RequestHeaders;

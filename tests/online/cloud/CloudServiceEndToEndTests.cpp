@@ -32,6 +32,14 @@ EngineString Documents()
     return gDocuments.c_str();
 }
 
+webtest::HttpResponse Status(int status, const char* reason)
+{
+    webtest::HttpResponse response;
+    response.status = status;
+    response.reason = reason;
+    return response;
+}
+
 class CloudEndToEndTest : public ::testing::Test
 {
 protected:
@@ -164,7 +172,7 @@ TEST_F(CloudEndToEndTest, ARunEndedBeforeSendingLeavesItsBatchesForTheNextRunWhi
     ASSERT_EQ(archived.size(), 2u) << "the closed group and the saved open one";
 
     ManualClock clock;
-    server.Set("/collect", webtest::HttpResponse{503, "Service Unavailable"});
+    server.Set("/collect", Status(503, "Service Unavailable"));
     StartManager();
     CloudServiceHandler& handler = StartHandler();
     ASSERT_TRUE(handler.StartEventDispatcher(Config(10), {}));
@@ -217,7 +225,7 @@ TEST_F(CloudEndToEndTest, DownloadsReportTheirEntityTagAndWhetherTheFileChanged)
     EXPECT_EQ(listener.calls[0].code, 200);
     EXPECT_EQ(ReadFile(folder.Path() + "/Velto/proj/Analytics/config.json"), "{}");
 
-    webtest::HttpResponse unchanged{304, "Not Modified"};
+    webtest::HttpResponse unchanged = Status(304, "Not Modified");
     unchanged.headers = {{"ETag", "\"v1\""}};
     server.Set("/config", unchanged);
     ASSERT_TRUE(handler.SaveFileFromServer("config.json", url, {{"If-None-Match", "\"v1\""}}));
