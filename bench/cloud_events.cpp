@@ -62,30 +62,36 @@ struct SlowCollector
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
         listen(listener, 16);
-        std::thread([this] {
-            for (;;)
+        std::thread(
+            [this]
             {
-                const int client = accept(listener, nullptr, nullptr);
-                if (client < 0)
-                    return;
-                std::thread([this, client] {
-                    char buffer[65536];
-                    std::string request;
-                    while (request.find("\r\n\r\n") == std::string::npos)
-                    {
-                        const ssize_t n = read(client, buffer, sizeof(buffer));
-                        if (n <= 0)
-                            break;
-                        request.append(buffer, size_t(n));
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                    (void)!write(client, reply, sizeof(reply) - 1);
-                    close(client);
-                    ++posts;
-                }).detach();
-            }
-        }).detach();
+                for (;;)
+                {
+                    const int client = accept(listener, nullptr, nullptr);
+                    if (client < 0)
+                        return;
+                    std::thread(
+                        [this, client]
+                        {
+                            char buffer[65536];
+                            std::string request;
+                            while (request.find("\r\n\r\n") == std::string::npos)
+                            {
+                                const ssize_t n = read(client, buffer, sizeof(buffer));
+                                if (n <= 0)
+                                    break;
+                                request.append(buffer, size_t(n));
+                            }
+                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                            (void)!write(client, reply, sizeof(reply) - 1);
+                            close(client);
+                            ++posts;
+                        })
+                        .detach();
+                }
+            })
+            .detach();
     }
 };
 
@@ -197,13 +203,19 @@ bool SetUp()
     SetManagerSlot(kVeltoAnalyticsManagerSlot, settings);
     if (AnalyticsClient::StartWithProjectId(ambrel::NewString("bench")) != AnalyticsResult::Ok)
         return false;
-    // No hourly limit here: every call records.
+    // No hourly limit here: every call records. The archive may hold more
+    // than the player's cap, so that it is not trimmed (and logged) every
+    // few thousand events.
     AnalyticsClient::s_Session->m_Config->m_MaxCustomEventsPerHour = 0x7FFFFFFF;
+    gManager->GetOrCreateHandler(VeltoEngine::CloudWebService::kCloudServiceAnalytics)
+        ->GetEventHandler()
+        .SetArchiveMaxBytes(256ull << 20);
     return true;
 }
 
 const BenchPair kPairs[] = {
-    {"record a custom event vs format its JSON directly", "BM_RecordCustomEvent", "BM_FormatJsonDirectly", 1.5},
+    {"record a custom event vs format its JSON directly", "BM_RecordCustomEvent/min_time:2.000",
+     "BM_FormatJsonDirectly/min_time:2.000", 1.5},
 };
 } // namespace
 

@@ -55,8 +55,7 @@ WWWRestHeaderMap HeaderPairs(ScriptingArrayPtr array)
     for (int i = 0; i + 1 < count; i += 2)
     {
         const EngineString name = ManagedText(static_cast<ScriptingStringPtr>(GetScriptingArrayElement(array, i)));
-        const EngineString value =
-            ManagedText(static_cast<ScriptingStringPtr>(GetScriptingArrayElement(array, i + 1)));
+        const EngineString value = ManagedText(static_cast<ScriptingStringPtr>(GetScriptingArrayElement(array, i + 1)));
         headers[name.c_str()] = value.c_str();
     }
     return headers;
@@ -190,8 +189,8 @@ ScriptingBool CloudService_CUSTOM_Initialize(ScriptingObjectPtr self, ICallStrin
     return HandlerOf(self).Initialize(projectId.ToUTF8());
 }
 
-ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICallString sessionInfo,
-                                                    int32_t maxEvents, int32_t maxSeconds)
+ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICallString sessionInfo, int32_t maxEvents,
+                                                    int32_t maxSeconds)
 {
     RequireString(sessionInfo, "sessionInfo is null");
     return HandlerOf(self).StartEventHandler(sessionInfo.ToUTF8(), maxEvents, maxSeconds);

@@ -200,8 +200,7 @@ struct AnalyticsSession : ambrel::Object
     AnalyticsResult SetUserId(String* userId);
     AnalyticsResult SetUserGender(int32_t gender);
     AnalyticsResult SetUserBirthYear(int32_t year);
-    AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt,
-                                String* signature);
+    AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt, String* signature);
     void Pause();
     void Resume();
     void Stop();

@@ -1,11 +1,10 @@
 // Event records, the session header and the cloud client of the analytics
 // client.
+#include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
-
-#include "Platform/ambrel/New.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +17,7 @@ using Texts = AnalyticsTexts;
 
 int64_t SystemNow()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 std::atomic<int64_t (*)()> gNow{&SystemNow};

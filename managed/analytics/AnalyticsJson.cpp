@@ -146,35 +146,35 @@ ambrel::Object* FromJson(const Json& json)
 {
     switch (json.type())
     {
-    case Json::value_t::object:
-    {
-        ambrel::Dictionary* dictionary = NewValueDictionary();
-        for (auto it = json.begin(); it != json.end(); ++it)
-            ambrel::DictionarySet(dictionary, ambrel::NewString(it.key().c_str()), FromJson(it.value()));
-        return dictionary;
-    }
-    case Json::value_t::array:
-    {
-        ambrel::List* list = ambrel::NewList(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object"));
-        for (const Json& item : json)
-            ambrel::ListAdd(list, FromJson(item));
-        return list;
-    }
-    case Json::value_t::string:
-        return ambrel::NewString(json.get_ref<const std::string&>().c_str());
-    case Json::value_t::boolean:
-        return BoxBool(json.get<bool>());
-    case Json::value_t::number_integer:
-        return BoxInt64(json.get<int64_t>());
-    case Json::value_t::number_unsigned:
-    {
-        const uint64_t value = json.get<uint64_t>();
-        return value <= uint64_t(INT64_MAX) ? BoxInt64(int64_t(value)) : BoxDouble(double(value));
-    }
-    case Json::value_t::number_float:
-        return BoxDouble(json.get<double>());
-    default:
-        return nullptr;
+        case Json::value_t::object:
+        {
+            ambrel::Dictionary* dictionary = NewValueDictionary();
+            for (auto it = json.begin(); it != json.end(); ++it)
+                ambrel::DictionarySet(dictionary, ambrel::NewString(it.key().c_str()), FromJson(it.value()));
+            return dictionary;
+        }
+        case Json::value_t::array:
+        {
+            ambrel::List* list = ambrel::NewList(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object"));
+            for (const Json& item : json)
+                ambrel::ListAdd(list, FromJson(item));
+            return list;
+        }
+        case Json::value_t::string:
+            return ambrel::NewString(json.get_ref<const std::string&>().c_str());
+        case Json::value_t::boolean:
+            return BoxBool(json.get<bool>());
+        case Json::value_t::number_integer:
+            return BoxInt64(json.get<int64_t>());
+        case Json::value_t::number_unsigned:
+        {
+            const uint64_t value = json.get<uint64_t>();
+            return value <= uint64_t(INT64_MAX) ? BoxInt64(int64_t(value)) : BoxDouble(double(value));
+        }
+        case Json::value_t::number_float:
+            return BoxDouble(json.get<double>());
+        default:
+            return nullptr;
     }
 }
 } // namespace

@@ -1,12 +1,11 @@
 // The analytics session: start and resumption, play time, the game's custom
 // events with their limits, the remote configuration and the dispatcher.
+#include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
-
-#include "Platform/ambrel/New.h"
 
 #include <charconv>
 #include <random>
@@ -48,7 +47,7 @@ int64_t NextSessionId()
     return static_cast<int64_t>(generator() & 0x7FFFFFFFFFFFFFFFull);
 }
 
-constexpr const char* kParameterTypes[] = {"Byte",   "SByte",  "Int16",  "UInt16", "Int32", "UInt32", "Int64",
+constexpr const char* kParameterTypes[] = {"Byte",   "SByte",   "Int16",  "UInt16", "Int32",  "UInt32",  "Int64",
                                            "UInt64", "Decimal", "Double", "Single", "String", "Boolean", "Char"};
 
 bool IsAllowedParameterType(const ambrel::Object* value)
@@ -180,9 +179,11 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
     String* clientVersion = m_SessionInfo->m_ClientVersion;
     const bool sandboxed = Application::get_sandboxType() == 3;
     const bool debugDevice = Application::get_isEditor() || VeltoEngine::Debug::get_isDebugBuild();
-    auto textChanged = [&](const char* key, String* current) {
+    auto textChanged = [&](const char* key, String* current)
+    {
         String* stored = m_Values->GetString(Key(key), nullptr);
-        return current != nullptr && (stored == nullptr || ambrel::StringToUTF8(stored) != ambrel::StringToUTF8(current));
+        return current != nullptr &&
+               (stored == nullptr || ambrel::StringToUTF8(stored) != ambrel::StringToUTF8(current));
     };
     auto flagChanged = [&](const char* key, bool current) { return m_Values->GetBool(Key(key), false) != current; };
     // In the order of the changed-keys list.
@@ -565,9 +566,8 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
     CloudServiceClient* client = ambrel::New<CloudServiceClient>();
     const AnalyticsResult result = GetSession()->Start(projectId, client, configUrl, eventUrl);
     // The engine API's custom events reach the session from now on.
-    static const ambrel::Method* const sender =
-        ambrel::DeclaredMethod(ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AnalyticsClient"),
-                               "SendCustomEvent", 2);
+    static const ambrel::Method* const sender = ambrel::DeclaredMethod(
+        ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AnalyticsClient"), "SendCustomEvent", 2);
     VeltoEngine::Analytics::Analytics::s_Sender = static_cast<VeltoEngine::Analytics::CustomEventSender*>(
         ambrel::NewDelegate(ambrel::ClassOf<VeltoEngine::Analytics::CustomEventSender>(), nullptr, sender));
     return result;

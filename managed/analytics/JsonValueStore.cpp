@@ -1,9 +1,8 @@
 // The client's JSON value store and its configuration with the remote
 // configuration's sections.
+#include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
-
-#include "Platform/ambrel/New.h"
 
 #include <cstring>
 

@@ -1,19 +1,18 @@
 // The cloud-service handle: header dictionaries flattened in enumeration
 // order, the handler's life, and the refusals of a destroyed handler.
-#include "managed/engine-api/CloudService.h"
-#include "managed/engine-api/Objects.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/online/cloud/CloudServiceHandler.h"
+#include "managed/engine-api/CloudService.h"
+#include "managed/engine-api/Objects.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {

@@ -25,7 +25,8 @@ TEST(VendorIdentifier, IsMadeOnceAndKeptInTheUsersFile)
     const std::string folder = mkdtemp(pattern);
     const std::string path = folder + "/velto3d/VendorIdentifier.txt";
     const std::string first = VendorIdentifierFromFile(path);
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(first, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
         << first;
     EXPECT_EQ(ReadAll(path), first);
     EXPECT_EQ(VendorIdentifierFromFile(path), first) << "stable across reads";

@@ -13,10 +13,10 @@ TEST(WWWBase, TimeLeftFollowsTheSpeedSoFar)
         double start, now, seconds;
     };
     const Case cases[] = {
-        {100, 300, 10.0, 12.0, 4.0},   // 50 bytes/s, 200 to go
-        {300, 300, 10.0, 12.0, 0.0},   // nothing remains
-        {400, 300, 10.0, 12.0, 0.0},   // more than expected counts as nothing left
-        {10, 20, 10.0, 10.0, 0.1},     // elapsed at least 0.1 s
+        {100, 300, 10.0, 12.0, 4.0}, // 50 bytes/s, 200 to go
+        {300, 300, 10.0, 12.0, 0.0}, // nothing remains
+        {400, 300, 10.0, 12.0, 0.0}, // more than expected counts as nothing left
+        {10, 20, 10.0, 10.0, 0.1},   // elapsed at least 0.1 s
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(WWW::EstimateTimeLeft(c.received, c.expected, c.start, c.now), c.seconds)

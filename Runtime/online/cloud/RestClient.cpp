@@ -211,8 +211,7 @@ bool WWWRestClient::IsDone()
     return request != nullptr && request->IsDone();
 }
 
-int32_t WWWRestClient::ParseResponseText(const std::string& headerText, const char* error,
-                                         WWWRestHeaderMap& headers)
+int32_t WWWRestClient::ParseResponseText(const std::string& headerText, const char* error, WWWRestHeaderMap& headers)
 {
     int32_t code = 0;
     bool headerSeen = false;

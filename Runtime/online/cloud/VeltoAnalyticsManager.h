@@ -9,8 +9,8 @@
 
 class VeltoAnalyticsManager : public GlobalGameManager
 {
-    VELTO_OBJECT_CLASS(VeltoAnalyticsManager, GlobalGameManager, kClassVeltoAnalyticsManager,
-                       "VeltoAnalyticsManager", false)
+    VELTO_OBJECT_CLASS(VeltoAnalyticsManager, GlobalGameManager, kClassVeltoAnalyticsManager, "VeltoAnalyticsManager",
+                       false)
     VELTO_DECLARE_OBJECT_TRANSFERS
 public:
     VeltoAnalyticsManager(MemoryLabel label, ObjectCreationMode mode);

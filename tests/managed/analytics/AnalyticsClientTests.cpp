@@ -1,6 +1,7 @@
 // The managed analytics client: the JSON of its records and session header,
 // the value store and the remote configuration, the custom-event checks, and
 // a session whose events reach the loopback collector as batches.
+#include "Platform/ambrel/New.h"
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
 #include "Runtime/core/base/Service.h"
@@ -17,14 +18,12 @@
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/online/TestHttpServer.h"
 
-#include "Platform/ambrel/New.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <gtest/gtest.h>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -165,9 +164,8 @@ TEST_F(AnalyticsClientTest, ValuesAreWrittenAsTheirJsonForms)
     ambrel::DictionarySet(inner, Str("z"), BoxInt32(1));
     ambrel::DictionarySet(inner, Str("a"), BoxInt32(2));
     ambrel::DictionarySet(values, Str("o"), inner);
-    EXPECT_EQ(Json(values),
-              "{\"s\":\"a\\\"b\",\"i\":-3,\"l\":1700000000000,\"f\":0.1,\"d\":4.5,\"b\":false,\"n\":null,"
-              "\"o\":{\"z\":1,\"a\":2}}");
+    EXPECT_EQ(Json(values), "{\"s\":\"a\\\"b\",\"i\":-3,\"l\":1700000000000,\"f\":0.1,\"d\":4.5,\"b\":false,\"n\":null,"
+                            "\"o\":{\"z\":1,\"a\":2}}");
     EXPECT_EQ(Json(ambrel::New<JsonValueStore>()), "<unwritable>") << "a class of no JSON form";
 }
 
@@ -236,7 +234,8 @@ TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)
     EXPECT_EQ(AnalyticsClient::CustomEvent(Str("e"), nullptr), AnalyticsResult::NotStarted);
     AnalyticsSession* session = StartSession();
     ASSERT_NE(session, nullptr);
-    auto params = [](int count, int textLength) {
+    auto params = [](int count, int textLength)
+    {
         Dictionary* d = NewValueDictionary();
         for (int i = 0; i < count; ++i)
             ambrel::DictionarySet(d, Str(("k" + std::to_string(i)).c_str()),
@@ -285,16 +284,20 @@ TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
     Game::EventTracker::LevelWon(Str("1-1"), 1, 2, 3, 4.5f);
     Game::EventTracker::LevelLost(Str("1-2"), 2, 0.25f);
     AnalyticsClient::OnApplicationPause(true); // the group closes; the dispatcher posts it
-    auto posts = [&] {
+    auto posts = [&]
+    {
         std::vector<std::string> bodies;
         for (const auto& request : server.Requests())
             bodies.emplace_back(request.body.begin(), request.body.end());
         return bodies;
     };
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto bodies = posts();
-        return !bodies.empty() && bodies.back().find("1-2") != std::string::npos;
-    })) << ::testing::PrintToString(posts());
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const auto bodies = posts();
+            return !bodies.empty() && bodies.back().find("1-2") != std::string::npos;
+        }))
+        << ::testing::PrintToString(posts());
     // The session start closes its own group; the pause flushes the rest.
     // The device facts (of this machine) go first in the second group and
     // are checked by the device-information test.
@@ -306,16 +309,19 @@ TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
     const std::string t = "\"t\":1700000000000";
     const std::string prefix = "{\"common\":" + header + ",\"events\":[";
     EXPECT_EQ(bodies, (std::vector<std::string>{
-                           prefix + "{\"type\":\"appStart\"," + t + "}]}",
-                           prefix + "{\"type\":\"custom\"," + t +
-                               ",\"name\":\"levelLoaded\",\"custom_params\":{\"level_index\":0,\"level_count\":0,"
-                               "\"level_name\":\"\"}},"
-                               "{\"type\":\"custom\"," + t + ",\"name\":\"LevelStarted\",\"custom_params\":{\"name\":\"1-1\"}},"
-                               "{\"type\":\"custom\"," + t +
-                               ",\"name\":\"LevelWonEvent\",\"custom_params\":{\"name\":\"1-1\",\"throwsLeft\":1,"
-                               "\"seconds\":4.5,\"extra\":3}},"
-                               "{\"type\":\"custom\"," + t +
-                               ",\"name\":\"LevelLost\",\"custom_params\":{\"name\":\"1-2\",\"seconds\":0.25}}]}"}));
+                          prefix + "{\"type\":\"appStart\"," + t + "}]}",
+                          prefix + "{\"type\":\"custom\"," + t +
+                              ",\"name\":\"levelLoaded\",\"custom_params\":{\"level_index\":0,\"level_count\":0,"
+                              "\"level_name\":\"\"}},"
+                              "{\"type\":\"custom\"," +
+                              t +
+                              ",\"name\":\"LevelStarted\",\"custom_params\":{\"name\":\"1-1\"}},"
+                              "{\"type\":\"custom\"," +
+                              t +
+                              ",\"name\":\"LevelWonEvent\",\"custom_params\":{\"name\":\"1-1\",\"throwsLeft\":1,"
+                              "\"seconds\":4.5,\"extra\":3}},"
+                              "{\"type\":\"custom\"," +
+                              t + ",\"name\":\"LevelLost\",\"custom_params\":{\"name\":\"1-2\",\"seconds\":0.25}}]}"}));
 }
 
 TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirReceipt)

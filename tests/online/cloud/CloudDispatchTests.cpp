@@ -130,7 +130,8 @@ TEST_F(CloudDispatchTest, RetriesWaitTheSecondTimeoutFirstThenTheLastAndTheReset
         double wait;  // seconds after the failure when Update runs
         size_t posts; // posts seen after that Update
     };
-    auto failThenWait = [&](std::initializer_list<Step> steps) {
+    auto failThenWait = [&](std::initializer_list<Step> steps)
+    {
         Answer(false);
         const double failedAt = ManualClock::seconds;
         for (const Step& step : steps)
@@ -210,7 +211,8 @@ TEST_F(CloudDispatchTest, ArchivedGroupsAreSentOnStartExceptTheOneStillBeingWrit
     // archived one after it waits too.
     for (const auto& post : client.posts)
         EXPECT_EQ(post.body.find("open"), std::string::npos) << post.body;
-    const bool oldSent = client.posts.size() == 1 && client.posts[0].body == "{\"header\":{\"h\":0},\"events\":[{\"old\":1}]}";
+    const bool oldSent =
+        client.posts.size() == 1 && client.posts[0].body == "{\"header\":{\"h\":0},\"events\":[{\"old\":1}]}";
     EXPECT_TRUE(oldSent || (client.posts.empty() && std::filesystem::exists(folder / "100.00000001")));
     // Once the group is closed it is offered and sent, and the other follows.
     Queue("{\"close\":1}", kCloudEventCloseGroup);
