@@ -14,7 +14,9 @@
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Objects.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "managed/game/common/EventTracker.h"
+#include "managed/game/common/GameAssembly.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/online/TestHttpServer.h"
 
@@ -385,4 +387,30 @@ TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFact
     PumpUntil([] { return false; }, 0.2);
     const std::string again = ArchivedLines();
     EXPECT_EQ(again.find("deviceInfo"), again.rfind("deviceInfo"));
+}
+
+TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
+{
+    bindingtest::UseScriptAssemblies({"VeltoEngine.Analytics.dll", Game::kGameAssembly});
+    // The data build's start-up list names these: the client's start, then
+    // the game's tracker registration.
+    const struct
+    {
+        const char* assembly;
+        const char* nameSpace;
+        const char* className;
+        const char* method;
+    } methods[] = {
+        {"VeltoEngine.Analytics.dll", "VeltoEngine.Analytics", "AnalyticsClient", "StartOnLoad"},
+        {Game::kGameAssembly, "Game", "EventTracker", "RegisterAnalyticsTracker"},
+    };
+    for (const auto& m : methods)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(m.assembly, m.nameSpace, m.className);
+        ASSERT_NE(klass, nullptr) << m.className;
+        EXPECT_NE(FindScriptingMethod(klass, m.method, -1), nullptr) << m.method;
+    }
+    Game::EventTracker::RegisterAnalyticsTracker();
+    ASSERT_EQ(Game::EventTracker::trackers->length, 2u) << "the log tracker, then the analytics tracker";
+    EXPECT_EQ((*Game::EventTracker::trackers)[1]->klass->name, "AnalyticsTracker");
 }
