@@ -60,6 +60,11 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Field("m_State", &AnalyticsSession::m_State, kFieldPrivate)
         .Method<&AnalyticsSession::CustomEvent>("CustomEvent")
         .Method<&AnalyticsSession::OnConfigDownloaded>("OnConfigDownloaded");
+    DefineClass<AnalyticsActivityComponent>(kAssembly, ns, "AnalyticsActivityComponent")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("m_GameObject", &AnalyticsActivityComponent::m_GameObject, kFieldPrivate | kFieldNotSerialized)
+        .Field("m_Session", &AnalyticsActivityComponent::m_Session, kFieldPrivate | kFieldNotSerialized)
+        .Field("m_UseMouse", &AnalyticsActivityComponent::m_UseMouse, kFieldPrivate | kFieldNotSerialized);
     DefineClass(kAssembly, ns, "AnalyticsClient", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .StaticField("s_Session", &AnalyticsClient::s_Session, kFieldPrivate | kFieldStatic)

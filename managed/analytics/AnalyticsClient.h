@@ -7,6 +7,7 @@
 // events are archived by the cloud service and nothing is sent.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/CloudService.h"
 
 #include <cstdint>
@@ -225,6 +226,24 @@ struct AnalyticsSession : ambrel::Object
     void SendDeviceInfoIfChanged();
 };
 
+// The hidden component that hands the engine's application messages to the
+// session and counts taps (or clicks) as activity.
+struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::GameObject* m_GameObject;
+    AnalyticsSession* m_Session;
+    bool m_UseMouse;
+
+    void Update();
+    void OnLevelWasLoaded(int32_t level);
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+    static constexpr const char* kObjectName = "VeltoAnalyticsActivity";
+    // The hidden object with the component, kept across scene loads.
+    static AnalyticsActivityComponent* Create(AnalyticsSession* session);
+};
+
 struct AnalyticsClient
 {
     static AnalyticsSession* s_Session;
@@ -258,3 +277,5 @@ AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Ana
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsActivityComponent, "VeltoEngine.Analytics",
+                    "AnalyticsActivityComponent")

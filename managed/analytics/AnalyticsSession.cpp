@@ -539,7 +539,10 @@ AnalyticsSession* AnalyticsClient::s_Session = nullptr;
 AnalyticsSession* AnalyticsClient::GetSession()
 {
     if (s_Session == nullptr)
+    {
         s_Session = ambrel::New<AnalyticsSession>();
+        AnalyticsActivityComponent::Create(s_Session);
+    }
     return s_Session;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/ambrel/New.h"
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/ios/iPhoneWWW.h"
@@ -14,7 +15,6 @@
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Objects.h"
-#include "Runtime/Mono/ScriptingLookup.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"
 #include "tests/bindings/BindingTestSupport.h"
@@ -391,7 +391,7 @@ TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFact
 
 TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
 {
-    bindingtest::UseScriptAssemblies({"VeltoEngine.Analytics.dll", Game::kGameAssembly});
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", "VeltoEngine.Analytics.dll", Game::kGameAssembly});
     // The data build's start-up list names these: the client's start, then
     // the game's tracker registration.
     const struct
@@ -413,4 +413,33 @@ TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
     Game::EventTracker::RegisterAnalyticsTracker();
     ASSERT_EQ(Game::EventTracker::trackers->length, 2u) << "the log tracker, then the analytics tracker";
     EXPECT_EQ((*Game::EventTracker::trackers)[1]->klass->name, "AnalyticsTracker");
+}
+
+TEST_F(AnalyticsClientTest, TheHiddenComponentHandsTheApplicationMessagesToTheSession)
+{
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", "VeltoEngine.Analytics.dll"});
+    AnalyticsSession* session = StartSession();
+    // The session made one when it was made; this one is made the same way.
+    AnalyticsActivityComponent* component = AnalyticsActivityComponent::Create(session);
+    ASSERT_NE(component, nullptr);
+    ASSERT_NE(VeltoEngine::GameObject::Find(Str(AnalyticsActivityComponent::kObjectName)), nullptr);
+    EXPECT_EQ(component->m_Session, session);
+    // Sent as the engine sends its messages: by name, to the component.
+    auto send = [&](const char* message, std::initializer_list<bool> argument)
+    {
+        ScriptingInvocation call =
+            ScriptingInvocation::ConstructForObject(reinterpret_cast<ScriptingObjectPtr>(component), message);
+        ASSERT_NE(call.method, nullptr) << message;
+        for (bool value : argument)
+            call.arguments.AddBool(value);
+        call.Invoke();
+    };
+    gNow += 90000;
+    send("OnApplicationPause", {true});
+    EXPECT_EQ(session->m_State, 2);
+    EXPECT_EQ(session->m_TotalPlaySeconds, 90) << "the pause counts the play time since the last activity";
+    send("OnApplicationPause", {false});
+    EXPECT_EQ(session->m_State, 1);
+    send("OnApplicationQuit", {});
+    EXPECT_EQ(session->m_State, 0);
 }
