@@ -548,7 +548,8 @@ AnalyticsSession* AnalyticsClient::GetSession()
 
 void AnalyticsClient::StartOnLoad()
 {
-    if (VeltoEngine::Application::get_isWebPlayer())
+    if (VeltoEngine::Application::get_isWebPlayer() ||
+        static_cast<int32_t>(VeltoEngine::Application::get_platform()) == 28)
         return;
     StartWithProjectId(VeltoEngine::Application::get_cloudProjectId());
 }
