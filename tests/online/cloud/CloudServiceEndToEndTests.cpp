@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace VeltoEngine::CloudWebService;
@@ -255,4 +256,45 @@ TEST_F(CloudEndToEndTest, HandlersAreFoldersOfTheirTypeAndOnlyAnalyticsMigratesT
     EXPECT_TRUE(editor->IsStarted()) << "the editor's service outlives the exit notifications";
     EXPECT_TRUE(analytics.Initialize("proj")) << "a shut-down handler starts again in the same folders";
     EXPECT_EQ(analytics.GetServiceFolder(), (folder.Path() + "/Velto/proj/Analytics").c_str());
+}
+
+TEST_F(CloudEndToEndTest, AnAsynchronousRestoreReportsTheFileFromTheJobThread)
+{
+    struct Listener : CloudServiceHandlerListener
+    {
+        void OnFileDownloaded(const EngineString&, const EngineString&, bool, int32_t) override {}
+        // On the job thread.
+        void OnFileRestored(CloudRestoreRequest& request, const EngineString& text, bool success) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            results.push_back({request.fileName.c_str(), text.c_str(), success, request.handler});
+        }
+        size_t Count()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return results.size();
+        }
+        std::mutex mutex;
+        struct Result
+        {
+            std::string name, text;
+            bool success;
+            CloudServiceHandler* handler;
+        };
+        std::vector<Result> results;
+    } listener;
+    CloudServiceHandler& handler = StartHandler();
+    handler.SetListener(&listener);
+    ASSERT_TRUE(handler.SaveFile("state.json", "{\"a\":1}"));
+    ASSERT_TRUE(handler.RestoreFileAsync("state.json"));
+    ASSERT_TRUE(handler.RestoreFileAsync("missing.json"));
+    ASSERT_TRUE(PumpUntil([&] { return listener.Count() == 2; }));
+    handler.Shutdown();
+    ASSERT_EQ(listener.results.size(), 2u);
+    EXPECT_EQ(listener.results[0].name, "state.json");
+    EXPECT_EQ(listener.results[0].text, "{\"a\":1}");
+    EXPECT_TRUE(listener.results[0].success);
+    EXPECT_EQ(listener.results[0].handler, &handler);
+    EXPECT_FALSE(listener.results[1].success);
+    EXPECT_FALSE(handler.RestoreFileAsync("state.json")) << "not started";
 }
