@@ -1,68 +1,146 @@
 // VeltoEngine.Analytics.VeltoAnalyticsManager and
-// VeltoEngine.Cloud.Service.CloudService. The player has no cloud-service
-// connection yet: the handler keeps what it is given (events queued, files
-// saved) in memory, so a later online subsystem can take over its state.
+// VeltoEngine.Cloud.Service.CloudService: the analytics settings and device
+// facts, and the managed handle over a cloud service handler (one reference
+// held in the object's first field).
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
-
-#include <map>
-#include <string>
-#include <vector>
+#include "Runtime/ios/DeviceInfo.h"
+#include "Runtime/online/cloud/CloudServiceHandler.h"
+#include "Runtime/online/cloud/VeltoAnalyticsManager.h"
 
 namespace
 {
-struct CloudServiceHandler
-{
-    int32_t serviceType = 0;
-    std::string projectId;
-    bool handlerStarted = false;
-    bool dispatcherStarted = false;
-    std::vector<std::string> headers;
-    std::vector<std::string> queuedEvents;
-    std::map<std::string, std::string> files;
-};
+using VeltoEngine::CloudWebService::CloudDispatchConfig;
+using VeltoEngine::CloudWebService::CloudEvent;
+using VeltoEngine::CloudWebService::CloudManagedCallbacks;
+using VeltoEngine::CloudWebService::CloudServiceHandler;
+using VeltoEngine::CloudWebService::WWWRestHeaderMap;
 
 constexpr const char* kDestroyed = "CloudServiceHandler has already been destroyed";
 
-CloudServiceHandler* HandlerOf(ScriptingObjectPtr self)
+CloudServiceHandler*& HandlerSlot(ScriptingObjectPtr self)
 {
-    CloudServiceHandler* handler =
-        self ? *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(self) + 16) : nullptr;
-    if (handler == nullptr)
-        ErrorString(kDestroyed);
-    return handler;
+    return *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(self) + 16);
 }
 
-std::string Text(ICallString s)
+// Null arguments are checked first, then the handler.
+void RequireString(ICallString s, const char* message)
 {
-    const EngineString text = s.ToUTF8();
-    return std::string(text.c_str(), text.size());
+    if (s.IsNull())
+        RaiseNullException("%s", message);
+}
+
+CloudServiceHandler& HandlerOf(ScriptingObjectPtr self)
+{
+    CloudServiceHandler* handler = self != nullptr ? HandlerSlot(self) : nullptr;
+    if (handler == nullptr)
+        RaiseNullException("%s", kDestroyed);
+    return *handler;
+}
+
+EngineString ManagedText(ScriptingStringPtr s)
+{
+    return s != nullptr ? ScriptingStringToUTF8(s) : EngineString();
+}
+
+// Name, value, name, value...; an odd last element is ignored.
+WWWRestHeaderMap HeaderPairs(ScriptingArrayPtr array)
+{
+    WWWRestHeaderMap headers;
+    const int count = array != nullptr ? GetScriptingArrayLength(array) : 0;
+    for (int i = 0; i + 1 < count; i += 2)
+    {
+        const EngineString name = ManagedText(static_cast<ScriptingStringPtr>(GetScriptingArrayElement(array, i)));
+        const EngineString value = ManagedText(static_cast<ScriptingStringPtr>(GetScriptingArrayElement(array, i + 1)));
+        headers[name.c_str()] = value.c_str();
+    }
+    return headers;
+}
+
+// The managed CloudServiceConfig: an int32, three strings, an int32 array.
+struct ManagedServiceConfig
+{
+    uint8_t header[16];
+    int32_t maxEventsPerRequest;
+    ScriptingStringPtr headerKey;
+    ScriptingStringPtr eventsKey;
+    ScriptingStringPtr url;
+    ScriptingArrayPtr retryTimeouts;
+};
+
+CloudDispatchConfig ConfigFrom(ScriptingObjectPtr managed)
+{
+    const ManagedServiceConfig& source = *reinterpret_cast<const ManagedServiceConfig*>(managed);
+    CloudDispatchConfig config;
+    config.maxEventsPerRequest = static_cast<uint32_t>(source.maxEventsPerRequest);
+    config.headerKey = ManagedText(source.headerKey);
+    config.eventsKey = ManagedText(source.eventsKey);
+    config.url = ManagedText(source.url);
+    const int count = source.retryTimeouts != nullptr ? GetScriptingArrayLength(source.retryTimeouts) : 0;
+    for (int i = 0; i < count; ++i)
+        config.retryTimeouts.push_back(
+            *static_cast<int32_t*>(GetScriptingArrayElementAddress(source.retryTimeouts, i, sizeof(int32_t))));
+    return config;
+}
+
+// ---- downloads' managed callbacks ----
+uint64_t PinObject(void* object)
+{
+    return ScriptingGCHandleNew(static_cast<ScriptingObjectPtr>(object));
+}
+
+void UnpinObject(uint64_t handle)
+{
+    ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(handle));
+}
+
+// The method of that name among the object's methods of any parameter count.
+void CallDownloaded(void* object, const char* method, const EngineString& fileName, const EngineString& entityTag,
+                    bool modified, int32_t responseCode)
+{
+    ScriptingInvocation invocation =
+        ScriptingInvocation::ConstructForObject(static_cast<ScriptingObjectPtr>(object), method);
+    if (invocation.method == nullptr)
+        return;
+    invocation.arguments.AddString(fileName);
+    invocation.arguments.AddString(entityTag);
+    invocation.arguments.AddBool(modified);
+    invocation.arguments.AddInt(responseCode);
+    invocation.AdjustArgumentCount();
+    invocation.Invoke();
 }
 
 // ---- settings ----
 ScriptingBool VeltoAnalyticsManager_Get_Custom_PropEnabled()
 {
-    return 0;
+    const VeltoAnalyticsManager* settings = GetVeltoAnalyticsManagerPtr();
+    return settings != nullptr && settings->m_Enabled;
 }
 
 ScriptingBool VeltoAnalyticsManager_Get_Custom_PropTestMode()
 {
-    return 0;
+    const VeltoAnalyticsManager* settings = GetVeltoAnalyticsManagerPtr();
+    return settings != nullptr && settings->m_TestMode;
 }
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropTestEventUrl()
 {
-    return NewScriptingString("");
+    const VeltoAnalyticsManager* settings = GetVeltoAnalyticsManagerPtr();
+    return NewScriptingString(settings != nullptr ? settings->m_TestEventUrl.c_str() : "");
 }
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropTestConfigUrl()
 {
-    return NewScriptingString("");
+    const VeltoAnalyticsManager* settings = GetVeltoAnalyticsManagerPtr();
+    return NewScriptingString(settings != nullptr ? settings->m_TestConfigUrl.c_str() : "");
 }
 
-// No ad service on this player: an empty identifier, tracking off.
+// No ads settings manager exists on this player: an empty identifier and
+// tracking off.
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropVeltoAdsId()
 {
     return NewScriptingString("");
@@ -75,144 +153,132 @@ ScriptingBool VeltoAnalyticsManager_Get_Custom_PropVeltoAdsTrackingEnabled()
 
 ScriptingStringPtr VeltoAnalyticsManager_Get_Custom_PropDeviceUniqueIdentifier()
 {
-    return NewScriptingString("");
+    const char* identifier = ShellGetVendorIdentifier();
+    return NewScriptingString(identifier != nullptr ? identifier : "");
 }
 
 // ---- the handle ----
 void CloudService_CUSTOM_InternalCreate(ScriptingObjectPtr self, int32_t serviceType)
 {
-    auto* handler = new CloudServiceHandler();
-    handler->serviceType = serviceType;
-    SetNativePtrOfScriptingObject(self, handler);
+    CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr();
+    CloudServiceHandler* handler = manager != nullptr ? manager->GetOrCreateHandler(serviceType) : nullptr;
+    if (handler == nullptr)
+    {
+        WriteLogEntry("Unable to initialize CloudServiceHandler", 0, "", __LINE__, 0x11, 0, 0, 0);
+        return;
+    }
+    handler->AddRef();
+    HandlerSlot(self) = handler;
 }
 
-// Also run from the finalizer thread; a second destroy finds nothing.
+// Also run from the finalizer; a second destroy finds nothing.
 void CloudService_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
 {
     if (self == nullptr)
         return;
-    auto* handler = *reinterpret_cast<CloudServiceHandler**>(reinterpret_cast<char*>(self) + 16);
-    SetNativePtrOfScriptingObject(self, nullptr);
-    delete handler;
+    CloudServiceHandler* handler = HandlerSlot(self);
+    if (handler == nullptr)
+        return;
+    HandlerSlot(self) = nullptr;
+    handler->Release();
 }
 
 ScriptingBool CloudService_CUSTOM_Initialize(ScriptingObjectPtr self, ICallString projectId)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->projectId = Text(projectId);
-    return 1;
+    RequireString(projectId, "ProjectId is null");
+    return HandlerOf(self).Initialize(projectId.ToUTF8());
 }
 
-ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICallString, int32_t, int32_t)
+ScriptingBool CloudService_CUSTOM_StartEventHandler(ScriptingObjectPtr self, ICallString sessionInfo, int32_t maxEvents,
+                                                    int32_t maxSeconds)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->handlerStarted = true;
-    return 1;
+    RequireString(sessionInfo, "sessionInfo is null");
+    return HandlerOf(self).StartEventHandler(sessionInfo.ToUTF8(), maxEvents, maxSeconds);
 }
 
-ScriptingBool CloudService_CUSTOM_PauseEventHandler(ScriptingObjectPtr self, ScriptingBool)
+ScriptingBool CloudService_CUSTOM_PauseEventHandler(ScriptingObjectPtr self, ScriptingBool flush)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->handlerStarted = false;
-    return 1;
+    return HandlerOf(self).PauseEventHandler(flush != 0);
 }
 
 ScriptingBool CloudService_CUSTOM_StopEventHandler(ScriptingObjectPtr self)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->handlerStarted = false;
-    handler->queuedEvents.clear();
-    return 1;
+    return HandlerOf(self).StopEventHandler();
 }
 
 ScriptingBool CloudService_CUSTOM_InternalStartEventDispatcher(ScriptingObjectPtr self, ScriptingObjectPtr config,
                                                                ScriptingArrayPtr headers)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    VELTO_FAIL_IF_V(config == nullptr, "serviceConfig is null", 0);
-    handler->headers.clear();
-    const int count = headers ? GetScriptingArrayLength(headers) : 0;
-    for (int i = 0; i < count; ++i)
-        handler->headers.push_back(
-            ScriptingStringToUTF8(*static_cast<ScriptingStringPtr*>(
-                                      GetScriptingArrayElementAddress(headers, i, sizeof(ScriptingStringPtr))))
-                .c_str());
-    handler->dispatcherStarted = true;
-    return 1;
+    if (config == nullptr)
+        RaiseNullException("%s", "serviceConfig is null");
+    CloudServiceHandler& handler = HandlerOf(self);
+    return handler.StartEventDispatcher(ConfigFrom(config), HeaderPairs(headers));
 }
 
 ScriptingBool CloudService_CUSTOM_PauseEventDispatcher(ScriptingObjectPtr self)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->dispatcherStarted = false;
-    return 1;
+    return HandlerOf(self).PauseEventDispatcher();
 }
 
 ScriptingBool CloudService_CUSTOM_StopEventDispatcher(ScriptingObjectPtr self)
 {
-    return CloudService_CUSTOM_PauseEventDispatcher(self);
+    return HandlerOf(self).StopEventDispatcher();
 }
 
 void CloudService_CUSTOM_ResetNetworkRetryIndex(ScriptingObjectPtr self)
 {
-    HandlerOf(self);
+    HandlerOf(self).ResetNetworkRetryIndex();
 }
 
-ScriptingBool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ICallString eventData, int32_t)
+ScriptingBool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ICallString eventData, int32_t flags)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->queuedEvents.push_back(Text(eventData));
-    return 1;
+    RequireString(eventData, "eventData is null");
+    CloudServiceHandler& handler = HandlerOf(self);
+    const EngineString text = eventData.ToUTF8();
+    CloudEvent* event = new CloudEvent(text.data(), text.size(), static_cast<uint32_t>(flags));
+    const bool queued = handler.QueueEvent(event);
+    event->Release();
+    return queued;
 }
 
-ScriptingBool CloudService_CUSTOM_InternalSaveFileFromServer(ScriptingObjectPtr self, ICallString, ICallString,
-                                                             ScriptingArrayPtr, ScriptingObjectPtr, ICallString)
+ScriptingBool CloudService_CUSTOM_InternalSaveFileFromServer(ScriptingObjectPtr self, ICallString fileName,
+                                                             ICallString url, ScriptingArrayPtr headers,
+                                                             ScriptingObjectPtr callbackObject,
+                                                             ICallString callbackMethod)
 {
-    // No network here: nothing is fetched.
-    HandlerOf(self);
-    return 0;
+    RequireString(fileName, "fileName is null");
+    RequireString(url, "url is null");
+    CloudServiceHandler& handler = HandlerOf(self);
+    return handler.SaveFileFromServer(fileName.ToUTF8(), url.ToUTF8(), HeaderPairs(headers), callbackObject,
+                                      callbackMethod.IsNull() ? EngineString() : callbackMethod.ToUTF8());
 }
 
 ScriptingBool CloudService_CUSTOM_SaveFile(ScriptingObjectPtr self, ICallString fileName, ICallString data)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
-        return 0;
-    handler->files[Text(fileName)] = Text(data);
-    return 1;
+    RequireString(fileName, "fileName is null");
+    RequireString(data, "data is null");
+    return HandlerOf(self).SaveFile(fileName.ToUTF8(), data.ToUTF8());
 }
 
 ScriptingStringPtr CloudService_CUSTOM_RestoreFile(ScriptingObjectPtr self, ICallString fileName)
 {
-    CloudServiceHandler* handler = HandlerOf(self);
-    if (handler == nullptr)
+    RequireString(fileName, "fileName is null");
+    EngineString text;
+    if (!HandlerOf(self).RestoreFile(fileName.ToUTF8(), text))
         return nullptr;
-    auto it = handler->files.find(Text(fileName));
-    return it == handler->files.end() ? nullptr : NewScriptingString(it->second.c_str());
+    return NewScriptingString(text.c_str());
 }
 
 ScriptingStringPtr CloudService_Get_Custom_PropServiceFolderName(ScriptingObjectPtr self)
 {
-    return HandlerOf(self) != nullptr ? NewScriptingString("Analytics") : NewScriptingString("");
+    return NewScriptingString(HandlerOf(self).GetServiceFolder().c_str());
 }
 } // namespace
 
 void RegisterCloudServiceBindings()
 {
+    static const CloudManagedCallbacks kManagedCallbacks{&PinObject, &UnpinObject, &CallDownloaded};
+    Service<const CloudManagedCallbacks>::Set(&kManagedCallbacks);
     static const InternalCallEntry kCalls[] = {
         {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_enabled", &VeltoAnalyticsManager_Get_Custom_PropEnabled},
         {"VeltoEngine.Analytics.VeltoAnalyticsManager::get_testMode", &VeltoAnalyticsManager_Get_Custom_PropTestMode},

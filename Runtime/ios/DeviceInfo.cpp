@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -59,23 +61,54 @@ bool StartsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-uint64_t Fnv1a64(const std::string& text, uint64_t seed)
-{
-    uint64_t h = seed;
-    for (unsigned char c : text)
-    {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string ReadFirstLine(const char* path)
+std::string ReadFirstLine(const std::string& path)
 {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// 8-4-4-4-12 upper-case hexadecimal digits.
+bool IsIdentifierText(const std::string& text)
+{
+    if (text.size() != 36)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+std::string NewRandomIdentifier()
+{
+    std::random_device random;
+    uint8_t bytes[16];
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    char text[40];
+    std::snprintf(text, sizeof(text), "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+// The user's config folder for the player: $XDG_CONFIG_HOME or ~/.config.
+std::string UserConfigFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/velto3d";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return std::string();
+    return std::string(home) + "/.config/velto3d";
 }
 } // namespace
 
@@ -125,23 +158,39 @@ bool ShellIsAdvertisingTrackingEnabled()
 
 // A per-vendor identifier: the machine's identifier hashed with the vendor
 // name, so the machine's own identifier is never handed out.
+std::string VendorIdentifierFromFile(const std::string& path)
+{
+    const std::string stored = ReadFirstLine(path);
+    if (IsIdentifierText(stored))
+        return stored;
+    // Missing or damaged: a new random identifier, written whole or not at all.
+    const std::string identifier = NewRandomIdentifier();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << identifier << "\n";
+        if (!out)
+            return std::string();
+    }
+    std::filesystem::rename(temporary, path, ignored);
+    return ignored ? std::string() : identifier;
+}
+
 const char* ShellGetVendorIdentifier()
 {
     if (g_VendorIdentifier != nullptr)
         return g_VendorIdentifier;
-    std::string machine = ReadFirstLine("/etc/machine-id");
-    if (machine.empty())
-        machine = ReadFirstLine("/var/lib/dbus/machine-id");
-    if (machine.empty())
+    // A random identifier kept in the user's config folder: stable for this
+    // user, unrelated to any hardware or machine serial.
+    const std::string folder = UserConfigFolder();
+    if (folder.empty())
         return nullptr;
-    machine += "/velto3d";
-    const uint64_t a = Fnv1a64(machine, 14695981039346656037ull);
-    const uint64_t b = Fnv1a64(machine, a ^ 0x9e3779b97f4a7c15ull);
-    char text[40];
-    std::snprintf(text, sizeof(text), "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFFF),
-                  static_cast<unsigned>(b >> 48), static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
-    g_VendorIdentifier = strdup(text);
+    const std::string identifier = VendorIdentifierFromFile(folder + "/VendorIdentifier.txt");
+    if (identifier.empty())
+        return nullptr;
+    g_VendorIdentifier = strdup(identifier.c_str());
     return g_VendorIdentifier;
 }
 

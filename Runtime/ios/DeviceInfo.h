@@ -24,6 +24,8 @@ bool ShellIsStylusFeatureEnabled();
 // Null without an advertising identifier (always, unless a source is set).
 const char* ShellGetAdvertisingIdentifier();
 bool ShellIsAdvertisingTrackingEnabled();
+// A random identifier kept in the user's config folder ("velto3d/VendorIdentifier.txt");
+// null when there is no such folder.
 const char* ShellGetVendorIdentifier();
 const char* ShellGetDeviceIdentifier();
 const char* ShellGetSystemName();
@@ -47,6 +49,9 @@ int DeviceGenerationFromModel(const char* model);
 float ScreenDPIForGeneration(int generation);
 void DefaultResolutionFor(int targetResolution, int generation, float screenWidth, float screenHeight, int* width,
                           int* height);
+// The identifier stored in the file; a missing or damaged one is replaced by
+// a new random identifier (empty when it cannot be written).
+std::string VendorIdentifierFromFile(const std::string& path);
 // Null architecture information gives "UNKNOWN".
 EngineString ProcessorTypeFromArchitecture(const char* architecture);
 // "en_GB.UTF-8" -> "en-GB"; empty for "C", "POSIX" or nothing.

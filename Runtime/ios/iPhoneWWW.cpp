@@ -132,9 +132,7 @@ uint64_t iPhoneWWW::GetExpectedSize()
 {
     if (m_ExpectedLength != 0)
         return m_ExpectedLength;
-    if (WebStream* stream = GetWebStream(); stream != nullptr && stream->IsHeaderParsed())
-        return stream->GetHeader().completeFileSize;
-    return 0;
+    return GetStreamExpectedSize();
 }
 
 bool iPhoneWWW::PumpDownload()
@@ -165,10 +163,8 @@ void iPhoneWWW::OnResponse(int, uint64_t expected, const char* headers)
 
 void iPhoneWWW::OnDataReceived(uint64_t received, uint64_t expected)
 {
-    const double remaining = expected > received ? static_cast<double>(expected - received) : 0.0;
-    const double elapsed = std::max(0.1, GetTimeSinceStartup() - m_StartTime);
-    const double speed = static_cast<double>(received) / elapsed;
-    m_ETA = speed > 0.0 ? remaining / speed : 0.0;
+    m_ETA = EstimateTimeLeft(static_cast<int32_t>(received), static_cast<int32_t>(expected), m_StartTime,
+                             GetTimeSinceStartup());
     Feed(false);
 }
 

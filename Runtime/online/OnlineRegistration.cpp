@@ -9,6 +9,7 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/online/WWW.h"
 #include "Runtime/online/WebStream.h"
+#include "Runtime/online/cloud/CloudServices.h"
 #include "Runtime/online/network/MasterServerInterface.h"
 #include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/online/network/NetworkView.h"
@@ -73,4 +74,5 @@ void RegisterOnline()
     RegisterGameCenter();
     // The procedural output cache keeps its files in the disk cache.
     RegisterSubstanceCacheStore();
+    RegisterCloudServices();
 }

@@ -5,6 +5,8 @@
 #include "Runtime/online/WebStream.h"
 #include "Runtime/online/WebStreamFormat.h"
 
+#include <algorithm>
+
 const char* const kVeltoVersion = "5.2.3p1";
 
 namespace
@@ -121,6 +123,20 @@ void WWW::Feed(bool final)
         m_BytesFed = size;
     }
     UnlockPartialData();
+}
+
+uint64_t WWW::GetStreamExpectedSize() const
+{
+    if (m_WebStream == nullptr || !m_WebStream->IsHeaderParsed())
+        return 0;
+    return m_WebStream->GetHeader().completeFileSize;
+}
+
+double WWW::EstimateTimeLeft(int32_t received, int32_t expected, double startTime, double now)
+{
+    const int32_t remaining = expected - received > 0 ? expected - received : 0;
+    const double elapsed = std::max(0.1, now - startTime);
+    return double(remaining) / (double(received) / elapsed);
 }
 
 void WWW::CallWhenDoneCheck(Object* owner, void* userData)

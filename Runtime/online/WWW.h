@@ -65,6 +65,12 @@ public:
 
     // Delivers the bytes received since the last call (main thread).
     void Feed(bool final);
+    // The size a parsed streamed-file header announces; 0 without a stream
+    // or before its header was parsed.
+    uint64_t GetStreamExpectedSize() const;
+    // Seconds left at the speed so far: what remains over received / elapsed
+    // (elapsed at least 0.1 s); infinite with nothing received.
+    static double EstimateTimeLeft(int32_t received, int32_t expected, double startTime, double now);
 
     void Retain() { m_RefCount.fetch_add(1); }
     // The last release destroys the request.

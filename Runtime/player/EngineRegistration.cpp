@@ -26,6 +26,7 @@
 #include "Runtime/textures/Textures.h"
 #include "Runtime/textures/procedural/ProceduralMaterials.h"
 #include "Runtime/ui/CanvasModule.h"
+#include "managed/analytics/AnalyticsRegistration.h"
 #include "managed/engine-api/EngineApiRegistration.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game/GameRegistration.h"
@@ -65,6 +66,7 @@ void RegisterEngineModules()
     // managed classes, class rows, start-up entries, slots and hooks.
     ambrel::RegisterClassLibrary();
     RegisterEngineApiClasses();
+    RegisterAnalyticsClasses();
     RegisterUIClasses();
     RegisterGameSupportClasses();
     RegisterGameClasses();

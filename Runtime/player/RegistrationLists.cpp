@@ -43,11 +43,6 @@ const ClassRegistrationRow kPlaceholderClassRows[] = {
     VELTO_PLACEHOLDER_CLASS(kClassCollider, "Collider", kClassComponent, Velto::Component, true),
     VELTO_PLACEHOLDER_CLASS(kClassMeshCollider, "MeshCollider", kClassCollider, Velto::Component, false),
     VELTO_PLACEHOLDER_CLASS(kClassSphereCollider, "SphereCollider", kClassCollider, Velto::Component, false),
-    // cloud services and analytics
-    VELTO_PLACEHOLDER_CLASS(kClassCloudWebServicesManager, "CloudWebServicesManager", kClassGlobalGameManager,
-                            GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(kClassVeltoAnalyticsManager, "VeltoAnalyticsManager", kClassGlobalGameManager,
-                            GlobalGameManager, false),
 };
 
 // Module rows: until a module is built, its row registers functions that do

@@ -188,7 +188,7 @@ CustomEventSender* Analytics::s_Sender = nullptr;
 AnalyticsResult Analytics::CustomEvent(ambrel::String* customEventName, ambrel::Dictionary* eventData)
 {
     if (s_Sender == nullptr)
-        return AnalyticsResult::NotInitialized;
+        return AnalyticsResult::NotStarted;
     void* args[] = {customEventName, eventData};
     ambrel::Object* exception = nullptr;
     ambrel::InvokeDelegate(s_Sender, args, &exception);

@@ -11,7 +11,9 @@ namespace VeltoEngine::Cloud::Service
 {
 enum class CloudServiceType : int32_t
 {
-    Analytics = 0,
+    UnknownType = 0,
+    Analytics = 1,
+    EditorAnalytics = 2,
 };
 
 enum class CloudEventFlags : int32_t
@@ -70,10 +72,17 @@ struct VeltoAnalyticsManager
     static ambrel::String* get_deviceUniqueIdentifier();
 };
 
+// The result of every operation of the analytics client.
 enum class AnalyticsResult : int32_t
 {
     Ok = 0,
-    NotInitialized = 1,
+    NotStarted = 1,
+    Disabled = 2,
+    TooManyParameters = 3,
+    LimitExceeded = 4,
+    RateLimited = 5,
+    InvalidArgument = 6,
+    PlatformNotSupported = 7,
 };
 
 // The analytics client's sending step for one custom event (a name and a
@@ -85,7 +94,7 @@ struct CustomEventSender : ambrel::Delegate
 // The game's entry to the analytics client: one custom event per call.
 struct Analytics
 {
-    // Sends through the client when it has an instance; NotInitialized
+    // Sends through the client when it has an instance; NotStarted
     // without sending otherwise.
     static AnalyticsResult CustomEvent(ambrel::String* customEventName, ambrel::Dictionary* eventData);
     // The live client's sender; null while the client has no instance.

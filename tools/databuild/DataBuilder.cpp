@@ -116,10 +116,11 @@ std::string ScenePath(const std::string& name)
     return "Assets/Scenes/" + name + ".scene";
 }
 
-// The engine's managed assembly first, then the scripts' assemblies.
+// The engine's managed assemblies first (its API, then the analytics client
+// the start-up list names), then the scripts' assemblies.
 std::vector<EngineString> ManagedAssemblyNames(const DataBuildOptions& options)
 {
-    std::vector<EngineString> names = {"VeltoEngine.dll"};
+    std::vector<EngineString> names = {"VeltoEngine.dll", "VeltoEngine.Analytics.dll"};
     const auto addAssemblies = [&names](const std::vector<ScriptComponentEntry>& entries)
     {
         for (const ScriptComponentEntry& entry : entries)

@@ -861,16 +861,34 @@ std::vector<Object*> AddGameFlowSoundTable(ResourceManager& resources, MonoManag
 
 void ConfigureGameFlowStartup(RuntimeInitializeOnLoadManager& manager)
 {
-    manager.m_AssemblyNames = {Game::kGameAssembly};
-    manager.m_NamespaceNames = {Game::kGameNamespace};
+    manager.m_AssemblyNames = {Game::kGameAssembly, "VeltoEngine.Analytics.dll"};
+    manager.m_NamespaceNames = {Game::kGameNamespace, "VeltoEngine.Analytics"};
     RuntimeInitializeClassInfo player;
     player.m_ClassName = "SoundPlayer";
     player.m_NumOfMethods = 1;
-    manager.m_ClassInfos = {player};
+    // The analytics client starts before the game's methods (off unless the
+    // analytics settings turn it on); the game's event reports then reach it.
+    RuntimeInitializeClassInfo analytics;
+    analytics.m_AssemblyNameIndex = 1;
+    analytics.m_NamespaceIndex = 1;
+    analytics.m_ClassName = "AnalyticsClient";
+    analytics.m_NumOfMethods = 1;
+    analytics.m_IsVeltoClass = true;
+    RuntimeInitializeClassInfo tracker;
+    tracker.m_ClassName = "EventTracker";
+    tracker.m_NumOfMethods = 1;
+    manager.m_ClassInfos = {player, analytics, tracker};
     RuntimeInitializeClassMethodInfo load;
     load.m_MethodName = "LoadSoundTable";
-    manager.m_ClassMethodInfos = {load};
-    manager.m_BeforeMethodExecutionOrders = {0};
+    RuntimeInitializeClassMethodInfo start;
+    start.m_ClassIndex = 1;
+    start.m_MethodName = "StartOnLoad";
+    RuntimeInitializeClassMethodInfo trackers;
+    trackers.m_ClassIndex = 2;
+    trackers.m_MethodName = "RegisterAnalyticsTracker";
+    manager.m_ClassMethodInfos = {load, start, trackers};
+    manager.m_BeforeVeltoMethodExecutionOrders = {1};
+    manager.m_BeforeMethodExecutionOrders = {0, 2};
 }
 
 void AppendGameFlowScenes(DataBuildOptions& options)

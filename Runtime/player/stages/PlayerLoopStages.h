@@ -65,6 +65,7 @@ enum PlayerLoopOrder : int
     kOrderProcedural = 1050,      // procedural textures: generated outputs uploaded
     kOrderParticles = 1100,       // particle update and its frame end
     kOrderOnline = 1200,          // Game Center's queued answers
+    kOrderCloudServices = 1300,   // the cloud services' downloads, event timers and dispatch
 };
 
 // Adds fn at (stage, order); see the programmer errors above.

@@ -64,6 +64,22 @@ void EventTracker::EnsureTrackers()
     (*trackers)[0] = static_cast<IEventTracker*>(ambrel::NewObject(ambrel::ClassOf<LogTracker>()));
 }
 
+void EventTracker::AddTracker(IEventTracker* tracker)
+{
+    EnsureTrackers();
+    auto* grown = static_cast<ambrel::ArrayOf<IEventTracker*>*>(
+        ambrel::NewArray(ambrel::ClassOf<IEventTracker>(), trackers->length + 1));
+    for (uintptr_t i = 0; i < trackers->length; ++i)
+        (*grown)[i] = (*trackers)[i];
+    (*grown)[trackers->length] = tracker;
+    trackers = grown;
+}
+
+void EventTracker::RegisterAnalyticsTracker()
+{
+    AddTracker(static_cast<IEventTracker*>(ambrel::NewObject(ambrel::ClassOf<AnalyticsTracker>())));
+}
+
 void EventTracker::LevelStarted(String* levelName)
 {
     Forward<IEventTracker::LevelStarted>(levelName);
@@ -211,6 +227,8 @@ AMBREL_CLASSES(GameEventTracker)
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .StaticField("trackers", &EventTracker::trackers, kFieldPrivate | kFieldStatic)
         .Method<&EventTracker::EnsureTrackers>("EnsureTrackers")
+        .Method<&EventTracker::AddTracker>("AddTracker")
+        .Method<&EventTracker::RegisterAnalyticsTracker>("RegisterAnalyticsTracker")
         .Method<&EventTracker::LevelStarted>("LevelStarted")
         .Method<&EventTracker::LevelWon>("LevelWon")
         .Method<&EventTracker::LevelLost>("LevelLost")

@@ -55,6 +55,11 @@ struct EventTracker
     static ambrel::ArrayOf<IEventTracker*>* trackers;
 
     static void EnsureTrackers();
+    // Appends a tracker after those already registered.
+    static void AddTracker(IEventTracker* tracker);
+    // Run on load after the analytics client has started: the reports go to
+    // the analytics client too, after the log.
+    static void RegisterAnalyticsTracker();
     static void LevelStarted(ambrel::String* levelName);
     static void LevelWon(ambrel::String* levelName, int32_t first, int32_t second, int32_t third, float time);
     static void LevelLost(ambrel::String* levelName, int32_t count, float time);

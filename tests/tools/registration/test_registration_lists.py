@@ -28,6 +28,7 @@ CLASS_LISTS = {
     "managed/game-support": ("managed/game-support/GameSupportRegistration.cpp", "VELTO_GAME_SUPPORT_BLOCKS"),
     "managed/game": ("managed/game/GameRegistration.cpp", "VELTO_GAME_BLOCKS"),
     "managed/kits": ("managed/game/GameRegistration.cpp", "VELTO_GAME_BLOCKS"),
+    "managed/analytics": ("managed/analytics/AnalyticsRegistration.cpp", "VELTO_ANALYTICS_BLOCKS"),
 }
 BINDINGS_FOLDER = "Runtime/bindings"
 BINDINGS_LIST = ("Runtime/bindings/ScriptingBindingsRegistration.h", "VELTO_SCRIPTING_BINDINGS")
@@ -113,6 +114,8 @@ PLANTED = {
     "managed/game/GameRegistration.cpp": x_list("VELTO_GAME_BLOCKS", ["GameHud", "CurvyKit"]),
     "managed/game/play/Hud.cpp": "AMBREL_CLASSES(GameHud)\n{\n}\n",
     "managed/kits/curvy/CurvyRegistration.cpp": "AMBREL_CLASSES(CurvyKit)\n{\n}\n",
+    "managed/analytics/AnalyticsRegistration.cpp": x_list("VELTO_ANALYTICS_BLOCKS", ["AnalyticsClient"]),
+    "managed/analytics/Client.cpp": "AMBREL_CLASSES(AnalyticsClient)\n{\n}\n",
     "Runtime/bindings/ScriptingBindingsRegistration.h": x_list("VELTO_SCRIPTING_BINDINGS", ["Time"]),
     "Runtime/bindings/ScriptingBindingsRegistration.cpp": "void RegisterScriptingBindings()\n{\n}\n",
     "Runtime/bindings/TimeBindings.cpp": "void RegisterTimeBindings()\n{\n}\n",

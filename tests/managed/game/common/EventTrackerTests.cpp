@@ -212,7 +212,7 @@ TEST_F(EventTrackerTest, EveryTrackerGetsEveryReportInOrderAndANullOneStopsTheFo
     EXPECT_EQ(VE::Analytics::Analytics::CustomEvent(Str("x"), nullptr), VE::Analytics::AnalyticsResult::Ok);
     VE::Analytics::Analytics::s_Sender = nullptr;
     EXPECT_EQ(VE::Analytics::Analytics::CustomEvent(Str("x"), nullptr),
-              VE::Analytics::AnalyticsResult::NotInitialized)
+              VE::Analytics::AnalyticsResult::NotStarted)
         << "no client instance: nothing is sent";
     EXPECT_EQ(gSent.size(), 1u);
 }

@@ -1,0 +1,67 @@
+#pragma once
+// A cloud service handler's own job queue: one below-normal worker thread,
+// "CloudJobScheduler::FileSystemJobQueue", that runs the jobs one at a time
+// in the order they were scheduled, so the handler's file work and
+// dispatching steps never overlap.
+#include "Runtime/core/threads/Thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace VeltoEngine::CloudWebService
+{
+typedef void CloudJobFunction(void* userData);
+
+class ICloudJobScheduler
+{
+public:
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    virtual bool ScheduleJob(CloudJobFunction* function, void* userData) = 0;
+    virtual ~ICloudJobScheduler() = default;
+};
+
+class CloudJobScheduler : public ICloudJobScheduler
+{
+public:
+    CloudJobScheduler() = default;
+    ~CloudJobScheduler() override;
+
+    // False when already started.
+    bool Start() override;
+    // Runs every queued job (also those queued meanwhile), then joins the
+    // worker; false when not started.
+    bool Stop() override;
+    // A stopped scheduler runs the job at once on the calling thread.
+    bool ScheduleJob(CloudJobFunction* function, void* userData) override;
+
+    bool IsStarted() const { return m_Started; }
+    // True when called on the worker (tests, checks).
+    bool IsWorkerThread() const;
+
+    static constexpr const char* kThreadName = "CloudJobScheduler::FileSystemJobQueue";
+
+private:
+    struct Job
+    {
+        CloudJobFunction* function;
+        void* userData;
+    };
+    struct Queue
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Job> jobs;
+        bool quit = false;
+        Thread thread;
+        pthread_t worker{};
+    };
+    static void* WorkerMain(void* queue);
+
+    bool m_Started = false;
+    // Set from Start until the worker has been joined.
+    std::atomic<Queue*> m_Queue{nullptr};
+};
+} // namespace VeltoEngine::CloudWebService

@@ -1,0 +1,229 @@
+// Recording one analytics event on the main thread (a level-won custom event
+// of four parameters: checks, the record, its JSON text and the hand-over to
+// the cloud service's job thread), against building and writing the same
+// JSON with the JSON library directly. The cloud service posts to a slow
+// loopback collector meanwhile: the longest single call shows that the main
+// thread never waits for the network or the disk.
+#include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/uikit/Foundation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/ios/iPhoneWWW.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/online/WWW.h"
+#include "Runtime/online/cloud/CloudServiceHandler.h"
+#include "Runtime/online/cloud/VeltoAnalyticsManager.h"
+#include "Runtime/player/RegistrationLists.h"
+#include "bench/AllocationCounter.h"
+#include "bench/support/BenchMain.h"
+#include "managed/analytics/AnalyticsClient.h"
+#include "managed/analytics/AnalyticsJson.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+const bool kCounting = (StartCounting(), true);
+using namespace VeltoEngine::Analytics;
+
+std::string gDocuments;
+EngineString Documents()
+{
+    return gDocuments.c_str();
+}
+
+// A collector that takes 200 ms to answer each post.
+struct SlowCollector
+{
+    int listener = -1;
+    int port = 0;
+    std::atomic<int> posts{0};
+    void Start()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        listen(listener, 16);
+        std::thread(
+            [this]
+            {
+                for (;;)
+                {
+                    const int client = accept(listener, nullptr, nullptr);
+                    if (client < 0)
+                        return;
+                    std::thread(
+                        [this, client]
+                        {
+                            char buffer[65536];
+                            std::string request;
+                            while (request.find("\r\n\r\n") == std::string::npos)
+                            {
+                                const ssize_t n = read(client, buffer, sizeof(buffer));
+                                if (n <= 0)
+                                    break;
+                                request.append(buffer, size_t(n));
+                            }
+                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                            const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                            (void)!write(client, reply, sizeof(reply) - 1);
+                            close(client);
+                            ++posts;
+                        })
+                        .detach();
+                }
+            })
+            .detach();
+    }
+};
+
+SlowCollector gCollector;
+CloudWebServicesManager* gManager = nullptr;
+FileSystemRoots gRoots;
+
+ambrel::Dictionary* LevelWonPayload()
+{
+    ambrel::Dictionary* payload = NewValueDictionary();
+    float time = 4.5f;
+    ambrel::DictionarySet(payload, ambrel::NewString("name"), ambrel::NewString("3-13"));
+    ambrel::DictionarySet(payload, ambrel::NewString("throwsLeft"), BoxInt32(2));
+    ambrel::DictionarySet(payload, ambrel::NewString("seconds"),
+                          ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", "Single"), &time));
+    ambrel::DictionarySet(payload, ambrel::NewString("extra"), BoxInt32(3));
+    return payload;
+}
+
+// The frame's own work meanwhile: the run loop and the services' step.
+void Frame()
+{
+    uikit::RunLoop::Main().RunOnce(false);
+    gManager->Update();
+}
+
+void BM_RecordCustomEvent(benchmark::State& state)
+{
+    ambrel::String* name = ambrel::NewString("LevelWonEvent");
+    double longest = 0.0;
+    const long before = g_Allocations.load();
+    int64_t events = 0;
+    for (auto _ : state)
+    {
+        ambrel::Dictionary* payload = LevelWonPayload();
+        const auto start = std::chrono::steady_clock::now();
+        const AnalyticsResult result = AnalyticsClient::CustomEvent(name, payload);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, seconds);
+        benchmark::DoNotOptimize(result);
+        if (++events % 64 == 0)
+        {
+            state.PauseTiming();
+            Frame();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocations_per_event"] =
+        benchmark::Counter(double(g_Allocations.load() - before) / double(events ? events : 1));
+    state.counters["longest_call_ms"] = benchmark::Counter(longest * 1000.0);
+    state.counters["posts_answered"] = benchmark::Counter(gCollector.posts.load());
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_RecordCustomEvent)->MinTime(2.0);
+
+void BM_FormatJsonDirectly(benchmark::State& state)
+{
+    const long before = g_Allocations.load();
+    int64_t events = 0;
+    for (auto _ : state)
+    {
+        nlohmann::ordered_json record;
+        record["type"] = "custom";
+        record["t"] = int64_t(1700000000000);
+        record["name"] = "LevelWonEvent";
+        nlohmann::ordered_json& parameters = record["custom_params"];
+        parameters["name"] = "3-13";
+        parameters["throwsLeft"] = 2;
+        parameters["seconds"] = 4.5;
+        parameters["extra"] = 3;
+        std::string text = record.dump();
+        benchmark::DoNotOptimize(text);
+        ++events;
+    }
+    state.counters["allocations_per_event"] =
+        benchmark::Counter(double(g_Allocations.load() - before) / double(events ? events : 1));
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_FormatJsonDirectly)->MinTime(2.0);
+
+bool SetUp()
+{
+    StartObjectModelClasses(nullptr);
+    const std::filesystem::path data = std::filesystem::temp_directory_path() / "velto-bench-cloud-events";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data / "Metadata");
+    std::string error;
+    if (!ambrel::WriteMetadataFile((data / "Metadata" / "global-metadata.dat").c_str(), &error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    const char* argv[] = {""};
+    if (!InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv))
+        return false;
+    gDocuments = (data / "Documents").string();
+    gRoots = CurrentFileSystemRoots();
+    gRoots.documentsPath = &Documents;
+    Service<const FileSystemRoots>::Set(&gRoots);
+    static const WWWTransport kTransport{&CreateIPhoneWWW};
+    Service<const WWWTransport>::Set(&kTransport);
+    gCollector.Start();
+    gManager = NewObject<CloudWebServicesManager>();
+    SetManagerSlot(kCloudWebServicesManagerSlot, gManager);
+    auto* settings = NewObject<::VeltoAnalyticsManager>();
+    settings->m_Enabled = true;
+    settings->m_TestMode = true;
+    settings->m_TestEventUrl = ("http://127.0.0.1:" + std::to_string(gCollector.port) + "/collect").c_str();
+    SetManagerSlot(kVeltoAnalyticsManagerSlot, settings);
+    if (AnalyticsClient::StartWithProjectId(ambrel::NewString("bench")) != AnalyticsResult::Ok)
+        return false;
+    // No hourly limit here: every call records. The archive may hold more
+    // than the player's cap, so that it is not trimmed (and logged) every
+    // few thousand events.
+    AnalyticsClient::s_Session->m_Config->m_MaxCustomEventsPerHour = 0x7FFFFFFF;
+    gManager->GetOrCreateHandler(VeltoEngine::CloudWebService::kCloudServiceAnalytics)
+        ->GetEventHandler()
+        .SetArchiveMaxBytes(256ull << 20);
+    return true;
+}
+
+const BenchPair kPairs[] = {
+    {"record a custom event vs format its JSON directly", "BM_RecordCustomEvent/min_time:2.000",
+     "BM_FormatJsonDirectly/min_time:2.000", 1.5},
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchProgram program;
+    program.setUp = &SetUp;
+    program.pairs = kPairs;
+    program.pairCount = sizeof(kPairs) / sizeof(kPairs[0]);
+    return RunBenchmarkProgram(argc, argv, program);
+}

@@ -1,0 +1,281 @@
+#pragma once
+// The managed analytics client (VeltoEngine.Analytics): a session that
+// reports its start, play time and the game's custom events through the
+// engine's cloud service (CloudServiceClient), keeps its state in a JSON
+// value store in the service's folder and takes its limits from a
+// configuration the project's endpoint may send. With no endpoint set the
+// events are archived by the cloud service and nothing is sent.
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/ClassLibrary.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/CloudService.h"
+
+#include <cstdint>
+
+namespace VeltoEngine::Analytics
+{
+using ambrel::Dictionary;
+using ambrel::String;
+
+// The fixed texts of the client: event names, member keys, state keys.
+struct AnalyticsTexts
+{
+    static constexpr const char* kEventNameKey = "type";
+    static constexpr const char* kTimeKey = "t";
+    static constexpr const char* kAppRunningEvent = "appRunning";
+    static constexpr const char* kSessionStartEvent = "appStart";
+    static constexpr const char* kCustomEvent = "custom";
+    static constexpr const char* kCustomNameKey = "name";
+    static constexpr const char* kParametersKey = "custom_params";
+    static constexpr const char* kFirstCounterKey = "activity1";
+    static constexpr const char* kSecondCounterKey = "activity2";
+    static constexpr const char* kTotalSecondsKey = "duration";
+    static constexpr const char* kLevelLoadedEvent = "levelLoaded";
+    static constexpr const char* kLevelIndexKey = "level_index";
+    static constexpr const char* kLevelCountKey = "level_count";
+    static constexpr const char* kLevelNameKey = "level_name";
+
+    static constexpr const char* kProjectKey = "appid";
+    static constexpr const char* kUserKey = "userid";
+    static constexpr const char* kSessionKey = "sessionid";
+    static constexpr const char* kPlatformKey = "platform";
+    static constexpr const char* kClientVersionKey = "sdk_ver";
+    static constexpr const char* kClientVersionPrefix = "velto:";
+
+    static constexpr const char* kLastActivityKey = "last_activity";
+    static constexpr const char* kWindowStartKey = "rate_window_start";
+    static constexpr const char* kWindowCountKey = "rate_window_count";
+    static constexpr const char* kConfigTagKey = "config_etag";
+    static constexpr const char* kStateFile = "values.json";
+    static constexpr const char* kConfigFile = "config.json";
+
+    static constexpr const char* kHeaderKey = "common";
+    static constexpr const char* kEventsKey = "events";
+    static constexpr const char* kAnalyticsSection = "analytics";
+    static constexpr const char* kEnabledKey = "enabled";
+    static constexpr const char* kEventUrlKey = "events_url";
+    static constexpr const char* kPlatformsKey = "platforms";
+    static constexpr const char* kLimitsSection = "limits";
+    static constexpr const char* kDispatchSection = "connect";
+    static constexpr const char* kSessionTimeoutKey = "session_timeout";
+    static constexpr const char* kRetryListKey = "network_timeouts";
+    static constexpr const char* kHandlerSection = "event_handler";
+    static constexpr const char* kCustomEventsSection = "custom_event";
+    static constexpr const char* kTagRequestHeader = "If-None-Match";
+
+    static constexpr const char* kDeviceInfoEvent = "deviceInfo";
+    static constexpr const char* kDeviceIdKey = "deviceid";
+    static constexpr const char* kMemoryKey = "system_memory_size";
+    static constexpr const char* kEngineVersionKey = "engine_ver";
+    static constexpr const char* kBundleKey = "app_name";
+    static constexpr const char* kInstallModeKey = "app_install_mode";
+    static constexpr const char* kSandboxKey = "sandbox";
+    static constexpr const char* kDebugDeviceKey = "debug_device";
+    static constexpr const char* kModelKey = "model";
+    static constexpr const char* kProcessorKey = "cpu";
+    static constexpr const char* kAdsIdKey = "adsid";
+    static constexpr const char* kAdsTrackingKey = "ads_tracking";
+    static constexpr const char* kOperatingSystemKey = "os_ver";
+    static constexpr const char* kAppVersionKey = "app_ver";
+    static constexpr const char* kChangedKey = "changed";
+    static constexpr const char* kInstallModeTexts[5] = {"adhoc", "store", "developer", "enterprise", "other"};
+
+    static constexpr const char* kUserInfoEvent = "userInfo";
+    static constexpr const char* kUserIdKey = "custom_userid";
+    static constexpr const char* kGenderKey = "sex";
+    static constexpr const char* kBirthYearKey = "birth_year";
+    static constexpr const char* kGenderTexts[3] = {"M", "F", "U"};
+    static constexpr const char* kTransactionEvent = "transaction";
+    static constexpr const char* kReceiptKey = "receipt";
+    static constexpr const char* kReceiptDataKey = "data";
+    static constexpr const char* kReceiptSignatureKey = "signature";
+    static constexpr const char* kProductKey = "productid";
+    static constexpr const char* kAmountKey = "amount";
+    static constexpr const char* kCurrencyKey = "currency";
+    static constexpr const char* kTransactionIdKey = "transactionid";
+    static constexpr const char* kConfigCallback = "OnConfigDownloaded";
+};
+
+// One event: its members in insertion order and its cloud event flags.
+struct AnalyticsEvent : ambrel::Object
+{
+    Dictionary* m_Values;
+    int32_t m_Flags;
+
+    void Ctor(String* eventName, int32_t flags);
+    void Add(const char* key, ambrel::Object* value);
+    String* ToJson();
+};
+
+struct SessionInfo : ambrel::Object
+{
+    String* m_ProjectId;
+    String* m_UserId;
+    int64_t m_SessionId;
+    String* m_ClientVersion;
+    String* m_Platform;
+
+    void Ctor(String* projectId, String* userId, String* platform);
+    String* ToJson();
+};
+
+// The engine's cloud service of type Analytics.
+struct CloudServiceClient : ambrel::Object
+{
+    VeltoEngine::Cloud::Service::CloudService* m_Service;
+
+    void Ctor();
+};
+
+// A dictionary of JSON values, persisted through the cloud client when it
+// has a file name.
+struct JsonValueStore : ambrel::Object
+{
+    CloudServiceClient* m_Client;
+    String* m_FileName;
+    Dictionary* m_Values;
+
+    void CtorFromFile(CloudServiceClient* client, String* fileName);
+    void CtorFromText(String* text);
+    void CtorFromDictionary(Dictionary* values);
+    bool Restore();
+    bool Parse(String* text);
+    void Save();
+    void Set(String* key, ambrel::Object* value, bool save);
+    void SetAll(Dictionary* entries, bool save);
+    bool GetBool(String* key, bool fallback);
+    int32_t GetInt(String* key, int32_t fallback);
+    int64_t GetLong(String* key, int64_t fallback);
+    // A 32- or 64-bit integer as 64 bits.
+    int64_t GetWhole(String* key, int64_t fallback);
+    String* GetString(String* key, String* fallback);
+    ambrel::List* GetStringList(String* key, ambrel::List* fallback);
+    ambrel::ArrayOf<int32_t>* GetIntArray(String* key, ambrel::ArrayOf<int32_t>* fallback);
+    JsonValueStore* GetSection(String* key);
+};
+
+struct AnalyticsConfig : ambrel::Object
+{
+    bool m_Enabled;
+    ambrel::List* m_PlatformWhitelist;
+    String* m_EventUrl;
+    String* m_ConfigUrl;
+    int32_t m_SpareSetting;
+    int32_t m_MaxEventsPerRequest;
+    int32_t m_MaxSecondsPerGroup;
+    int32_t m_MaxEventsPerGroup;
+    int32_t m_SessionTimeoutMs;
+    ambrel::ArrayOf<int32_t>* m_RetryTimeouts;
+    int32_t m_MaxProjectIdLength;
+    int32_t m_MaxUserIdLength;
+    int32_t m_MaxCurrencyLength;
+    int32_t m_MaxProductIdLength;
+    int32_t m_MaxEventNameLength;
+    int32_t m_MaxCustomEventsPerHour;
+    int32_t m_MaxParameterCount;
+    int32_t m_MaxParameterSize;
+    String* m_PlatformName;
+
+    void Ctor(String* platformName, String* configUrl, String* eventUrl);
+    bool Parse(String* text);
+};
+
+struct AnalyticsSession : ambrel::Object
+{
+    AnalyticsConfig* m_Config;
+    JsonValueStore* m_Values;
+    CloudServiceClient* m_Client;
+    VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
+    SessionInfo* m_SessionInfo;
+    String* m_UserId;
+    String* m_ProjectId;
+    int64_t m_LastActivityTime;
+    int64_t m_LastAppRunningTime;
+    int64_t m_TotalPlaySeconds;
+    int64_t m_SecondActivityCounter;
+    int64_t m_FirstActivityCounter;
+    int32_t m_State;
+
+    AnalyticsResult Start(String* projectId, CloudServiceClient* client, String* configUrl, String* eventUrl);
+    AnalyticsResult CustomEvent(String* name, Dictionary* parameters);
+    AnalyticsResult SetUserId(String* userId);
+    AnalyticsResult SetUserGender(int32_t gender);
+    AnalyticsResult SetUserBirthYear(int32_t year);
+    AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt, String* signature);
+    void Pause();
+    void Resume();
+    void Stop();
+    void CountActivity() { ++m_FirstActivityCounter; }
+    void LevelLoaded(int32_t levelIndex);
+    String* GetServiceFolderName();
+    void OnConfigDownloaded(String* fileName, String* entityTag, bool modified, int32_t responseCode);
+
+    bool IsEnabled() const { return m_Config != nullptr && m_Config->m_Enabled; }
+    bool IsSessionExpired();
+    void StartOrResumeSession(bool newSession);
+    void StartEventHandler();
+    void UpdatePlayTime();
+    void SendAppRunning(int64_t seconds);
+    void StoreCounters();
+    void LoadCounters();
+    void SendEvent(AnalyticsEvent* event);
+    bool CheckRateLimit(int32_t maximumPerHour);
+    void LoadCachedConfig();
+    void RequestConfig();
+    void StartDispatcher();
+    void SendDeviceInfoIfChanged();
+};
+
+// The hidden component that hands the engine's application messages to the
+// session and counts taps (or clicks) as activity.
+struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
+{
+    VeltoEngine::GameObject* m_GameObject;
+    AnalyticsSession* m_Session;
+    bool m_UseMouse;
+
+    void Update();
+    void OnLevelWasLoaded(int32_t level);
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+    static constexpr const char* kObjectName = "VeltoAnalyticsActivity";
+    // The hidden object with the component, kept across scene loads.
+    static AnalyticsActivityComponent* Create(AnalyticsSession* session);
+};
+
+struct AnalyticsClient
+{
+    static AnalyticsSession* s_Session;
+
+    static void StartOnLoad();
+    static AnalyticsResult StartWithProjectId(String* projectId);
+    static String* GetServiceFolderName();
+    static AnalyticsResult CustomEvent(String* customEventName, Dictionary* eventData);
+    static AnalyticsResult SetUserId(String* userId);
+    static AnalyticsResult SetUserGender(int32_t gender);
+    static AnalyticsResult SetUserBirthYear(int32_t year);
+    static AnalyticsResult Transaction(String* productId, double amount, String* currency, String* receipt,
+                                       String* signature);
+    // The session's lifecycle, as the engine's application messages call it.
+    static void OnApplicationPause(bool paused);
+    static void OnApplicationQuit();
+    static void OnLevelWasLoaded(int32_t level);
+    // The session, made on first use (tests replace it).
+    static AnalyticsSession* GetSession();
+};
+
+// Now in whole milliseconds since 1970 (UTC).
+int64_t NowMilliseconds();
+// Tests fix the clock; null restores the system's.
+void SetAnalyticsClockForTests(int64_t (*now)());
+} // namespace VeltoEngine::Analytics
+
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analytics", "AnalyticsEvent")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsActivityComponent, "VeltoEngine.Analytics",
+                    "AnalyticsActivityComponent")

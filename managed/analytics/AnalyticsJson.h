@@ -1,0 +1,24 @@
+#pragma once
+// The analytics client's JSON reader and writer: dictionaries as objects (in
+// insertion order), lists and arrays as arrays, texts, booleans and numbers
+// as JSON values; read back, objects are dictionaries from text to value,
+// arrays lists, whole numbers 64-bit integers and other numbers doubles.
+#include "Platform/ambrel/ClassLibrary.h"
+
+namespace VeltoEngine::Analytics
+{
+// Null for a value of a type the writer does not know.
+ambrel::String* WriteJson(ambrel::Object* value);
+// "Try to read an object": false for unreadable text; otherwise the value
+// read (null for the JSON null) in `result`.
+bool TryReadJson(ambrel::String* text, ambrel::Object** result);
+
+// Boxing helpers of the client.
+ambrel::Object* BoxInt32(int32_t value);
+ambrel::Object* BoxInt64(int64_t value);
+ambrel::Object* BoxBool(bool value);
+ambrel::Object* BoxDouble(double value);
+ambrel::Dictionary* NewValueDictionary();
+// The boxed value's class is System.<name>.
+bool IsBoxed(const ambrel::Object* value, const char* name);
+} // namespace VeltoEngine::Analytics

@@ -1,0 +1,633 @@
+// The analytics session: start and resumption, play time, the game's custom
+// events with their limits, the remote configuration and the dispatcher.
+#include "Platform/ambrel/New.h"
+#include "managed/analytics/AnalyticsClient.h"
+#include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
+#include "managed/engine-api/Behaviours.h"
+#include "managed/engine-api/Objects.h"
+
+#include <charconv>
+#include <random>
+#include <string>
+
+namespace VeltoEngine::Analytics
+{
+namespace
+{
+using Texts = AnalyticsTexts;
+using VeltoEngine::Cloud::Service::CloudEventFlags;
+using VeltoEngine::Cloud::Service::CloudServiceConfig;
+
+String* Key(const char* text)
+{
+    return ambrel::NewString(text);
+}
+
+bool IsEmpty(String* text)
+{
+    return text == nullptr || text->length == 0;
+}
+
+AnalyticsEvent* NewEvent(const char* name, int32_t flags)
+{
+    return ambrel::New<AnalyticsEvent>(ambrel::NewString(name), flags);
+}
+
+// The enumeration text of the platform value.
+String* PlatformName()
+{
+    const int32_t platform = static_cast<int32_t>(VeltoEngine::Application::get_platform());
+    return ambrel::NewString(platform == 8 ? "IPhonePlayer" : std::to_string(platform).c_str());
+}
+
+int64_t NextSessionId()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    return static_cast<int64_t>(generator() & 0x7FFFFFFFFFFFFFFFull);
+}
+
+constexpr const char* kParameterTypes[] = {"Byte",   "SByte",   "Int16",  "UInt16", "Int32",  "UInt32",  "Int64",
+                                           "UInt64", "Decimal", "Double", "Single", "String", "Boolean", "Char"};
+
+bool IsAllowedParameterType(const ambrel::Object* value)
+{
+    for (const char* name : kParameterTypes)
+        if (IsBoxed(value, name))
+            return true;
+    return false;
+}
+
+// The length of a value's text form (its ToString): integers in decimal,
+// floating point in its shortest form, "True" or "False".
+int32_t TextFormLength(ambrel::Object* value)
+{
+    if (IsBoxed(value, "String"))
+        return static_cast<String*>(value)->length;
+    if (IsBoxed(value, "Boolean"))
+        return *static_cast<const bool*>(ambrel::Unbox(value)) ? 4 : 5;
+    if (IsBoxed(value, "Char"))
+        return 1;
+    char text[64];
+    char* end = text;
+    const void* raw = ambrel::Unbox(value);
+    if (IsBoxed(value, "Single"))
+        end = std::to_chars(text, text + sizeof(text), *static_cast<const float*>(raw)).ptr;
+    else if (IsBoxed(value, "Double"))
+        end = std::to_chars(text, text + sizeof(text), *static_cast<const double*>(raw)).ptr;
+    else if (String* json = WriteJson(value))
+        return json->length;
+    return static_cast<int32_t>(end - text);
+}
+
+// The parameters' keys and value texts together; -1 for a value of another type.
+int32_t ParameterSize(Dictionary* parameters)
+{
+    int32_t size = 0;
+    for (int32_t i = 0; i < ambrel::DictionaryCount(parameters); ++i)
+    {
+        auto* key = static_cast<String*>(ambrel::DictionaryKeyAt(parameters, i));
+        ambrel::Object* value = ambrel::DictionaryValueAt(parameters, i);
+        size += key != nullptr ? key->length : 0;
+        if (value == nullptr)
+            continue;
+        if (!IsAllowedParameterType(value))
+            return -1;
+        size += TextFormLength(value);
+    }
+    return size;
+}
+} // namespace
+
+AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* client, String* configUrl,
+                                        String* eventUrl)
+{
+    if (IsEmpty(projectId))
+        return AnalyticsResult::InvalidArgument;
+    if (m_State == 1)
+        return AnalyticsResult::Ok;
+    m_Client = client;
+    m_ProjectId = projectId;
+    m_Client->m_Service->Initialize(projectId);
+    m_Values = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromFile>(client, Key(Texts::kStateFile));
+    m_UserId = m_Values->GetString(Key(Texts::kUserKey), nullptr);
+    if (IsEmpty(m_UserId))
+    {
+        m_UserId = ambrel::NewString(ambrel::GuidToString(ambrel::NewGuid()).c_str());
+        m_Values->Set(Key(Texts::kUserKey), m_UserId, true);
+    }
+    String* platform = PlatformName();
+    m_Config = ambrel::New<AnalyticsConfig>(platform, configUrl, eventUrl);
+    m_SessionInfo = ambrel::New<SessionInfo>(projectId, m_UserId, platform);
+    LoadCachedConfig();
+    RequestConfig();
+    if (projectId->length > m_Config->m_MaxProjectIdLength)
+        return AnalyticsResult::LimitExceeded;
+    m_State = 1;
+    if (!IsEnabled())
+        return AnalyticsResult::Ok;
+    m_LastActivityTime = m_Values->GetLong(Key(Texts::kLastActivityKey), 0);
+    StartOrResumeSession(m_LastActivityTime == 0 || IsSessionExpired());
+    LevelLoaded(VeltoEngine::Application::get_loadedLevel());
+    return AnalyticsResult::Ok;
+}
+
+bool AnalyticsSession::IsSessionExpired()
+{
+    return m_Config->m_SessionTimeoutMs < NowMilliseconds() - m_LastActivityTime;
+}
+
+void AnalyticsSession::StartOrResumeSession(bool newSession)
+{
+    m_Client->m_Service->ResetNetworkRetryIndex();
+    if (newSession)
+    {
+        m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
+        StoreCounters();
+        m_SessionInfo->m_SessionId = NextSessionId();
+        m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
+        StartEventHandler();
+        SendEvent(NewEvent(Texts::kSessionStartEvent, 1));
+    }
+    else
+    {
+        LoadCounters();
+        m_SessionInfo->m_SessionId = m_Values->GetLong(Key(Texts::kSessionKey), 0);
+        if (m_SessionInfo->m_SessionId == 0)
+        {
+            m_SessionInfo->m_SessionId = NextSessionId();
+            m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
+        }
+        StartEventHandler();
+    }
+    SendDeviceInfoIfChanged();
+    m_LastActivityTime = NowMilliseconds();
+    Dictionary* entries = NewValueDictionary();
+    ambrel::DictionarySet(entries, Key(Texts::kLastActivityKey), BoxInt64(m_LastActivityTime));
+    ambrel::DictionarySet(entries, Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId));
+    m_Values->SetAll(entries, true);
+}
+
+void AnalyticsSession::SendDeviceInfoIfChanged()
+{
+    using VeltoEngine::Application;
+    using VeltoEngine::SystemInfo;
+    String* appVersion = Application::get_version();
+    if (IsEmpty(appVersion))
+        appVersion = nullptr;
+    String* processor = SystemInfo::get_processorType();
+    String* clientVersion = m_SessionInfo->m_ClientVersion;
+    const bool sandboxed = Application::get_sandboxType() == 3;
+    const bool debugDevice = Application::get_isEditor() || VeltoEngine::Debug::get_isDebugBuild();
+    auto textChanged = [&](const char* key, String* current)
+    {
+        String* stored = m_Values->GetString(Key(key), nullptr);
+        return current != nullptr &&
+               (stored == nullptr || ambrel::StringToUTF8(stored) != ambrel::StringToUTF8(current));
+    };
+    auto flagChanged = [&](const char* key, bool current) { return m_Values->GetBool(Key(key), false) != current; };
+    // In the order of the changed-keys list.
+    const std::pair<const char*, bool> tracked[] = {
+        {Texts::kAppVersionKey, textChanged(Texts::kAppVersionKey, appVersion)},
+        {Texts::kProcessorKey, textChanged(Texts::kProcessorKey, processor)},
+        {Texts::kClientVersionKey, textChanged(Texts::kClientVersionKey, clientVersion)},
+        {Texts::kSandboxKey, flagChanged(Texts::kSandboxKey, sandboxed)},
+        {Texts::kDebugDeviceKey, flagChanged(Texts::kDebugDeviceKey, debugDevice)},
+    };
+    ambrel::List* changed = ambrel::NewList(ambrel::ClassOf<String>());
+    for (const auto& [key, isChanged] : tracked)
+        if (isChanged)
+            ambrel::ListAdd(changed, Key(key));
+    if (changed->size == 0)
+        return;
+    AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
+    event->Add(Texts::kPlatformKey, m_SessionInfo->m_Platform);
+    event->Add(Texts::kDeviceIdKey, VeltoAnalyticsManager::get_deviceUniqueIdentifier());
+    event->Add(Texts::kMemoryKey, Key(std::to_string(SystemInfo::get_systemMemorySize()).c_str()));
+    event->Add(Texts::kEngineVersionKey, Application::get_veltoVersion());
+    if (String* bundle = Application::get_bundleIdentifier(); !IsEmpty(bundle))
+        event->Add(Texts::kBundleKey, bundle);
+    if (const int32_t mode = Application::get_installMode(); mode >= 1 && mode <= 5)
+        event->Add(Texts::kInstallModeKey, Key(Texts::kInstallModeTexts[mode - 1]));
+    if (sandboxed)
+        event->Add(Texts::kSandboxKey, BoxBool(true));
+    event->Add(Texts::kDebugDeviceKey, BoxBool(debugDevice));
+    if (String* model = SystemInfo::get_deviceModel(); !IsEmpty(model))
+        event->Add(Texts::kModelKey, model);
+    event->Add(Texts::kProcessorKey, processor);
+    String* storedAdsId = m_Values->GetString(Key(Texts::kAdsIdKey), nullptr);
+    if (String* adsId = VeltoAnalyticsManager::get_veltoAdsId(); !IsEmpty(adsId))
+    {
+        m_Values->Set(Key(Texts::kAdsIdKey), adsId, true);
+        m_Values->Set(Key(Texts::kAdsTrackingKey), BoxBool(VeltoAnalyticsManager::get_veltoAdsTrackingEnabled()), true);
+    }
+    if (!IsEmpty(storedAdsId))
+    {
+        event->Add(Texts::kAdsIdKey, storedAdsId);
+        event->Add(Texts::kAdsTrackingKey, BoxBool(m_Values->GetBool(Key(Texts::kAdsTrackingKey), true)));
+    }
+    event->Add(Texts::kOperatingSystemKey, SystemInfo::get_operatingSystem());
+    if (appVersion != nullptr)
+        event->Add(Texts::kAppVersionKey, appVersion);
+    Dictionary* facts = NewValueDictionary();
+    ambrel::DictionarySet(facts, Key(Texts::kClientVersionKey), clientVersion);
+    ambrel::DictionarySet(facts, Key(Texts::kProcessorKey), processor);
+    ambrel::DictionarySet(facts, Key(Texts::kSandboxKey), BoxBool(sandboxed));
+    ambrel::DictionarySet(facts, Key(Texts::kDebugDeviceKey), BoxBool(debugDevice));
+    if (appVersion != nullptr)
+        ambrel::DictionarySet(facts, Key(Texts::kAppVersionKey), appVersion);
+    m_Values->SetAll(facts, true);
+    event->Add(Texts::kChangedKey, changed);
+    SendEvent(event);
+}
+
+void AnalyticsSession::StartEventHandler()
+{
+    m_Client->m_Service->StartEventHandler(m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
+                                           m_Config->m_MaxSecondsPerGroup);
+}
+
+void AnalyticsSession::Pause()
+{
+    if (m_State != 1)
+        return;
+    m_State = 2;
+    if (IsEnabled())
+        UpdatePlayTime();
+    m_Client->m_Service->PauseEventHandler(true);
+}
+
+void AnalyticsSession::UpdatePlayTime()
+{
+    const int64_t now = NowMilliseconds();
+    const int64_t reference = m_LastAppRunningTime > 0 ? m_LastAppRunningTime : m_LastActivityTime;
+    const int64_t seconds = (now - reference) / 1000;
+    if (seconds > 0)
+        SendAppRunning(seconds);
+    m_LastActivityTime = now;
+    m_Values->Set(Key(Texts::kLastActivityKey), BoxInt64(m_LastActivityTime), true);
+    StoreCounters();
+}
+
+void AnalyticsSession::Resume()
+{
+    if (m_State != 2 || !IsEnabled())
+        return;
+    m_LastAppRunningTime = 0;
+    m_State = 1;
+    StartOrResumeSession(IsSessionExpired());
+}
+
+void AnalyticsSession::Stop()
+{
+    if (m_State == 0)
+        return;
+    if (m_State == 1)
+        Pause();
+    m_State = 0;
+    m_Client->m_Service->StopEventHandler();
+    m_Client->m_Service->StopEventDispatcher();
+}
+
+void AnalyticsSession::LevelLoaded(int32_t levelIndex)
+{
+    if (m_State == 0 || !IsEnabled())
+        return;
+    if (m_LastActivityTime > 0)
+    {
+        const int64_t reference = m_LastAppRunningTime < 1 ? m_LastActivityTime : m_LastAppRunningTime;
+        const int64_t seconds = (NowMilliseconds() - reference) / 1000;
+        if (seconds > 0)
+            SendAppRunning(seconds);
+    }
+    Dictionary* parameters = NewValueDictionary();
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelIndexKey), BoxInt32(levelIndex));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(VeltoEngine::Application::get_levelCount()));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), VeltoEngine::Application::get_loadedLevelName());
+    AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
+    event->Add(Texts::kCustomNameKey, Key(Texts::kLevelLoadedEvent));
+    event->Add(Texts::kParametersKey, parameters);
+    SendEvent(event);
+}
+
+void AnalyticsSession::SendAppRunning(int64_t seconds)
+{
+    m_TotalPlaySeconds += seconds;
+    StoreCounters();
+    AnalyticsEvent* event = NewEvent(Texts::kAppRunningEvent, 0);
+    if (m_FirstActivityCounter > 0)
+        event->Add(Texts::kFirstCounterKey, BoxInt64(m_FirstActivityCounter));
+    if (m_SecondActivityCounter > 0)
+        event->Add(Texts::kSecondCounterKey, BoxInt64(m_SecondActivityCounter));
+    event->Add(Texts::kTotalSecondsKey, BoxInt64(m_TotalPlaySeconds));
+    SendEvent(event);
+    m_LastAppRunningTime = NowMilliseconds();
+}
+
+void AnalyticsSession::StoreCounters()
+{
+    Dictionary* entries = NewValueDictionary();
+    ambrel::DictionarySet(entries, Key(Texts::kTotalSecondsKey), BoxInt64(m_TotalPlaySeconds));
+    ambrel::DictionarySet(entries, Key(Texts::kFirstCounterKey), BoxInt64(m_FirstActivityCounter));
+    ambrel::DictionarySet(entries, Key(Texts::kSecondCounterKey), BoxInt64(m_SecondActivityCounter));
+    m_Values->SetAll(entries, true);
+}
+
+void AnalyticsSession::LoadCounters()
+{
+    m_TotalPlaySeconds = m_Values->GetLong(Key(Texts::kTotalSecondsKey), 0);
+    m_FirstActivityCounter = m_Values->GetLong(Key(Texts::kFirstCounterKey), 0);
+    m_SecondActivityCounter = m_Values->GetLong(Key(Texts::kSecondCounterKey), 0);
+}
+
+void AnalyticsSession::SendEvent(AnalyticsEvent* event)
+{
+    if (String* text = event->ToJson())
+        m_Client->m_Service->QueueEvent(text, static_cast<CloudEventFlags>(event->m_Flags));
+}
+
+bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
+{
+    const int64_t now = NowMilliseconds();
+    const int64_t windowStart = m_Values->GetLong(Key(Texts::kWindowStartKey), now - 3600000);
+    if (now - windowStart > 3599999)
+    {
+        m_Values->Set(Key(Texts::kWindowStartKey), BoxInt64(now), false);
+        m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(1), false);
+        return true;
+    }
+    const int64_t count = m_Values->GetLong(Key(Texts::kWindowCountKey), 0);
+    if (count >= maximumPerHour)
+        return false;
+    m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(count + 1), false);
+    return true;
+}
+
+AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* parameters)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(name))
+        return AnalyticsResult::InvalidArgument;
+    if (name->length > m_Config->m_MaxEventNameLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    if (parameters != nullptr)
+    {
+        if (ambrel::DictionaryCount(parameters) > m_Config->m_MaxParameterCount)
+            return AnalyticsResult::TooManyParameters;
+        const int32_t size = ParameterSize(parameters);
+        if (size < 0)
+            return AnalyticsResult::InvalidArgument;
+        if (size > m_Config->m_MaxParameterSize)
+            return AnalyticsResult::LimitExceeded;
+    }
+    if (!CheckRateLimit(m_Config->m_MaxCustomEventsPerHour))
+        return AnalyticsResult::RateLimited;
+    AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
+    event->Add(Texts::kCustomNameKey, name);
+    if (parameters != nullptr)
+        event->Add(Texts::kParametersKey, parameters);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::SetUserId(String* userId)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(userId))
+        return AnalyticsResult::InvalidArgument;
+    if (userId->length > m_Config->m_MaxUserIdLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* stored = m_Values->GetString(Key(Texts::kUserIdKey), ambrel::NewString(""));
+    if (ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(userId))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kUserIdKey), userId, true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kUserIdKey, userId);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::SetUserGender(int32_t gender)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* text = Key(Texts::kGenderTexts[gender == 0 ? 0 : gender == 1 ? 1 : 2]);
+    String* stored = m_Values->GetString(Key(Texts::kGenderKey), nullptr);
+    if (stored != nullptr && ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(text))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kGenderKey), text, true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kGenderKey, text);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::SetUserBirthYear(int32_t year)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    // Stored as 32 bits and read back from the file as 64: either is the year.
+    if (m_Values->GetWhole(Key(Texts::kBirthYearKey), -1) == year)
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kBirthYearKey), BoxInt32(year), true);
+    AnalyticsEvent* event = NewEvent(Texts::kUserInfoEvent, 2);
+    event->Add(Texts::kBirthYearKey, BoxInt32(year));
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::Transaction(String* productId, double amount, String* currency, String* receipt,
+                                              String* signature)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(productId) || IsEmpty(currency))
+        return AnalyticsResult::InvalidArgument;
+    if (productId->length > m_Config->m_MaxProductIdLength || currency->length > m_Config->m_MaxCurrencyLength)
+        return AnalyticsResult::LimitExceeded;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    const int64_t transactionId = m_Values->GetLong(Key(Texts::kTransactionIdKey), 0) + 1;
+    m_Values->Set(Key(Texts::kTransactionIdKey), BoxInt64(transactionId), true);
+    AnalyticsEvent* event = NewEvent(Texts::kTransactionEvent, 1);
+    if (receipt != nullptr || signature != nullptr)
+    {
+        Dictionary* details = NewValueDictionary();
+        if (receipt != nullptr)
+            ambrel::DictionarySet(details, Key(Texts::kReceiptDataKey), receipt);
+        if (signature != nullptr)
+            ambrel::DictionarySet(details, Key(Texts::kReceiptSignatureKey), signature);
+        event->Add(Texts::kReceiptKey, details);
+    }
+    event->Add(Texts::kProductKey, productId);
+    event->Add(Texts::kAmountKey, BoxDouble(amount));
+    event->Add(Texts::kCurrencyKey, currency);
+    event->Add(Texts::kTransactionIdKey, BoxInt64(transactionId));
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+String* AnalyticsSession::GetServiceFolderName()
+{
+    return m_Client != nullptr ? m_Client->m_Service->get_serviceFolderName() : ambrel::NewString("");
+}
+
+void AnalyticsSession::LoadCachedConfig()
+{
+    m_Config->Parse(m_Client->m_Service->RestoreFile(Key(Texts::kConfigFile)));
+}
+
+void AnalyticsSession::RequestConfig()
+{
+    // Without a configuration endpoint the cached configuration stands.
+    if (IsEmpty(m_Config->m_ConfigUrl))
+    {
+        if (IsEnabled())
+            StartDispatcher();
+        return;
+    }
+    Dictionary* headers = ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>());
+    ambrel::DictionarySet(headers, Key(Texts::kPlatformKey), m_SessionInfo->m_Platform);
+    ambrel::DictionarySet(headers, Key(Texts::kClientVersionKey), m_SessionInfo->m_ClientVersion);
+    ambrel::DictionarySet(headers, Key(Texts::kUserKey), m_UserId);
+    if (String* tag = m_Values->GetString(Key(Texts::kConfigTagKey), nullptr); !IsEmpty(tag))
+        ambrel::DictionarySet(headers, Key(Texts::kTagRequestHeader), tag);
+    const std::string url =
+        ambrel::StringToUTF8(m_Config->m_ConfigUrl) + "/" + ambrel::StringToUTF8(m_ProjectId) + "/config.json";
+    m_Client->m_Service->SaveFileFromServer(Key(Texts::kConfigFile), ambrel::NewString(url.c_str()), headers, this,
+                                            Key(Texts::kConfigCallback));
+}
+
+void AnalyticsSession::OnConfigDownloaded(String*, String* entityTag, bool modified, int32_t)
+{
+    if (!IsEmpty(entityTag))
+        m_Values->Set(Key(Texts::kConfigTagKey), entityTag, true);
+    if (!IsEnabled())
+        return;
+    if (modified)
+        LoadCachedConfig();
+    StartDispatcher();
+}
+
+void AnalyticsSession::StartDispatcher()
+{
+    if (IsEmpty(m_Config->m_EventUrl))
+        return; // archive only
+    m_DispatcherConfig = static_cast<CloudServiceConfig*>(ambrel::NewObject(ManagedClassOf<CloudServiceConfig>()));
+    m_DispatcherConfig->m_MaxNumberOfEventInGroup = m_Config->m_MaxEventsPerRequest;
+    m_DispatcherConfig->m_SessionHeaderName = Key(Texts::kHeaderKey);
+    m_DispatcherConfig->m_EventsHeaderName = Key(Texts::kEventsKey);
+    m_DispatcherConfig->m_EventsEndPoint = m_Config->m_EventUrl;
+    m_DispatcherConfig->m_NetworkFailureRetryTimeoutInSec = m_Config->m_RetryTimeouts;
+    m_Client->m_Service->StartEventDispatcher(
+        m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
+}
+
+// ---- the static entry ------------------------------------------------------------------------------
+AnalyticsSession* AnalyticsClient::s_Session = nullptr;
+
+AnalyticsSession* AnalyticsClient::GetSession()
+{
+    if (s_Session == nullptr)
+    {
+        s_Session = ambrel::New<AnalyticsSession>();
+        AnalyticsActivityComponent::Create(s_Session);
+    }
+    return s_Session;
+}
+
+void AnalyticsClient::StartOnLoad()
+{
+    if (VeltoEngine::Application::get_isWebPlayer() ||
+        static_cast<int32_t>(VeltoEngine::Application::get_platform()) == 28)
+        return;
+    StartWithProjectId(VeltoEngine::Application::get_cloudProjectId());
+}
+
+AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
+{
+    using VeltoEngine::Analytics::VeltoAnalyticsManager;
+    const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
+    String* configUrl = nullptr;
+    String* eventUrl = nullptr;
+    if (VeltoAnalyticsManager::get_testMode())
+    {
+        configUrl = VeltoAnalyticsManager::get_testConfigUrl();
+        eventUrl = VeltoAnalyticsManager::get_testEventUrl();
+    }
+    else if (!human)
+        return AnalyticsResult::Disabled;
+    CloudServiceClient* client = ambrel::New<CloudServiceClient>();
+    const AnalyticsResult result = GetSession()->Start(projectId, client, configUrl, eventUrl);
+    // The engine API's custom events reach the session from now on.
+    static const ambrel::Method* const sender = ambrel::DeclaredMethod(
+        ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AnalyticsClient"), "SendCustomEvent", 2);
+    VeltoEngine::Analytics::Analytics::s_Sender = static_cast<VeltoEngine::Analytics::CustomEventSender*>(
+        ambrel::NewDelegate(ambrel::ClassOf<VeltoEngine::Analytics::CustomEventSender>(), nullptr, sender));
+    return result;
+}
+
+String* AnalyticsClient::GetServiceFolderName()
+{
+    return s_Session != nullptr ? s_Session->GetServiceFolderName() : ambrel::NewString("Unavailable");
+}
+
+AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
+{
+    return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserId(String* userId)
+{
+    return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
+{
+    return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
+{
+    return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
+}
+
+AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
+                                             String* signature)
+{
+    return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
+                                : AnalyticsResult::NotStarted;
+}
+
+void AnalyticsClient::OnApplicationPause(bool paused)
+{
+    if (s_Session == nullptr)
+        return;
+    if (paused)
+        s_Session->Pause();
+    else
+        s_Session->Resume();
+}
+
+void AnalyticsClient::OnApplicationQuit()
+{
+    if (s_Session != nullptr)
+        s_Session->Stop();
+}
+
+void AnalyticsClient::OnLevelWasLoaded(int32_t level)
+{
+    if (s_Session != nullptr)
+        s_Session->LevelLoaded(level);
+}
+} // namespace VeltoEngine::Analytics

@@ -1,0 +1,445 @@
+// The managed analytics client: the JSON of its records and session header,
+// the value store and the remote configuration, the custom-event checks, and
+// a session whose events reach the loopback collector as batches.
+#include "Platform/ambrel/New.h"
+#include "Platform/curl/URLConnection.h"
+#include "Platform/uikit/Foundation.h"
+#include "Runtime/Mono/ScriptingLookup.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/core/files/LocalFileSystem.h"
+#include "Runtime/ios/iPhoneWWW.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/online/WWW.h"
+#include "Runtime/online/cloud/CloudServiceHandler.h"
+#include "Runtime/online/cloud/VeltoAnalyticsManager.h"
+#include "managed/analytics/AnalyticsClient.h"
+#include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Objects.h"
+#include "managed/game/common/EventTracker.h"
+#include "managed/game/common/GameAssembly.h"
+#include "tests/bindings/BindingTestSupport.h"
+#include "tests/online/TestHttpServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace VeltoEngine::Analytics;
+using VeltoEngine::Analytics::AnalyticsResult;
+
+int64_t gNow = 1700000000000;
+int64_t FixedNow()
+{
+    return gNow;
+}
+
+std::string gDocuments;
+EngineString Documents()
+{
+    return gDocuments.c_str();
+}
+
+String* Str(const char* text)
+{
+    return ambrel::NewString(text);
+}
+
+std::string Json(ambrel::Object* value)
+{
+    String* text = WriteJson(value);
+    return text != nullptr ? ambrel::StringToUTF8(text) : "<unwritable>";
+}
+
+ambrel::Object* Float(float value)
+{
+    return ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", "Single"), &value);
+}
+
+class AnalyticsClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        apitest::StartEngineApi();
+        bindingtest::StartObjectModel();
+        SetAnalyticsClockForTests(&FixedNow);
+        gNow = 1700000000000;
+        char pattern[] = "/tmp/velto-analytics-XXXXXX";
+        gDocuments = mkdtemp(pattern);
+        savedRoots = Service<const FileSystemRoots>::Get();
+        roots = CurrentFileSystemRoots();
+        roots.documentsPath = &Documents;
+        Service<const FileSystemRoots>::Set(&roots);
+        static const WWWTransport kTransport{&CreateIPhoneWWW};
+        savedTransport = Service<const WWWTransport>::Get();
+        Service<const WWWTransport>::Set(&kTransport);
+        manager = NewObject<CloudWebServicesManager>();
+        SetManagerSlot(kCloudWebServicesManagerSlot, manager);
+        settings = NewObject<::VeltoAnalyticsManager>();
+        SetManagerSlot(kVeltoAnalyticsManagerSlot, settings);
+        AnalyticsClient::s_Session = nullptr;
+    }
+    void TearDown() override
+    {
+        AnalyticsClient::s_Session = nullptr;
+        VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
+        Game::EventTracker::trackers = nullptr;
+        SetManagerSlot(kCloudWebServicesManagerSlot, nullptr);
+        DestroySingleObject(manager);
+        SetManagerSlot(kVeltoAnalyticsManagerSlot, nullptr);
+        DestroySingleObject(settings);
+        PumpUntil([] { return curlnet::GetRunningConnectionCount() == 0; });
+        Service<const WWWTransport>::Set(savedTransport);
+        Service<const FileSystemRoots>::Set(savedRoots);
+        SetAnalyticsClockForTests(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(gDocuments, ignored);
+    }
+    bool PumpUntil(const std::function<bool()>& done, double seconds = 20.0)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done())
+        {
+            uikit::RunLoop::Main().RunOnce(false);
+            if (manager != nullptr)
+                manager->Update();
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // A started session: test mode with the given event endpoint.
+    AnalyticsSession* StartSession(const std::string& eventUrl = std::string())
+    {
+        settings->m_Enabled = true;
+        settings->m_TestMode = true;
+        settings->m_TestEventUrl = eventUrl.c_str();
+        EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::Ok);
+        return AnalyticsClient::s_Session;
+    }
+
+    // Every event line archived so far (the flags in front as stored).
+    std::string ArchivedLines()
+    {
+        std::string lines;
+        const std::filesystem::path archive = gDocuments + "/Velto/proj/Analytics/ArchivedEvents";
+        std::error_code ignored;
+        for (const auto& group : std::filesystem::directory_iterator(archive, ignored))
+        {
+            std::ifstream in(group.path() / "e", std::ios::binary);
+            lines += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return lines;
+    }
+    bool Archived(const std::string& text)
+    {
+        return PumpUntil([&] { return ArchivedLines().find(text) != std::string::npos; }, 5.0);
+    }
+
+    const FileSystemRoots* savedRoots = nullptr;
+    const WWWTransport* savedTransport = nullptr;
+    FileSystemRoots roots;
+    CloudWebServicesManager* manager = nullptr;
+    ::VeltoAnalyticsManager* settings = nullptr;
+};
+} // namespace
+
+TEST_F(AnalyticsClientTest, ValuesAreWrittenAsTheirJsonForms)
+{
+    Dictionary* values = NewValueDictionary();
+    ambrel::DictionarySet(values, Str("s"), Str("a\"b"));
+    ambrel::DictionarySet(values, Str("i"), BoxInt32(-3));
+    ambrel::DictionarySet(values, Str("l"), BoxInt64(1700000000000));
+    ambrel::DictionarySet(values, Str("f"), Float(0.1f));
+    ambrel::DictionarySet(values, Str("d"), BoxDouble(4.5));
+    ambrel::DictionarySet(values, Str("b"), BoxBool(false));
+    ambrel::DictionarySet(values, Str("n"), nullptr);
+    Dictionary* inner = NewValueDictionary();
+    ambrel::DictionarySet(inner, Str("z"), BoxInt32(1));
+    ambrel::DictionarySet(inner, Str("a"), BoxInt32(2));
+    ambrel::DictionarySet(values, Str("o"), inner);
+    EXPECT_EQ(Json(values), "{\"s\":\"a\\\"b\",\"i\":-3,\"l\":1700000000000,\"f\":0.1,\"d\":4.5,\"b\":false,\"n\":null,"
+                            "\"o\":{\"z\":1,\"a\":2}}");
+    EXPECT_EQ(Json(ambrel::New<JsonValueStore>()), "<unwritable>") << "a class of no JSON form";
+}
+
+TEST_F(AnalyticsClientTest, RecordsAndTheSessionHeaderHaveTheirMembersInOrder)
+{
+    AnalyticsEvent* event = ambrel::New<AnalyticsEvent>(Str(AnalyticsTexts::kCustomEvent), 0);
+    event->Add(AnalyticsTexts::kCustomNameKey, Str("LevelWon"));
+    EXPECT_EQ(ambrel::StringToUTF8(event->ToJson()), "{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    SessionInfo* info = ambrel::New<SessionInfo>(Str("proj"), Str("user"), Str("IPhonePlayer"));
+    info->m_SessionId = 42;
+    EXPECT_EQ(ambrel::StringToUTF8(info->ToJson()),
+              "{\"appid\":\"proj\",\"userid\":\"user\",\"sessionid\":42,\"platform\":\"IPhonePlayer\","
+              "\"sdk_ver\":\"velto:5.2.3p1\"}");
+}
+
+TEST_F(AnalyticsClientTest, TheValueStoreTypesItsValuesAndComparesTextForms)
+{
+    JsonValueStore* store = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(
+        Str("{\"n\":5,\"big\":4294967296,\"t\":\"x\",\"list\":[1,2],\"texts\":[\"a\",1],\"sec\":{\"k\":true}}"));
+    EXPECT_EQ(store->GetLong(Str("n"), -1), 5);
+    EXPECT_EQ(store->GetInt(Str("n"), -1), 5) << "a stored whole number is 64-bit, narrowed";
+    EXPECT_EQ(bindingtest::ExceptionMessage([&] { store->GetInt(Str("big"), 0); }).rfind("OverflowException", 0), 0u);
+    EXPECT_EQ(store->GetString(Str("n"), nullptr), nullptr) << "no conversion between types";
+    EXPECT_EQ(store->GetStringList(Str("texts"), nullptr), nullptr);
+    ambrel::ArrayOf<int32_t>* list = store->GetIntArray(Str("list"), nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->length, 2u);
+    JsonValueStore* section = store->GetSection(Str("sec"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->GetBool(Str("k"), false));
+    store->Set(Str("m"), BoxInt32(7), false);
+    EXPECT_EQ(store->GetLong(Str("m"), -1), -1) << "a 32-bit value set in this run is no 64-bit one";
+    JsonValueStore* array = ambrel::New<JsonValueStore>();
+    EXPECT_FALSE(array->Parse(Str("[1,2]")));
+    EXPECT_FALSE(array->Parse(Str("{broken")));
+}
+
+TEST_F(AnalyticsClientTest, TheRemoteConfigurationAppliesItsSections)
+{
+    auto config = [] { return ambrel::New<AnalyticsConfig>(Str("IPhonePlayer"), nullptr, nullptr); };
+    AnalyticsConfig* a = config();
+    EXPECT_TRUE(a->Parse(Str("{\"analytics\":{\"enabled\":true,\"platforms\":[\"Other\"]}}")));
+    EXPECT_FALSE(a->m_Enabled) << "a whitelist without the device's platform";
+    AnalyticsConfig* b = config();
+    EXPECT_TRUE(b->Parse(Str("{\"analytics\":{\"enabled\":true,\"platforms\":[]}}")));
+    EXPECT_TRUE(b->m_Enabled);
+    AnalyticsConfig* c = config();
+    EXPECT_TRUE(c->Parse(Str("{\"analytics\":{\"connect\":{\"session_timeout\":0}}}")));
+    EXPECT_EQ(c->m_SessionTimeoutMs, 1800000);
+    EXPECT_TRUE(c->Parse(Str("{\"analytics\":{\"connect\":{\"session_timeout\":60,\"network_timeouts\":[1,2],"
+                             "\"event_handler\":{\"max_events_per_request\":4}},"
+                             "\"events\":{\"custom_event\":{\"param_count\":2}}}}")));
+    EXPECT_EQ(c->m_SessionTimeoutMs, 60000);
+    EXPECT_EQ(c->m_RetryTimeouts->length, 2u);
+    EXPECT_EQ(c->m_MaxEventsPerRequest, 4);
+    EXPECT_EQ(c->m_MaxParameterCount, 2);
+    AnalyticsConfig* d = config();
+    EXPECT_TRUE(d->Parse(Str("[1,2,3]"))) << "an array applies nothing and counts as applied";
+    EXPECT_TRUE(d->m_Enabled);
+    EXPECT_FALSE(d->Parse(Str("")));
+    EXPECT_TRUE(std::string(ambrel::StringToUTF8(d->m_EventUrl)).empty()) << "no endpoint is built in";
+}
+
+TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)
+{
+    EXPECT_EQ(AnalyticsClient::CustomEvent(Str("e"), nullptr), AnalyticsResult::NotStarted);
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    auto params = [](int count, int textLength)
+    {
+        Dictionary* d = NewValueDictionary();
+        for (int i = 0; i < count; ++i)
+            ambrel::DictionarySet(d, Str(("k" + std::to_string(i)).c_str()),
+                                  Str(std::string(size_t(textLength), 'v').c_str()));
+        return d;
+    };
+    EXPECT_EQ(session->CustomEvent(Str(""), nullptr), AnalyticsResult::InvalidArgument);
+    EXPECT_EQ(session->CustomEvent(Str(std::string(101, 'n').c_str()), nullptr), AnalyticsResult::LimitExceeded);
+    EXPECT_EQ(session->CustomEvent(Str("e"), params(11, 1)), AnalyticsResult::TooManyParameters);
+    // Ten keys of 2 characters and texts of 48: 500; one more character: 501.
+    EXPECT_EQ(session->CustomEvent(Str("e"), params(10, 48)), AnalyticsResult::Ok);
+    Dictionary* over = params(10, 48);
+    ambrel::DictionarySet(over, Str("k0"), Str(std::string(49, 'v').c_str()));
+    EXPECT_EQ(session->CustomEvent(Str("e"), over), AnalyticsResult::LimitExceeded);
+    Dictionary* wrong = NewValueDictionary();
+    ambrel::DictionarySet(wrong, Str("k"), NewValueDictionary());
+    EXPECT_EQ(session->CustomEvent(Str("e"), wrong), AnalyticsResult::InvalidArgument);
+    // 98 more fill the hour's 100 (the level-loaded event of the start is not counted).
+    for (int i = 0; i < 98; ++i)
+        ASSERT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::Ok) << i;
+    EXPECT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::RateLimited);
+    gNow += 3600000;
+    EXPECT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::Ok) << "a new window";
+}
+
+TEST_F(AnalyticsClientTest, WithoutTestModeOrAHumanTheClientIsDisabled)
+{
+    settings->m_Enabled = false;
+    settings->m_TestMode = false;
+    EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::Disabled);
+    EXPECT_EQ(AnalyticsClient::CustomEvent(Str("e"), nullptr), AnalyticsResult::NotStarted);
+    settings->m_TestMode = true;
+    EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("")), AnalyticsResult::InvalidArgument);
+}
+
+TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
+{
+    webtest::TestHttpServer server;
+    server.Set("/collect", webtest::HttpResponse());
+    AnalyticsSession* session = StartSession(server.Url("/collect"));
+    ASSERT_NE(session, nullptr);
+    const std::string header = ambrel::StringToUTF8(session->m_SessionInfo->ToJson());
+    Game::EventTracker::RegisterAnalyticsTracker();
+    Game::EventTracker::LevelStarted(Str("1-1"));
+    Game::EventTracker::LevelWon(Str("1-1"), 1, 2, 3, 4.5f);
+    Game::EventTracker::LevelLost(Str("1-2"), 2, 0.25f);
+    AnalyticsClient::OnApplicationPause(true); // the group closes; the dispatcher posts it
+    auto posts = [&]
+    {
+        std::vector<std::string> bodies;
+        for (const auto& request : server.Requests())
+            bodies.emplace_back(request.body.begin(), request.body.end());
+        return bodies;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const auto bodies = posts();
+            return !bodies.empty() && bodies.back().find("1-2") != std::string::npos;
+        }))
+        << ::testing::PrintToString(posts());
+    // The session start closes its own group; the pause flushes the rest.
+    // The device facts (of this machine) go first in the second group and
+    // are checked by the device-information test.
+    std::vector<std::string> bodies = posts();
+    ASSERT_EQ(bodies.size(), 2u);
+    const std::regex device("\\{\"type\":\"deviceInfo\".*?\"changed\":\\[[^\\]]*\\]\\},");
+    EXPECT_TRUE(std::regex_search(bodies[1], device)) << bodies[1];
+    bodies[1] = std::regex_replace(bodies[1], device, "", std::regex_constants::format_first_only);
+    const std::string t = "\"t\":1700000000000";
+    const std::string prefix = "{\"common\":" + header + ",\"events\":[";
+    EXPECT_EQ(bodies, (std::vector<std::string>{
+                          prefix + "{\"type\":\"appStart\"," + t + "}]}",
+                          prefix + "{\"type\":\"custom\"," + t +
+                              ",\"name\":\"levelLoaded\",\"custom_params\":{\"level_index\":0,\"level_count\":0,"
+                              "\"level_name\":\"\"}},"
+                              "{\"type\":\"custom\"," +
+                              t +
+                              ",\"name\":\"LevelStarted\",\"custom_params\":{\"name\":\"1-1\"}},"
+                              "{\"type\":\"custom\"," +
+                              t +
+                              ",\"name\":\"LevelWonEvent\",\"custom_params\":{\"name\":\"1-1\",\"throwsLeft\":1,"
+                              "\"seconds\":4.5,\"extra\":3}},"
+                              "{\"type\":\"custom\"," +
+                              t + ",\"name\":\"LevelLost\",\"custom_params\":{\"name\":\"1-2\",\"seconds\":0.25}}]}"}));
+}
+
+TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirReceipt)
+{
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::NotStarted);
+    StartSession();
+    const std::string t = "\"t\":1700000000000";
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u1")), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str(std::string(101, 'u').c_str())), AnalyticsResult::LimitExceeded);
+    EXPECT_EQ(AnalyticsClient::SetUserGender(5), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("birth_year"));
+    const std::string lines = ArchivedLines();
+    const std::string user = "(2){\"type\":\"userInfo\"," + t + ",\"custom_userid\":\"u1\"}\n";
+    EXPECT_NE(lines.find(user), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(user), lines.rfind(user)) << "the same id is sent once";
+    EXPECT_NE(lines.find("(2){\"type\":\"userInfo\"," + t + ",\"sex\":\"U\"}\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\"birth_year\":1990"), lines.rfind("\"birth_year\":1990"))
+        << "a year set in this run is not sent again";
+
+    EXPECT_EQ(AnalyticsClient::Transaction(Str(std::string(101, 'p').c_str()), 1.0, Str("EUR"), nullptr, nullptr),
+              AnalyticsResult::LimitExceeded);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p"), 1.0, Str(""), nullptr, nullptr), AnalyticsResult::InvalidArgument);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p1"), 0.99, Str("EUR"), nullptr, nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p2"), 2.5, Str("EUR"), nullptr, Str("sig")), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("p2"));
+    const std::string all = ArchivedLines();
+    EXPECT_NE(all.find("(1){\"type\":\"transaction\"," + t +
+                       ",\"productid\":\"p1\",\"amount\":0.99,\"currency\":\"EUR\",\"transactionid\":1}\n"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("(1){\"type\":\"transaction\"," + t +
+                       ",\"receipt\":{\"signature\":\"sig\"},\"productid\":\"p2\",\"amount\":2.5,"
+                       "\"currency\":\"EUR\",\"transactionid\":2}\n"),
+              std::string::npos)
+        << all;
+}
+
+TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFactAsChanged)
+{
+    StartSession();
+    ASSERT_TRUE(Archived("deviceInfo"));
+    const std::string lines = ArchivedLines();
+    const size_t at = lines.find("(2){\"type\":\"deviceInfo\",\"t\":1700000000000,\"platform\":\"IPhonePlayer\",");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::string event = lines.substr(at, lines.find('\n', at) - at);
+    // Texts with a value and flags that are true: here the processor and the
+    // client version (no application version, not sandboxed, no debug build).
+    EXPECT_NE(event.find("\"changed\":[\"cpu\",\"sdk_ver\"]}"), std::string::npos) << event;
+    for (const char* key : {"\"deviceid\":", "\"system_memory_size\":\"", "\"engine_ver\":\"5.2.3p1\"",
+                            "\"debug_device\":false", "\"cpu\":", "\"os_ver\":"})
+        EXPECT_NE(event.find(key), std::string::npos) << key << " in " << event;
+    EXPECT_EQ(event.find("\"sandbox\""), std::string::npos) << "added only when true";
+    EXPECT_EQ(event.find("\"adsid\""), std::string::npos) << "no advertising identifier on this player";
+    // Nothing changed on the next start: no second device event.
+    AnalyticsClient::s_Session->Stop();
+    AnalyticsClient::s_Session = nullptr;
+    StartSession();
+    PumpUntil([] { return false; }, 0.2);
+    const std::string again = ArchivedLines();
+    EXPECT_EQ(again.find("deviceInfo"), again.rfind("deviceInfo"));
+}
+
+TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
+{
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", "VeltoEngine.Analytics.dll", Game::kGameAssembly});
+    // The data build's start-up list names these: the client's start, then
+    // the game's tracker registration.
+    const struct
+    {
+        const char* assembly;
+        const char* nameSpace;
+        const char* className;
+        const char* method;
+    } methods[] = {
+        {"VeltoEngine.Analytics.dll", "VeltoEngine.Analytics", "AnalyticsClient", "StartOnLoad"},
+        {Game::kGameAssembly, "Game", "EventTracker", "RegisterAnalyticsTracker"},
+    };
+    for (const auto& m : methods)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(m.assembly, m.nameSpace, m.className);
+        ASSERT_NE(klass, nullptr) << m.className;
+        EXPECT_NE(FindScriptingMethod(klass, m.method, -1), nullptr) << m.method;
+    }
+    Game::EventTracker::RegisterAnalyticsTracker();
+    ASSERT_EQ(Game::EventTracker::trackers->length, 2u) << "the log tracker, then the analytics tracker";
+    EXPECT_EQ((*Game::EventTracker::trackers)[1]->klass->name, "AnalyticsTracker");
+}
+
+TEST_F(AnalyticsClientTest, TheHiddenComponentHandsTheApplicationMessagesToTheSession)
+{
+    bindingtest::UseScriptAssemblies({"VeltoEngine.dll", "VeltoEngine.Analytics.dll"});
+    AnalyticsSession* session = StartSession();
+    // The session made one when it was made; this one is made the same way.
+    AnalyticsActivityComponent* component = AnalyticsActivityComponent::Create(session);
+    ASSERT_NE(component, nullptr);
+    ASSERT_NE(VeltoEngine::GameObject::Find(Str(AnalyticsActivityComponent::kObjectName)), nullptr);
+    EXPECT_EQ(component->m_Session, session);
+    // Sent as the engine sends its messages: by name, to the component.
+    auto send = [&](const char* message, std::initializer_list<bool> argument)
+    {
+        ScriptingInvocation call =
+            ScriptingInvocation::ConstructForObject(reinterpret_cast<ScriptingObjectPtr>(component), message);
+        ASSERT_NE(call.method, nullptr) << message;
+        for (bool value : argument)
+            call.arguments.AddBool(value);
+        call.Invoke();
+    };
+    gNow += 90000;
+    send("OnApplicationPause", {true});
+    EXPECT_EQ(session->m_State, 2);
+    EXPECT_EQ(session->m_TotalPlaySeconds, 90) << "the pause counts the play time since the last activity";
+    send("OnApplicationPause", {false});
+    EXPECT_EQ(session->m_State, 1);
+    send("OnApplicationQuit", {});
+    EXPECT_EQ(session->m_State, 0);
+}

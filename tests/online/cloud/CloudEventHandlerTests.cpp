@@ -1,0 +1,205 @@
+// Event groups: closing by count, flag, age, pause with flush and stop; what
+// is saved and what is offered to the dispatcher; the four slots.
+#include "Runtime/online/cloud/CloudEventHandler.h"
+#include "tests/online/cloud/CloudTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace VeltoEngine::CloudWebService;
+using namespace cloudtest;
+
+namespace
+{
+class CloudEventHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(handler.Initialize(folder.Path().c_str(), &jobs));
+        handler.SetListener(&listener);
+    }
+    void TearDown() override { jobs.RunAll(); }
+
+    bool Queue(const std::string& text, uint32_t flags = 0)
+    {
+        CloudEvent* event = new CloudEvent(text.data(), text.size(), flags);
+        const bool queued = handler.QueueEvent(event);
+        event->Release();
+        return queued;
+    }
+    std::string EventsFileOf(const std::string& directory) { return ReadFile(folder / directory + "/e"); }
+
+    ScratchFolder folder;
+    ManualScheduler jobs;
+    RecordingListener listener;
+    CloudEventHandler handler;
+};
+} // namespace
+
+TEST_F(CloudEventHandlerTest, AGroupClosesWhenFullAndTheNextEventOpensANewOne)
+{
+    ASSERT_TRUE(handler.Start("{\"h\":1}", 3, 300));
+    for (const char* text : {"{\"a\":1}", "{\"b\":2}", "{\"c\":3}", "{\"d\":4}"})
+        ASSERT_TRUE(Queue(text));
+    jobs.RunAll();
+    ASSERT_EQ(listener.ready.size(), 1u);
+    EXPECT_EQ(listener.ready[0].texts, (std::vector<std::string>{"{\"a\":1}", "{\"b\":2}", "{\"c\":3}"}));
+    EXPECT_EQ(EventsFileOf(listener.ready[0].directory), "{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n");
+    EXPECT_EQ(ReadFile(folder / listener.ready[0].directory + "/s"), "{\"h\":1}");
+    const int current = handler.GetCurrentGroupIndex();
+    ASSERT_NE(current, CloudEventHandler::kGroupCount);
+    EXPECT_EQ(handler.GetGroup(current).GetEventCount(), 1u);
+    EXPECT_NE(handler.GetGroup(current).GetGroupId(), listener.ready[0].id);
+}
+
+TEST_F(CloudEventHandlerTest, FlagOneClosesTheGroupAtOnce)
+{
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    Queue("{\"a\":1}");
+    Queue("{\"s\":1}", kCloudEventCloseGroup);
+    jobs.RunAll();
+    ASSERT_EQ(listener.ready.size(), 1u);
+    EXPECT_EQ(EventsFileOf(listener.ready[0].directory), "{\"a\":1}\n(1){\"s\":1}\n");
+    EXPECT_EQ(handler.GetCurrentGroupIndex(), CloudEventHandler::kGroupCount);
+}
+
+TEST_F(CloudEventHandlerTest, FlagTwoSavesAtOnceAndReportsTheFirstWrite)
+{
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    Queue("{\"a\":1}", kCloudEventSaveGroup);
+    jobs.RunAll();
+    ASSERT_EQ(listener.created.size(), 1u);
+    EXPECT_EQ(EventsFileOf(listener.created[0]), "(2){\"a\":1}\n");
+    Queue("{\"b\":2}");
+    Queue("{\"c\":3}", kCloudEventSaveGroup);
+    jobs.RunAll();
+    EXPECT_EQ(listener.created.size(), 1u);
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{listener.created[0]});
+    EXPECT_EQ(EventsFileOf(listener.created[0]), "(2){\"a\":1}\n{\"b\":2}\n(2){\"c\":3}\n");
+    EXPECT_TRUE(listener.ready.empty());
+}
+
+TEST_F(CloudEventHandlerTest, PauseClosesTheOpenGroupOnlyWhenFlushing)
+{
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    Queue("{\"a\":1}");
+    jobs.RunAll();
+    ASSERT_TRUE(handler.Pause(false));
+    jobs.RunAll();
+    EXPECT_TRUE(listener.ready.empty());
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    ASSERT_TRUE(handler.Pause(true));
+    EXPECT_TRUE(listener.ready.empty()) << "the flush runs on the job thread";
+    jobs.RunAll();
+    ASSERT_EQ(listener.ready.size(), 1u);
+    EXPECT_EQ(listener.ready[0].texts, std::vector<std::string>{"{\"a\":1}"});
+    EXPECT_FALSE(handler.Pause(true)) << "only a running handler pauses";
+}
+
+TEST_F(CloudEventHandlerTest, StopWithQueuedEventsLetsTheLastOneCloseAndSaveTheGroup)
+{
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    Queue("{\"a\":1}");
+    Queue("{\"b\":2}");
+    ASSERT_TRUE(handler.Stop());
+    EXPECT_FALSE(Queue("{\"late\":1}")) << "a stopped handler takes no events";
+    jobs.RunAll();
+    EXPECT_TRUE(listener.ready.empty()) << "the dispatcher is not told after a stop";
+    const std::vector<std::string> saved = FolderNames(folder.Path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(EventsFileOf(saved[0]), "{\"a\":1}\n{\"b\":2}\n");
+    EXPECT_EQ(handler.GetCurrentGroupIndex(), CloudEventHandler::kGroupCount);
+}
+
+TEST_F(CloudEventHandlerTest, StopWithNothingQueuedClosesTheOpenGroup)
+{
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    Queue("{\"a\":1}");
+    jobs.RunAll();
+    ASSERT_TRUE(handler.Stop());
+    jobs.RunAll();
+    EXPECT_EQ(FolderNames(folder.Path()).size(), 1u);
+    EXPECT_TRUE(listener.ready.empty());
+    EXPECT_EQ(handler.GetCurrentGroupIndex(), CloudEventHandler::kGroupCount);
+}
+
+TEST_F(CloudEventHandlerTest, TheTimerClosesAGroupAfterItsSeconds)
+{
+    ManualClock clock;
+    ASSERT_TRUE(handler.Start("{}", 300, 10));
+    Queue("{\"a\":1}");
+    jobs.RunAll();
+    handler.UpdateTimer(); // the timer starts counting here
+    ManualClock::seconds += 9.9;
+    handler.UpdateTimer();
+    jobs.RunAll();
+    EXPECT_TRUE(listener.ready.empty());
+    ManualClock::seconds += 0.2;
+    handler.UpdateTimer();
+    jobs.RunAll();
+    ASSERT_EQ(listener.ready.size(), 1u);
+}
+
+TEST_F(CloudEventHandlerTest, ZeroSecondsClosesOnTheFirstFrameAndPausedTimersDoNotRun)
+{
+    ManualClock clock;
+    ASSERT_TRUE(handler.Start("{}", 300, 0));
+    Queue("{\"a\":1}");
+    jobs.RunAll();
+    handler.UpdateTimer();
+    jobs.RunAll();
+    EXPECT_EQ(listener.ready.size(), 1u);
+    Queue("{\"b\":2}");
+    jobs.RunAll();
+    handler.Pause(false);
+    ManualClock::seconds += 100;
+    handler.UpdateTimer();
+    jobs.RunAll();
+    EXPECT_EQ(listener.ready.size(), 1u);
+}
+
+TEST_F(CloudEventHandlerTest, AGroupTheDispatcherHoldsKeepsItsSlotSoTheFifthOpenGroupDropsItsEvent)
+{
+    struct Holder : RecordingListener
+    {
+        void OnGroupReady(CloudEventGroup& group) override
+        {
+            group.heldByDispatcher = true;
+            RecordingListener::OnGroupReady(group);
+        }
+    } holder;
+    handler.SetListener(&holder);
+    ASSERT_TRUE(handler.Start("{}", 1, 300));
+    for (int i = 0; i < 5; ++i)
+        Queue("{\"i\":" + std::to_string(i) + "}");
+    jobs.RunAll();
+    EXPECT_EQ(holder.ready.size(), 4u);
+    for (int i = 0; i < CloudEventHandler::kGroupCount; ++i)
+        EXPECT_TRUE(handler.GetGroup(i).inUse);
+    EXPECT_EQ(FolderNames(folder.Path()).size(), 4u);
+}
+
+TEST_F(CloudEventHandlerTest, StatesRefuseWhatTheyDoNotAllow)
+{
+    CloudEventHandler fresh;
+    EXPECT_FALSE(fresh.Start("{}", 1, 1));
+    EXPECT_FALSE(Queue("{}")) << "ready, not running";
+    EXPECT_FALSE(handler.Stop());
+    EXPECT_TRUE(handler.Start("{}", 1, 1));
+    EXPECT_TRUE(handler.Start("{\"other\":1}", 5, 5)) << "running: true, nothing changes";
+    EXPECT_FALSE(handler.Initialize(folder.Path().c_str(), &jobs));
+    EXPECT_TRUE(handler.Shutdown());
+    EXPECT_FALSE(handler.Shutdown());
+    EXPECT_FALSE(Queue("{}"));
+}
+
+TEST_F(CloudEventHandlerTest, SavingOverTheArchiveCapDropsOlderGroups)
+{
+    handler.SetArchiveMaxBytes(600);
+    WriteFile(folder / "100.00000001/e", std::string(500, 'o') + "\n");
+    ASSERT_TRUE(handler.Start("{}", 1, 300));
+    Queue("{\"" + std::string(200, 'n') + "\":1}");
+    jobs.RunAll();
+    ASSERT_EQ(listener.ready.size(), 1u);
+    EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{listener.ready[0].directory});
+}
