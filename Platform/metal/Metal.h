@@ -560,11 +560,14 @@ public:
 
 private:
     friend class Library;
-    Function(std::string name, FunctionType type, std::string source, unsigned shader)
-        : m_Name(std::move(name)), m_Type(type), m_Source(std::move(source)), m_GLShader(shader)
+    friend class Device;
+    Function(DeviceImpl* device, std::string name, FunctionType type, std::string source, unsigned shader)
+        : m_Device(device), m_Name(std::move(name)), m_Type(type), m_Source(std::move(source)), m_GLShader(shader)
     {
     }
-    friend class Device;
+    // Owns its compiled shader: functions outlive their library.
+    ~Function() override;
+    DeviceImpl* m_Device;
     std::string m_Name;
     FunctionType m_Type;
     std::string m_Source;
@@ -581,7 +584,6 @@ public:
 private:
     friend class Device;
     Library() = default;
-    ~Library() override;
     DeviceImpl* m_Device = nullptr;
     std::vector<Ref<Function>> m_Functions;
 };

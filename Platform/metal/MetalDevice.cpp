@@ -734,7 +734,7 @@ Ref<Library> Device::NewLibraryWithSource(const std::string& source, Ref<Error>*
             continue;
         }
         library->m_Functions.push_back(
-            Ref<Function>::Adopt(new Function(section.name, section.type, text, shader)));
+            Ref<Function>::Adopt(new Function(m_Impl.get(), section.name, section.type, text, shader)));
     }
     if (!failures.empty())
     {
@@ -745,11 +745,10 @@ Ref<Library> Device::NewLibraryWithSource(const std::string& source, Ref<Error>*
     return library;
 }
 
-Library::~Library()
+Function::~Function()
 {
     ContextScope scope(m_Device);
-    for (Ref<Function>& function : m_Functions)
-        glDeleteShader(function->m_GLShader);
+    glDeleteShader(m_GLShader);
 }
 
 Ref<Function> Library::NewFunctionWithName(const char* name) const
