@@ -803,8 +803,12 @@ public:
     // Keeps at most this many drawables out at once (3); null when all are
     // out, the size is empty or there is no device.
     Ref<Drawable> NextDrawable();
-    // Whether the next presented frame is read back (on by default).
+    // Whether presented frames are read back (on by default); with keep
+    // every k, only the 1st, (k+1)th ... present is.
     void SetKeepsPresentedFrames(bool keep) { m_KeepFrames = keep; }
+    void SetKeepEvery(int every) { m_KeepEvery = every < 1 ? 1 : every; }
+    // Runs after each read-back.
+    void SetPresentCallback(std::function<void(const Frame&)> callback) { m_OnPresent = std::move(callback); }
     const Frame& GetLastPresentedFrame() const { return m_Frame; }
     uint64_t GetPresentCount() const { return m_PresentCount; }
     // Test hook: the next NextDrawable answers null.
@@ -819,6 +823,8 @@ private:
     bool m_PresentsWithTransaction = false;
     bool m_DrawsAsynchronously = false;
     bool m_KeepFrames = true;
+    int m_KeepEvery = 1;
+    std::function<void(const Frame&)> m_OnPresent;
     bool m_FailNext = false;
     float m_Background[4] = {};
     int m_Width = 0;

@@ -957,8 +957,9 @@ Ref<Drawable> MetalLayer::NextDrawable()
 
 void MetalLayer::Present(Drawable& drawable)
 {
+    const bool keep = m_KeepFrames && m_PresentCount % static_cast<uint64_t>(m_KeepEvery) == 0;
     ++m_PresentCount;
-    if (!m_KeepFrames)
+    if (!keep)
         return;
     Texture* texture = drawable.GetTexture();
     m_Frame.width = static_cast<int>(texture->Width());
@@ -972,5 +973,7 @@ void MetalLayer::Present(Drawable& drawable)
     const PixelFormat format = texture->GetPixelFormat();
     if (format == PixelFormatBGRA8Unorm || format == PixelFormatBGRA8Unorm_sRGB)
         SwapRedBlue(m_Frame.pixels.data(), m_Frame.pixels.size() / 4);
+    if (m_OnPresent)
+        m_OnPresent(m_Frame);
 }
 } // namespace mtl

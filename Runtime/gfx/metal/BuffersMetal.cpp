@@ -336,6 +336,7 @@ void GfxDeviceMetal::SetShadersThreadable(GpuProgram* const programs[kShaderType
 {
     EnsureRenderPass();
     m_PendingProperties.Clear();
+    m_RestorePassValues = false;
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         m_Programs[stage] = static_cast<GpuProgramMetal*>(programs[stage]);
@@ -549,6 +550,7 @@ void GfxDeviceMetal::WriteBuiltinMatrices(int stage)
 
 void GfxDeviceMetal::BeforeDrawCall()
 {
+    RestorePassValues();
     if (m_TransformDirty & 3u)
     {
         m_WorldView = m_View * m_World;
@@ -575,13 +577,21 @@ void GfxDeviceMetal::BeforeDrawCall()
     AdvanceConstantBlock();
     if (!m_PendingProperties.IsEmpty())
     {
-        // A renderer's values hold for its draw only: the next block gets
-        // the pass's values back.
         m_PendingProperties.Clear();
-        for (int stage = 1; stage < kShaderTypeCount; ++stage)
-            if (m_Programs[stage] != nullptr && m_ParamSets[stage] != nullptr && !m_PassValues[stage].empty())
-                WriteProgramConstants(stage, *m_ParamSets[stage], m_PassValues[stage].data());
+        m_RestorePassValues = true;
     }
+}
+
+void GfxDeviceMetal::RestorePassValues()
+{
+    // A renderer's values hold for its draw only: once it is recorded, the
+    // next block and the bindings get the pass's values back.
+    if (!m_RestorePassValues)
+        return;
+    m_RestorePassValues = false;
+    for (int stage = 1; stage < kShaderTypeCount; ++stage)
+        if (m_Programs[stage] != nullptr && m_ParamSets[stage] != nullptr && !m_PassValues[stage].empty())
+            WriteProgramConstants(stage, *m_ParamSets[stage], m_PassValues[stage].data());
 }
 
 void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
@@ -649,4 +659,5 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
         if (i == 0)
             m_Stats.counters.drawCalls += 1;
     }
+    RestorePassValues();
 }

@@ -354,6 +354,7 @@ private:
     void ApplyParameterValues(int stage, const GfxPropertyBlock& block);
     void WriteProgramConstants(int stage, const GpuProgramParamSet& params, const uint8_t* values);
     void WriteBuiltinMatrices(int stage);
+    void RestorePassValues();
     void ResetTextureBindings();
 
     mtl::Ref<mtl::Device> m_Device;
@@ -405,6 +406,7 @@ private:
     const GpuProgramParamSet* m_ParamSets[kShaderTypeCount] = {};
     std::vector<uint8_t> m_PassValues[kShaderTypeCount];
     GfxPropertyBlockCopy m_PendingProperties;
+    bool m_RestorePassValues = false;
     mtl::Buffer* m_BoundVertexBuffers[5] = {};
     uint64_t m_BoundVertexOffsets[5] = {};
     mtl::Ref<mtl::Buffer> m_DefaultVertex;
