@@ -3,6 +3,7 @@
 #include "Classes/VeltoAppController.h"
 
 #include "Runtime/core/base/Service.h"
+#include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/metal/ClearMetal.h"
@@ -139,6 +140,13 @@ bool GlueVersion81()
     return true;
 }
 
+// The player may quit inside a frame: the frame recorded so far is
+// committed, so that its present is not lost.
+void FinishFrameAtCleanup()
+{
+    FinishRepaintFrameMetal();
+}
+
 void ClearInPass(uint32_t flags, const float color[4], float depth, int /*stencil*/)
 {
     ClearWithShader(flags, color, depth, 0, nullptr);
@@ -190,6 +198,7 @@ void InstallMetalShellGlue()
     Service<const MetalShellGlue>::Set(&kGlue);
     static const MetalClearHook kClear{&ClearInPass};
     Service<const MetalClearHook>::Set(&kClear);
+    GetGlobalCallbacks().playerCleanup.Register(&FinishFrameAtCleanup);
 }
 
 // ---- surface records ---------------------------------------------------------------------------------

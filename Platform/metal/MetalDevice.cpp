@@ -3,6 +3,8 @@
 #include "Platform/metal/MetalInternal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace mtl
@@ -304,6 +306,18 @@ bool IsCompressedPixelFormat(PixelFormat format)
 }
 
 // ---- context -------------------------------------------------------------------------------------
+namespace
+{
+// Set once the process exits: the EGL and GL state may be gone, so objects
+// released from then on give their GL objects up with the process.
+std::atomic<bool> gExiting{false};
+} // namespace
+
+bool IsProcessExiting()
+{
+    return gExiting.load(std::memory_order_acquire);
+}
+
 ContextScope::ContextScope(DeviceImpl* device)
 {
     m_Previous = eagl::EAGLContext::CurrentContext();
@@ -339,6 +353,11 @@ Device::Device() : m_Impl(new DeviceImpl) {}
 
 Device::~Device()
 {
+    if (IsProcessExiting())
+    {
+        (void)m_Impl->context.release();
+        return;
+    }
     if (m_Impl->context)
     {
         ContextScope scope(m_Impl.get());
@@ -354,6 +373,11 @@ Ref<Device> Device::CreateSystemDefaultDevice()
 {
     if (!eagl::IsAvailable())
         return nullptr;
+    static const bool registered = [] {
+        std::atexit([] { gExiting.store(true, std::memory_order_release); });
+        return true;
+    }();
+    (void)registered;
     std::unique_ptr<eagl::EAGLContext> context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
     if (!context)
         return nullptr;
@@ -410,7 +434,7 @@ Buffer::Buffer(DeviceImpl* device, size_t length) : m_Device(device), m_Bytes(le
 
 Buffer::~Buffer()
 {
-    if (m_GLBuffer != 0)
+    if (m_GLBuffer != 0 && !IsProcessExiting())
     {
         ContextScope scope(m_Device);
         glDeleteBuffers(1, &m_GLBuffer);
@@ -504,7 +528,7 @@ Texture::Texture(DeviceImpl* device, const TextureDescriptor& desc) : m_Device(d
 
 Texture::~Texture()
 {
-    if (m_GLName != 0)
+    if (m_GLName != 0 && !IsProcessExiting())
     {
         ContextScope scope(m_Device);
         glDeleteTextures(1, &m_GLName);
@@ -697,6 +721,8 @@ SamplerState::SamplerState(DeviceImpl* device, const SamplerDescriptor& desc) : 
 
 SamplerState::~SamplerState()
 {
+    if (IsProcessExiting())
+        return;
     ContextScope scope(m_Device);
     glDeleteSamplers(1, &m_GLName);
 }
@@ -747,6 +773,8 @@ Ref<Library> Device::NewLibraryWithSource(const std::string& source, Ref<Error>*
 
 Function::~Function()
 {
+    if (IsProcessExiting())
+        return;
     ContextScope scope(m_Device);
     glDeleteShader(m_GLShader);
 }
@@ -912,7 +940,7 @@ Ref<RenderPipelineState> Device::NewRenderPipelineStateWithDescriptor(const Rend
 
 RenderPipelineState::~RenderPipelineState()
 {
-    if (m_Program != 0)
+    if (m_Program != 0 && !IsProcessExiting())
     {
         ContextScope scope(m_Device);
         glDeleteProgram(m_Program);

@@ -46,6 +46,8 @@ struct GLFormat
 };
 // False for a format the stand-in cannot store.
 bool GetGLFormat(PixelFormat format, GLFormat* out);
+// True once the process is exiting (GL objects are no longer given back).
+bool IsProcessExiting();
 
 struct DeviceImpl
 {

@@ -155,6 +155,14 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device* device)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    // A frame still being recorded (the player quit inside it) is committed:
+    // its present is not lost.
+    if (m_CommandBuffer)
+    {
+        EndRenderPass();
+        m_CommandBuffer->Commit();
+        m_CommandBuffer = nullptr;
+    }
     ReleaseSharedResources();
     m_VertexDeclarations.Clear();
     for (mtl::Ref<mtl::Buffer>& buffer : m_Ring.buffers)

@@ -331,8 +331,10 @@ size_t TextureEntryPool::BlockCount() const
 
 TextureEntryPool& GetTextureEntryPoolMetal()
 {
-    static TextureEntryPool pool;
-    return pool;
+    // Lives as long as the process: surfaces of the display are given back
+    // at exit, after function statics are gone.
+    static TextureEntryPool* const pool = new TextureEntryPool;
+    return *pool;
 }
 
 TextureEntryMetal* GfxDeviceMetal::FindTextureEntry(TextureID texture) const
