@@ -136,6 +136,7 @@ MetalStage TranslateStageToMetal(const std::string& glsl, bool vertex)
     std::string line, version, body;
     std::vector<Uniform> values;
     std::string samplers, bindings, textures;
+    std::vector<std::pair<std::string, int>> slots; // sampler name -> slot
     int textureSlot = 0, attribute = 0;
     std::smatch m;
     while (std::getline(in, line))
@@ -150,14 +151,33 @@ MetalStage TranslateStageToMetal(const std::string& glsl, bool vertex)
             const std::string precision = m[1].str(), type = m[2].str(), name = m[3].str();
             if (IsSampler(type))
             {
-                const std::string slot = (vertex ? "VertexTexture" : "FragmentTexture") + std::to_string(textureSlot);
-                samplers += "uniform " + precision + type + " " + slot + ";\n#define " + name + " " + slot + "\n";
-                textures += "SetTexture " + std::to_string(textureSlot) + " [" + name + "] " + TextureDimension(type) +
-                            " " + std::to_string(textureSlot) + "\n";
-                ++textureSlot;
+                // Declarations stay where they are (inside their #if
+                // branches); the name's slot is defined once, up front. A
+                // sampler declared again keeps its slot.
+                int known = -1;
+                for (const auto& s : slots)
+                    if (s.first == name)
+                        known = s.second;
+                const int index = known >= 0 ? known : textureSlot;
+                const std::string slot = (vertex ? "VertexTexture" : "FragmentTexture") + std::to_string(index);
+                body += "uniform " + precision + type + " " + slot + ";\n";
+                if (known < 0)
+                {
+                    slots.push_back({name, index});
+                    samplers += "#define " + name + " " + slot + "\n";
+                    textures += "SetTexture " + std::to_string(index) + " [" + name + "] " + TextureDimension(type) +
+                                " " + std::to_string(index) + "\n";
+                    ++textureSlot;
+                }
             }
             else
-                values.push_back({precision, type, name});
+            {
+                bool known = false;
+                for (const Uniform& u : values)
+                    known = known || u.name == name;
+                if (!known)
+                    values.push_back({precision, type, name});
+            }
             continue;
         }
         if (vertex && std::regex_match(line, m, kInput))
@@ -246,10 +266,12 @@ std::string AddMetalPrograms(const std::string& shaderText)
             if (close == std::string::npos || close > vpClose)
                 break;
             std::string header, source;
+            size_t prefix = 0;
             if (SplitSubProgram(text.substr(open + 1, close - open - 1), header, source) &&
-                source.rfind("!!GLES3", 0) == 0 && source.find("#ifdef VERTEX") != std::string::npos)
+                source.rfind("!!GLES3", 0) == 0 && DetectGpuProgramKind(source, &prefix) != kGpuProgramUnknown &&
+                source.find("#ifdef VERTEX") != std::string::npos)
             {
-                const std::string glsl = source.substr(7);
+                const std::string glsl = source.substr(prefix);
                 const std::string keywords = KeywordLines(header);
                 vertexPrograms += SubProgramText(keywords, TranslateStageToMetal(StageText(glsl, "VERTEX"), true));
                 fragmentPrograms +=

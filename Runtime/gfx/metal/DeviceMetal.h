@@ -417,6 +417,7 @@ private:
     TextureID m_BoundTextures[kShaderTypeCount][32] = {};
     bool m_RebindTextures = true;
     std::map<uint32_t, mtl::Ref<mtl::SamplerState>> m_Samplers;
+    std::map<TextureID, TextureEntryMetal> m_PendingSettings;
 };
 
 GfxDeviceMetal* GetCurrentDeviceMetal();

@@ -359,6 +359,16 @@ void GfxDeviceMetal::RegisterTextureMetal(TextureID texture, Texture* native)
     entry->texture = native;
     if (native != nullptr)
         native->Retain();
+    // Settings given before the texture existed apply to it.
+    auto pending = m_PendingSettings.find(texture);
+    if (pending != m_PendingSettings.end())
+    {
+        entry->filter = pending->second.filter;
+        entry->wrap = pending->second.wrap;
+        entry->anisotropy = pending->second.anisotropy;
+        entry->flags = pending->second.flags;
+        m_PendingSettings.erase(pending);
+    }
     TextureIDMap::Register(texture, reinterpret_cast<NativeTexturePtr>(entry));
 }
 
@@ -370,6 +380,7 @@ void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, NativeTexturePtr n
 void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
 {
     TextureEntryMetal* entry = FindTextureEntry(texture);
+    m_PendingSettings.erase(texture);
     if (entry == nullptr)
         return;
     if (entry->texture != nullptr)
@@ -404,7 +415,20 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, const GfxTextureSetting
 {
     TextureEntryMetal* entry = FindTextureEntry(texture);
     if (entry == nullptr)
+    {
+        // The engine sets a texture's sampling before its first upload; the
+        // settings wait for the texture instead of being lost.
+        if (texture != 0)
+        {
+            TextureEntryMetal& p = m_PendingSettings[texture];
+            p.texture = nullptr;
+            p.filter = static_cast<uint8_t>(std::clamp(settings.filterMode, 0, 2));
+            p.wrap = static_cast<uint8_t>(std::clamp(settings.wrapMode, 0, 1));
+            p.anisotropy = static_cast<uint8_t>(std::clamp(settings.anisoLevel, 0, 255));
+            p.flags = settings.hasMipMap ? 1 : 0;
+        }
         return;
+    }
     entry->filter = static_cast<uint8_t>(std::clamp(settings.filterMode, 0, 2));
     entry->wrap = static_cast<uint8_t>(std::clamp(settings.wrapMode, 0, 1));
     entry->anisotropy = static_cast<uint8_t>(std::clamp(settings.anisoLevel, 0, 255));
