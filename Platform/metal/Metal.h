@@ -474,6 +474,15 @@ struct RenderPassDescriptor
     RenderPassStencilAttachmentDescriptor stencilAttachment;
 };
 
+// The functions of a library source (see the top of this file), in order.
+struct LibrarySection
+{
+    std::string name;
+    FunctionType type;
+    std::string body;
+};
+std::vector<LibrarySection> SplitLibrarySource(const std::string& source);
+
 // The descriptor classes a program looks up by name; false for any other.
 bool HasClassNamed(const char* name);
 

@@ -147,17 +147,11 @@ std::string GLText(const std::string& body, const std::string& name, FunctionTyp
     return text;
 }
 
-struct Section
-{
-    std::string name;
-    FunctionType type;
-    std::string body;
-};
+} // namespace
 
-// Splits a library source into its functions (see Metal.h).
-std::vector<Section> SplitSections(const std::string& source)
+std::vector<LibrarySection> SplitLibrarySource(const std::string& source)
 {
-    std::vector<Section> sections;
+    std::vector<LibrarySection> sections;
     size_t pos = 0;
     while (pos < source.size())
     {
@@ -186,6 +180,9 @@ std::vector<Section> SplitSections(const std::string& source)
     }
     return sections;
 }
+
+namespace
+{
 
 std::string ShaderLog(GLuint shader)
 {
@@ -744,7 +741,7 @@ Ref<Library> Device::NewLibraryWithSource(const std::string& source, Ref<Error>*
     Ref<Library> library = Ref<Library>::Adopt(new Library);
     library->m_Device = m_Impl.get();
     std::string failures;
-    for (const Section& section : SplitSections(source))
+    for (const LibrarySection& section : SplitLibrarySource(source))
     {
         const std::string text = GLText(section.body, section.name, section.type);
         const GLuint shader = glCreateShader(section.type == FunctionTypeVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
