@@ -494,3 +494,35 @@ TEST_F(MetalDeviceTest, BrokenProgramsPrintTheCompilerMessageAndAreNotSupported)
     EXPECT_FALSE(capture.ConsoleContains("Compilation failed"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, FinalBlitCopiesTheShellsTextureAndKeepsItsPipelinePerFormat)
+{
+    // The shell's own colour texture: 2 x 2, blue in its first row, red in its second.
+    const TextureID source = device->CreateTextureID();
+    const uint8_t pixels[2 * 2 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    device->UploadTexture2D(source, 2, pixels, sizeof(pixels), 2, 2, kTexFormatRGBA32, 1, 0, 0);
+    GfxTextureSettings settings;
+    settings.filterMode = 0;
+    settings.wrapMode = 1;
+    device->SetTextureParams(source, settings);
+    StartFrame();
+    FinalBlitMetal blit;
+    ASSERT_TRUE(PrepareFinalBlitMetal(blit, *device, &color));
+    EXPECT_TRUE(PrepareFinalBlitMetal(blit, *device, &color));
+    EXPECT_EQ(blit.pipelineBuilds, 1); // same pixel format: the pipeline stays
+    DrawFinalBlitMetal(blit, *device, source);
+    EXPECT_EQ(device->GetEncoderState(), 0);
+    EndFrame();
+    // Rows of the image run from the top of the texture (its first row).
+    EXPECT_EQ(RGBA(Pixel(4, 2)), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(RGBA(Pixel(4, kHeight - 2)), (std::vector<int>{255, 0, 0, 255}));
+
+    RenderSurfaceBase* other = device->CreateRenderColorSurface(0, 4, 4, 1, 1, 2, 2, 0); // RGBA16Float
+    EXPECT_TRUE(PrepareFinalBlitMetal(blit, *device, static_cast<RenderSurfaceMetal*>(other)));
+    EXPECT_EQ(blit.pipelineBuilds, 2);
+    device->DestroyRenderSurface(other);
+    device->DeleteTexture(source);
+}
+} // namespace
