@@ -526,3 +526,41 @@ TEST_F(MetalDeviceTest, FinalBlitCopiesTheShellsTextureAndKeepsItsPipelinePerFor
     device->DeleteTexture(source);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, MipChainsOfSurfacesAreGeneratedWhenTheirPassEnds)
+{
+    MakeColorPrograms();
+    RenderSurfaceBase* rt =
+        device->CreateRenderColorSurface(0, 8, 8, 1, 1, 2, 7, kMetalSurfaceHasMipMap | kMetalSurfaceGenerateMips);
+    RenderSurfaceBase* plain = device->CreateRenderColorSurface(0, 8, 8, 1, 1, 2, 7, kMetalSurfaceHasMipMap);
+    mtl::Texture* withMips = static_cast<RenderSurfaceMetal*>(rt)->texture.get();
+    mtl::Texture* without = static_cast<RenderSurfaceMetal*>(plain)->texture.get();
+    ASSERT_EQ(withMips->MipmapLevelCount(), 4u);
+    StartFrame();
+    for (RenderSurfaceBase* target : {rt, plain})
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        device->SetRenderTargets(setup);
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        SetColorPass(0, 1, 0, 1);
+        DrawQuad(-1, -1, 1, 1);
+    }
+    RenderTargetSetup screen;
+    screen.color[0] = device->GetBackBufferColorMetal();
+    screen.colorCount = 1;
+    device->SetRenderTargets(screen);
+    EndFrame();
+    uint8_t level1[4] = {}, unmade[4] = {};
+    withMips->GetBytes(level1, 4, mtl::Region::Make2D(0, 0, 1, 1), 1);
+    without->GetBytes(unmade, 4, mtl::Region::Make2D(0, 0, 1, 1), 1);
+    EXPECT_EQ(level1[1], 255);
+    EXPECT_EQ(unmade[1], 0); // no generate-mipmaps flag: level 1 stays as made
+    device->DestroyRenderSurface(rt);
+    device->DestroyRenderSurface(plain);
+}
+} // namespace
