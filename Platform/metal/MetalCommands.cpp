@@ -283,8 +283,9 @@ void PassRunner::Begin(CommandRunner& r, const RenderPassDescriptor& pass)
         GetGLFormat(a.texture->GetPixelFormat(), &f);
         if (f.integer)
         {
-            const GLuint v[4] = {static_cast<GLuint>(a.clearColor.red), static_cast<GLuint>(a.clearColor.green),
-                                 static_cast<GLuint>(a.clearColor.blue), static_cast<GLuint>(a.clearColor.alpha)};
+            auto clamp = [](double c) { return c > 0 ? (c < 4294967295.0 ? static_cast<GLuint>(c) : 0xFFFFFFFFu) : 0u; };
+            const GLuint v[4] = {clamp(a.clearColor.red), clamp(a.clearColor.green), clamp(a.clearColor.blue),
+                                 clamp(a.clearColor.alpha)};
             glClearBufferuiv(GL_COLOR, i, v);
         }
         else

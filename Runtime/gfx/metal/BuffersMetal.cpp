@@ -116,6 +116,19 @@ uint32_t PrimitiveCountMetal(int topology, uint32_t n)
     }
 }
 
+// Truncation toward zero, clamped to the 32-bit range (NaN gives 0): values
+// come from materials and scripts.
+int32_t TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return 2147483647;
+    if (value <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(value);
+}
+
 uint16_t Half(float value)
 {
     uint16_t h;
@@ -297,14 +310,14 @@ void GfxDeviceMetal::WriteVectorConstant(int stage, int offset, int type, int co
         case 4:
             for (int c = 0; c < columns; ++c)
             {
-                const int16_t v = static_cast<int16_t>(static_cast<int32_t>(value[c]));
+                const int16_t v = static_cast<int16_t>(TruncateToInt(value[c]));
                 std::memcpy(dst + c * 2, &v, 2);
             }
             break;
         default:
             for (int c = 0; c < columns; ++c)
             {
-                const int32_t v = static_cast<int32_t>(value[c]);
+                const int32_t v = TruncateToInt(value[c]);
                 std::memcpy(dst + c * 4, &v, 4);
             }
             break;
@@ -428,12 +441,12 @@ void GfxDeviceMetal::WriteProgramConstants(int stage, const GpuProgramParamSet& 
                             }
                             else if (param.type == 4)
                             {
-                                const uint16_t v = static_cast<uint16_t>(static_cast<int32_t>(m[k]));
+                                const uint16_t v = static_cast<uint16_t>(TruncateToInt(m[k]));
                                 std::memcpy(dst + k * 2, &v, 2);
                             }
                             else
                             {
-                                const int32_t v = static_cast<int32_t>(m[k]);
+                                const int32_t v = TruncateToInt(m[k]);
                                 std::memcpy(dst + k * 4, &v, 4);
                             }
                         }

@@ -564,3 +564,42 @@ TEST_F(MetalDeviceTest, MipChainsOfSurfacesAreGeneratedWhenTheirPassEnds)
     device->DestroyRenderSurface(plain);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, ConstantWritersStoreEachTypeInItsWidthAndOnlyItsColumns)
+{
+    MakeColorPrograms();
+    StartFrame();
+    SetColorPass(0, 0, 0, 0);
+    uint8_t* base = device->StageConstants(kShaderFragment);
+    const float v[4] = {1.5f, -2.0f, 3e10f, 4.0f};
+    struct Case
+    {
+        int type, columns;
+        std::vector<uint8_t> expected; // the first 16 bytes after the write
+    };
+    auto bytes = [](const void* p, size_t n) {
+        std::vector<uint8_t> out(16, 0xEE);
+        std::memcpy(out.data(), p, n);
+        return out;
+    };
+    const float floats[2] = {1.5f, -2.0f};
+    const uint16_t halves[3] = {0x3E00, 0xC000, 0x7C00}; // 1.5, -2, 3e10 past the half range
+    const int16_t shorts[4] = {1, -2, -1, 4};            // 3e10 clamps, then wraps to 16 bits
+    const int32_t ints[1] = {1};
+    const Case cases[] = {
+        {0, 2, bytes(floats, 8)},
+        {3, 3, bytes(halves, 6)},
+        {4, 4, bytes(shorts, 8)},
+        {1, 1, bytes(ints, 4)},
+    };
+    for (const Case& c : cases)
+    {
+        std::memset(base, 0xEE, 16);
+        device->WriteVectorConstant(kShaderFragment, 0, c.type, c.columns, v);
+        EXPECT_EQ(std::vector<uint8_t>(base, base + 16), c.expected) << "type " << c.type;
+    }
+    EndFrame();
+}
+} // namespace
