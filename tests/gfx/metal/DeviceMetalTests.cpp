@@ -603,3 +603,29 @@ TEST_F(MetalDeviceTest, ConstantWritersStoreEachTypeInItsWidthAndOnlyItsColumns)
     EndFrame();
 }
 } // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, SamplingSetBeforeTheFirstUploadAppliesToTheTexture)
+{
+    // The engine applies a texture's settings before its first upload: the
+    // settings wait for the texture instead of being lost.
+    const TextureID id = device->CreateTextureID();
+    GfxTextureSettings settings;
+    settings.filterMode = 2;
+    settings.wrapMode = 1;
+    device->SetTextureParams(id, settings);
+    EXPECT_EQ(device->FindTextureEntry(id), nullptr);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    device->UploadTexture2D(id, 2, pixel, sizeof(pixel), 1, 1, kTexFormatRGBA32, 1, 0, 0);
+    TextureEntryMetal* entry = device->FindTextureEntry(id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(device->GetSamplerState(*entry)->Label(), "Sampler_flt2_wrap1");
+    device->DeleteTexture(id);
+    // A texture made without settings samples with the zero settings.
+    const TextureID plain = device->CreateTextureID();
+    device->UploadTexture2D(plain, 2, pixel, sizeof(pixel), 1, 1, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(device->GetSamplerState(*device->FindTextureEntry(plain))->Label(), "Sampler_flt0_wrap0");
+    device->DeleteTexture(plain);
+}
+} // namespace
