@@ -9,6 +9,7 @@
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/metal/ClearMetal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -627,5 +628,27 @@ TEST_F(MetalDeviceTest, SamplingSetBeforeTheFirstUploadAppliesToTheTexture)
     device->UploadTexture2D(plain, 2, pixel, sizeof(pixel), 1, 1, kTexFormatRGBA32, 1, 0, 0);
     EXPECT_EQ(device->GetSamplerState(*device->FindTextureEntry(plain))->Label(), "Sampler_flt0_wrap0");
     device->DeleteTexture(plain);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MetalDeviceTest, DestroyingAProgramDropsThePipelinesMadeWithIt)
+{
+    // A later program at the same address must not meet a stale pipeline.
+    MakeColorPrograms();
+    StartFrame();
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+    SetColorPass(1, 1, 1, 1);
+    DrawQuad(-1, -1, 1, 1);
+    EXPECT_EQ(device->GetPipelineCount(), 1u);
+    EXPECT_TRUE(device->IsShaderActive(kShaderFragment));
+    device->DestroyGpuProgram(fragment);
+    programs.erase(std::find(programs.begin(), programs.end(), fragment));
+    EXPECT_EQ(device->GetPipelineCount(), 0u);
+    EXPECT_FALSE(device->IsShaderActive(kShaderFragment));
+    EXPECT_TRUE(device->IsShaderActive(kShaderVertex));
+    EndFrame();
 }
 } // namespace
