@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 
 #include "Classes/GLESSurface.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
@@ -34,6 +35,12 @@ DisplayConnection::~DisplayConnection()
 {
     if (m_Surface == nullptr)
         return;
+    if (m_Surface->api == apiMetal)
+    {
+        DestroyDisplaySurfaceMTL(static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        m_Surface = nullptr;
+        return;
+    }
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
     ReleaseSystemSurfaceGLES(s);
     ReleaseTargetSurfaceGLES(s);
@@ -49,7 +56,9 @@ DisplayConnection::~DisplayConnection()
 
 VeltoDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
 {
-    VELTO_ASSERT(m_Surface == nullptr || m_Surface->api != apiMetal);
+    // A Metal display has no GL surface.
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+        return nullptr;
     return static_cast<VeltoDisplaySurfaceGLES*>(m_Surface);
 }
 
@@ -102,6 +111,11 @@ void DisplayConnection::InitRendering()
 {
     if (m_Surface != nullptr)
         return;
+    if (VeltoSelectedRenderingAPI() == apiMetal)
+    {
+        m_Surface = NewDisplaySurfaceMTL(ShellMetalDevice());
+        return;
+    }
     VeltoDisplaySurfaceGLES* s = new VeltoDisplaySurfaceGLES();
     if (!m_Layer)
         m_Layer = std::make_unique<eagl::CAEAGLLayer>();
@@ -116,6 +130,11 @@ void DisplayConnection::InitRendering()
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& p)
 {
     InitRendering();
+    if (m_Surface->api == apiMetal)
+    {
+        RecreateSurfaceMetal(p);
+        return;
+    }
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
     const double scale = m_Screen->GetScale();
     double w = m_Screen->GetPixelWidth(), h = m_Screen->GetPixelHeight();
@@ -162,8 +181,46 @@ void DisplayConnection::RequestRenderingResolution(double width, double height)
     m_NeedRecreateSurface = true;
 }
 
+void DisplayConnection::RecreateSurfaceMetal(const RenderingSurfaceParams& p)
+{
+    auto* s = static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
+    const double scale = m_Screen->GetScale();
+    double w = m_Screen->GetPixelWidth(), h = m_Screen->GetPixelHeight();
+    if (m_View != nullptr)
+    {
+        w = m_View->GetBounds().size.width * scale;
+        h = m_View->GetBounds().size.height * scale;
+    }
+    m_ScreenWidth = w;
+    m_ScreenHeight = h;
+    const uint32_t sysW = static_cast<uint32_t>(w), sysH = static_cast<uint32_t>(h);
+    const bool systemChanged = s->systemWidth != sysW || s->systemHeight != sysH;
+    const int samples = IsMultisampleSupportedMTL() ? p.msaaSampleCount : 0;
+    const uint32_t targetW = p.renderW > 0 ? static_cast<uint32_t>(p.renderW) : sysW;
+    const uint32_t targetH = p.renderH > 0 ? static_cast<uint32_t>(p.renderH) : sysH;
+    const bool targetResized = s->targetWidth != targetW || s->targetHeight != targetH || systemChanged;
+    const bool rebuildTarget =
+        targetResized || s->msaaSamples != samples || p.useCVTextureCache != s->useCVTextureCache || systemChanged;
+    const bool rebuildDepth = targetResized || s->msaaSamples != samples;
+    s->systemWidth = sysW;
+    s->systemHeight = sysH;
+    s->targetWidth = targetW;
+    s->targetHeight = targetH;
+    s->msaaSamples = samples;
+    s->useCVTextureCache = p.useCVTextureCache;
+    s->srgb = p.srgb;
+    s->disableDepthAndStencil = p.disableDepthAndStencil;
+    RecreateSurfaceMTL(s, systemChanged, rebuildTarget, rebuildDepth);
+}
+
 void DisplayConnection::Present()
 {
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
+        PreparePresentMTL(static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        PresentSurfaceMTL(static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        return;
+    }
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
     if (s == nullptr)
         return;
@@ -284,7 +341,8 @@ DisplayConnection* EnsureDisplay(void* screen)
     if (display->GetView() == nullptr)
         display->CreateView(true);
     VeltoDisplaySurfaceGLES* s = display->GetSurfaceGLES();
-    if (s == nullptr || s->systemFB == 0)
+    const bool metal = display->GetSurface() != nullptr && display->GetSurface()->api == apiMetal;
+    if (!metal && (s == nullptr || s->systemFB == 0))
     {
         RenderingSurfaceParams p = {0, -1, -1, 0, DisableDepthAndStencilSetting() ? 1 : 0, 0};
         display->RecreateSurface(p);

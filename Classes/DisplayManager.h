@@ -78,6 +78,8 @@ public:
     void ShouldShowWindow(bool show);
     void InitRendering();
     void RecreateSurface(const RenderingSurfaceParams& params);
+    // The Metal display surface's side of RecreateSurface.
+    void RecreateSurfaceMetal(const RenderingSurfaceParams& params);
     void RequestRenderingResolution(double width, double height);
     void GetRequestedRenderingSize(double* width, double* height) const
     {

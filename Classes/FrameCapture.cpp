@@ -1,6 +1,7 @@
 #include "Classes/FrameCapture.h"
 
 #include "Platform/eagl/EAGL.h"
+#include "Platform/metal/Metal.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
 
@@ -23,7 +24,7 @@ void Append(void* sink, const uint8_t* bytes, size_t count)
 
 // The layer keeps frames top row first; the encoder takes images stored
 // bottom row first. The screen is opaque, so its alpha is left out.
-bool WriteFrame(const eagl::CAEAGLLayer::Frame& frame, const std::string& path)
+template <typename Frame> bool WriteFrame(const Frame& frame, const std::string& path)
 {
     const size_t width = static_cast<size_t>(frame.width);
     const size_t row = width * 3;
@@ -88,6 +89,30 @@ void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, in
         if (!WriteFrame(frame, path))
         {
             // One message, not one per frame.
+            std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", path.c_str(),
+                         std::strerror(errno));
+            *failed = true;
+            return;
+        }
+        ++g_Written;
+    });
+}
+
+void InstallFrameCapture(mtl::MetalLayer& layer, const std::string& folder, int every)
+{
+    layer.SetKeepsPresentedFrames(true);
+    layer.SetKeepEvery(every);
+    auto failed = std::make_shared<bool>(false);
+    mtl::MetalLayer* from = &layer;
+    layer.SetPresentCallback([folder, from, failed](const mtl::MetalLayer::Frame& frame) {
+        const int index = static_cast<int>(from->GetPresentCount());
+        if (*failed)
+            return;
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame_%05d.png", index);
+        const std::string path = folder + "/" + name;
+        if (!WriteFrame(frame, path))
+        {
             std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", path.c_str(),
                          std::strerror(errno));
             *failed = true;

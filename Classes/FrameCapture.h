@@ -8,10 +8,16 @@ namespace eagl
 {
 class CAEAGLLayer;
 }
+namespace mtl
+{
+class MetalLayer;
+}
 
 // Makes the folder (and its parents); false with *error set when it cannot.
 bool PrepareCaptureFolder(const std::string& folder, std::string* error);
 // From now on every `every`th present of the layer is written into folder.
 void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, int every);
+// The same for the drawables presented from a Metal layer.
+void InstallFrameCapture(mtl::MetalLayer& layer, const std::string& folder, int every);
 // Frames written so far by the installed capture.
 int GetCapturedFrameCount();

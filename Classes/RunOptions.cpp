@@ -54,6 +54,7 @@ constexpr KnownOption kEngineOptions[] = {
     {"-batchmode", false},        {"-automated", false},     {"-runUnitTests", false},
     {"-stackTraceLogType", true}, {"-fmoddebuglevel", true}, {"-fmodprofiler", false},
     {"-no-extensions", false},    {"-force-clamped", false}, {"-force-desktop-glcontext", false},
+    {"-force-metal", false},
     {"-screenWidth", true},       {"-screenHeight", true},   {"-screenScale", true},
     {"-screenDPI", true},         {"-systemVersion", true},  {"-deviceIdiom", true},
     {"-bundlePath", true},        {"-cachesPath", true},     {"-documentsPath", true},

@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/FrameCapture.h"
 #include "Classes/GLESSurface.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/OrientationSupport.h"
 #include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
@@ -55,6 +56,9 @@ void* MakeEngineGLESContext(int api)
     return MakeSharedGLESContext(nullptr, api);
 }
 GLESContextFactory g_GLESContextFactory = &MakeEngineGLESContext;
+// The Metal framework is looked up at run time; on this platform the
+// stand-in is it.
+MetalDeviceFactory g_MetalDeviceFactory = &MakeShellMetalDevice;
 
 uikit::UncaughtExceptionHandler g_PreviousExceptionHandler = nullptr;
 bool g_ConsoleRouted = false;
@@ -435,8 +439,16 @@ void VeltoAppController::SelectRenderingAPI()
         uikit::HandleFailureInMethod("-[VeltoAppController selectRenderingAPI]", kRenderingSource, 107,
                                      "[VeltoAppController selectRenderingApi] called twice");
     g_SelectedAPI = apiNone;
-    int codes[3] = {};
-    const int count = m_Engine->GetPreferredRenderingAPIs(3, codes);
+    int codes[4] = {};
+    int count = m_Engine->GetPreferredRenderingAPIs(3, codes);
+    // -force-metal tries Metal before the build's choice.
+    if (HasCommandLineArgument("force-metal"))
+    {
+        for (int i = count; i > 0; --i)
+            codes[i] = codes[i - 1];
+        codes[0] = apiMetal;
+        count += 1;
+    }
     for (int i = 0; i < count && g_SelectedAPI == apiNone; ++i)
     {
         const int api = codes[i];
@@ -451,11 +463,13 @@ void VeltoAppController::SelectRenderingAPI()
         }
         else if (api == apiMetal && g_ShellFlags.systemVersion8_0)
         {
-            // The framework is looked up at run time; this platform has none.
-            std::unique_ptr<uikit::Bundle> bundle =
-                uikit::Bundle::WithPath("/System/Library/Frameworks/Metal.framework");
-            if (bundle && bundle->Load())
-                bundle->Unload();
+            if (g_MetalDeviceFactory != nullptr && g_MetalDeviceFactory())
+            {
+                g_MetalBundle = &g_MetalDeviceFactory;
+                g_MetalDevice = ShellMetalDevice();
+                g_SelectedAPI = apiMetal;
+                InstallMetalShellGlue();
+            }
         }
     }
 }
@@ -522,7 +536,12 @@ void VeltoAppController::RepaintFrame()
         if (InputManager* input = GetInputManagerPtr())
             input->SetShouldQuit(true);
     AdvanceRunClock();
+    const bool metal = g_SelectedAPI == apiMetal;
+    if (metal)
+        StartRepaintFrameMetal();
     m_Engine->Frame();
+    if (metal)
+        FinishRepaintFrameMetal();
 }
 
 void VeltoAppController::CallbackGfxInited()
@@ -530,9 +549,19 @@ void VeltoAppController::CallbackGfxInited()
     g_ShellFlags.gfxInited = true;
     if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
         InitRenderingGLES(g_SelectedAPI);
+    if (g_SelectedAPI == apiMetal)
+        MarkMultisampleSupportedMTL();
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     m_MainDisplaySurface = main != nullptr ? main->GetSurface() : nullptr;
     const RunOptions& run = GetRunOptions();
+    if (m_MainDisplaySurface != nullptr && m_MainDisplaySurface->api == apiMetal)
+    {
+        mtl::MetalLayer* layer = static_cast<VeltoDisplaySurfaceMTL*>(m_MainDisplaySurface)->layer;
+        if (!run.captureFolder.empty())
+            InstallFrameCapture(*layer, run.captureFolder, run.captureEvery);
+        else
+            layer->SetKeepsPresentedFrames(false);
+    }
     if (!run.captureFolder.empty() && main != nullptr && main->GetLayer() != nullptr)
         InstallFrameCapture(*main->GetLayer(), run.captureFolder, run.captureEvery);
     else if (main != nullptr && main->GetLayer() != nullptr)
@@ -626,6 +655,12 @@ void ResetRenderingAPISelection()
     g_GLESContext = nullptr;
     g_MetalBundle = nullptr;
     g_MetalDevice = nullptr;
+    ReleaseShellMetalDevice();
+}
+
+void SetMetalDeviceFactoryForTests(MetalDeviceFactory factory)
+{
+    g_MetalDeviceFactory = factory;
 }
 
 // ---- shell functions ------------------------------------------------------------------------------
@@ -652,7 +687,7 @@ void ShellInitRendering()
     int width = 0, height = 0;
     ShellGetDefaultResolution(&width, &height);
     RequestResolution(width, height);
-    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3)
+    if (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3 || g_SelectedAPI == apiMetal)
         DisplayManager::Instance().MainDisplay()->InitRendering();
 }
 

@@ -168,3 +168,6 @@ void* ShellGetMetalBundle();
 void* ShellGetMetalDevice();
 // Forgets the selection (tests).
 void ResetRenderingAPISelection();
+// Makes the shell's Metal device; false when none can be made.
+typedef bool (*MetalDeviceFactory)();
+void SetMetalDeviceFactoryForTests(MetalDeviceFactory factory);

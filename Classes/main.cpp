@@ -61,6 +61,7 @@ void PrintUsage(FILE* stream)
                  "  -no-extensions              GLES: treat every driver extension as absent\n"
                  "  -force-clamped              GLES: use only what the API level itself guarantees\n"
                  "  -force-desktop-glcontext    render through a desktop OpenGL core context\n"
+                 "  -force-metal                render through the Metal device (a stand-in over OpenGL ES)\n"
                  "  -systemVersion <v> -deviceIdiom <idiom>\n"
                  "                              the device the player reports\n"
                  "  -bundlePath -cachesPath -documentsPath -libraryPath <dir>\n"

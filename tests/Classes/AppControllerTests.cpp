@@ -2,7 +2,9 @@
 // activity changes, the display link and repaint, the rendering-API choice
 // and the notifications it posts.
 #include "Classes/OrientationSupport.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
+#include "Runtime/core/log/CommandLine.h"
 #include "Classes/VeltoViewController.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/PlatformUtilities.h"
@@ -274,6 +276,7 @@ TEST_F(AppController, RenderingAPIChoiceFollowsThePreferenceAndTheSystemVersion)
               "[VeltoAppController renderingAPI] called before [VeltoAppController selectRenderingApi]");
 
     SetGLESContextFactoryForTests(FakeContextFactory);
+    SetMetalDeviceFactoryForTests([] { return false; });
     std::fill(std::begin(g_ContextRequests), std::end(g_ContextRequests), 0);
     engine.apis = {4, 3, 2};
     controller->SelectRenderingAPI();
@@ -289,6 +292,35 @@ TEST_F(AppController, RenderingAPIChoiceFollowsThePreferenceAndTheSystemVersion)
     EXPECT_EQ(g_ContextRequests[3], 1);
     EXPECT_EQ(g_ContextRequests[2], 1);
     EXPECT_EQ(VeltoSelectedRenderingAPI(), apiNone);
+}
+
+TEST_F(AppController, MetalIsFoundAtRunTimeAndChosenByTheForceOption)
+{
+    SetGLESContextFactoryForTests(FakeContextFactory);
+    // GLES stays the default: the build's list names no Metal.
+    engine.apis = {3, 2};
+    controller->SelectRenderingAPI();
+    EXPECT_EQ(VeltoSelectedRenderingAPI(), apiOpenGLES3);
+
+    // -force-metal puts Metal first; the lookup finds the stand-in.
+    ResetRenderingAPISelection();
+    SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
+    const char* argv[] = {"velto", "-force-metal"};
+    ParseCommandLine(2, argv);
+    controller->SelectRenderingAPI();
+    EXPECT_EQ(VeltoSelectedRenderingAPI(), apiMetal);
+    EXPECT_NE(ShellGetMetalDevice(), nullptr);
+    EXPECT_EQ(ShellGetMetalDevice(), ShellMetalDevice());
+    EXPECT_NE(ShellGetMetalBundle(), nullptr);
+
+    // Without a Metal device the next API is taken.
+    ResetRenderingAPISelection();
+    SetMetalDeviceFactoryForTests([] { return false; });
+    controller->SelectRenderingAPI();
+    EXPECT_EQ(VeltoSelectedRenderingAPI(), apiOpenGLES3);
+    const char* plain[] = {"velto"};
+    ParseCommandLine(1, plain);
+    SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
 }
 
 TEST_F(AppController, PresentsAreSkippedWhileInactiveOrAskedTo)

@@ -48,3 +48,20 @@ TEST(GraphicsStartup, ThePlayerCreatesTheGLESDeviceAndReportsItsCapabilities)
     EXPECT_EQ(output.find("OpenGLES error"), std::string::npos) << output;
     EXPECT_NE(output.find("Initialize engine version"), std::string::npos) << output;
 }
+
+TEST(GraphicsStartup, ForceMetalCreatesTheMetalDeviceOnTheStandIn)
+{
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("velto-metal-" + std::to_string(::getpid())) / "Data";
+    std::filesystem::remove_all(data.parent_path());
+    RunCommand(std::string(VELTO_DATABUILD_PATH) + " --sample " + data.string());
+    ASSERT_TRUE(std::filesystem::exists(data / "mainData"));
+    const std::string output = RunCommand(std::string(VELTO_PLAYER_PATH) + " --verbose --frames 2 --data " +
+                                          data.string() + " -force-metal");
+    std::filesystem::remove_all(data.parent_path());
+    EXPECT_NE(output.find("Init: screen size "), std::string::npos) << output;
+    EXPECT_NE(output.find("Initializing Metal device caps"), std::string::npos) << output;
+    EXPECT_EQ(output.find("OPENGL LOG: Creating OpenGL ES"), std::string::npos) << output;
+    EXPECT_EQ(output.find("intialization failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("WARNING: Shader Unsupported"), std::string::npos) << output;
+}

@@ -1,4 +1,5 @@
 #include "tools/databuild/ImageEffectContent.h"
+#include "tools/databuild/MetalPrograms.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -112,7 +113,7 @@ Shader* MakeImageEffectShader(const char* shaderFile)
         return nullptr;
     Shader* shader = NewObject<Shader>();
     shader->Reset();
-    shader->SetScript(EngineString(text));
+    shader->SetScript(EngineString(AddMetalPrograms(text).c_str()));
     return shader;
 }
 

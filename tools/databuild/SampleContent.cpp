@@ -1,4 +1,5 @@
 #include "tools/databuild/SampleContent.h"
+#include "tools/databuild/MetalPrograms.h"
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
@@ -42,7 +43,7 @@ Shader* SampleBuilder::MakeShader(const char* name, const char* text)
     Shader* shader = NewObject<Shader>();
     shader->Reset();
     shader->SetName(name);
-    shader->SetScript(EngineString(text));
+    shader->SetScript(EngineString(AddMetalPrograms(text).c_str()));
     return Asset(shader);
 }
 

@@ -1,4 +1,5 @@
 #include "tools/databuild/ShaderContent.h"
+#include "tools/databuild/MetalPrograms.h"
 
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/objects/BaseObject.h"
@@ -57,7 +58,7 @@ void FillBuiltinResource(Object& object, const char* resourceName)
     {
         if (const char* text = FindBuiltinShaderSource(resourceName))
         {
-            shader->SetScript(EngineString(text));
+            shader->SetScript(EngineString(AddMetalPrograms(text).c_str()));
             FilledShaders()[resourceName] = shader->GetInstanceID();
         }
         return;
@@ -114,7 +115,7 @@ void AddDeferredShaders(GraphicsSettings& settings, SerializedFileWriter& writer
         Shader* shader = NewObject<Shader>();
         shader->Reset();
         shader->SetName(ShaderNameOfText(text).c_str());
-        shader->SetScript(EngineString(text));
+        shader->SetScript(EngineString(AddMetalPrograms(text).c_str()));
         writer.AddObject(shader, pathID++);
         s.slot.m_Shader = PPtr<Shader>(shader);
         made.push_back(shader);
@@ -142,7 +143,7 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
         Shader* shader = NewObject<Shader>();
         shader->Reset();
         shader->SetName(ShaderNameOfText(text).c_str());
-        shader->SetScript(EngineString(text));
+        shader->SetScript(EngineString(AddMetalPrograms(text).c_str()));
         writer.AddObject(shader, pathID++);
         mapper->AddShader(shader, ShaderNameOfText(text));
         made.push_back(shader);

@@ -1,0 +1,390 @@
+// The Metal stand-in: libraries, pipelines, passes and their load, store and
+// resolve actions, buffers and textures, run on the GL context it owns.
+#include "Platform/metal/Metal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using namespace mtl;
+
+// A position-only vertex function and a fragment function whose colour
+// comes from fragment buffer 0.
+const char kColorSource[] = R"(#pragma vertex vmain
+#version 300 es
+layout(location = 0) in highp vec4 in_pos;
+void vmain() { gl_Position = in_pos; }
+#pragma fragment fmain
+#version 300 es
+layout(std140) uniform FragmentBuffer0 { highp vec4 u_color; };
+layout(location = 0) out highp vec4 out_color;
+void fmain() { out_color = u_color; }
+)";
+
+const char kTextureSource[] = R"(#pragma vertex vmain
+#version 300 es
+layout(location = 0) in highp vec4 in_pos;
+out highp vec2 v_uv;
+void vmain() { gl_Position = in_pos; v_uv = in_pos.xy * 0.5 + 0.5; }
+#pragma fragment fmain
+#version 300 es
+uniform highp sampler2D FragmentTexture0;
+in highp vec2 v_uv;
+layout(location = 0) out highp vec4 out_color;
+void fmain() { out_color = texture(FragmentTexture0, v_uv); }
+)";
+
+class MetalStandInTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device = Device::CreateSystemDefaultDevice();
+        if (!device)
+            GTEST_SKIP() << "no OpenGL ES 3.2 context on this machine";
+        queue = device->NewCommandQueue();
+    }
+
+    Ref<Texture> MakeTarget(PixelFormat format, int size, TextureType type = TextureType2D, int samples = 1)
+    {
+        TextureDescriptor desc;
+        desc.pixelFormat = format;
+        desc.width = desc.height = static_cast<uint64_t>(size);
+        desc.textureType = type;
+        desc.sampleCount = static_cast<uint64_t>(samples);
+        return device->NewTextureWithDescriptor(desc);
+    }
+
+    Ref<RenderPipelineState> MakePipeline(const char* source, PixelFormat color, PixelFormat depth = PixelFormatInvalid,
+                                          int samples = 1, VertexFormat format = VertexFormatFloat4,
+                                          Ref<Error>* error = nullptr)
+    {
+        Ref<Error> compileError;
+        Ref<Library> library = device->NewLibraryWithSource(source, &compileError);
+        EXPECT_TRUE(library) << (compileError ? compileError->LocalizedFailureReason() : "");
+        if (!library)
+            return nullptr;
+        RenderPipelineDescriptor desc;
+        desc.vertexFunction = library->NewFunctionWithName("vmain");
+        desc.fragmentFunction = library->NewFunctionWithName("fmain");
+        desc.colorAttachments[0].pixelFormat = color;
+        desc.depthAttachmentPixelFormat = depth;
+        desc.sampleCount = static_cast<uint64_t>(samples);
+        desc.vertexDescriptor = std::make_shared<VertexDescriptor>();
+        desc.vertexDescriptor->attributes[0] = {format, 0, 1};
+        desc.vertexDescriptor->layouts[1] = {16, VertexStepFunctionPerVertex, 1};
+        Ref<Error> pipelineError;
+        Ref<RenderPipelineState> state = device->NewRenderPipelineStateWithDescriptor(desc, &pipelineError);
+        if (error != nullptr)
+            *error = pipelineError;
+        return state;
+    }
+
+    // A quad from (x0, y0) to (x1, y1) in clip space at depth z.
+    Ref<Buffer> Quad(float x0, float y0, float x1, float y1, float z = 0.5f)
+    {
+        const float v[] = {x0, y0, z, 1, x1, y0, z, 1, x1, y1, z, 1, x0, y0, z, 1, x1, y1, z, 1, x0, y1, z, 1};
+        return device->NewBufferWithBytes(v, sizeof(v), 0);
+    }
+
+    Ref<Buffer> Color(float r, float g, float b, float a)
+    {
+        const float c[] = {r, g, b, a};
+        return device->NewBufferWithBytes(c, sizeof(c), 0);
+    }
+
+    std::vector<uint8_t> Read(Texture* texture)
+    {
+        const size_t w = texture->Width(), h = texture->Height();
+        std::vector<uint8_t> pixels(w * h * 4);
+        texture->GetBytes(pixels.data(), w * 4, Region::Make2D(0, 0, w, h), 0);
+        return pixels;
+    }
+
+    static const uint8_t* Pixel(const std::vector<uint8_t>& pixels, int width, int x, int y)
+    {
+        return &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    }
+
+    Ref<Device> device;
+    Ref<CommandQueue> queue;
+};
+
+TEST_F(MetalStandInTest, LibrariesNameTheirFunctionsAndReportCompileErrors)
+{
+    Ref<Error> error;
+    Ref<Library> library = device->NewLibraryWithSource(kColorSource, &error);
+    ASSERT_TRUE(library);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(library->FunctionNames(), (std::vector<std::string>{"vmain", "fmain"}));
+    EXPECT_EQ(library->NewFunctionWithName("vmain")->GetFunctionType(), FunctionTypeVertex);
+    EXPECT_FALSE(library->NewFunctionWithName("xlatMtlMain"));
+
+    // A source without sections is one function named "xlatMtlMain".
+    Ref<Library> single = device->NewLibraryWithSource(
+        "#version 300 es\nlayout(location = 0) out highp vec4 c;\nvoid xlatMtlMain() { c = vec4(1.0); }\n", &error);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->NewFunctionWithName("xlatMtlMain")->GetFunctionType(), FunctionTypeFragment);
+
+    Ref<Library> broken =
+        device->NewLibraryWithSource("#version 300 es\nvoid xlatMtlMain() { gl_Position = undefinedThing; }\n", &error);
+    EXPECT_FALSE(broken);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->LocalizedDescription(), "Compilation failed");
+    EXPECT_NE(error->LocalizedFailureReason().find("undefinedThing"), std::string::npos)
+        << error->LocalizedFailureReason();
+}
+
+TEST_F(MetalStandInTest, PassClearsDrawsWithMetalOrientationAndRunsOnlyAtCommit)
+{
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(target && pipeline);
+    Ref<Buffer> quad = Quad(-1, 0, 1, 1); // the upper half of clip space
+    Ref<Buffer> red = Color(1, 0, 0, 1);
+
+    Ref<CommandBuffer> commands = queue->CommandBufferNew();
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = LoadActionClear;
+    pass.colorAttachments[0].storeAction = StoreActionStore;
+    pass.colorAttachments[0].clearColor = {0, 0, 1, 1};
+    Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+    ASSERT_TRUE(encoder);
+    // Only one encoder is open at a time.
+    EXPECT_FALSE(commands->BlitCommandEncoderNew());
+    encoder->SetRenderPipelineState(pipeline.get());
+    encoder->SetVertexBuffer(quad.get(), 0, 1);
+    encoder->SetFragmentBuffer(red.get(), 0, 0);
+    encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+    encoder->EndEncoding();
+
+    std::vector<int> order;
+    commands->AddCompletedHandler([&](CommandBuffer* b) {
+        order.push_back(1);
+        EXPECT_EQ(b->Status(), CommandBufferStatusCompleted);
+    });
+    commands->AddCompletedHandler([&](CommandBuffer*) { order.push_back(2); });
+    // Nothing ran yet: a new texture reads as zeros.
+    EXPECT_EQ(Read(target.get())[2], 0);
+    EXPECT_TRUE(order.empty());
+    commands->Commit();
+    commands->WaitUntilCompleted();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    const std::vector<uint8_t> pixels = Read(target.get());
+    // Row 0 is the top: clip-space y = +1 lands there.
+    const uint8_t* top = Pixel(pixels, 8, 3, 1);
+    const uint8_t* bottom = Pixel(pixels, 8, 3, 6);
+    EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2], bottom[3]}), (std::vector<int>{0, 0, 255, 255}));
+    // A committed buffer takes no further encoders.
+    EXPECT_FALSE(commands->RenderCommandEncoderWithDescriptor(pass));
+}
+
+TEST_F(MetalStandInTest, DepthUsesTheZeroToOneRangeAndLoadKeepsContents)
+{
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    Ref<Texture> depth = MakeTarget(PixelFormatDepth32Float, 8);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kColorSource, PixelFormatRGBA8Unorm, PixelFormatDepth32Float);
+    ASSERT_TRUE(target && depth && pipeline);
+    DepthStencilDescriptor dsDesc;
+    dsDesc.depthCompareFunction = CompareFunctionLess;
+    dsDesc.depthWriteEnabled = true;
+    Ref<DepthStencilState> less = device->NewDepthStencilStateWithDescriptor(dsDesc);
+    // z = 0.1 is in front; z = -0.5 is outside Metal's 0..1 range and clipped
+    // (GL's -1..1 would keep it in front of everything).
+    Ref<Buffer> nearQuad = Quad(-1, -1, 0, 1, 0.1f), farQuad = Quad(-1, -1, 1, 1, 0.6f),
+                midQuad = Quad(-1, -1, 1, 1, 0.3f), clipped = Quad(-1, -1, 1, 1, -0.5f);
+    Ref<Buffer> green = Color(0, 1, 0, 1), red = Color(1, 0, 0, 1), white = Color(1, 1, 1, 1),
+                blue = Color(0, 0, 1, 1);
+
+    auto runPass = [&](LoadAction load, const std::vector<std::pair<Buffer*, Buffer*>>& draws) {
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = load;
+        pass.colorAttachments[0].storeAction = StoreActionStore;
+        pass.depthAttachment.texture = depth;
+        pass.depthAttachment.loadAction = load;
+        pass.depthAttachment.clearDepth = 1.0;
+        Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+        encoder->SetRenderPipelineState(pipeline.get());
+        encoder->SetDepthStencilState(less.get());
+        for (const auto& draw : draws)
+        {
+            encoder->SetVertexBuffer(draw.first, 0, 1);
+            encoder->SetFragmentBuffer(draw.second, 0, 0);
+            encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        }
+        encoder->EndEncoding();
+        commands->Commit();
+    };
+    runPass(LoadActionClear, {{nearQuad.get(), green.get()}, {farQuad.get(), red.get()}});
+    // A second pass loads colour and depth: the middle quad wins only over
+    // the far one.
+    runPass(LoadActionLoad, {{midQuad.get(), white.get()}, {clipped.get(), blue.get()}});
+
+    const std::vector<uint8_t> pixels = Read(target.get());
+    EXPECT_EQ(Pixel(pixels, 8, 1, 4)[1], 255); // near quad: green kept
+    EXPECT_EQ(Pixel(pixels, 8, 1, 4)[0], 0);
+    EXPECT_EQ(Pixel(pixels, 8, 6, 4)[0], 255); // middle quad over the far one: white
+    EXPECT_EQ(Pixel(pixels, 8, 6, 4)[1], 255);
+}
+
+TEST_F(MetalStandInTest, MultisampleResolveStoresIntoTheResolveTexture)
+{
+    Ref<Texture> msaa = MakeTarget(PixelFormatRGBA8Unorm, 8, TextureType2DMultisample, 4);
+    Ref<Texture> resolved = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kColorSource, PixelFormatRGBA8Unorm, PixelFormatInvalid, 4);
+    ASSERT_TRUE(msaa && resolved && pipeline);
+    Ref<Buffer> quad = Quad(-1, -1, 1, 1);
+    Ref<Buffer> color = Color(0, 1, 0, 1);
+    for (StoreAction store : {StoreActionStore, StoreActionMultisampleResolve})
+    {
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = msaa;
+        pass.colorAttachments[0].resolveTexture = resolved;
+        pass.colorAttachments[0].loadAction = LoadActionClear;
+        pass.colorAttachments[0].storeAction = store;
+        Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+        encoder->SetRenderPipelineState(pipeline.get());
+        encoder->SetVertexBuffer(quad.get(), 0, 1);
+        encoder->SetFragmentBuffer(color.get(), 0, 0);
+        encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        encoder->EndEncoding();
+        commands->Commit();
+        // Without the resolve action the resolve texture is not written.
+        EXPECT_EQ(Read(resolved.get())[1], store == StoreActionStore ? 0 : 255);
+    }
+}
+
+TEST_F(MetalStandInTest, TexturesKeepTheirFormatsThroughUploadSamplingAndCopies)
+{
+    // BGRA bytes in, BGRA bytes out; sampled as colour in the right order.
+    Ref<Texture> source = MakeTarget(PixelFormatBGRA8Unorm, 4);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> bgra(4 * 4 * 4);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        bgra[i * 4 + 0] = 200; // blue
+        bgra[i * 4 + 1] = 100; // green
+        bgra[i * 4 + 2] = 50;  // red
+        bgra[i * 4 + 3] = 255;
+    }
+    source->ReplaceRegion(Region::Make2D(0, 0, 4, 4), 0, bgra.data(), 16);
+    EXPECT_EQ(Read(source.get()), bgra);
+
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 4);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(target && pipeline);
+    SamplerDescriptor samplerDesc;
+    Ref<SamplerState> sampler = device->NewSamplerStateWithDescriptor(samplerDesc);
+    Ref<Buffer> quad = Quad(-1, -1, 1, 1);
+    Ref<CommandBuffer> commands = queue->CommandBufferNew();
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = LoadActionClear;
+    Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+    encoder->SetRenderPipelineState(pipeline.get());
+    encoder->SetVertexBuffer(quad.get(), 0, 1);
+    encoder->SetFragmentTexture(source.get(), 0);
+    encoder->SetFragmentSamplerState(sampler.get(), 0);
+    encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+    encoder->EndEncoding();
+    // A blit copies a 2x2 corner of the drawn target into another texture.
+    Ref<Texture> copy = MakeTarget(PixelFormatRGBA8Unorm, 4);
+    Ref<BlitCommandEncoder> blit = commands->BlitCommandEncoderNew();
+    ASSERT_TRUE(blit);
+    blit->CopyFromTexture(target.get(), 0, 0, {2, 2, 0}, {2, 2, 1}, copy.get(), 0, 0, {0, 0, 0});
+    blit->EndEncoding();
+    commands->Commit();
+
+    const std::vector<uint8_t> drawn = Read(target.get());
+    EXPECT_EQ((std::vector<int>{drawn[0], drawn[1], drawn[2]}), (std::vector<int>{50, 100, 200}));
+    const std::vector<uint8_t> copied = Read(copy.get());
+    EXPECT_EQ(copied[0], 50);
+    EXPECT_EQ(Pixel(copied, 4, 3, 3)[0], 0); // outside the copied corner
+
+    // Formats the stand-in cannot store make no texture.
+    EXPECT_FALSE(MakeTarget(PixelFormatPVRTC_RGBA_4BPP, 8));
+    EXPECT_FALSE(MakeTarget(PixelFormatInvalid, 8));
+}
+
+TEST_F(MetalStandInTest, PipelinesRefuseInvalidVertexFormatsAndDrawsReadNoFurtherThanTheirBuffers)
+{
+    Ref<Error> error;
+    EXPECT_FALSE(MakePipeline(kColorSource, PixelFormatRGBA8Unorm, PixelFormatInvalid, 1, VertexFormatInvalid, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->LocalizedDescription(), "Invalid vertex format");
+    EXPECT_NE(error->LocalizedFailureReason().find("in_pos"), std::string::npos);
+
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 4);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(target && pipeline);
+    Ref<Buffer> quad = Quad(-1, -1, 1, 1);
+    Ref<Buffer> color = Color(1, 1, 1, 1);
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    Ref<Buffer> indexBuffer = device->NewBufferWithBytes(indices, sizeof(indices), 0);
+    Ref<CommandBuffer> commands = queue->CommandBufferNew();
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = LoadActionClear;
+    Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+    encoder->SetRenderPipelineState(pipeline.get());
+    encoder->SetVertexBuffer(quad.get(), 0, 1);
+    encoder->SetFragmentBuffer(color.get(), 0, 0);
+    // Seven indices from a buffer of six: skipped.
+    encoder->DrawIndexedPrimitives(PrimitiveTypeTriangle, 7, IndexTypeUInt16, indexBuffer.get(), 0);
+    encoder->EndEncoding();
+    commands->Commit();
+    EXPECT_EQ(Read(target.get())[0], 0);
+    EXPECT_EQ(device->GetRunStats().draws, 0u);
+}
+
+TEST_F(MetalStandInTest, LayerHandsOutDrawablesAndKeepsPresentedFrames)
+{
+    MetalLayer layer;
+    EXPECT_FALSE(layer.NextDrawable()); // no device, no size
+    layer.SetDevice(device.get());
+    layer.SetDrawableSize(4, 2);
+    Ref<Drawable> first = layer.NextDrawable();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetTexture()->GetPixelFormat(), PixelFormatBGRA8Unorm);
+    Ref<Drawable> second = layer.NextDrawable(), third = layer.NextDrawable();
+    EXPECT_TRUE(second && third);
+    EXPECT_FALSE(layer.NextDrawable()); // all three out
+    layer.FailNextDrawable();
+    second = nullptr;
+    EXPECT_FALSE(layer.NextDrawable());
+    EXPECT_TRUE(layer.NextDrawable());
+
+    Ref<CommandBuffer> commands = queue->CommandBufferNew();
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = first->GetTexture();
+    pass.colorAttachments[0].loadAction = LoadActionClear;
+    pass.colorAttachments[0].clearColor = {1, 0.5, 0, 1};
+    Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+    encoder->EndEncoding();
+    commands->PresentDrawable(first.get());
+    commands->Commit();
+    EXPECT_EQ(layer.GetPresentCount(), 1u);
+    const MetalLayer::Frame& frame = layer.GetLastPresentedFrame();
+    ASSERT_EQ(frame.pixels.size(), 4u * 2 * 4);
+    EXPECT_EQ(frame.pixels[0], 255); // red, as RGBA
+    EXPECT_NEAR(frame.pixels[1], 128, 1);
+    EXPECT_EQ(frame.pixels[2], 0);
+}
+
+TEST(MetalStandInClasses, KnowsTheDescriptorClassesByName)
+{
+    EXPECT_TRUE(HasClassNamed("MTLRenderPassDescriptor"));
+    EXPECT_TRUE(HasClassNamed("MTLTextureDescriptor"));
+    EXPECT_FALSE(HasClassNamed("MTLComputePipelineDescriptor"));
+    EXPECT_FALSE(HasClassNamed(nullptr));
+}
+} // namespace

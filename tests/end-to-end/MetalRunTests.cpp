@@ -1,0 +1,105 @@
+// The player through the Metal device (-force-metal, the stand-in over
+// OpenGL ES) against the golden images the GLES device's runs keep: the
+// sample scene's first and resting frames within the GLES goldens' own
+// tolerance, and the game's title and level 1 within a wider share of
+// pixels (see kMetalGameShare).
+#include "tests/end-to-end/EndToEndSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace endtoend;
+
+namespace
+{
+const fs::path kSource = VELTO_SOURCE_DIR;
+const fs::path kGolden = kSource / "tests/end-to-end/golden";
+
+// The game's frames through Metal differ from the GLES goldens only on the
+// soft edges of the canvas's alpha-blended sprites and glyphs (one to two
+// pixels wide, up to 90 levels of a channel): at most this share of the
+// pixels may be off by more than kGoldenChannelTolerance.
+constexpr double kMetalGameShare = 0.035;
+
+class MetalRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_Work = new TemporaryFolder("velto-metal-run"); }
+    static void TearDownTestSuite()
+    {
+        delete s_Work;
+        s_Work = nullptr;
+    }
+    static TemporaryFolder* s_Work;
+};
+TemporaryFolder* MetalRun::s_Work = nullptr;
+
+std::string CompareWithShare(const fs::path& frame, const fs::path& golden, double share)
+{
+    RGBImage actual, expected;
+    std::string error;
+    if (!ReadPNG(frame, actual, &error) || !ReadPNG(golden, expected, &error))
+        return error;
+    const ImageDifference d = CompareImages(actual, expected, kGoldenChannelTolerance);
+    if (d.sameSize && double(d.pixelsBeyondTolerance) <= share * double(d.pixelCount))
+        return std::string();
+    return frame.string() + ": " + std::to_string(d.pixelsBeyondTolerance) + " of " + std::to_string(d.pixelCount) +
+           " pixels off by more than " + std::to_string(kGoldenChannelTolerance) + " (largest " +
+           std::to_string(d.maxChannelDifference) + ")";
+}
+} // namespace
+
+TEST_F(MetalRun, TheSampleSceneMatchesTheGLESGoldenImages)
+{
+    const ProgramRun built = RunProgram(VELTO_DATABUILD_PATH, {"--sample", (s_Work->Path() / "Data").string()});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    SampleRun sample;
+    std::string error;
+    ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/sample-run.txt", sample, &error)) << error;
+    std::vector<std::string> arguments = ArgumentsFromSource(sample.arguments, kSource);
+    const fs::path frames = s_Work->Path() / "sample-frames";
+    arguments.insert(arguments.end(),
+                     {"--data", (s_Work->Path() / "Data").string(), "--capture", frames.string(), "-force-metal"});
+    const ProgramRun run = RunPlayer(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& [frame, golden] : sample.goldens)
+    {
+        SCOPED_TRACE(golden);
+        const std::string mismatch =
+            MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "metal-run-frames");
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
+TEST_F(MetalRun, TheGamesTitleAndFirstLevelMatchTheGLESGoldenImages)
+{
+    ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output;
+    SampleRun game;
+    std::string error;
+    ASSERT_TRUE(ReadSampleRun(kSource / "tests/end-to-end/game-run.txt", game, &error)) << error;
+    const fs::path frames = s_Work->Path() / "game-frames";
+    const fs::path config = s_Work->Path() / "config", documents = s_Work->Path() / "documents";
+    fs::create_directories(config);
+    fs::create_directories(documents);
+    // A new game, as the GLES run plays it, up to level 1 with its tutorial
+    // (frame 301).
+    std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + documents.string(),
+                                          VELTO_PLAYER_PATH};
+    for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
+        arguments.push_back(argument);
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "--frames")
+            arguments[i + 1] = "310";
+    arguments.insert(arguments.end(),
+                     {"--data", GameData().folder.string(), "--capture", frames.string(), "-force-metal"});
+    const ProgramRun run = RunProgram("env", arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* golden : {"game-title.png", "game-tutorial-first.png"})
+        for (const auto& [frame, name] : game.goldens)
+            if (name == golden)
+            {
+                SCOPED_TRACE(golden);
+                const std::string mismatch = CompareWithShare(frames / frame, kGolden / golden, kMetalGameShare);
+                EXPECT_TRUE(mismatch.empty()) << mismatch;
+            }
+}
