@@ -1,6 +1,6 @@
 #include "Platform/avfoundation/AVFoundation.h"
 
-#include "Platform/avfoundation/internal/Decoder.h"
+#include "Platform/avfoundation/DecoderInternal.h"
 #include "Platform/uikit/Foundation.h"
 
 #include <cmath>
@@ -295,7 +295,12 @@ void AVURLAsset::WaitForLoading()
         std::lock_guard<std::mutex> lock(m_State->mutex);
         loader.swap(m_State->loader);
     }
-    if (loader.joinable())
+    if (!loader.joinable())
+        return;
+    // The last owner may let go of the asset on its own loading thread.
+    if (loader.get_id() == std::this_thread::get_id())
+        loader.detach();
+    else
         loader.join();
 }
 

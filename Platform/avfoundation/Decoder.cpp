@@ -3,7 +3,7 @@
 // listed containers and decoders are accepted, sizes are checked before any
 // frame is allocated, and every read has a deadline, so a damaged file gives
 // an error and never a crash, a hang or an unbounded allocation.
-#include "Platform/avfoundation/internal/Decoder.h"
+#include "Platform/avfoundation/DecoderInternal.h"
 
 extern "C"
 {
