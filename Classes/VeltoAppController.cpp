@@ -685,11 +685,6 @@ int ShellGetAuthorizationStatus(int mediaType)
     return status == 0 ? 0 : status == 3 ? 1 : 2;
 }
 
-void ShellFinishMoviePlayback()
-{
-    // No full-screen movie player on this platform.
-}
-
 void ShellCrash()
 {
     std::abort();
