@@ -8,6 +8,7 @@
 #include "Classes/RunOptions.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
+#include "Platform/avfoundation/Capture.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -680,8 +681,8 @@ int ShellGetAuthorizationStatus(int mediaType)
 {
     if (mediaType != 1 && mediaType != 2)
         return 2;
-    // No capture devices to ask: taken as authorized.
-    const int status = 3;
+    const int status =
+        avf::AVCaptureDevice::AuthorizationStatusForMediaType(mediaType == 1 ? avf::AVMediaTypeVideo : avf::AVMediaTypeAudio);
     return status == 0 ? 0 : status == 3 ? 1 : 2;
 }
 
