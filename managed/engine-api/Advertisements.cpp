@@ -26,7 +26,9 @@ bool IsTwoArgumentCallback(const ambrel::Class* klass)
            klass->genericArguments[1] == boolean && !klass->genericArguments[0]->valueType;
 }
 
-// The combined or reduced delegate, which must be of the event's type.
+// A handler, or the combined or reduced delegate, which must be of the
+// event's type (a combine keeps the first delegate's type, so the handler is
+// checked too).
 ambrel::Delegate* Checked(ambrel::Delegate* d, bool twoArguments)
 {
     if (d == nullptr)
@@ -99,6 +101,7 @@ void VeltoAdsInternal::RemoveAllEventHandlers()
 #define VELTO_ADS_EVENT(Name, TwoArguments)                                                                            \
     void VeltoAdsInternal::add_##Name(ambrel::Delegate* handler)                                                       \
     {                                                                                                                  \
+        Checked(handler, TwoArguments);                                                                                \
         Name = Checked(ambrel::CombineDelegates(Name, handler), TwoArguments);                                         \
     }                                                                                                                  \
     void VeltoAdsInternal::remove_##Name(ambrel::Delegate* handler)                                                    \
