@@ -6,6 +6,7 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
+#include "Classes/Velto/FullScreenVideoPlayer.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
 #include "Platform/avfoundation/Capture.h"
@@ -144,6 +145,7 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
         device.BeginGeneratingDeviceOrientationNotifications();
 
     m_Engine->InitNoGraphics(uikit::Bundle::Main().GetBundlePath().c_str());
+    ConfigureReadableMediaFolders(uikit::Bundle::Main().GetBundlePath().c_str());
 
     SelectRenderingAPI();
     m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());

@@ -4,6 +4,8 @@
 #include "Platform/uikit/Foundation.h"
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
+#include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ShellFunctions.h"
 
 namespace
@@ -217,4 +219,14 @@ void ShellFinishMoviePlayback()
 {
     if (g_CurrentContext != nullptr)
         g_CurrentContext->finish();
+}
+
+void ConfigureReadableMediaFolders(const char* bundlePath)
+{
+    const std::string bundle = bundlePath ? bundlePath : "";
+    const std::string data = GetDataFolderOverride().empty() ? bundle + "/Data" : GetDataFolderOverride();
+    std::vector<std::string> folders{data};
+    if (const char* documents = ShellGetDocumentsPath())
+        folders.push_back(documents);
+    avf::SetReadableFolders(folders);
 }

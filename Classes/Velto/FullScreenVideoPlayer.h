@@ -81,3 +81,7 @@ MPVideoContext* PlayFullScreenMovie(const avf::URL& url, const avf::UIColor& bgC
 MPVideoContext* GetCurrentMovieContext();
 // The view the holder covers is the main view; tests give their own.
 void SetMovieRootViewForTests(uikit::UIView* root);
+
+// Local movies are read from the Data folder and the persistent data folder
+// only (set when the engine has started without graphics).
+void ConfigureReadableMediaFolders(const char* bundlePath);

@@ -211,6 +211,8 @@ bool WriteSampleMovie(const std::filesystem::path& file, std::string* error)
 {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
+    // The encoders' statistics lines are not the builder's output.
+    av_log_set_level(AV_LOG_ERROR);
     Writer w;
     const std::string path = file.string();
     if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", path.c_str()) < 0 || !w.format)
