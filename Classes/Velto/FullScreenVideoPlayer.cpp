@@ -1,6 +1,7 @@
 #include "Classes/Velto/FullScreenVideoPlayer.h"
 
 #include "Classes/ShellEngine.h"
+#include "Classes/Velto/NetworkMovies.h"
 #include "Platform/uikit/Foundation.h"
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
@@ -229,4 +230,5 @@ void ConfigureReadableMediaFolders(const char* bundlePath)
     if (const char* documents = ShellGetDocumentsPath())
         folders.push_back(documents);
     avf::SetReadableFolders(folders);
+    avf::SetNetworkMediaLoader(MakeNetworkMovieLoader(kMaxNetworkMovieBytes, 120.0));
 }

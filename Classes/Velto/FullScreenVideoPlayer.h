@@ -83,5 +83,6 @@ MPVideoContext* GetCurrentMovieContext();
 void SetMovieRootViewForTests(uikit::UIView* root);
 
 // Local movies are read from the Data folder and the persistent data folder
-// only (set when the engine has started without graphics).
+// only, network movies through the web requests' loading (set when the
+// engine has started without graphics).
 void ConfigureReadableMediaFolders(const char* bundlePath);
