@@ -7,8 +7,10 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
+#include "Classes/Velto/FullScreenVideoPlayer.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
+#include "Platform/avfoundation/Capture.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -147,6 +149,7 @@ bool VeltoAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&, co
         device.BeginGeneratingDeviceOrientationNotifications();
 
     m_Engine->InitNoGraphics(uikit::Bundle::Main().GetBundlePath().c_str());
+    ConfigureReadableMediaFolders(uikit::Bundle::Main().GetBundlePath().c_str());
 
     SelectRenderingAPI();
     m_Window = std::make_unique<uikit::UIWindow>(uikit::UIScreen::MainScreen().GetBounds());
@@ -715,14 +718,9 @@ int ShellGetAuthorizationStatus(int mediaType)
 {
     if (mediaType != 1 && mediaType != 2)
         return 2;
-    // No capture devices to ask: taken as authorized.
-    const int status = 3;
+    const int status =
+        avf::AVCaptureDevice::AuthorizationStatusForMediaType(mediaType == 1 ? avf::AVMediaTypeVideo : avf::AVMediaTypeAudio);
     return status == 0 ? 0 : status == 3 ? 1 : 2;
-}
-
-void ShellFinishMoviePlayback()
-{
-    // No full-screen movie player on this platform.
 }
 
 void ShellCrash()

@@ -4,6 +4,7 @@
 
 // One AMBREL_CLASSES block per file, by file name.
 #define VELTO_ENGINE_API_BLOCKS(X)                                                                                     \
+    X(VeltoEngineAdvertisements)                                                                                       \
     X(VeltoEngineAnimationCurves)                                                                                      \
     X(VeltoEngineAnimationEvents)                                                                                      \
     X(VeltoEngineAnimations)                                                                                           \

@@ -64,7 +64,8 @@ TEST(DataBuilder, WritesManagersSceneAndBuiltinResources)
     const std::string data = databuild::BuildTemporaryDataFolder(&report);
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(report.files, (std::vector<std::string>{"mainData", "sharedassets0.assets", "velto default resources",
-                                                      "Web/crate.bundle", "Web/notes.stream"}));
+                                                      "Web/crate.bundle", "Web/notes.stream",
+                                                      "Raw/SampleMovie.mp4"}));
     for (const char* name : {"PlayerSettings", "InputManager", "TagManager", "GraphicsSettings", "TimeManager",
                              "BuildSettings", "QualitySettings", "ResourceManager", "RuntimeInitializeOnLoadManager"})
         EXPECT_NE(std::find(report.managers.begin(), report.managers.end(), name), report.managers.end()) << name;

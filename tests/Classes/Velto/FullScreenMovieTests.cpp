@@ -1,0 +1,231 @@
+// The full-screen movie over the game: the engine pauses once when a movie
+// is asked for and resumes once when it ends (at its end, on a touch, when
+// the engine asks, or when it cannot play); the holder keeps touches from
+// the game and follows the root view's layout.
+#include "Classes/ShellEngine.h"
+#include "Classes/Velto/FullScreenVideoPlayer.h"
+#include "Platform/uikit/InputInjection.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/ios/ShellFunctions.h"
+#include "tests/Platform/avfoundation/MediaTestSupport.h"
+#include "tests/camera/CameraGLESSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PauseRecorder : public ShellEngine
+{
+public:
+    std::vector<std::string> calls;
+    bool paused = false;
+    void InitNoGraphics(const char*) override {}
+    void InitGraphics() override {}
+    void LoadFirstScene() override {}
+    void BeforeFrame() override {}
+    void Frame() override {}
+    void Cleanup() override {}
+    void SetFocus(bool) override {}
+    void SetPause(bool p) override
+    {
+        paused = p;
+        calls.push_back(p ? "pause" : "resume");
+    }
+    bool IsPaused() override { return paused; }
+    void WillResignActive() override {}
+    void DidBecomeActive() override {}
+    void FinishMoviePlayback() override {}
+    int GetBackgroundBehavior() override { return 0; }
+    int GetDisplayLinkFrameRate() override { return 60; }
+    int GetPreferredRenderingAPIs(int, int* codes) override
+    {
+        codes[0] = 3;
+        return 1;
+    }
+    void AddLocalNotification(const uikit::UILocalNotification&) override {}
+    void AddRemoteNotification(const uikit::PropertyDictionary&) override {}
+    void SetDeviceToken(const std::vector<uint8_t>&) override {}
+    void SetRegistrationError(const std::string&) override {}
+    void MotionStop() override {}
+};
+
+int g_GameTouches = 0;
+void GameTouches(const InputTouch* const*, size_t, const InputTouch* const*, size_t)
+{
+    ++g_GameTouches;
+}
+
+class FullScreenMovie : public media_test::MediaTest
+{
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        root = std::make_unique<uikit::UIView>(uikit::CGRectMake(0, 0, 320, 480));
+        SetMovieRootViewForTests(root.get());
+        g_GameTouches = 0;
+        m_Previous = GetInputInjectionHandlers();
+        InputInjectionHandlers handlers;
+        handlers.deliverTouches = &GameTouches;
+        SetInputInjectionHandlers(handlers);
+    }
+    void TearDown() override
+    {
+        CancelInjectedTouches(0.0);
+        ShellFinishMoviePlayback();
+        PlayFullScreenMovie(avf::URL(), avf::UIColor(), 0, 0, false, engine)->finish();
+        SetInputInjectionHandlers(m_Previous);
+        SetMovieRootViewForTests(nullptr);
+        root.reset();
+        MediaTest::TearDown();
+    }
+    MPVideoContext* Play(const avf::URL& url, bool cancelOnTouch)
+    {
+        return PlayFullScreenMovie(url, avf::UIColor{0, 0, 0, 1}, 2, 1, cancelOnTouch, engine);
+    }
+    // Until the movie player is shown and playing (or the movie ended).
+    bool WaitUntilPlaying(MPVideoContext* context)
+    {
+        return media_test::PumpUntil([&] {
+            return GetCurrentMovieContext() != context ||
+                   (context->moviePlayer() &&
+                    context->moviePlayer()->PlaybackState() == avf::MPMoviePlaybackStatePlaying);
+        });
+    }
+    void Advance(double seconds)
+    {
+        uikit::RunLoop::Main().AdvanceClock(seconds);
+        uikit::RunLoop::Main().RunOnce(false);
+    }
+    void Tap()
+    {
+        InjectTouch(1, 0, 100, 100, 0.0);
+        InjectTouch(1, 3, 100, 100, 0.1);
+    }
+
+    PauseRecorder engine;
+    std::unique_ptr<uikit::UIView> root;
+    const avf::URL movie = avf::URL::FileURLWithPath(media_test::MoviePath());
+
+private:
+    InputInjectionHandlers m_Previous;
+};
+
+const std::vector<std::string> kOnce = {"pause", "resume"};
+} // namespace
+
+TEST_F(FullScreenMovie, PausesTheEngineUntilTheMovieEndsAndShowsItOverTheRootView)
+{
+    MPVideoContext* context = Play(movie, false);
+    EXPECT_EQ(engine.calls, std::vector<std::string>{"pause"});
+    // Started on the next turn, not at once.
+    EXPECT_FALSE(context->moviePlayer());
+    ASSERT_TRUE(WaitUntilPlaying(context));
+    ASSERT_TRUE(context->movieHolderView());
+    EXPECT_EQ(context->movieHolderView()->GetSuperview(), root.get());
+    EXPECT_EQ(context->movieHolderView()->movieView(), context->moviePlayer()->View());
+    EXPECT_EQ(context->moviePlayer()->ControlStyle(), 2);
+    EXPECT_EQ(context->moviePlayer()->ScalingMode(), 1);
+    EXPECT_EQ(context->moviePlayer()->BackgroundColor().alpha, 1.0);
+
+    Advance(2.0);
+    EXPECT_EQ(GetCurrentMovieContext(), context);
+    EXPECT_EQ(engine.calls, std::vector<std::string>{"pause"});
+    Advance(1.5);
+    Advance(0.0);
+    EXPECT_EQ(GetCurrentMovieContext(), nullptr);
+    EXPECT_EQ(engine.calls, kOnce);
+    EXPECT_TRUE(root->GetSubviews().empty());
+    EXPECT_FALSE(context->moviePlayer());
+    context->finish(); // again: nothing more
+    EXPECT_EQ(engine.calls, kOnce);
+}
+
+TEST_F(FullScreenMovie, ATouchEndsTheMovieOnlyWithTheCancelFlagAndNeverReachesTheGame)
+{
+    for (bool cancel : {false, true})
+    {
+        engine.calls.clear();
+        MPVideoContext* context = Play(movie, cancel);
+        ASSERT_TRUE(WaitUntilPlaying(context));
+        Tap();
+        EXPECT_EQ(g_GameTouches, 0) << cancel;
+        EXPECT_EQ(GetCurrentMovieContext() == nullptr, cancel);
+        EXPECT_EQ(engine.calls, cancel ? kOnce : std::vector<std::string>{"pause"});
+        ShellFinishMoviePlayback();
+        EXPECT_EQ(engine.calls, kOnce);
+    }
+    // With the movie gone the game has its touches again.
+    Tap();
+    EXPECT_EQ(g_GameTouches, 2);
+}
+
+TEST_F(FullScreenMovie, AMovieThatCannotPlayStillResumesTheEngineOnce)
+{
+    struct Case
+    {
+        const char* name;
+        avf::URL url;
+    } cases[] = {
+        {"no player", avf::URL()},
+        {"damaged file", avf::URL::FileURLWithPath(media_test::WriteMediaFile("damaged.mp4", {1, 2, 3, 4}))},
+        {"outside the folders", avf::URL::WithString("file:///etc/hostname")},
+        {"network without loader", avf::URL::WithString("https://example.com/m.mp4")},
+    };
+    for (const Case& c : cases)
+    {
+        engine.calls.clear();
+        MPVideoContext* context = Play(c.url, false);
+        ASSERT_TRUE(media_test::PumpUntil([&] { return GetCurrentMovieContext() != context; })) << c.name;
+        EXPECT_EQ(engine.calls, kOnce) << c.name;
+        EXPECT_TRUE(root->GetSubviews().empty()) << c.name;
+    }
+}
+
+TEST_F(FullScreenMovie, EndingResumesOnlyWhatTheMoviePausedAndANewMovieEndsTheOldOne)
+{
+    MPVideoContext* first = Play(movie, false);
+    ASSERT_TRUE(WaitUntilPlaying(first));
+    engine.SetPause(false); // something else resumed meanwhile
+    ShellFinishMoviePlayback();
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "resume"}));
+
+    engine.calls.clear();
+    MPVideoContext* second = Play(movie, false);
+    ASSERT_TRUE(WaitUntilPlaying(second));
+    Play(movie, false); // the second ends before the third pauses
+    EXPECT_EQ(engine.calls, (std::vector<std::string>{"pause", "resume", "pause"}));
+}
+
+TEST_F(FullScreenMovie, FollowsTheRootViewsLayoutAndPlaysAgainAfterARouteChange)
+{
+    MPVideoContext* context = Play(movie, false);
+    ASSERT_TRUE(WaitUntilPlaying(context));
+    root->SetBounds(uikit::CGRectMake(0, 0, 480, 320));
+    context->movieHolderView()->onVeltoUpdateViewLayout();
+    EXPECT_EQ(context->movieHolderView()->GetFrame().size.width, 480);
+    EXPECT_EQ(context->movieHolderView()->movieView()->GetFrame().size.height, 320);
+
+    context->moviePlayer()->Pause();
+    uikit::NotificationCenter::Default().Post(avf::AVAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_EQ(context->moviePlayer()->PlaybackState(), avf::MPMoviePlaybackStatePlaying);
+}
+
+TEST_F(FullScreenMovie, TheEnginesPauseHoldsWhileTheMoviePlays)
+{
+    // The player's pause needs its build settings.
+    camera_test::EnsureCameraWorld();
+    if (GetBuildSettingsPtr() == nullptr)
+        SetManagerSlot(kBuildSettingsSlot, NewObject<BuildSettings>());
+    ASSERT_FALSE(EngineIsPaused());
+    MPVideoContext* context = PlayFullScreenMovie(movie, avf::UIColor(), 0, 0, false);
+    EXPECT_TRUE(EngineIsPaused());
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausedForQuit); // the repaint runs no player loop
+    ASSERT_TRUE(WaitUntilPlaying(context));
+    EngineFinishMoviePlayback();
+    EXPECT_FALSE(EngineIsPaused());
+    EXPECT_EQ(GetCurrentMovieContext(), nullptr);
+}

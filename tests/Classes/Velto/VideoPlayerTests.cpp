@@ -1,0 +1,340 @@
+// The video player on the sample movie: readiness and the end reach the
+// delegate, errors the console, and on the real GLES driver the texture
+// path turns the frame for the player's time into a texture a scene draws.
+#include "Classes/Velto/VideoFrameTextures.h"
+#include "Classes/Velto/VideoPlayer.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/GfxDeviceServices.h"
+#include "Runtime/textures/Sprite.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/Platform/avfoundation/MediaTestSupport.h"
+#include "tests/camera/CameraGLESSupport.h"
+
+#include <gtest/gtest.h>
+
+using camera_test::GLESTarget;
+using camera_test::SceneObjects;
+
+namespace
+{
+struct RecordingDelegate : VideoPlayerDelegate
+{
+    int ready = 0;
+    int finished = 0;
+    void onPlayerReady() override { ++ready; }
+    void onPlayerDidFinishPlayingVideo() override { ++finished; }
+};
+
+class VideoPlayerTest : public media_test::MediaTest
+{
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        VideoPlayer::ResetAudioRouteChangedForTests();
+        player.delegate = &delegate;
+    }
+    void TearDown() override
+    {
+        player.unloadPlayer();
+        MediaTest::TearDown();
+    }
+    bool LoadAndWait(const avf::URL& url)
+    {
+        if (!player.loadVideo(url))
+            return false;
+        return media_test::PumpUntil([&] { return player.readyToPlay(); }, 500);
+    }
+    void Advance(double seconds)
+    {
+        uikit::RunLoop::Main().AdvanceClock(seconds);
+        uikit::RunLoop::Main().RunOnce(false);
+    }
+
+    RecordingDelegate delegate;
+    VideoPlayer player;
+};
+} // namespace
+
+TEST_F(VideoPlayerTest, BecomesReadyOnceWithTheMoviesSizeAndDurationAndFinishesAtItsEnd)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    EXPECT_EQ(delegate.ready, 1);
+    EXPECT_EQ(player.videoSize().width, databuild::kSampleMovieWidth);
+    EXPECT_EQ(player.videoSize().height, databuild::kSampleMovieHeight);
+    EXPECT_NEAR(player.durationSeconds(), 3.0f, 0.05f);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(player.setAudioVolume(0.25f));
+    const avf::AVAudioMix& mix = player.player()->CurrentItem()->AudioMix();
+    ASSERT_EQ(mix.inputParameters.size(), 1u); // the one audio track
+    EXPECT_EQ(mix.inputParameters[0].volume, 0.25f);
+    VideoPlayerView view;
+    ASSERT_TRUE(player.playToView(&view));
+    EXPECT_EQ(view.player(), player.player());
+    EXPECT_TRUE(player.isPlaying());
+    player.pause();
+    EXPECT_FALSE(player.isPlaying());
+    player.resume();
+    Advance(2.0);
+    EXPECT_EQ(delegate.finished, 0);
+    Advance(2.0);
+    Advance(0.0);
+    EXPECT_EQ(delegate.finished, 1);
+    player.unloadPlayer();
+    EXPECT_FALSE(player.readyToPlay());
+    EXPECT_EQ(player.durationSeconds(), 0.0f);
+    EXPECT_EQ(player.videoSize().width, 0.0);
+}
+
+TEST_F(VideoPlayerTest, NotReadyRefusesToPlayAndSetsNoVolume)
+{
+    EXPECT_FALSE(player.playToTexture());
+    EXPECT_FALSE(player.setAudioVolume(1.0f));
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_EQ(player.durationSeconds(), 0.0f);
+    EXPECT_FALSE(player.loadVideo(avf::URL::WithString("not a url")));
+}
+
+TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* expected;
+    } cases[] = {
+        {"garbage.mp4", std::vector<uint8_t>(300, 0x41), "[prepareAsset]Error: The operation could not be completed\n"},
+        {"head.mp4", std::vector<uint8_t>(), "[prepareAsset]Error: "},
+    };
+    const std::vector<uint8_t> movie = media_test::MovieBytes();
+    cases[1].bytes.assign(movie.begin(), movie.begin() + 200);
+    for (const Case& c : cases)
+    {
+        const std::string path = media_test::WriteMediaFile(c.name, c.bytes);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(player.loadVideo(avf::URL::FileURLWithPath(path)));
+        media_test::PumpUntil([] { return false; }, 50);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << ": " << out;
+        EXPECT_FALSE(player.readyToPlay()) << c.name;
+        EXPECT_EQ(delegate.ready, 0) << c.name;
+    }
+    // A file outside the readable folders fails the same way, with the reason.
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.loadVideo(avf::URL::WithString("file:///etc/hostname")));
+    media_test::PumpUntil([] { return false; }, 50);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("not in a folder media may be read from"),
+              std::string::npos);
+}
+
+TEST_F(VideoPlayerTest, ANetworkMovieIsNotPlayedToATexture)
+{
+    EXPECT_FALSE(VideoPlayer::CanPlayToTexture(avf::URL::WithString("http://example.com/movie.mp4")));
+    EXPECT_TRUE(VideoPlayer::CanPlayToTexture(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    // The network loader gives the sample's bytes: the item gets ready, but
+    // the texture path refuses.
+    const std::vector<uint8_t> bytes = media_test::MovieBytes();
+    avf::SetNetworkMediaLoader([bytes](const std::string&, std::vector<uint8_t>& out, std::string&) {
+        out = bytes;
+        return true;
+    });
+    ASSERT_TRUE(LoadAndWait(avf::URL::WithString("http://example.com/movie.mp4")));
+    avf::SetNetworkMediaLoader(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[prepareReader]Error: non-file url. no video to texture.\n");
+    Advance(0.5);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+}
+
+TEST_F(VideoPlayerTest, AnAudioRouteChangeRestartsAStoppedPlayerAtTheNextFetch)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    ASSERT_TRUE(player.playToTexture());
+    player.pause();
+    player.curFrameTexture();
+    EXPECT_FALSE(player.isPlaying());
+    uikit::NotificationCenter::Default().Post(avf::AVAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_TRUE(VideoPlayer::AudioRouteWasChanged());
+    player.curFrameTexture();
+    EXPECT_TRUE(player.isPlaying());
+}
+
+TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    const avf::AVPlayerRef first = player.player();
+    const avf::AVPlayerItemRef firstItem = first->CurrentItem();
+    const std::string copy = media_test::WriteMediaFile("second.mp4", media_test::MovieBytes());
+    ASSERT_TRUE(player.loadVideo(avf::URL::FileURLWithPath(copy)));
+    ASSERT_TRUE(media_test::PumpUntil([&] { return first->CurrentItem() != firstItem; }, 500));
+    EXPECT_EQ(player.player(), first); // the same player
+    EXPECT_EQ(first->CurrentItem()->Asset()->GetURL().Path(), copy);
+}
+
+// ---- the texture path on the real driver ------------------------------------------------
+namespace
+{
+constexpr int kWidth = 96, kHeight = 72;
+
+class VideoTextureTest : public VideoPlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        VideoPlayerTest::SetUp();
+        camera_test::EnsureCameraWorld();
+        std::string why;
+        target = GLESTarget::Create(kWidth, kHeight, &why);
+        if (target == nullptr)
+            GTEST_SKIP() << why;
+        GetCameraManager().Clear();
+        GetRendererScene().Clear();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        GetCameraManager().Clear();
+        GetRendererScene().Clear();
+        player.unloadPlayer();
+        target.reset();
+        VideoPlayerTest::TearDown();
+    }
+    std::vector<uint8_t> RenderFrame()
+    {
+        Renderer::ProcessPendingSceneRegistrations(true);
+        GetGfxDevice().BeginFrame();
+        GetCameraManager().RenderCameras();
+        return target->Present();
+    }
+    // The grey level the scene shows of the movie's band.
+    int BandOnScreen(const std::vector<uint8_t>& frame)
+    {
+        return target->At(frame, kWidth / 2, kHeight / 2 + 30).g;
+    }
+    // A sprite over the whole movie frame, filling the view. The pixel
+    // buffer's first row is the picture's top, so the quad is turned over.
+    void MakeVideoSprite(Texture2D* video)
+    {
+        Shader* shader = scene->LoadBuiltinShader("Sprites-Default.shader");
+        ASSERT_NE(shader, nullptr);
+        Camera& camera = scene->MakeCamera(Vector3f(0, 0, -10), kClearSolidColor, ColorRGBA(0.2f, 0.0f, 0.3f, 1.0f));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(1.0f);
+        Sprite* sprite = NewObject<Sprite>();
+        sprite->Reset();
+        const float w = float(databuild::kSampleMovieWidth), h = float(databuild::kSampleMovieHeight);
+        sprite->Initialize(video, Rectf(0, 0, w, h), Vector2f(0.5f, 0.5f), h / 2.0f, 0, kSpriteMeshFullRect,
+                           Vector4f(0, 0, 0, 0));
+        scene->assets.push_back(sprite);
+        Velto::GameObject& go = CreateGameObject("Video", "Transform", "SpriteRenderer", nullptr);
+        scene->gameObjects.push_back(&go);
+        go.GetTransformPtr()->SetLocalScale(Vector3f(1, -1, 1));
+        SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(go.FindComponentExact(kClassSpriteRenderer));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(scene->MakeMaterial(shader, ColorRGBA(1, 1, 1, 1))->GetInstanceID(), 0);
+        renderer.SetSprite(sprite->GetInstanceID());
+    }
+    // The engine's texture record takes the frame's native texture (the
+    // upload may have made a new one).
+    static void ShowFrame(Texture2D* video, intptr_t handle)
+    {
+        GfxRegisterNativeTexture(video->GetTextureID(), handle, 2);
+    }
+    // The frame as seen (images keep their bottom row first).
+    void Save(const std::vector<uint8_t>& frame, const char* name)
+    {
+        std::filesystem::create_directories(VELTO_MEDIA_CAPTURE_OUT);
+        ImageReference image(kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, const_cast<uint8_t*>(frame.data()));
+        WriteImageToPNGFile(image, std::string(VELTO_MEDIA_CAPTURE_OUT) + "/" + name);
+    }
+
+    std::unique_ptr<GLESTarget> target;
+    std::unique_ptr<SceneObjects> scene = std::make_unique<SceneObjects>();
+};
+} // namespace
+
+TEST_F(VideoTextureTest, TheSceneDrawsTheFrameOfThePlayersTimeAndItAdvancesWithTheClock)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    ASSERT_TRUE(player.playToTexture());
+    Advance(0.5);
+    const intptr_t handle = player.curFrameTexture();
+    ASSERT_NE(handle, 0);
+    // Frames up to the player's time are dropped: the one shown is the first past it.
+    const int64_t decodedAtHalf = player.videoOutput()->DecodedFrameCount();
+    EXPECT_EQ(decodedAtHalf, 17); // frames 0-16; frame 15 is at 0.5 s exactly
+    EXPECT_EQ(player.videoSize().width, databuild::kSampleMovieWidth);
+
+    Texture2D* video = NewObject<Texture2D>();
+    video->Reset();
+    ASSERT_TRUE(video->InitTexture(databuild::kSampleMovieWidth, databuild::kSampleMovieHeight, kTexFormatBGRA32, 0,
+                                   1, 1, handle));
+    scene->assets.push_back(video);
+    MakeVideoSprite(video);
+
+    std::vector<uint8_t> frame = RenderFrame();
+    Save(frame, "video-frame-16.png");
+    EXPECT_NEAR(databuild::SampleMovieFrameOfLevel(BandOnScreen(frame)), 16, 1);
+
+    // The same player time: the same texture, nothing decoded.
+    EXPECT_EQ(player.curFrameTexture(), handle);
+    EXPECT_EQ(player.videoOutput()->DecodedFrameCount(), decodedAtHalf);
+
+    Advance(1.0);
+    const intptr_t next = player.curFrameTexture();
+    ASSERT_NE(next, 0);
+    ShowFrame(video, next);
+    frame = RenderFrame();
+    Save(frame, "video-frame-46.png");
+    EXPECT_NEAR(databuild::SampleMovieFrameOfLevel(BandOnScreen(frame)), 46, 1);
+    // Each decoded frame was decoded once; only the shown ones were uploaded.
+    EXPECT_EQ(player.videoOutput()->DecodedFrameCount(), 47);
+    EXPECT_EQ(GetVideoFrameUploadCount(player.videoSampling().cvTextureCache), 2u);
+}
+
+TEST_F(VideoTextureTest, ABackwardSeekKeepsTheReaderAndANewPlayStartsItAgain)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    ASSERT_TRUE(player.playToTexture());
+    Advance(2.0);
+    ASSERT_NE(player.curFrameTexture(), 0);
+    const int64_t decoded = player.videoOutput()->DecodedFrameCount(); // up to frame 61
+    player.seekTo(0.0f);
+    Advance(0.1);
+    // The reader is not rewound: the next fetch takes its next frame.
+    EXPECT_NE(player.curFrameTexture(), 0);
+    EXPECT_EQ(player.videoOutput()->DecodedFrameCount(), decoded + 1);
+    // It stays on that frame until the player's time passes it.
+    Advance(0.5);
+    player.curFrameTexture();
+    EXPECT_EQ(player.videoOutput()->DecodedFrameCount(), decoded + 1);
+
+    // A new play starts a new reader from time zero, which decodes up to
+    // the player's time (0.7 s): frames 0-21 dropped, frame 22 shown.
+    ASSERT_TRUE(player.playToTexture());
+    Advance(0.1);
+    EXPECT_NE(player.curFrameTexture(), 0);
+    EXPECT_EQ(player.videoOutput()->DecodedFrameCount(), 23);
+}
+
+TEST_F(VideoTextureTest, ADecoderThatRunsOutOfFramesGivesNoTexture)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    ASSERT_TRUE(player.playToTexture());
+    Advance(1.0);
+    ASSERT_NE(player.curFrameTexture(), 0);
+    // Past the last frame's time, while the player still runs (its end is
+    // the duration): the reader gives no more frames.
+    player.player()->SeekToTime(avf::CMTimeMakeWithSeconds(2.99, 600));
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_EQ(player.videoSampling().cvTextureCache, nullptr);
+}

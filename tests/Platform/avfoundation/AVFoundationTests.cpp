@@ -1,0 +1,282 @@
+#include "tests/Platform/avfoundation/MediaTestSupport.h"
+
+#include <cmath>
+
+using namespace avf;
+using media_test::MediaTest;
+
+TEST(MediaTime, ComparesAcrossTimescalesAndKeepsInvalidTimesApart)
+{
+    EXPECT_EQ(CMTimeCompare(CMTimeMake(1, 2), CMTimeMake(300, 600)), 0);
+    EXPECT_EQ(CMTimeCompare(CMTimeMake(1, 30), CMTimeMake(3001, 90000)), -1);
+    EXPECT_EQ(CMTimeCompare(CMTimeMake(int64_t(1) << 62, 1), CMTimeMake(1, 600)), 1); // no overflow
+    EXPECT_EQ(CMTimeCompare(kCMTimeInvalid, kCMTimeZero), -1);
+    EXPECT_EQ(CMTimeCompare(kCMTimeInvalid, kCMTimeInvalid), 0);
+    EXPECT_DOUBLE_EQ(CMTimeGetSeconds(CMTimeMakeWithSeconds(2.5, 1)), 3.0); // timescale 1 rounds
+    EXPECT_TRUE(std::isnan(CMTimeGetSeconds(kCMTimeInvalid)));
+    EXPECT_FALSE(CMTimeMakeWithSeconds(INFINITY, 600).flags & kCMTimeFlagsValid);
+}
+
+TEST(MediaURL, ParsesSchemesAndLocalPathsOnly)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+        bool file;
+        const char* path;
+    } cases[] = {
+        {"file:///data/movie.mp4", true, true, "/data/movie.mp4"},
+        {"file://localhost/data/a%20b.mp4", true, true, "/data/a b.mp4"},
+        {"file://otherhost/data/movie.mp4", false, false, ""},
+        {"file:///data/a%00.mp4", false, false, ""},
+        {"file:relative.mp4", false, false, ""},
+        {"http://example.com/movie.mp4", true, false, ""},
+        {"HTTPS://example.com/m.mp4", true, false, ""},
+        {"movie.mp4", false, false, ""},
+        {":nothing", false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const URL url = URL::WithString(c.text);
+        EXPECT_EQ(url.IsValid(), c.valid) << c.text;
+        EXPECT_EQ(url.IsFileURL(), c.file) << c.text;
+        if (c.file)
+        {
+            EXPECT_EQ(url.Path(), c.path) << c.text;
+        }
+    }
+    EXPECT_EQ(URL::WithString("HTTPS://example.com/m.mp4").Scheme(), "https");
+}
+
+TEST_F(MediaTest, ReadsFilesOnlyInsideTheReadableFolders)
+{
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::temp_directory_path() / ("velto-media-outside-" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    const fs::path secret = outside / "secret.mp4";
+    fs::copy_file(media_test::MoviePath(), secret, fs::copy_options::overwrite_existing);
+    const fs::path link = media_test::Folder() / "link.mp4";
+    fs::remove(link);
+    fs::create_symlink(secret, link);
+
+    EXPECT_TRUE(IsReadableMediaPath(media_test::MoviePath()));
+    EXPECT_FALSE(IsReadableMediaPath(secret.string()));
+    EXPECT_FALSE(IsReadableMediaPath((media_test::Folder() / ".." / outside.filename() / "secret.mp4").string()));
+    EXPECT_FALSE(IsReadableMediaPath(link.string())); // a link out of the folder
+    EXPECT_FALSE(IsReadableMediaPath((media_test::Folder() / "missing.mp4").string()));
+    EXPECT_FALSE(IsReadableMediaPath(media_test::Folder().string())); // a folder is no file
+    // A sibling folder whose name starts like the readable one.
+    const fs::path sibling = media_test::Folder().string() + "x";
+    fs::create_directories(sibling);
+    fs::copy_file(media_test::MoviePath(), sibling / "m.mp4", fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(IsReadableMediaPath((sibling / "m.mp4").string()));
+
+    // The asset outside fails its keys with a reason.
+    AVURLAssetRef asset = LoadedAsset(secret.string());
+    NSErrorRef error;
+    EXPECT_EQ(asset->StatusOfValueForKey("tracks", &error), AVKeyValueStatusFailed);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedFailureReason.find("not in a folder"), std::string::npos);
+    fs::remove_all(outside);
+    fs::remove_all(sibling);
+    fs::remove(link);
+}
+
+TEST_F(MediaTest, AssetLoadsTheSampleMoviesTracksAndDuration)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->StatusOfValueForKey("tracks", nullptr), AVKeyValueStatusLoaded);
+    EXPECT_EQ(asset->StatusOfValueForKey("playable", nullptr), AVKeyValueStatusLoaded);
+    EXPECT_TRUE(asset->IsPlayable());
+    const auto video = asset->TracksWithMediaType(AVMediaTypeVideo);
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0].naturalSize.width, databuild::kSampleMovieWidth);
+    EXPECT_EQ(video[0].naturalSize.height, databuild::kSampleMovieHeight);
+    EXPECT_EQ(asset->TracksWithMediaType(AVMediaTypeAudio).size(), 1u);
+    EXPECT_NEAR(CMTimeGetSeconds(asset->Duration()), 3.0, 0.05);
+    EXPECT_FALSE(AVURLAsset::Create(URL::WithString("no scheme")));
+}
+
+TEST_F(MediaTest, AssetsOfDamagedFilesFailOrHaveNothingToPlay)
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    std::vector<uint8_t> garbage(4096);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = uint8_t(i * 131 + 7);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"empty.mp4", {}},
+        {"garbage.mp4", garbage},
+        {"head.mp4", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64)},
+    };
+    for (const auto& [name, content] : files)
+    {
+        AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile(name, content));
+        NSErrorRef error;
+        const AVKeyValueStatus status = asset->StatusOfValueForKey("playable", &error);
+        EXPECT_TRUE(status == AVKeyValueStatusFailed || !asset->IsPlayable()) << name;
+        if (status == AVKeyValueStatusFailed)
+        {
+            EXPECT_TRUE(error && !error->localizedFailureReason.empty()) << name;
+        }
+    }
+}
+
+namespace
+{
+struct Reading
+{
+    AVAssetReaderRef reader;
+    AVAssetReaderTrackOutputRef output;
+};
+
+Reading StartReader(const AVURLAssetRef& asset)
+{
+    Reading r;
+    r.reader = AVAssetReader::Create(asset, nullptr);
+    auto tracks = asset->TracksWithMediaType(AVMediaTypeVideo);
+    if (tracks.empty())
+        return r;
+    r.output = AVAssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
+    r.output->SetAlwaysCopiesSampleData(false);
+    r.reader->SetTimeRange(kCMTimeZero, asset->Duration());
+    if (r.reader->CanAddOutput(r.output))
+        r.reader->AddOutput(r.output);
+    r.reader->StartReading();
+    return r;
+}
+} // namespace
+
+TEST_F(MediaTest, ReaderDecodesEveryFrameOnceInOrderAsBGRA)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    Reading r = StartReader(asset);
+    ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
+    CMTime last = kCMTimeInvalid;
+    int count = 0;
+    while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+    {
+        const CVPixelBuffer& pixels = *sample->imageBuffer;
+        ASSERT_EQ(pixels.width, databuild::kSampleMovieWidth);
+        ASSERT_EQ(pixels.height, databuild::kSampleMovieHeight);
+        ASSERT_EQ(pixels.pixelFormat, kCVPixelFormatType_32BGRA);
+        ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
+        EXPECT_EQ(CMTimeCompare(last, sample->presentationTime), -1) << count;
+        EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
+        EXPECT_NEAR(media_test::FrameNumber(pixels), count, 1) << count;
+        // Grey band: blue, green and red alike; alpha opaque.
+        const uint8_t* px = pixels.data.data() + 10 * pixels.bytesPerRow + 40;
+        EXPECT_NEAR(px[0], px[2], 3);
+        EXPECT_EQ(px[3], 255);
+        last = sample->presentationTime;
+        ++count;
+    }
+    EXPECT_EQ(count, databuild::kSampleMovieFrames);
+    EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
+    EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
+    EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+}
+
+TEST_F(MediaTest, ReaderRefusesWhatItCannotRead)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    // Only BGRA, only the asset's video tracks, only before reading starts.
+    AVAssetTrack audio = asset->TracksWithMediaType(AVMediaTypeAudio)[0];
+    AVAssetTrack video = asset->TracksWithMediaType(AVMediaTypeVideo)[0];
+    AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
+    EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(audio, kCVPixelFormatType_32BGRA)));
+    EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(video, 875704438)));
+    EXPECT_FALSE(reader->StartReading()); // no output
+    EXPECT_EQ(reader->Status(), AVAssetReaderStatusFailed);
+
+    // A network asset has no reader.
+    AVURLAssetRef remote = AVURLAsset::Create(URL::WithString("http://example.com/m.mp4"));
+    NSErrorRef error;
+    AVAssetReaderRef none = AVAssetReader::Create(remote, &error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(none->Status(), AVAssetReaderStatusFailed);
+}
+
+TEST_F(MediaTest, TruncatedAndDamagedMoviesEndOrFailWithoutHanging)
+{
+    const std::vector<uint8_t> bytes = media_test::MovieBytes();
+    std::vector<uint8_t> flipped = bytes;
+    for (size_t i = bytes.size() / 3; i < bytes.size(); i += 97)
+        flipped[i] ^= 0x5a;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"half.mp4", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))},
+        {"flipped.mp4", flipped},
+    };
+    for (const auto& [name, content] : files)
+    {
+        AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile(name, content));
+        if (!asset->IsPlayable())
+            continue;
+        Reading r = StartReader(asset);
+        int frames = 0;
+        while (r.output && r.output->CopyNextSampleBuffer())
+            ASSERT_LE(++frames, databuild::kSampleMovieFrames) << name;
+        const AVAssetReaderStatus status = r.reader->Status();
+        EXPECT_TRUE(status == AVAssetReaderStatusCompleted || status == AVAssetReaderStatusFailed) << name;
+        if (status == AVAssetReaderStatusFailed)
+        {
+            EXPECT_TRUE(r.reader->Error()) << name;
+        }
+    }
+}
+
+TEST_F(MediaTest, PlayerTimeFollowsTheClockAndStopsAtTheEndOnce)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    AVPlayerItemRef item = AVPlayerItem::Create(asset);
+    int statusCalls = 0;
+    item->AddStatusObserver(1, true, [&](int context) {
+        EXPECT_EQ(context, 1);
+        ++statusCalls;
+    });
+    EXPECT_EQ(statusCalls, 1); // the initial call
+    AVPlayerRef player = AVPlayer::Create(item);
+    ASSERT_TRUE(media_test::PumpUntil([&] { return item->Status() != AVPlayerItemStatusUnknown; }));
+    EXPECT_EQ(item->Status(), AVPlayerItemStatusReadyToPlay);
+    EXPECT_EQ(statusCalls, 2);
+
+    int ends = 0;
+    uikit::NotificationCenter::Default().AddObserver(AVPlayerItemDidPlayToEndTimeNotification,
+                                                     [&](const uikit::Notification& n) {
+                                                         EXPECT_EQ(n.object, item.get());
+                                                         ++ends;
+                                                     });
+    uikit::RunLoop& loop = uikit::RunLoop::Main();
+    EXPECT_EQ(CMTimeGetSeconds(player->CurrentTime()), 0.0);
+    loop.AdvanceClock(1.0);
+    EXPECT_EQ(CMTimeGetSeconds(player->CurrentTime()), 0.0); // not playing
+    player->Play();
+    loop.AdvanceClock(1.25);
+    EXPECT_NEAR(CMTimeGetSeconds(player->CurrentTime()), 1.25, 1e-3);
+    player->Pause();
+    loop.AdvanceClock(5.0);
+    EXPECT_NEAR(CMTimeGetSeconds(player->CurrentTime()), 1.25, 1e-3);
+    player->SeekToTime(CMTimeMakeWithSeconds(2.5, 600));
+    player->Play();
+    loop.AdvanceClock(0.25);
+    loop.RunOnce(false);
+    EXPECT_EQ(ends, 0);
+    loop.AdvanceClock(10.0);
+    loop.RunOnce(false);
+    loop.RunOnce(false);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player->Rate(), 0.0f);
+    EXPECT_NEAR(CMTimeGetSeconds(player->CurrentTime()), 3.0, 0.05);
+}
+
+TEST_F(MediaTest, ItemOfAnUnplayableAssetFails)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile("bad.mp4", std::vector<uint8_t>(100, 7)));
+    AVPlayerItemRef item = AVPlayerItem::Create(asset);
+    AVPlayerRef player = AVPlayer::Create(item);
+    ASSERT_TRUE(media_test::PumpUntil([&] { return item->Status() != AVPlayerItemStatusUnknown; }));
+    EXPECT_EQ(item->Status(), AVPlayerItemStatusFailed);
+    ASSERT_TRUE(item->Error());
+    EXPECT_FALSE(item->Error()->localizedDescription.empty());
+}
