@@ -76,11 +76,11 @@ public:
                 return Better(a.outcome, b.outcome);
             });
             m_Solution.outcome = best.outcome;
-            // A throw that hits nothing new cannot lead to a win.
-            if (best.outcome.hits <= m_PrefixHits)
+            // A throw that hits nothing new cannot lead to a win; nor can
+            // one after the last.
+            if (best.outcome.hits <= m_PrefixHits || k + 1 >= throwsAllowed)
                 return Finish();
-            m_Prefix.push_back(best.pull);
-            m_PrefixHits = best.outcome.hits;
+            ChooseThrow(pool);
         }
         return Finish();
     }
@@ -98,16 +98,23 @@ private:
         return m_Trial(sequence);
     }
 
+    // Whether a trial does what a pull was for: the win, or (an earlier
+    // throw) hitting as many targets as it did.
+    static bool Achieves(const TrialOutcome& o, int hitsNeeded)
+    {
+        return hitsNeeded < 0 ? o.won : o.hits >= hitsNeeded;
+    }
+
     struct Nearby
     {
         float margin = 0.0f;
-        Pull centre; // the middle of the winning pulls (this one among them)
+        Pull centre; // the middle of the pulls that do it (this one among them)
     };
 
-    // The share of one pull's neighbours (the other pulls kept) that still
-    // win, and the middle of the winning ones; stops early (with what it
-    // has) once the floor is out of reach.
-    Nearby PullMargin(std::vector<Pull> sequence, size_t k)
+    // The share of one pull's neighbours (the pulls before it kept) that
+    // still do what it did, and the middle of those; stops early (with what
+    // it has) once the floor is out of reach.
+    Nearby PullMargin(std::vector<Pull> sequence, size_t k, int hitsNeeded)
     {
         const Pull pull = sequence[k];
         const float a = AngleOf(pull), l = LengthOf(pull);
@@ -131,7 +138,7 @@ private:
                 if ((turn == 0.0f && stretch == 0.0f) || misses > allowedMisses)
                     continue;
                 sequence[k] = Polar(a + turn, l * (1.0f + stretch));
-                if (!Play(sequence).won)
+                if (!Achieves(Play(sequence), hitsNeeded))
                 {
                     ++misses;
                     continue;
@@ -145,34 +152,79 @@ private:
         return n;
     }
 
-    // A win of several throws is as forgiving as its least forgiving pull:
-    // every pull is nudged in turn. Once one is below the floor the rest
-    // are not measured (the margin is then a lower bound).
-    struct Forgiveness
+    struct Centred
     {
-        float margin = 1.0f;  // the least of the pulls' shares
-        float total = 0.0f;   // their sum, which breaks ties between moves
-        size_t weakest = 0;
-        Pull centre;          // the middle of the weakest pull's winning neighbours
+        std::vector<Pull> sequence;
+        TrialOutcome outcome;
+        float margin = 0.0f;
     };
 
-    Forgiveness Margin(const std::vector<Pull>& sequence)
+    // The last pull of a sequence that does its job, moved (step by step,
+    // while that widens its margin) toward the middle of its neighbours that
+    // do it too: a pull found on a grid lies anywhere in its window, and
+    // from the middle its margin tells how wide the window is.
+    Centred Centre(std::vector<Pull> sequence, const TrialOutcome& outcome, int hitsNeeded)
     {
-        Forgiveness f;
-        for (size_t k = 0; k < sequence.size(); ++k)
+        const size_t k = sequence.size() - 1;
+        Nearby near = PullMargin(sequence, k, hitsNeeded);
+        Centred best{sequence, outcome, near.margin};
+        for (int step = 0; step < m_Options.centringSteps; ++step)
         {
-            const Nearby n = PullMargin(sequence, k);
-            f.total += n.margin;
-            if (k == 0 || n.margin < f.margin)
+            const Pull was = sequence[k];
+            if (std::fabs(AngleOf(near.centre) - AngleOf(was)) < 0.25f &&
+                std::fabs(LengthOf(near.centre) / LengthOf(was) - 1.0f) < 0.005f)
+                break;
+            sequence[k] = near.centre;
+            const TrialOutcome there = Play(sequence);
+            if (!Achieves(there, hitsNeeded))
+                break;
+            const Nearby around = PullMargin(sequence, k, hitsNeeded);
+            if (around.margin <= best.margin)
+                break;
+            near = around;
+            best = {sequence, there, around.margin};
+        }
+        return best;
+    }
+
+    // The next earlier throw: of the best tries (those hitting the most
+    // targets), the first whose pull, centred, still hits as many when
+    // nudged by a floor's share of its neighbours; else the most forgiving.
+    // It is measured once, here, and not again for every later pull tried.
+    void ChooseThrow(std::vector<Scored>& pool)
+    {
+        std::stable_sort(pool.begin(), pool.end(),
+                         [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
+        const int hits = pool.front().outcome.hits;
+        std::vector<Pull> tried;
+        Centred chosen;
+        bool any = false;
+        for (const Scored& c : pool)
+        {
+            if (c.outcome.hits < hits || int(tried.size()) >= std::max(1, m_Options.throwCandidates))
+                break;
+            bool seen = false;
+            for (const Pull& t : tried)
+                seen = seen || (std::fabs(std::remainder(AngleOf(t) - AngleOf(c.pull), 360.0f)) < 2.0f &&
+                                std::fabs(LengthOf(t) / LengthOf(c.pull) - 1.0f) < 0.05f);
+            if (seen)
+                continue;
+            tried.push_back(c.pull);
+            std::vector<Pull> sequence = m_Prefix;
+            sequence.push_back(c.pull);
+            const Centred centred = Centre(sequence, c.outcome, hits);
+            if (!any || centred.margin > chosen.margin)
             {
-                f.margin = n.margin;
-                f.weakest = k;
-                f.centre = n.centre;
+                chosen = centred;
+                any = true;
             }
-            if (f.margin < m_Options.marginFloor)
+            if (chosen.margin >= m_Options.marginFloor)
                 break;
         }
-        return f;
+        m_Prefix = chosen.sequence;
+        m_PrefixHits = hits;
+        m_PrefixMargin = std::min(m_PrefixMargin, chosen.margin);
+        m_Solution.outcome = chosen.outcome;
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -191,44 +243,29 @@ private:
         pool.push_back({pull, outcome});
         if (!outcome.won)
             return;
-        // A win found on a grid lies anywhere in its window of winning
-        // pulls: moved toward the middle of its winning neighbours, its
-        // margin tells how wide the window is.
-        Forgiveness best = Margin(sequence);
-        std::vector<Pull> bestSequence = sequence;
-        TrialOutcome bestOutcome = outcome;
-        for (int step = 0; step < m_Options.centringSteps; ++step)
+        // A win is as forgiving as its least forgiving pull: the earlier
+        // ones were measured when chosen; after a fragile one no later pull
+        // can make the win robust, so only a lower bound is kept.
+        Centred win{sequence, outcome, m_PrefixMargin};
+        if (m_PrefixMargin >= m_Options.marginFloor)
         {
-            std::vector<Pull> moved = bestSequence;
-            const Pull was = moved[best.weakest];
-            moved[best.weakest] = best.centre;
-            if (std::fabs(AngleOf(best.centre) - AngleOf(was)) < 0.25f &&
-                std::fabs(LengthOf(best.centre) / LengthOf(was) - 1.0f) < 0.005f)
-                break;
-            const TrialOutcome there = Play(moved);
-            if (!there.won)
-                break;
-            const Forgiveness around = Margin(moved);
-            if (around.margin < best.margin || (around.margin == best.margin && around.total <= best.total))
-                break;
-            best = around;
-            bestSequence = moved;
-            bestOutcome = there;
+            win = Centre(sequence, outcome, -1);
+            win.margin = std::min(win.margin, m_PrefixMargin);
         }
-        if (best.margin >= m_Options.marginFloor)
+        if (win.margin >= m_Options.marginFloor)
         {
             m_Solution.found = m_Solution.robust = true;
-            m_Solution.throws = bestSequence;
-            m_Solution.outcome = bestOutcome;
-            m_Solution.margin = best.margin;
+            m_Solution.throws = win.sequence;
+            m_Solution.outcome = win.outcome;
+            m_Solution.margin = win.margin;
             m_Done = true;
         }
-        else if (!m_Fallback.found || best.margin > m_Fallback.margin)
+        else if (!m_Fallback.found || win.margin > m_Fallback.margin)
         {
             m_Fallback.found = true;
-            m_Fallback.throws = bestSequence;
-            m_Fallback.outcome = bestOutcome;
-            m_Fallback.margin = best.margin;
+            m_Fallback.throws = win.sequence;
+            m_Fallback.outcome = win.outcome;
+            m_Fallback.margin = win.margin;
         }
     }
 
@@ -247,6 +284,7 @@ private:
     const SearchOptions& m_Options;
     std::vector<Pull> m_Prefix;
     int m_PrefixHits = 0;
+    float m_PrefixMargin = 1.0f; // the least of the earlier throws' margins
     bool m_Done = false;
     Solution m_Solution;
     Solution m_Fallback;
