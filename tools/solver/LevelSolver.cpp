@@ -42,46 +42,7 @@ public:
 
     Solution Run(int throwsAllowed)
     {
-        for (int k = 0; k < throwsAllowed; ++k)
-        {
-            std::vector<Scored> pool;
-            const int n = std::max(1, m_Options.directions);
-            for (int i = 0; i < n && !m_Done; ++i)
-                for (float length : m_Options.lengths)
-                    if (!m_Done)
-                        Consider(Polar(90.0f + 360.0f * float(i) / float(n), length), pool);
-            if (!m_Solution.outcome.loaded)
-                return Finish();
-            float turn = 360.0f / float(n) / 2.0f;
-            float stretch = 0.375f;
-            for (int round = 0; round < m_Options.refineRounds && !m_Done; ++round)
-            {
-                std::stable_sort(pool.begin(), pool.end(),
-                                 [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
-                const size_t keep = std::min(pool.size(), size_t(std::max(1, m_Options.refineKeep)));
-                const std::vector<Scored> best(pool.begin(), pool.begin() + long(keep));
-                for (const Scored& c : best)
-                    for (int ia = -2; ia <= 2 && !m_Done; ++ia)
-                        for (int il = -1; il <= 1 && !m_Done; ++il)
-                            if (ia != 0 || il != 0)
-                                Consider(Polar(AngleOf(c.pull) + float(ia) * turn,
-                                               LengthOf(c.pull) + float(il) * stretch),
-                                         pool);
-                turn /= 2.0f;
-                stretch /= 2.0f;
-            }
-            if (m_Done || m_Fallback.found)
-                return Finish();
-            const Scored best = *std::min_element(pool.begin(), pool.end(), [](const Scored& a, const Scored& b) {
-                return Better(a.outcome, b.outcome);
-            });
-            m_Solution.outcome = best.outcome;
-            // A throw that hits nothing new cannot lead to a win; nor can
-            // one after the last.
-            if (best.outcome.hits <= m_PrefixHits || k + 1 >= throwsAllowed)
-                return Finish();
-            ChooseThrow(pool);
-        }
+        Descend(0, throwsAllowed);
         return Finish();
     }
 
@@ -187,44 +148,117 @@ private:
         return best;
     }
 
-    // The next earlier throw: of the best tries (those hitting the most
-    // targets), the first whose pull, centred, still hits as many when
-    // nudged by a floor's share of its neighbours; else the most forgiving.
-    // It is measured once, here, and not again for every later pull tried.
-    void ChooseThrow(std::vector<Scored>& pool)
+    // The tries for throw k after the chosen earlier ones: a grid of pulls,
+    // then finer grids round the best few.
+    std::vector<Scored> TryThrow()
+    {
+        std::vector<Scored> pool;
+        const int n = std::max(1, m_Options.directions);
+        for (int i = 0; i < n && !m_Done; ++i)
+            for (float length : m_Options.lengths)
+                if (!m_Done)
+                    Consider(Polar(90.0f + 360.0f * float(i) / float(n), length), pool);
+        float turn = 360.0f / float(n) / 2.0f;
+        float stretch = 0.375f;
+        for (int round = 0; round < m_Options.refineRounds && !m_Done && !pool.empty(); ++round)
+        {
+            SortBest(pool);
+            const size_t keep = std::min(pool.size(), size_t(std::max(1, m_Options.refineKeep)));
+            const std::vector<Scored> best(pool.begin(), pool.begin() + long(keep));
+            for (const Scored& c : best)
+                for (int ia = -2; ia <= 2 && !m_Done; ++ia)
+                    for (int il = -1; il <= 1 && !m_Done; ++il)
+                        if (ia != 0 || il != 0)
+                            Consider(Polar(AngleOf(c.pull) + float(ia) * turn, LengthOf(c.pull) + float(il) * stretch),
+                                     pool);
+            turn /= 2.0f;
+            stretch /= 2.0f;
+        }
+        SortBest(pool);
+        return pool;
+    }
+
+    static void SortBest(std::vector<Scored>& pool)
     {
         std::stable_sort(pool.begin(), pool.end(),
                          [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
+    }
+
+    // Throw k and, when it wins nothing, the throws after it. Of the best
+    // tries (those hitting the most targets) an earlier throw is taken
+    // centred, measured once here (the share of its nearby pulls that still
+    // hit as many), not again for every later pull tried. The first few
+    // whose margin reaches the floor are followed in turn until a robust
+    // win turns up (while the trials are within a budget); without one,
+    // the most forgiving try is followed.
+    void Descend(int k, int throwsAllowed)
+    {
+        const int winsBefore = m_Wins;
+        const std::vector<Scored> pool = TryThrow();
+        if (m_Done || pool.empty() || !m_Solution.outcome.loaded)
+            return;
+        if (!m_HaveTry || Better(pool.front().outcome, m_Solution.outcome))
+        {
+            m_Solution.outcome = pool.front().outcome;
+            m_HaveTry = true;
+        }
+        // A win with fewer throws ends the way down; a throw that hits
+        // nothing new cannot lead to a win; nor can one after the last.
         const int hits = pool.front().outcome.hits;
-        std::vector<Pull> tried;
-        Centred chosen;
-        bool any = false;
+        if (m_Wins > winsBefore || hits <= m_PrefixHits || k + 1 >= throwsAllowed)
+            return;
+        const std::vector<Pull> prefix = m_Prefix;
+        const int prefixHits = m_PrefixHits;
+        const float prefixMargin = m_PrefixMargin;
+        auto follow = [&](const Centred& c)
+        {
+            m_Prefix = c.sequence;
+            m_PrefixHits = hits;
+            m_PrefixMargin = std::min(prefixMargin, c.margin);
+            Descend(k + 1, throwsAllowed);
+            m_Prefix = prefix;
+            m_PrefixHits = prefixHits;
+            m_PrefixMargin = prefixMargin;
+        };
+        const int most = std::max(1, m_Options.throwCandidates);
+        float nearTurn = 2.0f, nearStretch = 0.05f;
+        for (float turn : m_Options.marginTurns)
+            nearTurn = std::max(nearTurn, std::fabs(turn));
+        for (float stretch : m_Options.marginStretches)
+            nearStretch = std::max(nearStretch, std::fabs(stretch));
+        std::vector<std::pair<Pull, float>> tried; // and how far (in nearby pulls) its way reaches
+        Centred forgiving;
+        int followed = 0, measured = 0;
         for (const Scored& c : pool)
         {
-            if (c.outcome.hits < hits || int(tried.size()) >= std::max(1, m_Options.throwCandidates))
+            // Past the budget one way down is followed, not several.
+            const int allowed = m_Solution.trials < m_Options.branchTrials ? most : 1;
+            if (m_Done || c.outcome.hits < hits || followed >= allowed || measured >= 2 * most)
                 break;
+            // A try among the nearby pulls of one already measured, or in
+            // the window round one centred, would lead the same way.
             bool seen = false;
-            for (const Pull& t : tried)
-                seen = seen || (std::fabs(std::remainder(AngleOf(t) - AngleOf(c.pull), 360.0f)) < 2.0f &&
-                                std::fabs(LengthOf(t) / LengthOf(c.pull) - 1.0f) < 0.05f);
+            for (const auto& [t, reach] : tried)
+                seen = seen || (std::fabs(std::remainder(AngleOf(t) - AngleOf(c.pull), 360.0f)) <= nearTurn * reach &&
+                                std::fabs(LengthOf(c.pull) / LengthOf(t) - 1.0f) <= nearStretch * reach);
             if (seen)
                 continue;
-            tried.push_back(c.pull);
             std::vector<Pull> sequence = m_Prefix;
             sequence.push_back(c.pull);
             const Centred centred = Centre(sequence, c.outcome, hits);
-            if (!any || centred.margin > chosen.margin)
+            tried.push_back({c.pull, 1.0f});
+            tried.push_back({centred.sequence.back(), 2.0f});
+            ++measured;
+            if (centred.margin >= m_Options.marginFloor)
             {
-                chosen = centred;
-                any = true;
+                ++followed;
+                follow(centred);
             }
-            if (chosen.margin >= m_Options.marginFloor)
-                break;
+            else if (forgiving.sequence.empty() || centred.margin > forgiving.margin)
+                forgiving = centred;
         }
-        m_Prefix = chosen.sequence;
-        m_PrefixHits = hits;
-        m_PrefixMargin = std::min(m_PrefixMargin, chosen.margin);
-        m_Solution.outcome = chosen.outcome;
+        if (!m_Done && followed == 0 && !forgiving.sequence.empty())
+            follow(forgiving);
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -243,6 +277,7 @@ private:
         pool.push_back({pull, outcome});
         if (!outcome.won)
             return;
+        ++m_Wins;
         // A win is as forgiving as its least forgiving pull: the earlier
         // ones were measured when chosen; after a fragile one no later pull
         // can make the win robust, so only a lower bound is kept.
@@ -285,6 +320,8 @@ private:
     std::vector<Pull> m_Prefix;
     int m_PrefixHits = 0;
     float m_PrefixMargin = 1.0f; // the least of the earlier throws' margins
+    int m_Wins = 0;              // wins met so far
+    bool m_HaveTry = false;      // the solution's outcome is a best try
     bool m_Done = false;
     Solution m_Solution;
     Solution m_Fallback;

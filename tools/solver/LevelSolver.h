@@ -15,8 +15,9 @@
 // things); the last throw's as the share that still win. Each pull is
 // first moved (step by step) toward the middle of those neighbours, so
 // that its margin measures its window rather than where the grid met it;
-// of the best tries for an earlier throw, one whose centred margin reaches
-// the floor is kept. A win is robust when
+// of the best tries for an earlier throw, those whose centred margin
+// reaches the floor are followed in turn until a robust win turns up. A
+// win is robust when
 // its margin reaches the floor; without such a win the first plain win
 // found is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
@@ -69,9 +70,11 @@ struct SearchOptions
     // Moves of a win (or an earlier throw) toward the middle of its winning
     // neighbours, each kept while it widens the margin.
     int centringSteps = 3;
-    // The best tries measured for an earlier throw before the most
-    // forgiving of them is kept (the first that reaches the floor is).
-    int throwCandidates = 4;
+    // The earlier throws whose margins reach the floor followed in turn,
+    // at most, for a robust win after them (of twice as many best tries
+    // measured); past the trials' budget, one.
+    int throwCandidates = 3;
+    int branchTrials = 3000;
 };
 
 struct Solution

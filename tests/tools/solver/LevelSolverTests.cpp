@@ -225,6 +225,56 @@ TEST(LevelSolver, AnEarlierThrowIsCentredInItsWindowWhenItIsChosen)
     EXPECT_LT(gaps[1], gaps[0] - 2.0f) << "the first throw moved toward its window's middle";
 }
 
+TEST(LevelSolver, WhenTheWinsAfterOneEarlierThrowAreFragileTheNextEarlierThrowIsTried)
+{
+    // Either of two first throws hits a target (60 or 150 degrees, wide
+    // windows, pulls of 1.6 to 1.9 long); the one at 60 looks better (it
+    // ends nearer what is left), but after it the last target's window is
+    // narrower than the nearby turns (at 240); after the one at 150 it is
+    // wide (at 300).
+    int trials = 0;
+    auto level = [&](const std::vector<Pull>& throws)
+    {
+        ++trials;
+        TrialOutcome o;
+        o.loaded = true;
+        o.targets = 2;
+        int first = 0; // 1: the target at 60, 2: at 150
+        for (const Pull& p : throws)
+        {
+            const float a = AngleOf(p);
+            ++o.throwsUsed;
+            const float length = std::hypot(p.x, p.y);
+            if (first == 0)
+            {
+                if (length >= 1.6f && length <= 1.9f)
+                    first = Gap(a, 60.0f) <= 7.0f ? 1 : Gap(a, 150.0f) <= 7.0f ? 2 : 0;
+                o.hits = first > 0 ? 1 : 0;
+                o.nearest = first == 1 ? 1.0f : first == 2 ? 2.0f : 100.0f;
+            }
+            else if (o.hits == 1 && Gap(a, first == 1 ? 240.0f : 300.0f) <= (first == 1 ? 1.0f : 7.0f))
+                o.hits = 2;
+        }
+        o.won = o.hits == 2;
+        return o;
+    };
+    const Solution s = solver::Solve(level, 2);
+    ASSERT_TRUE(s.found);
+    ASSERT_EQ(s.throws.size(), 2u);
+    EXPECT_TRUE(s.robust) << "margin " << s.margin;
+    EXPECT_LE(Gap(AngleOf(s.throws[0]), 150.0f), 7.0f) << "the first throw that leaves a forgiving win";
+    EXPECT_LE(Gap(AngleOf(s.throws[1]), 300.0f), 7.0f);
+    EXPECT_EQ(s.trials, trials);
+
+    // Followed one way only, the search keeps the fragile win it found.
+    solver::SearchOptions one;
+    one.throwCandidates = 1;
+    const Solution f = solver::Solve(level, 2, one);
+    ASSERT_TRUE(f.found);
+    EXPECT_FALSE(f.robust);
+    EXPECT_LE(Gap(AngleOf(f.throws[0]), 60.0f), 7.0f);
+}
+
 TEST(LevelSolver, AnUnwinnableLevelEndsAndAnUnloadableOneAfterOneTrial)
 {
     AngleLevel never{{45.0f}, -1.0f}; // nothing ever hits
