@@ -17,9 +17,8 @@
 // that its margin measures its window rather than where the grid met it;
 // of the best tries for an earlier throw, those whose centred margin
 // reaches the floor are followed in turn until a robust win turns up. A
-// win is robust when
-// its margin reaches the floor; without such a win the first plain win
-// found is returned, marked not robust.
+// win is robust when its margin reaches the floor; without such a win the
+// most forgiving plain win found is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
 #include <functional>
 #include <vector>
