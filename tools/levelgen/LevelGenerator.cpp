@@ -517,6 +517,16 @@ Level Aim(int level, Random& random)
         l.pieces.push_back(Hill("Hill1", 0.5f, 4.5f, -kHalfHeight, 1.6f, 1.0f));
         return l;
     }
+    if (level == 2)
+    {
+        // The same throw seen from the other side: the launcher right, a
+        // tall hill under the target on the left, one hanging over the start.
+        l.marker = {3.2f, -8.6f};
+        l.targets.push_back({"Target1", {-2.0f, 1.0f}, 1.15f});
+        l.pieces.push_back(Hill("Hill1", -5.0f, -1.0f, -kHalfHeight, 2.6f, 1.0f));
+        l.pieces.push_back(Hill("Hang2", 0.5f, 4.5f, kHalfHeight, 1.5f, -1.0f));
+        return l;
+    }
     AddTarget(l, random, 4.0f + 9.0f * d, 6.0f + 10.0f * d);
     l.targets.back().scale = TargetScale(1, d);
     AddHill(l, random, random.Uniform(0.8f, 1.6f + 1.2f * d));
@@ -790,9 +800,10 @@ int Redraws(int group, int level)
         int group, level, times;
     };
     static constexpr Redraw kRedraws[] = {
-        {2, 2, 11}, {2, 6, 17}, {2, 12, 11}, {2, 13, 11}, {2, 14, 18}, {2, 16, 11}, {2, 17, 20}, {2, 18, 17},
-        {2, 19, 4}, {2, 20, 18}, {4, 2, 11}, {4, 5, 7}, {4, 9, 11}, {4, 11, 13}, {4, 13, 17}, {4, 18, 11}, {5, 9, 1},
-        {5, 12, 3}, {5, 13, 2}, {5, 15, 11}, {5, 16, 4}, {5, 17, 18}, {5, 20, 1}};
+        {2, 2, 11}, {2, 6, 17}, {2, 12, 11}, {2, 13, 11}, {2, 14, 18}, {2, 16, 21}, {2, 17, 20}, {2, 18, 17},
+        {2, 19, 4}, {2, 20, 18}, {4, 2, 11}, {4, 5, 7}, {4, 9, 11}, {4, 11, 15}, {4, 12, 6}, {4, 13, 17}, {4, 16, 1},
+        {4, 18, 13}, {4, 19, 2}, {4, 20, 8}, {5, 9, 1}, {5, 11, 2}, {5, 12, 3}, {5, 13, 2}, {5, 15, 11}, {5, 16, 4},
+        {5, 17, 18}, {5, 18, 1}, {5, 19, 13}, {5, 20, 2}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
             return r.times;
@@ -848,6 +859,11 @@ float LayoutGap(const std::vector<Placed>& a, const std::vector<Placed>& b)
     return std::fmax(oneWay(a, b), oneWay(b, a));
 }
 
+bool LaidByHand(int group, int level)
+{
+    return level == 1 || (group == 1 && level == 2);
+}
+
 // A drawn level this close to an earlier one is drawn again.
 constexpr float kDistinct = 1.8f;
 constexpr int kMostDraws = 50;
@@ -861,7 +877,8 @@ Level Draw(int group, int level, uint64_t seed, int draw)
 }
 
 // The levels of the seed in table order, each drawn until it is no near
-// copy of one before it (a group's first level is laid out by hand).
+// copy of one before it (a group's first level, and group 1's second, are
+// laid out by hand).
 const std::vector<Level>& LevelsOf(uint64_t seed)
 {
     static std::map<uint64_t, std::vector<Level>> made;
@@ -873,7 +890,7 @@ const std::vector<Level>& LevelsOf(uint64_t seed)
         for (int n = 1; n <= kLevelsPerGroup; ++n)
         {
             Level l = Draw(g, n, seed, 0);
-            for (int draw = 1; n > 1 && draw < kMostDraws; ++draw)
+            for (int draw = 1; !LaidByHand(g, n) && draw < kMostDraws; ++draw)
             {
                 const std::vector<Placed> layout = LayoutOf(l);
                 bool distinct = true;

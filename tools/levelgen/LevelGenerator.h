@@ -1,6 +1,7 @@
 #pragma once
 // The game's levels, made from a seed: five groups of twenty, each group
-// built around one idea that its first level shows alone, later levels
+// built around one idea that its first level shows alone (group 1's second
+// is laid out by hand too, so that a player's second level looks new), later levels
 // adding distance, obstacles, force areas and targets while the throws get
 // fewer. Each group has its own pieces (hills, bent shelves and overhangs,
 // bowls, corner ramps, a hill to lob over) and its own colours. The texts are the level files the editor writes (header, then the

@@ -42,46 +42,7 @@ public:
 
     Solution Run(int throwsAllowed)
     {
-        for (int k = 0; k < throwsAllowed; ++k)
-        {
-            std::vector<Scored> pool;
-            const int n = std::max(1, m_Options.directions);
-            for (int i = 0; i < n && !m_Done; ++i)
-                for (float length : m_Options.lengths)
-                    if (!m_Done)
-                        Consider(Polar(90.0f + 360.0f * float(i) / float(n), length), pool);
-            if (!m_Solution.outcome.loaded)
-                return Finish();
-            float turn = 360.0f / float(n) / 2.0f;
-            float stretch = 0.375f;
-            for (int round = 0; round < m_Options.refineRounds && !m_Done; ++round)
-            {
-                std::stable_sort(pool.begin(), pool.end(),
-                                 [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
-                const size_t keep = std::min(pool.size(), size_t(std::max(1, m_Options.refineKeep)));
-                const std::vector<Scored> best(pool.begin(), pool.begin() + long(keep));
-                for (const Scored& c : best)
-                    for (int ia = -2; ia <= 2 && !m_Done; ++ia)
-                        for (int il = -1; il <= 1 && !m_Done; ++il)
-                            if (ia != 0 || il != 0)
-                                Consider(Polar(AngleOf(c.pull) + float(ia) * turn,
-                                               LengthOf(c.pull) + float(il) * stretch),
-                                         pool);
-                turn /= 2.0f;
-                stretch /= 2.0f;
-            }
-            if (m_Done || m_Fallback.found)
-                return Finish();
-            const Scored best = *std::min_element(pool.begin(), pool.end(), [](const Scored& a, const Scored& b) {
-                return Better(a.outcome, b.outcome);
-            });
-            m_Solution.outcome = best.outcome;
-            // A throw that hits nothing new cannot lead to a win.
-            if (best.outcome.hits <= m_PrefixHits)
-                return Finish();
-            m_Prefix.push_back(best.pull);
-            m_PrefixHits = best.outcome.hits;
-        }
+        Descend(0, throwsAllowed);
         return Finish();
     }
 
@@ -98,16 +59,23 @@ private:
         return m_Trial(sequence);
     }
 
+    // Whether a trial does what a pull was for: the win, or (an earlier
+    // throw) hitting as many targets as it did.
+    static bool Achieves(const TrialOutcome& o, int hitsNeeded)
+    {
+        return hitsNeeded < 0 ? o.won : o.hits >= hitsNeeded;
+    }
+
     struct Nearby
     {
         float margin = 0.0f;
-        Pull centre; // the middle of the winning pulls (this one among them)
+        Pull centre; // the middle of the pulls that do it (this one among them)
     };
 
-    // The share of one pull's neighbours (the other pulls kept) that still
-    // win, and the middle of the winning ones; stops early (with what it
-    // has) once the floor is out of reach.
-    Nearby PullMargin(std::vector<Pull> sequence, size_t k)
+    // The share of one pull's neighbours (the pulls before it kept) that
+    // still do what it did, and the middle of those; stops early (with what
+    // it has) once the floor is out of reach.
+    Nearby PullMargin(std::vector<Pull> sequence, size_t k, int hitsNeeded)
     {
         const Pull pull = sequence[k];
         const float a = AngleOf(pull), l = LengthOf(pull);
@@ -131,7 +99,7 @@ private:
                 if ((turn == 0.0f && stretch == 0.0f) || misses > allowedMisses)
                     continue;
                 sequence[k] = Polar(a + turn, l * (1.0f + stretch));
-                if (!Play(sequence).won)
+                if (!Achieves(Play(sequence), hitsNeeded))
                 {
                     ++misses;
                     continue;
@@ -145,34 +113,152 @@ private:
         return n;
     }
 
-    // A win of several throws is as forgiving as its least forgiving pull:
-    // every pull is nudged in turn. Once one is below the floor the rest
-    // are not measured (the margin is then a lower bound).
-    struct Forgiveness
+    struct Centred
     {
-        float margin = 1.0f;  // the least of the pulls' shares
-        float total = 0.0f;   // their sum, which breaks ties between moves
-        size_t weakest = 0;
-        Pull centre;          // the middle of the weakest pull's winning neighbours
+        std::vector<Pull> sequence;
+        TrialOutcome outcome;
+        float margin = 0.0f;
     };
 
-    Forgiveness Margin(const std::vector<Pull>& sequence)
+    // The last pull of a sequence that does its job, moved (step by step,
+    // while that widens its margin) toward the middle of its neighbours that
+    // do it too: a pull found on a grid lies anywhere in its window, and
+    // from the middle its margin tells how wide the window is.
+    Centred Centre(std::vector<Pull> sequence, const TrialOutcome& outcome, int hitsNeeded)
     {
-        Forgiveness f;
-        for (size_t k = 0; k < sequence.size(); ++k)
+        const size_t k = sequence.size() - 1;
+        Nearby near = PullMargin(sequence, k, hitsNeeded);
+        Centred best{sequence, outcome, near.margin};
+        for (int step = 0; step < m_Options.centringSteps; ++step)
         {
-            const Nearby n = PullMargin(sequence, k);
-            f.total += n.margin;
-            if (k == 0 || n.margin < f.margin)
-            {
-                f.margin = n.margin;
-                f.weakest = k;
-                f.centre = n.centre;
-            }
-            if (f.margin < m_Options.marginFloor)
+            const Pull was = sequence[k];
+            if (std::fabs(AngleOf(near.centre) - AngleOf(was)) < 0.25f &&
+                std::fabs(LengthOf(near.centre) / LengthOf(was) - 1.0f) < 0.005f)
                 break;
+            sequence[k] = near.centre;
+            const TrialOutcome there = Play(sequence);
+            if (!Achieves(there, hitsNeeded))
+                break;
+            const Nearby around = PullMargin(sequence, k, hitsNeeded);
+            if (around.margin <= best.margin)
+                break;
+            near = around;
+            best = {sequence, there, around.margin};
         }
-        return f;
+        return best;
+    }
+
+    // The tries for throw k after the chosen earlier ones: a grid of pulls,
+    // then finer grids round the best few.
+    std::vector<Scored> TryThrow()
+    {
+        std::vector<Scored> pool;
+        const int n = std::max(1, m_Options.directions);
+        for (int i = 0; i < n && !m_Done; ++i)
+            for (float length : m_Options.lengths)
+                if (!m_Done)
+                    Consider(Polar(90.0f + 360.0f * float(i) / float(n), length), pool);
+        float turn = 360.0f / float(n) / 2.0f;
+        float stretch = 0.375f;
+        for (int round = 0; round < m_Options.refineRounds && !m_Done && !pool.empty(); ++round)
+        {
+            SortBest(pool);
+            const size_t keep = std::min(pool.size(), size_t(std::max(1, m_Options.refineKeep)));
+            const std::vector<Scored> best(pool.begin(), pool.begin() + long(keep));
+            for (const Scored& c : best)
+                for (int ia = -2; ia <= 2 && !m_Done; ++ia)
+                    for (int il = -1; il <= 1 && !m_Done; ++il)
+                        if (ia != 0 || il != 0)
+                            Consider(Polar(AngleOf(c.pull) + float(ia) * turn, LengthOf(c.pull) + float(il) * stretch),
+                                     pool);
+            turn /= 2.0f;
+            stretch /= 2.0f;
+        }
+        SortBest(pool);
+        return pool;
+    }
+
+    static void SortBest(std::vector<Scored>& pool)
+    {
+        std::stable_sort(pool.begin(), pool.end(),
+                         [](const Scored& a, const Scored& b) { return Better(a.outcome, b.outcome); });
+    }
+
+    // Throw k and, when it wins nothing, the throws after it. Of the best
+    // tries (those hitting the most targets) an earlier throw is taken
+    // centred, measured once here (the share of its nearby pulls that still
+    // hit as many), not again for every later pull tried. The first few
+    // whose margin reaches the floor are followed in turn until a robust
+    // win turns up (while the trials are within a budget); without one,
+    // the most forgiving try is followed.
+    void Descend(int k, int throwsAllowed)
+    {
+        const int winsBefore = m_Wins;
+        const std::vector<Scored> pool = TryThrow();
+        if (m_Done || pool.empty() || !m_Solution.outcome.loaded)
+            return;
+        if (!m_HaveTry || Better(pool.front().outcome, m_Solution.outcome))
+        {
+            m_Solution.outcome = pool.front().outcome;
+            m_HaveTry = true;
+        }
+        // A win with fewer throws ends the way down; a throw that hits
+        // nothing new cannot lead to a win; nor can one after the last.
+        const int hits = pool.front().outcome.hits;
+        if (m_Wins > winsBefore || hits <= m_PrefixHits || k + 1 >= throwsAllowed)
+            return;
+        const std::vector<Pull> prefix = m_Prefix;
+        const int prefixHits = m_PrefixHits;
+        const float prefixMargin = m_PrefixMargin;
+        auto follow = [&](const Centred& c)
+        {
+            m_Prefix = c.sequence;
+            m_PrefixHits = hits;
+            m_PrefixMargin = std::min(prefixMargin, c.margin);
+            Descend(k + 1, throwsAllowed);
+            m_Prefix = prefix;
+            m_PrefixHits = prefixHits;
+            m_PrefixMargin = prefixMargin;
+        };
+        const int most = std::max(1, m_Options.throwCandidates);
+        float nearTurn = 2.0f, nearStretch = 0.05f;
+        for (float turn : m_Options.marginTurns)
+            nearTurn = std::max(nearTurn, std::fabs(turn));
+        for (float stretch : m_Options.marginStretches)
+            nearStretch = std::max(nearStretch, std::fabs(stretch));
+        std::vector<std::pair<Pull, float>> tried; // and how far (in nearby pulls) its way reaches
+        Centred forgiving;
+        int followed = 0, measured = 0;
+        for (const Scored& c : pool)
+        {
+            // Past the budget one way down is followed, not several.
+            const int allowed = m_Solution.trials < m_Options.branchTrials ? most : 1;
+            if (m_Done || c.outcome.hits < hits || followed >= allowed || measured >= 2 * most)
+                break;
+            // A try among the nearby pulls of one already measured, or in
+            // the window round one centred, would lead the same way.
+            bool seen = false;
+            for (const auto& [t, reach] : tried)
+                seen = seen || (std::fabs(std::remainder(AngleOf(t) - AngleOf(c.pull), 360.0f)) <= nearTurn * reach &&
+                                std::fabs(LengthOf(c.pull) / LengthOf(t) - 1.0f) <= nearStretch * reach);
+            if (seen)
+                continue;
+            std::vector<Pull> sequence = m_Prefix;
+            sequence.push_back(c.pull);
+            const Centred centred = Centre(sequence, c.outcome, hits);
+            tried.push_back({c.pull, 1.0f});
+            tried.push_back({centred.sequence.back(), 2.0f});
+            ++measured;
+            if (centred.margin >= m_Options.marginFloor)
+            {
+                ++followed;
+                follow(centred);
+            }
+            else if (forgiving.sequence.empty() || centred.margin > forgiving.margin)
+                forgiving = centred;
+        }
+        if (!m_Done && followed == 0 && !forgiving.sequence.empty())
+            follow(forgiving);
     }
 
     void Consider(Pull pull, std::vector<Scored>& pool)
@@ -191,44 +277,30 @@ private:
         pool.push_back({pull, outcome});
         if (!outcome.won)
             return;
-        // A win found on a grid lies anywhere in its window of winning
-        // pulls: moved toward the middle of its winning neighbours, its
-        // margin tells how wide the window is.
-        Forgiveness best = Margin(sequence);
-        std::vector<Pull> bestSequence = sequence;
-        TrialOutcome bestOutcome = outcome;
-        for (int step = 0; step < m_Options.centringSteps; ++step)
+        ++m_Wins;
+        // A win is as forgiving as its least forgiving pull: the earlier
+        // ones were measured when chosen; after a fragile one no later pull
+        // can make the win robust, so only a lower bound is kept.
+        Centred win{sequence, outcome, m_PrefixMargin};
+        if (m_PrefixMargin >= m_Options.marginFloor)
         {
-            std::vector<Pull> moved = bestSequence;
-            const Pull was = moved[best.weakest];
-            moved[best.weakest] = best.centre;
-            if (std::fabs(AngleOf(best.centre) - AngleOf(was)) < 0.25f &&
-                std::fabs(LengthOf(best.centre) / LengthOf(was) - 1.0f) < 0.005f)
-                break;
-            const TrialOutcome there = Play(moved);
-            if (!there.won)
-                break;
-            const Forgiveness around = Margin(moved);
-            if (around.margin < best.margin || (around.margin == best.margin && around.total <= best.total))
-                break;
-            best = around;
-            bestSequence = moved;
-            bestOutcome = there;
+            win = Centre(sequence, outcome, -1);
+            win.margin = std::min(win.margin, m_PrefixMargin);
         }
-        if (best.margin >= m_Options.marginFloor)
+        if (win.margin >= m_Options.marginFloor)
         {
             m_Solution.found = m_Solution.robust = true;
-            m_Solution.throws = bestSequence;
-            m_Solution.outcome = bestOutcome;
-            m_Solution.margin = best.margin;
+            m_Solution.throws = win.sequence;
+            m_Solution.outcome = win.outcome;
+            m_Solution.margin = win.margin;
             m_Done = true;
         }
-        else if (!m_Fallback.found || best.margin > m_Fallback.margin)
+        else if (!m_Fallback.found || win.margin > m_Fallback.margin)
         {
             m_Fallback.found = true;
-            m_Fallback.throws = bestSequence;
-            m_Fallback.outcome = bestOutcome;
-            m_Fallback.margin = best.margin;
+            m_Fallback.throws = win.sequence;
+            m_Fallback.outcome = win.outcome;
+            m_Fallback.margin = win.margin;
         }
     }
 
@@ -247,6 +319,9 @@ private:
     const SearchOptions& m_Options;
     std::vector<Pull> m_Prefix;
     int m_PrefixHits = 0;
+    float m_PrefixMargin = 1.0f; // the least of the earlier throws' margins
+    int m_Wins = 0;              // wins met so far
+    bool m_HaveTry = false;      // the solution's outcome is a best try
     bool m_Done = false;
     Solution m_Solution;
     Solution m_Fallback;

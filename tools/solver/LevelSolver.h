@@ -9,12 +9,16 @@
 // grid round it, the others kept) that still win, taken for every pull of
 // the win and the least of them kept: a player's pull is never exact, so
 // the margin is how forgiving the level is, and a win of several throws is
-// as forgiving as its least forgiving throw. A win found is first moved
-// (its least forgiving pull, step by step) toward the middle of that
-// pull's winning neighbours, so that its margin measures the window of
-// winning pulls rather than where the grid met it. A win is robust when
-// its margin reaches the floor; without such a win the first plain win
-// found is returned, marked not robust.
+// as forgiving as its least forgiving throw. An earlier throw's margin is
+// taken when it is chosen, as the share of its nearby pulls that still hit
+// as many targets (the player aims the later throws from where it left
+// things); the last throw's as the share that still win. Each pull is
+// first moved (step by step) toward the middle of those neighbours, so
+// that its margin measures its window rather than where the grid met it;
+// of the best tries for an earlier throw, those whose centred margin
+// reaches the floor are followed in turn until a robust win turns up. A
+// win is robust when its margin reaches the floor; without such a win the
+// most forgiving plain win found is returned, marked not robust.
 // Everything is deterministic: the same trials give the same answer.
 #include <functional>
 #include <vector>
@@ -62,9 +66,14 @@ struct SearchOptions
     std::vector<float> marginStretches = {-0.08f, -0.04f, 0.0f, 0.04f, 0.08f};
     // The least margin of a robust win.
     float marginFloor = kMarginFloor;
-    // Moves of a win toward the middle of its winning neighbours, each kept
-    // while it widens the margin.
+    // Moves of a win (or an earlier throw) toward the middle of its winning
+    // neighbours, each kept while it widens the margin.
     int centringSteps = 3;
+    // The earlier throws whose margins reach the floor followed in turn,
+    // at most, for a robust win after them (of twice as many best tries
+    // measured); past the trials' budget, one.
+    int throwCandidates = 3;
+    int branchTrials = 3000;
 };
 
 struct Solution

@@ -127,11 +127,14 @@ TEST(LevelFiles, EveryCommittedLevelIsTheGeneratorsOutputAndNamesItself)
 
 TEST(LevelFiles, AnotherSeedMakesOtherLevelsButTheSameTeachingLevels)
 {
-    // The first level of each group is laid out by hand; the rest follow the seed.
+    // The first level of each group is laid out by hand, and group 1's
+    // second; the rest follow the seed.
     for (int g = 1; g <= levelgen::kGroupCount; ++g)
     {
-        EXPECT_EQ(levelgen::GenerateLevel(g, 1, 1), levelgen::GenerateLevel(g, 1, 2)) << g;
-        EXPECT_NE(levelgen::GenerateLevel(g, 2, 1), levelgen::GenerateLevel(g, 2, 2)) << g;
+        const int seeded = g == 1 ? 3 : 2;
+        for (int l = 1; l < seeded; ++l)
+            EXPECT_EQ(levelgen::GenerateLevel(g, l, 1), levelgen::GenerateLevel(g, l, 2)) << g << ", " << l;
+        EXPECT_NE(levelgen::GenerateLevel(g, seeded, 1), levelgen::GenerateLevel(g, seeded, 2)) << g;
     }
 }
 } // namespace

@@ -35,6 +35,7 @@ struct AngleLevel
     bool loads = true;
     int trials = 0;
     std::vector<float> widths = {}; // per target, where given
+    bool inOrder = false;           // a target counts only once those before it are hit
 
     TrialOutcome operator()(const std::vector<Pull>& throws)
     {
@@ -51,7 +52,7 @@ struct AngleLevel
             for (size_t i = 0; i < targets.size(); ++i)
             {
                 const float gap = Gap(AngleOf(p), targets[i]);
-                if (gap <= (i < widths.size() ? widths[i] : width))
+                if (gap <= (i < widths.size() ? widths[i] : width) && (!inOrder || i == 0 || hit[i - 1]))
                     hit[i] = true;
                 else if (!hit[i])
                     o.nearest = std::fmin(o.nearest, gap);
@@ -162,21 +163,27 @@ TEST(LevelSolver, AWinOfSeveralThrowsIsAsForgivingAsItsLeastForgivingPull)
     // Two targets, each a throw; the one in a window narrower than the
     // nearby turns keeps only its stretched pulls (4 of 24), whichever of
     // the two throws it is. The wide one alone would give every nearby pull.
+    // Where the targets count only in order, the narrow one is the first
+    // throw or the last for certain.
     struct Case
     {
         std::vector<float> widths;
+        bool inOrder;
         float margin;
         bool robust;
     };
     const Case cases[] = {
-        {{1.0f, 7.0f}, 4.0f / 24.0f, false},
-        {{7.0f, 1.0f}, 4.0f / 24.0f, false},
-        {{7.0f, 7.0f}, 1.0f, true},
+        {{1.0f, 7.0f}, false, 4.0f / 24.0f, false},
+        {{7.0f, 1.0f}, false, 4.0f / 24.0f, false},
+        {{7.0f, 7.0f}, false, 1.0f, true},
+        {{1.0f, 7.0f}, true, 4.0f / 24.0f, false},
+        {{7.0f, 1.0f}, true, 4.0f / 24.0f, false},
     };
     for (const Case& c : cases)
     {
         AngleLevel level{{60.0f, 150.0f}};
         level.widths = c.widths;
+        level.inOrder = c.inOrder;
         const Solution s = SolveAngles(level, 2);
         ASSERT_TRUE(s.found) << c.widths[0] << ", " << c.widths[1];
         ASSERT_EQ(s.throws.size(), 2u);
@@ -184,6 +191,88 @@ TEST(LevelSolver, AWinOfSeveralThrowsIsAsForgivingAsItsLeastForgivingPull)
         EXPECT_EQ(s.robust, c.robust) << c.widths[0] << ", " << c.widths[1] << ": margin " << s.margin;
         EXPECT_EQ(s.trials, level.trials);
     }
+}
+
+TEST(LevelSolver, AnEarlierThrowIsCentredInItsWindowWhenItIsChosen)
+{
+    // The first target (it counts first) has a window of 6.5 degrees either
+    // side; the best try for it is the one that ends nearest the second
+    // target, at its window's edge, where only the turns toward the middle
+    // still hit (14 of 24 nearby pulls). Moved toward the middle it keeps
+    // the turns of 3 degrees either way too (19). The second target's
+    // window is wider than every nearby turn, and on the grid.
+    struct Case
+    {
+        int centringSteps;
+        float margin;
+    };
+    float gaps[2] = {};
+    for (const Case c : {Case{0, 14.0f / 24.0f}, Case{3, 19.0f / 24.0f}})
+    {
+        AngleLevel level{{91.5f, 200.0f}};
+        level.widths = {6.5f, 7.0f};
+        level.inOrder = true;
+        solver::SearchOptions options;
+        options.centringSteps = c.centringSteps;
+        const Solution s = solver::Solve([&](const std::vector<Pull>& t) { return level(t); }, 2, options);
+        ASSERT_TRUE(s.found) << c.centringSteps;
+        ASSERT_EQ(s.throws.size(), 2u);
+        EXPECT_FLOAT_EQ(s.margin, c.margin) << c.centringSteps << " moves";
+        EXPECT_TRUE(s.robust);
+        EXPECT_TRUE(level(s.throws).won);
+        gaps[c.centringSteps > 0 ? 1 : 0] = Gap(AngleOf(s.throws[0]), 91.5f);
+    }
+    EXPECT_LT(gaps[1], gaps[0] - 2.0f) << "the first throw moved toward its window's middle";
+}
+
+TEST(LevelSolver, WhenTheWinsAfterOneEarlierThrowAreFragileTheNextEarlierThrowIsTried)
+{
+    // Either of two first throws hits a target (60 or 150 degrees, wide
+    // windows, pulls of 1.6 to 1.9 long); the one at 60 looks better (it
+    // ends nearer what is left), but after it the last target's window is
+    // narrower than the nearby turns (at 240); after the one at 150 it is
+    // wide (at 300).
+    int trials = 0;
+    auto level = [&](const std::vector<Pull>& throws)
+    {
+        ++trials;
+        TrialOutcome o;
+        o.loaded = true;
+        o.targets = 2;
+        int first = 0; // 1: the target at 60, 2: at 150
+        for (const Pull& p : throws)
+        {
+            const float a = AngleOf(p);
+            ++o.throwsUsed;
+            const float length = std::hypot(p.x, p.y);
+            if (first == 0)
+            {
+                if (length >= 1.6f && length <= 1.9f)
+                    first = Gap(a, 60.0f) <= 7.0f ? 1 : Gap(a, 150.0f) <= 7.0f ? 2 : 0;
+                o.hits = first > 0 ? 1 : 0;
+                o.nearest = first == 1 ? 1.0f : first == 2 ? 2.0f : 100.0f;
+            }
+            else if (o.hits == 1 && Gap(a, first == 1 ? 240.0f : 300.0f) <= (first == 1 ? 1.0f : 7.0f))
+                o.hits = 2;
+        }
+        o.won = o.hits == 2;
+        return o;
+    };
+    const Solution s = solver::Solve(level, 2);
+    ASSERT_TRUE(s.found);
+    ASSERT_EQ(s.throws.size(), 2u);
+    EXPECT_TRUE(s.robust) << "margin " << s.margin;
+    EXPECT_LE(Gap(AngleOf(s.throws[0]), 150.0f), 7.0f) << "the first throw that leaves a forgiving win";
+    EXPECT_LE(Gap(AngleOf(s.throws[1]), 300.0f), 7.0f);
+    EXPECT_EQ(s.trials, trials);
+
+    // Followed one way only, the search keeps the fragile win it found.
+    solver::SearchOptions one;
+    one.throwCandidates = 1;
+    const Solution f = solver::Solve(level, 2, one);
+    ASSERT_TRUE(f.found);
+    EXPECT_FALSE(f.robust);
+    EXPECT_LE(Gap(AngleOf(f.throws[0]), 60.0f), 7.0f);
 }
 
 TEST(LevelSolver, AnUnwinnableLevelEndsAndAnUnloadableOneAfterOneTrial)

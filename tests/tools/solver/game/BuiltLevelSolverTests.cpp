@@ -51,6 +51,21 @@ bool CommittedHint(int group, int level, Pull& pull)
     return false;
 }
 
+// The throws the committed table's win of the level used; 0 without a row.
+int CommittedThrowsUsed(const std::string& name)
+{
+    std::istringstream table(ReadFile(std::string(VELTO_SOURCE_DIR) + "/docs/levels.md"));
+    std::string line;
+    while (std::getline(table, line))
+    {
+        char row[16] = {};
+        int throws = 0, used = 0;
+        if (std::sscanf(line.c_str(), "%15s %d %d", row, &throws, &used) == 3 && name == row)
+            return used;
+    }
+    return 0;
+}
+
 TEST(BuiltLevelSolver, SampleLevelsAreWonAndTheirCommittedHintsStartAWin)
 {
     solver::BuiltGameRunner runner;
@@ -77,11 +92,27 @@ TEST(BuiltLevelSolver, SampleLevelsAreWonAndTheirCommittedHintsStartAWin)
         ASSERT_TRUE(s.found) << name << ": best " << s.outcome.hits << " of " << s.outcome.targets;
         EXPECT_LE(int(s.throws.size()), throws) << name;
 
+        // The throws after the hint are searched anew (the later throws of
+        // another first throw need not follow from where the hint leaves
+        // the level), as many as the committed win has after it.
         Pull hint;
         ASSERT_TRUE(CommittedHint(group, level, hint)) << name << " has no committed hint";
-        std::vector<Pull> replay = s.throws;
-        replay[0] = hint;
-        EXPECT_TRUE(runner.Play(name, replay).won) << name << ": the committed hint does not start a win";
+        const int used = CommittedThrowsUsed(name);
+        ASSERT_GE(used, 1) << name << " has no row in the committed table";
+        const solver::TrialOutcome alone = runner.Play(name, {hint});
+        bool starts = alone.won;
+        if (!starts && used > 1)
+        {
+            const Solution rest = solver::Solve(
+                [&](const std::vector<Pull>& later) {
+                    std::vector<Pull> sequence{hint};
+                    sequence.insert(sequence.end(), later.begin(), later.end());
+                    return runner.Play(name, sequence);
+                },
+                used - 1, anyWin);
+            starts = rest.found;
+        }
+        EXPECT_TRUE(starts) << name << ": the committed hint does not start a win";
     }
 }
 } // namespace
