@@ -94,14 +94,6 @@ void NetworkView::ResetNetworkState()
     m_Owner.binaryAddress = 0;
 }
 
-bool NetworkView::IsInScope(int playerIndex)
-{
-    if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
-        return m_InScope[playerIndex];
-    SetScope(playerIndex, true);
-    return true;
-}
-
 void NetworkView::SetScope(int playerIndex, bool inScope)
 {
     if (playerIndex < 0)
@@ -145,6 +137,22 @@ bool NetworkView::IsInitialStateSent(int playerIndex) const
            m_InitialStateSent[playerIndex];
 }
 
+Object* NetworkView::ObservedObject()
+{
+    // A pointer the instance-ID map handed out stays the live object of its
+    // ID until something leaves the map.
+    InstanceID id = m_Observed.GetInstanceID();
+    uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (id != m_ObservedCacheID || removals != m_ObservedCacheRemovals)
+    {
+        m_ObservedCache = Object::IDToPointer(id);
+        m_ObservedTransform = m_ObservedCache != nullptr ? dynamic_instanceid_cast<Transform>(m_ObservedCache) : nullptr;
+        m_ObservedCacheID = id;
+        m_ObservedCacheRemovals = removals;
+    }
+    return m_ObservedCache;
+}
+
 bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
 {
     if (m_Serializer != nullptr)
@@ -152,7 +160,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         m_Serializer(m_SerializerData, packer, info);
         return packer.HasChanged();
     }
-    Object* observed = Object::IDToPointer(m_Observed.GetInstanceID());
+    Object* observed = ObservedObject();
     if (observed == nullptr)
     {
         if (packer.IsReading())
@@ -160,7 +168,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                       "exists");
         return false;
     }
-    if (Transform* t = dynamic_instanceid_cast<Transform>(observed))
+    if (Transform* t = m_ObservedTransform)
     {
         Vector3f position = t->GetLocalPosition();
         Quaternionf rotation = t->GetLocalRotation();

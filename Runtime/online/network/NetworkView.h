@@ -24,6 +24,7 @@
 
 class NetworkManager;
 class Object;
+class Transform;
 
 class NetworkView : public Behaviour
 {
@@ -77,7 +78,14 @@ public:
     void Unpack(raknet::BitStream& stream, NetworkMessageInfo& info, uint8_t messageID);
 
     void ResetNetworkState();
-    bool IsInScope(int playerIndex);
+    // A player index it has not seen yet joins the scope.
+    bool IsInScope(int playerIndex)
+    {
+        if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
+            return m_InScope[static_cast<size_t>(playerIndex)];
+        SetScope(playerIndex, true);
+        return true;
+    }
     void SetScope(int playerIndex, bool inScope);
     void SetInitialStateSent(int playerIndex, bool sent);
     bool IsInitialStateSent(int playerIndex) const;
@@ -85,6 +93,9 @@ public:
 private:
     friend class NetworkManager;
     bool Serialize(BitstreamPacker& packer, NetworkMessageInfo& info);
+    // The observed object, its lookup cached while no object leaves the
+    // instance-ID map and the reference stays.
+    Object* ObservedObject();
     bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
     void SendToReceivers(const std::vector<const PlayerEntry*>& receivers, raknet::PacketReliability reliability,
                          bool initial);
@@ -102,6 +113,10 @@ private:
     std::vector<bool> m_InitialStateSent;
     std::vector<bool> m_InScope;
     bool m_ReceivedInitialState = false;
+    Object* m_ObservedCache = nullptr;
+    Transform* m_ObservedTransform = nullptr;
+    InstanceID m_ObservedCacheID = 0;
+    uint64_t m_ObservedCacheRemovals = ~0ull;
     // Reused per send: no allocation per frame once warm.
     std::vector<uint8_t> m_NewState;
     std::vector<AnimationStateNetworkRecord> m_AnimationStates;

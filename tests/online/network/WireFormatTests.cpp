@@ -3,7 +3,9 @@
 #include "Runtime/online/network/ViewIDBatchAllocator.h"
 
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -110,6 +112,104 @@ TEST(BitstreamPacker, DeltaSendsChangesOnlyAndAccumulatesDrift)
     // step 3 is 1.2e-5 away and goes out.
     EXPECT_EQ(resends, 2);
     EXPECT_FLOAT_EQ(applied, 1.0f + 3 * 0.000004f);
+}
+
+// A delta-packed vector and rotation on the wire, after any number of bits:
+// per value a change bit, then the value's 32 bits when it moved past the
+// tolerance; the new state holds what was sent and the old values kept.
+TEST(BitstreamPacker, DeltaVectorsAndRotationsKeepTheirBitsAtEveryOffset)
+{
+    const Vector3f oldPosition(1, 2, 3), newPosition(1, 5, 3.000001f);
+    const Quaternionf oldRotation(0, 0, 0, 1), newRotation(0.5f, 0.5f, 0, 0.70710677f);
+    std::vector<uint8_t> previous;
+    {
+        raknet::BitStream wire;
+        BitstreamPacker seed(wire, &previous, nullptr, 0, false);
+        Vector3f p = oldPosition;
+        Quaternionf r = oldRotation;
+        seed.Serialize(p);
+        seed.Serialize(r);
+    }
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        SCOPED_TRACE(lead);
+        raknet::BitStream wire, expected;
+        for (raknet::BitStream* s : {&wire, &expected})
+        {
+            for (int i = 0; i < lead; ++i)
+                s->WriteBit(i % 3 == 0);
+        }
+        std::vector<uint8_t> next;
+        {
+            BitstreamPacker writer(wire, &next, previous.data(), previous.size(), false);
+            Vector3f p = newPosition;
+            Quaternionf r = newRotation;
+            writer.Serialize(p, 0.00001f);
+            writer.Serialize(r);
+            EXPECT_TRUE(writer.HasChanged());
+        }
+        expected.Write0();
+        expected.Write1();
+        expected.WriteFloat(5.0f);
+        expected.Write0(); // 3.000001 is within the tolerance
+        for (float v : {0.5f, 0.5f})
+        {
+            expected.Write1();
+            expected.WriteFloat(v);
+        }
+        expected.Write0();
+        expected.Write1();
+        expected.WriteFloat(0.70710677f);
+        EXPECT_EQ(Bits(wire), Bits(expected));
+        const float sent[7] = {1, 5, 3, 0.5f, 0.5f, 0, 0.70710677f};
+        ASSERT_EQ(next.size(), sizeof(sent));
+        EXPECT_EQ(std::memcmp(next.data(), sent, sizeof(sent)), 0);
+
+        wire.SetReadOffset(static_cast<size_t>(lead));
+        std::vector<uint8_t> applied;
+        BitstreamPacker reader(wire, &applied, previous.data(), previous.size(), true);
+        Vector3f p(9, 9, 9);
+        Quaternionf r(9, 9, 9, 9);
+        reader.Serialize(p);
+        reader.Serialize(r);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(p, Vector3f(1, 5, 3));
+        EXPECT_EQ(r.x, 0.5f);
+        EXPECT_EQ(r.w, 0.70710677f);
+        EXPECT_EQ(wire.GetBitsLeft(), 0u);
+    }
+}
+
+// A rotation whose four values all moved, cut after any bit: the values
+// whose bits all arrived take them, the rest keep the old ones, and ok is
+// cleared unless nothing is missing.
+TEST(BitstreamPacker, ACutRotationKeepsTheOldValuesFromTheCut)
+{
+    const float olds[4] = {1, 2, 3, 4};
+    const float news[4] = {-1.5f, 2.5f, -3.5f, 4.5f};
+    std::vector<uint8_t> previous(sizeof(olds));
+    std::memcpy(previous.data(), olds, sizeof(olds));
+    raknet::BitStream whole;
+    for (float v : news)
+    {
+        whole.Write1();
+        whole.WriteFloat(v);
+    }
+    for (size_t cut = 0; cut <= whole.GetNumberOfBitsUsed(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        raknet::BitStream wire;
+        wire.WriteStreamBits(whole.GetData(), cut);
+        std::vector<uint8_t> applied;
+        BitstreamPacker reader(wire, &applied, previous.data(), previous.size(), true);
+        Quaternionf r(0, 0, 0, 0);
+        reader.Serialize(r);
+        const float got[4] = {r.x, r.y, r.z, r.w};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(got[i], 33 * (i + 1) <= cut ? news[i] : olds[i]) << "value " << i;
+        EXPECT_EQ(reader.IsOk(), cut == whole.GetNumberOfBitsUsed());
+        EXPECT_LE(wire.GetReadOffset(), cut);
+    }
 }
 
 TEST(BitstreamPacker, RunningOutOfBitsKeepsTheOldValueAndClearsOk)
