@@ -156,12 +156,15 @@ public:
     }
     // The next bits (at most 57) as the low bits of a value, without
     // reading them; the bits past the end read as zero.
-    uint64_t PeekValue(unsigned bits) const
+    uint64_t PeekValue(unsigned bits) const { return PeekValueAt(m_ReadOffset, bits); }
+    // The same from a bit offset of the caller's (at most the bits used), so
+    // that a run of reads keeps its position in a register.
+    uint64_t PeekValueAt(size_t offset, unsigned bits) const
     {
         if (bits == 0)
             return 0;
-        size_t at = m_ReadOffset / 8;
-        size_t shift = m_ReadOffset & 7;
+        size_t at = offset / 8;
+        size_t shift = offset & 7;
         uint64_t word = 0;
         if (at + 8 <= m_Data.size())
         {
@@ -174,7 +177,7 @@ public:
                 word = (word << 8) | (at + i < m_Data.size() ? m_Data[at + i] : 0);
         }
         word = (word << shift) >> (64 - bits);
-        size_t left = GetBitsLeft();
+        size_t left = m_BitsUsed - offset;
         if (left < bits)
             word &= ~(~0ull >> (64 - bits) >> left);
         return word;

@@ -169,16 +169,15 @@ bool ConstantTimeEquals(const std::string& a, const std::string& b)
 
 uint64_t ReadBE64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
 void WriteBE64(uint8_t* p, uint64_t v)
 {
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
 }
 
 struct Connection
@@ -212,6 +211,8 @@ public:
     {
         Shutdown(0);
         for (Packet* p : m_FreePackets)
+            std::free(p);
+        for (Packet* p : m_Released)
             std::free(p);
     }
 
@@ -322,6 +323,9 @@ public:
         for (Packet* p : m_FreePackets)
             std::free(p);
         m_FreePackets.clear();
+        for (Packet* p : m_Released)
+            std::free(p);
+        m_Released.clear();
         m_Active = false;
     }
 
@@ -432,12 +436,16 @@ public:
 
     Packet* Receive() override { return Next(true); }
     Packet* ReceiveIgnoreRPC() override { return Next(false); }
+    // A small packet waits on the owner's own list until the next Receive
+    // takes the lock anyway: one lock per packet instead of two.
     void DeallocatePacket(Packet* packet) override
     {
         if (packet == nullptr)
             return;
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ReleasePacketLocked(packet);
+        if (packet->length <= kPooledPacketBytes && m_Released.size() < kMaxFreePackets)
+            m_Released.push_back(packet);
+        else
+            std::free(packet);
     }
 
     SystemAddress GetInternalID() const override
@@ -873,12 +881,16 @@ private:
 
     // Small packets go back to a bounded free list: most messages are small
     // and arrive every frame.
-    void ReleasePacketLocked(Packet* packet)
+    void TakeReleasedLocked()
     {
-        if (m_FreePackets.size() < kMaxFreePackets && packet->length <= kPooledPacketBytes)
-            m_FreePackets.push_back(packet);
-        else
-            std::free(packet);
+        for (Packet* packet : m_Released)
+        {
+            if (m_FreePackets.size() < kMaxFreePackets)
+                m_FreePackets.push_back(packet);
+            else
+                std::free(packet);
+        }
+        m_Released.clear();
     }
 
     Packet* Next(bool runCalls)
@@ -888,6 +900,7 @@ private:
             Packet* p = nullptr;
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
+                TakeReleasedLocked();
                 if (m_Queue.empty() && m_Host != nullptr)
                     ServiceLocked();
                 if (m_Queue.empty())
@@ -947,6 +960,7 @@ private:
     uint64_t m_LastServiceMs = 0;
     PeerGuid m_Guid;
     // Owning thread only.
+    std::vector<Packet*> m_Released;
     std::vector<PluginInterface*> m_Plugins;
     std::map<std::string, Registered> m_Functions;
     BitStream m_CallStream;

@@ -198,31 +198,40 @@ void BitstreamPacker::WriteFloats(const float* values, const float* old, uint8_t
 
 // A value whose change bit is missing, or set with fewer than 32 bits
 // behind it, keeps its old value and clears ok; the bits that are there
-// are read.
+// are read. The position is kept in a local and set once.
 template <size_t count> void BitstreamPacker::ReadFloats(float* values, const float* old, uint8_t* stored)
 {
+    size_t at = m_Stream.GetReadOffset();
+    const size_t end = m_Stream.GetNumberOfBitsUsed();
+    float got[count];
+    bool ok = true;
     for (size_t i = 0; i < count; ++i)
     {
-        size_t left = m_Stream.GetBitsLeft();
-        uint64_t next = m_Stream.PeekValue(33);
-        float value = old[i];
+        got[i] = old[i];
+        size_t left = end - at;
+        uint64_t next = m_Stream.PeekValueAt(at, 33);
         if (left == 0)
-            m_Ok = false;
+            ok = false;
         else if ((next >> 32) == 0)
-            m_Stream.IgnoreBits(1);
+            at += 1;
         else if (left < 33)
         {
-            m_Stream.IgnoreBits(1);
-            m_Ok = false;
+            at += 1;
+            ok = false;
         }
         else
         {
             uint32_t raw = static_cast<uint32_t>(next);
-            std::memcpy(&value, &raw, 4);
-            m_Stream.IgnoreBits(33);
+            std::memcpy(&got[i], &raw, 4);
+            at += 33;
         }
-        values[i] = value;
-        std::memcpy(stored + 4 * i, &value, 4);
+    }
+    m_Stream.SetReadOffset(at);
+    m_Ok &= ok;
+    for (size_t i = 0; i < count; ++i)
+    {
+        values[i] = got[i];
+        std::memcpy(stored + 4 * i, &got[i], 4);
     }
 }
 

@@ -78,11 +78,17 @@ public:
     void Unpack(raknet::BitStream& stream, NetworkMessageInfo& info, uint8_t messageID);
 
     void ResetNetworkState();
+    // Asks the cache for what the next send or receive of this view reads:
+    // its states, player flags and observed transform. The manager calls it
+    // a view ahead, as the views' blocks lie apart in memory.
+    void PrefetchState() const;
+    // The view's own fields that lead there, two views ahead.
+    void PrefetchFields() const;
     // A player index it has not seen yet joins the scope.
     bool IsInScope(int playerIndex)
     {
         if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
-            return m_InScope[static_cast<size_t>(playerIndex)];
+            return m_InScope[static_cast<size_t>(playerIndex)] != 0;
         SetScope(playerIndex, true);
         return true;
     }
@@ -97,8 +103,8 @@ private:
     // instance-ID map and the reference stays.
     Object* ObservedObject();
     bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
-    void SendToReceivers(const std::vector<const PlayerEntry*>& receivers, raknet::PacketReliability reliability,
-                         bool initial);
+    void SendToReceivers(const raknet::BitStream& message, const std::vector<const PlayerEntry*>& receivers,
+                         raknet::PacketReliability reliability, bool initial);
 
     NetworkManager* m_Manager = nullptr;
     NetworkViewID m_ViewID;
@@ -110,18 +116,14 @@ private:
     int32_t m_StateSynchronization = 1;
     std::vector<uint8_t> m_LastSentState;
     std::vector<uint8_t> m_LastReceivedState;
-    std::vector<bool> m_InitialStateSent;
-    std::vector<bool> m_InScope;
+    // A byte per player index (0 or 1).
+    std::vector<uint8_t> m_InitialStateSent;
+    std::vector<uint8_t> m_InScope;
     bool m_ReceivedInitialState = false;
     Object* m_ObservedCache = nullptr;
     Transform* m_ObservedTransform = nullptr;
     InstanceID m_ObservedCacheID = 0;
     uint64_t m_ObservedCacheRemovals = ~0ull;
     // Reused per send: no allocation per frame once warm.
-    std::vector<uint8_t> m_NewState;
     std::vector<AnimationStateNetworkRecord> m_AnimationStates;
-    std::vector<const PlayerEntry*> m_Updates;
-    std::vector<const PlayerEntry*> m_Initials;
-    raknet::BitStream m_Message;
-    raknet::BitStream m_Relay;
 };
