@@ -316,10 +316,14 @@ public:
         m_Host = nullptr;
         close(m_WakeFd);
         m_WakeFd = -1;
-        for (Packet* p : m_Queue)
-            std::free(p);
-        m_Queue.clear();
+        for (std::deque<Packet*>* queue : {&m_Queue, &m_Taken})
+        {
+            for (Packet* p : *queue)
+                std::free(p);
+            queue->clear();
+        }
         m_QueuedBytes = 0;
+        m_HandedOutBytes = 0;
         for (Packet* p : m_FreePackets)
             std::free(p);
         m_FreePackets.clear();
@@ -408,7 +412,9 @@ public:
 
     void FlushSends() override
     {
-        if (!IsActive())
+        // Only the owner sets the flag, and the thread clears it only after
+        // servicing sent what was queued: a clear flag needs no lock.
+        if (!IsActive() || !m_Unflushed.load(std::memory_order_relaxed))
             return;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Host != nullptr && m_Unflushed)
@@ -897,18 +903,23 @@ private:
     {
         for (;;)
         {
-            Packet* p = nullptr;
+            // The whole queue is taken under one lock; the packets handed
+            // out since count against the bound until the next lock.
+            if (m_Taken.empty())
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 TakeReleasedLocked();
+                m_QueuedBytes -= m_HandedOutBytes;
+                m_HandedOutBytes = 0;
                 if (m_Queue.empty() && m_Host != nullptr)
                     ServiceLocked();
                 if (m_Queue.empty())
                     return nullptr;
-                p = m_Queue.front();
-                m_Queue.pop_front();
-                m_QueuedBytes -= p->length;
+                m_Taken.swap(m_Queue);
             }
+            Packet* p = m_Taken.front();
+            m_Taken.pop_front();
+            m_HandedOutBytes += p->length;
             bool consumed = false;
             for (size_t i = 0; i < m_Plugins.size() && !consumed; ++i)
                 consumed = m_Plugins[i]->OnReceive(p);
@@ -956,10 +967,12 @@ private:
     int m_MaxConnections = 0;
     bool m_OccasionalPing = false;
     PeerStatistics m_Statistics;
-    bool m_Unflushed = false;
+    std::atomic<bool> m_Unflushed{false};
     uint64_t m_LastServiceMs = 0;
     PeerGuid m_Guid;
     // Owning thread only.
+    std::deque<Packet*> m_Taken;
+    size_t m_HandedOutBytes = 0;
     std::vector<Packet*> m_Released;
     std::vector<PluginInterface*> m_Plugins;
     std::map<std::string, Registered> m_Functions;
