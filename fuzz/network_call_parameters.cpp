@@ -74,7 +74,11 @@ struct Receiver : VeltoEngine::MonoBehaviour
     void TakeTen(int32_t, int32_t, int32_t, int32_t, int32_t, bool, bool, bool, float, float) { ++gCalls; }
     void TakeUnsupported(int32_t, ambrel::ArrayOf<ambrel::String*>*) { ++gCalls; }
     void TakeByte(uint8_t) { ++gCalls; }
-    int32_t Returns(int32_t n) { return ++gCalls + n; }
+    int32_t Returns(int32_t n)
+    {
+        ++gCalls;
+        return n;
+    }
     void Throws(int32_t)
     {
         ++gCalls;
@@ -103,8 +107,8 @@ AMBREL_REGISTER(FuzzNetworkCallClasses)
 
 namespace
 {
-const char* const kMethods[] = {"Take",     "TakeArrays",      "TakeMoreArrays", "TakeTexts", "TakeTen",
-                                "TakeUnsupported", "TakeByte", "Returns",        "Throws"};
+const char* const kMethods[] = {"Take",     "TakeArrays", "TakeMoreArrays", "TakeTexts", "TakeTen", "TakeUnsupported",
+                                "TakeByte", "Returns",    "Throws"};
 constexpr size_t kMethodCount = sizeof(kMethods) / sizeof(kMethods[0]);
 
 struct World
@@ -161,9 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t pick = data[0] % kMethodCount;
     fuzzcalls::gCalls = 0;
     fuzzcalls::gArrayBytes = 0;
-    bool called = InvokeMethodFromStream(*world->manager, *world->receiver, world->methods[pick], stream,
-                                         raknet::SystemAddress::Make("127.0.0.1", 40000), NetworkViewID(), 1000,
-                                         world->receiver);
+    bool called =
+        InvokeMethodFromStream(*world->manager, *world->receiver, world->methods[pick], stream,
+                               raknet::SystemAddress::Make("127.0.0.1", 40000), NetworkViewID(), 1000, world->receiver);
     if (stream.GetReadOffset() > stream.GetNumberOfBitsUsed() || fuzzcalls::gArrayBytes * 8 > bits)
         __builtin_trap();
     bool threw = pick == kMethodCount - 1;

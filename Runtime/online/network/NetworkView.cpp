@@ -13,8 +13,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace raknet;
+
+void NetworkInlineBytes::assign(const uint8_t* bytes, size_t count)
+{
+    if (count <= kInline)
+    {
+        if (count != 0)
+            std::memcpy(m_Inline, bytes, count);
+        m_Heap.clear();
+    }
+    else
+        m_Heap.assign(bytes, bytes + count);
+    m_Size = count;
+}
+
+void NetworkInlineBytes::resize(size_t count, uint8_t fill)
+{
+    if (count > kInline)
+    {
+        if (m_Size <= kInline)
+            m_Heap.assign(m_Inline, m_Inline + m_Size);
+        m_Heap.resize(count, fill);
+    }
+    else if (m_Size > kInline)
+    {
+        std::memcpy(m_Inline, m_Heap.data(), count);
+        m_Heap.clear();
+    }
+    else if (count > m_Size)
+        std::memset(m_Inline + m_Size, fill, count - m_Size);
+    m_Size = count;
+}
 
 VELTO_IMPLEMENT_OBJECT_CLASS(NetworkView)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(NetworkView)
@@ -139,11 +171,8 @@ bool NetworkView::IsInitialStateSent(int playerIndex) const
 
 void NetworkView::PrefetchState() const
 {
-    for (const std::vector<uint8_t>* bytes : {&m_LastSentState, &m_LastReceivedState, &m_InScope, &m_InitialStateSent})
-    {
-        if (!bytes->empty())
-            __builtin_prefetch(bytes->data());
-    }
+    for (const NetworkInlineBytes* bytes : {&m_LastSentState, &m_LastReceivedState, &m_InScope, &m_InitialStateSent})
+        __builtin_prefetch(bytes->data());
     if (m_ObservedTransform != nullptr)
     {
         __builtin_prefetch(m_ObservedTransform);
@@ -167,7 +196,8 @@ Object* NetworkView::ObservedObject()
     if (id != m_ObservedCacheID || removals != m_ObservedCacheRemovals)
     {
         m_ObservedCache = Object::IDToPointer(id);
-        m_ObservedTransform = m_ObservedCache != nullptr ? dynamic_instanceid_cast<Transform>(m_ObservedCache) : nullptr;
+        m_ObservedTransform =
+            m_ObservedCache != nullptr ? dynamic_instanceid_cast<Transform>(m_ObservedCache) : nullptr;
         m_ObservedCacheID = id;
         m_ObservedCacheRemovals = removals;
     }
@@ -326,16 +356,15 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         // its length; clearing first would only refill it with zeros.
         if (!delta)
             newState.clear();
-        bool changed =
-            delta ? Pack(message, &newState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
-                  : Pack(message, nullptr, nullptr, 0, kNetStateUpdate);
+        bool changed = delta ? Pack(message, &newState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
+                             : Pack(message, nullptr, nullptr, 0, kNetStateUpdate);
         if (changed)
         {
             SendToReceivers(message, updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
             if (m_Manager->Logs(kNetLogFull))
                 m_Manager->Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
                                broadcastText, m_ViewID.ToString().c_str());
-            m_LastSentState.assign(newState.begin(), newState.end());
+            m_LastSentState.assign(newState.data(), newState.size());
         }
     }
     if (!initials.empty())
@@ -351,7 +380,7 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         if (m_Manager->Logs(kNetLogFull))
             m_Manager->Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                            broadcastText, m_ViewID.ToString().c_str());
-        m_LastSentState.assign(newState.begin(), newState.end());
+        m_LastSentState.assign(newState.data(), newState.size());
     }
 }
 
@@ -381,7 +410,7 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
     }
     if (m_Manager->Logs(kNetLogFull))
         m_Manager->Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
-    m_LastReceivedState.assign(newState.begin(), newState.end());
+    m_LastReceivedState.assign(newState.data(), newState.size());
 }
 
 void NetworkManager::AddView(NetworkView& view)

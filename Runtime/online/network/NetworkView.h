@@ -26,6 +26,34 @@ class NetworkManager;
 class Object;
 class Transform;
 
+// Bytes kept in the owner itself up to 40, on the heap beyond: a view's
+// states (a transform's is 40 bytes) and player flags are read on every
+// send, and blocks of their own would lie apart in memory.
+class NetworkInlineBytes
+{
+public:
+    static constexpr size_t kInline = 40;
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const uint8_t* data() const { return m_Size <= kInline ? m_Inline : m_Heap.data(); }
+    uint8_t* data() { return m_Size <= kInline ? m_Inline : m_Heap.data(); }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+    uint8_t& operator[](size_t i) { return data()[i]; }
+    void clear()
+    {
+        m_Size = 0;
+        m_Heap.clear();
+    }
+    void assign(const uint8_t* bytes, size_t count);
+    // New bytes take the fill.
+    void resize(size_t count, uint8_t fill);
+
+private:
+    size_t m_Size = 0;
+    uint8_t m_Inline[kInline] = {};
+    std::vector<uint8_t> m_Heap; // all the bytes, when more than fit
+};
+
 class NetworkView : public Behaviour
 {
     VELTO_OBJECT_CLASS(NetworkView, Behaviour, kClassNetworkView, "NetworkView", false)
@@ -114,11 +142,11 @@ private:
     raknet::SystemAddress m_Owner;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = 1;
-    std::vector<uint8_t> m_LastSentState;
-    std::vector<uint8_t> m_LastReceivedState;
+    NetworkInlineBytes m_LastSentState;
+    NetworkInlineBytes m_LastReceivedState;
     // A byte per player index (0 or 1).
-    std::vector<uint8_t> m_InitialStateSent;
-    std::vector<uint8_t> m_InScope;
+    NetworkInlineBytes m_InitialStateSent;
+    NetworkInlineBytes m_InScope;
     bool m_ReceivedInitialState = false;
     Object* m_ObservedCache = nullptr;
     Transform* m_ObservedTransform = nullptr;

@@ -1,10 +1,12 @@
 #include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkTypes.h"
+#include "Runtime/online/network/NetworkView.h"
 #include "Runtime/online/network/ViewIDBatchAllocator.h"
 
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -302,5 +304,42 @@ TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
         EXPECT_EQ(client.FeedAvailableBatch(c.batch), c.kept) << c.batch;
         EXPECT_EQ(client.GetReceivedBatches().size(), c.kept ? 1u : 0u) << c.batch;
         EXPECT_EQ(client.AllocateViewID() == NetworkViewID(), !c.kept) << c.batch;
+    }
+}
+
+// A view's state and flag bytes across the inline limit: growing keeps the
+// bytes and fills the new ones, shrinking keeps the front, either way.
+TEST(NetworkInlineBytes, KeepsItsBytesAcrossTheInlineLimit)
+{
+    const size_t limit = NetworkInlineBytes::kInline;
+    const struct
+    {
+        size_t from, to;
+    } cases[] = {{3, 7},
+                 {7, 3},
+                 {limit, limit + 1},
+                 {5, 3 * limit},
+                 {3 * limit, 6},
+                 {2 * limit, 3 * limit},
+                 {2 * limit, limit + 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        std::vector<uint8_t> start(c.from);
+        for (size_t i = 0; i < c.from; ++i)
+            start[i] = static_cast<uint8_t>(i * 7 + 1);
+        NetworkInlineBytes bytes;
+        bytes.resize(2, 0xEE);
+        bytes.assign(start.data(), start.size());
+        ASSERT_EQ(bytes.size(), c.from);
+        EXPECT_EQ(std::memcmp(bytes.data(), start.data(), c.from), 0);
+        bytes.resize(c.to, 0xAB);
+        ASSERT_EQ(bytes.size(), c.to);
+        for (size_t i = 0; i < c.to; ++i)
+            EXPECT_EQ(bytes[i], i < c.from ? start[i] : 0xAB) << "byte " << i;
+        bytes.clear();
+        EXPECT_TRUE(bytes.empty());
+        bytes.resize(4, 1);
+        EXPECT_EQ(bytes[3], 1);
     }
 }
