@@ -182,9 +182,10 @@ void NetworkView::PrefetchState() const
 
 void NetworkView::PrefetchFields() const
 {
-    __builtin_prefetch(&m_ViewID);
-    __builtin_prefetch(&m_LastSentState);
-    __builtin_prefetch(&m_ObservedTransform);
+    const char* first = reinterpret_cast<const char*>(&m_Manager);
+    const char* last = reinterpret_cast<const char*>(&m_LastReceivedState + 1);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
 }
 
 Object* NetworkView::ObservedObject()

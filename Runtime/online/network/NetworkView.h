@@ -142,16 +142,17 @@ private:
     raknet::SystemAddress m_Owner;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = 1;
-    NetworkInlineBytes m_LastSentState;
-    NetworkInlineBytes m_LastReceivedState;
-    // A byte per player index (0 or 1).
-    NetworkInlineBytes m_InitialStateSent;
-    NetworkInlineBytes m_InScope;
     bool m_ReceivedInitialState = false;
+    // What a send or receive reads, in as few cache lines as it can.
     Object* m_ObservedCache = nullptr;
     Transform* m_ObservedTransform = nullptr;
     InstanceID m_ObservedCacheID = 0;
     uint64_t m_ObservedCacheRemovals = ~0ull;
+    // A byte per player index (0 or 1).
+    NetworkInlineBytes m_InScope;
+    NetworkInlineBytes m_InitialStateSent;
+    NetworkInlineBytes m_LastSentState;
+    NetworkInlineBytes m_LastReceivedState;
     // Reused per send: no allocation per frame once warm.
     std::vector<AnimationStateNetworkRecord> m_AnimationStates;
 };
