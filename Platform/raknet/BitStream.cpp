@@ -15,7 +15,13 @@ uint64_t HostToNetwork64(uint64_t v)
 
 void BitStream::Load(const uint8_t* data, size_t length)
 {
-    m_Data.assign(data, data + length);
+    // Eight zero bytes behind the copy let a peek near the end load a whole
+    // word.
+    if (m_Data.size() < length + 8)
+        m_Data.resize(length + 8);
+    if (length != 0)
+        std::memcpy(m_Data.data(), data, length);
+    std::memset(m_Data.data() + length, 0, 8);
     m_BitsUsed = length * 8;
     m_ReadOffset = 0;
 }

@@ -104,6 +104,23 @@ public:
         }
         m_BitsUsed += 32;
     }
+    // The low bits (at most 57) of a value, most significant first, in one
+    // eight-byte store: what a run of change bits and the floats behind
+    // them costs at once.
+    void WriteValue(uint64_t value, unsigned bits)
+    {
+        if (bits == 0)
+            return;
+        if (m_BitsUsed + 64 > m_Data.size() * 8)
+            Reserve(64);
+        size_t shift = m_BitsUsed & 7;
+        uint8_t* out = m_Data.data() + m_BitsUsed / 8;
+        value &= ~0ull >> (64 - bits);
+        uint64_t word = (static_cast<uint64_t>(out[0] & (0xFF00u >> shift)) << 56) | (value << (64 - bits - shift));
+        word = __builtin_bswap64(word);
+        std::memcpy(out, &word, 8);
+        m_BitsUsed += bits;
+    }
     void WriteUInt64(uint64_t v);
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
     void WriteFloat(float v)
@@ -136,6 +153,34 @@ public:
                        : static_cast<uint32_t>(GetBigEndian(in, 5) >> (8 - shift));
         m_ReadOffset += 32;
         return true;
+    }
+    // The next bits (at most 57) as the low bits of a value, without
+    // reading them; the bits past the end read as zero.
+    uint64_t PeekValue(unsigned bits) const { return PeekValueAt(m_ReadOffset, bits); }
+    // The same from a bit offset of the caller's (at most the bits used), so
+    // that a run of reads keeps its position in a register.
+    uint64_t PeekValueAt(size_t offset, unsigned bits) const
+    {
+        if (bits == 0)
+            return 0;
+        size_t at = offset / 8;
+        size_t shift = offset & 7;
+        uint64_t word = 0;
+        if (at + 8 <= m_Data.size())
+        {
+            std::memcpy(&word, m_Data.data() + at, 8);
+            word = __builtin_bswap64(word);
+        }
+        else
+        {
+            for (size_t i = 0; i < 8; ++i)
+                word = (word << 8) | (at + i < m_Data.size() ? m_Data[at + i] : 0);
+        }
+        word = (word << shift) >> (64 - bits);
+        size_t left = m_BitsUsed - offset;
+        if (left < bits)
+            word &= ~(~0ull >> (64 - bits) >> left);
+        return word;
     }
     bool ReadUInt64(uint64_t& v);
     bool ReadInt32(int32_t& v);

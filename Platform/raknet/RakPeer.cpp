@@ -169,16 +169,15 @@ bool ConstantTimeEquals(const std::string& a, const std::string& b)
 
 uint64_t ReadBE64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | p[i];
-    return v;
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
 }
 
 void WriteBE64(uint8_t* p, uint64_t v)
 {
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        p[i] = static_cast<uint8_t>(v);
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
 }
 
 struct Connection
@@ -212,6 +211,8 @@ public:
     {
         Shutdown(0);
         for (Packet* p : m_FreePackets)
+            std::free(p);
+        for (Packet* p : m_Released)
             std::free(p);
     }
 
@@ -315,13 +316,20 @@ public:
         m_Host = nullptr;
         close(m_WakeFd);
         m_WakeFd = -1;
-        for (Packet* p : m_Queue)
-            std::free(p);
-        m_Queue.clear();
+        for (std::deque<Packet*>* queue : {&m_Queue, &m_Taken})
+        {
+            for (Packet* p : *queue)
+                std::free(p);
+            queue->clear();
+        }
         m_QueuedBytes = 0;
+        m_HandedOutBytes = 0;
         for (Packet* p : m_FreePackets)
             std::free(p);
         m_FreePackets.clear();
+        for (Packet* p : m_Released)
+            std::free(p);
+        m_Released.clear();
         m_Active = false;
     }
 
@@ -404,7 +412,9 @@ public:
 
     void FlushSends() override
     {
-        if (!IsActive())
+        // Only the owner sets the flag, and the thread clears it only after
+        // servicing sent what was queued: a clear flag needs no lock.
+        if (!IsActive() || !m_Unflushed.load(std::memory_order_relaxed))
             return;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Host != nullptr && m_Unflushed)
@@ -432,12 +442,16 @@ public:
 
     Packet* Receive() override { return Next(true); }
     Packet* ReceiveIgnoreRPC() override { return Next(false); }
+    // A small packet waits on the owner's own list until the next Receive
+    // takes the lock anyway: one lock per packet instead of two.
     void DeallocatePacket(Packet* packet) override
     {
         if (packet == nullptr)
             return;
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        ReleasePacketLocked(packet);
+        if (packet->length <= kPooledPacketBytes && m_Released.size() < kMaxFreePackets)
+            m_Released.push_back(packet);
+        else
+            std::free(packet);
     }
 
     SystemAddress GetInternalID() const override
@@ -873,29 +887,39 @@ private:
 
     // Small packets go back to a bounded free list: most messages are small
     // and arrive every frame.
-    void ReleasePacketLocked(Packet* packet)
+    void TakeReleasedLocked()
     {
-        if (m_FreePackets.size() < kMaxFreePackets && packet->length <= kPooledPacketBytes)
-            m_FreePackets.push_back(packet);
-        else
-            std::free(packet);
+        for (Packet* packet : m_Released)
+        {
+            if (m_FreePackets.size() < kMaxFreePackets)
+                m_FreePackets.push_back(packet);
+            else
+                std::free(packet);
+        }
+        m_Released.clear();
     }
 
     Packet* Next(bool runCalls)
     {
         for (;;)
         {
-            Packet* p = nullptr;
+            // The whole queue is taken under one lock; the packets handed
+            // out since count against the bound until the next lock.
+            if (m_Taken.empty())
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
+                TakeReleasedLocked();
+                m_QueuedBytes -= m_HandedOutBytes;
+                m_HandedOutBytes = 0;
                 if (m_Queue.empty() && m_Host != nullptr)
                     ServiceLocked();
                 if (m_Queue.empty())
                     return nullptr;
-                p = m_Queue.front();
-                m_Queue.pop_front();
-                m_QueuedBytes -= p->length;
+                m_Taken.swap(m_Queue);
             }
+            Packet* p = m_Taken.front();
+            m_Taken.pop_front();
+            m_HandedOutBytes += p->length;
             bool consumed = false;
             for (size_t i = 0; i < m_Plugins.size() && !consumed; ++i)
                 consumed = m_Plugins[i]->OnReceive(p);
@@ -943,10 +967,13 @@ private:
     int m_MaxConnections = 0;
     bool m_OccasionalPing = false;
     PeerStatistics m_Statistics;
-    bool m_Unflushed = false;
+    std::atomic<bool> m_Unflushed{false};
     uint64_t m_LastServiceMs = 0;
     PeerGuid m_Guid;
     // Owning thread only.
+    std::deque<Packet*> m_Taken;
+    size_t m_HandedOutBytes = 0;
+    std::vector<Packet*> m_Released;
     std::vector<PluginInterface*> m_Plugins;
     std::map<std::string, Registered> m_Functions;
     BitStream m_CallStream;

@@ -120,7 +120,7 @@ void BitstreamPacker::Serialize(int32_t& value)
 static_assert(sizeof(Vector3f) == 3 * sizeof(float) && sizeof(Quaternionf) == 4 * sizeof(float),
               "vectors and rotations are serialized as their float arrays");
 
-void BitstreamPacker::SerializeFloats(float* values, size_t count, float tolerance)
+template <size_t count> void BitstreamPacker::SerializeFloats(float* values, float tolerance)
 {
     if (!Delta())
     {
@@ -134,42 +134,110 @@ void BitstreamPacker::SerializeFloats(float* values, size_t count, float toleran
         m_Changed |= !m_Reading;
         return;
     }
+    // Value by value, four bytes at a time: a wider copy of what was just
+    // stored in pieces (or the other way round) waits for the stores.
+    float old[count];
+    if (m_PreviousPosition + 4 * count <= m_PreviousSize)
+    {
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(&old[i], m_Previous + m_PreviousPosition + 4 * i, 4);
+        m_PreviousPosition += 4 * count;
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            TakeOld(&old[i], 4);
+    }
     if (m_NewPosition + 4 * count > m_NewState->size())
         Grow(4 * count);
+    uint8_t* stored = m_NewState->data() + m_NewPosition;
+    m_NewPosition += 4 * count;
+    if (m_Reading)
+        ReadFloats<count>(values, old, stored);
+    else
+        WriteFloats<count>(values, old, stored, tolerance);
+}
+
+// Each value: a change bit (0: the old value stands) and, when it is set,
+// the value's 32 bits.
+template <size_t count>
+void BitstreamPacker::WriteFloats(const float* values, const float* old, uint8_t* stored, float tolerance)
+{
+    uint64_t bits = 0;
+    unsigned used = 0;
+    bool changed = false;
     for (size_t i = 0; i < count; ++i)
     {
-        float& value = values[i];
-        float old;
-        TakeOld(&old, 4);
-        const float* stored = &value;
-        if (m_Reading)
+        if (used + 33 > 57)
         {
-            bool changed = false;
-            if (!ReadChangeBit(changed) || !changed)
-                value = old;
-            else if (!m_Stream.ReadFloat(value))
-            {
-                m_Ok = false;
-                value = old;
-            }
+            m_Stream.WriteValue(bits, used);
+            bits = 0;
+            used = 0;
         }
-        else if (std::fabs(value - old) <= tolerance)
+        if (std::fabs(values[i] - old[i]) <= tolerance)
         {
             // The old value stays in the state, so a slow drift accumulates
             // until it passes the tolerance.
-            m_Stream.Write0();
-            stored = &old;
+            bits <<= 1;
+            used += 1;
+            std::memcpy(stored + 4 * i, &old[i], 4);
         }
         else
         {
-            m_Stream.Write1();
-            m_Stream.WriteFloat(value);
-            m_Changed = true;
+            uint32_t raw;
+            std::memcpy(&raw, &values[i], 4);
+            bits = (bits << 33) | (1ull << 32) | raw;
+            used += 33;
+            std::memcpy(stored + 4 * i, &values[i], 4);
+            changed = true;
         }
-        std::memcpy(m_NewState->data() + m_NewPosition, stored, 4);
-        m_NewPosition += 4;
+    }
+    m_Stream.WriteValue(bits, used);
+    m_Changed |= changed;
+}
+
+// A value whose change bit is missing, or set with fewer than 32 bits
+// behind it, keeps its old value and clears ok; the bits that are there
+// are read. The position is kept in a local and set once.
+template <size_t count> void BitstreamPacker::ReadFloats(float* values, const float* old, uint8_t* stored)
+{
+    size_t at = m_Stream.GetReadOffset();
+    const size_t end = m_Stream.GetNumberOfBitsUsed();
+    float got[count];
+    bool ok = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        got[i] = old[i];
+        size_t left = end - at;
+        uint64_t next = m_Stream.PeekValueAt(at, 33);
+        if (left == 0)
+            ok = false;
+        else if ((next >> 32) == 0)
+            at += 1;
+        else if (left < 33)
+        {
+            at += 1;
+            ok = false;
+        }
+        else
+        {
+            uint32_t raw = static_cast<uint32_t>(next);
+            std::memcpy(&got[i], &raw, 4);
+            at += 33;
+        }
+    }
+    m_Stream.SetReadOffset(at);
+    m_Ok &= ok;
+    for (size_t i = 0; i < count; ++i)
+    {
+        values[i] = got[i];
+        std::memcpy(stored + 4 * i, &got[i], 4);
     }
 }
+
+template void BitstreamPacker::SerializeFloats<1>(float*, float);
+template void BitstreamPacker::SerializeFloats<3>(float*, float);
+template void BitstreamPacker::SerializeFloats<4>(float*, float);
 
 void BitstreamPacker::Serialize(NetworkViewID& value)
 {

@@ -27,9 +27,9 @@ public:
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(int32_t& value);
-    void Serialize(float& value, float tolerance = 0.0f) { SerializeFloats(&value, 1, tolerance); }
-    void Serialize(Vector3f& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 3, tolerance); }
-    void Serialize(Quaternionf& value, float tolerance = 0.0f) { SerializeFloats(&value.x, 4, tolerance); }
+    void Serialize(float& value, float tolerance = 0.0f) { SerializeFloats<1>(&value, tolerance); }
+    void Serialize(Vector3f& value, float tolerance = 0.0f) { SerializeFloats<3>(&value.x, tolerance); }
+    void Serialize(Quaternionf& value, float tolerance = 0.0f) { SerializeFloats<4>(&value.x, tolerance); }
     void Serialize(NetworkViewID& value);
     // A byte block of length bytes (the caller writes the length first).
     void Serialize(uint8_t* data, uint32_t length);
@@ -69,8 +69,10 @@ private:
         return false;
     }
     // Floats are most of a state (transforms): a vector's or rotation's
-    // values in one loop, the new state grown once for them.
-    void SerializeFloats(float* values, size_t count, float tolerance);
+    // values in one loop, their count fixed so that every copy is a move.
+    template <size_t Count> void SerializeFloats(float* values, float tolerance);
+    template <size_t Count> void WriteFloats(const float* values, const float* old, uint8_t* stored, float tolerance);
+    template <size_t Count> void ReadFloats(float* values, const float* old, uint8_t* stored);
 
     raknet::BitStream& m_Stream;
     std::vector<uint8_t>* m_NewState;

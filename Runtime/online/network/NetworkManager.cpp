@@ -308,8 +308,15 @@ void NetworkManager::SendState()
 {
     SystemAddress own = GetOwnAddress();
     m_StateTimeMS = GetTimeMS();
-    for (NetworkView* view : m_SyncViews)
+    // By index, the size read anew: a script serializing a view may add or
+    // destroy views.
+    for (size_t i = 0; i < m_SyncViews.size(); ++i)
     {
+        NetworkView* view = m_SyncViews[i];
+        if (i + 2 < m_SyncViews.size())
+            m_SyncViews[i + 2]->PrefetchFields();
+        if (i + 1 < m_SyncViews.size())
+            m_SyncViews[i + 1]->PrefetchState();
         if ((m_SendGroups & (1u << view->GetGroup())) == 0)
             continue;
         if (IsClient())

@@ -295,6 +295,13 @@ private:
     size_t m_FindHint = 0;
     // The transport time stamped on this frame's state messages.
     uint64_t m_StateTimeMS = 0;
+    // What the views' sends and receives build in passing, one set for all
+    // of them: it stays in the cache from view to view.
+    std::vector<uint8_t> m_StateScratch;
+    raknet::BitStream m_StateMessage;
+    raknet::BitStream m_StateRelay;
+    std::vector<const PlayerEntry*> m_StateUpdates;
+    std::vector<const PlayerEntry*> m_StateInitials;
 };
 
 NetworkManager* GetNetworkManager();

@@ -13,8 +13,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace raknet;
+
+void NetworkInlineBytes::assign(const uint8_t* bytes, size_t count)
+{
+    if (count <= kInline)
+    {
+        if (count != 0)
+            std::memcpy(m_Inline, bytes, count);
+        m_Heap.clear();
+    }
+    else
+        m_Heap.assign(bytes, bytes + count);
+    m_Size = count;
+}
+
+void NetworkInlineBytes::resize(size_t count, uint8_t fill)
+{
+    if (count > kInline)
+    {
+        if (m_Size <= kInline)
+            m_Heap.assign(m_Inline, m_Inline + m_Size);
+        m_Heap.resize(count, fill);
+    }
+    else if (m_Size > kInline)
+    {
+        std::memcpy(m_Inline, m_Heap.data(), count);
+        m_Heap.clear();
+    }
+    else if (count > m_Size)
+        std::memset(m_Inline + m_Size, fill, count - m_Size);
+    m_Size = count;
+}
 
 VELTO_IMPLEMENT_OBJECT_CLASS(NetworkView)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(NetworkView)
@@ -84,7 +116,7 @@ void NetworkView::SetViewID(const NetworkViewID& id)
     if (count == 0)
         m_InScope.clear();
     else
-        m_InScope.resize(static_cast<size_t>(count), true);
+        m_InScope.resize(static_cast<size_t>(count), 1);
     m_ViewID = id;
 }
 
@@ -94,14 +126,6 @@ void NetworkView::ResetNetworkState()
     m_Owner.binaryAddress = 0;
 }
 
-bool NetworkView::IsInScope(int playerIndex)
-{
-    if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
-        return m_InScope[playerIndex];
-    SetScope(playerIndex, true);
-    return true;
-}
-
 void NetworkView::SetScope(int playerIndex, bool inScope)
 {
     if (playerIndex < 0)
@@ -109,14 +133,14 @@ void NetworkView::SetScope(int playerIndex, bool inScope)
     const char* text = inScope ? "in" : "out of";
     if (static_cast<size_t>(playerIndex) < m_InScope.size())
     {
-        m_InScope[playerIndex] = inScope;
+        m_InScope[playerIndex] = inScope ? 1 : 0;
         if (m_Manager != nullptr)
             m_Manager->Log(kNetLogInfo, 0, "Scope index %d is now %s scope for %s", playerIndex, text,
                            m_ViewID.ToString().c_str());
         return;
     }
-    m_InScope.resize(static_cast<size_t>(playerIndex) + 1, false);
-    m_InScope[playerIndex] = inScope;
+    m_InScope.resize(static_cast<size_t>(playerIndex) + 1, 0);
+    m_InScope[playerIndex] = inScope ? 1 : 0;
     if (m_Manager != nullptr)
         m_Manager->Log(kNetLogInfo, 0, "New scope index %d is now %s scope for %s", playerIndex, text,
                        m_ViewID.ToString().c_str());
@@ -128,21 +152,57 @@ void NetworkView::SetInitialStateSent(int playerIndex, bool sent)
         return;
     if (static_cast<size_t>(playerIndex) < m_InitialStateSent.size())
     {
-        m_InitialStateSent[playerIndex] = sent;
+        m_InitialStateSent[playerIndex] = sent ? 1 : 0;
         if (m_Manager != nullptr)
             m_Manager->Log(kNetLogInfo, 0, "Initial state being sent to index %d", playerIndex);
     }
     else if (sent)
     {
-        m_InitialStateSent.resize(static_cast<size_t>(playerIndex) + 1, false);
-        m_InitialStateSent[playerIndex] = true;
+        m_InitialStateSent.resize(static_cast<size_t>(playerIndex) + 1, 0);
+        m_InitialStateSent[playerIndex] = 1;
     }
 }
 
 bool NetworkView::IsInitialStateSent(int playerIndex) const
 {
     return playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InitialStateSent.size() &&
-           m_InitialStateSent[playerIndex];
+           m_InitialStateSent[playerIndex] != 0;
+}
+
+void NetworkView::PrefetchState() const
+{
+    for (const NetworkInlineBytes* bytes : {&m_LastSentState, &m_LastReceivedState, &m_InScope, &m_InitialStateSent})
+        __builtin_prefetch(bytes->data());
+    if (m_ObservedTransform != nullptr)
+    {
+        __builtin_prefetch(m_ObservedTransform);
+        __builtin_prefetch(reinterpret_cast<const char*>(m_ObservedTransform) + 64);
+    }
+}
+
+void NetworkView::PrefetchFields() const
+{
+    const char* first = reinterpret_cast<const char*>(&m_Manager);
+    const char* last = reinterpret_cast<const char*>(&m_LastReceivedState + 1);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+}
+
+Object* NetworkView::ObservedObject()
+{
+    // A pointer the instance-ID map handed out stays the live object of its
+    // ID until something leaves the map.
+    InstanceID id = m_Observed.GetInstanceID();
+    uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (id != m_ObservedCacheID || removals != m_ObservedCacheRemovals)
+    {
+        m_ObservedCache = Object::IDToPointer(id);
+        m_ObservedTransform =
+            m_ObservedCache != nullptr ? dynamic_instanceid_cast<Transform>(m_ObservedCache) : nullptr;
+        m_ObservedCacheID = id;
+        m_ObservedCacheRemovals = removals;
+    }
+    return m_ObservedCache;
 }
 
 bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
@@ -152,7 +212,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
         m_Serializer(m_SerializerData, packer, info);
         return packer.HasChanged();
     }
-    Object* observed = Object::IDToPointer(m_Observed.GetInstanceID());
+    Object* observed = ObservedObject();
     if (observed == nullptr)
     {
         if (packer.IsReading())
@@ -160,7 +220,7 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                       "exists");
         return false;
     }
-    if (Transform* t = dynamic_instanceid_cast<Transform>(observed))
+    if (Transform* t = m_ObservedTransform)
     {
         Vector3f position = t->GetLocalPosition();
         Quaternionf rotation = t->GetLocalRotation();
@@ -236,28 +296,29 @@ bool NetworkView::Pack(BitStream& stream, std::vector<uint8_t>* newState, const 
     return Serialize(packer, info);
 }
 
-void NetworkView::SendToReceivers(const std::vector<const PlayerEntry*>& receivers, PacketReliability reliability,
-                                  bool initial)
+void NetworkView::SendToReceivers(const BitStream& message, const std::vector<const PlayerEntry*>& receivers,
+                                  PacketReliability reliability, bool initial)
 {
     RakPeerInterface& peer = m_Manager->GetPeer();
+    BitStream& relay = m_Manager->m_StateRelay;
     for (const PlayerEntry* entry : receivers)
     {
         if (entry->proxied)
         {
-            m_Relay.Reset();
-            m_Relay.WriteUInt8(kNetRelayHeader);
-            m_Relay.WriteAddress(entry->address.binaryAddress, entry->address.port);
-            m_Relay.WriteStream(m_Message);
+            relay.Reset();
+            relay.WriteUInt8(kNetRelayHeader);
+            relay.WriteAddress(entry->address.binaryAddress, entry->address.port);
+            relay.WriteStream(message);
             m_Manager->Log(kNetLogFull, 0,
                            initial ? "Sending initial state relay message through proxy, destination is %s"
                                    : "Sending state update relay message through proxy, destination is %s",
                            entry->address.ToString().c_str());
-            if (!peer.Send(m_Relay, kHighPriority, reliability, 0, m_Manager->m_ProxyAddress, false))
+            if (!peer.Send(relay, kHighPriority, reliability, 0, m_Manager->m_ProxyAddress, false))
                 m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
                                initial ? "Failed to send relayed initial update"
                                        : "Failed to send relayed state update");
         }
-        else if (!peer.Send(m_Message, kHighPriority, reliability, 0, entry->address, false))
+        else if (!peer.Send(message, kHighPriority, reliability, 0, entry->address, false))
         {
             m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
                            initial ? "Failed to send initial update" : "Failed to send state update");
@@ -267,8 +328,12 @@ void NetworkView::SendToReceivers(const std::vector<const PlayerEntry*>& receive
 
 void NetworkView::SendState(const SystemAddress& target, bool broadcast)
 {
-    m_Updates.clear();
-    m_Initials.clear();
+    std::vector<const PlayerEntry*>& updates = m_Manager->m_StateUpdates;
+    std::vector<const PlayerEntry*>& initials = m_Manager->m_StateInitials;
+    std::vector<uint8_t>& newState = m_Manager->m_StateScratch;
+    BitStream& message = m_Manager->m_StateMessage;
+    updates.clear();
+    initials.clear();
     bool client = m_Manager->IsClient();
     for (const PlayerEntry& entry : m_Manager->PlayerEntries())
     {
@@ -277,47 +342,46 @@ void NetworkView::SendState(const SystemAddress& target, bool broadcast)
         if (!receiver || !IsInScope(entry.playerIndex))
             continue;
         if (IsInitialStateSent(entry.playerIndex))
-            m_Updates.push_back(&entry);
+            updates.push_back(&entry);
         else
         {
-            m_Initials.push_back(&entry);
+            initials.push_back(&entry);
             SetInitialStateSent(entry.playerIndex, true);
         }
     }
     const char* broadcastText = broadcast ? "on" : "off";
-    if (!m_Updates.empty())
+    if (!updates.empty())
     {
         bool delta = m_StateSynchronization == 1;
         // With delta the packer writes the new state from its start and sets
         // its length; clearing first would only refill it with zeros.
         if (!delta)
-            m_NewState.clear();
-        bool changed =
-            delta ? Pack(m_Message, &m_NewState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
-                  : Pack(m_Message, nullptr, nullptr, 0, kNetStateUpdate);
+            newState.clear();
+        bool changed = delta ? Pack(message, &newState, m_LastSentState.data(), m_LastSentState.size(), kNetStateUpdate)
+                             : Pack(message, nullptr, nullptr, 0, kNetStateUpdate);
         if (changed)
         {
-            SendToReceivers(m_Updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
+            SendToReceivers(message, updates, delta ? kReliableOrdered : kUnreliableSequenced, false);
             if (m_Manager->Logs(kNetLogFull))
                 m_Manager->Log(kNetLogFull, 0, "Sending generic state update, broadcast %s, view ID '%s'\n",
                                broadcastText, m_ViewID.ToString().c_str());
-            m_LastSentState.swap(m_NewState);
+            m_LastSentState.assign(newState.data(), newState.size());
         }
     }
-    if (!m_Initials.empty())
+    if (!initials.empty())
     {
         bool delta = m_StateSynchronization == 1;
         if (!delta)
-            m_NewState.clear();
+            newState.clear();
         if (delta)
-            Pack(m_Message, &m_NewState, nullptr, 0, kNetInitialState);
+            Pack(message, &newState, nullptr, 0, kNetInitialState);
         else
-            Pack(m_Message, nullptr, nullptr, 0, kNetInitialState);
-        SendToReceivers(m_Initials, kReliableOrdered, true);
+            Pack(message, nullptr, nullptr, 0, kNetInitialState);
+        SendToReceivers(message, initials, kReliableOrdered, true);
         if (m_Manager->Logs(kNetLogFull))
             m_Manager->Log(kNetLogFull, 0, "Sending generic initial state update, broadcast %s, view ID '%s'\n",
                            broadcastText, m_ViewID.ToString().c_str());
-        m_LastSentState.swap(m_NewState);
+        m_LastSentState.assign(newState.data(), newState.size());
     }
 }
 
@@ -337,16 +401,17 @@ void NetworkView::Unpack(BitStream& stream, NetworkMessageInfo& info, uint8_t me
         return;
     }
     bool delta = m_StateSynchronization == 1;
+    std::vector<uint8_t>& newState = m_Manager->m_StateScratch;
     if (!delta)
-        m_NewState.clear();
+        newState.clear();
     {
-        BitstreamPacker packer(stream, delta ? &m_NewState : nullptr, m_LastReceivedState.data(),
+        BitstreamPacker packer(stream, delta ? &newState : nullptr, m_LastReceivedState.data(),
                                m_LastReceivedState.size(), true);
         Serialize(packer, info);
     }
     if (m_Manager->Logs(kNetLogFull))
         m_Manager->Log(kNetLogFull, 0, "Received state update for view ID %s\n", m_ViewID.ToString().c_str());
-    m_LastReceivedState.swap(m_NewState);
+    m_LastReceivedState.assign(newState.data(), newState.size());
 }
 
 void NetworkManager::AddView(NetworkView& view)
@@ -486,4 +551,9 @@ void NetworkManager::ReceiveState(const SystemAddress& sender)
         return;
     }
     view->Unpack(m_Message, info, id);
+    // States arrive in view order: the next one is most likely the hint's.
+    if (m_FindHint < m_SyncViews.size())
+        m_SyncViews[m_FindHint]->PrefetchState();
+    if (m_FindHint + 1 < m_SyncViews.size())
+        m_SyncViews[m_FindHint + 1]->PrefetchFields();
 }

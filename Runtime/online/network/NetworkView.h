@@ -24,6 +24,35 @@
 
 class NetworkManager;
 class Object;
+class Transform;
+
+// Bytes kept in the owner itself up to 40, on the heap beyond: a view's
+// states (a transform's is 40 bytes) and player flags are read on every
+// send, and blocks of their own would lie apart in memory.
+class NetworkInlineBytes
+{
+public:
+    static constexpr size_t kInline = 40;
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const uint8_t* data() const { return m_Size <= kInline ? m_Inline : m_Heap.data(); }
+    uint8_t* data() { return m_Size <= kInline ? m_Inline : m_Heap.data(); }
+    uint8_t operator[](size_t i) const { return data()[i]; }
+    uint8_t& operator[](size_t i) { return data()[i]; }
+    void clear()
+    {
+        m_Size = 0;
+        m_Heap.clear();
+    }
+    void assign(const uint8_t* bytes, size_t count);
+    // New bytes take the fill.
+    void resize(size_t count, uint8_t fill);
+
+private:
+    size_t m_Size = 0;
+    uint8_t m_Inline[kInline] = {};
+    std::vector<uint8_t> m_Heap; // all the bytes, when more than fit
+};
 
 class NetworkView : public Behaviour
 {
@@ -77,7 +106,20 @@ public:
     void Unpack(raknet::BitStream& stream, NetworkMessageInfo& info, uint8_t messageID);
 
     void ResetNetworkState();
-    bool IsInScope(int playerIndex);
+    // Asks the cache for what the next send or receive of this view reads:
+    // its states, player flags and observed transform. The manager calls it
+    // a view ahead, as the views' blocks lie apart in memory.
+    void PrefetchState() const;
+    // The view's own fields that lead there, two views ahead.
+    void PrefetchFields() const;
+    // A player index it has not seen yet joins the scope.
+    bool IsInScope(int playerIndex)
+    {
+        if (playerIndex >= 0 && static_cast<size_t>(playerIndex) < m_InScope.size())
+            return m_InScope[static_cast<size_t>(playerIndex)] != 0;
+        SetScope(playerIndex, true);
+        return true;
+    }
     void SetScope(int playerIndex, bool inScope);
     void SetInitialStateSent(int playerIndex, bool sent);
     bool IsInitialStateSent(int playerIndex) const;
@@ -85,9 +127,12 @@ public:
 private:
     friend class NetworkManager;
     bool Serialize(BitstreamPacker& packer, NetworkMessageInfo& info);
+    // The observed object, its lookup cached while no object leaves the
+    // instance-ID map and the reference stays.
+    Object* ObservedObject();
     bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
-    void SendToReceivers(const std::vector<const PlayerEntry*>& receivers, raknet::PacketReliability reliability,
-                         bool initial);
+    void SendToReceivers(const raknet::BitStream& message, const std::vector<const PlayerEntry*>& receivers,
+                         raknet::PacketReliability reliability, bool initial);
 
     NetworkManager* m_Manager = nullptr;
     NetworkViewID m_ViewID;
@@ -97,16 +142,17 @@ private:
     raknet::SystemAddress m_Owner;
     int32_t m_Group = 0;
     int32_t m_StateSynchronization = 1;
-    std::vector<uint8_t> m_LastSentState;
-    std::vector<uint8_t> m_LastReceivedState;
-    std::vector<bool> m_InitialStateSent;
-    std::vector<bool> m_InScope;
     bool m_ReceivedInitialState = false;
+    // What a send or receive reads, in as few cache lines as it can.
+    Object* m_ObservedCache = nullptr;
+    Transform* m_ObservedTransform = nullptr;
+    InstanceID m_ObservedCacheID = 0;
+    uint64_t m_ObservedCacheRemovals = ~0ull;
+    // A byte per player index (0 or 1).
+    NetworkInlineBytes m_InScope;
+    NetworkInlineBytes m_InitialStateSent;
+    NetworkInlineBytes m_LastSentState;
+    NetworkInlineBytes m_LastReceivedState;
     // Reused per send: no allocation per frame once warm.
-    std::vector<uint8_t> m_NewState;
     std::vector<AnimationStateNetworkRecord> m_AnimationStates;
-    std::vector<const PlayerEntry*> m_Updates;
-    std::vector<const PlayerEntry*> m_Initials;
-    raknet::BitStream m_Message;
-    raknet::BitStream m_Relay;
 };

@@ -7,9 +7,17 @@ namespace
 // A 16- or 32-bit code word, most significant bit first.
 void WriteWord(raknet::BitStream& stream, uint32_t word, int bits)
 {
-    uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
-                        static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
-    stream.WriteBits(bits == 16 ? bytes + 2 : bytes, static_cast<size_t>(bits));
+    stream.WriteValue(word, static_cast<unsigned>(bits));
+}
+
+// The next 16 bits, read; false (nothing read) when fewer are left.
+bool ReadHalf(raknet::BitStream& stream, uint32_t& half)
+{
+    if (stream.GetBitsLeft() < 16)
+        return false;
+    half = static_cast<uint32_t>(stream.PeekValue(16));
+    stream.IgnoreBits(16);
+    return true;
 }
 
 } // namespace
@@ -30,10 +38,9 @@ bool NetworkViewID::Read(raknet::BitStream& stream)
 {
     *this = NetworkViewID();
     size_t start = stream.GetReadOffset();
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    if (!stream.ReadBits(bytes, 16))
+    uint32_t word = 0;
+    if (!ReadHalf(stream, word))
         return false;
-    uint32_t word = (static_cast<uint32_t>(bytes[0]) << 8) | bytes[1];
     if ((word & 0x8000u) == 0)
     {
         if (word & 0x4000u)
@@ -53,9 +60,10 @@ bool NetworkViewID::Read(raknet::BitStream& stream)
         stream.SetReadOffset(start + 2);
         return stream.GetBitsLeft() >= 62;
     }
-    if (!stream.ReadBits(bytes + 2, 16))
+    uint32_t low = 0;
+    if (!ReadHalf(stream, low))
         return false;
-    word = (word << 16) | (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+    word = (word << 16) | low;
     if (word & 0x20000000u)
         id = word & 0x1FFFFFFFu; // 1, 0, 1, ID
     else

@@ -183,3 +183,49 @@ TEST(BitStream, RefusesReadsPastTheEndAndOverlongTexts)
     EXPECT_TRUE(t.ReadText(text, 6));
     EXPECT_EQ(text, "abcdef");
 }
+
+// A value's low bits in one store are the bits a bit-by-bit write gives, at
+// every offset, with the bits after the end clear for the next write; a
+// peek reads them back without moving, and the bits past the end (of a
+// written stream or a loaded copy) as zero.
+TEST(BitStream, ValuesOfUpTo57BitsAtEveryOffset)
+{
+    const uint64_t value = 0x1F3D5B7998E4C2A1ull;
+    for (unsigned bits : {1u, 7u, 8u, 33u, 57u})
+    {
+        for (int lead = 0; lead < 8; ++lead)
+        {
+            SCOPED_TRACE(std::to_string(bits) + " bits after " + std::to_string(lead));
+            BitStream fast, slow;
+            for (BitStream* s : {&fast, &slow})
+            {
+                // A reused stream: old bytes behind the end must not show.
+                s->WriteUInt64(~0ull);
+                s->WriteUInt64(~0ull);
+                s->Reset();
+                for (int i = 0; i < lead; ++i)
+                    s->WriteBit(i % 2 == 0);
+            }
+            fast.WriteValue(value, bits);
+            for (unsigned b = bits; b-- > 0;)
+                slow.WriteBit(((value >> b) & 1) != 0);
+            fast.Write1();
+            slow.Write1();
+            ASSERT_EQ(Bits(fast), Bits(slow));
+            ASSERT_EQ(fast.GetNumberOfBytesUsed(), slow.GetNumberOfBytesUsed());
+            for (size_t i = 0; i < fast.GetNumberOfBytesUsed(); ++i)
+                EXPECT_EQ(fast.GetData()[i], slow.GetData()[i]) << "byte " << i;
+
+            fast.SetReadOffset(static_cast<size_t>(lead));
+            const uint64_t mask = ~0ull >> (64 - bits);
+            EXPECT_EQ(fast.PeekValue(bits), value & mask);
+            EXPECT_EQ(fast.GetReadOffset(), static_cast<size_t>(lead));
+            BitStream loaded(fast.GetData(), fast.GetNumberOfBytesUsed());
+            loaded.SetReadOffset(static_cast<size_t>(lead) + bits);
+            // The end bit, then the zero padding of the last byte and beyond.
+            EXPECT_EQ(loaded.PeekValue(57), 1ull << 56);
+            fast.SetReadOffset(static_cast<size_t>(lead) + bits + 1);
+            EXPECT_EQ(fast.PeekValue(57), 0u) << "nothing left";
+        }
+    }
+}

@@ -195,6 +195,62 @@ TEST(NetworkSession, AViewsTransformFollowsOnTheOtherPeer)
     }
 }
 
+// The view observes another object's transform: switched to a third one,
+// the view sends that one's state; with its observed object destroyed, it
+// sends nothing, even when a new transform takes the old one's memory.
+TEST(NetworkSession, AViewFollowsItsObservedObjectAsItChangesAndIsDestroyed)
+{
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        Peer server, client;
+        server.manager->SetSendRate(1000);
+        client.manager->SetSendRate(1000);
+        ASSERT_TRUE(ConnectPair(server, client));
+        Velto::GameObject& holder = objects_test::NewGameObject("view holder");
+        Velto::GameObject& clientObject = objects_test::NewGameObject("client side");
+        Velto::GameObject* first = &objects_test::NewGameObject("first observed");
+        Velto::GameObject& second = objects_test::NewGameObject("second observed");
+        NetworkViewID id = server.manager->GetViewIDAllocator().AllocateServerViewID();
+        NetworkView& sender = AddView(holder, *server.manager);
+        NetworkView& receiver = AddView(clientObject, *client.manager);
+        for (NetworkView* v : {&sender, &receiver})
+            v->SetStateSynchronization(mode);
+        sender.SetObserved(&objects_test::TransformOf(*first));
+        receiver.SetObserved(&objects_test::TransformOf(clientObject));
+        sender.SetViewID(id);
+        receiver.SetViewID(id);
+        Transform& follower = objects_test::TransformOf(clientObject);
+        objects_test::TransformOf(*first).SetLocalPosition(Vector3f(1, 0, 0));
+        ASSERT_TRUE(Pump({server.manager, client.manager}, [&] { return follower.GetLocalPosition().x == 1.0f; }));
+
+        sender.SetObserved(&objects_test::TransformOf(second));
+        objects_test::TransformOf(second).SetLocalPosition(Vector3f(2, 0, 0));
+        ASSERT_TRUE(Pump({server.manager, client.manager}, [&] { return follower.GetLocalPosition().x == 2.0f; }));
+
+        sender.SetObserved(&objects_test::TransformOf(*first));
+        ASSERT_TRUE(Pump({server.manager, client.manager}, [&] { return follower.GetLocalPosition().x == 1.0f; }));
+        objects_test::DestroyNow(first);
+        std::vector<Velto::GameObject*> after;
+        for (int i = 0; i < 4; ++i)
+        {
+            after.push_back(&objects_test::NewGameObject("made after"));
+            objects_test::TransformOf(*after.back()).SetLocalPosition(Vector3f(7, 7, 7));
+        }
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            server.manager->NetworkUpdate();
+            client.manager->NetworkUpdate();
+            raknet::SleepMS(5);
+        }
+        EXPECT_EQ(follower.GetLocalPosition().x, 1.0f) << "the destroyed object's place was sent";
+        for (Velto::GameObject* go : after)
+            objects_test::DestroyNow(go);
+        for (Velto::GameObject* go : {&holder, &clientObject, &second})
+            objects_test::DestroyNow(go);
+    }
+}
+
 namespace
 {
 raknet::BitStream InstantiateCall(const NetworkGUID& guid, uint8_t index, const Vector3f& at)

@@ -1,9 +1,13 @@
 #include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkTypes.h"
+#include "Runtime/online/network/NetworkView.h"
 #include "Runtime/online/network/ViewIDBatchAllocator.h"
 
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -112,6 +116,104 @@ TEST(BitstreamPacker, DeltaSendsChangesOnlyAndAccumulatesDrift)
     EXPECT_FLOAT_EQ(applied, 1.0f + 3 * 0.000004f);
 }
 
+// A delta-packed vector and rotation on the wire, after any number of bits:
+// per value a change bit, then the value's 32 bits when it moved past the
+// tolerance; the new state holds what was sent and the old values kept.
+TEST(BitstreamPacker, DeltaVectorsAndRotationsKeepTheirBitsAtEveryOffset)
+{
+    const Vector3f oldPosition(1, 2, 3), newPosition(1, 5, 3.000001f);
+    const Quaternionf oldRotation(0, 0, 0, 1), newRotation(0.5f, 0.5f, 0, 0.70710677f);
+    std::vector<uint8_t> previous;
+    {
+        raknet::BitStream wire;
+        BitstreamPacker seed(wire, &previous, nullptr, 0, false);
+        Vector3f p = oldPosition;
+        Quaternionf r = oldRotation;
+        seed.Serialize(p);
+        seed.Serialize(r);
+    }
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        SCOPED_TRACE(lead);
+        raknet::BitStream wire, expected;
+        for (raknet::BitStream* s : {&wire, &expected})
+        {
+            for (int i = 0; i < lead; ++i)
+                s->WriteBit(i % 3 == 0);
+        }
+        std::vector<uint8_t> next;
+        {
+            BitstreamPacker writer(wire, &next, previous.data(), previous.size(), false);
+            Vector3f p = newPosition;
+            Quaternionf r = newRotation;
+            writer.Serialize(p, 0.00001f);
+            writer.Serialize(r);
+            EXPECT_TRUE(writer.HasChanged());
+        }
+        expected.Write0();
+        expected.Write1();
+        expected.WriteFloat(5.0f);
+        expected.Write0(); // 3.000001 is within the tolerance
+        for (float v : {0.5f, 0.5f})
+        {
+            expected.Write1();
+            expected.WriteFloat(v);
+        }
+        expected.Write0();
+        expected.Write1();
+        expected.WriteFloat(0.70710677f);
+        EXPECT_EQ(Bits(wire), Bits(expected));
+        const float sent[7] = {1, 5, 3, 0.5f, 0.5f, 0, 0.70710677f};
+        ASSERT_EQ(next.size(), sizeof(sent));
+        EXPECT_EQ(std::memcmp(next.data(), sent, sizeof(sent)), 0);
+
+        wire.SetReadOffset(static_cast<size_t>(lead));
+        std::vector<uint8_t> applied;
+        BitstreamPacker reader(wire, &applied, previous.data(), previous.size(), true);
+        Vector3f p(9, 9, 9);
+        Quaternionf r(9, 9, 9, 9);
+        reader.Serialize(p);
+        reader.Serialize(r);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(p, Vector3f(1, 5, 3));
+        EXPECT_EQ(r.x, 0.5f);
+        EXPECT_EQ(r.w, 0.70710677f);
+        EXPECT_EQ(wire.GetBitsLeft(), 0u);
+    }
+}
+
+// A rotation whose four values all moved, cut after any bit: the values
+// whose bits all arrived take them, the rest keep the old ones, and ok is
+// cleared unless nothing is missing.
+TEST(BitstreamPacker, ACutRotationKeepsTheOldValuesFromTheCut)
+{
+    const float olds[4] = {1, 2, 3, 4};
+    const float news[4] = {-1.5f, 2.5f, -3.5f, 4.5f};
+    std::vector<uint8_t> previous(sizeof(olds));
+    std::memcpy(previous.data(), olds, sizeof(olds));
+    raknet::BitStream whole;
+    for (float v : news)
+    {
+        whole.Write1();
+        whole.WriteFloat(v);
+    }
+    for (size_t cut = 0; cut <= whole.GetNumberOfBitsUsed(); ++cut)
+    {
+        SCOPED_TRACE(cut);
+        raknet::BitStream wire;
+        wire.WriteStreamBits(whole.GetData(), cut);
+        std::vector<uint8_t> applied;
+        BitstreamPacker reader(wire, &applied, previous.data(), previous.size(), true);
+        Quaternionf r(0, 0, 0, 0);
+        reader.Serialize(r);
+        const float got[4] = {r.x, r.y, r.z, r.w};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(got[i], 33 * (i + 1) <= cut ? news[i] : olds[i]) << "value " << i;
+        EXPECT_EQ(reader.IsOk(), cut == whole.GetNumberOfBitsUsed());
+        EXPECT_LE(wire.GetReadOffset(), cut);
+    }
+}
+
 TEST(BitstreamPacker, RunningOutOfBitsKeepsTheOldValueAndClearsOk)
 {
     std::vector<uint8_t> previous;
@@ -202,5 +304,42 @@ TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
         EXPECT_EQ(client.FeedAvailableBatch(c.batch), c.kept) << c.batch;
         EXPECT_EQ(client.GetReceivedBatches().size(), c.kept ? 1u : 0u) << c.batch;
         EXPECT_EQ(client.AllocateViewID() == NetworkViewID(), !c.kept) << c.batch;
+    }
+}
+
+// A view's state and flag bytes across the inline limit: growing keeps the
+// bytes and fills the new ones, shrinking keeps the front, either way.
+TEST(NetworkInlineBytes, KeepsItsBytesAcrossTheInlineLimit)
+{
+    const size_t limit = NetworkInlineBytes::kInline;
+    const struct
+    {
+        size_t from, to;
+    } cases[] = {{3, 7},
+                 {7, 3},
+                 {limit, limit + 1},
+                 {5, 3 * limit},
+                 {3 * limit, 6},
+                 {2 * limit, 3 * limit},
+                 {2 * limit, limit + 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        std::vector<uint8_t> start(c.from);
+        for (size_t i = 0; i < c.from; ++i)
+            start[i] = static_cast<uint8_t>(i * 7 + 1);
+        NetworkInlineBytes bytes;
+        bytes.resize(2, 0xEE);
+        bytes.assign(start.data(), start.size());
+        ASSERT_EQ(bytes.size(), c.from);
+        EXPECT_EQ(std::memcmp(bytes.data(), start.data(), c.from), 0);
+        bytes.resize(c.to, 0xAB);
+        ASSERT_EQ(bytes.size(), c.to);
+        for (size_t i = 0; i < c.to; ++i)
+            EXPECT_EQ(bytes[i], i < c.from ? start[i] : 0xAB) << "byte " << i;
+        bytes.clear();
+        EXPECT_TRUE(bytes.empty());
+        bytes.resize(4, 1);
+        EXPECT_EQ(bytes[3], 1);
     }
 }
