@@ -300,8 +300,12 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     btVector3 lo, hi;
     shape->getAabb(probe.getWorldTransform(), lo, hi);
     CandidateList candidates;
-    mImpl->queryWorld->getBroadphase()->aabbTest(lo, hi, candidates);
+    {
+        std::lock_guard<std::mutex> lock(mImpl->queryMutex);
+        mImpl->queryWorld->getBroadphase()->aabbTest(lo, hi, candidates);
+    }
     HitCollector<PxOverlapHit> collector(filterData, filterCall);
+    std::lock_guard<std::mutex> lock(mImpl->queryMutex);
     for (btCollisionObject* object : candidates.objects)
     {
         const BulletProxy* p = static_cast<const BulletProxy*>(object->getUserPointer());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace physx
@@ -157,6 +158,9 @@ struct PxScene::Impl
     std::unique_ptr<btDbvtBroadphase> queryBroadphase;
     std::unique_ptr<btCollisionWorld> queryWorld;
     std::vector<PxActor*> actors;
+    // Overlaps run from several threads at once (particle jobs); Bullet's
+    // pair tests share the dispatcher's allocators.
+    std::mutex queryMutex;
     StepTask step;
     bool pending = false;
     std::map<TouchKey, TouchState> touching;
