@@ -42,6 +42,7 @@
     X(VeltoEngineObjects)                                                                                              \
     X(VeltoEngineParticles)                                                                                            \
     X(VeltoEngineRectTransformUtility)                                                                                 \
+    X(VeltoEnginePhysics)                                                                                              \
     X(VeltoEnginePhysics2D)                                                                                            \
     X(VeltoEngineResources)                                                                                            \
     X(VeltoEngineRotations)                                                                                            \
