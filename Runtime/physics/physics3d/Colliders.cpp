@@ -309,7 +309,7 @@ void Collider::RefreshLayer()
 
 void Collider::TransformChanged(int mask)
 {
-    if ((mask & 0x20) == 0 || m_Shape == nullptr)
+    if ((mask & kParentChanged) == 0 || m_Shape == nullptr)
         return;
     if (FindAttachedRigidbody(nullptr) != GetAttachedRigidbody())
         RecreateShape();
@@ -523,7 +523,8 @@ void SphereCollider::TransformChanged(int mask)
     Collider::TransformChanged(mask);
     if (m_Shape == nullptr)
         return;
-    if (mask == 8)
+    const bool scaled = (mask & kScaleChanged) != 0;
+    if (scaled)
         UpdateShapeGeometry();
     Rigidbody* body = GetAttachedRigidbody();
     if (body == nullptr)
@@ -534,7 +535,7 @@ void SphereCollider::TransformChanged(int mask)
     PxTransform local;
     if (ComputeLocalPose(body->GetTransform(), local))
         SetLocalPoseAndWake(local);
-    if (mask == 8 || (static_cast<unsigned>(mask) & 0x80000000u) != 0 ||
+    if (scaled || (static_cast<unsigned>(mask) & 0x80000000u) != 0 ||
         body->GetGameObjectPtr() != GetGameObjectPtr())
         NotifyBodyShapesChanged();
 }

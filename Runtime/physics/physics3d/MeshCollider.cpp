@@ -200,7 +200,8 @@ void MeshCollider::TransformChanged(int mask)
             CreateShape(nullptr);
         return;
     }
-    if (mask == 8)
+    const bool scaled = (mask & kScaleChanged) != 0;
+    if (scaled)
         UpdateShapeGeometry();
     Rigidbody* body = GetAttachedRigidbody();
     if (body == nullptr)
@@ -211,7 +212,7 @@ void MeshCollider::TransformChanged(int mask)
     PxTransform local;
     if (ComputeLocalPose(body->GetTransform(), local))
         SetLocalPoseAndWake(local);
-    if (mask == 8 || body->GetGameObjectPtr() != GetGameObjectPtr())
+    if (scaled || body->GetGameObjectPtr() != GetGameObjectPtr())
         NotifyBodyShapesChanged();
 }
 

@@ -49,7 +49,7 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.frictionOffsetThreshold = 0.04f * scale.length;
     desc.cpuDispatcher = &GetPhysxJobDispatcher();
     desc.filterShader = &ColliderFilterShader;
-    desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0);
+    desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? static_cast<PxU32>(PxSceneFlag::eADAPTIVE_FORCE) : 0u);
     desc.staticStructure = desc.dynamicStructure = 1;
     desc.dynamicTreeRebuildRateHint = 100;
     desc.solverBatchSize = 128;

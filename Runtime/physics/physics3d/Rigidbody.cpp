@@ -25,15 +25,7 @@ Vector3f ToEngine(const PxVec3& v)
     return Vector3f(v.x, v.y, v.z);
 }
 
-const ClassRegistrationRow kRigidbodyRows[] = {
-    {kClassRigidbody, &Rigidbody::RegisterClass, nullptr, nullptr, nullptr},
-};
 } // namespace
-
-void AddRigidbodyClassRow()
-{
-    AddClassRegistrationRows(kRigidbodyRows);
-}
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Rigidbody)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Rigidbody)

@@ -1,8 +1,8 @@
 #pragma once
 // The body side of 3D physics: one dynamic platform actor that carries the
-// shapes of the colliders below it. The player registers no body class;
-// programs that simulate bodies add its row with AddRigidbodyClassRow before
-// the classes are set up. Main thread only.
+// shapes of the colliders below it. The player registers no body class
+// (class ID 54); programs that simulate bodies register it themselves with
+// Rigidbody::RegisterClass before the classes are set up. Main thread only.
 #include "Platform/physx/PhysX.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
@@ -101,6 +101,3 @@ private:
     int m_Interpolation = 0;
     int m_PendingMoves = 0;
 };
-
-// The body class's row, for programs that simulate bodies.
-void AddRigidbodyClassRow();
