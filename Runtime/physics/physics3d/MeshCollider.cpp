@@ -8,7 +8,7 @@
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/physics/physics3d/internal/MeshCooking.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 
 #include <cmath>
 

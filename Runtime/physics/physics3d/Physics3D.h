@@ -2,8 +2,8 @@
 // The 3D physics module: the physics manager, the sphere and mesh colliders
 // and the ray queries over the rigid-body platform (Platform/physx). Other
 // folders include this header and Colliders.h (the collider classes) and
-// PhysicsManager.h (the settings); internal/ holds the platform callbacks,
-// cooking and the event dispatch, for this folder and its tests only.
+// PhysicsManager.h (the settings), Rigidbody.h (the body); the *Internal.h
+// headers (platform callbacks, cooking) are for this folder and its tests.
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"

@@ -4,7 +4,7 @@
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
-#include "Runtime/physics/physics3d/internal/MeshCooking.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/physics/physics3d/internal/PhysXCallbacks.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
 #include <cmath>

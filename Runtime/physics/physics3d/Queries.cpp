@@ -3,7 +3,7 @@
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/physics/physics3d/internal/PhysXCallbacks.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include <algorithm>
 #include <cmath>

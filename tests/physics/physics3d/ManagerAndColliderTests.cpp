@@ -3,7 +3,7 @@
 // the filter shader's pair flags.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/physics/physics3d/internal/PhysXCallbacks.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 

@@ -1,7 +1,7 @@
 // Ray queries, the segment cast, mesh cooking and the mesh collider's rules.
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
-#include "Runtime/physics/physics3d/internal/MeshCooking.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/physics/physics3d/internal/MeshCooking.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/SpriteOutline.h"

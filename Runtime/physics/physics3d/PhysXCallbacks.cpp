@@ -1,4 +1,4 @@
-#include "Runtime/physics/physics3d/internal/PhysXCallbacks.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
