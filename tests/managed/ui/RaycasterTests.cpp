@@ -152,7 +152,8 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterHitsSpheresUnderThePointerNearestFirst)
     EXPECT_EQ(HitList::At(hits, 1).m_HitObject, near);
     EXPECT_EQ(HitList::At(hits, 2).m_HitObject, far);
     EXPECT_EQ(HitList::At(hits, 1).m_HitIndex, 1.0f);
-    EXPECT_NEAR(HitList::At(hits, 1).m_HitDistance, 9.5f, 1e-3f);
+    const float nearPlane = NativeOf<::Camera>(camera).GetNear();
+    EXPECT_NEAR(HitList::At(hits, 1).m_HitDistance, 9.5f - nearPlane, 1e-3f) << "the ray starts on the near plane";
     EXPECT_NEAR(HitList::At(hits, 1).m_WorldPosition.z, -0.5f, 1e-3f);
     EXPECT_NEAR(HitList::At(hits, 1).m_WorldNormal.z, -1.0f, 1e-3f);
     EXPECT_EQ(HitList::At(hits, 2).m_SortingOrder, 0);
