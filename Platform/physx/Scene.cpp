@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace physx
@@ -495,6 +496,61 @@ void PxScene::Impl::SyncAfterStep()
     }
 }
 
+namespace
+{
+btCollisionObject* SimObjectOf(PxShape& shape)
+{
+    PxShape::Impl& s = *shape.impl();
+    if (s.simObject)
+        return s.simObject.get();
+    PxRigidActor* actor = shape.getActor();
+    if (s.childIndex >= 0 && actor != nullptr && actor->impl()->bodyInWorld)
+        return actor->impl()->body.get();
+    return nullptr;
+}
+
+struct PairPoints : btCollisionWorld::ContactResultCallback
+{
+    PxShape* a;
+    PxShape* b;
+    btScalar limit;
+    std::vector<PxContactPairPoint> points;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override
+    {
+        PxShape* s0 = ShapeOfPoint(w0->getCollisionObject(), index0);
+        PxShape* s1 = ShapeOfPoint(w1->getCollisionObject(), index1);
+        if (cp.getDistance() > limit || !((s0 == a && s1 == b) || (s0 == b && s1 == a)))
+            return 0;
+        const bool flip = s0 != a;
+        PxContactPairPoint point;
+        point.position = ToPx(flip ? cp.m_positionWorldOnA : cp.m_positionWorldOnB);
+        point.normal = ToPx(flip ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB);
+        point.separation = cp.getDistance();
+        points.push_back(point);
+        return 0;
+    }
+};
+} // namespace
+
+std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const TouchState& state)
+{
+    btCollisionObject* oa = SimObjectOf(*key.a);
+    btCollisionObject* ob = SimObjectOf(*key.b);
+    if (oa == nullptr || ob == nullptr)
+        return std::nullopt;
+    PairPoints pair;
+    pair.a = key.a;
+    pair.b = key.b;
+    pair.limit = key.a->getContactOffset() + key.b->getContactOffset();
+    world->contactPairTest(oa, ob, pair);
+    if (pair.points.empty())
+        return std::nullopt;
+    TouchState again = state;
+    again.points = std::move(pair.points);
+    return again;
+}
+
 // The touching shape pairs of the step, compared with those of the step
 // before: touch found, persists and lost, and the contact points.
 void PxScene::Impl::DeliverReports()
@@ -513,8 +569,10 @@ void PxScene::Impl::DeliverReports()
                 continue;
             if (cp.getDistance() > s0->getContactOffset() + s1->getContactOffset())
                 continue;
-            // A trigger pair names the trigger first.
-            const bool swap = IsTrigger(*s1) && !IsTrigger(*s0);
+            // A trigger pair names the trigger first; other pairs keep one
+            // order across steps whatever order Bullet lists them in.
+            const bool t0 = IsTrigger(*s0), t1 = IsTrigger(*s1);
+            const bool swap = (t1 && !t0) || (t0 == t1 && s1 < s0);
             TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
             auto it = now.find(key);
             if (it == now.end())
@@ -536,6 +594,13 @@ void PxScene::Impl::DeliverReports()
             it->second.points.push_back(point);
         }
     }
+
+    // Bullet may drop a rolling contact's manifold points for one step; a pair
+    // that touched is lost only when the two shapes are really apart.
+    for (const auto& [key, state] : touching)
+        if (now.find(key) == now.end())
+            if (std::optional<TouchState> still = RecheckTouch(key, state))
+                now.emplace(key, std::move(*still));
 
     PxSimulationEventCallback* callback = desc.simulationEventCallback;
     std::vector<PxTriggerPair> triggers;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace physx
@@ -172,6 +173,7 @@ struct PxScene::Impl
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
     void DeliverReports();
+    std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
 };
 
 // Rebuilds the Bullet objects of an actor after its shapes changed.

@@ -2,7 +2,10 @@
 // bodies written back to their transforms.
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 
+#include "Runtime/core/threads/JobQueue.h"
+
 #include <algorithm>
+#include <string>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -148,5 +151,32 @@ TEST_F(ReportTest, BodySettersFollowTheirRules)
         const PxQuat now = ball.GetActor()->getGlobalPose().q;
         EXPECT_EQ(std::fabs(now.y) < 1e-3f, c.accepted);
     }
+}
+} // namespace
+
+namespace
+{
+// The step's tasks run on the job queue's workers; the main thread helps
+// with queued jobs until the completion task ran, then fetches the reports.
+TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
+{
+    const bool ownQueue = GetWorkerJobQueue() == nullptr;
+    if (ownQueue)
+        CreateWorkerJobQueue(3);
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Ground();
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "Ball" + std::to_string(i);
+        balls.push_back(&FallingBall(name.c_str(), Vector3f(float(i % 4) * 1.5f - 2, 0.6f, float(i / 4) * 1.5f - 1.5f)));
+    }
+    Step(90);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Count("OnCollisionEnter@Ball" + std::to_string(i) + "<Ground"), 1u) << i;
+    for (Rigidbody* b : balls)
+        EXPECT_NEAR(b->GetTransform().GetPosition().y, 0.5f, 0.05f) << "each rests on the ground";
+    if (ownQueue)
+        DestroyWorkerJobQueue();
 }
 } // namespace
