@@ -3,6 +3,7 @@
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>
 #include <string>
@@ -164,7 +165,9 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
     if (ownQueue)
         CreateWorkerJobQueue(3);
     ContactProbe3D::interest = kInterestCollisionEnterExit;
-    Ground();
+    Mesh& floor = MakeFloorMesh(10);
+    Velto::GameObject& ground = Make("Ground", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassMeshCollider});
+    Get<MeshCollider>(ground).SetSharedMesh(floor.GetInstanceID());
     std::vector<Rigidbody*> balls;
     for (int i = 0; i < 12; ++i)
     {
