@@ -40,10 +40,12 @@ void PxTaskManager::submit(PxBaseTask& task)
     }
 }
 
+// The owner prepares a task on its thread while the thread that ran the task
+// before may still be in release: the links are atomic.
 void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
 {
-    mTm = &tm;
-    mCont = continuation;
+    __atomic_store_n(&mTm, &tm, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&mCont, continuation, __ATOMIC_SEQ_CST);
     __atomic_store_n(&mRefCount, 1, __ATOMIC_SEQ_CST);
     if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(continuation))
         light->addReference();
@@ -56,8 +58,9 @@ void PxLightCpuTask::addReference()
 
 void PxLightCpuTask::removeReference()
 {
-    if (__atomic_sub_fetch(&mRefCount, 1, __ATOMIC_SEQ_CST) == 0 && mTm != nullptr)
-        mTm->submit(*this);
+    PxTaskManager* tm = __atomic_load_n(&mTm, __ATOMIC_SEQ_CST);
+    if (__atomic_sub_fetch(&mRefCount, 1, __ATOMIC_SEQ_CST) == 0 && tm != nullptr)
+        tm->submit(*this);
 }
 
 PxI32 PxLightCpuTask::getReference() const
@@ -67,9 +70,9 @@ PxI32 PxLightCpuTask::getReference() const
 
 void PxLightCpuTask::release()
 {
-    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(mCont))
+    PxBaseTask* continuation = __atomic_exchange_n(&mCont, nullptr, __ATOMIC_SEQ_CST);
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(continuation))
         light->removeReference();
-    mCont = nullptr;
 }
 
 // --- Foundation and physics ---------------------------------------------------

@@ -113,7 +113,7 @@ public:
     virtual const char* getName() const = 0;
     // Called after run by whoever ran it.
     virtual void release() = 0;
-    PxTaskManager* getTaskManager() const { return mTm; }
+    PxTaskManager* getTaskManager() const { return __atomic_load_n(&mTm, __ATOMIC_SEQ_CST); }
 
 protected:
     PxTaskManager* mTm = nullptr;
@@ -130,7 +130,9 @@ public:
 
 // A task that runs once its reference count drops to 0: the count starts at
 // 1 with setContinuation, each addReference adds one, removeReference takes
-// one away and submits the task to the task manager's dispatcher at 0.
+// one away and submits the task to the task manager's dispatcher at 0. Its
+// run is the last touch of the task's owner's state; release, which follows
+// on the same thread, touches only the task's links.
 class PxLightCpuTask : public PxBaseTask
 {
 public:

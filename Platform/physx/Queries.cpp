@@ -184,7 +184,7 @@ public:
         const PxQueryHitType::Enum type = m_collector.Pre(*p->shape, *p->actor);
         if (type == PxQueryHitType::eNONE)
             return false;
-        m_types[object] = type;
+        m_types.emplace_back(object, type);
         if (ContainsPoint(p->shape->impl()->geometry, object->getWorldTransform(), m_from))
         {
             PxRaycastHit hit;
@@ -218,8 +218,10 @@ public:
         if (r.m_localShapeInfo != nullptr)
             FillTriangle(p->shape->impl()->geometry, object->getWorldTransform(), r.m_localShapeInfo->m_triangleIndex,
                          hit);
-        const auto it = m_types.find(object);
-        const PxQueryHitType::Enum type = it != m_types.end() ? it->second : PxQueryHitType::eBLOCK;
+        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+        for (const auto& [o, t] : m_types)
+            if (o == object)
+                type = t;
         if (m_collector.Add(hit, type, hit.distance) && m_collector.hasBlock)
             m_closestHitFraction = std::min(m_closestHitFraction, m_collector.block.distance / m_length);
         return m_closestHitFraction;
@@ -229,7 +231,8 @@ private:
     btVector3 m_from, m_dir;
     btScalar m_length;
     HitCollector<PxRaycastHit>& m_collector;
-    mutable std::map<const btCollisionObject*, PxQueryHitType::Enum> m_types;
+    // The pre-filter's answer per candidate; a ray meets few.
+    mutable std::vector<std::pair<const btCollisionObject*, PxQueryHitType::Enum>> m_types;
 };
 
 struct AnyContact : btCollisionWorld::ContactResultCallback

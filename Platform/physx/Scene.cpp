@@ -67,25 +67,20 @@ public:
             return false;
         // A compound stands for all simulated shapes of its actor; the pair
         // is kept when any of its shape pairs is.
-        const auto shapesOf = [](const BulletProxy* p, std::vector<PxShape*>& out) {
+        const auto forShapes = [](const BulletProxy* p, auto&& fn) {
             if (p->shape != nullptr)
-                out.push_back(p->shape);
-            else
-                for (PxShape* s : p->actor->impl()->shapes)
-                    if (s->impl()->childIndex >= 0)
-                        out.push_back(s);
-        };
-        std::vector<PxShape*> a, b;
-        shapesOf(p0, a);
-        shapesOf(p1, b);
-        for (PxShape* sa : a)
-            for (PxShape* sb : b)
-            {
-                PxPairFlags flags;
-                if ((RunShader(*scene, *sa, *sb, flags) & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0)
+                return fn(p->shape);
+            for (PxShape* s : p->actor->impl()->shapes)
+                if (s->impl()->childIndex >= 0 && fn(s))
                     return true;
-            }
-        return false;
+            return false;
+        };
+        return forShapes(p0, [&](PxShape* sa) {
+            return forShapes(p1, [&](PxShape* sb) {
+                PxPairFlags flags;
+                return (RunShader(*scene, *sa, *sb, flags) & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+            });
+        });
     }
 };
 
@@ -207,9 +202,15 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     }
     if (!dynamic || child == 0)
         return;
-    // The body carries the actor's simulated shapes.
+    // The body carries the actor's simulated shapes: one at the actor's
+    // origin directly, several (or one placed off it) in the compound.
     btRigidBody& body = *a.body;
-    body.setCollisionShape(a.compound.get());
+    btCollisionShape* bodyShape = a.compound.get();
+    if (child == 1)
+        for (PxShape* shape : a.shapes)
+            if (shape->impl()->childIndex == 0 && ToBt(shape->impl()->localPose) == btTransform::getIdentity())
+                bodyShape = shape->impl()->bullet.get();
+    body.setCollisionShape(bodyShape);
     const bool kinematic = (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0;
     body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
     body.setCollisionFlags(kinematic ? (body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT)
@@ -223,7 +224,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     {
         btVector3 centre;
         btScalar radius;
-        a.compound->getBoundingSphere(centre, radius);
+        bodyShape->getBoundingSphere(centre, radius);
         body.setCcdMotionThreshold(radius * 0.5f);
         body.setCcdSweptSphereRadius(radius * 0.5f);
     }
@@ -474,7 +475,8 @@ void PxScene::Impl::SyncAfterStep()
         if (actor->getType() != PxActorType::eRIGID_DYNAMIC)
             continue;
         PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
-        if (!a.bodyInWorld)
+        // A sleeping body did not move.
+        if (!a.bodyInWorld || !a.body->isActive())
             continue;
         a.pose = ToPx(a.body->getWorldTransform());
         const btTransform pose = a.body->getWorldTransform();
@@ -556,6 +558,12 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
 void PxScene::Impl::DeliverReports()
 {
     std::map<TouchKey, TouchState> now;
+    const PxU32 kNotify = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                          PxPairFlag::eNOTIFY_TOUCH_LOST;
+    // The last pair a manifold point named and what the shader said of it:
+    // a manifold's points nearly always name one pair.
+    TouchKey lastKey{nullptr, nullptr};
+    bool lastReported = false;
     const int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i)
     {
@@ -573,16 +581,26 @@ void PxScene::Impl::DeliverReports()
             // order across steps whatever order Bullet lists them in.
             const bool t0 = IsTrigger(*s0), t1 = IsTrigger(*s1);
             const bool swap = (t1 && !t0) || (t0 == t1 && s1 < s0);
-            TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
+            const TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
+            if (key.a == lastKey.a && key.b == lastKey.b && !lastReported)
+                continue;
             auto it = now.find(key);
             if (it == now.end())
             {
                 TouchState state{key.a->getActor(), key.b->getActor(), 0, IsTrigger(*key.a), {}};
-                if ((RunShader(*SceneOfObject(m->getBody0()), *key.a, *key.b, state.pairFlags) &
-                     (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0)
+                const bool kept = (RunShader(*SceneOfObject(m->getBody0()), *key.a, *key.b, state.pairFlags) &
+                                   (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                lastKey = key;
+                // A pair that asks for no report needs no tracking.
+                lastReported = kept && (state.pairFlags & kNotify) != 0;
+                if (!lastReported)
                     continue;
                 it = now.emplace(key, std::move(state)).first;
             }
+            lastKey = key;
+            lastReported = true;
+            if ((it->second.pairFlags & PxPairFlag::eNOTIFY_CONTACT_POINTS) == 0)
+                continue;
             PxContactPairPoint point;
             const btVector3 normal = swap ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB;
             point.position = ToPx(swap ? cp.m_positionWorldOnA : cp.m_positionWorldOnB);

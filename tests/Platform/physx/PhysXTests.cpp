@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +33,11 @@ struct Allocator : PxAllocatorCallback
 // Runs every task on a thread of its own, so the step is really off the caller.
 struct ThreadDispatcher : PxCpuDispatcher
 {
+    std::mutex mutex;
     std::vector<std::thread> threads;
     void submitTask(PxBaseTask& task) override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         threads.emplace_back([&task] {
             task.run();
             task.release();
@@ -43,11 +46,14 @@ struct ThreadDispatcher : PxCpuDispatcher
     PxU32 getWorkerCount() const override { return 1; }
     ~ThreadDispatcher() override
     {
+        std::lock_guard<std::mutex> lock(mutex);
         for (auto& t : threads)
             t.join();
     }
 };
 
+// Long-lived, as a scene owner's completion task is: the thread that ran it
+// may still be in its release when the owner sees it done.
 struct Completion : PxLightCpuTask
 {
     std::atomic<bool> done{false};
@@ -129,6 +135,7 @@ class PhysXStandIn : public ::testing::Test
 protected:
     Errors errors;
     Allocator allocator;
+    Completion done; // outlives the dispatcher's threads
     ThreadDispatcher dispatcher;
     Events events;
     PxFoundation* foundation = nullptr;
@@ -199,7 +206,7 @@ protected:
     {
         for (int i = 0; i < n; ++i)
         {
-            Completion done;
+            done.done = false;
             done.setContinuation(*scene->getTaskManager(), nullptr);
             ASSERT_TRUE(scene->simulate(1.0f / 60, &done));
             done.removeReference();

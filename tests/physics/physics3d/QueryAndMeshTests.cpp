@@ -186,7 +186,7 @@ TEST_F(MeshCookingTest, ExtractionWeldsAndRefusesUnsupportedTopologies)
         ScopedLogCapture log;
         EXPECT_FALSE(ExtractCollisionData(*mesh, vertices, indices, remap));
         ASSERT_EQ(log.Messages().size(), 1u);
-        const std::string& m = log.Messages()[0];
+        const std::string m = log.Messages()[0];
         EXPECT_NE(m.find("uses unsupported primitive type"), std::string::npos) << m;
         EXPECT_EQ(m.find("Keep Quads") != std::string::npos, c.hint) << m;
         EXPECT_NE(m.find("Mesh name"), std::string::npos) << m;
@@ -270,7 +270,7 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     ScopedLogCapture log;
     Step();
     ASSERT_EQ(log.Messages().size(), 1u);
-    const std::string& text = log.Messages()[0];
+    const std::string text = log.Messages()[0];
     EXPECT_EQ(text.rfind("Non-convex MeshCollider cannot be used as a trigger in Velto 5.", 0), 0u) << text;
     EXPECT_NE(text.find("Concave"), std::string::npos) << "names the hierarchy path: " << text;
     EXPECT_NE(text.find("Mesh name \"Floor\""), std::string::npos) << text;
