@@ -5,6 +5,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 using namespace physics3d_test;
@@ -207,5 +208,52 @@ TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
     s.PostLoad(0);
     go.GetTransform().SetPosition(Vector3f(4, 0, 0));
     EXPECT_FLOAT_EQ(s.GetShape()->getActor()->getGlobalPose().p.x, 4.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsManagerTest, StoredSettingsRoundTripAndIterationsAreClamped)
+{
+    const struct
+    {
+        int32_t stored, read;
+    } cases[] = {{0, 1}, {250, 100}, {12, 12}, {-5, 1}};
+    for (const auto& c : cases)
+    {
+        PhysicsManager* a = NewObject<PhysicsManager>();
+        PhysicsManager* b = NewObject<PhysicsManager>();
+        a->m_SolverIterationCount = c.stored;
+        a->m_Gravity = Vector3f(1, -2, 3);
+        a->m_QueriesHitTriggers = false;
+        a->m_LayerCollisionMatrix[7] = 0x1234u;
+        for (bool trees : {false, true})
+        {
+            ASSERT_TRUE(player_test::RoundTrip(*a, *b, false, trees));
+            EXPECT_EQ(b->m_SolverIterationCount, c.read) << c.stored;
+            EXPECT_EQ(b->m_Gravity, Vector3f(1, -2, 3));
+            EXPECT_FALSE(b->m_QueriesHitTriggers);
+            EXPECT_EQ(b->m_LayerCollisionMatrix[7], 0x1234u);
+        }
+        DestroySingleObject(a);
+        DestroySingleObject(b);
+    }
+}
+
+TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKept)
+{
+    manager().m_Gravity = Vector3f(0, -1, 0);
+    Velto::GameObject& go = Make("Kept", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    PxScene* before = GetPhysicsScene();
+    manager().RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene(), before) << "an actor remains";
+    Get<SphereCollider>(go).SetEnabled(false);
+    manager().RecreateSceneIfEmpty();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getGravity().y, -1.0f) << "the manager's settings reapplied to the new scene";
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager());
+    Get<SphereCollider>(go).SetEnabled(true);
+    EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
 }
 } // namespace
