@@ -350,7 +350,7 @@ namespace
 {
 const BenchPair kPairs[] = {
     {"raycasts", "EngineRaycasts", "BulletRaycasts", 1.3},
-    {"stepping", "EngineStepping", "BulletStepping", 1.2},
+    {"stepping", "EngineStepping/real_time", "BulletStepping/real_time", 1.2},
 };
 } // namespace
 
