@@ -237,6 +237,11 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
 
 void PxHeightField::release() {}
 
+PxControllerManager* PxCreateControllerManager(PxScene& scene)
+{
+    return new PxControllerManager(scene);
+}
+
 PxHeightField* PxPhysics::createHeightField(PxInputStream&)
 {
     mFoundation->report(PxErrorCode::eINVALID_OPERATION, __FILE__, __LINE__, "height fields are not supported");

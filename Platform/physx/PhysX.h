@@ -9,7 +9,8 @@
 // stay in this folder's .cpp files. Cooked meshes use a format of ours
 // (Cooking.cpp): versioned, every count and index checked when read.
 //
-// Not provided: vehicles, cloth solving, character-controller motion,
+// Not provided: vehicles, cloth solving, character controllers (the
+// manager and callback interfaces only),
 // height fields, joints, sweeps, scratch memory, articulations. The calls of
 // those that the engine makes exist and do nothing or return null.
 #include <cstddef>
@@ -1035,4 +1036,79 @@ private:
 };
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+// --- Character controllers ----------------------------------------------------
+// The manager and the callback interfaces; this stand-in creates no
+// controllers (their sweeps and motion are not provided).
+
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void* getUserData() const = 0;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    PxReal length = 0;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() = default;
+};
+
+class PxControllerManager
+{
+public:
+    void release() { delete this; }
+    PxScene& getScene() const { return *mScene; }
+    PxU32 getNbControllers() const { return 0; }
+
+private:
+    friend PxControllerManager* PxCreateControllerManager(PxScene& scene);
+    explicit PxControllerManager(PxScene& scene) : mScene(&scene) {}
+    PxScene* mScene;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
 } // namespace physx

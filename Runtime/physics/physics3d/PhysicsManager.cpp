@@ -12,6 +12,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
+#include "Runtime/physics/physics3d/CharacterControllersInternal.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
@@ -177,6 +178,7 @@ void PhysicsManager::InitializePhysics()
     gPlatform.cooking = PxCreateCooking(PX_PHYSICS_VERSION, *gPlatform.foundation, params);
     PxInitVehicleSDK(*gPlatform.physics, nullptr);
     CreatePhysicsScene(false);
+    CreateControllerManager();
     GetGlobalCallbacks().sceneUnloaded.Register(&RecreateSceneAfterUnload);
 }
 
@@ -188,6 +190,7 @@ void PhysicsManager::CleanupPhysics()
     GetGlobalCallbacks().sceneUnloaded.Unregister(&RecreateSceneAfterUnload);
     if (gPlatform.physics != nullptr)
     {
+        ReleaseControllerManager();
         if (gPlatform.scene != nullptr)
             gPlatform.scene->setSimulationEventCallback(nullptr);
         ReleasePhysicsScene();
@@ -517,6 +520,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
     gPlatform.scene->setSimulationEventCallback(nullptr);
     ReleasePhysicsScene();
     CreatePhysicsScene(m_EnableAdaptiveForce);
+    RecreateControllerManager();
     gPlatform.scene->setSimulationEventCallback(this);
     PostLoad(0);
 }

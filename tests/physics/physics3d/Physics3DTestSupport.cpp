@@ -46,6 +46,7 @@ VELTO_PROBE_HANDLER(CollisionExit)
 VELTO_PROBE_HANDLER(TriggerEnter)
 VELTO_PROBE_HANDLER(TriggerStay)
 VELTO_PROBE_HANDLER(TriggerExit)
+VELTO_PROBE_HANDLER(ControllerColliderHit)
 #undef VELTO_PROBE_HANDLER
 
 objects_test::TestClassRegistrar gProbeRegistrar(kClassContactProbe3D, &ContactProbe3D::RegisterClass,
@@ -66,6 +67,8 @@ void ContactProbe3D::InitializeClass()
     RegisterMessageHandler(kClassContactProbe3D, kOnTriggerEnter, &OnTriggerEnter, kClassCollider);
     RegisterMessageHandler(kClassContactProbe3D, kOnTriggerStay, &OnTriggerStay, kClassCollider);
     RegisterMessageHandler(kClassContactProbe3D, kOnTriggerExit, &OnTriggerExit, kClassCollider);
+    RegisterMessageHandler(kClassContactProbe3D, kOnControllerColliderHit, &OnControllerColliderHit,
+                           kMessageParamManagedObject);
 }
 
 std::vector<ProbeEvent>& ProbeEvents()
