@@ -384,7 +384,7 @@ void Collider::NotifyBodyShapesChanged()
         body->UpdateMassDistribution();
 }
 
-void Collider::Deactivate(int deactivationMode)
+void Collider::ForgetPhysics()
 {
     ReleaseShape();
     for (Collider* other : m_IgnoreList)
@@ -395,6 +395,11 @@ void Collider::Deactivate(int deactivationMode)
     m_IgnoreList.clear();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RemoveQuietTriggerPairs(this);
+}
+
+void Collider::Deactivate(int deactivationMode)
+{
+    ForgetPhysics();
     Super::Deactivate(deactivationMode);
 }
 

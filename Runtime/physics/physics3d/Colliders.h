@@ -81,6 +81,8 @@ public:
     bool m_Enabled;
 
 protected:
+    // The shape, the ignore pairs on both sides and the quiet trigger pairs.
+    void ForgetPhysics();
     void SetupShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int detectionMode,
                     bool noCollision, Rigidbody* body);
     physx::PxShape* m_Shape = nullptr;
