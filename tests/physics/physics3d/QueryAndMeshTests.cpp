@@ -82,14 +82,24 @@ TEST_F(QueryTest, LayerMaskAndTriggerModeFilterHits)
 
 TEST_F(QueryTest, MeshHitsNameTheSourceTriangle)
 {
-    MeshCollider& floor = Floor(10);
+    // A degenerate first triangle collides with nothing but keeps its index,
+    // so the hit faces are the source's 1 and 2.
+    Mesh* mesh = NewObject<Mesh>();
+    m_Objects.push_back(mesh);
+    const Vector3f points[] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    const uint16_t triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(points, 4);
+    mesh->SetIndices(triangles, 9, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    Velto::GameObject& go = Make("FloorObject", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& floor = Get<MeshCollider>(go);
+    floor.SetSharedMesh(mesh->GetInstanceID());
     ASSERT_NE(floor.GetShape(), nullptr);
     EXPECT_TRUE(floor.UsesSharedMesh());
     const struct
     {
         Vector3f origin;
         int face;
-    } cases[] = {{{5, 3, -5}, 0}, {{-5, 3, 5}, 1}};
+    } cases[] = {{{5, 3, -5}, 1}, {{-5, 3, 5}, 2}};
     for (const auto& c : cases)
     {
         PhysicsQueryHit hit{};
