@@ -288,3 +288,23 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainForItsColliders)
+{
+    MeshCollider& floor = Floor(10);
+    ASSERT_TRUE(floor.UsesSharedMesh());
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+    // The mesh moves up by one: the next shape must not reuse the old cooking.
+    Mesh* mesh = floor.m_Mesh.Get();
+    const Vector3f raised[] = {{-10, 1, -10}, {10, 1, -10}, {10, 1, 10}, {-10, 1, 10}};
+    mesh->SetVertices(raised, 4);
+    floor.SetEnabled(false);
+    floor.SetEnabled(true);
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+}
+} // namespace
