@@ -278,6 +278,10 @@ const PxU32* PxTriangleMesh::getTrianglesRemap() const
 {
     return mImpl->remap.data();
 }
+PxU32 PxTriangleMesh::getReferenceCount() const
+{
+    return static_cast<PxU32>(mImpl->references);
+}
 
 PxConvexMesh::~PxConvexMesh()
 {
@@ -294,6 +298,10 @@ PxU32 PxConvexMesh::getNbVertices() const
 const PxVec3* PxConvexMesh::getVertices() const
 {
     return mImpl->vertices.data();
+}
+PxU32 PxConvexMesh::getReferenceCount() const
+{
+    return static_cast<PxU32>(mImpl->references);
 }
 
 void MeshAccess::Drop(PxTriangleMesh* mesh)

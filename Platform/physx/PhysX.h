@@ -481,6 +481,8 @@ public:
     const PxU32* getTriangles() const;
     // For each triangle, its index in the source mesh.
     const PxU32* getTrianglesRemap() const;
+    // The creator's reference and one per shape geometry holding the mesh.
+    PxU32 getReferenceCount() const;
     struct Impl;
     Impl* impl() const { return mImpl; }
 
@@ -498,6 +500,7 @@ public:
     void release();
     PxU32 getNbVertices() const;
     const PxVec3* getVertices() const;
+    PxU32 getReferenceCount() const;
     struct Impl;
     Impl* impl() const { return mImpl; }
 

@@ -152,9 +152,12 @@ void MeshCollider::CreateShapeWithMesh(void* mesh, Rigidbody* ignored, const PxM
         else
             problem = kConcaveBody;
     }
-    // The shape holds its own reference to a private mesh.
+    // The shape holds its own reference to a private mesh; a shared mesh
+    // that no shape took is not kept either.
     if (!m_SharedMesh)
         ReleasePlatformMesh(mesh, m_Convex);
+    else if (m_Shape == nullptr)
+        DropUnusedSharedCollisionMeshes(m_ShapeMeshID);
     if (problem != nullptr && manager != nullptr)
         manager->AddDeferredColliderMessage(*this, problem);
 }
@@ -187,8 +190,12 @@ void MeshCollider::ReleaseShape()
     m_MeshUser.Clear();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
         manager->RemoveDeferredColliderMessage(*this);
-    // A private mesh goes with the shape's last reference.
+    // A private mesh goes with the shape's last reference; a shared one when
+    // no collider uses it any more (the next user cooks it again).
+    const bool shared = m_Shape != nullptr && m_SharedMesh;
     Collider::ReleaseShape();
+    if (shared)
+        DropUnusedSharedCollisionMeshes(m_ShapeMeshID);
 }
 
 void MeshCollider::TransformChanged(int mask)

@@ -251,6 +251,26 @@ void DropSharedCollisionMeshes(const Mesh& mesh)
     SharedTable().erase(it);
 }
 
+void DropUnusedSharedCollisionMeshes(InstanceID mesh)
+{
+    auto it = SharedTable().find(mesh);
+    if (it == SharedTable().end())
+        return;
+    SharedMeshes& entry = it->second;
+    if (entry.convex != nullptr && entry.convex->getReferenceCount() == 1)
+    {
+        entry.convex->release();
+        entry.convex = nullptr;
+    }
+    if (entry.triangles != nullptr && entry.triangles->getReferenceCount() == 1)
+    {
+        entry.triangles->release();
+        entry.triangles = nullptr;
+    }
+    if (entry.convex == nullptr && entry.triangles == nullptr)
+        SharedTable().erase(it);
+}
+
 void DropAllSharedCollisionMeshes()
 {
     for (auto& [id, entry] : SharedTable())

@@ -5,6 +5,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/memory/dynamic_array.h"
+#include "Runtime/objects/ObjectDefines.h"
 
 #include <string>
 #include <vector>
@@ -51,4 +52,6 @@ void* CreateMeshFromStream(bool convex, const uint8_t* bytes, int32_t size);
 // unscaled; dropped when the mesh changes or goes away.
 void* GetSharedCollisionMesh(const Mesh& mesh, bool convex);
 void DropSharedCollisionMeshes(const Mesh& mesh);
+// Drops the mesh's shared platform meshes once no shape holds them.
+void DropUnusedSharedCollisionMeshes(InstanceID mesh);
 void DropAllSharedCollisionMeshes();

@@ -124,7 +124,8 @@ struct MemoryIn : PxInputStream
     PxU32 read(void* dst, PxU32 n) override
     {
         const size_t k = std::min<size_t>(n, bytes.size() - at);
-        std::memcpy(dst, bytes.data() + at, k);
+        if (k > 0)
+            std::memcpy(dst, bytes.data() + at, k);
         at += k;
         return static_cast<PxU32>(k);
     }
@@ -163,7 +164,14 @@ protected:
     void TearDown() override
     {
         if (scene != nullptr)
+        {
+            const PxU32 types = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+            std::vector<PxActor*> actors(scene->getNbActors(types));
+            scene->getActors(types, actors.data(), static_cast<PxU32>(actors.size()));
+            for (PxActor* actor : actors)
+                actor->release();
             scene->release();
+        }
         if (cooking != nullptr)
             cooking->release();
         if (physics != nullptr)
