@@ -257,3 +257,35 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
     EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
 }
 } // namespace
+
+namespace
+{
+TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
+{
+    ErrorStream stream;
+    const struct
+    {
+        PxErrorCode::Enum code;
+        size_t entries;
+        LogMode mode;
+    } cases[] = {
+        {PxErrorCode::eDEBUG_INFO, 1, kLogModeMessage},
+        {PxErrorCode::eDEBUG_WARNING, 0, 0},
+        {PxErrorCode::ePERF_WARNING, 0, 0},
+        {PxErrorCode::eINVALID_PARAMETER, 1, kLogModeError},
+        {PxErrorCode::eINTERNAL_ERROR, 1, kLogModeError},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        stream.reportError(c.code, "platform says", "Scene.cpp", 12);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), c.entries) << c.code;
+        if (c.entries == 1)
+        {
+            EXPECT_EQ(entries[0].message, "platform says");
+            EXPECT_EQ(entries[0].mode, c.mode) << c.code;
+        }
+    }
+}
+} // namespace
