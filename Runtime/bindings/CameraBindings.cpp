@@ -10,6 +10,7 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DManager.h"
+#include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/shaders/Shader.h"
 
 namespace
@@ -194,11 +195,21 @@ bool PrepareMouseRay(const Camera& camera, const Ray* in, float distance, Ray& r
     return true;
 }
 
-// This build has no 3D physics module (its slot is always empty): no hit.
-ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray*, float, int32_t, int32_t)
+// The game object of the closest 3D collider under the mouse ray (the
+// collider's body's, when it has one), or null.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
+                                                          int32_t, int32_t)
 {
-    Self(self);
-    return nullptr;
+    Camera& camera = Self(self);
+    PhysXRaycast* physics = GetPhysXRaycast();
+    Ray r;
+    int mask = 0;
+    if (physics == nullptr || !PrepareMouseRay(camera, ray, distance, r, mask))
+        return nullptr;
+    PhysicsQueryHit hit{};
+    if (!physics->Raycast(r, mask, kQueryTriggerUseGlobal, hit, distance))
+        return nullptr;
+    return GetOrCreateScriptingObject(physics->GetHitGameObject(hit));
 }
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,

@@ -39,6 +39,7 @@ void RegisterScriptingBindings();
     X(Object)                                                                                                          \
     X(ParticleSystem)                                                                                                  \
     X(Physics2D)                                                                                                       \
+    X(Physics3D)                                                                                                       \
     X(RectTransformUtility)                                                                                            \
     X(Renderer)                                                                                                        \
     X(RenderSettings)                                                                                                  \

@@ -17,6 +17,7 @@
 #include "Runtime/online/Online.h"
 #include "Runtime/particles/Particles.h"
 #include "Runtime/physics/Physics2D.h"
+#include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
@@ -77,6 +78,7 @@ void RegisterEngineModules()
     RegisterTextures();
     RegisterProceduralMaterials();
     RegisterMeshes();
+    RegisterPhysics3D();
     RegisterPhysics2D();
     RegisterTextRendering();
     RegisterAudio();

@@ -38,11 +38,6 @@ const ClassRegistrationRow kPlayerClassRows[] = {
 
 // Grouped by the subsystem that will own them.
 const ClassRegistrationRow kPlaceholderClassRows[] = {
-    // 3D physics
-    VELTO_PLACEHOLDER_CLASS(kClassPhysicsManager, "PhysicsManager", kClassGlobalGameManager, GlobalGameManager, false),
-    VELTO_PLACEHOLDER_CLASS(kClassCollider, "Collider", kClassComponent, Velto::Component, true),
-    VELTO_PLACEHOLDER_CLASS(kClassMeshCollider, "MeshCollider", kClassCollider, Velto::Component, false),
-    VELTO_PLACEHOLDER_CLASS(kClassSphereCollider, "SphereCollider", kClassCollider, Velto::Component, false),
 };
 
 // Module rows: until a module is built, its row registers functions that do
@@ -59,7 +54,6 @@ template <int Index> void RegisterPlaceholderModule(ModuleCallbackLists& lists)
 const ModuleRegistrationRow kPlaceholderModuleRows[] = {
     {"LegacyAnimation", &RegisterPlaceholderModule<0>},
     {"CloudWebServices", &RegisterPlaceholderModule<2>},
-    {"Physics", &RegisterPlaceholderModule<4>},
     {"Analytics", &RegisterPlaceholderModule<8>},
 };
 } // namespace

@@ -44,6 +44,7 @@
     X(VeltoEngineParticles)                                                                                            \
     X(VeltoEngineProceduralMaterials)                                                                                  \
     X(VeltoEngineRectTransformUtility)                                                                                 \
+    X(VeltoEnginePhysics)                                                                                              \
     X(VeltoEnginePhysics2D)                                                                                            \
     X(VeltoEngineResources)                                                                                            \
     X(VeltoEngineRotations)                                                                                            \

@@ -26,7 +26,6 @@ AMBREL_CLASSES(VeltoEngineParticles)
         .Flags(kTypePublic | kTypeSealed)
         .Method<&ParticleSystem::get_startSize>("get_startSize")
         .Method<&ParticleSystem::set_startSize>("set_startSize");
-    DefineClass<Collider>(kEngineAssembly, "VeltoEngine", "Collider").Parent("VeltoEngine", "Component");
     using P = Particle;
     DefineValueType<Particle>(kEngineAssembly, "VeltoEngine", "Particle")
         .Field("m_Position", &P::m_Position, kFieldPrivate)

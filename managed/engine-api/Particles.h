@@ -1,12 +1,11 @@
 #pragma once
 // VeltoEngine.ParticleSystem: the start size, the one property of a particle
 // system that scripts reach natively; everything else goes through the
-// generic component calls. VeltoEngine.Collider: the base of the 3D
-// colliders (a primitive's), which scripts only find and destroy.
-// VeltoEngine.Particle: the legacy particle record, a plain value that
+// generic component calls. VeltoEngine.Particle: the legacy particle record, a plain value that
 // scripts may fill; the engine reads none.
 #include "managed/engine-api/MathTypes.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/engine-api/Physics.h"
 
 namespace VeltoEngine
 {
@@ -14,10 +13,6 @@ struct ParticleSystem : Component
 {
     float get_startSize();
     void set_startSize(float value);
-};
-
-struct Collider : Component
-{
 };
 
 struct Particle
@@ -52,5 +47,4 @@ static_assert(sizeof(Particle) == 60, "the record's layout");
 } // namespace VeltoEngine
 
 AMBREL_MANAGED_NAME(VeltoEngine::ParticleSystem, "VeltoEngine", "ParticleSystem")
-AMBREL_MANAGED_NAME(VeltoEngine::Collider, "VeltoEngine", "Collider")
 AMBREL_MANAGED_NAME(VeltoEngine::Particle, "VeltoEngine", "Particle")

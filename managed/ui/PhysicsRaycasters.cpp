@@ -1,11 +1,14 @@
 #include "managed/ui/PhysicsRaycasters.h"
 
 #include "managed/engine-api/Meshes.h"
+#include "managed/engine-api/Physics.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/engine-api/Sprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace VeltoEngine::UI
 {
@@ -44,7 +47,38 @@ int32_t PhysicsRaycaster::get_effectiveLayerMask()
     return ambrel::IsAlive(camera) ? (camera->get_cullingMask() & m_EventLayerMask) : -1;
 }
 
-void PhysicsRaycaster::CastPointer(PointerEventRecord*, ambrel::List*) {}
+void PhysicsRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
+{
+    Camera* camera = RaycasterBase::get_raycastCamera::Call(this);
+    if (!ambrel::IsAlive(camera))
+        return;
+    const Vector2 pointer = record->get_pointerPosition();
+    const Ray ray = camera->ScreenPointToRay(Vector3{pointer.x, pointer.y, 0.0f});
+    const float length = camera->get_farClipPlane() - camera->get_nearClipPlane();
+    ambrel::ArrayOf<RaycastHit>* found =
+        Physics::RaycastAll(ray, length, get_effectiveLayerMask(), QueryTriggerInteraction::UseGlobal);
+    if (found == nullptr)
+        return;
+    // Nearest first; the scene reports its hits unsorted.
+    std::vector<RaycastHit> sorted(found->begin(), found->end());
+    if (sorted.size() > 1)
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const RaycastHit& a, const RaycastHit& b) { return a.m_Distance < b.m_Distance; });
+    for (RaycastHit& hit : sorted)
+    {
+        RaycastHitInfo info{};
+        info.m_HitObject = hit.get_collider()->get_gameObject();
+        info.m_Raycaster = this;
+        info.m_HitDistance = hit.get_distance();
+        info.m_HitIndex = static_cast<float>(hits->size);
+        info.m_SortingLayerId = 0;
+        info.m_SortingOrder = 0;
+        info.m_WorldPosition = hit.get_point();
+        info.m_WorldNormal = hit.get_normal();
+        info.m_ScreenPosition = pointer;
+        HitList::Add(hits, info);
+    }
+}
 
 void Physics2DRaycaster::CastPointer(PointerEventRecord* record, ambrel::List* hits)
 {

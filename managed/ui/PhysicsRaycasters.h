@@ -24,8 +24,7 @@ struct PhysicsRaycaster : RaycasterBase
     void set_eventLayerMask(int32_t value) { m_EventLayerMask = value; }
     // The camera's culling mask and the event mask; -1 without a camera.
     int32_t get_effectiveLayerMask();
-    // The 3D world answers through the engine's 3D physics; without it
-    // (this build has no 3D ray cast service) nothing is hit.
+    // Every 3D collider under the pointer, nearest first.
     void CastPointer(PointerEventRecord* record, ambrel::List* hits);
 };
 

@@ -2,6 +2,10 @@
 // damping, life lost, kills), world collisions through a stand-in ray query
 // with its budget window and voxel cache, and the events for scripts.
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/physics/physics3d/Colliders.h"
+#include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
@@ -251,6 +255,45 @@ TEST_F(CollisionFixture, WorldHitsReportOneMessagePairPerBody)
     for (const objects_test::Received& r : objects_test::ReceivedMessages())
         heard += r.message == "OnParticleCollision" && r.receiver == body;
     EXPECT_EQ(heard, 1u);
+}
+
+TEST_F(CollisionFixture, WorldModeBouncesOffAMeshColliderOfThe3DScene)
+{
+    // The 3D physics module's own query: a floor mesh at y = 0.
+    ASSERT_NE(GetPhysXRaycast(), nullptr);
+    Service<IRaycast>::Set(GetPhysXRaycast());
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f points[] = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    const uint16_t triangles[] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(points, 4);
+    mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    Velto::GameObject& floor = CreateGameObject("Floor", "Transform", nullptr);
+    objects.push_back(&floor);
+    MeshCollider& collider = *static_cast<MeshCollider*>(AddComponent(floor, kClassMeshCollider, nullptr, nullptr));
+    collider.SetSharedMesh(mesh->GetInstanceID());
+    ASSERT_NE(collider.GetShape(), nullptr);
+
+    ParticleSystem& ps = MakeColliding(kCollisionWorld);
+    ps.GetCollisionModule().collisionMessages = true;
+    ps.GetInitialModule().startSpeed.SetScalar(0.0f);
+    ps.Play();
+    ps.PrepareForUpdate(false, 0.02f);
+    Place(ps, {Vector3f(0, -0.01f, 0), Vector3f(1, -0.015f, 1), Vector3f(7, -0.01f, 0)}, Vector3f(0, -1, 0));
+    ps.GetState().rayBudget = 3;
+    ps.UpdateCollisions(ps.GetParticles(), 0, 0.02f);
+    const auto& events = ps.GetParticles().collisionEvents.GetCurrent();
+    ASSERT_EQ(events.size(), 2u) << "the third particle is beside the floor";
+    for (const ParticleCollisionEvent& e : events)
+    {
+        EXPECT_EQ(e.colliderInstanceID, collider.GetInstanceID());
+        EXPECT_EQ(e.rigidbodyOrColliderInstanceID, collider.GetInstanceID()) << "no body: the collider's own";
+    }
+    EXPECT_GT(ps.GetParticles().velocity[0].y, 0.0f) << "bounced";
+    EXPECT_GT(ps.GetParticles().position[0].y, 0.0f);
+    EXPECT_LT(ps.GetParticles().velocity[2].y, 0.0f) << "fell past the edge";
+    ps.UpdateFinished();
+    collider.SetEnabled(false);
+    DestroySingleObject(mesh);
 }
 
 TEST_F(CollisionFixture, WithoutARayQueryWorldCollisionsPassThrough)

@@ -58,6 +58,7 @@ enum PlayerLoopOrder : int
     kOrderDirector = 400,         // the director's step of the stage
     kOrderLegacyAnimation = 500,  // legacy animation, between the director's evaluate and write
     kOrderDirectorWrite = 600,    // the director's write after the animation
+    kOrderPhysics3D = 690,        // 3D physics step and interpolation, before the 2D ones
     kOrderPhysics2D = 700,        // 2D physics step and interpolation
     kOrderWind = 800,             // wind zones
     kOrderIMGUI = 900,            // immediate GUI events and repaint

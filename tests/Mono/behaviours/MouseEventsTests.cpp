@@ -11,6 +11,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/physics/Collider2D.h"
+#include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "managed/engine-api/MouseEvents.h"
@@ -174,6 +175,20 @@ TEST_F(MouseEvents, SevenMessagesInOrderToTheirReceivers)
     };
     for (const Step& s : steps)
         EXPECT_EQ(Frame(s.x, s.pressed), s.expected) << s.what;
+}
+
+TEST_F(MouseEvents, A3DColliderUnderThePointerGetsThemToo)
+{
+    Velto::GameObject& ball = m_World.NewGameObject("Ball");
+    ball.GetTransform().SetPosition(Vector3f(-4, 0, 0));
+    ball.SetLayer(8);
+    static_cast<SphereCollider*>(AddComponent(ball, kClassSphereCollider, nullptr, nullptr))->PostLoad(0);
+    m_World.AddScript(ball, "MouseReceiver", Plan{"Ball", {}});
+    EXPECT_EQ(Frame(-4, false), (Lines{"Ball:Enter", "Ball:Over"}));
+    EXPECT_EQ(Frame(-4, true), (Lines{"Ball:Down", "Ball:Over"}));
+    EXPECT_EQ(Frame(-4, false), (Lines{"Ball:UpAsButton", "Ball:Up", "Ball:Over"}));
+    EXPECT_EQ(Frame(kNothing, false), (Lines{"Ball:Exit"}));
+    DestroyObjectImmediate(&ball, true);
 }
 
 TEST_F(MouseEvents, AFrameWithTheMouseUsedFindsNothing)

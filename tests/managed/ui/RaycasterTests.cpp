@@ -1,7 +1,7 @@
 // Raycasters: the registry of enabled raycasters, the physics raycasters'
 // camera, depth and layer mask, the 2D cast through the camera with the
-// sprite's sorting carried into the hit, the absent 3D world, and the text
-// a raycaster describes itself with.
+// sprite's sorting carried into the hit, the 3D cast nearest first, and the
+// text a raycaster describes itself with.
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -11,6 +11,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/physics/physics3d/Colliders.h"
 #include "managed/engine-api/Sprites.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PhysicsRaycasters.h"
@@ -118,7 +119,7 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterLooksThroughItsOwnCamera)
         raycaster->set_eventLayerMask(c.events);
         EXPECT_EQ(raycaster->get_effectiveLayerMask(), c.effective) << c.culling << " & " << c.events;
     }
-    // The 3D world: this build has no 3D ray cast, so nothing is hit.
+    // A 2D collider is nothing to the 3D cast.
     NewBox("Box", 0, 0);
     raycaster->set_eventLayerMask(-1);
     NativeOf<::Camera>(camera).SetCullingMask(0xFFFFFFFFu);
@@ -126,6 +127,43 @@ TEST_F(RaycasterTest, ThePhysicsRaycasterLooksThroughItsOwnCamera)
     ambrel::List* hits = HitList::New();
     RaycasterBase::CastPointer::Call(raycaster, record, hits);
     EXPECT_EQ(hits->size, 0);
+}
+
+TEST_F(RaycasterTest, ThePhysicsRaycasterHitsSpheresUnderThePointerNearestFirst)
+{
+    VE::GameObject* eye = world.NewGameObject("Eye");
+    VE::Camera* camera = NewCamera(eye);
+    auto* raycaster = world.Add<PhysicsRaycaster>(eye);
+    const auto sphere = [&](const char* name, float z) {
+        VE::GameObject* go = world.NewGameObject(name);
+        NativeOf<Velto::GameObject>(go).GetTransform().SetPosition(Vector3f(0, 0, z));
+        static_cast<SphereCollider*>(AddComponent(NativeOf<Velto::GameObject>(go), kClassSphereCollider, nullptr, nullptr))
+            ->PostLoad(0);
+        return go;
+    };
+    // Made far one first, so that the scene's order is not the distance order.
+    VE::GameObject* far = sphere("Far", 4);
+    VE::GameObject* near = sphere("Near", 0);
+    PointAtCentreOf(camera);
+    ambrel::List* hits = HitList::New();
+    HitList::Add(hits, RaycastHitInfo{});
+    RaycasterBase::CastPointer::Call(raycaster, record, hits);
+    ASSERT_EQ(hits->size, 3);
+    EXPECT_EQ(HitList::At(hits, 1).m_HitObject, near);
+    EXPECT_EQ(HitList::At(hits, 2).m_HitObject, far);
+    EXPECT_EQ(HitList::At(hits, 1).m_HitIndex, 1.0f);
+    const float nearPlane = NativeOf<::Camera>(camera).GetNear();
+    EXPECT_NEAR(HitList::At(hits, 1).m_HitDistance, 9.5f - nearPlane, 1e-3f) << "the ray starts on the near plane";
+    EXPECT_NEAR(HitList::At(hits, 1).m_WorldPosition.z, -0.5f, 1e-3f);
+    EXPECT_NEAR(HitList::At(hits, 1).m_WorldNormal.z, -1.0f, 1e-3f);
+    EXPECT_EQ(HitList::At(hits, 2).m_SortingOrder, 0);
+
+    raycaster->set_eventLayerMask(0);
+    HitList::Clear(hits);
+    RaycasterBase::CastPointer::Call(raycaster, record, hits);
+    EXPECT_EQ(hits->size, 0) << "an empty event mask finds nothing";
+    for (VE::GameObject* go : {far, near})
+        DestroyObjectImmediate(&NativeOf<Velto::GameObject>(go), true);
 }
 
 TEST_F(RaycasterTest, TheDescriptionNamesTheObjectItsCameraAndBothPriorities)

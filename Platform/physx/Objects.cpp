@@ -1,0 +1,892 @@
+// Foundation, physics, materials, actors and shapes of the stand-in.
+#include "Platform/physx/internal/BulletScene.h"
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace physx
+{
+namespace
+{
+PxFoundation* gFoundation = nullptr;
+PxPhysics* gPhysics = nullptr;
+} // namespace
+
+PxTransform PxTransform::transform(const PxTransform& other) const
+{
+    return ToPx(ToBt(*this) * ToBt(other));
+}
+
+PxVec3 PxTransform::transformPoint(const PxVec3& v) const
+{
+    return ToPx(ToBt(*this) * ToBt(v));
+}
+
+// --- Tasks --------------------------------------------------------------------
+
+void PxTaskManager::submit(PxBaseTask& task)
+{
+    if (mDispatcher != nullptr)
+        mDispatcher->submitTask(task);
+    else
+    {
+        task.run();
+        task.release();
+    }
+}
+
+// The owner prepares a task on its thread while the thread that ran the task
+// before may still be in release: the links are atomic.
+void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+{
+    __atomic_store_n(&mTm, &tm, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&mCont, continuation, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&mRefCount, 1, __ATOMIC_SEQ_CST);
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(continuation))
+        light->addReference();
+}
+
+void PxLightCpuTask::addReference()
+{
+    __atomic_add_fetch(&mRefCount, 1, __ATOMIC_SEQ_CST);
+}
+
+void PxLightCpuTask::removeReference()
+{
+    PxTaskManager* tm = __atomic_load_n(&mTm, __ATOMIC_SEQ_CST);
+    if (__atomic_sub_fetch(&mRefCount, 1, __ATOMIC_SEQ_CST) == 0 && tm != nullptr)
+        tm->submit(*this);
+}
+
+PxI32 PxLightCpuTask::getReference() const
+{
+    return __atomic_load_n(&mRefCount, __ATOMIC_SEQ_CST);
+}
+
+void PxLightCpuTask::release()
+{
+    PxBaseTask* continuation = __atomic_exchange_n(&mCont, nullptr, __ATOMIC_SEQ_CST);
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(continuation))
+        light->removeReference();
+}
+
+// --- Foundation and physics ---------------------------------------------------
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback)
+{
+    if (version != PX_PHYSICS_VERSION || gFoundation != nullptr)
+        return nullptr;
+    gFoundation = new PxFoundation();
+    gFoundation->mAllocator = &allocator;
+    gFoundation->mError = &errorCallback;
+    return gFoundation;
+}
+
+PxFoundation* PxGetFoundation()
+{
+    return gFoundation;
+}
+
+void PxFoundation::release()
+{
+    if (gFoundation == this)
+        gFoundation = nullptr;
+    delete this;
+}
+
+void PxFoundation::report(PxErrorCode::Enum code, const char* file, int line, const char* format, ...) const
+{
+    if ((mErrorMask & static_cast<int>(code)) == 0 || mError == nullptr)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    mError->reportError(code, text, file, line);
+}
+
+struct PxPhysics::MaterialList
+{
+    std::vector<PxMaterial*> materials; // in creation order; the first is the default
+};
+
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*)
+{
+    if (version != PX_PHYSICS_VERSION || gPhysics != nullptr || &foundation != gFoundation)
+        return nullptr;
+    if (!(scale.length > 0) || !(scale.speed > 0) || !(scale.mass > 0))
+    {
+        foundation.report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "invalid tolerances scale");
+        return nullptr;
+    }
+    gPhysics = new PxPhysics();
+    gPhysics->mFoundation = &foundation;
+    gPhysics->mScale = scale;
+    gPhysics->mMaterials = new PxPhysics::MaterialList();
+    return gPhysics;
+}
+
+void PxPhysics::release()
+{
+    for (PxMaterial* m : mMaterials->materials)
+        delete m;
+    delete mMaterials;
+    if (gPhysics == this)
+        gPhysics = nullptr;
+    delete this;
+}
+
+void PxRegisterArticulations(PxPhysics&) {}
+void PxRegisterHeightFields(PxPhysics&) {}
+void PxRegisterCloth(PxPhysics&) {}
+void PxRegisterParticles(PxPhysics&) {}
+
+bool PxInitExtensions(PxPhysics& physics)
+{
+    return &physics == gPhysics;
+}
+void PxCloseExtensions() {}
+
+bool PxInitVehicleSDK(PxPhysics& physics, void*)
+{
+    return &physics == gPhysics;
+}
+void PxCloseVehicleSDK() {}
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32)
+{
+    if (((attributes0 | attributes1) & PxFilterObjectFlagTrigger) != 0)
+        pairFlags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return 0;
+}
+
+PxMaterial* PxPhysics::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
+{
+    PxMaterial* m = new PxMaterial();
+    m->mPhysics = this;
+    m->mStaticFriction = staticFriction;
+    m->mDynamicFriction = dynamicFriction;
+    m->mRestitution = restitution;
+    mMaterials->materials.push_back(m);
+    return m;
+}
+
+PxU32 PxPhysics::getNbMaterials() const
+{
+    return static_cast<PxU32>(mMaterials->materials.size());
+}
+
+PxU32 PxPhysics::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 n = 0;
+    for (PxU32 i = startIndex; i < mMaterials->materials.size() && n < bufferSize; ++i)
+        buffer[n++] = mMaterials->materials[i];
+    return n;
+}
+
+void PxPhysics::releaseMaterial(PxMaterial* material)
+{
+    auto& list = mMaterials->materials;
+    list.erase(std::remove(list.begin(), list.end(), material), list.end());
+    delete material;
+}
+
+void PxMaterial::release()
+{
+    mPhysics->releaseMaterial(this);
+}
+
+void PxMaterial::setFlag(PxMaterialFlag::Enum flag, bool value)
+{
+    mFlags = value ? static_cast<PxU16>(mFlags | flag) : static_cast<PxU16>(mFlags & ~flag);
+}
+
+PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
+{
+    PxRigidStatic* actor = new PxRigidStatic();
+    actor->mImpl->pose = pose;
+    return actor;
+}
+
+PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
+{
+    PxRigidDynamic* actor = new PxRigidDynamic();
+    PxRigidActor::Impl& a = *actor->impl();
+    a.pose = pose;
+    a.compound = std::make_unique<btCompoundShape>();
+    a.empty = std::make_unique<btEmptyShape>();
+    a.bodyProxy.actor = actor;
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, a.empty.get(), btVector3(1, 1, 1));
+    info.m_startWorldTransform = ToBt(pose);
+    info.m_angularDamping = a.angularDamping;
+    a.body = std::make_unique<btRigidBody>(info);
+    a.body->setUserPointer(&a.bodyProxy);
+    a.body->setCollisionFlags(a.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    return actor;
+}
+
+void PxHeightField::release() {}
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene)
+{
+    return new PxControllerManager(scene);
+}
+
+PxHeightField* PxPhysics::createHeightField(PxInputStream&)
+{
+    mFoundation->report(PxErrorCode::eINVALID_OPERATION, __FILE__, __LINE__, "height fields are not supported");
+    return nullptr;
+}
+
+// --- Meshes ---------------------------------------------------------------------
+
+PxTriangleMesh::~PxTriangleMesh()
+{
+    delete mImpl;
+}
+void PxTriangleMesh::release()
+{
+    MeshAccess::Drop(this);
+}
+PxU32 PxTriangleMesh::getNbVertices() const
+{
+    return static_cast<PxU32>(mImpl->vertices.size());
+}
+PxU32 PxTriangleMesh::getNbTriangles() const
+{
+    return static_cast<PxU32>(mImpl->indices.size() / 3);
+}
+const PxVec3* PxTriangleMesh::getVertices() const
+{
+    return mImpl->vertices.data();
+}
+const PxU32* PxTriangleMesh::getTriangles() const
+{
+    return mImpl->indices.data();
+}
+const PxU32* PxTriangleMesh::getTrianglesRemap() const
+{
+    return mImpl->remap.data();
+}
+PxU32 PxTriangleMesh::getReferenceCount() const
+{
+    return static_cast<PxU32>(mImpl->references);
+}
+
+PxConvexMesh::~PxConvexMesh()
+{
+    delete mImpl;
+}
+void PxConvexMesh::release()
+{
+    MeshAccess::Drop(this);
+}
+PxU32 PxConvexMesh::getNbVertices() const
+{
+    return static_cast<PxU32>(mImpl->vertices.size());
+}
+const PxVec3* PxConvexMesh::getVertices() const
+{
+    return mImpl->vertices.data();
+}
+PxU32 PxConvexMesh::getReferenceCount() const
+{
+    return static_cast<PxU32>(mImpl->references);
+}
+
+void MeshAccess::Drop(PxTriangleMesh* mesh)
+{
+    if (mesh != nullptr && --mesh->mImpl->references == 0)
+        delete mesh;
+}
+
+void MeshAccess::Drop(PxConvexMesh* mesh)
+{
+    if (mesh != nullptr && --mesh->mImpl->references == 0)
+        delete mesh;
+}
+
+void MeshAccess::Retain(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        if (PxTriangleMesh* m = static_cast<const PxTriangleMeshGeometry&>(geometry).triangleMesh)
+            ++m->mImpl->references;
+    }
+    else if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        if (PxConvexMesh* m = static_cast<const PxConvexMeshGeometry&>(geometry).convexMesh)
+            ++m->mImpl->references;
+    }
+}
+
+void MeshAccess::Release(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        Drop(static_cast<const PxTriangleMeshGeometry&>(geometry).triangleMesh);
+    else if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        Drop(static_cast<const PxConvexMeshGeometry&>(geometry).convexMesh);
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    mType = geometry.getType();
+    switch (mType)
+    {
+    case PxGeometryType::eSPHERE: new (mStorage) PxSphereGeometry(static_cast<const PxSphereGeometry&>(geometry)); break;
+    case PxGeometryType::eBOX: new (mStorage) PxBoxGeometry(static_cast<const PxBoxGeometry&>(geometry)); break;
+    case PxGeometryType::eCAPSULE:
+        new (mStorage) PxCapsuleGeometry(static_cast<const PxCapsuleGeometry&>(geometry));
+        break;
+    case PxGeometryType::eCONVEXMESH:
+        new (mStorage) PxConvexMeshGeometry(static_cast<const PxConvexMeshGeometry&>(geometry));
+        break;
+    case PxGeometryType::eTRIANGLEMESH:
+        new (mStorage) PxTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(geometry));
+        break;
+    default: mType = PxGeometryType::eINVALID; break;
+    }
+    static_assert(sizeof(PxTriangleMeshGeometry) <= 64 && sizeof(PxConvexMeshGeometry) <= 64, "holder room");
+}
+
+namespace
+{
+bool Positive(PxReal v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+bool FiniteScale(const PxMeshScale& s)
+{
+    return std::isfinite(s.scale.x) && std::isfinite(s.scale.y) && std::isfinite(s.scale.z);
+}
+} // namespace
+
+std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return Positive(r) ? std::make_unique<btSphereShape>(r) : nullptr;
+    }
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        if (!Positive(h.x) || !Positive(h.y) || !Positive(h.z))
+            return nullptr;
+        auto box = std::make_unique<btBoxShape>(ToBt(h));
+        return box;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const auto& c = static_cast<const PxCapsuleGeometry&>(geometry);
+        if (!Positive(c.radius) || !(c.halfHeight >= 0) || !std::isfinite(c.halfHeight))
+            return nullptr;
+        return std::make_unique<btCapsuleShapeX>(c.radius, 2 * c.halfHeight);
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const auto& c = static_cast<const PxConvexMeshGeometry&>(geometry);
+        if (c.convexMesh == nullptr || !FiniteScale(c.scale))
+            return nullptr;
+        const auto& points = c.convexMesh->impl()->vertices;
+        auto hull = std::make_unique<btConvexHullShape>(&points[0].x, static_cast<int>(points.size()),
+                                                        static_cast<int>(sizeof(PxVec3)));
+        hull->setLocalScaling(ToBt(c.scale.scale));
+        hull->setMargin(0);
+        return hull;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const auto& t = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        if (t.triangleMesh == nullptr || !FiniteScale(t.scale))
+            return nullptr;
+        return std::make_unique<btScaledBvhTriangleMeshShape>(t.triangleMesh->impl()->bvh.get(),
+                                                              ToBt(t.scale.scale));
+    }
+    default: return nullptr;
+    }
+}
+
+PxFilterObjectAttributes AttributesOf(const PxShape& shape)
+{
+    PxFilterObjectAttributes a = shape.getActor() != nullptr && shape.getActor()->getType() == PxActorType::eRIGID_DYNAMIC
+                                     ? 1u
+                                     : 0u;
+    if ((shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+        a |= PxFilterObjectFlagTrigger;
+    return a;
+}
+
+// --- Actors ------------------------------------------------------------------------
+
+PxRigidActor::PxRigidActor(PxActorType::Enum type) : PxActor(type), mImpl(new Impl()) {}
+
+PxRigidActor::~PxRigidActor()
+{
+    delete mImpl;
+}
+
+void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
+{
+    mActorFlags = value ? (mActorFlags | flag) : (mActorFlags & ~static_cast<PxU32>(flag));
+    if (flag == PxActorFlag::eDISABLE_GRAVITY && mType == PxActorType::eRIGID_DYNAMIC)
+        RebuildActor(static_cast<PxRigidActor&>(*this));
+}
+
+void PxRigidActor::release()
+{
+    if (mScene != nullptr)
+        mScene->removeActor(*this, true);
+    for (PxShape* shape : std::vector<PxShape*>(mImpl->shapes))
+        shape->release();
+    delete this;
+}
+
+PxTransform PxRigidActor::getGlobalPose() const
+{
+    if (mImpl->body && mImpl->bodyInWorld)
+        return ToPx(mImpl->body->getWorldTransform());
+    return mImpl->pose;
+}
+
+void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
+{
+    mImpl->pose = pose;
+    const btTransform t = ToBt(pose);
+    if (mImpl->body)
+    {
+        mImpl->body->setWorldTransform(t);
+        mImpl->body->setInterpolationWorldTransform(t);
+        if (autowake && mImpl->bodyInWorld && (mImpl->bodyFlags & PxRigidBodyFlag::eKINEMATIC) == 0)
+            mImpl->body->activate(true);
+    }
+    for (PxShape* shape : mImpl->shapes)
+    {
+        PxShape::Impl& s = *shape->impl();
+        const btTransform world = t * ToBt(s.localPose);
+        if (s.simObject)
+            s.simObject->setWorldTransform(world);
+        if (s.queryObject)
+            s.queryObject->setWorldTransform(world);
+    }
+    if (mScene != nullptr)
+    {
+        PxScene::Impl& scene = *mScene->impl();
+        for (PxShape* shape : mImpl->shapes)
+        {
+            if (shape->impl()->queryObject)
+                scene.queryWorld->updateSingleAabb(shape->impl()->queryObject.get());
+            if (shape->impl()->simObject)
+                scene.world->updateSingleAabb(shape->impl()->simObject.get());
+        }
+        if (mImpl->bodyInWorld)
+            scene.world->updateSingleAabb(mImpl->body.get());
+    }
+}
+
+PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& material, PxShapeFlags flags)
+{
+    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    if (!bullet)
+    {
+        if (gFoundation != nullptr)
+            gFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                "createShape: the geometry is not valid");
+        return nullptr;
+    }
+    PxShape* shape = new PxShape();
+    shape->mImpl = new PxShape::Impl();
+    shape->mActor = this;
+    PxShape::Impl& s = *shape->mImpl;
+    s.geometry.storeAny(geometry);
+    MeshAccess::Retain(geometry);
+    s.bullet = std::move(bullet);
+    s.flags = flags;
+    s.material = &material;
+    s.proxy.shape = shape;
+    s.proxy.actor = this;
+    mImpl->shapes.push_back(shape);
+    RebuildActor(*this);
+    return shape;
+}
+
+PxU32 PxRigidActor::getNbShapes() const
+{
+    return static_cast<PxU32>(mImpl->shapes.size());
+}
+
+PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 n = 0;
+    for (PxU32 i = startIndex; i < mImpl->shapes.size() && n < bufferSize; ++i)
+        buffer[n++] = mImpl->shapes[i];
+    return n;
+}
+
+// --- Dynamic actors --------------------------------------------------------------
+
+PxVec3 PxRigidDynamic::getLinearVelocity() const
+{
+    return mImpl->bodyInWorld ? ToPx(mImpl->body->getLinearVelocity()) : mImpl->linearVelocity;
+}
+
+PxVec3 PxRigidDynamic::getAngularVelocity() const
+{
+    return mImpl->bodyInWorld ? ToPx(mImpl->body->getAngularVelocity()) : mImpl->angularVelocity;
+}
+
+void PxRigidDynamic::setLinearVelocity(const PxVec3& v, bool autowake)
+{
+    mImpl->linearVelocity = v;
+    mImpl->body->setLinearVelocity(ToBt(v));
+    if (autowake && mImpl->bodyInWorld)
+        mImpl->body->activate(true);
+}
+
+void PxRigidDynamic::setAngularVelocity(const PxVec3& v, bool autowake)
+{
+    mImpl->angularVelocity = v;
+    mImpl->body->setAngularVelocity(ToBt(v));
+    if (autowake && mImpl->bodyInWorld)
+        mImpl->body->activate(true);
+}
+
+bool PxRigidDynamic::isSleeping() const
+{
+    if (!mImpl->bodyInWorld)
+        return mImpl->sleeping || mScene == nullptr;
+    return !mImpl->body->isActive();
+}
+
+void PxRigidDynamic::wakeUp()
+{
+    mImpl->sleeping = false;
+    mImpl->body->activate(true);
+}
+
+void PxRigidDynamic::putToSleep()
+{
+    mImpl->sleeping = true;
+    mImpl->body->setLinearVelocity(btVector3(0, 0, 0));
+    mImpl->body->setAngularVelocity(btVector3(0, 0, 0));
+    mImpl->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void PxRigidDynamic::setMass(PxReal mass)
+{
+    mImpl->mass = mass;
+    RebuildActor(*this);
+}
+
+PxReal PxRigidDynamic::getMass() const
+{
+    return mImpl->mass;
+}
+
+void PxRigidDynamic::setMassSpaceInertiaTensor(const PxVec3& inertia)
+{
+    mImpl->inertia = inertia;
+    RebuildActor(*this);
+}
+
+PxVec3 PxRigidDynamic::getMassSpaceInertiaTensor() const
+{
+    return mImpl->inertia;
+}
+
+void PxRigidDynamic::setCMassLocalPose(const PxTransform& pose)
+{
+    mImpl->massPose = pose;
+}
+
+PxTransform PxRigidDynamic::getCMassLocalPose() const
+{
+    return mImpl->massPose;
+}
+
+void PxRigidDynamic::setLinearDamping(PxReal d)
+{
+    mImpl->linearDamping = d;
+    mImpl->body->setDamping(d, mImpl->angularDamping);
+}
+
+void PxRigidDynamic::setAngularDamping(PxReal d)
+{
+    mImpl->angularDamping = d;
+    mImpl->body->setDamping(mImpl->linearDamping, d);
+}
+
+void PxRigidDynamic::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
+{
+    mImpl->bodyFlags = value ? (mImpl->bodyFlags | flag) : (mImpl->bodyFlags & ~static_cast<PxU32>(flag));
+    if (flag == PxRigidBodyFlag::eKINEMATIC && !value)
+        mImpl->hasTarget = false;
+    RebuildActor(*this);
+}
+
+PxU32 PxRigidDynamic::getRigidBodyFlags() const
+{
+    return mImpl->bodyFlags;
+}
+
+void PxRigidDynamic::setKinematicTarget(const PxTransform& target)
+{
+    if ((mImpl->bodyFlags & PxRigidBodyFlag::eKINEMATIC) == 0)
+        return;
+    mImpl->hasTarget = true;
+    mImpl->target = target;
+}
+
+bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
+{
+    if (!mImpl->hasTarget)
+        return false;
+    target = mImpl->target;
+    return true;
+}
+
+void PxRigidDynamic::setSolverIterationCounts(PxU32, PxU32) {}
+
+void PxRigidDynamic::setSleepThreshold(PxReal threshold)
+{
+    mImpl->sleepThreshold = threshold;
+    // An energy per unit mass; Bullet compares speeds.
+    const btScalar speed = std::sqrt(2.0f * std::max(threshold, 0.0f));
+    mImpl->body->setSleepingThresholds(speed, speed);
+}
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass)
+{
+    PxRigidActor::Impl& a = *body.impl();
+    btVector3 inertia(0, 0, 0);
+    bool any = false;
+    for (PxShape* shape : a.shapes)
+    {
+        const PxShape::Impl& s = *shape->impl();
+        if ((s.flags & PxShapeFlag::eSIMULATION_SHAPE) == 0 || (s.flags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+            continue;
+        btVector3 local;
+        s.bullet->calculateLocalInertia(mass, local);
+        inertia += local;
+        any = true;
+    }
+    if (!any)
+        return false;
+    a.mass = mass;
+    a.inertia = ToPx(inertia);
+    RebuildActor(body);
+    return true;
+}
+
+// --- Shapes --------------------------------------------------------------------------
+
+PxShape::~PxShape()
+{
+    MeshAccess::Release(mImpl->geometry.any());
+    delete mImpl;
+}
+
+void PxShape::release()
+{
+    if (mActor != nullptr)
+    {
+        auto& list = mActor->impl()->shapes;
+        if (PxScene* scene = mActor->getScene())
+        {
+            scene->impl()->RemoveActorObjects(*mActor);
+            scene->impl()->ForgetShape(*this);
+        }
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        PxRigidActor* actor = mActor;
+        mActor = nullptr;
+        RebuildActor(*actor);
+    }
+    delete this;
+}
+
+PxGeometryType::Enum PxShape::getGeometryType() const
+{
+    return mImpl->geometry.getType();
+}
+
+PxGeometryHolder PxShape::getGeometry() const
+{
+    return mImpl->geometry;
+}
+
+bool PxShape::getSphereGeometry(PxSphereGeometry& out) const
+{
+    if (getGeometryType() != PxGeometryType::eSPHERE)
+        return false;
+    out = mImpl->geometry.sphere();
+    return true;
+}
+
+bool PxShape::getBoxGeometry(PxBoxGeometry& out) const
+{
+    if (getGeometryType() != PxGeometryType::eBOX)
+        return false;
+    out = mImpl->geometry.box();
+    return true;
+}
+
+bool PxShape::getCapsuleGeometry(PxCapsuleGeometry& out) const
+{
+    if (getGeometryType() != PxGeometryType::eCAPSULE)
+        return false;
+    out = mImpl->geometry.capsule();
+    return true;
+}
+
+bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& out) const
+{
+    if (getGeometryType() != PxGeometryType::eCONVEXMESH)
+        return false;
+    out = mImpl->geometry.convexMesh();
+    return true;
+}
+
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+{
+    if (getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    out = mImpl->geometry.triangleMesh();
+    return true;
+}
+
+void PxShape::setGeometry(const PxGeometry& geometry)
+{
+    // A shape keeps its geometry type.
+    if (geometry.getType() != getGeometryType())
+        return;
+    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    if (!bullet)
+    {
+        if (gFoundation != nullptr)
+            gFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                "setGeometry: the geometry is not valid");
+        return;
+    }
+    if (mActor != nullptr && mActor->getScene() != nullptr)
+        mActor->getScene()->impl()->RemoveActorObjects(*mActor);
+    MeshAccess::Retain(geometry);
+    MeshAccess::Release(mImpl->geometry.any());
+    mImpl->geometry.storeAny(geometry);
+    mImpl->bullet = std::move(bullet);
+    if (mActor != nullptr)
+        RebuildActor(*mActor);
+}
+
+void PxShape::setLocalPose(const PxTransform& pose)
+{
+    mImpl->localPose = pose;
+    if (mActor != nullptr)
+        RebuildActor(*mActor);
+}
+
+PxTransform PxShape::getLocalPose() const
+{
+    return mImpl->localPose;
+}
+
+void PxShape::setSimulationFilterData(const PxFilterData& data)
+{
+    mImpl->simulation = data;
+}
+
+PxFilterData PxShape::getSimulationFilterData() const
+{
+    return mImpl->simulation;
+}
+
+void PxShape::setQueryFilterData(const PxFilterData& data)
+{
+    mImpl->query = data;
+}
+
+PxFilterData PxShape::getQueryFilterData() const
+{
+    return mImpl->query;
+}
+
+void PxShape::setFlags(PxShapeFlags flags)
+{
+    if (flags == mImpl->flags)
+        return;
+    mImpl->flags = flags;
+    if (mActor != nullptr)
+        RebuildActor(*mActor);
+}
+
+void PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
+{
+    setFlags(value ? static_cast<PxShapeFlags>(mImpl->flags | flag) : static_cast<PxShapeFlags>(mImpl->flags & ~flag));
+}
+
+PxShapeFlags PxShape::getFlags() const
+{
+    return mImpl->flags;
+}
+
+void PxShape::setContactOffset(PxReal offset)
+{
+    if (offset > 0 && std::isfinite(offset))
+        mImpl->contactOffset = offset;
+}
+
+PxReal PxShape::getContactOffset() const
+{
+    return mImpl->contactOffset;
+}
+
+void PxShape::setRestOffset(PxReal offset)
+{
+    mImpl->restOffset = offset;
+}
+
+PxReal PxShape::getRestOffset() const
+{
+    return mImpl->restOffset;
+}
+
+void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
+{
+    if (count > 0 && materials[0] != nullptr)
+        mImpl->material = materials[0];
+}
+
+PxMaterial* PxShape::getMaterial() const
+{
+    return mImpl->material;
+}
+
+PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor& actor)
+{
+    return actor.getGlobalPose().transform(shape.getLocalPose());
+}
+
+PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation)
+{
+    btVector3 lo, hi;
+    shape.impl()->bullet->getAabb(ToBt(getGlobalPose(shape, actor)), lo, hi);
+    const btVector3 centre = (lo + hi) * 0.5f;
+    const btVector3 half = (hi - lo) * 0.5f * inflation;
+    PxBounds3 b;
+    b.minimum = ToPx(centre - half);
+    b.maximum = ToPx(centre + half);
+    return b;
+}
+} // namespace physx

@@ -1,0 +1,383 @@
+// Scene ray casts and overlaps through the query filter, and ray casts
+// against one geometry.
+#include "Platform/physx/internal/BulletScene.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace physx
+{
+namespace
+{
+// A ray that starts inside a solid primitive hits it at distance 0 (and
+// only there); Bullet would report the far side or nothing.
+bool ContainsPoint(const PxGeometryHolder& geometry, const btTransform& pose, const btVector3& point)
+{
+    const btVector3 local = pose.invXform(point);
+    PxGeometryHolder g = geometry;
+    switch (g.getType())
+    {
+    case PxGeometryType::eSPHERE: return local.length2() < g.sphere().radius * g.sphere().radius;
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = g.box().halfExtents;
+        return std::fabs(local.x()) < h.x && std::fabs(local.y()) < h.y && std::fabs(local.z()) < h.z;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const PxReal hh = g.capsule().halfHeight, r = g.capsule().radius;
+        const btVector3 nearest(std::clamp(local.x(), -hh, hh), 0, 0);
+        return (local - nearest).length2() < r * r;
+    }
+    default: return false;
+    }
+}
+
+// Barycentric (u, v) of p on the triangle (a, b, c): p = (1-u-v)a + ub + vc.
+void Barycentric(const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& p, PxReal& u, PxReal& v)
+{
+    const btVector3 e1 = b - a, e2 = c - a, d = p - a;
+    const btScalar d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), dp1 = d.dot(e1), dp2 = d.dot(e2);
+    const btScalar det = d11 * d22 - d12 * d12;
+    if (std::fabs(det) < 1e-20f)
+    {
+        u = v = 0;
+        return;
+    }
+    u = (d22 * dp1 - d12 * dp2) / det;
+    v = (d11 * dp2 - d12 * dp1) / det;
+}
+
+// Fills face index and uv of a triangle-mesh hit from the Bullet triangle.
+void FillTriangle(const PxGeometryHolder& geometry, const btTransform& pose, int triangle, PxRaycastHit& hit)
+{
+    PxGeometryHolder g = geometry;
+    if (g.getType() != PxGeometryType::eTRIANGLEMESH || g.triangleMesh().triangleMesh == nullptr)
+        return;
+    const PxTriangleMesh::Impl& mesh = *g.triangleMesh().triangleMesh->impl();
+    if (triangle < 0 || static_cast<size_t>(triangle) * 3 + 2 >= mesh.indices.size())
+        return;
+    hit.faceIndex = static_cast<PxU32>(triangle);
+    const btVector3 scale = ToBt(g.triangleMesh().scale.scale);
+    btVector3 v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = pose * (ToBt(mesh.vertices[mesh.indices[triangle * 3 + i]]) * scale);
+    Barycentric(v[0], v[1], v[2], ToBt(hit.position), hit.u, hit.v);
+}
+
+// How far a ray needs to go to leave the world's bounds.
+btScalar RayLength(btCollisionWorld& world, const btVector3& from, PxReal maxDist)
+{
+    btVector3 lo, hi;
+    world.getBroadphase()->getBroadphaseAabb(lo, hi);
+    btScalar far = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
+        far = std::max(far, (corner - from).length());
+    }
+    if (!std::isfinite(far))
+        far = 1e18f;
+    return std::min<btScalar>(maxDist, far + 1);
+}
+
+bool QueryFlagsAccept(const PxQueryFilterData& fd, const PxRigidActor* actor)
+{
+    const PxU32 bit = actor->getType() == PxActorType::eRIGID_DYNAMIC ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC;
+    return (fd.flags & bit) != 0;
+}
+
+// Collects hits: the nearest block, and the nearest hit per touching shape.
+template <class Hit> struct HitCollector
+{
+    const PxQueryFilterData& fd;
+    PxQueryFilterCallback* filter;
+    bool hasBlock = false;
+    Hit block;
+    std::map<const PxShape*, Hit> touches;
+
+    HitCollector(const PxQueryFilterData& data, PxQueryFilterCallback* callback) : fd(data), filter(callback) {}
+
+    PxQueryHitType::Enum Pre(const PxShape& shape, const PxRigidActor& actor) const
+    {
+        if (!QueryFlagsAccept(fd, &actor))
+            return PxQueryHitType::eNONE;
+        if ((fd.flags & PxQueryFlag::ePREFILTER) == 0 || filter == nullptr)
+            return PxQueryHitType::eBLOCK;
+        PxHitFlags flags = PxHitFlag::eDEFAULT;
+        return filter->preFilter(fd.data, &shape, &actor, flags);
+    }
+
+    // False when the hit was dropped.
+    bool Add(const Hit& hit, PxQueryHitType::Enum type, PxReal distance)
+    {
+        if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
+            type = filter->postFilter(fd.data, hit);
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            if (!hasBlock || distance < DistanceOf(block))
+            {
+                block = hit;
+                hasBlock = true;
+            }
+            return true;
+        }
+        if (type == PxQueryHitType::eTOUCH)
+        {
+            auto it = touches.find(hit.shape);
+            if (it == touches.end() || distance < DistanceOf(it->second))
+                touches[hit.shape] = hit;
+            return true;
+        }
+        return false;
+    }
+
+    static PxReal DistanceOf(const PxRaycastHit& h) { return h.distance; }
+    static PxReal DistanceOf(const PxOverlapHit&) { return 0; }
+
+    // Touches beyond the block are not reported; the rest go out in buffers.
+    bool Deliver(PxHitCallback<Hit>& out)
+    {
+        out.hasBlock = hasBlock;
+        if (hasBlock)
+            out.block = block;
+        out.nbTouches = 0;
+        std::vector<Hit> list;
+        for (const auto& [shape, hit] : touches)
+            if (!hasBlock || DistanceOf(hit) <= DistanceOf(block))
+                list.push_back(hit);
+        if (out.maxNbTouches == 0 || out.touches == nullptr)
+            return hasBlock;
+        for (size_t i = 0; i < list.size();)
+        {
+            PxU32 n = 0;
+            while (n < out.maxNbTouches && i < list.size())
+                out.touches[n++] = list[i++];
+            out.nbTouches = n;
+            if (!out.processTouches(out.touches, n))
+                break;
+        }
+        out.finalizeQuery();
+        return hasBlock || out.nbTouches > 0;
+    }
+};
+
+class SceneRay : public btCollisionWorld::RayResultCallback
+{
+public:
+    SceneRay(const btVector3& from, const btVector3& dir, btScalar length, HitCollector<PxRaycastHit>& c)
+        : m_from(from), m_dir(dir), m_length(length), m_collector(c)
+    {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const BulletProxy* p = static_cast<const BulletProxy*>(object->getUserPointer());
+        if (p == nullptr || p->shape == nullptr)
+            return false;
+        const PxQueryHitType::Enum type = m_collector.Pre(*p->shape, *p->actor);
+        if (type == PxQueryHitType::eNONE)
+            return false;
+        m_types.emplace_back(object, type);
+        if (ContainsPoint(p->shape->impl()->geometry, object->getWorldTransform(), m_from))
+        {
+            PxRaycastHit hit;
+            hit.actor = p->actor;
+            hit.shape = p->shape;
+            hit.position = ToPx(m_from);
+            hit.normal = ToPx(-m_dir);
+            hit.distance = 0;
+            hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+            m_collector.Add(hit, type, 0);
+            return false;
+        }
+        return true;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        const btCollisionObject* object = r.m_collisionObject;
+        const BulletProxy* p = static_cast<const BulletProxy*>(object->getUserPointer());
+        PxRaycastHit hit;
+        hit.actor = p->actor;
+        hit.shape = p->shape;
+        hit.distance = r.m_hitFraction * m_length;
+        hit.position = ToPx(m_from + m_dir * hit.distance);
+        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                              : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (normal.length2() > 0)
+            normal.normalize();
+        hit.normal = ToPx(normal);
+        hit.flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
+        if (r.m_localShapeInfo != nullptr)
+            FillTriangle(p->shape->impl()->geometry, object->getWorldTransform(), r.m_localShapeInfo->m_triangleIndex,
+                         hit);
+        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+        for (const auto& [o, t] : m_types)
+            if (o == object)
+                type = t;
+        if (m_collector.Add(hit, type, hit.distance) && m_collector.hasBlock)
+            m_closestHitFraction = std::min(m_closestHitFraction, m_collector.block.distance / m_length);
+        return m_closestHitFraction;
+    }
+
+private:
+    btVector3 m_from, m_dir;
+    btScalar m_length;
+    HitCollector<PxRaycastHit>& m_collector;
+    // The pre-filter's answer per candidate; a ray meets few.
+    mutable std::vector<std::pair<const btCollisionObject*, PxQueryHitType::Enum>> m_types;
+};
+
+struct AnyContact : btCollisionWorld::ContactResultCallback
+{
+    bool found = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        if (cp.getDistance() <= 0)
+            found = true;
+        return 0;
+    }
+};
+
+struct CandidateList : btBroadphaseAabbCallback
+{
+    std::vector<btCollisionObject*> objects;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+bool ValidRay(const PxVec3& origin, const PxVec3& dir, PxReal distance)
+{
+    const PxReal len2 = dir.x * dir.x + dir.y * dir.y + dir.z * dir.z;
+    return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z) && std::isfinite(len2) &&
+           len2 > 0 && distance >= 0 && !std::isnan(distance);
+}
+} // namespace
+
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                      PxHitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                      const void*) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!ValidRay(origin, unitDir, distance))
+    {
+        mImpl->physics->getFoundation().report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                               "raycast: the ray is not valid");
+        return false;
+    }
+    HitCollector<PxRaycastHit> collector(filterData, filterCall);
+    const btVector3 from = ToBt(origin);
+    const btVector3 dir = ToBt(unitDir).normalized();
+    const btScalar length = RayLength(*mImpl->queryWorld, from, distance);
+    if (length > 0)
+    {
+        SceneRay ray(from, dir, length, collector);
+        mImpl->queryWorld->rayTest(from, from + dir * length, ray);
+    }
+    return collector.Deliver(hitCall);
+}
+
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    std::unique_ptr<btCollisionShape> shape = MakeBulletShape(geometry);
+    if (!shape)
+        return false;
+    btCollisionObject probe;
+    probe.setCollisionShape(shape.get());
+    probe.setWorldTransform(ToBt(pose));
+    btVector3 lo, hi;
+    shape->getAabb(probe.getWorldTransform(), lo, hi);
+    CandidateList candidates;
+    {
+        std::lock_guard<std::mutex> lock(mImpl->queryMutex);
+        mImpl->queryWorld->getBroadphase()->aabbTest(lo, hi, candidates);
+    }
+    HitCollector<PxOverlapHit> collector(filterData, filterCall);
+    std::lock_guard<std::mutex> lock(mImpl->queryMutex);
+    for (btCollisionObject* object : candidates.objects)
+    {
+        const BulletProxy* p = static_cast<const BulletProxy*>(object->getUserPointer());
+        if (p == nullptr || p->shape == nullptr)
+            continue;
+        const PxQueryHitType::Enum type = collector.Pre(*p->shape, *p->actor);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        AnyContact contact;
+        mImpl->queryWorld->contactPairTest(&probe, object, contact);
+        if (!contact.found)
+            continue;
+        PxOverlapHit hit;
+        hit.actor = p->actor;
+        hit.shape = p->shape;
+        collector.Add(hit, type, 0);
+    }
+    return collector.Deliver(hitCall);
+}
+
+PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                               const PxTransform& pose, PxReal maxDist, PxHitFlags, PxU32 maxHits,
+                               PxRaycastHit* rayHits)
+{
+    if (maxHits == 0 || rayHits == nullptr || !ValidRay(origin, unitDir, maxDist))
+        return 0;
+    std::unique_ptr<btCollisionShape> shape = MakeBulletShape(geometry);
+    if (!shape)
+        return 0;
+    const btTransform world = ToBt(pose);
+    const btVector3 from = ToBt(origin);
+    const btVector3 dir = ToBt(unitDir).normalized();
+    PxRaycastHit& hit = rayHits[0];
+    hit = PxRaycastHit();
+    const PxGeometryHolder holder(geometry);
+    if (ContainsPoint(holder, world, from))
+    {
+        hit.position = origin;
+        hit.normal = ToPx(-dir);
+        hit.distance = 0;
+        hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+        return 1;
+    }
+    btCollisionObject object;
+    object.setCollisionShape(shape.get());
+    object.setWorldTransform(world);
+    const btScalar length = std::min<btScalar>(maxDist, 1e18f);
+    struct Closest : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        int triangle = -1;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+        {
+            triangle = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+        }
+    } closest(from, from + dir * length);
+    closest.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), from + dir * length);
+    btCollisionWorld::rayTestSingle(fromT, toT, &object, shape.get(), world, closest);
+    if (!closest.hasHit())
+        return 0;
+    hit.distance = closest.m_closestHitFraction * length;
+    hit.position = ToPx(from + dir * hit.distance);
+    hit.normal = ToPx(closest.m_hitNormalWorld.length2() > 0 ? closest.m_hitNormalWorld.normalized()
+                                                             : closest.m_hitNormalWorld);
+    hit.flags = PxHitFlag::eDEFAULT;
+    if (closest.triangle >= 0)
+        FillTriangle(holder, world, closest.triangle, hit);
+    return 1;
+}
+} // namespace physx

@@ -1,0 +1,699 @@
+// Scenes of the stand-in: Bullet objects of the actors, the step on the CPU
+// dispatcher, and the reports delivered inside the fetch.
+#include "Platform/physx/internal/BulletScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <thread>
+
+namespace physx
+{
+namespace
+{
+PxScene* SceneOfObject(const btCollisionObject* object)
+{
+    const BulletProxy* proxy = static_cast<const BulletProxy*>(object->getUserPointer());
+    return proxy != nullptr && proxy->actor != nullptr ? proxy->actor->getScene() : nullptr;
+}
+
+// Which shape of the pair a contact point names: the object's own shape, or
+// the compound child it lists.
+PxShape* ShapeOfPoint(const btCollisionObject* object, int childIndex)
+{
+    const BulletProxy* proxy = static_cast<const BulletProxy*>(object->getUserPointer());
+    if (proxy == nullptr)
+        return nullptr;
+    if (proxy->shape != nullptr)
+        return proxy->shape;
+    const auto& shapes = proxy->actor->impl()->shapes;
+    PxShape* only = nullptr;
+    int simulated = 0;
+    for (PxShape* s : shapes)
+    {
+        if (s->impl()->childIndex == childIndex)
+            return s;
+        if (s->impl()->childIndex >= 0)
+        {
+            only = s;
+            ++simulated;
+        }
+    }
+    return simulated == 1 ? only : nullptr;
+}
+
+PxFilterFlags RunShader(const PxScene& scene, const PxShape& a, const PxShape& b, PxPairFlags& pairFlags)
+{
+    pairFlags = 0;
+    return scene.impl()->desc.filterShader(AttributesOf(a), a.getSimulationFilterData(), AttributesOf(b),
+                                           b.getSimulationFilterData(), pairFlags, nullptr, 0);
+}
+
+// The simulation filter shader decides every pair of shapes Bullet finds.
+class FilteringDispatcher : public btCollisionDispatcher
+{
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
+    {
+        if (!btCollisionDispatcher::needsCollision(body0, body1))
+            return false;
+        const BulletProxy* p0 = static_cast<const BulletProxy*>(body0->getUserPointer());
+        const BulletProxy* p1 = static_cast<const BulletProxy*>(body1->getUserPointer());
+        if (p0 == nullptr || p1 == nullptr || p0->actor == p1->actor)
+            return false;
+        PxScene* scene = p0->actor->getScene();
+        if (scene == nullptr)
+            return false;
+        // A compound stands for all simulated shapes of its actor; the pair
+        // is kept when any of its shape pairs is.
+        const auto forShapes = [](const BulletProxy* p, auto&& fn) {
+            if (p->shape != nullptr)
+                return fn(p->shape);
+            for (PxShape* s : p->actor->impl()->shapes)
+                if (s->impl()->childIndex >= 0 && fn(s))
+                    return true;
+            return false;
+        };
+        return forShapes(p0, [&](PxShape* sa) {
+            return forShapes(p1, [&](PxShape* sb) {
+                PxPairFlags flags;
+                return (RunShader(*scene, *sa, *sb, flags) & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+            });
+        });
+    }
+};
+
+PxReal Combine(PxCombineMode::Enum mode, PxReal a, PxReal b)
+{
+    switch (mode)
+    {
+    case PxCombineMode::eMIN: return std::min(a, b);
+    case PxCombineMode::eMULTIPLY: return a * b;
+    case PxCombineMode::eMAX: return std::max(a, b);
+    default: return (a + b) * 0.5f;
+    }
+}
+
+// Friction and restitution of a contact from the two shapes' materials, by
+// the larger of their combine modes.
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1)
+{
+    PxShape* s0 = ShapeOfPoint(w0->getCollisionObject(), index0);
+    PxShape* s1 = ShapeOfPoint(w1->getCollisionObject(), index1);
+    if (s0 == nullptr || s1 == nullptr || s0->getMaterial() == nullptr || s1->getMaterial() == nullptr)
+        return false;
+    const PxMaterial& m0 = *s0->getMaterial();
+    const PxMaterial& m1 = *s1->getMaterial();
+    const auto friction = std::max(m0.getFrictionCombineMode(), m1.getFrictionCombineMode());
+    const auto restitution = std::max(m0.getRestitutionCombineMode(), m1.getRestitutionCombineMode());
+    const bool noFriction = ((m0.getFlags() | m1.getFlags()) & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+    cp.m_combinedFriction = noFriction ? 0 : Combine(friction, m0.getDynamicFriction(), m1.getDynamicFriction());
+    cp.m_combinedRestitution = Combine(restitution, m0.getRestitution(), m1.getRestitution());
+    return true;
+}
+
+bool IsSimulated(const PxShape& s)
+{
+    return (s.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
+}
+
+bool IsTrigger(const PxShape& s)
+{
+    return (s.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+}
+} // namespace
+
+// --- Building the Bullet objects ---------------------------------------------------
+
+void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
+{
+    PxRigidActor::Impl& a = *actor.impl();
+    for (PxShape* shape : a.shapes)
+    {
+        PxShape::Impl& s = *shape->impl();
+        if (s.simObject)
+            world->removeCollisionObject(s.simObject.get());
+        if (s.queryObject)
+            queryWorld->removeCollisionObject(s.queryObject.get());
+        s.simObject.reset();
+        s.queryObject.reset();
+    }
+    if (a.bodyInWorld)
+    {
+        a.linearVelocity = ToPx(a.body->getLinearVelocity());
+        a.angularVelocity = ToPx(a.body->getAngularVelocity());
+        a.pose = ToPx(a.body->getWorldTransform());
+        world->removeRigidBody(a.body.get());
+        a.bodyInWorld = false;
+    }
+}
+
+void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
+{
+    PxRigidActor::Impl& a = *actor.impl();
+    const bool dynamic = actor.getType() == PxActorType::eRIGID_DYNAMIC;
+    const btTransform pose = ToBt(a.pose);
+    if (dynamic)
+    {
+        while (a.compound->getNumChildShapes() > 0)
+            a.compound->removeChildShapeByIndex(a.compound->getNumChildShapes() - 1);
+    }
+    int child = 0;
+    for (PxShape* shape : a.shapes)
+    {
+        PxShape::Impl& s = *shape->impl();
+        s.childIndex = -1;
+        const btTransform shapePose = pose * ToBt(s.localPose);
+        if ((s.flags & PxShapeFlag::eSCENE_QUERY_SHAPE) != 0)
+        {
+            s.queryObject = std::make_unique<btCollisionObject>();
+            s.queryObject->setCollisionShape(s.bullet.get());
+            s.queryObject->setWorldTransform(shapePose);
+            s.queryObject->setUserPointer(&s.proxy);
+            queryWorld->addCollisionObject(s.queryObject.get());
+        }
+        if (!IsSimulated(*shape))
+            continue;
+        if (dynamic && !IsTrigger(*shape))
+        {
+            a.compound->addChildShape(ToBt(s.localPose), s.bullet.get());
+            s.childIndex = child++;
+            continue;
+        }
+        s.simObject = std::make_unique<btCollisionObject>();
+        s.simObject->setCollisionShape(s.bullet.get());
+        s.simObject->setWorldTransform(shapePose);
+        s.simObject->setUserPointer(&s.proxy);
+        int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        flags |= dynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (IsTrigger(*shape))
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        s.simObject->setCollisionFlags(flags);
+        if (dynamic)
+            s.simObject->setActivationState(DISABLE_DEACTIVATION);
+        if (s.material != nullptr)
+        {
+            s.simObject->setFriction(s.material->getDynamicFriction());
+            s.simObject->setRestitution(s.material->getRestitution());
+        }
+        world->addCollisionObject(s.simObject.get());
+    }
+    if (!dynamic || child == 0)
+        return;
+    // The body carries the actor's simulated shapes: one at the actor's
+    // origin directly, several (or one placed off it) in the compound.
+    btRigidBody& body = *a.body;
+    btCollisionShape* bodyShape = a.compound.get();
+    if (child == 1)
+        for (PxShape* shape : a.shapes)
+            if (shape->impl()->childIndex == 0 && ToBt(shape->impl()->localPose) == btTransform::getIdentity())
+                bodyShape = shape->impl()->bullet.get();
+    body.setCollisionShape(bodyShape);
+    const bool kinematic = (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0;
+    body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
+    body.setCollisionFlags(kinematic ? (body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT)
+                                     : (body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT));
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    body.setLinearVelocity(ToBt(a.linearVelocity));
+    body.setAngularVelocity(ToBt(a.angularVelocity));
+    body.setDamping(a.linearDamping, a.angularDamping);
+    if ((a.bodyFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
+    {
+        btVector3 centre;
+        btScalar radius;
+        bodyShape->getBoundingSphere(centre, radius);
+        body.setCcdMotionThreshold(radius * 0.5f);
+        body.setCcdSweptSphereRadius(radius * 0.5f);
+    }
+    else
+        body.setCcdMotionThreshold(0);
+    world->addRigidBody(&body);
+    const bool noGravity = (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) != 0;
+    body.setFlags(noGravity ? (body.getFlags() | BT_DISABLE_WORLD_GRAVITY) : (body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY));
+    body.setGravity(noGravity ? btVector3(0, 0, 0) : world->getGravity());
+    if (kinematic)
+        body.setActivationState(DISABLE_DEACTIVATION);
+    else
+        body.forceActivationState(a.sleeping ? ISLAND_SLEEPING : ACTIVE_TAG);
+    a.bodyInWorld = true;
+}
+
+void RebuildActor(PxRigidActor& actor)
+{
+    PxScene* scene = actor.getScene();
+    if (scene == nullptr)
+        return;
+    scene->impl()->RemoveActorObjects(actor);
+    scene->impl()->AddActorObjects(actor);
+}
+
+void PxScene::Impl::ForgetShape(PxShape& shape)
+{
+    for (auto it = touching.begin(); it != touching.end();)
+    {
+        if (it->first.a == &shape || it->first.b == &shape)
+        {
+            TouchState state = it->second;
+            state.removedFlags |= it->first.a == &shape ? 1 : 2;
+            removed.emplace_back(it->first, state);
+            it = touching.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+// --- Scene ------------------------------------------------------------------------
+
+PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
+{
+    if (!desc.isValid())
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                            "createScene: the description needs a CPU dispatcher and a filter shader");
+        return nullptr;
+    }
+    PxScene* scene = new PxScene();
+    scene->mImpl = new PxScene::Impl();
+    PxScene::Impl& s = *scene->mImpl;
+    s.physics = this;
+    s.desc = desc;
+    scene->mFlags = desc.flags;
+    scene->mTaskManager.mDispatcher = desc.cpuDispatcher;
+    s.configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    s.dispatcher = std::make_unique<FilteringDispatcher>(s.configuration.get());
+    s.broadphase = std::make_unique<btDbvtBroadphase>();
+    s.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    s.world = std::make_unique<btDiscreteDynamicsWorld>(s.dispatcher.get(), s.broadphase.get(), s.solver.get(),
+                                                        s.configuration.get());
+    s.world->setGravity(ToBt(desc.gravity));
+    s.queryConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
+    s.queryDispatcher = std::make_unique<btCollisionDispatcher>(s.queryConfiguration.get());
+    s.queryBroadphase = std::make_unique<btDbvtBroadphase>();
+    s.queryWorld = std::make_unique<btCollisionWorld>(s.queryDispatcher.get(), s.queryBroadphase.get(),
+                                                      s.queryConfiguration.get());
+    s.step.scene = scene;
+    gContactAddedCallback = &CombineMaterials;
+    return scene;
+}
+
+PxScene::~PxScene()
+{
+    delete mImpl;
+}
+
+void PxScene::release()
+{
+    fetchResults(true);
+    for (PxActor* actor : std::vector<PxActor*>(mImpl->actors))
+        removeActor(*actor, false);
+    delete this;
+}
+
+void PxScene::setGravity(const PxVec3& g)
+{
+    mImpl->desc.gravity = g;
+    mImpl->world->setGravity(ToBt(g));
+    for (PxActor* actor : mImpl->actors)
+        if (actor->getType() == PxActorType::eRIGID_DYNAMIC)
+        {
+            PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
+            if (a.bodyInWorld && (actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) == 0)
+                a.body->setGravity(ToBt(g));
+        }
+}
+
+PxVec3 PxScene::getGravity() const
+{
+    return mImpl->desc.gravity;
+}
+
+// Bullet has no bounce threshold; the value is kept for readers.
+void PxScene::setBounceThresholdVelocity(PxReal v)
+{
+    mImpl->desc.bounceThresholdVelocity = v;
+}
+
+PxReal PxScene::getBounceThresholdVelocity() const
+{
+    return mImpl->desc.bounceThresholdVelocity;
+}
+
+void PxScene::setSimulationEventCallback(PxSimulationEventCallback* callback)
+{
+    mImpl->desc.simulationEventCallback = callback;
+}
+
+PxSimulationEventCallback* PxScene::getSimulationEventCallback() const
+{
+    return mImpl->desc.simulationEventCallback;
+}
+
+void PxScene::addActor(PxActor& actor)
+{
+    if (actor.mScene != nullptr)
+        return;
+    actor.mScene = this;
+    mImpl->actors.push_back(&actor);
+    mImpl->AddActorObjects(static_cast<PxRigidActor&>(actor));
+}
+
+void PxScene::removeActor(PxActor& actor, bool)
+{
+    if (actor.mScene != this)
+        return;
+    PxRigidActor& rigid = static_cast<PxRigidActor&>(actor);
+    mImpl->RemoveActorObjects(rigid);
+    for (PxShape* shape : rigid.impl()->shapes)
+        mImpl->ForgetShape(*shape);
+    auto& list = mImpl->actors;
+    list.erase(std::remove(list.begin(), list.end(), &actor), list.end());
+    actor.mScene = nullptr;
+}
+
+PxU32 PxScene::getNbActors(PxU32 types) const
+{
+    PxU32 n = 0;
+    for (PxActor* a : mImpl->actors)
+    {
+        const PxU32 bit = a->getType() == PxActorType::eRIGID_DYNAMIC ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
+                                                                      : PxActorTypeSelectionFlag::eRIGID_STATIC;
+        n += (types & bit) != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+PxU32 PxScene::getActors(PxU32 types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 seen = 0, n = 0;
+    for (PxActor* a : mImpl->actors)
+    {
+        const PxU32 bit = a->getType() == PxActorType::eRIGID_DYNAMIC ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
+                                                                      : PxActorTypeSelectionFlag::eRIGID_STATIC;
+        if ((types & bit) == 0)
+            continue;
+        if (seen++ >= startIndex && n < bufferSize)
+            buffer[n++] = a;
+    }
+    return n;
+}
+
+// --- Stepping ------------------------------------------------------------------------
+
+void StepTask::run()
+{
+    PxScene::Impl& s = *scene->impl();
+    for (PxActor* actor : s.actors)
+    {
+        // Kinematic targets are reached in one step.
+        PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
+        if (a.hasTarget && a.bodyInWorld)
+        {
+            a.body->setWorldTransform(ToBt(a.target));
+            a.body->getMotionState();
+            a.hasTarget = false;
+        }
+    }
+    s.world->stepSimulation(dt, 0, dt);
+}
+
+void StepTask::release()
+{
+    PxBaseTask* c = completion;
+    completion = nullptr;
+    done.store(true, std::memory_order_release);
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(c))
+        light->removeReference();
+}
+
+bool PxScene::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
+{
+    if (mImpl->pending || !(dt > 0))
+        return false;
+    mImpl->pending = true;
+    StepTask& step = mImpl->step;
+    step.dt = dt;
+    step.completion = completion;
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(completion))
+        light->addReference();
+    step.done.store(false, std::memory_order_release);
+    mTaskManager.submit(step);
+    return true;
+}
+
+bool PxScene::checkResults(bool block)
+{
+    if (!mImpl->pending)
+        return false;
+    while (!mImpl->step.done.load(std::memory_order_acquire))
+    {
+        if (!block)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool PxScene::fetchResults(bool block)
+{
+    if (!checkResults(block))
+        return false;
+    mImpl->pending = false;
+    ++mTimestamp;
+    mImpl->SyncAfterStep();
+    mImpl->DeliverReports();
+    return true;
+}
+
+void PxScene::Impl::SyncAfterStep()
+{
+    for (PxActor* actor : actors)
+    {
+        if (actor->getType() != PxActorType::eRIGID_DYNAMIC)
+            continue;
+        PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
+        // A sleeping body did not move.
+        if (!a.bodyInWorld || !a.body->isActive())
+            continue;
+        a.pose = ToPx(a.body->getWorldTransform());
+        const btTransform pose = a.body->getWorldTransform();
+        for (PxShape* shape : a.shapes)
+        {
+            PxShape::Impl& s = *shape->impl();
+            const btTransform world = pose * ToBt(s.localPose);
+            if (s.queryObject)
+            {
+                s.queryObject->setWorldTransform(world);
+                queryWorld->updateSingleAabb(s.queryObject.get());
+            }
+            if (s.simObject)
+            {
+                s.simObject->setWorldTransform(world);
+                this->world->updateSingleAabb(s.simObject.get());
+            }
+        }
+    }
+}
+
+namespace
+{
+btCollisionObject* SimObjectOf(PxShape& shape)
+{
+    PxShape::Impl& s = *shape.impl();
+    if (s.simObject)
+        return s.simObject.get();
+    PxRigidActor* actor = shape.getActor();
+    if (s.childIndex >= 0 && actor != nullptr && actor->impl()->bodyInWorld)
+        return actor->impl()->body.get();
+    return nullptr;
+}
+
+struct PairPoints : btCollisionWorld::ContactResultCallback
+{
+    PxShape* a;
+    PxShape* b;
+    btScalar limit;
+    std::vector<PxContactPairPoint> points;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override
+    {
+        PxShape* s0 = ShapeOfPoint(w0->getCollisionObject(), index0);
+        PxShape* s1 = ShapeOfPoint(w1->getCollisionObject(), index1);
+        if (cp.getDistance() > limit || !((s0 == a && s1 == b) || (s0 == b && s1 == a)))
+            return 0;
+        const bool flip = s0 != a;
+        PxContactPairPoint point;
+        point.position = ToPx(flip ? cp.m_positionWorldOnA : cp.m_positionWorldOnB);
+        point.normal = ToPx(flip ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB);
+        point.separation = cp.getDistance();
+        points.push_back(point);
+        return 0;
+    }
+};
+} // namespace
+
+std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const TouchState& state)
+{
+    btCollisionObject* oa = SimObjectOf(*key.a);
+    btCollisionObject* ob = SimObjectOf(*key.b);
+    if (oa == nullptr || ob == nullptr)
+        return std::nullopt;
+    PairPoints pair;
+    pair.a = key.a;
+    pair.b = key.b;
+    pair.limit = key.a->getContactOffset() + key.b->getContactOffset();
+    world->contactPairTest(oa, ob, pair);
+    if (pair.points.empty())
+        return std::nullopt;
+    TouchState again = state;
+    again.points = std::move(pair.points);
+    return again;
+}
+
+// The touching shape pairs of the step, compared with those of the step
+// before: touch found, persists and lost, and the contact points.
+void PxScene::Impl::DeliverReports()
+{
+    std::map<TouchKey, TouchState> now;
+    const PxU32 kNotify = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                          PxPairFlag::eNOTIFY_TOUCH_LOST;
+    // The last pair a manifold point named and what the shader said of it:
+    // a manifold's points nearly always name one pair.
+    TouchKey lastKey{nullptr, nullptr};
+    bool lastReported = false;
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i)
+    {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        for (int p = 0; p < m->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& cp = m->getContactPoint(p);
+            PxShape* s0 = ShapeOfPoint(m->getBody0(), cp.m_index0);
+            PxShape* s1 = ShapeOfPoint(m->getBody1(), cp.m_index1);
+            if (s0 == nullptr || s1 == nullptr || s0 == s1)
+                continue;
+            if (cp.getDistance() > s0->getContactOffset() + s1->getContactOffset())
+                continue;
+            // A trigger pair names the trigger first; other pairs keep one
+            // order across steps whatever order Bullet lists them in.
+            const bool t0 = IsTrigger(*s0), t1 = IsTrigger(*s1);
+            const bool swap = (t1 && !t0) || (t0 == t1 && s1 < s0);
+            const TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
+            if (key.a == lastKey.a && key.b == lastKey.b && !lastReported)
+                continue;
+            auto it = now.find(key);
+            if (it == now.end())
+            {
+                TouchState state{key.a->getActor(), key.b->getActor(), 0, IsTrigger(*key.a), {}};
+                const bool kept = (RunShader(*SceneOfObject(m->getBody0()), *key.a, *key.b, state.pairFlags) &
+                                   (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                lastKey = key;
+                // A pair that asks for no report needs no tracking.
+                lastReported = kept && (state.pairFlags & kNotify) != 0;
+                if (!lastReported)
+                    continue;
+                it = now.emplace(key, std::move(state)).first;
+            }
+            lastKey = key;
+            lastReported = true;
+            if ((it->second.pairFlags & PxPairFlag::eNOTIFY_CONTACT_POINTS) == 0)
+                continue;
+            PxContactPairPoint point;
+            const btVector3 normal = swap ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB;
+            point.position = ToPx(swap ? cp.m_positionWorldOnA : cp.m_positionWorldOnB);
+            point.normal = ToPx(normal);
+            point.separation = cp.getDistance();
+            point.impulse = ToPx(normal * cp.m_appliedImpulse);
+            point.internalFaceIndex0 = static_cast<PxU32>(swap ? cp.m_index1 : cp.m_index0);
+            point.internalFaceIndex1 = static_cast<PxU32>(swap ? cp.m_index0 : cp.m_index1);
+            it->second.points.push_back(point);
+        }
+    }
+
+    // Bullet may drop a rolling contact's manifold points for one step; a pair
+    // that touched is lost only when the two shapes are really apart.
+    for (const auto& [key, state] : touching)
+        if (now.find(key) == now.end())
+            if (std::optional<TouchState> still = RecheckTouch(key, state))
+                now.emplace(key, std::move(*still));
+
+    PxSimulationEventCallback* callback = desc.simulationEventCallback;
+    std::vector<PxTriggerPair> triggers;
+    auto report = [&](const TouchKey& key, const TouchState& state, PxU16 event, PxU16 removedFlags) {
+        if ((state.pairFlags & event) == 0 || callback == nullptr)
+            return;
+        if (state.trigger)
+        {
+            PxTriggerPair pair;
+            pair.triggerShape = key.a;
+            pair.triggerActor = state.actorA;
+            pair.otherShape = key.b;
+            pair.otherActor = state.actorB;
+            pair.status = static_cast<PxPairFlag::Enum>(event);
+            pair.flags = static_cast<PxU8>(removedFlags);
+            if (event != PxPairFlag::eNOTIFY_TOUCH_PERSISTS)
+                triggers.push_back(pair);
+            return;
+        }
+        PxContactPairHeader header;
+        header.actors[0] = state.actorA;
+        header.actors[1] = state.actorB;
+        PxContactPair pair;
+        pair.shapes[0] = key.a;
+        pair.shapes[1] = key.b;
+        pair.events = event;
+        pair.flags = static_cast<PxU16>(removedFlags | PxContactPairFlag::eINTERNAL_HAS_IMPULSES);
+        if ((state.pairFlags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0 && event != PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            pair.points = state.points.data();
+            pair.contactCount = static_cast<PxU32>(state.points.size());
+        }
+        if (removedFlags != 0)
+            header.flags = static_cast<PxU16>(((removedFlags & 1) != 0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : 0) |
+                                              ((removedFlags & 2) != 0 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_1 : 0));
+        callback->onContact(header, &pair, 1);
+    };
+
+    // Pairs whose shape went away first: the shapes are gone, only the keys remain.
+    std::vector<std::pair<TouchKey, TouchState>> gone;
+    gone.swap(removed);
+    for (const auto& [key, state] : gone)
+    {
+        // Shape pointers of removed pairs are keys only; the actors may be gone too.
+        TouchState cut = state;
+        cut.actorA = nullptr;
+        cut.actorB = nullptr;
+        cut.points.clear();
+        report(key, cut, PxPairFlag::eNOTIFY_TOUCH_LOST, cut.removedFlags);
+    }
+    for (const auto& [key, state] : touching)
+        if (now.find(key) == now.end())
+        {
+            TouchState lost = state;
+            lost.points.clear();
+            report(key, lost, PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
+        }
+    for (const auto& [key, state] : now)
+    {
+        const bool was = touching.find(key) != touching.end();
+        if (!was)
+            report(key, state, PxPairFlag::eNOTIFY_TOUCH_FOUND, 0);
+        else
+            report(key, state, PxPairFlag::eNOTIFY_TOUCH_PERSISTS, 0);
+    }
+    touching.swap(now);
+    if (!triggers.empty() && callback != nullptr)
+        callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
+}
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const
+{
+    const PxU32 n = std::min(bufferSize, contactCount);
+    for (PxU32 i = 0; i < n; ++i)
+        buffer[i] = points[i];
+    return n;
+}
+} // namespace physx

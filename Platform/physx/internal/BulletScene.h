@@ -1,0 +1,184 @@
+#pragma once
+// The stand-in's objects over Bullet. Only this folder's .cpp files include
+// it (it pulls in Bullet's headers).
+#include "Platform/physx/PhysX.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace physx
+{
+inline btVector3 ToBt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline PxVec3 ToPx(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const PxQuat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline PxQuat ToPx(const btQuaternion& q)
+{
+    return PxQuat(q.x(), q.y(), q.z(), q.w());
+}
+inline btTransform ToBt(const PxTransform& t)
+{
+    return btTransform(ToBt(t.q), ToBt(t.p));
+}
+inline PxTransform ToPx(const btTransform& t)
+{
+    return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
+}
+
+// What a Bullet object stands for: one shape (static and query objects, and
+// the trigger shapes of dynamic actors), or a dynamic actor's simulated
+// shapes as one compound (shape null).
+struct BulletProxy
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+};
+
+struct PxTriangleMesh::Impl
+{
+    std::vector<PxVec3> vertices;
+    std::vector<PxU32> indices; // three per triangle
+    std::vector<PxU32> remap;   // source triangle of each triangle
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> bvh;
+    int references = 1; // the creator's, and one per shape geometry
+};
+
+struct PxConvexMesh::Impl
+{
+    std::vector<PxVec3> vertices;
+    int references = 1;
+};
+
+// Reference counting of cooked meshes held by geometries.
+struct MeshAccess
+{
+    static void Retain(const PxGeometry& geometry);
+    static void Release(const PxGeometry& geometry);
+    static void Drop(PxTriangleMesh* mesh);
+    static void Drop(PxConvexMesh* mesh);
+};
+
+struct PxShape::Impl
+{
+    PxGeometryHolder geometry;
+    PxTransform localPose;
+    PxFilterData simulation, query;
+    PxShapeFlags flags = 0;
+    PxReal contactOffset = 0.02f, restOffset = 0;
+    PxMaterial* material = nullptr;
+    std::unique_ptr<btCollisionShape> bullet; // the geometry, scale applied
+    // In the query world (scene-query shapes of actors in a scene).
+    std::unique_ptr<btCollisionObject> queryObject;
+    // In the simulation world: static shapes and the triggers of dynamic actors.
+    std::unique_ptr<btCollisionObject> simObject;
+    BulletProxy proxy;
+    int childIndex = -1; // in the dynamic actor's compound
+};
+
+struct PxRigidActor::Impl
+{
+    PxTransform pose;
+    std::vector<PxShape*> shapes;
+    // Dynamic actors.
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    BulletProxy bodyProxy;
+    bool bodyInWorld = false;
+    PxReal mass = 1;
+    PxVec3 inertia{1, 1, 1};
+    PxTransform massPose;
+    PxVec3 linearVelocity, angularVelocity;
+    PxReal linearDamping = 0, angularDamping = 0.05f;
+    PxU32 bodyFlags = 0;
+    bool hasTarget = false;
+    PxTransform target;
+    PxReal sleepThreshold = 0.005f;
+    bool sleeping = false;
+};
+
+// A touching shape pair of the last step, by shape pointers in pair order.
+struct TouchKey
+{
+    PxShape* a;
+    PxShape* b;
+    bool operator<(const TouchKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+struct TouchState
+{
+    PxRigidActor* actorA;
+    PxRigidActor* actorB;
+    PxPairFlags pairFlags;
+    bool trigger; // a is the trigger shape
+    std::vector<PxContactPairPoint> points;
+    PxU16 removedFlags = 0; // which side's shape went away (1, 2)
+};
+
+class StepTask : public PxBaseTask
+{
+public:
+    PxScene* scene = nullptr;
+    PxReal dt = 0;
+    PxBaseTask* completion = nullptr;
+    std::atomic<bool> done{true};
+    void run() override;
+    const char* getName() const override { return "Scene Step"; }
+    void release() override;
+};
+
+struct PxScene::Impl
+{
+    PxPhysics* physics = nullptr;
+    PxSceneDesc desc{PxTolerancesScale()};
+    // Simulation.
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    // Queries: one object per scene-query shape.
+    std::unique_ptr<btDefaultCollisionConfiguration> queryConfiguration;
+    std::unique_ptr<btCollisionDispatcher> queryDispatcher;
+    std::unique_ptr<btDbvtBroadphase> queryBroadphase;
+    std::unique_ptr<btCollisionWorld> queryWorld;
+    std::vector<PxActor*> actors;
+    // Overlaps run from several threads at once (particle jobs); Bullet's
+    // pair tests share the dispatcher's allocators.
+    std::mutex queryMutex;
+    StepTask step;
+    bool pending = false;
+    std::map<TouchKey, TouchState> touching;
+    // Pairs whose shape went away while touching, reported at the next fetch.
+    std::vector<std::pair<TouchKey, TouchState>> removed;
+
+    void AddActorObjects(PxRigidActor& actor);
+    void RemoveActorObjects(PxRigidActor& actor);
+    void ForgetShape(PxShape& shape);
+    void SyncAfterStep();
+    void DeliverReports();
+    std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
+};
+
+// Rebuilds the Bullet objects of an actor after its shapes changed.
+void RebuildActor(PxRigidActor& actor);
+// The Bullet shape of a geometry, scale applied; null for an invalid one.
+std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry);
+PxFilterObjectAttributes AttributesOf(const PxShape& shape);
+} // namespace physx

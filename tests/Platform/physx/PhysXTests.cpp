@@ -1,0 +1,469 @@
+// The rigid-body stand-in on its own: creation, stepping on a dispatcher with
+// reports inside the fetch, filter-shader pair flags, triggers, ray casts
+// with face indices, overlaps and the cooked format's checks.
+#include "Platform/physx/PhysX.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace physx;
+
+namespace
+{
+struct Errors : PxErrorCallback
+{
+    std::vector<std::string> messages;
+    void reportError(PxErrorCode::Enum, const char* message, const char*, int) override { messages.push_back(message); }
+};
+
+struct Allocator : PxAllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
+    void deallocate(void* p) override { std::free(p); }
+};
+
+// Runs every task on a thread of its own, so the step is really off the caller.
+struct ThreadDispatcher : PxCpuDispatcher
+{
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    void submitTask(PxBaseTask& task) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.emplace_back([&task] {
+            task.run();
+            task.release();
+        });
+    }
+    PxU32 getWorkerCount() const override { return 1; }
+    ~ThreadDispatcher() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& t : threads)
+            t.join();
+    }
+};
+
+// Long-lived, as a scene owner's completion task is: the thread that ran it
+// may still be in its release when the owner sees it done.
+struct Completion : PxLightCpuTask
+{
+    std::atomic<bool> done{false};
+    void run() override { done = true; }
+    const char* getName() const override { return "done"; }
+};
+
+struct Events : PxSimulationEventCallback
+{
+    std::thread::id thread;
+    std::vector<PxU16> contactEvents;
+    std::vector<PxU32> contactCounts;
+    std::vector<PxVec3> normals;
+    std::vector<PxPairFlag::Enum> triggerStatus;
+    std::vector<PxU16> contactFlags;
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    {
+        thread = std::this_thread::get_id();
+        for (PxU32 i = 0; i < n; ++i)
+        {
+            contactEvents.push_back(pairs[i].events);
+            contactCounts.push_back(pairs[i].contactCount);
+            contactFlags.push_back(pairs[i].flags);
+            if (pairs[i].contactCount > 0)
+                normals.push_back(pairs[i].points[0].normal);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+            triggerStatus.push_back(pairs[i].status);
+    }
+};
+
+// Word 0 bit 0 set on both: suppressed; otherwise triggers get found/lost and
+// solid pairs contact solving with touch reports and points.
+PxFilterFlags TestShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                         PxPairFlags& flags, const void*, PxU32)
+{
+    if ((d0.word0 & d1.word0 & 1) != 0)
+        return PxFilterFlag::eSUPPRESS;
+    if (((a0 | a1) & PxFilterObjectFlagTrigger) != 0)
+        flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eNOTIFY_TOUCH_FOUND |
+                PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
+    return 0;
+}
+
+struct MemoryOut : PxOutputStream
+{
+    std::vector<unsigned char> bytes;
+    PxU32 write(const void* src, PxU32 n) override
+    {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(src), static_cast<const unsigned char*>(src) + n);
+        return n;
+    }
+};
+
+struct MemoryIn : PxInputStream
+{
+    const std::vector<unsigned char>& bytes;
+    size_t at = 0;
+    explicit MemoryIn(const std::vector<unsigned char>& b) : bytes(b) {}
+    PxU32 read(void* dst, PxU32 n) override
+    {
+        const size_t k = std::min<size_t>(n, bytes.size() - at);
+        if (k > 0)
+            std::memcpy(dst, bytes.data() + at, k);
+        at += k;
+        return static_cast<PxU32>(k);
+    }
+};
+
+class PhysXStandIn : public ::testing::Test
+{
+protected:
+    Errors errors;
+    Allocator allocator;
+    Completion done; // outlives the dispatcher's threads
+    ThreadDispatcher dispatcher;
+    Events events;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxCooking* cooking = nullptr;
+    PxScene* scene = nullptr;
+    PxMaterial* material = nullptr;
+
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        ASSERT_NE(physics, nullptr);
+        cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.cpuDispatcher = &dispatcher;
+        desc.filterShader = &TestShader;
+        scene = physics->createScene(desc);
+        ASSERT_NE(scene, nullptr);
+        scene->setSimulationEventCallback(&events);
+        material = physics->createMaterial(0.5f, 0.5f, 0);
+    }
+    void TearDown() override
+    {
+        if (scene != nullptr)
+        {
+            const PxU32 types = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+            std::vector<PxActor*> actors(scene->getNbActors(types));
+            scene->getActors(types, actors.data(), static_cast<PxU32>(actors.size()));
+            for (PxActor* actor : actors)
+                actor->release();
+            scene->release();
+        }
+        if (cooking != nullptr)
+            cooking->release();
+        if (physics != nullptr)
+            physics->release();
+        if (foundation != nullptr)
+            foundation->release();
+    }
+
+    // A 20 x 20 floor of two triangles at y = 0 facing up; a degenerate
+    // triangle comes first so that cooking shifts the indices.
+    std::vector<unsigned char> CookFloor()
+    {
+        const PxVec3 points[] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+        const PxU16 triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+        PxTriangleMeshDesc desc;
+        desc.points = {4, sizeof(PxVec3), points};
+        desc.triangles = {3, 3 * sizeof(PxU16), triangles};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        MemoryOut out;
+        EXPECT_TRUE(cooking->cookTriangleMesh(desc, out));
+        return out.bytes;
+    }
+
+    PxTriangleMesh* Floor()
+    {
+        const std::vector<unsigned char> bytes = CookFloor();
+        MemoryIn in(bytes);
+        return physics->createTriangleMesh(in);
+    }
+
+    PxRigidStatic* AddStatic(const PxGeometry& g, const PxTransform& pose, PxShapeFlags flags = 11)
+    {
+        PxRigidStatic* actor = physics->createRigidStatic(pose);
+        actor->createShape(g, *material, flags);
+        scene->addActor(*actor);
+        return actor;
+    }
+
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            done.done = false;
+            done.setContinuation(*scene->getTaskManager(), nullptr);
+            ASSERT_TRUE(scene->simulate(1.0f / 60, &done));
+            done.removeReference();
+            while (!done.done)
+                std::this_thread::yield();
+            ASSERT_TRUE(scene->fetchResults(true));
+        }
+    }
+};
+
+TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
+{
+    Errors errors;
+    Allocator allocator;
+    EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION + 1, allocator, errors), nullptr);
+    PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
+    EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors), nullptr) << "one foundation per process";
+    PxTolerancesScale bad;
+    bad.length = 0;
+    EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
+    PxPhysics* physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(physics, nullptr);
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    PxSceneDesc desc(physics->getTolerancesScale());
+    EXPECT_EQ(physics->createScene(desc), nullptr) << "no dispatcher, no shader";
+    physics->release();
+    foundation->release();
+}
+
+TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale()), PxTransform());
+    floor->release(); // the shape keeps it
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* shape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    ASSERT_NE(shape, nullptr);
+    scene->addActor(*ball);
+    Step(30);
+    ASSERT_GE(events.contactEvents.size(), 2u);
+    EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(events.contactEvents.back(), PxPairFlag::eNOTIFY_TOUCH_PERSISTS);
+    EXPECT_GT(events.contactCounts[0], 0u);
+    EXPECT_EQ(events.thread, std::this_thread::get_id()) << "reports arrive on the fetching thread";
+    // The normal points from the floor (shape 1) to the ball (shape 0) or the
+    // other way, but along y.
+    EXPECT_NEAR(std::fabs(events.normals[0].y), 1.0f, 1e-3f);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ball rests on the floor";
+
+    events.contactEvents.clear();
+    shape->release();
+    Step();
+    ASSERT_EQ(events.contactEvents.size(), 1u);
+    EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_NE(events.contactFlags.back() & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1), 0)
+        << "the ball's shape went away";
+}
+
+TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
+{
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11)->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    scene->addActor(*ball);
+    Step(30);
+    EXPECT_TRUE(events.contactEvents.empty());
+    EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the ball falls through";
+}
+
+TEST_F(PhysXStandIn, TriggersReportEnterAndExitOnly)
+{
+    AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, -2, 0), PxQuat()),
+              PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.25f), *material, 11);
+    scene->addActor(*ball);
+    Step(90);
+    ASSERT_EQ(events.triggerStatus.size(), 2u);
+    EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(events.triggerStatus[1], PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_TRUE(events.contactEvents.empty()) << "a trigger pair is no contact";
+    EXPECT_LT(ball->getGlobalPose().p.y, -3.0f) << "triggers do not stop bodies";
+}
+
+struct AllTouches : PxRaycastCallback
+{
+    PxRaycastHit buffer[2];
+    std::vector<PxRaycastHit> all;
+    AllTouches() : PxRaycastCallback(buffer, 2) {}
+    bool processTouches(const PxRaycastHit* hits, PxU32 n) override
+    {
+        all.insert(all.end(), hits, hits + n);
+        return true;
+    }
+};
+
+struct TouchFilter : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum type = PxQueryHitType::eTOUCH;
+    bool dropStartInside = false;
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+    {
+        return type;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+    {
+        return dropStartInside && static_cast<const PxRaycastHit&>(hit).distance <= 0 ? PxQueryHitType::eNONE : type;
+    }
+};
+
+TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->getNbTriangles(), 2u) << "the degenerate triangle is dropped";
+    AddStatic(PxTriangleMeshGeometry(floor, PxMeshScale(PxVec3(2, 1, 2), PxQuat())), PxTransform());
+    floor->release();
+    struct Case
+    {
+        PxVec3 origin, dir;
+        bool hit;
+        PxU32 face;
+    } cases[] = {
+        {{15, 5, -5}, {0, -1, 0}, true, 1}, // scaled: x = 15 is inside the 40-wide floor
+        {{-5, 5, 5}, {0, -1, 0}, true, 2},
+        {{0, -5, 0}, {0, 1, 0}, false, 0}, // from below: the back face
+        {{25, 5, 0}, {0, -1, 0}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        PxRaycastBuffer hit;
+        const bool found = scene->raycast(c.origin, c.dir, PX_MAX_F32, hit);
+        ASSERT_EQ(found, c.hit) << c.origin.x << "," << c.origin.y;
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(hit.block.distance, 5.0f, 1e-3f);
+        EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-4f);
+        EXPECT_EQ(floor->getTrianglesRemap()[hit.block.faceIndex], c.face);
+        EXPECT_GE(hit.block.u, 0.0f);
+        EXPECT_GE(hit.block.v, 0.0f);
+        EXPECT_LE(hit.block.u + hit.block.v, 1.0f + 1e-4f);
+    }
+}
+
+TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(5, 0, 0), PxQuat()));
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(9, 0, 0), PxQuat()));
+    TouchFilter filter;
+    AllTouches touches;
+    PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
+    scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, touches, PxHitFlag::eDEFAULT, fd, &filter);
+    ASSERT_EQ(touches.all.size(), 3u) << "touch buffers of 2 are handed over as they fill";
+    int inside = 0;
+    for (const PxRaycastHit& h : touches.all)
+        inside += h.distance == 0 ? 1 : 0;
+    EXPECT_EQ(inside, 1) << "the sphere around the origin, at 0 and only there";
+
+    filter.type = PxQueryHitType::eBLOCK;
+    filter.dropStartInside = true;
+    PxRaycastBuffer block;
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, block, PxHitFlag::eDEFAULT, fd, &filter));
+    EXPECT_NEAR(block.block.distance, 4.0f, 1e-3f) << "the post-filter dropped the inside hit";
+    EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 3.5f, block, PxHitFlag::eDEFAULT, fd, &filter))
+        << "the next sphere is beyond the distance";
+}
+
+TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(2.5f, 0, 0), PxQuat()));
+    PxOverlapHit buffer[8];
+    PxOverlapBuffer found(buffer, 8);
+    PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER);
+    TouchFilter filter;
+    scene->overlap(PxBoxGeometry(PxVec3(0.2f, 0.2f, 0.2f)), PxTransform(PxVec3(1.45f, 0.9f, 0), PxQuat()), found, fd,
+                   &filter);
+    ASSERT_EQ(found.getNbTouches(), 1u) << "the box's corner region is outside the sphere";
+    EXPECT_EQ(found.getTouch(0).shape->getGeometryType(), PxGeometryType::eBOX);
+
+    PxRaycastHit hit;
+    const PxTransform pose(PxVec3(0, 0, 3), PxQuat());
+    EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 10, 7, 1, &hit), 1u);
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+    EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 1.5f, 7, 1, &hit),
+              0u);
+}
+
+TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
+{
+    const std::vector<unsigned char> good = CookFloor();
+    auto with = [&](size_t offset, uint32_t value) {
+        std::vector<unsigned char> b = good;
+        std::memcpy(b.data() + offset, &value, 4);
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"cut inside the header", std::vector<unsigned char>(good.begin(), good.begin() + 10)},
+        {"cut inside the triangles", std::vector<unsigned char>(good.begin(), good.end() - 12)},
+        {"bad magic", with(0, 0x12345678)},
+        {"unknown version", with(4, 2)},
+        {"convex kind", with(8, 2)},
+        {"huge vertex count on a short stream", with(12, (1u << 22))},
+        {"vertex count past the limit", with(16, 0xFFFFFFFFu)},
+        {"index past the vertices", with(20 + 4 * 12, 4)},
+        {"remap out of range", with(good.size() - 4, 0x80000000u)},
+    };
+    for (const Case& c : cases)
+    {
+        errors.messages.clear();
+        MemoryIn in(c.bytes);
+        EXPECT_EQ(physics->createTriangleMesh(in), nullptr) << c.what;
+        EXPECT_EQ(errors.messages.size(), 1u) << c.what;
+    }
+    MemoryIn in(good);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    mesh->release();
+    MemoryIn asConvex(good);
+    EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr) << "a triangle mesh is no hull";
+}
+
+TEST_F(PhysXStandIn, CookingRefusesBadDescriptions)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const PxU16 outOfRange[] = {0, 1, 3};
+    const PxU16 degenerate[] = {0, 1, 1};
+    MemoryOut out;
+    PxTriangleMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    desc.triangles = {1, 6, outOfRange};
+    EXPECT_FALSE(cooking->cookTriangleMesh(desc, out));
+    desc.triangles = {1, 6, degenerate};
+    EXPECT_FALSE(cooking->cookTriangleMesh(desc, out));
+    PxConvexMeshDesc hull;
+    hull.points = {3, sizeof(PxVec3), points};
+    EXPECT_FALSE(cooking->cookConvexMesh(hull, out)) << "three points make no hull";
+    EXPECT_EQ(errors.messages.size(), 3u);
+}
+} // namespace

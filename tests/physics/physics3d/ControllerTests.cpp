@@ -1,0 +1,115 @@
+// The character-controller manager made again with the scene, and the two
+// controller callbacks: the collision filter and the buffered hit report.
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/physics/physics3d/CharacterControllersInternal.h"
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+
+using namespace physics3d_test;
+using namespace physx;
+
+namespace
+{
+// A controller as the platform would hand it over: a kinematic actor with
+// one shape, and the engine component as user data.
+class FakeController : public PxController
+{
+public:
+    FakeController(Velto::Component& owner, PxU32 shapeLayer) : m_Owner(owner)
+    {
+        m_Actor = GetPhysicsSDK()->createRigidDynamic(PxTransform());
+        PxMaterial* material = nullptr;
+        GetPhysicsSDK()->getMaterials(&material, 1, 0);
+        PxShape* shape = m_Actor->createShape(PxCapsuleGeometry(0.5f, 1), *material, 11);
+        shape->setQueryFilterData(PxFilterData(shapeLayer, 0, 0, 0));
+    }
+    ~FakeController() override { m_Actor->release(); }
+    PxRigidDynamic* getActor() const override { return m_Actor; }
+    void* getUserData() const override { return &m_Owner; }
+
+private:
+    Velto::Component& m_Owner;
+    PxRigidDynamic* m_Actor;
+};
+
+class ControllerTest : public Physics3DTest
+{
+protected:
+    Velto::Component& Owner(const char* name, int layer, bool receiver)
+    {
+        Velto::GameObject& go = Make(name, Vector3f(0, 0, 0), {});
+        go.SetLayer(layer);
+        if (receiver)
+            AddComponent(go, kClassContactProbe3D, nullptr, nullptr);
+        return go.GetTransform();
+    }
+};
+
+TEST_F(ControllerTest, LayersTheMatrixKeepsApartNeverCollideWhateverTheShapesSay)
+{
+    FakeController a(Owner("A", 3, false), 0);
+    FakeController b(Owner("B", 5, false), 0);
+    EXPECT_TRUE(GetControllerFilterCallback().filter(a, b));
+    manager().SetLayerCollisionWord(3, ~(1u << 5));
+    EXPECT_FALSE(GetControllerFilterCallback().filter(a, b)) << "the game objects' layers";
+    manager().SetLayerCollisionWord(3, ~0u);
+
+    // The shapes' filter-data layers are tested as the simulation shader does.
+    FakeController c(Owner("C", 0, false), 7);
+    FakeController d(Owner("D", 0, false), 8);
+    EXPECT_TRUE(GetControllerFilterCallback().filter(c, d));
+    manager().SetLayerCollisionWord(7, ~(1u << 8));
+    EXPECT_FALSE(GetControllerFilterCallback().filter(c, d));
+}
+
+TEST_F(ControllerTest, HitsAreKeptOnlyForAGameObjectThatReceivesTheMessage)
+{
+    Velto::GameObject& wall = Make("Wall", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& collider = Get<SphereCollider>(wall);
+    collider.PostLoad(0);
+    FakeController deaf(Owner("Deaf", 0, false), 0);
+    FakeController listening(Owner("Listening", 0, true), 0);
+    ControllerHitReport& report = GetControllerHitReport();
+    const size_t before = report.GetHits().size();
+
+    PxControllerShapeHit hit;
+    hit.controller = &deaf;
+    hit.shape = collider.GetShape();
+    hit.worldPos = PxExtendedVec3{1.5, 2.0, -3.25};
+    hit.worldNormal = PxVec3(0, 1, 0);
+    hit.dir = PxVec3(0, -1, 0);
+    hit.length = 0.25f;
+    report.onShapeHit(hit);
+    EXPECT_EQ(report.GetHits().size(), before) << "no receiver: the hit is dropped";
+
+    hit.controller = &listening;
+    report.onShapeHit(hit);
+    ASSERT_EQ(report.GetHits().size(), before + 1);
+    const ControllerHitRecord& r = report.GetHits().back();
+    EXPECT_EQ(r.other, &collider);
+    EXPECT_EQ(r.point, Vector3f(1.5f, 2.0f, -3.25f));
+    EXPECT_EQ(r.direction, Vector3f(0, -1, 0));
+    EXPECT_FLOAT_EQ(r.length, 0.25f);
+
+    PxControllersHit other;
+    other.controller = &listening;
+    other.other = &deaf;
+    report.onControllerHit(other);
+    ASSERT_EQ(report.GetHits().size(), before + 2);
+    EXPECT_EQ(report.GetHits().back().other, deaf.getUserData());
+    report.onObstacleHit(PxControllerObstacleHit());
+    EXPECT_EQ(report.GetHits().size(), before + 2);
+}
+
+TEST_F(ControllerTest, TheManagerIsMadeAgainForARebuiltScene)
+{
+    ASSERT_NE(GetControllerManager(), nullptr) << "made at start-up";
+    EXPECT_EQ(&GetControllerManager()->getScene(), GetPhysicsScene());
+    manager().RecreateSceneIfEmpty();
+    ASSERT_NE(GetControllerManager(), nullptr);
+    EXPECT_EQ(&GetControllerManager()->getScene(), GetPhysicsScene()) << "bound to the new scene";
+    ReleaseControllerManager();
+    RecreateControllerManager();
+    EXPECT_EQ(GetControllerManager(), nullptr) << "without a manager nothing is made";
+    CreateControllerManager();
+}
+} // namespace

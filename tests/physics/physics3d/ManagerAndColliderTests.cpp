@@ -1,0 +1,291 @@
+// The physics manager's settings and the colliders' shapes: layer matrix,
+// contact offset, filter words and shape flags, sphere sizes and bounds,
+// the filter shader's pair flags.
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/MessageHandler.h"
+#include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/player/PlayerTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+using namespace physics3d_test;
+using namespace physx;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+class PhysicsManagerTest : public Physics3DTest
+{
+};
+
+TEST_F(PhysicsManagerTest, LayerMatrixReadsOneWordPerLayerAndRefusesBadLayers)
+{
+    for (int i = 0; i < 32; ++i)
+        for (int j = 0; j < 32; j += 7)
+            ASSERT_FALSE(manager().GetIgnoreLayerCollision(i, j)) << i << "," << j;
+    manager().SetLayerCollisionWord(3, ~(1u << 8));
+    EXPECT_TRUE(manager().GetIgnoreLayerCollision(3, 8));
+    EXPECT_FALSE(manager().GetIgnoreLayerCollision(8, 3)) << "(8, 3) reads word 8";
+
+    const struct
+    {
+        int a, b;
+    } bad[] = {{32, 0}, {-1, 0}, {0, 32}};
+    for (const auto& c : bad)
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(manager().GetIgnoreLayerCollision(c.a, c.b));
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("layer numbers must be between 0 and 31"), std::string::npos);
+    }
+}
+
+TEST_F(PhysicsManagerTest, ContactOffsetMustBePositive)
+{
+    ScopedLogCapture log;
+    manager().SetDefaultContactOffset(0.05f);
+    EXPECT_FLOAT_EQ(manager().GetDefaultContactOffset(), 0.05f);
+    manager().SetDefaultContactOffset(0);
+    manager().SetDefaultContactOffset(-1);
+    EXPECT_FLOAT_EQ(manager().GetDefaultContactOffset(), 0.05f);
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_NE(log.Messages()[0].find("The default contact offset must be greater than zero"), std::string::npos);
+}
+
+TEST_F(PhysicsManagerTest, ResetRestoresDefaultsButKeepsOtherSettings)
+{
+    manager().m_Gravity = Vector3f(0, -1, 0);
+    manager().m_SolverIterationCount = 50;
+    manager().m_QueriesHitTriggers = false;
+    manager().SetLayerCollisionWord(2, 0);
+    manager().Reset();
+    EXPECT_EQ(manager().m_Gravity.y, -9.81f);
+    EXPECT_EQ(manager().m_SolverIterationCount, 6);
+    EXPECT_FALSE(manager().m_QueriesHitTriggers) << "not one of the reset settings";
+    EXPECT_EQ(manager().m_LayerCollisionMatrix[2], 0u) << "existing words keep their values";
+}
+
+TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCcdFlags)
+{
+    manager().SetLayerCollisionWord(4, ~(1u << 5));
+    const PxU32 kStatic = 1, kDynamic = 2, kContinuous = 4, kContinuousDynamic = 12, kNoCollision = 0x10;
+    struct Case
+    {
+        const char* what;
+        PxU32 attr0, w00, w20, attr1, w01, w21;
+        PxFilterFlags filter;
+        PxPairFlags flags;
+    } cases[] = {
+        {"ignored layers, even as a trigger", 0x20, 4, kStatic, 0, 5, kDynamic, PxFilterFlag::eSUPPRESS, 0},
+        {"a body without collisions", 0, 0, kDynamic | kNoCollision, 0, 0, kStatic, PxFilterFlag::eSUPPRESS, 0},
+        {"trigger with a stay request", 0x20, 0x21C00, kStatic, 0, 0, kDynamic, 0, 0x21C},
+        {"trigger without requests", 0, 0, kStatic, 0x20, 0, kDynamic, 0, 0x14},
+        {"static and a Continuous body", 0, 0, kStatic, 0, 0, kDynamic | kContinuous, 0, 0xC01},
+        {"two Continuous bodies", 0, 0, kDynamic | kContinuous, 0, 0, kDynamic | kContinuous, 0, 0x401},
+        {"ContinuousDynamic against a body", 0, 0, kDynamic | kContinuousDynamic, 0, 0, kDynamic, 0, 0xC01},
+        {"enter/exit request on a solid pair", 0, 0x21400, kStatic, 0, 0, kDynamic, 0, 0x615},
+    };
+    for (const Case& c : cases)
+    {
+        PxPairFlags flags = 0;
+        const PxFilterFlags filter = ColliderFilterShader(c.attr0, PxFilterData(c.w00, 0, c.w20, 0), c.attr1,
+                                                          PxFilterData(c.w01, 0, c.w21, 0), flags, nullptr, 0);
+        EXPECT_EQ(filter, c.filter) << c.what;
+        EXPECT_EQ(flags, c.flags) << c.what;
+    }
+}
+
+class ColliderTest : public Physics3DTest
+{
+};
+
+TEST_F(ColliderTest, ShapeFollowsActiveAndEnabled)
+{
+    Velto::GameObject& inactive = Make("Inactive", Vector3f(0, 0, 0), {kClassSphereCollider}, false);
+    SphereCollider& a = Get<SphereCollider>(inactive);
+    a.PostLoad(0);
+    EXPECT_EQ(a.GetShape(), nullptr);
+
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    ASSERT_NE(s.GetShape(), nullptr);
+    PxShape* first = s.GetShape();
+    s.SetEnabled(true);
+    EXPECT_EQ(s.GetShape(), first) << "the same value changes nothing";
+    s.SetEnabled(false);
+    EXPECT_EQ(s.GetShape(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC), 0u)
+        << "the own static actor goes with the shape";
+    s.SetEnabled(true);
+    EXPECT_NE(s.GetShape(), nullptr);
+}
+
+TEST_F(ColliderTest, FilterWordsCarryLayerReportRequestAndAddress)
+{
+    const struct
+    {
+        int interest;
+        PxU32 word0;
+    } cases[] = {{kInterestCollisionStay, 0x21C09}, {kInterestCollisionEnterExit, 0x21409}, {0, 9}};
+    for (const auto& c : cases)
+    {
+        ContactProbe3D::interest = c.interest;
+        Velto::GameObject& go = Make("Layered", Vector3f(0, 0, 0), {});
+        go.SetLayer(9);
+        AddComponent(go, kClassContactProbe3D, nullptr, nullptr);
+        AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.PostLoad(0);
+        ASSERT_NE(s.GetShape(), nullptr);
+        const PxFilterData sim = s.GetShape()->getSimulationFilterData();
+        EXPECT_EQ(sim.word0, c.word0);
+        EXPECT_EQ(sim.word2, 1u) << "static actor";
+        EXPECT_EQ(ColliderFromFilterData(sim), &s);
+        EXPECT_EQ(s.GetShape()->getQueryFilterData().word2, 0u);
+        EXPECT_EQ(s.GetShape()->userData, &s);
+        s.SetEnabled(false);
+    }
+}
+
+TEST_F(ColliderTest, TriggerFlagsSwitchSimulationAndQueries)
+{
+    Velto::GameObject& go = Make("Trigger", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    s.SetIsTrigger(true);
+    EXPECT_EQ(s.GetShape()->getFlags() & 7, PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    s.SetIsTrigger(false);
+    EXPECT_EQ(s.GetShape()->getFlags() & 7, PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE);
+}
+
+TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
+{
+    const struct
+    {
+        Vector3f scale;
+        float radius;
+    } cases[] = {{{2, -3, 1}, 1.5f}, {{0, 0, 0}, 1e-5f}, {{1, 1, 1}, 0.5f}};
+    for (const auto& c : cases)
+    {
+        Velto::GameObject& go = Make("Scaled", Vector3f(1, 2, 3), {kClassSphereCollider});
+        go.GetTransform().SetLocalScale(c.scale);
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.PostLoad(0);
+        EXPECT_FLOAT_EQ(s.GetScaledRadius(), c.radius);
+        PxSphereGeometry g;
+        ASSERT_TRUE(s.GetShape()->getSphereGeometry(g));
+        EXPECT_FLOAT_EQ(g.radius, c.radius);
+        s.SetEnabled(false);
+    }
+}
+
+TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.SetEnabled(false);
+    AABB none = s.GetBounds();
+    EXPECT_EQ(none.m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(none.m_Extent, Vector3f(0, 0, 0)) << "no shape: a point at the transform";
+    s.SetEnabled(true);
+    s.SetCenter(Vector3f(0, 1, 0));
+    const PxTransform pose = s.GetShape()->getActor()->getGlobalPose();
+    EXPECT_FLOAT_EQ(pose.p.y, 3.0f) << "the static actor moved to the new world centre";
+    const AABB b = s.GetBounds();
+    EXPECT_EQ(b.m_Center, Vector3f(1, 3, 3));
+    EXPECT_FLOAT_EQ(b.m_Extent.x, 0.5f);
+    // The base computation from the platform's shape bounds agrees.
+    const AABB base = s.Collider::GetBounds();
+    EXPECT_NEAR(base.m_Extent.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(base.m_Center.y, 3.0f, 1e-4f);
+}
+
+TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    go.GetTransform().SetPosition(Vector3f(4, 0, 0));
+    EXPECT_FLOAT_EQ(s.GetShape()->getActor()->getGlobalPose().p.x, 4.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsManagerTest, StoredSettingsRoundTripAndIterationsAreClamped)
+{
+    const struct
+    {
+        int32_t stored, read;
+    } cases[] = {{0, 1}, {250, 100}, {12, 12}, {-5, 1}};
+    for (const auto& c : cases)
+    {
+        PhysicsManager* a = NewObject<PhysicsManager>();
+        PhysicsManager* b = NewObject<PhysicsManager>();
+        a->m_SolverIterationCount = c.stored;
+        a->m_Gravity = Vector3f(1, -2, 3);
+        a->m_QueriesHitTriggers = false;
+        a->m_LayerCollisionMatrix[7] = 0x1234u;
+        for (bool trees : {false, true})
+        {
+            ASSERT_TRUE(player_test::RoundTrip(*a, *b, false, trees));
+            EXPECT_EQ(b->m_SolverIterationCount, c.read) << c.stored;
+            EXPECT_EQ(b->m_Gravity, Vector3f(1, -2, 3));
+            EXPECT_FALSE(b->m_QueriesHitTriggers);
+            EXPECT_EQ(b->m_LayerCollisionMatrix[7], 0x1234u);
+        }
+        DestroySingleObject(a);
+        DestroySingleObject(b);
+    }
+}
+
+TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKept)
+{
+    manager().m_Gravity = Vector3f(0, -1, 0);
+    Velto::GameObject& go = Make("Kept", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    PxScene* before = GetPhysicsScene();
+    manager().RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene(), before) << "an actor remains";
+    Get<SphereCollider>(go).SetEnabled(false);
+    manager().RecreateSceneIfEmpty();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getGravity().y, -1.0f) << "the manager's settings reapplied to the new scene";
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager());
+    Get<SphereCollider>(go).SetEnabled(true);
+    EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
+}
+} // namespace
+
+namespace
+{
+TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
+{
+    ErrorStream stream;
+    const struct
+    {
+        PxErrorCode::Enum code;
+        size_t entries;
+        LogMode mode;
+    } cases[] = {
+        {PxErrorCode::eDEBUG_INFO, 1, kLogModeMessage},
+        {PxErrorCode::eDEBUG_WARNING, 0, 0},
+        {PxErrorCode::ePERF_WARNING, 0, 0},
+        {PxErrorCode::eINVALID_PARAMETER, 1, kLogModeError},
+        {PxErrorCode::eINTERNAL_ERROR, 1, kLogModeError},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        stream.reportError(c.code, "platform says", "Scene.cpp", 12);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), c.entries) << c.code;
+        if (c.entries == 1)
+        {
+            EXPECT_EQ(entries[0].message, "platform says");
+            EXPECT_EQ(entries[0].mode, c.mode) << c.code;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The 3D physics fixture: the object model with the physics classes and the
+// test-only body class, a physics manager and a time manager in their
+// slots, helpers that build game objects, and a probe component that
+// records the collision and trigger messages it receives.
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/physics/physics3d/Colliders.h"
+#include "Runtime/physics/physics3d/Physics3D.h"
+#include "Runtime/physics/physics3d/PhysicsManager.h"
+#include "Runtime/physics/physics3d/Rigidbody.h"
+#include "Runtime/player/TimeManager.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class Mesh;
+
+namespace physics3d_test
+{
+enum : ClassID
+{
+    kClassContactProbe3D = 312,
+};
+
+struct ProbeEvent
+{
+    std::string message;
+    std::string receiver; // the game object's name
+    std::string other;    // the other collider's game object
+    int events = 0;       // of a collision record
+};
+
+class ContactProbe3D : public Velto::Component
+{
+    VELTO_OBJECT_CLASS(ContactProbe3D, Velto::Component, kClassContactProbe3D, "ContactProbe3D", false)
+public:
+    ContactProbe3D(MemoryLabel label, ObjectCreationMode mode) : Velto::Component(label, mode) {}
+    static void InitializeClass();
+    // The message-interest bits the probe claims on its game object.
+    static int interest;
+    int GetMessageInterest() const override { return interest; }
+};
+
+std::vector<ProbeEvent>& ProbeEvents();
+// "OnTriggerEnter@receiver<other" lines, in order.
+std::vector<std::string> ProbeLog();
+
+class Physics3DTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    Velto::GameObject& Make(const char* name, const Vector3f& position, std::initializer_list<ClassID> components,
+                            bool active = true);
+    template <class T> T& Get(Velto::GameObject& go) { return *static_cast<T*>(go.FindComponentDerivedFrom(T::kClassID)); }
+    void Step(int count = 1);
+    // A flat square of two triangles at y = 0, 2 x half wide, facing up.
+    Mesh& MakeFloorMesh(float half);
+
+    PhysicsManager& manager() { return *m_Manager; }
+    std::vector<Object*> m_Objects;
+    PhysicsManager* m_Manager = nullptr;
+    TimeManager* m_Time = nullptr;
+};
+} // namespace physics3d_test

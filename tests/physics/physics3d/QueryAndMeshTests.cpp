@@ -1,0 +1,310 @@
+// Ray queries, the segment cast, mesh cooking and the mesh collider's rules.
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <cstring>
+#include <limits>
+
+using namespace physics3d_test;
+using namespace physx;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+class QueryTest : public Physics3DTest
+{
+protected:
+    SphereCollider& Ball(const char* name, const Vector3f& at, bool trigger = false, int layer = 0)
+    {
+        Velto::GameObject& go = Make(name, at, {});
+        go.SetLayer(layer);
+        AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.PostLoad(0);
+        s.SetIsTrigger(trigger);
+        return s;
+    }
+    MeshCollider& Floor(float half)
+    {
+        Mesh& mesh = MakeFloorMesh(half);
+        Velto::GameObject& go = Make("FloorObject", Vector3f(0, 0, 0), {kClassMeshCollider});
+        MeshCollider& m = Get<MeshCollider>(go);
+        m.SetSharedMesh(mesh.GetInstanceID());
+        return m;
+    }
+};
+
+TEST_F(QueryTest, ClosestHitSkipsTheColliderTheRayStartsIn)
+{
+    SphereCollider& inside = Ball("Inside", Vector3f(0, 0, 0));
+    SphereCollider& next = Ball("Next", Vector3f(5, 0, 0));
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), -1, 0, hit,
+                                           std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(hit.collider, &next);
+    EXPECT_NE(hit.collider, &inside);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(hit.faceIndex, -1) << "a sphere has no triangles";
+    EXPECT_EQ(GetPhysXRaycast()->GetHitGameObject(hit), next.GetGameObjectPtr());
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), -1, 0, hit, 4.0f));
+}
+
+TEST_F(QueryTest, LayerMaskAndTriggerModeFilterHits)
+{
+    Ball("Solid", Vector3f(3, 0, 0), false, 4);
+    Ball("Trigger", Vector3f(6, 0, 0), true, 0);
+    const struct
+    {
+        const char* what;
+        int32_t mask;
+        int mode;
+        bool globalHitsTriggers;
+        size_t hits;
+    } cases[] = {
+        {"everything", -1, kQueryTriggerCollide, false, 2},
+        {"triggers ignored", -1, kQueryTriggerIgnore, true, 1},
+        {"global rule off", -1, kQueryTriggerUseGlobal, false, 1},
+        {"global rule on", -1, kQueryTriggerUseGlobal, true, 2},
+        {"layer 4 masked out", ~(1 << 4), kQueryTriggerCollide, true, 1},
+        {"mask 0", 0, kQueryTriggerCollide, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        manager().m_QueriesHitTriggers = c.globalHitsTriggers;
+        dynamic_array<PhysicsQueryHit> hits(kMemTempAlloc);
+        GetPhysXRaycast()->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), c.mask, c.mode, hits, 100);
+        EXPECT_EQ(hits.size(), c.hits) << c.what;
+    }
+}
+
+TEST_F(QueryTest, MeshHitsNameTheSourceTriangle)
+{
+    // A degenerate first triangle collides with nothing but keeps its index,
+    // so the hit faces are the source's 1 and 2.
+    Mesh* mesh = NewObject<Mesh>();
+    m_Objects.push_back(mesh);
+    const Vector3f points[] = {{-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}};
+    const uint16_t triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(points, 4);
+    mesh->SetIndices(triangles, 9, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    Velto::GameObject& go = Make("FloorObject", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& floor = Get<MeshCollider>(go);
+    floor.SetSharedMesh(mesh->GetInstanceID());
+    ASSERT_NE(floor.GetShape(), nullptr);
+    EXPECT_TRUE(floor.UsesSharedMesh());
+    const struct
+    {
+        Vector3f origin;
+        int face;
+    } cases[] = {{{5, 3, -5}, 1}, {{-5, 3, 5}, 2}};
+    for (const auto& c : cases)
+    {
+        PhysicsQueryHit hit{};
+        ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(c.origin, Vector3f(0, -1, 0)), -1, 0, hit, 10));
+        EXPECT_EQ(hit.faceIndex, c.face);
+        EXPECT_EQ(hit.collider, &floor);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+    }
+    PhysicsQueryHit below{};
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, -3, 0), Vector3f(0, 1, 0)), -1, 0, below, 10))
+        << "a mesh's back faces are not hit";
+}
+
+TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
+{
+    Floor(10);
+    SphereCollider& ball = Ball("Ball", Vector3f(0, 1, 0));
+    Ball("Trigger", Vector3f(5, 1, 0), true);
+    const CollisionRay segments[] = {
+        {7, Vector3f(0, 5, 0), Vector3f(0, -5, 0)},     // the ball first, then the floor
+        {8, Vector3f(5, 5, 0), Vector3f(5, -5, 0)},     // through the trigger onto the floor
+        {9, Vector3f(-5, 5, 0), Vector3f(-5, 4, 0)},    // ends short of everything
+        {10, Vector3f(1, 1, 1), Vector3f(1, 1, 1)},      // no length
+    };
+    CollisionRayHit hits[4];
+    const int n = GetPhysXRaycast()->BatchSegmentCast(segments, 4, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(hits[0].index, 0);
+    EXPECT_NEAR(hits[0].point.y, 1.5f, 1e-3f);
+    EXPECT_EQ(hits[0].colliderInstanceID, ball.GetInstanceID());
+    EXPECT_EQ(hits[0].rigidbodyOrColliderInstanceID, ball.GetInstanceID());
+    EXPECT_EQ(hits[1].index, 1);
+    EXPECT_NEAR(hits[1].point.y, 0.0f, 1e-3f) << "triggers never stop a segment";
+}
+
+class MeshCookingTest : public Physics3DTest
+{
+};
+
+TEST_F(MeshCookingTest, StreamGrowsOnFillAndReadsOnlyTheCallersBytes)
+{
+    MemoryStream stream(nullptr, 8);
+    unsigned char bytes[8] = {};
+    stream.write(bytes, 7);
+    EXPECT_EQ(stream.GetCapacity(), 8u);
+    stream.write(bytes, 1);
+    EXPECT_EQ(stream.GetCapacity(), 8u + 4096u) << "filling to capacity grows (strict comparison)";
+    std::vector<unsigned char> big(5000);
+    stream.write(big.data(), 5000);
+    EXPECT_EQ(stream.GetCapacity(), 8u + 4096u + 10000u);
+    EXPECT_EQ(stream.GetLength(), 5008u);
+
+    unsigned char source[100];
+    std::memset(source, 7, sizeof source);
+    MemoryStream reader(source, 100);
+    unsigned char out[64];
+    EXPECT_EQ(reader.read(out, 64), 64u);
+    EXPECT_EQ(reader.read(out, 64), 36u);
+    EXPECT_EQ(reader.read(out, 64), 0u);
+}
+
+TEST_F(MeshCookingTest, ExtractionWeldsAndRefusesUnsupportedTopologies)
+{
+    Mesh* empty = NewObject<Mesh>();
+    m_Objects.push_back(empty);
+    std::vector<Vector3f> vertices;
+    std::vector<uint16_t> indices, remap;
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(ExtractCollisionData(*empty, vertices, indices, remap));
+        EXPECT_TRUE(log.Messages().empty()) << "no vertices, no message";
+    }
+    // Two triangles sharing an edge through duplicated positions.
+    const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const uint16_t triangles[] = {0, 2, 1, 3, 5, 4};
+    Mesh* mesh = NewObject<Mesh>();
+    m_Objects.push_back(mesh);
+    mesh->SetVertices(points, 6);
+    mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    ASSERT_TRUE(ExtractCollisionData(*mesh, vertices, indices, remap));
+    EXPECT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(indices[2], indices[3]) << "both triangles index the merged vertex";
+
+    const struct
+    {
+        int topology;
+        bool hint;
+    } refused[] = {{kMeshTopologyQuads, true}, {kMeshTopologyLines, false}};
+    for (const auto& c : refused)
+    {
+        const uint16_t four[] = {0, 1, 2, 4};
+        mesh->SetIndices(four, 4, 0, c.topology, kSetIndices16Bit);
+        ScopedLogCapture log;
+        EXPECT_FALSE(ExtractCollisionData(*mesh, vertices, indices, remap));
+        ASSERT_EQ(log.Messages().size(), 1u);
+        const std::string m = log.Messages()[0];
+        EXPECT_NE(m.find("uses unsupported primitive type"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Keep Quads") != std::string::npos, c.hint) << m;
+        EXPECT_NE(m.find("Mesh name"), std::string::npos) << m;
+    }
+}
+
+TEST_F(MeshCookingTest, CookedBytesMakeATriangleMeshAndDamagedOnesNone)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    CookMesh(mesh, false, 3, bytes);
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(GetCooking()->getParams().targetPlatform, 3u);
+    void* created = CreateMeshFromStream(false, bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(static_cast<PxTriangleMesh*>(created)->getNbTriangles(), 2u);
+    static_cast<PxTriangleMesh*>(created)->release();
+    ScopedLogCapture log;
+    EXPECT_EQ(CreateMeshFromStream(false, bytes.data(), 30), nullptr);
+    EXPECT_EQ(CreateMeshFromStream(true, bytes.data(), static_cast<int32_t>(bytes.size())), nullptr);
+    EXPECT_EQ(log.Messages().size(), 2u) << "each refusal reported once through the error callback";
+}
+
+class MeshColliderTest : public QueryTest
+{
+};
+
+TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    const struct
+    {
+        const char* what;
+        Vector3f parentScale;
+        float rotation; // of the child, degrees about y
+        bool shared;
+        Vector3f meshScale;
+    } cases[] = {
+        {"non-uniform without rotation", {2, 3, 4}, 0, true, {2, 3, 4}},
+        {"non-uniform with a rotation between", {2, 1, 1}, 45, false, {1, 1, 1}},
+        {"negative", {-1, -1, -1}, 0, false, {1, 1, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        Velto::GameObject& parent = Make("Parent", Vector3f(0, 0, 0), {});
+        parent.GetTransform().SetLocalScale(c.parentScale);
+        Velto::GameObject& child = Make("Child", Vector3f(0, 0, 0), {});
+        child.GetTransform().SetParent(&parent.GetTransform(), kLocalPositionStays);
+        child.GetTransform().SetLocalRotation(QuaternionFromEuler(Vector3f(0, c.rotation * 3.14159265f / 180, 0)));
+        AddComponent(child, kClassMeshCollider, nullptr, nullptr);
+        MeshCollider& m = Get<MeshCollider>(child);
+        m.SetSharedMesh(mesh.GetInstanceID());
+        ASSERT_NE(m.GetShape(), nullptr) << c.what;
+        EXPECT_EQ(m.UsesSharedMesh(), c.shared) << c.what;
+        EXPECT_NEAR(m.GetMeshScale().scale.x, c.meshScale.x, 1e-4f) << c.what;
+        EXPECT_NEAR(m.GetMeshScale().scale.y, c.meshScale.y, 1e-4f) << c.what;
+        m.SetEnabled(false);
+        m.ReleaseShape();
+    }
+}
+
+TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Concave", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetConvex(true);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    m.SetIsTrigger(true);
+    {
+        ScopedLogCapture log;
+        m.SetConvex(false);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(log.Messages()[0], "Triggers on concave MeshColliders are not supported");
+        EXPECT_TRUE(m.GetConvex());
+    }
+    // As loaded from a scene: concave and a trigger.
+    m.m_Convex = false;
+    m.CreateShape(nullptr);
+    EXPECT_EQ(m.GetShape(), nullptr);
+    ScopedLogCapture log;
+    Step();
+    ASSERT_EQ(log.Messages().size(), 1u);
+    const std::string text = log.Messages()[0];
+    EXPECT_EQ(text.rfind("Non-convex MeshCollider cannot be used as a trigger in Velto 5.", 0), 0u) << text;
+    EXPECT_NE(text.find("Concave"), std::string::npos) << "names the hierarchy path: " << text;
+    EXPECT_NE(text.find("Mesh name \"Floor\""), std::string::npos) << text;
+    Step();
+    EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
+}
+} // namespace
+
+namespace
+{
+TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainForItsColliders)
+{
+    MeshCollider& floor = Floor(10);
+    ASSERT_TRUE(floor.UsesSharedMesh());
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+    // The mesh moves up by one: the next shape must not reuse the old cooking.
+    Mesh* mesh = floor.m_Mesh.Get();
+    const Vector3f raised[] = {{-10, 1, -10}, {10, 1, -10}, {10, 1, 10}, {-10, 1, 10}};
+    mesh->SetVertices(raised, 4);
+    floor.SetEnabled(false);
+    floor.SetEnabled(true);
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+}
+} // namespace

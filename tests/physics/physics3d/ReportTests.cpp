@@ -1,0 +1,185 @@
+// Contact and trigger reports of a step reaching game objects as messages,
+// bodies written back to their transforms.
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/meshes/Mesh.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace physics3d_test;
+using namespace physx;
+
+namespace
+{
+class ReportTest : public Physics3DTest
+{
+protected:
+    // A static floor box made of a big sphere under y = 0, and a falling body.
+    SphereCollider& Ground()
+    {
+        Velto::GameObject& go = Make("Ground", Vector3f(0, -50, 0), {kClassContactProbe3D, kClassSphereCollider});
+        SphereCollider& s = Get<SphereCollider>(go);
+        s.SetRadius(50);
+        s.PostLoad(0);
+        return s;
+    }
+    Rigidbody& FallingBall(const char* name, const Vector3f& at)
+    {
+        Velto::GameObject& go = Make(name, at, {kClassContactProbe3D, kClassRigidbody, kClassSphereCollider});
+        Get<SphereCollider>(go).PostLoad(0);
+        return Get<Rigidbody>(go);
+    }
+    size_t Count(const std::string& line) const
+    {
+        const auto log = ProbeLog();
+        return static_cast<size_t>(std::count(log.begin(), log.end(), line));
+    }
+};
+
+TEST_F(ReportTest, ABodyFallsOntoTheGroundAndBothSidesHearEnterThenStay)
+{
+    ContactProbe3D::interest = kInterestCollisionStay;
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 1, 0));
+    ASSERT_NE(ball.GetActor(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    Step(60);
+    EXPECT_NEAR(ball.GetTransform().GetPosition().y, 0.5f, 0.05f) << "the pose is written back";
+    EXPECT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    EXPECT_EQ(Count("OnCollisionEnter@Ground<Ball"), 1u);
+    EXPECT_GT(Count("OnCollisionStay@Ball<Ground"), 5u);
+    const auto log = ProbeLog();
+    const auto enter = std::find(log.begin(), log.end(), "OnCollisionEnter@Ball<Ground");
+    const auto stay = std::find(log.begin(), log.end(), "OnCollisionStay@Ball<Ground");
+    EXPECT_LT(enter, stay) << "enter comes before stay";
+
+    // Taking the body away ends the contact without a message for the gone side.
+    ProbeEvents().clear();
+    ball.GetGameObject().Deactivate(0);
+    Step();
+    EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 0u);
+}
+
+TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
+{
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.6f, 0));
+    Step(20);
+    EXPECT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    EXPECT_EQ(Count("OnCollisionStay@Ball<Ground"), 0u);
+    ball.SetVelocity(Vector3f(0, 20, 0));
+    Step(10);
+    EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 1u);
+    EXPECT_EQ(Count("OnCollisionExit@Ground<Ball"), 1u);
+}
+
+TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
+{
+    ContactProbe3D::interest = 0;
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, -2, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(zone);
+    trigger.SetRadius(1.5f);
+    trigger.PostLoad(0);
+    trigger.SetIsTrigger(true);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0, 0));
+    ball.SetUseGravity(false);
+    ball.SetVelocity(Vector3f(0, -3, 0));
+    Step(20);
+    EXPECT_EQ(Count("OnTriggerEnter@Zone<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerEnter@Ball<Zone"), 1u);
+    EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 0u) << "nobody asked for stay";
+    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
+
+    manager().ReportTriggerPairsForStay(trigger);
+    Step();
+    EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
+    EXPECT_EQ(Count("OnTriggerStay@Ball<Zone"), 1u);
+
+    // A stay entry whose collider got a new shape is dropped silently.
+    ProbeEvents().clear();
+    trigger.RecreateShape();
+    Step();
+    EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 0u);
+    EXPECT_TRUE(manager().GetStayTriggerPairs().empty() ||
+                manager().GetStayTriggerPairs().begin()->first.trigger == trigger.GetShape());
+
+    ball.SetVelocity(Vector3f(0, -30, 0));
+    Step(30);
+    EXPECT_GE(Count("OnTriggerExit@Zone<Ball"), 1u);
+    EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
+    EXPECT_TRUE(manager().GetStayTriggerPairs().empty());
+}
+
+TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
+{
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(zone);
+    trigger.PostLoad(0);
+    trigger.SetIsTrigger(true);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.2f, 0));
+    ball.SetUseGravity(false);
+    Step(2);
+    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
+    zone.Deactivate(0);
+    EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
+}
+
+TEST_F(ReportTest, BodySettersFollowTheirRules)
+{
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0, 0));
+    ball.SetMass(0);
+    EXPECT_FLOAT_EQ(ball.GetMass(), 1e-7f);
+    ball.SetMass(1e12f);
+    EXPECT_FLOAT_EQ(ball.GetMass(), 1e9f);
+    ball.SetConstraints(kFreezePositionX);
+    ball.SetVelocity(Vector3f(3, 4, 5));
+    const PxVec3 v = ball.GetActor()->getLinearVelocity();
+    EXPECT_EQ(v.x, 0);
+    EXPECT_EQ(v.y, 4);
+    EXPECT_EQ(v.z, 5);
+    const struct
+    {
+        Quaternionf q;
+        bool accepted;
+    } rotations[] = {{{0, 0, 0, 1.005f}, true}, {{0, 0, 0, 1.02f}, false}, {{0, NAN, 0, 1}, false}};
+    for (const auto& c : rotations)
+    {
+        ball.SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        ball.SetRotation(c.q);
+        const PxQuat now = ball.GetActor()->getGlobalPose().q;
+        EXPECT_EQ(std::fabs(now.y) < 1e-3f, c.accepted);
+    }
+}
+} // namespace
+
+namespace
+{
+// The step's tasks run on the job queue's workers; the main thread helps
+// with queued jobs until the completion task ran, then fetches the reports.
+TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
+{
+    const bool ownQueue = GetWorkerJobQueue() == nullptr;
+    if (ownQueue)
+        CreateWorkerJobQueue(3);
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Mesh& floor = MakeFloorMesh(10);
+    Velto::GameObject& ground = Make("Ground", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassMeshCollider});
+    Get<MeshCollider>(ground).SetSharedMesh(floor.GetInstanceID());
+    std::vector<Rigidbody*> balls;
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "Ball" + std::to_string(i);
+        balls.push_back(&FallingBall(name.c_str(), Vector3f(float(i % 4) * 1.5f - 2, 0.6f, float(i / 4) * 1.5f - 1.5f)));
+    }
+    Step(90);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Count("OnCollisionEnter@Ball" + std::to_string(i) + "<Ground"), 1u) << i;
+    for (Rigidbody* b : balls)
+        EXPECT_NEAR(b->GetTransform().GetPosition().y, 0.5f, 0.05f) << "each rests on the ground";
+    if (ownQueue)
+        DestroyWorkerJobQueue();
+}
+} // namespace
