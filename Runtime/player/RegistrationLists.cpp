@@ -18,11 +18,6 @@
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/TimeManager.h"
 
-#define VELTO_PLACEHOLDER_CLASS(ID, Name, BaseID, CppBase, Abstract)                                                   \
-    {                                                                                                                  \
-        ID, &RegisterPlaceholderClass<ID, BaseID, CppBase, Abstract, Name>, nullptr, nullptr, nullptr                  \
-    }
-
 namespace
 {
 const ClassRegistrationRow kPlayerClassRows[] = {
@@ -34,10 +29,6 @@ const ClassRegistrationRow kPlayerClassRows[] = {
     {kClassResourceManager, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr},
     {kClassPreloadData, &PreloadData::RegisterClass, nullptr, nullptr, nullptr},
     {kClassRuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterClass, nullptr, nullptr, nullptr},
-};
-
-// Grouped by the subsystem that will own them.
-const ClassRegistrationRow kPlaceholderClassRows[] = {
 };
 
 // Module rows: until a module is built, its row registers functions that do
@@ -65,7 +56,6 @@ void AddPlayerClassRows()
 
 void AddPlaceholderRows()
 {
-    AddPlaceholderClassRows(kPlaceholderClassRows);
     AddPlaceholderModuleRows(kPlaceholderModuleRows);
 }
 
