@@ -8,7 +8,6 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
-#include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/InputManager.h"

@@ -170,7 +170,9 @@ TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
         EXPECT_EQ(m.GetData().IsBroken(), behaviour != 3) << behaviour;
         EXPECT_FALSE(m.GetData().packageData) << behaviour;
         if (behaviour == 3)
+        {
             EXPECT_EQ(m.GetData().outputs.size(), 2u);
+        }
     }
 }
 
