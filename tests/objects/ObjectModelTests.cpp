@@ -556,6 +556,9 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
         {155, "MasterServerInterface", 6, false},
         {157, "LightmapSettings", 3, false},
         {180, "AudioBehaviour", 8, true},
+        {184, "SubstanceArchive", 130, false},
+        {185, "ProceduralMaterial", 21, false},
+        {186, "ProceduralTexture", 27, false},
         {198, "ParticleSystem", 2, false},
         {199, "ParticleSystemRenderer", 25, false},
         {207, "Motion", 130, true},
@@ -577,7 +580,7 @@ TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
     GetClassRegistrationRows(rowCount);
     // Every module's rows, the ten 2D physics classes among them, and the
     // placeholders no module replaces: one row per class.
-    EXPECT_EQ(rowCount, 90u);
+    EXPECT_EQ(rowCount, 93u);
     for (const Row& row : rows)
     {
         const ClassRecord* record = GetClassRecord(row.id);

@@ -31,16 +31,20 @@ std::string Describe(const std::vector<Step>& steps)
 TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
 {
     const std::vector<Step> expected = {
+        {kStageFrameStart, kOrderCloudServices, "cloud services update"},
         {kStageEarlyUpdate, kOrderText, "text cache ageing"},
         {kStageEarlyUpdate, kOrderCanvas, "canvas rectangles"},
         {kStagePreFixedUpdate, kOrderPlatform, "platform application events"},
         {kStagePreFixedUpdate, kOrderDirector, "director frame advance"},
         {kStageFixedStepBegin, kOrderDirector, "director fixed advance"},
+        {kStageFirstFixedStep, kOrderPhysics3D, "3D physics first fixed step"},
         {kStageFixedUpdate, kOrderDirector, "director fixed evaluate"},
         {kStageFixedAnimation, kOrderLegacyAnimation, "legacy animation"},
+        {kStageFixedPhysics, kOrderPhysics3D, "3D physics step"},
         {kStageFixedPhysics, kOrderPhysics2D, "2D physics step"},
         {kStageFixedUpdateEnd, kOrderDirector, "director fixed write"},
         {kStageFixedUpdateEnd, kOrderAudio, "audio fixed step"},
+        {kStageInterpolate, kOrderPhysics3D, "3D physics interpolation"},
         {kStageInterpolate, kOrderPhysics2D, "2D physics interpolation"},
         {kStageInputEvents, kOrderIMGUI, "immediate GUI events"},
         {kStagePreUpdate, kOrderWind, "wind zones"},
