@@ -19,6 +19,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 #include <sparsehash/dense_hash_map>
 #include <vector>
@@ -457,6 +458,9 @@ void UnloadUnusedAssetsOperation::Perform()
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
     UploadPendingTextures();
+    // Ready outputs reach their textures before unreferenced ones are collected.
+    if (SubstanceSystem* system = GetSubstanceSystem(); system != nullptr && system->IsBusy())
+        system->Update(false);
     CollectUnusedAssets(m_WalkManagedHeap);
     SetProgress(1.0f);
 }

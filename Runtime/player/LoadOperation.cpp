@@ -3,6 +3,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 #include <algorithm>
 
@@ -80,7 +81,11 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IsReadyForIntegration(int remainingMilliseconds)
 {
-    return m_LoadedObjectQueue.IntegrateWithinBudget(remainingMilliseconds, *GetIntegrator());
+    if (!m_LoadedObjectQueue.IntegrateWithinBudget(remainingMilliseconds, *GetIntegrator()))
+        return false;
+    // Procedural materials read by the load finish generating first.
+    const SubstanceSystem* system = GetSubstanceSystem();
+    return system == nullptr || !system->IsBusy();
 }
 
 void LoadOperation::IntegrateMainThread()

@@ -7,6 +7,7 @@
 #include "Runtime/core/threads/AtomicOps.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 #include <climits>
 #include <mutex>
@@ -147,6 +148,10 @@ bool PreloadOperationQueue::UpdateSingleStep(int flags, int budgetMilliseconds)
 {
     const bool stopping = (flags & kPreloadStepStopping) != 0;
     StartThreadIfNeeded(stopping);
+    // A load waits for procedural work (IsReadyForIntegration), so the work
+    // moves on here too, also while a load is forced to complete.
+    if (SubstanceSystem* system = GetSubstanceSystem(); system != nullptr && system->IsBusy())
+        system->Update(stopping);
 
     PreloadManagerOperation* head = nullptr;
     {

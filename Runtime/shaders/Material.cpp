@@ -1,6 +1,7 @@
 #include "Runtime/shaders/Material.h"
 
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/utility/CRC32.h"
@@ -371,7 +372,12 @@ Material* Material::InstantiateForRenderer(Material* material, InstanceID render
                           "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
                           renderer);
     material->EnsureSheet();
-    Material* copy = NewFromCode();
+    Material* copy = nullptr;
+    const MaterialInstanceHooks* hooks = Service<const MaterialInstanceHooks>::Get();
+    if (hooks != nullptr && material->GetClassID() == hooks->classID)
+        copy = hooks->createInstance(*material);
+    if (copy == nullptr)
+        copy = NewFromCode();
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRenderer = renderer;

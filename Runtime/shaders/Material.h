@@ -172,6 +172,16 @@ private:
     std::map<int, int> m_StringTagMap;
 };
 
+// A class derived from Material in another module (procedural
+// materials) creates its renderer instances itself; InstantiateForRenderer
+// then copies the material half into what it made. Offered through
+// Service<const MaterialInstanceHooks> by that module's registration.
+struct MaterialInstanceHooks
+{
+    ClassID classID;
+    Material* (*createInstance)(Material& source);
+};
+
 // Serialized forms of the saved maps.
 namespace material_detail
 {

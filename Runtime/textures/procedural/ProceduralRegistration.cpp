@@ -1,3 +1,4 @@
+#include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
@@ -24,6 +25,13 @@ void StopSubstanceSystem(void*)
     ReleaseSubstanceSystem();
 }
 
+Material* CloneForRenderer(Material& source)
+{
+    return CloneProceduralMaterial(static_cast<ProceduralMaterial&>(source));
+}
+
+const MaterialInstanceHooks kInstanceHooks = {kClassProceduralMaterial, &CloneForRenderer};
+
 const ClassRegistrationRow kProceduralClassRows[] = {
     {kClassSubstanceArchive, &SubstanceArchive::RegisterClass, nullptr, nullptr, nullptr},
     {kClassProceduralMaterial, &ProceduralMaterial::RegisterClass, nullptr, nullptr, nullptr},
@@ -36,4 +44,5 @@ void RegisterProceduralMaterials()
     AddClassRegistrationRows(kProceduralClassRows);
     AddStartupShutdownEntry(&StartSubstanceSystem, &StopSubstanceSystem, 0, nullptr);
     AddPlayerLoopCallback(kStagePostLateUpdate, kOrderProcedural, &ProceduralTextureStep);
+    Service<const MaterialInstanceHooks>::Set(&kInstanceHooks);
 }

@@ -240,11 +240,14 @@ bool ProceduralTexture::ExtractImage(ImageReference* image, int) const
                   image->GetRowBytes() == w * 4;
     // A format-4 destination of another size goes through the scaled copy, so
     // it is never written past its own size.
+    // The stored size comes from the file: no scratch image larger than the
+    // pixels stored with it.
+    const bool held = w > 0 && h > 0 && m_BakedData.size() / 4 / size_t(w) >= size_t(h);
     Image temporary;
-    if (!direct)
-        temporary.Reinitialize(std::max(1, w), std::max(1, h), kTexFormatRGBA32);
+    if (!direct && held)
+        temporary.Reinitialize(w, h, kTexFormatRGBA32);
     uint8_t* target = direct ? image->GetImageData() : temporary.GetImageData();
-    if (w <= 0 || h <= 0 || !GetPixels32(target))
+    if (!held || !GetPixels32(target))
     {
         ErrorStringObject("Texture data not accessible.", GetInstanceID());
         return false;

@@ -41,6 +41,16 @@ protected:
     void TearDown() override
     {
         GetSubstanceSystem()->WaitForIdle();
+        // What was read from the file goes: later tests of the process walk
+        // every live procedural material.
+        std::vector<Object*> left;
+        for (ClassID id : {kClassProceduralMaterial, kClassProceduralTexture, kClassSubstanceArchive})
+            FindAllObjectsDerivedFrom(id, left, false);
+        for (Object* object : left)
+            DestroySingleObject(object);
+        GetSubstanceSystem()->WaitForIdle();
+        // The cache's index thread is joined, and the next test's library used.
+        DestroyCachingManager();
         databuild::RemoveTemporaryDataFolder(data);
         TexturesTest::TearDown();
     }

@@ -1,7 +1,12 @@
 // The procedural material's life: "$time" animation, clones asleep until
 // their first request, the reload after a device or texture-limit change,
-// merges of snapshots; and the processing system's upload pacing and
-// texture-input requests.
+// merges of snapshots; renderer instances; loads and the unused-asset
+// collection that wait for procedural work; and the processing system's
+// upload pacing and texture-input requests.
+#include "Runtime/player/LoadOperation.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/UnusedAssets.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
@@ -11,6 +16,10 @@
 #include "tools/databuild/SubstanceContent.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <thread>
 
 namespace
 {
@@ -210,5 +219,81 @@ TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
     EXPECT_TRUE(system.TextureInputServed());
     const uint8_t* p = destination.GetImageData();
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+TEST_F(ProceduralMaterials, ARendererInstanceIsASleepingCloneWithTheMaterialHalfCopied)
+{
+    ProceduralMaterial& source = *sample.material;
+    source.SetFlags(kPMFlagConstSizeSeed);
+    source.PostLoad(kPostLoadFromFile);
+    source.GetSavedProperties().m_Floats[FastPropertyName::IndexForName("_Glossiness")] = 0.25f;
+    source.SetShaderKeywords("_NORMALMAP");
+    const InstanceID renderer = 4242;
+    Material* instance = Material::InstantiateForRenderer(&source, renderer, 0, 1);
+    ASSERT_NE(instance, nullptr);
+    objects.push_back(instance);
+    ASSERT_EQ(instance->GetClassID(), kClassProceduralMaterial) << "not a plain material copy";
+    ProceduralMaterial& clone = *static_cast<ProceduralMaterial*>(instance);
+    EXPECT_STREQ(clone.GetName(), "bricks (Instance)");
+    EXPECT_EQ(clone.GetOwnerRenderer(), renderer);
+    EXPECT_EQ(clone.GetFlags(), kPMFlagCloneAsleep | kPMFlagClone);
+    EXPECT_EQ(clone.GetTextures()[1].GetInstanceID(), sample.normal->GetInstanceID());
+    EXPECT_EQ(clone.GetInputs().size(), source.GetInputs().size());
+    EXPECT_EQ(clone.GetSavedProperties().m_Floats, source.GetSavedProperties().m_Floats);
+    EXPECT_EQ(clone.GetShaderKeywords(), "_NORMALMAP");
+    EXPECT_EQ(Material::InstantiateForRenderer(instance, renderer, 0, 1), instance) << "already the renderer's";
+}
+
+// Steps the loading queue until the processing system is idle; false when it
+// never gets there.
+bool StepLoadingUntilIdle()
+{
+    for (int i = 0; i < 30000 && GetSubstanceSystem()->IsBusy(); ++i)
+    {
+        GetPreloadManager().UpdateSingleStep(0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !GetSubstanceSystem()->IsBusy();
+}
+
+TEST_F(ProceduralMaterials, ALoadIsNotReadyWhileProceduralWorkRunsAndTheLoadingStepMovesIt)
+{
+    LoadOperation* load = new LoadOperation();
+    EXPECT_TRUE(load->IsReadyForIntegration(INT_MAX)) << "nothing queued, nothing generating";
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
+    EXPECT_FALSE(load->IsReadyForIntegration(INT_MAX)) << "empty queue, but generating";
+    ASSERT_TRUE(StepLoadingUntilIdle()) << "the loading step never ran the system's update";
+    EXPECT_TRUE(load->IsReadyForIntegration(INT_MAX));
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    load->Release();
+    ReleasePreloadOperationQueue();
+}
+
+TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)
+{
+    for (Object* object : objects)
+        object->SetHideFlags(object->GetHideFlags() | 32);
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
+    // Nothing else updates the system here: only the collection's step can
+    // bring the outputs to their textures.
+    UnloadUnusedAssetsOperation* op = new UnloadUnusedAssetsOperation(false);
+    for (int i = 0; i < 30000 && GetSubstanceSystem()->IsBusy(); ++i)
+    {
+        op->IntegrateMainThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(GetSubstanceSystem()->IsBusy());
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_EQ(sample.normal->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    op->Release();
 }
 } // namespace

@@ -51,6 +51,8 @@ protected:
             for (Object* o : std::initializer_list<Object*>{s.material, s.diffuse, s.normal, s.archive})
                 DestroySingleObject(o);
         GetSubstanceSystem()->WaitForIdle();
+        // The cache's index thread is joined, and the next test's library used.
+        DestroyCachingManager();
         TexturesTest::TearDown();
     }
     // A new material over the sample package, loaded (post-load queues it).

@@ -122,6 +122,21 @@ TEST_F(ProceduralTextures, GetPixels32Refusals)
     EXPECT_EQ(log.Messages().back(), "Texture data not accessible.");
 }
 
+TEST_F(ProceduralTextures, ExtractImageOfAStoredSizePastTheStoredPixelsAllocatesNothing)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    sample.diffuse->GetDescription().format = 1;
+    // A damaged file: a size of 4e12 bytes over 16 bytes of pixels.
+    sample.diffuse->SetBakedData(std::vector<uint8_t>(16, 0x10),
+                                 TextureParameters{1000000, 1000000, 1, kTexFormatRGBA32});
+    velto::test::ScopedLogCapture log;
+    Image small(3, 2, kTexFormatRGBA32);
+    EXPECT_FALSE(sample.diffuse->ExtractImage(&small, 0));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Texture data not accessible."})
+        << "only the refusal, no failed allocation";
+}
+
 TEST_F(ProceduralTextures, BakedPixelsUploadAtPostLoadAndLeaveTheCPU)
 {
     ProceduralTexture& t = *sample.normal;
