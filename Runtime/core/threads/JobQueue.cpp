@@ -290,7 +290,15 @@ inline void PrefetchForWriting(const void* address)
 class GroupCache
 {
 public:
-    ~GroupCache() { Flush(); }
+    // A thread that ends hands its groups back. The main thread's cache
+    // outlives its own destructor: a player stopped from an exit handler
+    // still releases groups after the thread-locals are gone, and the queue's
+    // destruction flushes it.
+    ~GroupCache()
+    {
+        if (!IsMainThread())
+            Flush();
+    }
 
     void Put(JobGroup* group)
     {
