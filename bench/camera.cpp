@@ -395,6 +395,7 @@ void BM_MetalFrame_Engine(benchmark::State& state)
     frame.Setup(true);
     GfxDevice& device = *metal.device;
     double drawCalls = 0, wall = 0;
+    const uint64_t uploadedBefore = MetalTarget::Device()->GetRunStats().bufferUploadBytes;
     for (auto _ : state)
     {
         const double wallStart = WallSeconds();
@@ -412,6 +413,9 @@ void BM_MetalFrame_Engine(benchmark::State& state)
     }
     state.counters["draws/frame"] = drawCalls / double(state.iterations());
     state.counters["wall"] = wall / double(state.iterations());
+    // The stand-in gives GL each buffer a command buffer uses, whole.
+    state.counters["uploaded bytes/frame"] =
+        double(MetalTarget::Device()->GetRunStats().bufferUploadBytes - uploadedBefore) / double(state.iterations());
     {
         metal.StartFrame();
         device.BeginFrame();
