@@ -5,8 +5,10 @@
 // picture drawn with GL directly in its efficient form (sorted by state at
 // set-up, one stream upload for the sprites). Both time the main thread's
 // CPU, and the frame's wall time up to the finished picture (the "wall"
-// counter, seconds per frame), and count draw calls per frame. The forward
-// loop's sort of that frame's lists against a sort of the whole records.
+// counter, seconds per frame), and count draw calls per frame. The same
+// engine frame through the Metal device (on its stand-in over GLES) against
+// the GLES device's. The forward loop's sort of that frame's lists against a
+// sort of the whole records.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/RendererCulling.h"
@@ -14,6 +16,14 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
+#include "Runtime/gfx/metal/DeviceMetal.h"
+#include "Runtime/gfx/TextureIDMap.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/shaders/Shader.h"
+#include "Platform/metal/Metal.h"
+#include "tools/databuild/MetalPrograms.h"
+#include "tools/databuild/ShaderContent.h"
+#include "Runtime/meshes/MeshVertexFormat.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/textures/Texture2D.h"
@@ -196,14 +206,26 @@ struct EngineFrame
     camera_test::GLESTarget* target = nullptr;
     std::unique_ptr<camera_test::SceneObjects> scene;
 
-    bool Setup()
+    // With Metal, the shaders carry the Metal programs the data builder
+    // writes beside their GLES ones.
+    bool Setup(bool metal = false)
     {
         target = SharedTarget();
         if (target == nullptr)
             return false;
         scene = std::make_unique<camera_test::SceneObjects>();
-        Shader* standard = scene->LoadBuiltinShader("Standard.shader");
-        Shader* spriteShader = scene->LoadBuiltinShader("Sprites-Default.shader");
+        auto load = [&](const char* name)
+        {
+            if (!metal)
+                return scene->LoadBuiltinShader(name);
+            Shader* shader = NewObject<Shader>();
+            shader->Reset();
+            shader->SetScript(EngineString(databuild::AddMetalPrograms(databuild::FindBuiltinShaderSource(name)).c_str()));
+            scene->assets.push_back(shader);
+            return shader;
+        };
+        Shader* standard = load("Standard.shader");
+        Shader* spriteShader = load("Sprites-Default.shader");
         Camera& camera = scene->MakeCamera(Vector3f(0, 0, 0), kClearSolidColor, ColorRGBA(0.1f, 0.1f, 0.2f, 1));
         camera.SetFieldOfView(60.0f);
         Mesh* cube = scene->MakeCube();
@@ -269,6 +291,148 @@ void BM_GLESFrame_Engine(benchmark::State& state)
     frame.Teardown();
 }
 BENCHMARK(BM_GLESFrame_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Metal device over the stand-in, as the shell drives it: a drawable a
+// frame from the layer, wrapped in the back-buffer surfaces, the frame's
+// command buffer committed at its end. The engine's device is Metal while
+// one lives.
+struct MetalTarget
+{
+    static mtl::Ref<mtl::Device>& Device()
+    {
+        static mtl::Ref<mtl::Device> device;
+        return device;
+    }
+    static mtl::Ref<mtl::CommandQueue>& Queue()
+    {
+        static mtl::Ref<mtl::CommandQueue> queue;
+        return queue;
+    }
+
+    bool Create()
+    {
+        Device() = mtl::Device::CreateSystemDefaultDevice();
+        if (!Device())
+            return false;
+        Queue() = Device()->NewCommandQueue();
+        static MetalShellGlue glue;
+        glue = MetalShellGlue();
+        glue.screenSize = [](unsigned* w, unsigned* h) { *w = kFrameSize, *h = kFrameSize; };
+        glue.device = [] { return Device().get(); };
+        glue.commandQueue = [] { return Queue().get(); };
+        glue.physicalMemoryMB = [] { return 2048; };
+        Service<const MetalShellGlue>::Set(&glue);
+        device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal, 0)));
+        if (!device)
+            return false;
+        layer.SetDevice(Device().get());
+        layer.SetDrawableSize(kFrameSize, kFrameSize);
+        mtl::TextureDescriptor depthDesc;
+        depthDesc.pixelFormat = mtl::PixelFormatDepth32Float;
+        depthDesc.width = depthDesc.height = kFrameSize;
+        depthTexture = Device()->NewTextureWithDescriptor(depthDesc);
+        previous = PeekGfxDevice();
+        SetGfxDevice(device.get());
+        // The shared vertex formats keep declarations of the device they met.
+        GetMeshVertexFormatManager().ForgetDeviceDeclarations();
+        return depthTexture != nullptr;
+    }
+    ~MetalTarget()
+    {
+        if (previous != nullptr)
+            SetGfxDevice(previous);
+        GetMeshVertexFormatManager().ForgetDeviceDeclarations();
+        device.reset();
+        Service<const MetalShellGlue>::Set(nullptr);
+        Queue() = nullptr;
+        Device() = nullptr;
+    }
+    void StartFrame()
+    {
+        drawable = layer.NextDrawable();
+        color = RenderSurfaceMetal();
+        color.width = color.height = kFrameSize;
+        color.backBuffer = true;
+        color.texture = drawable->GetTexture();
+        depth = RenderSurfaceMetal();
+        depth.width = depth.height = kFrameSize;
+        depth.colorSurface = false;
+        depth.backBuffer = true;
+        depth.texture = depthTexture;
+        StartDisplayFrameMetal(&color, &depth);
+    }
+    // Commits the frame and waits for its picture, as the GLES frame's
+    // FinishRendering does: a one-pixel read of the drawable. With present,
+    // the layer keeps the whole frame (rows from the top).
+    void FinishFrame(bool present)
+    {
+        mtl::Ref<mtl::CommandBuffer> commands = FinishDisplayFrameMetal();
+        if (present)
+            commands->PresentDrawable(drawable.get());
+        commands->Commit();
+        uint8_t pixel[4];
+        drawable->GetTexture()->GetBytes(pixel, 4, mtl::Region::Make2D(0, 0, 1, 1), 0);
+        drawable = nullptr;
+    }
+
+    std::unique_ptr<GfxDeviceMetal> device;
+    GfxDevice* previous = nullptr;
+    mtl::MetalLayer layer;
+    mtl::Ref<mtl::Drawable> drawable;
+    mtl::Ref<mtl::Texture> depthTexture;
+    RenderSurfaceMetal color, depth;
+};
+
+void BM_MetalFrame_Engine(benchmark::State& state)
+{
+    MetalTarget metal;
+    if (SharedTarget() == nullptr || !metal.Create())
+    {
+        state.SkipWithError("no GLES context for the Metal stand-in");
+        return;
+    }
+    EngineFrame frame;
+    frame.Setup(true);
+    GfxDevice& device = *metal.device;
+    double drawCalls = 0, wall = 0;
+    const uint64_t uploadedBefore = MetalTarget::Device()->GetRunStats().bufferUploadBytes;
+    for (auto _ : state)
+    {
+        const double wallStart = WallSeconds();
+        const double start = ThreadSeconds();
+        metal.StartFrame();
+        device.ResetFrameStats();
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        device.EndFrame();
+        drawCalls += double(device.GetFrameStats().counters.drawCalls);
+        metal.FinishFrame(false);
+        device.RecycleDynamicVBO();
+        state.SetIterationTime(ThreadSeconds() - start);
+        wall += WallSeconds() - wallStart;
+    }
+    state.counters["draws/frame"] = drawCalls / double(state.iterations());
+    state.counters["wall"] = wall / double(state.iterations());
+    // The stand-in gives GL each buffer a command buffer uses, whole.
+    state.counters["uploaded bytes/frame"] =
+        double(MetalTarget::Device()->GetRunStats().bufferUploadBytes - uploadedBefore) / double(state.iterations());
+    {
+        metal.StartFrame();
+        device.BeginFrame();
+        GetCameraManager().RenderCameras();
+        device.EndFrame();
+        metal.FinishFrame(true);
+        const mtl::MetalLayer::Frame& f = metal.layer.GetLastPresentedFrame();
+        int drawn = 0;
+        for (size_t i = 0; i < f.pixels.size(); i += 4)
+            drawn += (f.pixels[i] != f.pixels[0] || f.pixels[i + 1] != f.pixels[1] || f.pixels[i + 2] != f.pixels[2])
+                         ? 1
+                         : 0;
+        state.counters["drawn pixels"] = double(drawn);
+    }
+    frame.Teardown();
+}
+BENCHMARK(BM_MetalFrame_Engine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same frame with GL called directly: two programs, static cube
 // buffers, the sprites transformed on the CPU into one stream buffer per
@@ -583,6 +747,10 @@ const BenchPair kPairs[] = {
     {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time",
      1.5},
     {"GLES frame, wall time", "BM_GLESFrame_Engine/manual_time@wall", "BM_GLESFrame_DirectGL/manual_time@wall", 1.0},
+    {"Metal frame against the GLES frame, main-thread CPU", "BM_MetalFrame_Engine/manual_time",
+     "BM_GLESFrame_Engine/manual_time", 1.2},
+    {"Metal frame against the GLES frame, wall time", "BM_MetalFrame_Engine/manual_time@wall",
+     "BM_GLESFrame_Engine/manual_time@wall", 1.2},
 };
 
 bool SetUp()

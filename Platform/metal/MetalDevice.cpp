@@ -11,6 +11,23 @@ namespace mtl
 {
 namespace
 {
+// GL_EXT_texture_filter_anisotropic's names (not in the core header).
+constexpr GLenum kGLTextureMaxAnisotropy = 0x84FE;
+constexpr GLenum kGLMaxTextureMaxAnisotropy = 0x84FF;
+
+bool HasGLExtension(const char* name)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (e != nullptr && std::strcmp(e, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 const char* const kClassNames[] = {
     "MTLDepthStencilDescriptor",
     "MTLStencilDescriptor",
@@ -396,6 +413,8 @@ Ref<Device> Device::CreateSystemDefaultDevice()
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &impl->uniformOffsetAlignment);
     if (impl->uniformOffsetAlignment < 1)
         impl->uniformOffsetAlignment = 1;
+    if (HasGLExtension("GL_EXT_texture_filter_anisotropic"))
+        glGetFloatv(kGLMaxTextureMaxAnisotropy, &impl->maxAnisotropy);
     return device;
 }
 
@@ -714,6 +733,11 @@ SamplerState::SamplerState(DeviceImpl* device, const SamplerDescriptor& desc) : 
     glSamplerParameteri(m_GLName, GL_TEXTURE_WRAP_S, wrap(desc.sAddressMode));
     glSamplerParameteri(m_GLName, GL_TEXTURE_WRAP_T, wrap(desc.tAddressMode));
     glSamplerParameteri(m_GLName, GL_TEXTURE_WRAP_R, wrap(desc.rAddressMode));
+    // A sampler filters anisotropically as far as the context can: the same
+    // texels as a GL sampler with that maximum.
+    if (device->maxAnisotropy > 1.0f && desc.maxAnisotropy > 1)
+        glSamplerParameterf(m_GLName, kGLTextureMaxAnisotropy,
+                            std::min(device->maxAnisotropy, static_cast<GLfloat>(desc.maxAnisotropy)));
 }
 
 SamplerState::~SamplerState()

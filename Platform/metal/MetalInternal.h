@@ -62,6 +62,8 @@ struct DeviceImpl
     // Blocks copied out for uniform bindings whose offset GL cannot take.
     GLuint scratchBlocks[24] = {};
     GLint uniformOffsetAlignment = 16;
+    // Largest sampler anisotropy the context filters with (1: none).
+    GLfloat maxAnisotropy = 1.0f;
 };
 
 // Makes the stand-in's context current on this thread for its lifetime and

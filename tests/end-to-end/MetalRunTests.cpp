@@ -1,8 +1,7 @@
 // The player through the Metal device (-force-metal, the stand-in over
 // OpenGL ES) against the golden images the GLES device's runs keep: the
-// sample scene's first and resting frames within the GLES goldens' own
-// tolerance, and the game's title and level 1 within a wider share of
-// pixels (see kMetalGameShare).
+// sample scene's first and resting frames and the game's title and level 1,
+// all within the GLES goldens' own tolerance.
 #include "tests/end-to-end/EndToEndSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +13,6 @@ namespace
 {
 const fs::path kSource = VELTO_SOURCE_DIR;
 const fs::path kGolden = kSource / "tests/end-to-end/golden";
-
-// The game's frames through Metal differ from the GLES goldens only on the
-// soft edges of the canvas's alpha-blended sprites and glyphs (one to two
-// pixels wide, up to 90 levels of a channel): at most this share of the
-// pixels may be off by more than kGoldenChannelTolerance.
-constexpr double kMetalGameShare = 0.035;
 
 class MetalRun : public ::testing::Test
 {
@@ -34,19 +27,6 @@ protected:
 };
 TemporaryFolder* MetalRun::s_Work = nullptr;
 
-std::string CompareWithShare(const fs::path& frame, const fs::path& golden, double share)
-{
-    RGBImage actual, expected;
-    std::string error;
-    if (!ReadPNG(frame, actual, &error) || !ReadPNG(golden, expected, &error))
-        return error;
-    const ImageDifference d = CompareImages(actual, expected, kGoldenChannelTolerance);
-    if (d.sameSize && double(d.pixelsBeyondTolerance) <= share * double(d.pixelCount))
-        return std::string();
-    return frame.string() + ": " + std::to_string(d.pixelsBeyondTolerance) + " of " + std::to_string(d.pixelCount) +
-           " pixels off by more than " + std::to_string(kGoldenChannelTolerance) + " (largest " +
-           std::to_string(d.maxChannelDifference) + ")";
-}
 } // namespace
 
 TEST_F(MetalRun, TheSampleSceneMatchesTheGLESGoldenImages)
@@ -82,7 +62,9 @@ TEST_F(MetalRun, TheGamesTitleAndFirstLevelMatchTheGLESGoldenImages)
     fs::create_directories(config);
     fs::create_directories(documents);
     // A new game, as the GLES run plays it, up to level 1 with its tutorial
-    // (frame 301).
+    // (frame 301). With one sample a frame is the GLES one; with the game's
+    // multisampling a few edge pixels of the level's polygons differ (about
+    // 0.03% of the frame), well inside the goldens' rule.
     std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + documents.string(),
                                           VELTO_PLAYER_PATH};
     for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
@@ -99,7 +81,8 @@ TEST_F(MetalRun, TheGamesTitleAndFirstLevelMatchTheGLESGoldenImages)
             if (name == golden)
             {
                 SCOPED_TRACE(golden);
-                const std::string mismatch = CompareWithShare(frames / frame, kGolden / golden, kMetalGameShare);
+                const std::string mismatch =
+                    MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "metal-run-frames");
                 EXPECT_TRUE(mismatch.empty()) << mismatch;
             }
 }

@@ -876,6 +876,11 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int 
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > int(src->Width()) ||
         y + height > int(src->Height()) || width > int(dst->Width()) || height > int(dst->Height()))
         return;
+    // The rectangle counts rows from the bottom, as ReadPixelsMetal and the
+    // GLES device do, and lands in the destination's bottom rows; Metal's
+    // rows run from the top.
+    const uint64_t sourceTop = src->Height() - uint64_t(y) - uint64_t(height);
+    const uint64_t destinationTop = dst->Height() - uint64_t(height);
     if (src->GetPixelFormat() == dst->GetPixelFormat())
     {
         // The encoder's pass writes its resolve first.
@@ -884,8 +889,8 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int 
         Ref<BlitCommandEncoder> blit = m_CommandBuffer->BlitCommandEncoderNew();
         if (blit)
         {
-            blit->CopyFromTexture(src, 0, 0, {uint64_t(x), uint64_t(y), 0}, {uint64_t(width), uint64_t(height), 1},
-                                  dst, 0, 0, {0, 0, 0});
+            blit->CopyFromTexture(src, 0, 0, {uint64_t(x), sourceTop, 0}, {uint64_t(width), uint64_t(height), 1}, dst,
+                                  0, 0, {0, destinationTop, 0});
             blit->EndEncoding();
         }
     }
@@ -906,7 +911,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int 
                 }
             }
             if (dst->GetPixelFormat() == PixelFormatRGBA16Float)
-                dst->ReplaceRegion({{0, 0, 0}, {uint64_t(width), uint64_t(height), 1}}, 0, 0, half.data(),
+                dst->ReplaceRegion({{0, destinationTop, 0}, {uint64_t(width), uint64_t(height), 1}}, 0, 0, half.data(),
                                    uint64_t(width) * 8, uint64_t(width) * 8 * uint64_t(height));
         }
         NewCommandBuffer();

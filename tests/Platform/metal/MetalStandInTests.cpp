@@ -388,3 +388,51 @@ TEST(MetalStandInClasses, KnowsTheDescriptorClassesByName)
     EXPECT_FALSE(HasClassNamed(nullptr));
 }
 } // namespace
+
+TEST_F(MetalStandInTest, SamplersFilterAnisotropicallyUpToTheirMaximum)
+{
+    // A texture squeezed eight to one across: a plain bilinear sample lands
+    // between two black texels of each period, an anisotropic one averages
+    // the period's two white texels in as well.
+    TextureDescriptor desc;
+    desc.pixelFormat = PixelFormatRGBA8Unorm;
+    desc.width = 64;
+    desc.height = 8;
+    Ref<Texture> stripes = device->NewTextureWithDescriptor(desc);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(stripes && pipeline);
+    std::vector<uint8_t> texels(64 * 8 * 4);
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 64; ++x)
+        {
+            uint8_t* t = &texels[(y * 64 + x) * 4];
+            t[0] = t[1] = t[2] = x % 8 < 2 ? 255 : 0;
+            t[3] = 255;
+        }
+    stripes->ReplaceRegion(Region::Make2D(0, 0, 64, 8), 0, texels.data(), 64 * 4);
+    Ref<Buffer> quad = Quad(-1, -1, 1, 1);
+    auto drawWith = [&](uint64_t maxAnisotropy)
+    {
+        SamplerDescriptor samplerDesc;
+        samplerDesc.minFilter = samplerDesc.magFilter = SamplerMinMagFilterLinear;
+        samplerDesc.maxAnisotropy = maxAnisotropy;
+        Ref<SamplerState> sampler = device->NewSamplerStateWithDescriptor(samplerDesc);
+        Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = LoadActionClear;
+        Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+        encoder->SetRenderPipelineState(pipeline.get());
+        encoder->SetVertexBuffer(quad.get(), 0, 1);
+        encoder->SetFragmentTexture(stripes.get(), 0);
+        encoder->SetFragmentSamplerState(sampler.get(), 0);
+        encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        encoder->EndEncoding();
+        commands->Commit();
+        return static_cast<int>(Pixel(Read(target.get()), 8, 4, 4)[0]);
+    };
+    EXPECT_EQ(drawWith(1), 0);
+    // Mesa's GLES contexts filter anisotropically (the GLES device does too).
+    EXPECT_GT(drawWith(16), 16) << "the sampler's maximum anisotropy was not applied";
+}

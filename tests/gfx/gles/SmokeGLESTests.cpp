@@ -28,6 +28,7 @@
 #include <vector>
 
 using velto::test::CurrentEAGLContext;
+using velto::test::ReadTextureLevel0;
 using velto::test::ScopedLogCapture;
 
 namespace
@@ -48,30 +49,6 @@ const char kSolidProgram[] = "!!GLES3\n"
                              "void main() { color = _Color; }\n"
                              "#endif\n";
 
-// Level 0 of a device texture, read back as RGBA bytes through a framebuffer.
-std::vector<uint8_t> ReadTextureLevel0(GfxDeviceGLES& device, TextureID texture, int width,
-                                       int height)
-{
-    const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device.GetNativeTexturePointer(texture)));
-    EXPECT_NE(name, 0u);
-    CallLayerGLES& layerGL = device.GetCallLayer();
-    const GLEntryPoints& gl = layerGL.GL();
-    const uint32_t draw = layerGL.GetFramebufferBinding(kGLFramebufferDraw);
-    const uint32_t read = layerGL.GetFramebufferBinding(kGLFramebufferRead);
-    GLuint fb = 0;
-    gl.glGenFramebuffers(1, &fb);
-    layerGL.BindFramebuffer(kGLFramebufferDraw, fb);
-    layerGL.BindFramebuffer(kGLFramebufferRead, fb);
-    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
-    EXPECT_EQ(gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    layerGL.BindFramebuffer(kGLFramebufferDraw, draw);
-    layerGL.BindFramebuffer(kGLFramebufferRead, read);
-    uint32_t doomed = fb;
-    layerGL.DeleteFramebuffer(doomed);
-    return pixels;
-}
 // A triangle covering the screen, two floats a vertex, and its declaration.
 VertexBuffer* ScreenTriangle(GfxDeviceGLES& device, VertexDeclaration*& declaration)
 {

@@ -461,7 +461,7 @@ TEST_F(MetalDeviceTest, GrabCopiesTheActiveTargetOnTheGpuBetweenEqualFormats)
     const float white[4] = {1, 1, 1, 1};
     device->Clear(kGfxClearColor, white, 1.0f, 0);
     SetColorPass(0, 0, 1, 1);
-    DrawQuad(-1, 0, 0, 1); // rows and columns 0 to 3 of the texture
+    DrawQuad(-1, -1, 0, 0); // the bottom-left quarter, where the grab's rows count from
     const uint64_t passes = MetalTestShell::Device()->GetRunStats().renderPasses;
     device->GrabIntoRenderTexture(grabbed, 0, 0, 4, 4);
     EXPECT_EQ(device->GetEncoderState(), 0);
