@@ -399,10 +399,12 @@ void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double p
         const int y0 = int(std::lround(overlay.frame.origin.y * sy));
         const int x1 = int(std::lround((overlay.frame.origin.x + overlay.frame.size.width) * sx));
         const int y1 = int(std::lround((overlay.frame.origin.y + overlay.frame.size.height) * sy));
-        // Only what lies on the screen is composed.
+        // Only what lies on the screen is blitted.
         const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
         const int cx1 = std::min(x1, width), cy1 = std::min(y1, height);
-        if (cx1 <= cx0 || cy1 <= cy0)
+        // Composed whole: one far larger than the screen is left out rather
+        // than allocated.
+        if (cx1 <= cx0 || cy1 <= cy0 || x1 - x0 > 2 * width || y1 - y0 > 2 * height)
             continue;
         const std::vector<uint8_t> pixels = ComposeShellOverlay(overlay, x1 - x0, y1 - y0, sx);
         G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, x1 - x0, y1 - y0, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -81,7 +81,8 @@ void PlacePicture(int mode, int w, int h, int cw, int ch, double scale, double& 
         pw = cw, ph = ch;
     else if (mode == 1 || mode == 2)
     {
-        const double fit = mode == 1 ? std::min(double(cw) / w, double(ch) / h) : std::max(double(cw) / w, double(ch) / h);
+        const double fit =
+            mode == 1 ? std::min(double(cw) / w, double(ch) / h) : std::max(double(cw) / w, double(ch) / h);
         pw = w * fit, ph = h * fit;
     }
     x = (cw - pw) / 2, y = (ch - ph) / 2;

@@ -82,8 +82,8 @@ private:
     AVPlayerRef m_Player;
     AVAssetReaderRef m_Reader;
     AVAssetReaderTrackOutputRef m_VideoOut;
-    CMSampleBufferRef m_Shown;  // the frame on the view
-    CMSampleBufferRef m_Next;   // decoded, not yet due
+    CMSampleBufferRef m_Shown; // the frame on the view
+    CMSampleBufferRef m_Next;  // decoded, not yet due
     MPMoviePlaybackState m_State = MPMoviePlaybackStateStopped;
     bool m_Playing = false; // asked to play
     bool m_Finished = false;

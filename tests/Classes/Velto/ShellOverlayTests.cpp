@@ -16,9 +16,8 @@
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 
 #include <GLES3/gl3.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -172,9 +171,9 @@ TEST_F(ShellOverlays, TheMovieCoversTheGameWithThePictureOfThePlayersTime)
 {
     MPVideoContext* movie = PlayFullScreenMovie(avf::URL::FileURLWithPath(media_test::MoviePath()),
                                                 avf::UIColor{0.5, 0, 0, 1}, 2, 1, false, engine);
-    ASSERT_TRUE(media_test::PumpUntil([&] {
-        return movie->moviePlayer() && movie->moviePlayer()->PlaybackState() == avf::MPMoviePlaybackStatePlaying;
-    }));
+    ASSERT_TRUE(media_test::PumpUntil(
+        [&]
+        { return movie->moviePlayer() && movie->moviePlayer()->PlaybackState() == avf::MPMoviePlaybackStatePlaying; }));
     ASSERT_TRUE(ShellOverlaysCoverView(CollectShellOverlays()));
     // 320 x 240 fitted into 320 x 480: centred, the background above and
     // below; the frame number is the level of the picture's top band.
