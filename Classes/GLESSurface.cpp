@@ -311,7 +311,7 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
     }
 }
 
-void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* s, bool showsOverlays)
 {
     const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     // The screen is only looked at when the present reads it back or shows
@@ -337,7 +337,7 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
                           static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight), GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
     }
-    if (shown && s->systemFB != 0)
+    if (shown && showsOverlays && s->systemFB != 0)
     {
         const std::vector<ShellOverlay> overlays = CollectShellOverlays();
         if (!overlays.empty())

@@ -43,7 +43,8 @@ void ReleaseSystemSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseTargetSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseEngineBuffersGLES(VeltoDisplaySurfaceGLES* surface);
-void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface);
+// The main screen's surface also shows the shell's overlays.
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface, bool showsOverlays = false);
 void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 
 // Draws the overlays into the framebuffer (pixel size width x height) over

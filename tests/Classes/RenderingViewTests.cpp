@@ -258,6 +258,25 @@ TEST(GLESSurface, APresentShowsTheShellsOverlaysOverTheResolvedFrameAndNothingWi
         EXPECT_EQ(pixel(over, 2, 2)[1], 0);
         EXPECT_EQ(pixel(over, 40, 2)[1], 255) << "the game beside it";
         EXPECT_EQ(pixel(over, 2, 24)[1], 255) << "the game below it";
+        // Another screen's display shows no overlay of the main view.
+        uikit::UIScreen* external = uikit::UIScreen::ConnectScreen(64, 32, 1.0);
+        {
+            DisplayConnection other(external);
+            other.CreateWithWindow(&window, &view);
+            other.RecreateSurface({0, 64, 32, 0, 0, 0});
+            VeltoDisplaySurfaceGLES* o = other.GetSurfaceGLES();
+            ASSERT_NE(o, nullptr);
+            other.GetLayer()->SetKeepsPresentedFrames(true);
+            ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(o->context));
+            bind(0x8CA9, o->systemFB);
+            clearColor(0, 1, 0, 1);
+            clear(0x4000);
+            other.Present();
+            EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[0], 0);
+            EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[1], 255);
+        }
+        uikit::UIScreen::DisconnectScreen(external);
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
         RemoveShellOverlaySource(source);
         const eagl::CAEAGLLayer::Frame& bare = present();
         EXPECT_EQ(pixel(bare, 2, 2)[0], 0);
