@@ -74,6 +74,7 @@ void DestroySurface(RenderSurfaceBase*& surface)
 {
     Back().DestroySurface(surface);
 }
+
 // The main view's size in points, which overlays are measured in; the
 // screen's when there is no view.
 void MainViewPoints(const VeltoDisplaySurfaceGLES* s, double& width, double& height)
@@ -380,6 +381,10 @@ void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double p
                            const std::vector<ShellOverlay>& overlays)
 {
     if (overlays.empty() || width <= 0 || height <= 0 || !(pointsWidth > 0) || !(pointsHeight > 0))
+        return;
+    // Framebuffer blits and the unpack state below are OpenGL ES 3.
+    const eagl::EAGLContext* current = eagl::EAGLContext::CurrentContext();
+    if (current == nullptr || current->GetAPI() == eagl::kEAGLRenderingAPIOpenGLES2)
         return;
     const double sx = width / pointsWidth, sy = height / pointsHeight;
     GLint previousTexture = 0;
