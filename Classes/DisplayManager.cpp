@@ -224,7 +224,8 @@ void DisplayConnection::Present()
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
     if (s == nullptr)
         return;
-    PreparePresentGLES(s);
+    // Ads and movies are views over the main screen's game view.
+    PreparePresentGLES(s, m_Screen == &uikit::UIScreen::MainScreen());
     PresentSurfaceGLES(s);
     if (m_NeedRecreateSurface)
     {

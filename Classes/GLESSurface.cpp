@@ -2,6 +2,7 @@
 // engine's call layer when the device exists, so its state shadow stays true.
 #include "Classes/GLESSurface.h"
 
+#include "Classes/ShellOverlays.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
@@ -9,6 +10,8 @@
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -70,6 +73,16 @@ RenderSurfaceBase* MakeSurface(RenderSurfaceBase* reuse, bool color, uint32_t re
 void DestroySurface(RenderSurfaceBase*& surface)
 {
     Back().DestroySurface(surface);
+}
+
+// The main view's size in points, which overlays are measured in; the
+// screen's when there is no view.
+void MainViewPoints(const VeltoDisplaySurfaceGLES* s, double& width, double& height)
+{
+    const uikit::UIView* view = ShellGetMainView();
+    const uikit::CGSize size = view != nullptr ? view->GetBounds().size : uikit::UIScreen::MainScreen().GetBounds().size;
+    width = size.width > 0 ? size.width : double(s->systemWidth);
+    height = size.height > 0 ? size.height : double(s->systemHeight);
 }
 } // namespace
 
@@ -299,7 +312,7 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
     }
 }
 
-void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* s, bool showsOverlays)
 {
     const GLenum all[3] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     // The screen is only looked at when the present reads it back or shows
@@ -324,6 +337,17 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
         G().glBlitFramebuffer(0, 0, static_cast<GLint>(s->targetWidth), static_cast<GLint>(s->targetHeight), 0, 0,
                           static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight), GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
+    }
+    if (shown && showsOverlays && s->systemFB != 0)
+    {
+        const std::vector<ShellOverlay> overlays = CollectShellOverlays();
+        if (!overlays.empty())
+        {
+            GLESContextScope scope(s);
+            double pw = 0, ph = 0;
+            MainViewPoints(s, pw, ph);
+            DrawShellOverlaysGLES(s->systemFB, int(s->systemWidth), int(s->systemHeight), pw, ph, overlays);
+        }
     }
     if (g_DiscardSupported)
     {
@@ -351,6 +375,80 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s)
         BindDraw(renderFB);
     }
     GLES_CHK();
+}
+
+void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double pointsWidth, double pointsHeight,
+                           const std::vector<ShellOverlay>& overlays)
+{
+    if (overlays.empty() || width <= 0 || height <= 0 || !(pointsWidth > 0) || !(pointsHeight > 0))
+        return;
+    // Framebuffer blits and the unpack state below are OpenGL ES 3.
+    const eagl::EAGLContext* current = eagl::EAGLContext::CurrentContext();
+    if (current == nullptr || current->GetAPI() == eagl::kEAGLRenderingAPIOpenGLES2)
+        return;
+    const double sx = width / pointsWidth, sy = height / pointsHeight;
+    GLint previousTexture = 0;
+    G().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
+    const GLboolean scissor = G().glIsEnabled(GL_SCISSOR_TEST);
+    G().glDisable(GL_SCISSOR_TEST);
+    G().glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    G().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    G().glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    GLuint texture = 0, readFB = 0;
+    G().glGenTextures(1, &texture);
+    G().glGenFramebuffers(1, &readFB);
+    G().glBindTexture(GL_TEXTURE_2D, texture);
+    for (const ShellOverlay& overlay : overlays)
+    {
+        const int x0 = int(std::lround(overlay.frame.origin.x * sx));
+        const int y0 = int(std::lround(overlay.frame.origin.y * sy));
+        const int x1 = int(std::lround((overlay.frame.origin.x + overlay.frame.size.width) * sx));
+        const int y1 = int(std::lround((overlay.frame.origin.y + overlay.frame.size.height) * sy));
+        // Only what lies on the screen is blitted.
+        const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+        const int cx1 = std::min(x1, width), cy1 = std::min(y1, height);
+        // Composed whole: one far larger than the screen is left out rather
+        // than allocated.
+        if (cx1 <= cx0 || cy1 <= cy0 || x1 - x0 > 2 * width || y1 - y0 > 2 * height)
+            continue;
+        const std::vector<uint8_t> pixels = ComposeShellOverlay(overlay, x1 - x0, y1 - y0, sx);
+        G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, x1 - x0, y1 - y0, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        BindRead(readFB);
+        G().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        BindDraw(framebuffer);
+        // The first row uploaded is the overlay's top: GL's rows go up, the
+        // view's down, so the blit turns it over.
+        G().glBlitFramebuffer(cx0 - x0, cy0 - y0, cx1 - x0, cy1 - y0, cx0, height - cy0, cx1, height - cy1,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    BindRead(framebuffer);
+    DeleteFramebuffer(readFB);
+    G().glDeleteTextures(1, &texture);
+    G().glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
+    if (scissor)
+        G().glEnable(GL_SCISSOR_TEST);
+    AfterDirectGL();
+    GLES_CHK();
+}
+
+void PresentShellOverlaysOnlyGLES(VeltoDisplaySurfaceGLES* s, const std::vector<ShellOverlay>& overlays)
+{
+    if (s->context == nullptr || s->systemFB == 0 || overlays.empty())
+        return;
+    {
+        GLESContextScope scope(s);
+        BindDraw(s->systemFB);
+        const GLboolean scissor = G().glIsEnabled(GL_SCISSOR_TEST);
+        G().glDisable(GL_SCISSOR_TEST);
+        G().glClearColor(0, 0, 0, 1);
+        G().glClear(GL_COLOR_BUFFER_BIT);
+        if (scissor)
+            G().glEnable(GL_SCISSOR_TEST);
+        double pw = 0, ph = 0;
+        MainViewPoints(s, pw, ph);
+        DrawShellOverlaysGLES(s->systemFB, int(s->systemWidth), int(s->systemHeight), pw, ph, overlays);
+    }
+    PresentSurfaceGLES(s);
 }
 
 void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* s)

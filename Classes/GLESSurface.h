@@ -5,10 +5,13 @@
 // present at the end of a frame. Main thread only.
 #include "Classes/DisplayManager.h"
 
+#include <vector>
+
 namespace eagl
 {
 class EAGLContext;
 }
+struct ShellOverlay;
 
 // Made-current-for-a-while: restores the previous context when it ends.
 class GLESContextScope
@@ -40,5 +43,15 @@ void ReleaseSystemSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseTargetSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseEngineBuffersGLES(VeltoDisplaySurfaceGLES* surface);
-void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface);
+// The main screen's surface also shows the shell's overlays.
+void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface, bool showsOverlays = false);
 void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+
+// Draws the overlays into the framebuffer (pixel size width x height) over
+// what is in it, the view measuring pointsWidth x pointsHeight points; the
+// context must be current. Nothing is touched when there are none.
+void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double pointsWidth, double pointsHeight,
+                           const std::vector<ShellOverlay>& overlays);
+// A present of the overlays alone over black, for the turns the paused
+// engine draws no frame while an overlay covers its view.
+void PresentShellOverlaysOnlyGLES(VeltoDisplaySurfaceGLES* surface, const std::vector<ShellOverlay>& overlays);

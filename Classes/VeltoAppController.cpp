@@ -7,6 +7,7 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/PlayerLog.h"
 #include "Classes/RunOptions.h"
+#include "Classes/ShellOverlays.h"
 #include "Classes/Velto/FullScreenVideoPlayer.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
@@ -528,6 +529,22 @@ void VeltoAppController::Repaint()
         view->RecreateGLESSurfaceIfNeeded();
     if (!m_Engine->IsPaused())
         RepaintFrame();
+    else
+        PresentCoveringOverlays();
+}
+
+void VeltoAppController::PresentCoveringOverlays()
+{
+    // The paused engine draws nothing; a movie or an ad over the whole view
+    // still changes, so the shell shows it alone.
+    if (g_ShellFlags.didResignActive)
+        return;
+    const std::vector<ShellOverlay> overlays = CollectShellOverlays();
+    if (!ShellOverlaysCoverView(overlays))
+        return;
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    if (VeltoDisplaySurfaceGLES* s = main != nullptr ? main->GetSurfaceGLES() : nullptr)
+        PresentShellOverlaysOnlyGLES(s, overlays);
 }
 
 void VeltoAppController::RepaintFrame()

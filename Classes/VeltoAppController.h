@@ -129,6 +129,7 @@ public:
 
 private:
     void RepaintFrame();
+    void PresentCoveringOverlays();
 
     ShellEngine* m_Engine;
     std::unique_ptr<uikit::UIView> m_VeltoView;

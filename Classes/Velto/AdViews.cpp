@@ -1,8 +1,10 @@
 #include "Classes/Velto/AdViews.h"
 
 #include "Classes/ShellEngine.h"
+#include "Classes/ShellOverlays.h"
 #include "Platform/uikit/Foundation.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"
 
 #include <cstdio>
@@ -74,10 +76,22 @@ void VeltoADBanner::initImpl(uikit::UIView* parent, int layout, int type)
     parent->AddSubview(_view.get());
     layoutBannerImpl();
     SetViewTouchPolicy(&m_TouchView, kTouchViewMeasuredInMainView);
+    // Seen only once an ad is in it and it is shown on screen.
+    m_OverlaySource = AddShellOverlaySource(kOverlayLayerBanner, [this](std::vector<ShellOverlay>& out) {
+        if (!_showingBanner || !_view->IsBannerLoaded() || _view->IsHidden() || _view->GetSuperview() == nullptr)
+            return;
+        ShellOverlay banner;
+        banner.frame = FrameInRootView(*_view);
+        banner.fill[0] = banner.fill[1] = banner.fill[2] = 0.94f;
+        banner.label = _view->Label();
+        banner.outlined = true;
+        out.push_back(std::move(banner));
+    });
 }
 
 VeltoADBanner::~VeltoADBanner()
 {
+    RemoveShellOverlaySource(m_OverlaySource);
     RemoveViewControllerListener(&m_Listener);
     DropViewTouchPolicy(&m_TouchView);
     _view->SetDelegate(nullptr);
@@ -222,10 +236,27 @@ VeltoInterstitialAd::VeltoInterstitialAd(uikit::UIViewController* controller, bo
         RemoveViewControllerListener(&m_Listener);
     };
     _loadAD();
+    // A presented ad covers the whole view.
+    m_OverlaySource = AddShellOverlaySource(kOverlayLayerInterstitial, [this](std::vector<ShellOverlay>& out) {
+        if (!_interstitial || !_interstitial->IsPresented())
+            return;
+        // Over the presenting controller's view (the main view).
+        const uikit::UIView* view = _presentController != nullptr ? _presentController->GetView() : nullptr;
+        if (view == nullptr)
+            view = ShellGetMainView();
+        ShellOverlay ad;
+        ad.frame = view != nullptr ? FrameInRootView(*view) : uikit::UIScreen::MainScreen().GetBounds();
+        ad.fill[0] = ad.fill[1] = ad.fill[2] = 0.94f;
+        ad.label = _interstitial->Label();
+        ad.outlined = true;
+        ad.coversView = true;
+        out.push_back(std::move(ad));
+    });
 }
 
 VeltoInterstitialAd::~VeltoInterstitialAd()
 {
+    RemoveShellOverlaySource(m_OverlaySource);
     *m_Self = nullptr;
     RemoveViewControllerListener(&m_Listener);
     _unloadAD();

@@ -49,6 +49,7 @@ private:
     ShellEngine& m_Engine;
     VeltoViewControllerListener m_Listener;
     InputView m_TouchView;
+    int m_OverlaySource = 0;
 };
 
 class VeltoInterstitialAd : public iad::ADInterstitialAdDelegate
@@ -82,4 +83,5 @@ private:
     ShellEngine& m_Engine;
     VeltoViewControllerListener m_Listener;
     std::shared_ptr<VeltoInterstitialAd*> m_Self;
+    int m_OverlaySource = 0;
 };

@@ -1,6 +1,7 @@
 #include "Classes/Velto/FullScreenVideoPlayer.h"
 
 #include "Classes/ShellEngine.h"
+#include "Classes/ShellOverlays.h"
 #include "Classes/Velto/NetworkMovies.h"
 #include "Platform/uikit/Foundation.h"
 #include "Platform/uikit/InputInjection.h"
@@ -115,10 +116,26 @@ MPVideoContext::MPVideoContext(const avf::URL& url, const avf::UIColor& bgColor,
         if (auto strong = self.lock(); strong && *strong)
             (*strong)->actuallyStartTheMovie(url);
     });
+    // The movie's view over the game: its background and the picture of the
+    // player's time.
+    m_OverlaySource = AddShellOverlaySource(kOverlayLayerMovie, [this](std::vector<ShellOverlay>& out) {
+        if (!m_MovieHolderView || !m_MoviePlayer || m_MovieHolderView->GetSuperview() == nullptr)
+            return;
+        ShellOverlay movie;
+        movie.frame = FrameInRootView(*m_MovieHolderView);
+        const avf::UIColor& bg = m_MoviePlayer->BackgroundColor();
+        movie.fill[0] = float(bg.red), movie.fill[1] = float(bg.green), movie.fill[2] = float(bg.blue);
+        movie.fill[3] = 1.0f;
+        movie.picture = m_MoviePlayer->CurrentVideoFrame();
+        movie.scalingMode = int(m_MoviePlayer->ScalingMode());
+        movie.coversView = true;
+        out.push_back(std::move(movie));
+    });
 }
 
 MPVideoContext::~MPVideoContext()
 {
+    RemoveShellOverlaySource(m_OverlaySource);
     finish();
     *m_Self = nullptr;
 }

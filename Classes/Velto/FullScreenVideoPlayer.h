@@ -69,6 +69,7 @@ private:
     int m_FinishObserver = 0;
     int m_ExitObserver = 0;
     int m_RouteObserver = 0;
+    int m_OverlaySource = 0;
     std::shared_ptr<MPVideoContext*> m_Self;
 };
 

@@ -112,6 +112,46 @@ double MPMoviePlayerController::CurrentPlaybackTime() const
     return m_Player ? CMTimeGetSeconds(m_Player->CurrentTime()) : 0.0;
 }
 
+void MPMoviePlayerController::StartPictureReader()
+{
+    m_ReaderTried = true;
+    const auto tracks = m_Asset->TracksWithMediaType(AVMediaTypeVideo);
+    if (tracks.empty())
+        return;
+    NSErrorRef error;
+    AVAssetReaderRef reader = AVAssetReader::Create(m_Asset, &error);
+    if (!reader)
+        return;
+    AVAssetReaderTrackOutputRef out = AVAssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
+    out->SetAlwaysCopiesSampleData(false);
+    if (!reader->CanAddOutput(out))
+        return;
+    reader->AddOutput(out);
+    if (!reader->StartReading())
+        return;
+    m_Reader = std::move(reader);
+    m_VideoOut = std::move(out);
+}
+
+CVPixelBufferRef MPMoviePlayerController::CurrentVideoFrame()
+{
+    if (!m_ReaderTried && m_Item && m_Item->Status() == AVPlayerItemStatusReadyToPlay)
+        StartPictureReader();
+    if (!m_VideoOut)
+        return m_Shown ? m_Shown->imageBuffer : nullptr;
+    const CMTime now = m_Player ? m_Player->CurrentTime() : kCMTimeZero;
+    // Decoded ahead by one frame at most: a frame is shown from its time on.
+    for (;;)
+    {
+        if (!m_Next && m_Reader->Status() == AVAssetReaderStatusReading)
+            m_Next = m_VideoOut->CopyNextSampleBuffer();
+        if (!m_Next || CMTimeCompare(m_Next->presentationTime, now) > 0)
+            break;
+        m_Shown = std::move(m_Next);
+    }
+    return m_Shown ? m_Shown->imageBuffer : nullptr;
+}
+
 void MPMoviePlayerController::Finish(MPMovieFinishReason reason)
 {
     if (m_Finished)

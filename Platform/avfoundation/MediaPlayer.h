@@ -61,10 +61,15 @@ public:
     MPMoviePlaybackState PlaybackState() const { return m_State; }
     double CurrentPlaybackTime() const;
     const AVPlayerRef& Player() const { return m_Player; }
+    // The movie's picture at the playback time: the last frame shown at or
+    // before it, decoded in step with the player; null before the first
+    // frame, or for a movie without pictures.
+    CVPixelBufferRef CurrentVideoFrame();
 
 private:
     void OnLoaded();
     void Finish(MPMovieFinishReason reason);
+    void StartPictureReader();
 
     URL m_URL;
     uikit::UIView m_View;
@@ -75,9 +80,14 @@ private:
     AVURLAssetRef m_Asset;
     AVPlayerItemRef m_Item;
     AVPlayerRef m_Player;
+    AVAssetReaderRef m_Reader;
+    AVAssetReaderTrackOutputRef m_VideoOut;
+    CMSampleBufferRef m_Shown; // the frame on the view
+    CMSampleBufferRef m_Next;  // decoded, not yet due
     MPMoviePlaybackState m_State = MPMoviePlaybackStateStopped;
     bool m_Playing = false; // asked to play
     bool m_Finished = false;
+    bool m_ReaderTried = false;
     int m_StatusObserver = 0;
     int m_EndObserver = 0;
     std::shared_ptr<MPMoviePlayerController*> m_Self;

@@ -110,6 +110,8 @@ public:
     void Close();
     // The system lets go of a loaded ad (it expired).
     void Unload();
+    // What the full-screen rectangle says.
+    std::string Label() const { return "Test Advertisement (full screen)"; }
 
 private:
     ADInterstitialAdDelegate* m_Delegate = nullptr;

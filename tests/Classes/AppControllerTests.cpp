@@ -4,6 +4,10 @@
 #include "Classes/OrientationSupport.h"
 #include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
+#include "Classes/DisplayManager.h"
+#include "Classes/GLESSurface.h"
+#include "Classes/ShellOverlays.h"
+#include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/CommandLine.h"
 #include "Classes/VeltoViewController.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
@@ -399,4 +403,54 @@ TEST_F(AppController, OrientationRequestsSwapTheRootControllerAtTheNextRepaint)
     EXPECT_EQ(UIViewController::GetAttemptRotationCount(), attempts + 1);
     screen.RequestOrientation(1);
     controller->Repaint();
+}
+
+TEST_F(AppController, APausedEngineStillPresentsAnOverlayThatCoversItsView)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    const double scale = screen.GetScale();
+    screen.Configure(64, 32, 1.0, 326);
+    uikit::UIView view(uikit::CGRectMake(0, 0, 64, 32));
+    view.SetContentScaleFactor(1.0);
+    uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    main->CreateWithWindow(&window, &view);
+    InitRenderingGLES(3);
+    main->RecreateSurface({0, 64, 32, 0, 0, 0});
+    ASSERT_NE(main->GetSurfaceGLES(), nullptr);
+    eagl::CAEAGLLayer& layer = *main->GetLayer();
+    layer.SetKeepsPresentedFrames(true);
+    const uint64_t presents = layer.GetPresentCount();
+    engine.paused = true;
+    engine.calls.clear();
+    bool covers = false;
+    const int source = AddShellOverlaySource(kOverlayLayerMovie, [&covers](std::vector<ShellOverlay>& out) {
+        ShellOverlay o;
+        o.frame = uikit::CGRectMake(0, 0, 16, 16);
+        o.fill[0] = 1, o.fill[1] = o.fill[2] = 0;
+        o.coversView = covers;
+        out.push_back(o);
+    });
+    // A banner-like overlay over a paused game: the last frame stays.
+    controller->Repaint();
+    EXPECT_EQ(layer.GetPresentCount(), presents);
+    covers = true;
+    controller->Repaint();
+    RemoveShellOverlaySource(source);
+    EXPECT_EQ(layer.GetPresentCount(), presents + 1);
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "Frame"), 0) << "the engine stays paused";
+    const eagl::CAEAGLLayer::Frame& frame = layer.GetLastPresentedFrame();
+    ASSERT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.pixels[0], 255) << "the overlay at the top left";
+    EXPECT_EQ(frame.pixels[1], 0);
+    const uint8_t* outside = frame.pixels.data() + (size_t(frame.width) * 24 + 40) * 4;
+    EXPECT_EQ(outside[0], 0) << "black around it";
+    EXPECT_EQ(outside[3], 255);
+    // Gone, nothing more is presented.
+    controller->Repaint();
+    EXPECT_EQ(layer.GetPresentCount(), presents + 1);
+    DisplayManager::Shutdown();
+    screen.Configure(750, 1334, scale, 326);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
 }

@@ -2,6 +2,7 @@
 // surface (on the real driver).
 #include "Classes/DisplayManager.h"
 #include "Classes/GLESSurface.h"
+#include "Classes/ShellOverlays.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
 #include "Platform/eagl/EAGL.h"
@@ -204,6 +205,84 @@ TEST(GLESSurface, OnlyAFrameThatIsReadBackIsResolvedIntoTheScreen)
         EXPECT_EQ(frame.pixels[1], 255);
         EXPECT_EQ(layer.GetPresentCount(), 2u);
     }
+    screen.Configure(750, 1334, scale, 326);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST(GLESSurface, APresentShowsTheShellsOverlaysOverTheResolvedFrameAndNothingWithoutThem)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    uikit::UIView view(uikit::CGRectMake(0, 0, 64, 32));
+    view.SetContentScaleFactor(1.0);
+    uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
+    const double scale = screen.GetScale();
+    screen.Configure(64, 32, 1.0, 326);
+    using BindFunc = void (*)(unsigned, unsigned);
+    using ColorFunc = void (*)(float, float, float, float);
+    using ClearFunc = void (*)(unsigned);
+    const auto bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
+    const auto clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
+    const auto clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
+    ASSERT_TRUE(bind != nullptr && clearColor != nullptr && clear != nullptr);
+    // A red rectangle over the left half of the view's top half.
+    const int source = AddShellOverlaySource(kOverlayLayerBanner, [](std::vector<ShellOverlay>& out) {
+        ShellOverlay o;
+        o.frame = uikit::CGRectMake(0, 0, 32, 16);
+        o.fill[1] = o.fill[2] = 0;
+        out.push_back(o);
+    });
+    {
+        DisplayConnection display(&screen);
+        display.CreateWithWindow(&window, &view);
+        InitRenderingGLES(3);
+        display.RecreateSurface({2, 64, 32, 0, 0, 0}); // multisampled: drawn after the resolve
+        VeltoDisplaySurfaceGLES* s = display.GetSurfaceGLES();
+        ASSERT_NE(s, nullptr);
+        eagl::CAEAGLLayer& layer = *display.GetLayer();
+        layer.SetKeepsPresentedFrames(true);
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
+        const auto present = [&]() -> const eagl::CAEAGLLayer::Frame& {
+            bind(0x8CA9, s->msaaFB);
+            clearColor(0, 1, 0, 1);
+            clear(0x4000);
+            display.Present();
+            return layer.GetLastPresentedFrame();
+        };
+        const auto pixel = [](const eagl::CAEAGLLayer::Frame& f, int x, int y) {
+            return f.pixels.data() + (size_t(y) * size_t(f.width) + size_t(x)) * 4;
+        };
+        const eagl::CAEAGLLayer::Frame& over = present();
+        ASSERT_EQ(over.width, 64);
+        EXPECT_EQ(pixel(over, 2, 2)[0], 255) << "the overlay, at the top left";
+        EXPECT_EQ(pixel(over, 2, 2)[1], 0);
+        EXPECT_EQ(pixel(over, 40, 2)[1], 255) << "the game beside it";
+        EXPECT_EQ(pixel(over, 2, 24)[1], 255) << "the game below it";
+        // Another screen's display shows no overlay of the main view.
+        uikit::UIScreen* external = uikit::UIScreen::ConnectScreen(64, 32, 1.0);
+        {
+            DisplayConnection other(external);
+            other.CreateWithWindow(&window, &view);
+            other.RecreateSurface({0, 64, 32, 0, 0, 0});
+            VeltoDisplaySurfaceGLES* o = other.GetSurfaceGLES();
+            ASSERT_NE(o, nullptr);
+            other.GetLayer()->SetKeepsPresentedFrames(true);
+            ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(o->context));
+            bind(0x8CA9, o->systemFB);
+            clearColor(0, 1, 0, 1);
+            clear(0x4000);
+            other.Present();
+            EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[0], 0);
+            EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[1], 255);
+        }
+        uikit::UIScreen::DisconnectScreen(external);
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
+        RemoveShellOverlaySource(source);
+        const eagl::CAEAGLLayer::Frame& bare = present();
+        EXPECT_EQ(pixel(bare, 2, 2)[0], 0);
+        EXPECT_EQ(pixel(bare, 2, 2)[1], 255);
+    }
+    RemoveShellOverlaySource(source);
     screen.Configure(750, 1334, scale, 326);
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
