@@ -21,6 +21,8 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
     using namespace VeltoEngine::Analytics;
     const char* ns = "VeltoEngine.Analytics";
     DefineClass<AnalyticsEvent>(kAssembly, ns, "AnalyticsEvent")
+        .Field("m_Type", &AnalyticsEvent::m_Type, kFieldPrivate)
+        .Field("m_Time", &AnalyticsEvent::m_Time, kFieldPrivate)
         .Field("m_Values", &AnalyticsEvent::m_Values, kFieldPrivate)
         .Field("m_Flags", &AnalyticsEvent::m_Flags, kFieldPrivate)
         .Method<&AnalyticsEvent::ToJson>("ToJson");

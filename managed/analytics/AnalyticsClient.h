@@ -96,13 +96,17 @@ struct AnalyticsTexts
     static constexpr const char* kConfigCallback = "OnConfigDownloaded";
 };
 
-// One event: its members in insertion order and its cloud event flags.
+// One event: its type and time, its other members in insertion order and
+// its cloud event flags.
 struct AnalyticsEvent : ambrel::Object
 {
+    String* m_Type;
+    int64_t m_Time;
     Dictionary* m_Values;
     int32_t m_Flags;
 
     void Ctor(String* eventName, int32_t flags);
+    // The key is one of the client's fixed texts (AnalyticsTexts).
     void Add(const char* key, ambrel::Object* value);
     String* ToJson();
 };

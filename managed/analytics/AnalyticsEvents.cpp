@@ -35,20 +35,20 @@ void SetAnalyticsClockForTests(int64_t (*now)())
 
 void AnalyticsEvent::Ctor(String* eventName, int32_t flags)
 {
+    m_Type = eventName;
+    m_Time = NowMilliseconds();
     m_Values = NewValueDictionary();
     m_Flags = flags;
-    Add(Texts::kEventNameKey, eventName);
-    Add(Texts::kTimeKey, BoxInt64(NowMilliseconds()));
 }
 
 void AnalyticsEvent::Add(const char* key, ambrel::Object* value)
 {
-    ambrel::DictionarySet(m_Values, ambrel::NewString(key), value);
+    ambrel::DictionarySet(m_Values, FixedText(key), value);
 }
 
 String* AnalyticsEvent::ToJson()
 {
-    return WriteJson(m_Values);
+    return WriteRecordJson(Texts::kEventNameKey, m_Type, Texts::kTimeKey, m_Time, m_Values);
 }
 
 void SessionInfo::Ctor(String* projectId, String* userId, String* platform)

@@ -31,7 +31,7 @@ bool IsEmpty(String* text)
 
 AnalyticsEvent* NewEvent(const char* name, int32_t flags)
 {
-    return ambrel::New<AnalyticsEvent>(ambrel::NewString(name), flags);
+    return ambrel::New<AnalyticsEvent>(FixedText(name), flags);
 }
 
 // The enumeration text of the platform value.
@@ -349,17 +349,17 @@ void AnalyticsSession::SendEvent(AnalyticsEvent* event)
 bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
 {
     const int64_t now = NowMilliseconds();
-    const int64_t windowStart = m_Values->GetLong(Key(Texts::kWindowStartKey), now - 3600000);
+    const int64_t windowStart = m_Values->GetLong(FixedText(Texts::kWindowStartKey), now - 3600000);
     if (now - windowStart > 3599999)
     {
-        m_Values->Set(Key(Texts::kWindowStartKey), BoxInt64(now), false);
-        m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(1), false);
+        m_Values->Set(FixedText(Texts::kWindowStartKey), BoxInt64(now), false);
+        m_Values->Set(FixedText(Texts::kWindowCountKey), BoxInt64(1), false);
         return true;
     }
-    const int64_t count = m_Values->GetLong(Key(Texts::kWindowCountKey), 0);
+    const int64_t count = m_Values->GetLong(FixedText(Texts::kWindowCountKey), 0);
     if (count >= maximumPerHour)
         return false;
-    m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(count + 1), false);
+    m_Values->Set(FixedText(Texts::kWindowCountKey), BoxInt64(count + 1), false);
     return true;
 }
 

@@ -171,11 +171,47 @@ TEST_F(AnalyticsClientTest, ValuesAreWrittenAsTheirJsonForms)
     EXPECT_EQ(Json(ambrel::New<JsonValueStore>()), "<unwritable>") << "a class of no JSON form";
 }
 
+// The writer's own forms (plain texts, whole numbers, containers) against the
+// library's forms for what it hands to the library (escapes, replacement of
+// what is not UTF-8, floating point).
+TEST_F(AnalyticsClientTest, TextsAndNumbersHaveTheLibrarysForms)
+{
+    const char16_t lone[] = {u'a', char16_t(0xD800), u'b'};
+    const char16_t tab[] = {u'x', u'\t', char16_t(1), u'\n'};
+    const struct
+    {
+        ambrel::Object* value;
+        const char* expected;
+    } cases[] = {
+        {Str(""), "\"\""},
+        {Str("plain 3-13 ~"), "\"plain 3-13 ~\""},
+        {Str("a/b"), "\"a/b\""},
+        {Str("back\\slash"), "\"back\\\\slash\""},
+        {ambrel::NewStringUTF16(tab, 4), "\"x\\t\\u0001\\n\""},
+        {Str("caf\xC3\xA9 \xF0\x9F\x8E\xAF"), "\"caf\xC3\xA9 \xF0\x9F\x8E\xAF\""},
+        // Each byte of the surrogate's three is replaced.
+        {ambrel::NewStringUTF16(lone, 3), "\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\""},
+        {BoxInt64(INT64_MIN), "-9223372036854775808"},
+        {BoxDouble(3.0), "3.0"},
+        {BoxDouble(1e300), "1e+300"},
+        {BoxDouble(-0.25), "-0.25"},
+        {Float(4.5f), "4.5"},
+        {BoxBool(true), "true"},
+        {NewValueDictionary(), "{}"},
+        {ambrel::NewList(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object")), "[]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json(c.value), c.expected);
+}
+
 TEST_F(AnalyticsClientTest, RecordsAndTheSessionHeaderHaveTheirMembersInOrder)
 {
     AnalyticsEvent* event = ambrel::New<AnalyticsEvent>(Str(AnalyticsTexts::kCustomEvent), 0);
     event->Add(AnalyticsTexts::kCustomNameKey, Str("LevelWon"));
     EXPECT_EQ(ambrel::StringToUTF8(event->ToJson()), "{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    EXPECT_EQ(ambrel::StringToUTF8(ambrel::New<AnalyticsEvent>(Str("appStart"), 0)->ToJson()),
+              "{\"type\":\"appStart\",\"t\":1700000000000}")
+        << "a record of no other member";
     SessionInfo* info = ambrel::New<SessionInfo>(Str("proj"), Str("user"), Str("IPhonePlayer"));
     info->m_SessionId = 42;
     EXPECT_EQ(ambrel::StringToUTF8(info->ToJson()),
