@@ -230,6 +230,24 @@ struct AnalyticsSession : ambrel::Object
     void SendDeviceInfoIfChanged();
 };
 
+// The session of a platform the client leaves out: a fixed service folder
+// name, every other operation refused; nothing is stored or sent.
+struct UnsupportedAnalyticsSession : ambrel::Object
+{
+    static constexpr const char* kServiceFolderName = "Unavailable";
+
+    String* GetServiceFolderName() { return ambrel::NewString(kServiceFolderName); }
+    AnalyticsResult Start(String*, CloudServiceClient*, String*, String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserId(String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserGender(int32_t) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserBirthYear(int32_t) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult Transaction(String*, double, String*, String*, String*)
+    {
+        return AnalyticsResult::PlatformNotSupported;
+    }
+    AnalyticsResult CustomEvent(String*, Dictionary*) { return AnalyticsResult::PlatformNotSupported; }
+};
+
 // The hidden component that hands the engine's application messages to the
 // session and counts taps (or clicks) as activity.
 struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
@@ -251,6 +269,11 @@ struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 struct AnalyticsClient
 {
     static AnalyticsSession* s_Session;
+    // Made instead of the session on a platform the client leaves out.
+    static UnsupportedAnalyticsSession* s_Unsupported;
+
+    // False for the Application platform values 3, 5, 9, 10 and 24 to 27.
+    static bool IsPlatformSupported(int32_t platform);
 
     static void StartOnLoad();
     static AnalyticsResult StartWithProjectId(String* projectId);
@@ -265,7 +288,8 @@ struct AnalyticsClient
     static void OnApplicationPause(bool paused);
     static void OnApplicationQuit();
     static void OnLevelWasLoaded(int32_t level);
-    // The session, made on first use (tests replace it).
+    // The session, made on first use (tests replace it); null on a platform
+    // the client leaves out, where s_Unsupported answers instead.
     static AnalyticsSession* GetSession();
 };
 
@@ -281,5 +305,7 @@ AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Ana
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::UnsupportedAnalyticsSession, "VeltoEngine.Analytics",
+                    "UnsupportedAnalyticsSession")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsActivityComponent, "VeltoEngine.Analytics",
                     "AnalyticsActivityComponent")

@@ -535,11 +535,22 @@ void AnalyticsSession::StartDispatcher()
 
 // ---- the static entry ------------------------------------------------------------------------------
 AnalyticsSession* AnalyticsClient::s_Session = nullptr;
+UnsupportedAnalyticsSession* AnalyticsClient::s_Unsupported = nullptr;
+
+bool AnalyticsClient::IsPlatformSupported(int32_t platform)
+{
+    return platform != 3 && platform != 5 && platform != 9 && platform != 10 && (platform < 24 || platform > 27);
+}
 
 AnalyticsSession* AnalyticsClient::GetSession()
 {
-    if (s_Session == nullptr)
+    if (s_Session == nullptr && s_Unsupported == nullptr)
     {
+        if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+        {
+            s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
+            return nullptr;
+        }
         s_Session = ambrel::New<AnalyticsSession>();
         AnalyticsActivityComponent::Create(s_Session);
     }
@@ -557,6 +568,12 @@ void AnalyticsClient::StartOnLoad()
 AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 {
     using VeltoEngine::Analytics::VeltoAnalyticsManager;
+    // Before the cloud client: on a platform left out nothing is made.
+    if (s_Session == nullptr && s_Unsupported == nullptr &&
+        !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+        GetSession();
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->Start(projectId, nullptr, nullptr, nullptr);
     const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
     String* configUrl = nullptr;
     String* eventUrl = nullptr;
@@ -579,32 +596,45 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 
 String* AnalyticsClient::GetServiceFolderName()
 {
-    return s_Session != nullptr ? s_Session->GetServiceFolderName() : ambrel::NewString("Unavailable");
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->GetServiceFolderName();
+    return s_Session != nullptr ? s_Session->GetServiceFolderName()
+                                : ambrel::NewString(UnsupportedAnalyticsSession::kServiceFolderName);
 }
 
 AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->CustomEvent(customEventName, eventData);
     return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserId(String* userId)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserId(userId);
     return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserGender(gender);
     return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserBirthYear(year);
     return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
                                              String* signature)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->Transaction(productId, amount, currency, receipt, signature);
     return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
                                 : AnalyticsResult::NotStarted;
 }

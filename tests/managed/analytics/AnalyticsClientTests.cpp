@@ -89,6 +89,7 @@ protected:
     void TearDown() override
     {
         AnalyticsClient::s_Session = nullptr;
+        AnalyticsClient::s_Unsupported = nullptr;
         VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
         Game::EventTracker::trackers = nullptr;
         SetManagerSlot(kCloudWebServicesManagerSlot, nullptr);
@@ -169,6 +170,35 @@ TEST_F(AnalyticsClientTest, ValuesAreWrittenAsTheirJsonForms)
     EXPECT_EQ(Json(values), "{\"s\":\"a\\\"b\",\"i\":-3,\"l\":1700000000000,\"f\":0.1,\"d\":4.5,\"b\":false,\"n\":null,"
                             "\"o\":{\"z\":1,\"a\":2}}");
     EXPECT_EQ(Json(ambrel::New<JsonValueStore>()), "<unwritable>") << "a class of no JSON form";
+}
+
+TEST(AnalyticsPlatforms, TheClientLeavesOutItsPlatforms)
+{
+    for (int32_t platform = 0; platform < 32; ++platform)
+    {
+        const bool leftOut =
+            platform == 3 || platform == 5 || platform == 9 || platform == 10 || (platform >= 24 && platform <= 27);
+        EXPECT_EQ(AnalyticsClient::IsPlatformSupported(platform), !leftOut) << platform;
+    }
+}
+
+// On a platform left out every operation is refused as not supported (not
+// as "not started"), the folder name is the fixed one and no session or
+// cloud service is made.
+TEST_F(AnalyticsClientTest, TheUnsupportedSessionRefusesEveryOperation)
+{
+    AnalyticsClient::s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
+    EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::CustomEvent(Str("LevelWon"), nullptr), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u")), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserGender(0), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p"), 1.0, Str("EUR"), nullptr, nullptr),
+              AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(ambrel::StringToUTF8(AnalyticsClient::GetServiceFolderName()), "Unavailable");
+    EXPECT_EQ(AnalyticsClient::s_Session, nullptr);
+    EXPECT_EQ(VeltoEngine::Analytics::Analytics::s_Sender, nullptr) << "custom events of the engine API stay off";
+    AnalyticsClient::s_Unsupported = nullptr;
 }
 
 // The writer's own forms (plain texts, whole numbers, containers) against the
