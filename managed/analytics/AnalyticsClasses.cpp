@@ -61,7 +61,12 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Field("m_ProjectId", &AnalyticsSession::m_ProjectId, kFieldPrivate)
         .Field("m_State", &AnalyticsSession::m_State, kFieldPrivate)
         .Method<&AnalyticsSession::CustomEvent>("CustomEvent")
+        .Method<&AnalyticsSession::OnAdvertisingIdentifier>("OnAdvertisingIdentifier")
         .Method<&AnalyticsSession::OnConfigDownloaded>("OnConfigDownloaded");
+    DefineClass<ambrel::Delegate>(kAssembly, ns, "AdvertisingIdentifierHandler")
+        .Parent("System", "MulticastDelegate")
+        .RawMethod("Invoke", TypeRef{"System", "Void"}, {TypeRef{"System", "String"}, TypeRef{"System", "Boolean"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual);
     DefineClass<UnsupportedAnalyticsSession>(kAssembly, ns, "UnsupportedAnalyticsSession")
         .Method<&UnsupportedAnalyticsSession::GetServiceFolderName>("GetServiceFolderName")
         .Method<&UnsupportedAnalyticsSession::CustomEvent>("CustomEvent");

@@ -211,6 +211,9 @@ struct AnalyticsSession : ambrel::Object
     void Stop();
     void CountActivity() { ++m_FirstActivityCounter; }
     void LevelLoaded(int32_t levelIndex);
+    // The engine's application callback: the advertising identifier and
+    // whether tracking is allowed.
+    AnalyticsResult OnAdvertisingIdentifier(String* identifier, bool trackingEnabled);
     String* GetServiceFolderName();
     void OnConfigDownloaded(String* fileName, String* entityTag, bool modified, int32_t responseCode);
 

@@ -393,6 +393,29 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     return AnalyticsResult::Ok;
 }
 
+AnalyticsResult AnalyticsSession::OnAdvertisingIdentifier(String* identifier, bool trackingEnabled)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(identifier))
+        return AnalyticsResult::InvalidArgument;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* stored = m_Values->GetString(Key(Texts::kAdsIdKey), ambrel::NewString(""));
+    if (ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(identifier))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kAdsIdKey), identifier, true);
+    m_Values->Set(Key(Texts::kAdsTrackingKey), BoxBool(trackingEnabled), true);
+    ambrel::List* changed = ambrel::NewList(ambrel::ClassOf<String>());
+    ambrel::ListAdd(changed, Key(Texts::kAdsIdKey));
+    AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
+    event->Add(Texts::kAdsIdKey, identifier);
+    event->Add(Texts::kAdsTrackingKey, BoxBool(trackingEnabled));
+    event->Add(Texts::kChangedKey, changed);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
 AnalyticsResult AnalyticsSession::SetUserId(String* userId)
 {
     if (m_State != 1)
@@ -552,6 +575,13 @@ AnalyticsSession* AnalyticsClient::GetSession()
             return nullptr;
         }
         s_Session = ambrel::New<AnalyticsSession>();
+        // The engine hands the advertising identifier to the session.
+        static const ambrel::Method* const handler =
+            ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
+        ambrel::Delegate* callback = ambrel::NewDelegate(
+            ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), s_Session, handler);
+        VeltoEngine::Application::s_ApplicationCallback =
+            ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
         AnalyticsActivityComponent::Create(s_Session);
     }
     return s_Session;

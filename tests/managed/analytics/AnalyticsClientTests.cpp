@@ -14,6 +14,7 @@
 #include "Runtime/online/cloud/VeltoAnalyticsManager.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"
@@ -90,6 +91,7 @@ protected:
     {
         AnalyticsClient::s_Session = nullptr;
         AnalyticsClient::s_Unsupported = nullptr;
+        VeltoEngine::Application::s_ApplicationCallback = nullptr;
         VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
         Game::EventTracker::trackers = nullptr;
         SetManagerSlot(kCloudWebServicesManagerSlot, nullptr);
@@ -428,6 +430,36 @@ TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirRec
                        "\"currency\":\"EUR\",\"transactionid\":2}\n"),
               std::string::npos)
         << all;
+}
+
+// The identifier arrives through the engine's application callback; a new
+// one is stored and sent with only its key as changed, the same one is not.
+TEST_F(AnalyticsClientTest, ANewAdvertisingIdentifierIsStoredAndSentOnce)
+{
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(VeltoEngine::Application::s_ApplicationCallback, nullptr) << "the session handles the callback";
+    auto deliver = [](const char* identifier, bool tracking)
+    {
+        void* args[] = {Str(identifier), &tracking};
+        ambrel::Object* exception = nullptr;
+        ambrel::InvokeDelegate(VeltoEngine::Application::s_ApplicationCallback, args, &exception);
+        EXPECT_EQ(exception, nullptr);
+    };
+    deliver("ad-1", false);
+    deliver("ad-1", false);
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str(""), true), AnalyticsResult::InvalidArgument);
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str("ad-1"), true), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("ad-1"));
+    const std::string lines = ArchivedLines();
+    const std::string sent =
+        "(2){\"type\":\"deviceInfo\",\"t\":1700000000000,\"adsid\":\"ad-1\",\"ads_tracking\":false,\"changed\":[\"adsid\"]}\n";
+    EXPECT_NE(lines.find(sent), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\"adsid\":\"ad-1\""), lines.rfind("\"adsid\":\"ad-1\"")) << "the same identifier is sent once";
+    EXPECT_EQ(ambrel::StringToUTF8(session->m_Values->GetString(Str("adsid"), Str(""))), "ad-1");
+    EXPECT_FALSE(session->m_Values->GetBool(Str("ads_tracking"), true));
+    session->m_State = 0;
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str("ad-2"), true), AnalyticsResult::NotStarted);
 }
 
 TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFactAsChanged)
