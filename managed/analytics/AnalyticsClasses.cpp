@@ -33,6 +33,10 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Field("m_ClientVersion", &SessionInfo::m_ClientVersion, kFieldPrivate)
         .Field("m_Platform", &SessionInfo::m_Platform, kFieldPrivate)
         .Method<&SessionInfo::ToJson>("ToJson");
+    DefineClass<PlatformFacts>(kAssembly, ns, "PlatformFacts")
+        .Field("m_Random", &PlatformFacts::m_Random, kFieldPrivate)
+        .Method<&PlatformFacts::Ctor>(".ctor")
+        .Method<&PlatformFacts::NextSessionId>("NextSessionId");
     DefineClass<CloudServiceClient>(kAssembly, ns, "CloudServiceClient")
         .Field("m_Service", &CloudServiceClient::m_Service, kFieldPrivate)
         .Method<&CloudServiceClient::Ctor>(".ctor");
@@ -54,6 +58,7 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
     DefineClass<AnalyticsSession>(kAssembly, ns, "AnalyticsSession")
         .Field("m_Config", &AnalyticsSession::m_Config, kFieldPrivate)
         .Field("m_Values", &AnalyticsSession::m_Values, kFieldPrivate)
+        .Field("m_Facts", &AnalyticsSession::m_Facts, kFieldPrivate)
         .Field("m_Client", &AnalyticsSession::m_Client, kFieldPrivate)
         .Field("m_DispatcherConfig", &AnalyticsSession::m_DispatcherConfig, kFieldPrivate)
         .Field("m_SessionInfo", &AnalyticsSession::m_SessionInfo, kFieldPrivate)

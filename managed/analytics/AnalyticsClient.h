@@ -123,6 +123,35 @@ struct SessionInfo : ambrel::Object
     String* ToJson();
 };
 
+// The application and device facts the session reports, each read from the
+// engine API when asked, and the generator of session numbers.
+struct PlatformFacts : ambrel::Object
+{
+    ambrel::SystemRandom* m_Random;
+
+    void Ctor(); // the generator seeded from the clock
+    String* GetAppVersion();
+    String* GetBundleIdentifier();
+    // One of the five install mode texts, else null.
+    String* GetInstallMode();
+    bool IsSandboxed();
+    bool IsWebPlayer();
+    bool IsEditor();
+    int32_t GetLevelCount();
+    int32_t GetLoadedLevel();
+    String* GetLoadedLevelName();
+    // The enumeration text of the platform value.
+    String* GetPlatformName();
+    String* GetEngineVersion();
+    String* GetDeviceModel();
+    String* GetDeviceUniqueIdentifier();
+    String* GetOperatingSystem();
+    String* GetProcessorType();
+    int32_t GetSystemMemorySize();
+    // 8 bytes of the generator read little-endian, top bit cleared.
+    int64_t NextSessionId();
+};
+
 // The engine's cloud service of type Analytics.
 struct CloudServiceClient : ambrel::Object
 {
@@ -188,6 +217,7 @@ struct AnalyticsSession : ambrel::Object
 {
     AnalyticsConfig* m_Config;
     JsonValueStore* m_Values;
+    PlatformFacts* m_Facts;
     CloudServiceClient* m_Client;
     VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
     SessionInfo* m_SessionInfo;
@@ -304,6 +334,7 @@ void SetAnalyticsClockForTests(int64_t (*now)());
 
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analytics", "AnalyticsEvent")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::PlatformFacts, "VeltoEngine.Analytics", "PlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")

@@ -27,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -201,6 +202,26 @@ TEST_F(AnalyticsClientTest, TheUnsupportedSessionRefusesEveryOperation)
     EXPECT_EQ(AnalyticsClient::s_Session, nullptr);
     EXPECT_EQ(VeltoEngine::Analytics::Analytics::s_Sender, nullptr) << "custom events of the engine API stay off";
     AnalyticsClient::s_Unsupported = nullptr;
+}
+
+// Session numbers use all 63 bits and are never negative; the platform's
+// facts reach the header and the device record through the facts object.
+TEST_F(AnalyticsClientTest, SessionNumbersFillSixtyThreeBits)
+{
+    PlatformFacts* facts = ambrel::New<PlatformFacts>();
+    std::set<int64_t> seen;
+    bool high = false;
+    for (int i = 0; i < 64; ++i)
+    {
+        const int64_t id = facts->NextSessionId();
+        EXPECT_GE(id, 0);
+        high = high || id >= (int64_t(1) << 62);
+        seen.insert(id);
+    }
+    EXPECT_TRUE(high) << "the top bytes come from the generator too";
+    EXPECT_EQ(seen.size(), 64u);
+    EXPECT_EQ(ambrel::StringToUTF8(facts->GetPlatformName()), "IPhonePlayer");
+    EXPECT_NE(StartSession()->m_Facts, nullptr) << "the session holds its facts";
 }
 
 // The writer's own forms (plain texts, whole numbers, containers) against the
