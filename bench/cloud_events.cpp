@@ -101,12 +101,14 @@ FileSystemRoots gRoots;
 
 ambrel::Dictionary* LevelWonPayload()
 {
+    // The caller knows its classes; looked up once.
+    static ambrel::Class* const single = ambrel::FindClass(ambrel::GetCorlib(), "System", "Single");
     ambrel::Dictionary* payload = NewValueDictionary();
     float time = 4.5f;
     ambrel::DictionarySet(payload, ambrel::NewString("name"), ambrel::NewString("3-13"));
     ambrel::DictionarySet(payload, ambrel::NewString("throwsLeft"), BoxInt32(2));
     ambrel::DictionarySet(payload, ambrel::NewString("seconds"),
-                          ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", "Single"), &time));
+                          ambrel::Box(single, &time));
     ambrel::DictionarySet(payload, ambrel::NewString("extra"), BoxInt32(3));
     return payload;
 }

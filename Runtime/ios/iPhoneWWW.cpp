@@ -123,11 +123,6 @@ std::string iPhoneWWW::GetUrl()
     return StripUrlCredentials(ShellWWWGetURL(m_Connection)).c_str();
 }
 
-std::string iPhoneWWW::GetResponseHeaders()
-{
-    return m_ResponseHeaders.c_str();
-}
-
 uint64_t iPhoneWWW::GetExpectedSize()
 {
     if (m_ExpectedLength != 0)

@@ -24,7 +24,6 @@ public:
     // The transport's error, or the streamed file's (without credentials).
     const char* GetError() override;
     std::string GetUrl() override;
-    std::string GetResponseHeaders() override;
     bool IsDownloadFinished() override { return m_Finished; }
     bool IsPlatformDownloadFinished() override { return m_Finished; }
     uint64_t GetExpectedSize() override;
@@ -53,7 +52,6 @@ private:
     uint64_t m_ExpectedLength = 0;
     bool m_Finished = false;
     bool m_Response = false;
-    std::string m_ResponseHeaders;
     std::string m_PlatformError;
 };
 

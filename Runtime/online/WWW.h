@@ -43,7 +43,8 @@ public:
     virtual void SetError(const std::string& error) { m_Error = error; }
     // Without credentials.
     virtual std::string GetUrl() = 0;
-    virtual std::string GetResponseHeaders() = 0;
+    // A copy of the response header text: a line per header, "Name: value".
+    virtual std::string GetResponseHeaders() { return m_ResponseHeaders; }
     virtual bool IsDownloadFinished() = 0;
     // Finishes the streamed file's processing, delivering the download's
     // bytes meanwhile; false when it could not end.
@@ -98,6 +99,8 @@ protected:
     virtual ~WWW();
 
     std::string m_Error;
+    // Filled by the transport once the response has begun.
+    std::string m_ResponseHeaders;
 
 private:
     WebStream* m_WebStream = nullptr;

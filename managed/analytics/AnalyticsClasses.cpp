@@ -21,6 +21,8 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
     using namespace VeltoEngine::Analytics;
     const char* ns = "VeltoEngine.Analytics";
     DefineClass<AnalyticsEvent>(kAssembly, ns, "AnalyticsEvent")
+        .Field("m_Type", &AnalyticsEvent::m_Type, kFieldPrivate)
+        .Field("m_Time", &AnalyticsEvent::m_Time, kFieldPrivate)
         .Field("m_Values", &AnalyticsEvent::m_Values, kFieldPrivate)
         .Field("m_Flags", &AnalyticsEvent::m_Flags, kFieldPrivate)
         .Method<&AnalyticsEvent::ToJson>("ToJson");
@@ -31,6 +33,10 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Field("m_ClientVersion", &SessionInfo::m_ClientVersion, kFieldPrivate)
         .Field("m_Platform", &SessionInfo::m_Platform, kFieldPrivate)
         .Method<&SessionInfo::ToJson>("ToJson");
+    DefineClass<PlatformFacts>(kAssembly, ns, "PlatformFacts")
+        .Field("m_Random", &PlatformFacts::m_Random, kFieldPrivate)
+        .Method<&PlatformFacts::Ctor>(".ctor")
+        .Method<&PlatformFacts::NextSessionId>("NextSessionId");
     DefineClass<CloudServiceClient>(kAssembly, ns, "CloudServiceClient")
         .Field("m_Service", &CloudServiceClient::m_Service, kFieldPrivate)
         .Method<&CloudServiceClient::Ctor>(".ctor");
@@ -52,6 +58,7 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
     DefineClass<AnalyticsSession>(kAssembly, ns, "AnalyticsSession")
         .Field("m_Config", &AnalyticsSession::m_Config, kFieldPrivate)
         .Field("m_Values", &AnalyticsSession::m_Values, kFieldPrivate)
+        .Field("m_Facts", &AnalyticsSession::m_Facts, kFieldPrivate)
         .Field("m_Client", &AnalyticsSession::m_Client, kFieldPrivate)
         .Field("m_DispatcherConfig", &AnalyticsSession::m_DispatcherConfig, kFieldPrivate)
         .Field("m_SessionInfo", &AnalyticsSession::m_SessionInfo, kFieldPrivate)
@@ -59,7 +66,15 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
         .Field("m_ProjectId", &AnalyticsSession::m_ProjectId, kFieldPrivate)
         .Field("m_State", &AnalyticsSession::m_State, kFieldPrivate)
         .Method<&AnalyticsSession::CustomEvent>("CustomEvent")
+        .Method<&AnalyticsSession::OnAdvertisingIdentifier>("OnAdvertisingIdentifier")
         .Method<&AnalyticsSession::OnConfigDownloaded>("OnConfigDownloaded");
+    DefineClass<ambrel::Delegate>(kAssembly, ns, "AdvertisingIdentifierHandler")
+        .Parent("System", "MulticastDelegate")
+        .RawMethod("Invoke", TypeRef{"System", "Void"}, {TypeRef{"System", "String"}, TypeRef{"System", "Boolean"}},
+                   &ambrel::InvokeDelegateInvoker, kMethodPublic | kMethodVirtual);
+    DefineClass<UnsupportedAnalyticsSession>(kAssembly, ns, "UnsupportedAnalyticsSession")
+        .Method<&UnsupportedAnalyticsSession::GetServiceFolderName>("GetServiceFolderName")
+        .Method<&UnsupportedAnalyticsSession::CustomEvent>("CustomEvent");
     DefineClass<AnalyticsActivityComponent>(kAssembly, ns, "AnalyticsActivityComponent")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("m_GameObject", &AnalyticsActivityComponent::m_GameObject, kFieldPrivate | kFieldNotSerialized)
@@ -68,6 +83,7 @@ AMBREL_CLASSES(VeltoEngineAnalyticsClient)
     DefineClass(kAssembly, ns, "AnalyticsClient", sizeof(Object))
         .Flags(kTypePublic | kTypeSealed | kTypeAbstract)
         .StaticField("s_Session", &AnalyticsClient::s_Session, kFieldPrivate | kFieldStatic)
+        .StaticField("s_Unsupported", &AnalyticsClient::s_Unsupported, kFieldPrivate | kFieldStatic)
         .Method<&AnalyticsClient::StartOnLoad>("StartOnLoad")
         .Method<&AnalyticsClient::StartWithProjectId>("StartWithProjectId")
         .Method<&AnalyticsClient::CustomEvent>("CustomEvent")

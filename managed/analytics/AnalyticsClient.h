@@ -96,13 +96,17 @@ struct AnalyticsTexts
     static constexpr const char* kConfigCallback = "OnConfigDownloaded";
 };
 
-// One event: its members in insertion order and its cloud event flags.
+// One event: its type and time, its other members in insertion order and
+// its cloud event flags.
 struct AnalyticsEvent : ambrel::Object
 {
+    String* m_Type;
+    int64_t m_Time;
     Dictionary* m_Values;
     int32_t m_Flags;
 
     void Ctor(String* eventName, int32_t flags);
+    // The key is one of the client's fixed texts (AnalyticsTexts).
     void Add(const char* key, ambrel::Object* value);
     String* ToJson();
 };
@@ -117,6 +121,35 @@ struct SessionInfo : ambrel::Object
 
     void Ctor(String* projectId, String* userId, String* platform);
     String* ToJson();
+};
+
+// The application and device facts the session reports, each read from the
+// engine API when asked, and the generator of session numbers.
+struct PlatformFacts : ambrel::Object
+{
+    ambrel::SystemRandom* m_Random;
+
+    void Ctor(); // the generator seeded from the clock
+    String* GetAppVersion();
+    String* GetBundleIdentifier();
+    // One of the five install mode texts, else null.
+    String* GetInstallMode();
+    bool IsSandboxed();
+    bool IsWebPlayer();
+    bool IsEditor();
+    int32_t GetLevelCount();
+    int32_t GetLoadedLevel();
+    String* GetLoadedLevelName();
+    // The enumeration text of the platform value.
+    String* GetPlatformName();
+    String* GetEngineVersion();
+    String* GetDeviceModel();
+    String* GetDeviceUniqueIdentifier();
+    String* GetOperatingSystem();
+    String* GetProcessorType();
+    int32_t GetSystemMemorySize();
+    // 8 bytes of the generator read little-endian, top bit cleared.
+    int64_t NextSessionId();
 };
 
 // The engine's cloud service of type Analytics.
@@ -184,6 +217,7 @@ struct AnalyticsSession : ambrel::Object
 {
     AnalyticsConfig* m_Config;
     JsonValueStore* m_Values;
+    PlatformFacts* m_Facts;
     CloudServiceClient* m_Client;
     VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
     SessionInfo* m_SessionInfo;
@@ -207,6 +241,9 @@ struct AnalyticsSession : ambrel::Object
     void Stop();
     void CountActivity() { ++m_FirstActivityCounter; }
     void LevelLoaded(int32_t levelIndex);
+    // The engine's application callback: the advertising identifier and
+    // whether tracking is allowed.
+    AnalyticsResult OnAdvertisingIdentifier(String* identifier, bool trackingEnabled);
     String* GetServiceFolderName();
     void OnConfigDownloaded(String* fileName, String* entityTag, bool modified, int32_t responseCode);
 
@@ -224,6 +261,24 @@ struct AnalyticsSession : ambrel::Object
     void RequestConfig();
     void StartDispatcher();
     void SendDeviceInfoIfChanged();
+};
+
+// The session of a platform the client leaves out: a fixed service folder
+// name, every other operation refused; nothing is stored or sent.
+struct UnsupportedAnalyticsSession : ambrel::Object
+{
+    static constexpr const char* kServiceFolderName = "Unavailable";
+
+    String* GetServiceFolderName() { return ambrel::NewString(kServiceFolderName); }
+    AnalyticsResult Start(String*, CloudServiceClient*, String*, String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserId(String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserGender(int32_t) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult SetUserBirthYear(int32_t) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult Transaction(String*, double, String*, String*, String*)
+    {
+        return AnalyticsResult::PlatformNotSupported;
+    }
+    AnalyticsResult CustomEvent(String*, Dictionary*) { return AnalyticsResult::PlatformNotSupported; }
 };
 
 // The hidden component that hands the engine's application messages to the
@@ -247,6 +302,11 @@ struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 struct AnalyticsClient
 {
     static AnalyticsSession* s_Session;
+    // Made instead of the session on a platform the client leaves out.
+    static UnsupportedAnalyticsSession* s_Unsupported;
+
+    // False for the Application platform values 3, 5, 9, 10 and 24 to 27.
+    static bool IsPlatformSupported(int32_t platform);
 
     static void StartOnLoad();
     static AnalyticsResult StartWithProjectId(String* projectId);
@@ -261,7 +321,8 @@ struct AnalyticsClient
     static void OnApplicationPause(bool paused);
     static void OnApplicationQuit();
     static void OnLevelWasLoaded(int32_t level);
-    // The session, made on first use (tests replace it).
+    // The session, made on first use (tests replace it); null on a platform
+    // the client leaves out, where s_Unsupported answers instead.
     static AnalyticsSession* GetSession();
 };
 
@@ -273,9 +334,12 @@ void SetAnalyticsClockForTests(int64_t (*now)());
 
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analytics", "AnalyticsEvent")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::PlatformFacts, "VeltoEngine.Analytics", "PlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::UnsupportedAnalyticsSession, "VeltoEngine.Analytics",
+                    "UnsupportedAnalyticsSession")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsActivityComponent, "VeltoEngine.Analytics",
                     "AnalyticsActivityComponent")

@@ -4,10 +4,12 @@
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Objects.h"
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 namespace VeltoEngine::Analytics
 {
@@ -35,20 +37,20 @@ void SetAnalyticsClockForTests(int64_t (*now)())
 
 void AnalyticsEvent::Ctor(String* eventName, int32_t flags)
 {
+    m_Type = eventName;
+    m_Time = NowMilliseconds();
     m_Values = NewValueDictionary();
     m_Flags = flags;
-    Add(Texts::kEventNameKey, eventName);
-    Add(Texts::kTimeKey, BoxInt64(NowMilliseconds()));
 }
 
 void AnalyticsEvent::Add(const char* key, ambrel::Object* value)
 {
-    ambrel::DictionarySet(m_Values, ambrel::NewString(key), value);
+    ambrel::DictionarySet(m_Values, FixedText(key), value);
 }
 
 String* AnalyticsEvent::ToJson()
 {
-    return WriteJson(m_Values);
+    return WriteRecordJson(Texts::kEventNameKey, m_Type, Texts::kTimeKey, m_Time, m_Values);
 }
 
 void SessionInfo::Ctor(String* projectId, String* userId, String* platform)
@@ -70,6 +72,104 @@ String* SessionInfo::ToJson()
     ambrel::DictionarySet(values, ambrel::NewString(Texts::kPlatformKey), m_Platform);
     ambrel::DictionarySet(values, ambrel::NewString(Texts::kClientVersionKey), m_ClientVersion);
     return WriteJson(values);
+}
+
+void PlatformFacts::Ctor()
+{
+    m_Random = ambrel::NewRandom();
+}
+
+String* PlatformFacts::GetAppVersion()
+{
+    return VeltoEngine::Application::get_version();
+}
+
+String* PlatformFacts::GetBundleIdentifier()
+{
+    return VeltoEngine::Application::get_bundleIdentifier();
+}
+
+String* PlatformFacts::GetInstallMode()
+{
+    const int32_t mode = VeltoEngine::Application::get_installMode();
+    return mode >= 1 && mode <= 5 ? FixedText(Texts::kInstallModeTexts[mode - 1]) : nullptr;
+}
+
+bool PlatformFacts::IsSandboxed()
+{
+    return VeltoEngine::Application::get_sandboxType() == 3;
+}
+
+bool PlatformFacts::IsWebPlayer()
+{
+    return VeltoEngine::Application::get_isWebPlayer();
+}
+
+bool PlatformFacts::IsEditor()
+{
+    return VeltoEngine::Application::get_isEditor();
+}
+
+int32_t PlatformFacts::GetLevelCount()
+{
+    return VeltoEngine::Application::get_levelCount();
+}
+
+int32_t PlatformFacts::GetLoadedLevel()
+{
+    return VeltoEngine::Application::get_loadedLevel();
+}
+
+String* PlatformFacts::GetLoadedLevelName()
+{
+    return VeltoEngine::Application::get_loadedLevelName();
+}
+
+String* PlatformFacts::GetPlatformName()
+{
+    const int32_t platform = static_cast<int32_t>(VeltoEngine::Application::get_platform());
+    return ambrel::NewString(platform == 8 ? "IPhonePlayer" : std::to_string(platform).c_str());
+}
+
+String* PlatformFacts::GetEngineVersion()
+{
+    return VeltoEngine::Application::get_veltoVersion();
+}
+
+String* PlatformFacts::GetDeviceModel()
+{
+    return VeltoEngine::SystemInfo::get_deviceModel();
+}
+
+String* PlatformFacts::GetDeviceUniqueIdentifier()
+{
+    return VeltoEngine::Analytics::VeltoAnalyticsManager::get_deviceUniqueIdentifier();
+}
+
+String* PlatformFacts::GetOperatingSystem()
+{
+    return VeltoEngine::SystemInfo::get_operatingSystem();
+}
+
+String* PlatformFacts::GetProcessorType()
+{
+    return VeltoEngine::SystemInfo::get_processorType();
+}
+
+int32_t PlatformFacts::GetSystemMemorySize()
+{
+    return VeltoEngine::SystemInfo::get_systemMemorySize();
+}
+
+int64_t PlatformFacts::NextSessionId()
+{
+    auto* bytes = static_cast<ambrel::ArrayOf<uint8_t>*>(
+        ambrel::NewArray(ambrel::FindClass(ambrel::GetCorlib(), "System", "Byte"), 8));
+    m_Random->NextBytes(bytes);
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytes->As<uint8_t>()[i];
+    return static_cast<int64_t>(value & 0x7FFFFFFFFFFFFFFFull);
 }
 
 void CloudServiceClient::Ctor()

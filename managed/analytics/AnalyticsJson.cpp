@@ -10,6 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 
 namespace VeltoEngine::Analytics
 {
@@ -53,90 +54,171 @@ double FloatAsShortestDouble(float value)
     return std::strtod(text, nullptr);
 }
 
-bool ToJson(ambrel::Object* value, Json& out, int depth);
-
-bool ElementsToJson(ambrel::Array* array, Json& out, int depth)
+// The classes the writer tells apart, looked up once.
+struct WriterClasses
 {
-    out = Json::array();
+    ambrel::Class* string = Corlib("String");
+    ambrel::Class* boolean = Corlib("Boolean");
+    ambrel::Class* int32 = Corlib("Int32");
+    ambrel::Class* int64 = Corlib("Int64");
+    ambrel::Class* int16 = Corlib("Int16");
+    ambrel::Class* uint16 = Corlib("UInt16");
+    ambrel::Class* uint32 = Corlib("UInt32");
+    ambrel::Class* uint64 = Corlib("UInt64");
+    ambrel::Class* byte = Corlib("Byte");
+    ambrel::Class* sbyte = Corlib("SByte");
+    ambrel::Class* character = Corlib("Char");
+    ambrel::Class* single = Corlib("Single");
+    ambrel::Class* dbl = Corlib("Double");
+};
+
+const WriterClasses& Classes()
+{
+    static const WriterClasses classes;
+    return classes;
+}
+
+// Writes JSON text straight from the managed values, the library's own
+// serializer writing the values whose form it owns (escaped texts, floating
+// point): the same text as building the library's object and dumping it,
+// without the object.
+class TextWriter
+{
+public:
+    explicit TextWriter(std::string& out)
+        : m_Out(out),
+          m_Serializer(nlohmann::detail::output_adapter<char>(out), ' ', Json::error_handler_t::replace)
+    {
+    }
+
+    bool Value(ambrel::Object* value, int depth);
+    void Text(const ambrel::String* text);
+    template <typename T> void Whole(T value)
+    {
+        char digits[24];
+        m_Out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+    }
+    void Number(double value) { m_Serializer.dump(Json(value), false, false, 0); }
+
+private:
+    bool Elements(ambrel::Array* array, int depth);
+    bool Members(ambrel::Dictionary* dictionary, int depth);
+
+    std::string& m_Out;
+    nlohmann::detail::serializer<Json> m_Serializer;
+};
+
+void TextWriter::Text(const ambrel::String* text)
+{
+    // Printable ASCII without quote or backslash is written as it is; any
+    // other text goes through the library's escaping (and its replacement
+    // of what is not UTF-8).
+    const char16_t* chars = text->Chars();
+    bool plain = true;
+    for (int32_t i = 0; i < text->length && plain; ++i)
+        plain = chars[i] >= 0x20 && chars[i] < 0x7F && chars[i] != '"' && chars[i] != '\\';
+    if (!plain)
+    {
+        m_Serializer.dump(Json(ambrel::StringToUTF8(text)), false, false, 0);
+        return;
+    }
+    m_Out.push_back('"');
+    for (int32_t i = 0; i < text->length; ++i)
+        m_Out.push_back(static_cast<char>(chars[i]));
+    m_Out.push_back('"');
+}
+
+bool TextWriter::Elements(ambrel::Array* array, int depth)
+{
     ambrel::Class* element = array->klass->elementClass;
+    m_Out.push_back('[');
     for (uintptr_t i = 0; i < array->length; ++i)
     {
-        Json item;
-        ambrel::Object* boxed = element != nullptr && element->valueType
-                                    ? ambrel::Box(element, array->Data() + i * size_t(element->elementSize))
-                                    : array->As<ambrel::Object*>()[i];
-        if (!ToJson(boxed, item, depth + 1))
+        if (i > 0)
+            m_Out.push_back(',');
+        ambrel::Object* item = element != nullptr && element->valueType
+                                   ? ambrel::Box(element, array->Data() + i * size_t(element->elementSize))
+                                   : array->As<ambrel::Object*>()[i];
+        if (!Value(item, depth + 1))
             return false;
-        out.push_back(std::move(item));
     }
+    m_Out.push_back(']');
     return true;
 }
 
-bool ToJson(ambrel::Object* value, Json& out, int depth)
+bool TextWriter::Members(ambrel::Dictionary* dictionary, int depth)
+{
+    m_Out.push_back('{');
+    for (int32_t i = 0; i < ambrel::DictionaryCount(dictionary); ++i)
+    {
+        ambrel::Object* key = ambrel::DictionaryKeyAt(dictionary, i);
+        if (key == nullptr || key->klass != Classes().string)
+            return false;
+        if (i > 0)
+            m_Out.push_back(',');
+        Text(static_cast<ambrel::String*>(key));
+        m_Out.push_back(':');
+        if (!Value(ambrel::DictionaryValueAt(dictionary, i), depth + 1))
+            return false;
+    }
+    m_Out.push_back('}');
+    return true;
+}
+
+bool TextWriter::Value(ambrel::Object* value, int depth)
 {
     if (depth > 64)
         return false;
     if (value == nullptr)
     {
-        out = nullptr;
+        m_Out.append("null");
         return true;
     }
+    const WriterClasses& c = Classes();
     const ambrel::Class* klass = value->klass;
-    if (klass == Corlib("String"))
-        out = ambrel::StringToUTF8(static_cast<ambrel::String*>(value));
-    else if (klass == Corlib("Boolean"))
-        out = UnboxAs<bool>(value);
-    else if (klass == Corlib("Int32"))
-        out = UnboxAs<int32_t>(value);
-    else if (klass == Corlib("Int64"))
-        out = UnboxAs<int64_t>(value);
-    else if (klass == Corlib("Int16"))
-        out = UnboxAs<int16_t>(value);
-    else if (klass == Corlib("UInt16"))
-        out = UnboxAs<uint16_t>(value);
-    else if (klass == Corlib("UInt32"))
-        out = UnboxAs<uint32_t>(value);
-    else if (klass == Corlib("UInt64"))
-        out = UnboxAs<uint64_t>(value);
-    else if (klass == Corlib("Byte"))
-        out = UnboxAs<uint8_t>(value);
-    else if (klass == Corlib("SByte"))
-        out = UnboxAs<int8_t>(value);
-    else if (klass == Corlib("Char"))
-        out = ambrel::StringToUTF8(ambrel::NewStringUTF16(static_cast<const char16_t*>(ambrel::Unbox(value)), 1));
-    else if (klass == Corlib("Single"))
-        out = FloatAsShortestDouble(UnboxAs<float>(value));
-    else if (klass == Corlib("Double"))
-        out = UnboxAs<double>(value);
+    if (klass == c.string)
+        Text(static_cast<ambrel::String*>(value));
+    else if (klass == c.boolean)
+        m_Out.append(UnboxAs<bool>(value) ? "true" : "false");
+    else if (klass == c.int32)
+        Whole(UnboxAs<int32_t>(value));
+    else if (klass == c.int64)
+        Whole(UnboxAs<int64_t>(value));
+    else if (klass == c.int16)
+        Whole(UnboxAs<int16_t>(value));
+    else if (klass == c.uint16)
+        Whole(UnboxAs<uint16_t>(value));
+    else if (klass == c.uint32)
+        Whole(UnboxAs<uint32_t>(value));
+    else if (klass == c.uint64)
+        Whole(UnboxAs<uint64_t>(value));
+    else if (klass == c.byte)
+        Whole(unsigned(UnboxAs<uint8_t>(value)));
+    else if (klass == c.sbyte)
+        Whole(int(UnboxAs<int8_t>(value)));
+    else if (klass == c.character)
+        Text(ambrel::NewStringUTF16(static_cast<const char16_t*>(ambrel::Unbox(value)), 1));
+    else if (klass == c.single)
+        Number(FloatAsShortestDouble(UnboxAs<float>(value)));
+    else if (klass == c.dbl)
+        Number(UnboxAs<double>(value));
     else if (klass->name == "Dictionary`2")
-    {
-        auto* dictionary = static_cast<ambrel::Dictionary*>(value);
-        out = Json::object();
-        for (int32_t i = 0; i < ambrel::DictionaryCount(dictionary); ++i)
-        {
-            ambrel::Object* key = ambrel::DictionaryKeyAt(dictionary, i);
-            if (key == nullptr || key->klass != Corlib("String"))
-                return false;
-            Json item;
-            if (!ToJson(ambrel::DictionaryValueAt(dictionary, i), item, depth + 1))
-                return false;
-            out[ambrel::StringToUTF8(static_cast<ambrel::String*>(key))] = std::move(item);
-        }
-    }
+        return Members(static_cast<ambrel::Dictionary*>(value), depth);
     else if (klass->name == "List`1")
     {
         auto* list = static_cast<ambrel::List*>(value);
-        out = Json::array();
+        m_Out.push_back('[');
         for (int32_t i = 0; i < list->size; ++i)
         {
-            Json item;
-            if (!ToJson(ambrel::ListGet(list, i), item, depth + 1))
+            if (i > 0)
+                m_Out.push_back(',');
+            if (!Value(ambrel::ListGet(list, i), depth + 1))
                 return false;
-            out.push_back(std::move(item));
         }
+        m_Out.push_back(']');
     }
     else if (klass->elementClass != nullptr && !klass->enumType)
-        return ElementsToJson(static_cast<ambrel::Array*>(value), out, depth);
+        return Elements(static_cast<ambrel::Array*>(value), depth);
     else
         return false;
     return true;
@@ -204,18 +286,86 @@ ambrel::Dictionary* NewValueDictionary()
     return ambrel::NewDictionary(Corlib("String"), Corlib("Object"));
 }
 
+ambrel::String* FixedText(const char* literal)
+{
+    // Kept alive by a handle each: texts are immutable, so one string serves
+    // every record.
+    static std::unordered_map<const char*, uint32_t> handles;
+    auto [it, added] = handles.try_emplace(literal, 0u);
+    if (added)
+        it->second = ambrel::GCHandleNew(ambrel::NewString(literal), ambrel::kGCHandleNormal);
+    return static_cast<ambrel::String*>(ambrel::GCHandleGetTarget(it->second));
+}
+
 bool IsBoxed(const ambrel::Object* value, const char* name)
 {
-    return value != nullptr && value->klass == Corlib(name);
+    // The name first: it rules out most classes without the lookup.
+    return value != nullptr && value->klass->name == name && value->klass == Corlib(name);
 }
+
+namespace
+{
+// The text buffers of the writer, reused call after call: the client writes
+// on the main thread, one text at a time.
+struct WriterBuffers
+{
+    std::string text;
+    std::u16string wide;
+    TextWriter writer{text};
+};
+
+WriterBuffers& Buffers()
+{
+    thread_local WriterBuffers buffers;
+    buffers.text.clear();
+    return buffers;
+}
+
+// The managed string of a written text; a text of ASCII only (the usual
+// record) is widened without decoding.
+ambrel::String* ToManaged(WriterBuffers& buffers)
+{
+    const std::string& text = buffers.text;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return ambrel::NewString(text.data(), text.size());
+    buffers.wide.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        buffers.wide[i] = static_cast<char16_t>(text[i]);
+    return ambrel::NewStringUTF16(buffers.wide.data(), buffers.wide.size());
+}
+} // namespace
 
 ambrel::String* WriteJson(ambrel::Object* value)
 {
-    Json json;
-    if (!ToJson(value, json, 0))
+    WriterBuffers& buffers = Buffers();
+    if (!buffers.writer.Value(value, 0))
         return nullptr;
-    // Texts that are not UTF-8 are written with replacement characters.
-    return ambrel::NewString(json.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    return ToManaged(buffers);
+}
+
+ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                ambrel::Dictionary* members)
+{
+    WriterBuffers& buffers = Buffers();
+    std::string& text = buffers.text;
+    TextWriter& writer = buffers.writer;
+    text.append("{\"").append(typeKey).append("\":");
+    if (!writer.Value(type, 1))
+        return nullptr;
+    text.append(",\"").append(timeKey).append("\":");
+    writer.Whole(time);
+    if (members != nullptr && ambrel::DictionaryCount(members) > 0)
+    {
+        // The members' object without its opening brace.
+        const size_t start = text.size();
+        if (!writer.Value(members, 0))
+            return nullptr;
+        text[start] = ',';
+    }
+    else
+        text.push_back('}');
+    return ToManaged(buffers);
 }
 
 bool TryReadJson(ambrel::String* text, ambrel::Object** result)

@@ -11,6 +11,10 @@ namespace VeltoEngine::Analytics
 ambrel::String* WriteJson(ambrel::Object* value);
 // "Try to read an object": false for unreadable text; otherwise the value
 // read (null for the JSON null) in `result`.
+// An event record: its type and time first (the keys are plain ASCII), then
+// the members in their order; null as WriteJson.
+ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                ambrel::Dictionary* members);
 bool TryReadJson(ambrel::String* text, ambrel::Object** result);
 
 // Boxing helpers of the client.
@@ -19,6 +23,9 @@ ambrel::Object* BoxInt64(int64_t value);
 ambrel::Object* BoxBool(bool value);
 ambrel::Object* BoxDouble(double value);
 ambrel::Dictionary* NewValueDictionary();
+// The managed string of one of the client's fixed texts, made once per
+// literal (looked up by its address).
+ambrel::String* FixedText(const char* literal);
 // The boxed value's class is System.<name>.
 bool IsBoxed(const ambrel::Object* value, const char* name);
 } // namespace VeltoEngine::Analytics

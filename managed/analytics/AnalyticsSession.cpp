@@ -8,7 +8,6 @@
 #include "managed/engine-api/Objects.h"
 
 #include <charconv>
-#include <random>
 #include <string>
 
 namespace VeltoEngine::Analytics
@@ -31,20 +30,7 @@ bool IsEmpty(String* text)
 
 AnalyticsEvent* NewEvent(const char* name, int32_t flags)
 {
-    return ambrel::New<AnalyticsEvent>(ambrel::NewString(name), flags);
-}
-
-// The enumeration text of the platform value.
-String* PlatformName()
-{
-    const int32_t platform = static_cast<int32_t>(VeltoEngine::Application::get_platform());
-    return ambrel::NewString(platform == 8 ? "IPhonePlayer" : std::to_string(platform).c_str());
-}
-
-int64_t NextSessionId()
-{
-    static std::mt19937_64 generator{std::random_device{}()};
-    return static_cast<int64_t>(generator() & 0x7FFFFFFFFFFFFFFFull);
+    return ambrel::New<AnalyticsEvent>(FixedText(name), flags);
 }
 
 constexpr const char* kParameterTypes[] = {"Byte",   "SByte",   "Int16",  "UInt16", "Int32",  "UInt32",  "Int64",
@@ -116,7 +102,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         m_UserId = ambrel::NewString(ambrel::GuidToString(ambrel::NewGuid()).c_str());
         m_Values->Set(Key(Texts::kUserKey), m_UserId, true);
     }
-    String* platform = PlatformName();
+    String* platform = m_Facts->GetPlatformName();
     m_Config = ambrel::New<AnalyticsConfig>(platform, configUrl, eventUrl);
     m_SessionInfo = ambrel::New<SessionInfo>(projectId, m_UserId, platform);
     LoadCachedConfig();
@@ -128,7 +114,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         return AnalyticsResult::Ok;
     m_LastActivityTime = m_Values->GetLong(Key(Texts::kLastActivityKey), 0);
     StartOrResumeSession(m_LastActivityTime == 0 || IsSessionExpired());
-    LevelLoaded(VeltoEngine::Application::get_loadedLevel());
+    LevelLoaded(m_Facts->GetLoadedLevel());
     return AnalyticsResult::Ok;
 }
 
@@ -144,7 +130,7 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
     {
         m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
         StoreCounters();
-        m_SessionInfo->m_SessionId = NextSessionId();
+        m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
         m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         StartEventHandler();
         SendEvent(NewEvent(Texts::kSessionStartEvent, 1));
@@ -155,7 +141,7 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
         m_SessionInfo->m_SessionId = m_Values->GetLong(Key(Texts::kSessionKey), 0);
         if (m_SessionInfo->m_SessionId == 0)
         {
-            m_SessionInfo->m_SessionId = NextSessionId();
+            m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
             m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         }
         StartEventHandler();
@@ -172,13 +158,13 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 {
     using VeltoEngine::Application;
     using VeltoEngine::SystemInfo;
-    String* appVersion = Application::get_version();
+    String* appVersion = m_Facts->GetAppVersion();
     if (IsEmpty(appVersion))
         appVersion = nullptr;
-    String* processor = SystemInfo::get_processorType();
+    String* processor = m_Facts->GetProcessorType();
     String* clientVersion = m_SessionInfo->m_ClientVersion;
-    const bool sandboxed = Application::get_sandboxType() == 3;
-    const bool debugDevice = Application::get_isEditor() || VeltoEngine::Debug::get_isDebugBuild();
+    const bool sandboxed = m_Facts->IsSandboxed();
+    const bool debugDevice = m_Facts->IsEditor() || VeltoEngine::Debug::get_isDebugBuild();
     auto textChanged = [&](const char* key, String* current)
     {
         String* stored = m_Values->GetString(Key(key), nullptr);
@@ -202,17 +188,17 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         return;
     AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
     event->Add(Texts::kPlatformKey, m_SessionInfo->m_Platform);
-    event->Add(Texts::kDeviceIdKey, VeltoAnalyticsManager::get_deviceUniqueIdentifier());
-    event->Add(Texts::kMemoryKey, Key(std::to_string(SystemInfo::get_systemMemorySize()).c_str()));
-    event->Add(Texts::kEngineVersionKey, Application::get_veltoVersion());
-    if (String* bundle = Application::get_bundleIdentifier(); !IsEmpty(bundle))
+    event->Add(Texts::kDeviceIdKey, m_Facts->GetDeviceUniqueIdentifier());
+    event->Add(Texts::kMemoryKey, Key(std::to_string(m_Facts->GetSystemMemorySize()).c_str()));
+    event->Add(Texts::kEngineVersionKey, m_Facts->GetEngineVersion());
+    if (String* bundle = m_Facts->GetBundleIdentifier(); !IsEmpty(bundle))
         event->Add(Texts::kBundleKey, bundle);
-    if (const int32_t mode = Application::get_installMode(); mode >= 1 && mode <= 5)
-        event->Add(Texts::kInstallModeKey, Key(Texts::kInstallModeTexts[mode - 1]));
+    if (String* mode = m_Facts->GetInstallMode())
+        event->Add(Texts::kInstallModeKey, mode);
     if (sandboxed)
         event->Add(Texts::kSandboxKey, BoxBool(true));
     event->Add(Texts::kDebugDeviceKey, BoxBool(debugDevice));
-    if (String* model = SystemInfo::get_deviceModel(); !IsEmpty(model))
+    if (String* model = m_Facts->GetDeviceModel(); !IsEmpty(model))
         event->Add(Texts::kModelKey, model);
     event->Add(Texts::kProcessorKey, processor);
     String* storedAdsId = m_Values->GetString(Key(Texts::kAdsIdKey), nullptr);
@@ -226,7 +212,7 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         event->Add(Texts::kAdsIdKey, storedAdsId);
         event->Add(Texts::kAdsTrackingKey, BoxBool(m_Values->GetBool(Key(Texts::kAdsTrackingKey), true)));
     }
-    event->Add(Texts::kOperatingSystemKey, SystemInfo::get_operatingSystem());
+    event->Add(Texts::kOperatingSystemKey, m_Facts->GetOperatingSystem());
     if (appVersion != nullptr)
         event->Add(Texts::kAppVersionKey, appVersion);
     Dictionary* facts = NewValueDictionary();
@@ -302,8 +288,8 @@ void AnalyticsSession::LevelLoaded(int32_t levelIndex)
     }
     Dictionary* parameters = NewValueDictionary();
     ambrel::DictionarySet(parameters, Key(Texts::kLevelIndexKey), BoxInt32(levelIndex));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(VeltoEngine::Application::get_levelCount()));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), VeltoEngine::Application::get_loadedLevelName());
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(m_Facts->GetLevelCount()));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), m_Facts->GetLoadedLevelName());
     AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
     event->Add(Texts::kCustomNameKey, Key(Texts::kLevelLoadedEvent));
     event->Add(Texts::kParametersKey, parameters);
@@ -349,17 +335,17 @@ void AnalyticsSession::SendEvent(AnalyticsEvent* event)
 bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
 {
     const int64_t now = NowMilliseconds();
-    const int64_t windowStart = m_Values->GetLong(Key(Texts::kWindowStartKey), now - 3600000);
+    const int64_t windowStart = m_Values->GetLong(FixedText(Texts::kWindowStartKey), now - 3600000);
     if (now - windowStart > 3599999)
     {
-        m_Values->Set(Key(Texts::kWindowStartKey), BoxInt64(now), false);
-        m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(1), false);
+        m_Values->Set(FixedText(Texts::kWindowStartKey), BoxInt64(now), false);
+        m_Values->Set(FixedText(Texts::kWindowCountKey), BoxInt64(1), false);
         return true;
     }
-    const int64_t count = m_Values->GetLong(Key(Texts::kWindowCountKey), 0);
+    const int64_t count = m_Values->GetLong(FixedText(Texts::kWindowCountKey), 0);
     if (count >= maximumPerHour)
         return false;
-    m_Values->Set(Key(Texts::kWindowCountKey), BoxInt64(count + 1), false);
+    m_Values->Set(FixedText(Texts::kWindowCountKey), BoxInt64(count + 1), false);
     return true;
 }
 
@@ -389,6 +375,29 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     event->Add(Texts::kCustomNameKey, name);
     if (parameters != nullptr)
         event->Add(Texts::kParametersKey, parameters);
+    SendEvent(event);
+    return AnalyticsResult::Ok;
+}
+
+AnalyticsResult AnalyticsSession::OnAdvertisingIdentifier(String* identifier, bool trackingEnabled)
+{
+    if (m_State != 1)
+        return AnalyticsResult::NotStarted;
+    if (IsEmpty(identifier))
+        return AnalyticsResult::InvalidArgument;
+    if (!IsEnabled())
+        return AnalyticsResult::Disabled;
+    String* stored = m_Values->GetString(Key(Texts::kAdsIdKey), ambrel::NewString(""));
+    if (ambrel::StringToUTF8(stored) == ambrel::StringToUTF8(identifier))
+        return AnalyticsResult::Ok;
+    m_Values->Set(Key(Texts::kAdsIdKey), identifier, true);
+    m_Values->Set(Key(Texts::kAdsTrackingKey), BoxBool(trackingEnabled), true);
+    ambrel::List* changed = ambrel::NewList(ambrel::ClassOf<String>());
+    ambrel::ListAdd(changed, Key(Texts::kAdsIdKey));
+    AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
+    event->Add(Texts::kAdsIdKey, identifier);
+    event->Add(Texts::kAdsTrackingKey, BoxBool(trackingEnabled));
+    event->Add(Texts::kChangedKey, changed);
     SendEvent(event);
     return AnalyticsResult::Ok;
 }
@@ -535,12 +544,31 @@ void AnalyticsSession::StartDispatcher()
 
 // ---- the static entry ------------------------------------------------------------------------------
 AnalyticsSession* AnalyticsClient::s_Session = nullptr;
+UnsupportedAnalyticsSession* AnalyticsClient::s_Unsupported = nullptr;
+
+bool AnalyticsClient::IsPlatformSupported(int32_t platform)
+{
+    return platform != 3 && platform != 5 && platform != 9 && platform != 10 && (platform < 24 || platform > 27);
+}
 
 AnalyticsSession* AnalyticsClient::GetSession()
 {
-    if (s_Session == nullptr)
+    if (s_Session == nullptr && s_Unsupported == nullptr)
     {
+        if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+        {
+            s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
+            return nullptr;
+        }
         s_Session = ambrel::New<AnalyticsSession>();
+        s_Session->m_Facts = ambrel::New<PlatformFacts>();
+        // The engine hands the advertising identifier to the session.
+        static const ambrel::Method* const handler =
+            ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
+        ambrel::Delegate* callback = ambrel::NewDelegate(
+            ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), s_Session, handler);
+        VeltoEngine::Application::s_ApplicationCallback =
+            ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
         AnalyticsActivityComponent::Create(s_Session);
     }
     return s_Session;
@@ -557,6 +585,12 @@ void AnalyticsClient::StartOnLoad()
 AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 {
     using VeltoEngine::Analytics::VeltoAnalyticsManager;
+    // Before the cloud client: on a platform left out nothing is made.
+    if (s_Session == nullptr && s_Unsupported == nullptr &&
+        !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+        GetSession();
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->Start(projectId, nullptr, nullptr, nullptr);
     const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
     String* configUrl = nullptr;
     String* eventUrl = nullptr;
@@ -579,32 +613,45 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 
 String* AnalyticsClient::GetServiceFolderName()
 {
-    return s_Session != nullptr ? s_Session->GetServiceFolderName() : ambrel::NewString("Unavailable");
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->GetServiceFolderName();
+    return s_Session != nullptr ? s_Session->GetServiceFolderName()
+                                : ambrel::NewString(UnsupportedAnalyticsSession::kServiceFolderName);
 }
 
 AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->CustomEvent(customEventName, eventData);
     return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserId(String* userId)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserId(userId);
     return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserGender(gender);
     return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->SetUserBirthYear(year);
     return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
                                              String* signature)
 {
+    if (s_Unsupported != nullptr)
+        return s_Unsupported->Transaction(productId, amount, currency, receipt, signature);
     return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
                                 : AnalyticsResult::NotStarted;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/online/cloud/VeltoAnalyticsManager.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"
@@ -26,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +91,8 @@ protected:
     void TearDown() override
     {
         AnalyticsClient::s_Session = nullptr;
+        AnalyticsClient::s_Unsupported = nullptr;
+        VeltoEngine::Application::s_ApplicationCallback = nullptr;
         VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
         Game::EventTracker::trackers = nullptr;
         SetManagerSlot(kCloudWebServicesManagerSlot, nullptr);
@@ -171,11 +175,96 @@ TEST_F(AnalyticsClientTest, ValuesAreWrittenAsTheirJsonForms)
     EXPECT_EQ(Json(ambrel::New<JsonValueStore>()), "<unwritable>") << "a class of no JSON form";
 }
 
+TEST(AnalyticsPlatforms, TheClientLeavesOutItsPlatforms)
+{
+    for (int32_t platform = 0; platform < 32; ++platform)
+    {
+        const bool leftOut =
+            platform == 3 || platform == 5 || platform == 9 || platform == 10 || (platform >= 24 && platform <= 27);
+        EXPECT_EQ(AnalyticsClient::IsPlatformSupported(platform), !leftOut) << platform;
+    }
+}
+
+// On a platform left out every operation is refused as not supported (not
+// as "not started"), the folder name is the fixed one and no session or
+// cloud service is made.
+TEST_F(AnalyticsClientTest, TheUnsupportedSessionRefusesEveryOperation)
+{
+    AnalyticsClient::s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
+    EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::CustomEvent(Str("LevelWon"), nullptr), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserId(Str("u")), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserGender(0), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::SetUserBirthYear(1990), AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(AnalyticsClient::Transaction(Str("p"), 1.0, Str("EUR"), nullptr, nullptr),
+              AnalyticsResult::PlatformNotSupported);
+    EXPECT_EQ(ambrel::StringToUTF8(AnalyticsClient::GetServiceFolderName()), "Unavailable");
+    EXPECT_EQ(AnalyticsClient::s_Session, nullptr);
+    EXPECT_EQ(VeltoEngine::Analytics::Analytics::s_Sender, nullptr) << "custom events of the engine API stay off";
+    AnalyticsClient::s_Unsupported = nullptr;
+}
+
+// Session numbers use all 63 bits and are never negative; the platform's
+// facts reach the header and the device record through the facts object.
+TEST_F(AnalyticsClientTest, SessionNumbersFillSixtyThreeBits)
+{
+    PlatformFacts* facts = ambrel::New<PlatformFacts>();
+    std::set<int64_t> seen;
+    bool high = false;
+    for (int i = 0; i < 64; ++i)
+    {
+        const int64_t id = facts->NextSessionId();
+        EXPECT_GE(id, 0);
+        high = high || id >= (int64_t(1) << 62);
+        seen.insert(id);
+    }
+    EXPECT_TRUE(high) << "the top bytes come from the generator too";
+    EXPECT_EQ(seen.size(), 64u);
+    EXPECT_EQ(ambrel::StringToUTF8(facts->GetPlatformName()), "IPhonePlayer");
+    EXPECT_NE(StartSession()->m_Facts, nullptr) << "the session holds its facts";
+}
+
+// The writer's own forms (plain texts, whole numbers, containers) against the
+// library's forms for what it hands to the library (escapes, replacement of
+// what is not UTF-8, floating point).
+TEST_F(AnalyticsClientTest, TextsAndNumbersHaveTheLibrarysForms)
+{
+    const char16_t lone[] = {u'a', char16_t(0xD800), u'b'};
+    const char16_t tab[] = {u'x', u'\t', char16_t(1), u'\n'};
+    const struct
+    {
+        ambrel::Object* value;
+        const char* expected;
+    } cases[] = {
+        {Str(""), "\"\""},
+        {Str("plain 3-13 ~"), "\"plain 3-13 ~\""},
+        {Str("a/b"), "\"a/b\""},
+        {Str("back\\slash"), "\"back\\\\slash\""},
+        {ambrel::NewStringUTF16(tab, 4), "\"x\\t\\u0001\\n\""},
+        {Str("caf\xC3\xA9 \xF0\x9F\x8E\xAF"), "\"caf\xC3\xA9 \xF0\x9F\x8E\xAF\""},
+        // Each byte of the surrogate's three is replaced.
+        {ambrel::NewStringUTF16(lone, 3), "\"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b\""},
+        {BoxInt64(INT64_MIN), "-9223372036854775808"},
+        {BoxDouble(3.0), "3.0"},
+        {BoxDouble(1e300), "1e+300"},
+        {BoxDouble(-0.25), "-0.25"},
+        {Float(4.5f), "4.5"},
+        {BoxBool(true), "true"},
+        {NewValueDictionary(), "{}"},
+        {ambrel::NewList(ambrel::FindClass(ambrel::GetCorlib(), "System", "Object")), "[]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json(c.value), c.expected);
+}
+
 TEST_F(AnalyticsClientTest, RecordsAndTheSessionHeaderHaveTheirMembersInOrder)
 {
     AnalyticsEvent* event = ambrel::New<AnalyticsEvent>(Str(AnalyticsTexts::kCustomEvent), 0);
     event->Add(AnalyticsTexts::kCustomNameKey, Str("LevelWon"));
     EXPECT_EQ(ambrel::StringToUTF8(event->ToJson()), "{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    EXPECT_EQ(ambrel::StringToUTF8(ambrel::New<AnalyticsEvent>(Str("appStart"), 0)->ToJson()),
+              "{\"type\":\"appStart\",\"t\":1700000000000}")
+        << "a record of no other member";
     SessionInfo* info = ambrel::New<SessionInfo>(Str("proj"), Str("user"), Str("IPhonePlayer"));
     info->m_SessionId = 42;
     EXPECT_EQ(ambrel::StringToUTF8(info->ToJson()),
@@ -362,6 +451,36 @@ TEST_F(AnalyticsClientTest, UserFactsAreSentOnceEachAndTransactionsCarryTheirRec
                        "\"currency\":\"EUR\",\"transactionid\":2}\n"),
               std::string::npos)
         << all;
+}
+
+// The identifier arrives through the engine's application callback; a new
+// one is stored and sent with only its key as changed, the same one is not.
+TEST_F(AnalyticsClientTest, ANewAdvertisingIdentifierIsStoredAndSentOnce)
+{
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(VeltoEngine::Application::s_ApplicationCallback, nullptr) << "the session handles the callback";
+    auto deliver = [](const char* identifier, bool tracking)
+    {
+        void* args[] = {Str(identifier), &tracking};
+        ambrel::Object* exception = nullptr;
+        ambrel::InvokeDelegate(VeltoEngine::Application::s_ApplicationCallback, args, &exception);
+        EXPECT_EQ(exception, nullptr);
+    };
+    deliver("ad-1", false);
+    deliver("ad-1", false);
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str(""), true), AnalyticsResult::InvalidArgument);
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str("ad-1"), true), AnalyticsResult::Ok);
+    ASSERT_TRUE(Archived("ad-1"));
+    const std::string lines = ArchivedLines();
+    const std::string sent =
+        "(2){\"type\":\"deviceInfo\",\"t\":1700000000000,\"adsid\":\"ad-1\",\"ads_tracking\":false,\"changed\":[\"adsid\"]}\n";
+    EXPECT_NE(lines.find(sent), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("\"adsid\":\"ad-1\""), lines.rfind("\"adsid\":\"ad-1\"")) << "the same identifier is sent once";
+    EXPECT_EQ(ambrel::StringToUTF8(session->m_Values->GetString(Str("adsid"), Str(""))), "ad-1");
+    EXPECT_FALSE(session->m_Values->GetBool(Str("ads_tracking"), true));
+    session->m_State = 0;
+    EXPECT_EQ(session->OnAdvertisingIdentifier(Str("ad-2"), true), AnalyticsResult::NotStarted);
 }
 
 TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFactAsChanged)
