@@ -26,9 +26,8 @@ const ClassRegistrationRow kPhysics3DClassRows[] = {
 };
 
 // The module interface: no state of its own, each operation forwards to the
-// manager, a collider, a body, cooking or the platform. No capsule collider
-// or cloth class exists in this build, so those two operations find no
-// object to act on and do nothing.
+// manager, a collider, a body, cooking or the platform. No cloth class exists
+// in this build, so the cloth-skinning operation finds nothing to drive.
 class PhysicsModule final : public IPhysics
 {
 public:
@@ -56,7 +55,11 @@ public:
         const PhysicsManager* manager = GetPhysicsManagerPtr();
         return manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
     }
-    void SetCapsuleHeight(Object&, float) override {}
+    void SetCapsuleHeight(Object& collider, float height) override
+    {
+        if (CapsuleCollider* capsule = dynamic_instanceid_cast<CapsuleCollider>(&collider))
+            capsule->SetHeight(height);
+    }
     ScriptingObjectPtr ConvertCollisionToScripting(const CollisionRecord* record) override
     {
         return CollisionRecordToManaged(record);

@@ -3,8 +3,10 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameObjectHelpers.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -182,5 +184,74 @@ TEST_F(ModuleInterfaceTest, TheMessageBridgeConvertsCollisionsThroughTheInterfac
     EXPECT_EQ(answer, reinterpret_cast<ScriptingObjectPtr>(&recording.marker));
     EXPECT_EQ(recording.converted, &record);
     EXPECT_EQ(physics->ConvertCollisionToScripting(nullptr), nullptr);
+}
+} // namespace
+
+namespace
+{
+class CapsuleTest : public ModuleInterfaceTest
+{
+protected:
+    CapsuleCollider& Capsule(const Vector3f& at, int direction, const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        Velto::GameObject& go = Make("Capsule", at, {});
+        go.GetTransform().SetLocalScale(scale);
+        AddComponent(go, kClassCapsuleCollider, nullptr, nullptr);
+        CapsuleCollider& c = Get<CapsuleCollider>(go);
+        c.m_Direction = direction;
+        c.RecreateShape();
+        return c;
+    }
+    static float HalfHeight(const CapsuleCollider& c)
+    {
+        PxCapsuleGeometry g;
+        EXPECT_TRUE(c.GetShape() != nullptr && c.GetShape()->getCapsuleGeometry(g));
+        return g.halfHeight;
+    }
+};
+
+TEST_F(CapsuleTest, HeightThroughTheModuleReshapesTheCapsuleAndOtherCollidersAreLeft)
+{
+    CapsuleCollider& capsule = Capsule(Vector3f(0, 0, 0), 1, Vector3f(2, 1, 1));
+    EXPECT_FLOAT_EQ(capsule.GetScaledRadius(), 1.0f) << "the larger scale across the axis";
+    EXPECT_FLOAT_EQ(HalfHeight(capsule), 1e-5f * 0.5f) << "height 2 at radius 1 leaves no straight part";
+    physics->SetCapsuleHeight(capsule, 6.0f);
+    EXPECT_FLOAT_EQ(capsule.GetHeight(), 6.0f);
+    EXPECT_FLOAT_EQ(HalfHeight(capsule), 2.0f) << "(6 - 2 x 1) / 2";
+
+    Velto::GameObject& ball = Make("Ball", Vector3f(5, 0, 0), {kClassSphereCollider});
+    physics->SetCapsuleHeight(Get<SphereCollider>(ball), 6.0f); // not a capsule: nothing happens
+    EXPECT_FLOAT_EQ(Get<SphereCollider>(ball).GetRadius(), 0.5f);
+}
+
+TEST_F(CapsuleTest, TheCapsuleLiesAlongItsDirection)
+{
+    // Height 4, radius 0.5: the capsule reaches 2 along its axis and 0.5 across.
+    const struct
+    {
+        int direction;
+        Vector3f hitFrom; // a downward ray 1.5 along the axis hits; across, it misses
+        Vector3f missFrom;
+    } cases[] = {
+        {0, {1.5f, 5, 0}, {0, 5, 1.5f}},
+        {2, {0, 5, 1.5f}, {1.5f, 5, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        CapsuleCollider& capsule = Capsule(Vector3f(0, 0, 0), c.direction);
+        physics->SetCapsuleHeight(capsule, 4.0f);
+        PhysicsQueryHit hit{};
+        EXPECT_TRUE(GetPhysXRaycast()->Raycast(Ray(c.hitFrom, Vector3f(0, -1, 0)), -1, 0, hit, 10))
+            << "direction " << c.direction;
+        EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(c.missFrom, Vector3f(0, -1, 0)), -1, 0, hit, 10))
+            << "direction " << c.direction;
+        objects_test::DestroyNow(&capsule.GetGameObject());
+    }
+    // Along y, a ray from above meets the upper cap at 2.
+    CapsuleCollider& upright = Capsule(Vector3f(0, 0, 0), 1);
+    physics->SetCapsuleHeight(upright, 4.0f);
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
 }
 } // namespace
