@@ -681,6 +681,11 @@ struct PxQueryFilterData
     PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
 };
 
+// The filter of batched queries: the query's and the shape's filter data.
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                            const void* constantBlock, PxU32 constantBlockSize,
+                                                            PxHitFlags& hitFlags);
+
 class PxQueryFilterCallback
 {
 public:

@@ -66,8 +66,8 @@ public:
     // Skinned positions (and normals, or null) every stride bytes; finish
     // reads the simulated vertices back. Nothing for an object that is not
     // a cloth.
-    virtual void UpdateClothSkinning(Object& cloth, const Vector3f* positions, const Vector3f* normals,
-                                     size_t stride, bool finish) = 0;
+    virtual void UpdateClothSkinning(Object& cloth, const Vector3f* positions, const Vector3f* normals, size_t stride,
+                                     bool finish) = 0;
     // Nothing for null.
     virtual void ReleaseObject(physx::PxBase* object) = 0;
     virtual physx::PxHeightField* CreateHeightFieldFromStream(physx::PxInputStream& stream) = 0;

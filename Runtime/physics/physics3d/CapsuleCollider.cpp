@@ -1,6 +1,6 @@
-#include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
 
 #include <algorithm>

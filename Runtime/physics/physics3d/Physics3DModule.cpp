@@ -1,12 +1,12 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/physics3d/Colliders.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/physics/CollisionRecord.h"
-#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
@@ -65,10 +65,7 @@ public:
         return CollisionRecordToManaged(record);
     }
     int32_t GetColliderMaterialInstanceID(const Collider& collider) override { return collider.GetMaterial(); }
-    int32_t GetMeshColliderMeshInstanceID(const MeshCollider& collider) override
-    {
-        return collider.GetSharedMesh();
-    }
+    int32_t GetMeshColliderMeshInstanceID(const MeshCollider& collider) override { return collider.GetSharedMesh(); }
     void* CreateMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int flags) override
     {
         return ::CreateMeshFromMesh(mesh, convex, matrix, flags);

@@ -95,6 +95,51 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
     }
 }
 
+TEST_F(PhysicsManagerTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
+{
+    manager().SetLayerCollisionWord(4, ~(1u << 5));
+    Velto::GameObject& go = Make("Trigger", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(go);
+    trigger.SetIsTrigger(true);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&trigger);
+    const PxU32 low = static_cast<PxU32>(address), high = static_cast<PxU32>(static_cast<uint64_t>(address) >> 32);
+    // The wheel's ray names the wheel's own collider.
+    Velto::GameObject& wheelObject = Make("Wheel", Vector3f(5, 0, 0), {kClassSphereCollider});
+    const uintptr_t wheelAddress = reinterpret_cast<uintptr_t>(&Get<SphereCollider>(wheelObject));
+    const PxU32 kWheel = static_cast<PxU32>(wheelAddress);
+    const PxU32 kWheelHigh = static_cast<PxU32>(static_cast<uint64_t>(wheelAddress) >> 32);
+    const struct
+    {
+        const char* what;
+        PxFilterData query, shape;
+        PxQueryHitType::Enum expected;
+    } cases[] = {
+        {"ground", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0, 0), PxQueryHitType::eBLOCK},
+        {"its own vehicle", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0x20000, 0),
+         PxQueryHitType::eNONE},
+        {"another vehicle", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0x30000, 0),
+         PxQueryHitType::eBLOCK},
+        {"untagged wheel on an untagged shape", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, 0, 0, 0),
+         PxQueryHitType::eBLOCK},
+        {"a wheel naming no collider", PxFilterData(0, 0, 0x20000, 0), PxFilterData(0, 0, 0, 0), PxQueryHitType::eNONE},
+        {"a trigger", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, low, 0, high), PxQueryHitType::eNONE},
+        {"ignored layers", PxFilterData(4, kWheel, 0, kWheelHigh), PxFilterData(5, 0, 0, 0), PxQueryHitType::eNONE},
+        {"a shape without collisions", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, 0, 16, 0),
+         PxQueryHitType::eNONE},
+        {"a wheel without collisions", PxFilterData(0, kWheel, 16, kWheelHigh), PxFilterData(0, 0, 0, 0),
+         PxQueryHitType::eNONE},
+    };
+    for (const auto& c : cases)
+    {
+        PxHitFlags flags = 0;
+        EXPECT_EQ(VehicleWheelPreFilter(c.query, c.shape, nullptr, 0, flags), c.expected) << c.what;
+    }
+    trigger.SetIsTrigger(false);
+    const PxFilterData wheel(0, kWheel, 0, kWheelHigh), shape(0, low, 0, high);
+    PxHitFlags flags = 0;
+    EXPECT_EQ(VehicleWheelPreFilter(wheel, shape, nullptr, 0, flags), PxQueryHitType::eBLOCK) << "a solid collider";
+}
+
 class ColliderTest : public Physics3DTest
 {
 };
