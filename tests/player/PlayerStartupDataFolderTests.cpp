@@ -278,15 +278,16 @@ TEST(PlayerStartupWithData, AZeroFixedTimestepInTheDataIsRaisedBeforeTheFirstFra
 // without one the fixed step has no scene to advance.
 TEST(PlayerStartupWithData, TheDataGivesThePlayerAPhysicsManager)
 {
+    // The test program set the classes up once already; the platform it
+    // made stays, and the engine's set-up finds it.
+    loading_test::ConsoleCapture console;
     ASSERT_TRUE(InitializeEngineNoGraphics());
     databuild::DataBuildReport report;
     const std::string data = databuild::BuildTemporaryDataFolder(&report);
     ASSERT_FALSE(data.empty());
     EXPECT_NE(std::find(report.managers.begin(), report.managers.end(), "PhysicsManager"), report.managers.end());
-    loading_test::ConsoleCapture console;
     ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
     ASSERT_TRUE(PlayerInitEngineGraphics());
-    // The test program set the classes up once already; the platform it made stays.
     EXPECT_FALSE(console.ConsoleContains("Couldn't load physics")) << console.ConsoleText();
     PhysicsManager* physics = GetPhysicsManagerPtr();
     ASSERT_NE(physics, nullptr);
