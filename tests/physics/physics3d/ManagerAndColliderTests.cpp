@@ -3,6 +3,8 @@
 // the filter shader's pair flags.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -93,6 +95,50 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
         EXPECT_EQ(filter, c.filter) << c.what;
         EXPECT_EQ(flags, c.flags) << c.what;
     }
+}
+
+TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        manager().TransferTypeTreeBuild(t);
+    }
+    constexpr uint32_t kAlign = 0x4000; // set by the alignment after the two bools
+    struct Node
+    {
+        std::string name, type;
+        uint32_t flags;
+        bool operator==(const Node&) const = default;
+    };
+    std::vector<Node> nodes;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
+    const std::vector<Node> expected = {
+        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "", 0x800},
+        {"m_BounceThreshold", "float", 0x800},       {"m_SleepThreshold", "float", 0},
+        {"m_DefaultContactOffset", "float", 0},      {"m_SolverIterationCount", "int", 0},
+        {"m_QueriesHitTriggers", "bool", 0},         {"m_EnableAdaptiveForce", "bool", 0},
+        {"m_LayerCollisionMatrix", "vector", 0x1},
+    };
+    ASSERT_GE(nodes.size(), expected.size());
+    const std::vector<Node> tail(nodes.end() - long(expected.size()), nodes.end());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(tail[i].name, expected[i].name);
+        // No material class is built, so the reference's type is left unchecked.
+        if (!expected[i].type.empty())
+            EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
+        EXPECT_EQ(tail[i].flags, expected[i].flags) << expected[i].name;
+    }
+    TypeTreeIterator matrix = tree.Root().Children().Last();
+    ASSERT_EQ(std::string(matrix.Name()), "m_LayerCollisionMatrix");
+    TypeTreeIterator array = matrix.Children();
+    ASSERT_FALSE(array.IsNull());
+    EXPECT_EQ(std::string(array.Name()), "Array");
+    TypeTreeIterator data = array.Children().Last();
+    EXPECT_EQ(std::string(data.Name()), "data");
+    EXPECT_EQ(std::string(data.Type()), "unsigned int");
 }
 
 TEST_F(PhysicsManagerTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
