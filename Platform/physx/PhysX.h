@@ -352,10 +352,21 @@ class PxMaterial;
 class PxTriangleMesh;
 class PxConvexMesh;
 
-class PxMaterial
+// What every releasable platform object is: release gives up the owner's
+// hold on it.
+class PxBase
 {
 public:
-    void release();
+    virtual void release() = 0;
+
+protected:
+    ~PxBase() = default;
+};
+
+class PxMaterial final : public PxBase
+{
+public:
+    void release() override;
     void setDynamicFriction(PxReal v) { mDynamicFriction = v; }
     void setStaticFriction(PxReal v) { mStaticFriction = v; }
     void setRestitution(PxReal v) { mRestitution = v; }
@@ -470,10 +481,10 @@ private:
 
 // Cooked meshes: reference-counted by the shapes that use them; release drops
 // the owner's reference.
-class PxTriangleMesh
+class PxTriangleMesh final : public PxBase
 {
 public:
-    void release();
+    void release() override;
     PxU32 getNbVertices() const;
     PxU32 getNbTriangles() const;
     const PxVec3* getVertices() const;
@@ -494,10 +505,10 @@ private:
     Impl* mImpl = nullptr;
 };
 
-class PxConvexMesh
+class PxConvexMesh final : public PxBase
 {
 public:
-    void release();
+    void release() override;
     PxU32 getNbVertices() const;
     const PxVec3* getVertices() const;
     PxU32 getReferenceCount() const;
@@ -512,17 +523,17 @@ private:
     Impl* mImpl = nullptr;
 };
 
-class PxHeightField
+class PxHeightField final : public PxBase
 {
 public:
-    void release();
+    void release() override;
 };
 
-class PxActor
+class PxActor : public PxBase
 {
 public:
     virtual ~PxActor() = default;
-    virtual void release() = 0;
+    void release() override = 0;
     PxActorType::Enum getType() const { return mType; }
     PxConcreteType::Enum getConcreteType() const
     {
@@ -669,6 +680,11 @@ struct PxQueryFilterData
     PxQueryFilterData() = default;
     PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
 };
+
+// The filter of batched queries: the query's and the shape's filter data.
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                            const void* constantBlock, PxU32 constantBlockSize,
+                                                            PxHitFlags& hitFlags);
 
 class PxQueryFilterCallback
 {

@@ -258,6 +258,8 @@ Object* InstanceIDToAnyObject(InstanceID id)
 
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record)
 {
+    if (IPhysics* physics = Service<IPhysics>::Get())
+        return physics->ConvertCollisionToScripting(record);
     const CollisionConverter* converter = Service<const CollisionConverter>::Get();
     return converter != nullptr ? converter->convert(record) : nullptr;
 }

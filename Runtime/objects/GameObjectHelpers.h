@@ -49,8 +49,8 @@ void InitializeNewObject(Object& obj);
 
 // The managed "Collision" a script's collision message receives, seen from the
 // side the record's swapped flag names; null for a null record or when the
-// managed classes are missing. Physics fills the converter when it registers;
-// without physics the answer is null.
+// managed classes are missing. The 3D physics module converts it when it is
+// registered; else the converter that the 2D module fills; null without either.
 ScriptingObjectPtr ConvertCollisionToManaged(const CollisionRecord* record);
 // Provided as Service<const CollisionConverter>.
 struct CollisionConverter

@@ -9,6 +9,8 @@
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/ParticleContent.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -63,4 +65,49 @@ TEST(CameraGolden, TheBuiltParticleSampleRendersAsTheGoldenPicture)
     const uint8_t* corner = p.At(2, 2);
     EXPECT_NEAR(int(corner[2]), int(L::kBackground[2] * 255.0f + 0.5f), 3);
     camera_test::ExpectActualMatchesGolden(kName);
+}
+
+namespace
+{
+using C = databuild::ParticleCollisionLayout;
+constexpr const char* kCollisionName = "particle_world_collision";
+// 2.5 s in: the first particles have landed, bounced down the slope and slid on.
+constexpr int kCollisionFrames = 75;
+} // namespace
+
+// Particles in world-collision mode reach the 3D scene's ray queries and
+// bounce off the slab's mesh collider; without it they would fall through
+// the slab and off the bottom of the picture.
+TEST(CameraGolden, ParticlesInWorldCollisionModeBounceOffAMeshCollider)
+{
+    objects_test::EnsureObjectModel();
+    databuild::DataBuildOptions options;
+    options.particleCollisionScene = true;
+    const std::string data = camera_test::BuildScriptedDataFolder(options);
+    ASSERT_FALSE(data.empty());
+    const std::string failure =
+        camera_test::CaptureWithPlayer(data, kCollisionName, kCollisionFrames, "--fixed-fps 30");
+    databuild::RemoveTemporaryDataFolder(data);
+    ASSERT_EQ(failure, "");
+
+    camera_test::Picture p;
+    ASSERT_TRUE(LoadPicture((fs::path(VELTO_CAMERA_GOLDEN_OUT) / kCollisionName / "actual.png").string(), p));
+    const float pixelsPerUnit = float(p.height) / (2.0f * L::kOrthographicSize);
+    const auto px = [&](float x) { return std::clamp(int(x * pixelsPerUnit + p.width * 0.5f), 0, p.width); };
+    const auto py = [&](float y) { return std::clamp(int(y * pixelsPerUnit + p.height * 0.5f), 0, p.height); };
+    // The slab's top and bottom face at x: centre, tilt, half thickness.
+    const float slope = std::tan(C::kSlabTiltDegrees * 3.14159265f / 180.0f);
+    const auto top = [&](float x) { return C::kSlabY + (x - C::kSlabX) * slope + C::kSlabThickness * 0.5f; };
+    const auto bottom = [&](float x) { return C::kSlabY + (x - C::kSlabX) * slope - C::kSlabThickness * 0.5f; };
+    // Red above 150: the orange particles, not the blue-grey slab.
+    const float left = C::kEmitterX - 0.6f, right = C::kEmitterX + 0.6f;
+    EXPECT_EQ(CountLit(p, px(left), py(-L::kOrthographicSize), px(right),
+                       py(std::min(bottom(left), bottom(right)) - 0.2f), 0, 150),
+              0)
+        << "no particle under the slab below the emitter";
+    // Only bounced particles reach the slab's right half: the stream falls straight down.
+    const float x0 = C::kEmitterX + 1.5f, x1 = C::kSlabX + C::kSlabWidth * 0.5f - 0.5f;
+    EXPECT_GT(CountLit(p, px(x0), py(top(x1)), px(x1), py(top(x0) + 1.5f), 0, 150), 50)
+        << "bounced particles over the slab, right of the stream";
+    camera_test::ExpectActualMatchesGolden(kCollisionName);
 }

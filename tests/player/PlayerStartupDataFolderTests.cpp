@@ -14,6 +14,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
+#include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -268,6 +269,32 @@ TEST(PlayerStartupWithData, AZeroFixedTimestepInTheDataIsRaisedBeforeTheFirstFra
     PlayerLoadFirstScene();
     PlayerLoop();
     PlayerLoop();
+    EXPECT_TRUE(PlayerCleanup(true));
+    ResetCurrentDirectory();
+    databuild::RemoveTemporaryDataFolder(data);
+}
+
+// The 3D physics steps only through the manager the data gives the player:
+// without one the fixed step has no scene to advance.
+TEST(PlayerStartupWithData, TheDataGivesThePlayerAPhysicsManager)
+{
+    // The test program set the classes up once already; the platform it
+    // made stays, and the engine's set-up finds it.
+    loading_test::ConsoleCapture console;
+    ASSERT_TRUE(InitializeEngineNoGraphics());
+    databuild::DataBuildReport report;
+    const std::string data = databuild::BuildTemporaryDataFolder(&report);
+    ASSERT_FALSE(data.empty());
+    EXPECT_NE(std::find(report.managers.begin(), report.managers.end(), "PhysicsManager"), report.managers.end());
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, std::string(GetParentDirectory(data))));
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_FALSE(console.ConsoleContains("Couldn't load physics")) << console.ConsoleText();
+    PhysicsManager* physics = GetPhysicsManagerPtr();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_FLOAT_EQ(physics->GetGravity().y, -9.81f) << "the stored settings were read";
+    PlayerLoadFirstScene();
+    PlayerLoop();
+    EXPECT_EQ(GetPhysicsManagerPtr(), physics);
     EXPECT_TRUE(PlayerCleanup(true));
     ResetCurrentDirectory();
     databuild::RemoveTemporaryDataFolder(data);

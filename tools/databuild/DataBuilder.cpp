@@ -517,6 +517,8 @@ bool WriteMainData(const std::filesystem::path& folder, const DataBuildOptions& 
     physicsObjects.insert(physicsObjects.end(), controls.scripted.begin(), controls.scripted.end());
     const SampleContent particleSample =
         AddParticleContent(writer, pathID, report.sceneObjectCount, options.particleScene);
+    const SampleContent particleCollisionSample =
+        AddParticleCollisionContent(writer, pathID, report.sceneObjectCount, options.particleCollisionScene);
     const SampleContent animationSample =
         AddAnimationContent(writer, pathID, report.sceneObjectCount, options.animationScene);
     const IMGUIContent imgui = AddIMGUIContent(writer, pathID, report.sceneObjectCount, options.imguiScene);

@@ -88,6 +88,9 @@ struct DataBuildOptions
     bool uiControlsScene = false;
     // The first scene also holds the particle sample (ParticleContent.h).
     bool particleScene = false;
+    // The first scene also holds the particle world-collision sample
+    // (ParticleContent.h): particles bouncing off a mesh collider.
+    bool particleCollisionScene = false;
     // The first scene also holds the animation sample (AnimationContent.h).
     bool animationScene = false;
     // The first scene also holds the immediate-mode GUI sample

@@ -3,12 +3,14 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
+#include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/Texture2D.h"
@@ -119,6 +121,21 @@ ParticleSystem& AddSystem(SampleBuilder& b, const char* name, Material* material
     b.Root(go);
     return system;
 }
+
+// The orthographic camera of both particle samples.
+void AddSampleCamera(SampleBuilder& b, const char* name)
+{
+    Velto::GameObject& cameraObject = CreateGameObject(name, "Transform", "Camera", nullptr);
+    cameraObject.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(L::kOrthographicSize);
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(Rgb(L::kBackground));
+    camera.SetCullingMask(1u << L::kLayer);
+    camera.SetDepth(10.0f);
+    b.Root(cameraObject);
+}
 } // namespace
 
 SampleContent AddParticleContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled)
@@ -137,16 +154,7 @@ SampleContent AddParticleContent(SerializedFileWriter& writer, int64_t& pathID, 
     Material* dotMaterial = b.MakeMaterial(sprites, "Particle Sample Dot", ColorRGBA(1, 1, 1, 1), dotTexture);
     Material* sheetMaterial = b.MakeMaterial(sprites, "Particle Sample Sheet", ColorRGBA(1, 1, 1, 1), sheetTexture);
 
-    Velto::GameObject& cameraObject = CreateGameObject("Particle Sample Camera", "Transform", "Camera", nullptr);
-    cameraObject.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
-    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(L::kOrthographicSize);
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(Rgb(L::kBackground));
-    camera.SetCullingMask(1u << L::kLayer);
-    camera.SetDepth(10.0f);
-    b.Root(cameraObject);
+    AddSampleCamera(b, "Particle Sample Camera");
 
     // The burst: 24 orange particles every 2 s, living 0.7 to 1.5 s; each
     // that dies gives off a few yellow sparks.
@@ -232,6 +240,69 @@ SampleContent AddParticleContent(SerializedFileWriter& writer, int64_t& pathID, 
     s.lengthScale = 2.0f;
     s.velocityScale = 0.1f;
     s.sortMode = kParticleSortOldestFirst;
+    return content;
+}
+
+SampleContent AddParticleCollisionContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount,
+                                          bool enabled)
+{
+    using C = ParticleCollisionLayout;
+    SampleContent content;
+    if (!enabled)
+        return content;
+    DisableOtherBehaviours(kClassCamera);
+    DisableOtherBehaviours(kClassLight);
+    SampleBuilder b{writer, pathID, objectCount, content, L::kLayer};
+    Shader* sprites = b.MakeShader("Sprites/Default", FindBuiltinShaderSource("Sprites-Default.shader"));
+    const Shape dot[1] = {&Disc};
+    Texture2D* dotTexture = b.Asset(MakeSheet("Particle Collision Dot", 32, 1, dot));
+    Texture2D* white = b.Asset(MakeContentWhiteTexture("Particle Collision White"));
+    Material* dotMaterial = b.MakeMaterial(sprites, "Particle Collision Dot", ColorRGBA(1, 1, 1, 1), dotTexture);
+    Material* slabMaterial =
+        b.MakeMaterial(sprites, "Particle Collision Slab", ColorRGBA(0.35f, 0.38f, 0.45f, 1), white);
+    AddSampleCamera(b, "Particle Collision Camera");
+
+    // The slab: a scaled cube whose mesh collider is the cube's mesh (the
+    // scale is cooked into a copy of it).
+    Mesh* cube = b.Asset(MakeContentCube("Particle Collision Cube"));
+    Velto::GameObject& slab = CreateGameObject("Particle Collision Slab", "Transform", "MeshFilter", "MeshRenderer",
+                                               "MeshCollider", nullptr);
+    Transform& st = slab.GetTransform();
+    st.SetPosition(Vector3f(C::kSlabX, C::kSlabY, 0.0f));
+    const float half = C::kSlabTiltDegrees * 0.5f * 3.14159265f / 180.0f;
+    st.SetRotation(Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+    st.SetLocalScale(Vector3f(C::kSlabWidth, C::kSlabThickness, C::kSlabDepth));
+    static_cast<MeshFilter*>(slab.FindComponentExact(kClassMeshFilter))->SetSharedMesh(cube->GetInstanceID());
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(slab.FindComponentExact(kClassMeshRenderer));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(slabMaterial->GetInstanceID(), 0);
+    static_cast<MeshCollider*>(slab.FindComponentExact(kClassMeshCollider))->SetSharedMesh(cube->GetInstanceID());
+    b.Root(slab);
+
+    // The stream: 25 orange particles a second dropped from rest; they live
+    // long enough to land, bounce down the slope and slide off its end.
+    ParticleSystem& stream = AddSystem(b, "Particle Collision Stream", dotMaterial, true, nullptr);
+    stream.GetTransform().SetPosition(Vector3f(C::kEmitterX, C::kEmitterY, 0.0f));
+    stream.GetMainSettings().lengthInSec = 5.0f;
+    InitialModule& si = stream.GetInitialModule();
+    si.startLifetime = Constant(5.0f);
+    si.startSpeed = Constant(0.0f);
+    si.startSize = Constant(0.3f);
+    si.gravityModifier = 1.0f;
+    si.startColor.maxColor = Bytes(1.0f, 0.55f, 0.15f);
+    EmissionData& se = stream.GetEmissionModule().data;
+    se.rate = Constant(25.0f);
+    se.burstEntries = 0;
+    ShapeModule& ss = stream.GetShapeModule();
+    ss.SetEnabled(true);
+    ss.type = kShapeSphereVolume;
+    ss.radius = 0.15f;
+    CollisionModule& collision = stream.GetCollisionModule();
+    collision.SetEnabled(true);
+    collision.type = kCollisionWorld;
+    collision.bounce = 0.5f;
+    collision.dampen = 0.1f;
+    collision.particleRadius = 0.15f;
     return content;
 }
 } // namespace databuild

@@ -25,7 +25,20 @@ struct ParticleContentLayout
     static constexpr float kBackground[3] = {0.05f, 0.06f, 0.09f};
 };
 
+// The world-collision sample: the same camera over a tilted slab with a mesh
+// collider, and a stream of particles falling onto it under gravity that
+// bounce off the collider through the 3D scene's ray queries.
+struct ParticleCollisionLayout
+{
+    static constexpr float kSlabX = 0.5f, kSlabY = -2.5f;
+    static constexpr float kSlabWidth = 8.0f, kSlabThickness = 0.4f, kSlabDepth = 3.0f;
+    static constexpr float kSlabTiltDegrees = -12.0f; // about z: the right end lower
+    static constexpr float kEmitterX = -2.0f, kEmitterY = 3.5f;
+};
+
 // Adds the sample to the writer from pathID on (nothing unless enabled);
 // objectCount grows by what was added.
 SampleContent AddParticleContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount, bool enabled);
+SampleContent AddParticleCollisionContent(SerializedFileWriter& writer, int64_t& pathID, size_t& objectCount,
+                                          bool enabled);
 } // namespace databuild

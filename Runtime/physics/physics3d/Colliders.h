@@ -128,6 +128,52 @@ public:
     Vector3f m_Center;
 };
 
+// A capsule of radius and height along one local axis (0 x, 1 y, 2 z). The
+// player registers no capsule class; the module's capsule-height operation
+// and cloths reach it when a program registers it.
+class CapsuleCollider : public Collider
+{
+    VELTO_OBJECT_CLASS(CapsuleCollider, Collider, kClassCapsuleCollider, "CapsuleCollider", false)
+    VELTO_DECLARE_OBJECT_TRANSFERS
+public:
+    CapsuleCollider(MemoryLabel label, ObjectCreationMode mode);
+    ~CapsuleCollider() override;
+    void Reset() override;
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Radius, "m_Radius", 0x800);
+        transfer.Transfer(m_Height, "m_Height", 0x800);
+        transfer.Transfer(m_Direction, "m_Direction", 0x800);
+        transfer.Transfer(m_Center, "m_Center", 0x200000);
+    }
+
+    void CreateShape(Rigidbody* ignored) override;
+    void UpdateShapeGeometry() override;
+    Matrix4x4f ComputePose() const override;
+    void SetShapePose() override;
+    void TransformChanged(int mask) override;
+
+    void SetHeight(float height);
+    float GetHeight() const { return m_Height; }
+    float GetRadius() const { return m_Radius; }
+    int GetDirection() const { return m_Direction; }
+    // The radius by the larger scale across the axis, and the straight part's
+    // length by the scale along it less both caps; each at least 1e-5.
+    float GetScaledRadius() const;
+    float GetScaledCylinderLength() const;
+    // Platform capsules lie along x; this turns x onto the collider's axis.
+    Quaternionf GetDirectionRotation() const;
+    Vector3f GetWorldCenter() const;
+    Quaternionf GetWorldRotation() const;
+
+    float m_Radius;
+    float m_Height;
+    int m_Direction;
+    Vector3f m_Center;
+};
+
 class MeshCollider : public Collider
 {
     VELTO_OBJECT_CLASS(MeshCollider, Collider, kClassMeshCollider, "MeshCollider", false)

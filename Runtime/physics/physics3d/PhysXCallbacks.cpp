@@ -159,6 +159,24 @@ Collider* ColliderFromFilterData(const PxFilterData& data)
     return reinterpret_cast<Collider*>(address);
 }
 
+PxQueryHitType::Enum VehicleWheelPreFilter(PxFilterData queryData, PxFilterData shapeData, const void*, PxU32,
+                                           PxHitFlags&)
+{
+    const PxU32 vehicle = queryData.word2 >> 16;
+    if (vehicle != 0 && vehicle == (shapeData.word2 >> 16))
+        return PxQueryHitType::eNONE;
+    if (queryData.word1 == 0 && queryData.word3 == 0)
+        return PxQueryHitType::eNONE;
+    if (const Collider* collider = ColliderFromFilterData(shapeData); collider != nullptr && collider->GetIsTrigger())
+        return PxQueryHitType::eNONE;
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (PhysicsLayersIgnored(queryData.word0 & 0xFF, shapeData.word0 & 0xFF) ||
+        (manager != nullptr && manager->IsCollisionPairIgnored(queryData, shapeData)) ||
+        ((queryData.word2 | shapeData.word2) & 16u) != 0)
+        return PxQueryHitType::eNONE;
+    return PxQueryHitType::eBLOCK;
+}
+
 PxFilterFlags ColliderFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
                                    PxFilterObjectAttributes attributes1, PxFilterData filterData1,
                                    PxPairFlags& pairFlags, const void*, PxU32)

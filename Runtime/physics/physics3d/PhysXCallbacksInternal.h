@@ -87,6 +87,14 @@ physx::PxFilterFlags ColliderFilterShader(physx::PxFilterObjectAttributes attrib
                                           physx::PxPairFlags& pairFlags, const void* constantBlock,
                                           physx::PxU32 constantBlockSize);
 
+// The pre-filter of the vehicles' wheel rays: a wheel's ray does not hit its
+// own vehicle (the same tag in the high half of word 2), triggers, ignored
+// layers or pairs, or shapes that opt out of queries (bit 4 of word 2);
+// a wheel that names no collider hits nothing.
+physx::PxQueryHitType::Enum VehicleWheelPreFilter(physx::PxFilterData queryData, physx::PxFilterData shapeData,
+                                                  const void* constantBlock, physx::PxU32 constantBlockSize,
+                                                  physx::PxHitFlags& hitFlags);
+
 // The collider named by words 1 and 3 of filter data, or null.
 class Collider* ColliderFromFilterData(const physx::PxFilterData& data);
 

@@ -1,10 +1,12 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/physics3d/Colliders.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
-#include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
@@ -23,26 +25,95 @@ const ClassRegistrationRow kPhysics3DClassRows[] = {
     {kClassSphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr},
 };
 
-// What the object model asks of 3D physics. No capsule collider class exists
-// in this build, so no object reaches the capsule-height operation.
-class PhysicsModule : public IPhysics
+// The module interface: no state of its own, each operation forwards to the
+// manager, a collider, a body, cooking or the platform. No cloth class exists
+// in this build, so the cloth-skinning operation finds nothing to drive.
+class PhysicsModule final : public IPhysics
 {
 public:
-    void SetCapsuleHeight(Object&, float) override {}
+    PhysicsModule() = default;
+    PhysicsModule(const PhysicsModule&) = delete;
+    PhysicsModule& operator=(const PhysicsModule&) = delete;
+
+    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) override
+    {
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+    }
+    void GetRigidbodyState(const Rigidbody& body, RigidbodyState& out) override
+    {
+        out.position = body.GetPosition();
+        out.rotation = body.GetRotation();
+        out.velocity = body.GetVelocity();
+        out.angularVelocity = body.GetAngularVelocity();
+    }
+    Vector3f GetRigidbodyVelocity(const Rigidbody& body) override { return body.GetVelocity(); }
+    Vector3f GetGravity() override
+    {
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0);
+    }
+    void SetCapsuleHeight(Object& collider, float height) override
+    {
+        if (CapsuleCollider* capsule = dynamic_instanceid_cast<CapsuleCollider>(&collider))
+            capsule->SetHeight(height);
+    }
+    ScriptingObjectPtr ConvertCollisionToScripting(const CollisionRecord* record) override
+    {
+        return CollisionRecordToManaged(record);
+    }
+    int32_t GetColliderMaterialInstanceID(const Collider& collider) override { return collider.GetMaterial(); }
+    int32_t GetMeshColliderMeshInstanceID(const MeshCollider& collider) override { return collider.GetSharedMesh(); }
+    void* CreateMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& matrix, int flags) override
+    {
+        return ::CreateMeshFromMesh(mesh, convex, matrix, flags);
+    }
+    void CookMesh(const Mesh& mesh, bool convex, int cookingOptions, dynamic_array<uint8_t>& out) override
+    {
+        ::CookMesh(mesh, convex, cookingOptions, out);
+    }
+    void UpdateClothSkinning(Object&, const Vector3f*, const Vector3f*, size_t, bool) override {}
+    void ReleaseObject(physx::PxBase* object) override
+    {
+        if (object != nullptr)
+            object->release();
+    }
+    physx::PxHeightField* CreateHeightFieldFromStream(physx::PxInputStream& stream) override
+    {
+        physx::PxPhysics* sdk = GetPhysicsSDK();
+        return sdk != nullptr ? sdk->createHeightField(stream) : nullptr;
+    }
+    void ReleaseTriangleMesh(physx::PxTriangleMesh* mesh) override
+    {
+        if (mesh != nullptr)
+            mesh->release();
+    }
+    void ReleaseConvexMesh(physx::PxConvexMesh* mesh) override
+    {
+        if (mesh != nullptr)
+            mesh->release();
+    }
+    void* CreateMeshFromStream(bool convex, const uint8_t* bytes, int32_t size) override
+    {
+        return ::CreateMeshFromStream(convex, bytes, size);
+    }
+    void DeleteObject(void* pointer) override { ::operator delete(pointer); }
 };
 
 PhysicsModule* gModule = nullptr;
 
 void CreatePhysicsModule()
 {
-    gModule = new PhysicsModule();
+    gModule = velto::NewWithLabel<PhysicsModule>(kMemPhysics);
     Service<IPhysics>::Set(gModule);
 }
 
 void DestroyPhysicsModule()
 {
     Service<IPhysics>::Set(nullptr);
-    delete gModule;
+    velto::DeleteWithLabel(gModule, kMemPhysics);
     gModule = nullptr;
 }
 

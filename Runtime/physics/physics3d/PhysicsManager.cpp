@@ -143,6 +143,10 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager)
 void PhysicsManager::InitializePhysics()
 {
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    // A second class set-up in one process keeps the platform it made: the
+    // foundation exists once per process.
+    if (gPlatform.foundation != nullptr)
+        return;
     gPlatform.raycast = new PhysXRaycast();
     Service<IRaycast>::Set(gPlatform.raycast);
     gPlatform.foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetErrorStream());

@@ -3,6 +3,8 @@
 // the filter shader's pair flags.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
@@ -93,6 +95,95 @@ TEST_F(PhysicsManagerTest, FilterShaderSuppressesIgnoredLayersAndSetsReportAndCc
         EXPECT_EQ(filter, c.filter) << c.what;
         EXPECT_EQ(flags, c.flags) << c.what;
     }
+}
+
+TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
+{
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        manager().TransferTypeTreeBuild(t);
+    }
+    constexpr uint32_t kAlign = 0x4000; // set by the alignment after the two bools
+    struct Node
+    {
+        std::string name, type;
+        uint32_t flags;
+        bool operator==(const Node&) const = default;
+    };
+    std::vector<Node> nodes;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
+    const std::vector<Node> expected = {
+        {"m_Gravity", "Vector3f", 0x800 | 0x200000}, {"m_DefaultMaterial", "", 0x800},
+        {"m_BounceThreshold", "float", 0x800},       {"m_SleepThreshold", "float", 0},
+        {"m_DefaultContactOffset", "float", 0},      {"m_SolverIterationCount", "int", 0},
+        {"m_QueriesHitTriggers", "bool", 0},         {"m_EnableAdaptiveForce", "bool", 0},
+        {"m_LayerCollisionMatrix", "vector", 0x1},
+    };
+    ASSERT_GE(nodes.size(), expected.size());
+    const std::vector<Node> tail(nodes.end() - long(expected.size()), nodes.end());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(tail[i].name, expected[i].name);
+        // No material class is built, so the reference's type is left unchecked.
+        if (!expected[i].type.empty())
+            EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
+        EXPECT_EQ(tail[i].flags, expected[i].flags) << expected[i].name;
+    }
+    TypeTreeIterator matrix = tree.Root().Children().Last();
+    ASSERT_EQ(std::string(matrix.Name()), "m_LayerCollisionMatrix");
+    TypeTreeIterator array = matrix.Children();
+    ASSERT_FALSE(array.IsNull());
+    EXPECT_EQ(std::string(array.Name()), "Array");
+    TypeTreeIterator data = array.Children().Last();
+    EXPECT_EQ(std::string(data.Name()), "data");
+    EXPECT_EQ(std::string(data.Type()), "unsigned int");
+}
+
+TEST_F(PhysicsManagerTest, WheelRaysSkipTheirVehicleTriggersAndIgnoredShapes)
+{
+    manager().SetLayerCollisionWord(4, ~(1u << 5));
+    Velto::GameObject& go = Make("Trigger", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(go);
+    trigger.SetIsTrigger(true);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&trigger);
+    const PxU32 low = static_cast<PxU32>(address), high = static_cast<PxU32>(static_cast<uint64_t>(address) >> 32);
+    // The wheel's ray names the wheel's own collider.
+    Velto::GameObject& wheelObject = Make("Wheel", Vector3f(5, 0, 0), {kClassSphereCollider});
+    const uintptr_t wheelAddress = reinterpret_cast<uintptr_t>(&Get<SphereCollider>(wheelObject));
+    const PxU32 kWheel = static_cast<PxU32>(wheelAddress);
+    const PxU32 kWheelHigh = static_cast<PxU32>(static_cast<uint64_t>(wheelAddress) >> 32);
+    const struct
+    {
+        const char* what;
+        PxFilterData query, shape;
+        PxQueryHitType::Enum expected;
+    } cases[] = {
+        {"ground", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0, 0), PxQueryHitType::eBLOCK},
+        {"its own vehicle", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0x20000, 0),
+         PxQueryHitType::eNONE},
+        {"another vehicle", PxFilterData(0, kWheel, 0x20000, kWheelHigh), PxFilterData(0, 0, 0x30000, 0),
+         PxQueryHitType::eBLOCK},
+        {"untagged wheel on an untagged shape", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, 0, 0, 0),
+         PxQueryHitType::eBLOCK},
+        {"a wheel naming no collider", PxFilterData(0, 0, 0x20000, 0), PxFilterData(0, 0, 0, 0), PxQueryHitType::eNONE},
+        {"a trigger", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, low, 0, high), PxQueryHitType::eNONE},
+        {"ignored layers", PxFilterData(4, kWheel, 0, kWheelHigh), PxFilterData(5, 0, 0, 0), PxQueryHitType::eNONE},
+        {"a shape without collisions", PxFilterData(0, kWheel, 0, kWheelHigh), PxFilterData(0, 0, 16, 0),
+         PxQueryHitType::eNONE},
+        {"a wheel without collisions", PxFilterData(0, kWheel, 16, kWheelHigh), PxFilterData(0, 0, 0, 0),
+         PxQueryHitType::eNONE},
+    };
+    for (const auto& c : cases)
+    {
+        PxHitFlags flags = 0;
+        EXPECT_EQ(VehicleWheelPreFilter(c.query, c.shape, nullptr, 0, flags), c.expected) << c.what;
+    }
+    trigger.SetIsTrigger(false);
+    const PxFilterData wheel(0, kWheel, 0, kWheelHigh), shape(0, low, 0, high);
+    PxHitFlags flags = 0;
+    EXPECT_EQ(VehicleWheelPreFilter(wheel, shape, nullptr, 0, flags), PxQueryHitType::eBLOCK) << "a solid collider";
 }
 
 class ColliderTest : public Physics3DTest

@@ -53,6 +53,8 @@ objects_test::TestClassRegistrar gProbeRegistrar(kClassContactProbe3D, &ContactP
                                                  &ContactProbe3D::InitializeClass);
 // The player has no body class; this program simulates bodies.
 objects_test::TestClassRegistrar gBodyRegistrar(kClassRigidbody, &Rigidbody::RegisterClass);
+// Nor a capsule class; the capsule tests register it here too.
+objects_test::TestClassRegistrar gCapsuleRegistrar(kClassCapsuleCollider, &CapsuleCollider::RegisterClass);
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(ContactProbe3D)
