@@ -5,6 +5,7 @@
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
 namespace
@@ -23,11 +24,29 @@ const ClassRegistrationRow kPhysics3DClassRows[] = {
     {kClassSphereCollider, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr},
 };
 
-// What the object model asks of 3D physics. No capsule collider class exists
-// in this build, so no object reaches the capsule-height operation.
+// What the object model and the network views ask of 3D physics. No capsule
+// collider class exists in this build, so no object reaches the
+// capsule-height operation.
 class PhysicsModule : public IPhysics
 {
 public:
+    // Placed, then turned (an off-unit rotation is refused there), then moving.
+    void SetRigidbodyState(Object& object, const RigidbodyState& state) override
+    {
+        Rigidbody& body = static_cast<Rigidbody&>(object);
+        body.SetPosition(state.position);
+        body.SetRotation(state.rotation);
+        body.SetVelocity(state.velocity);
+        body.SetAngularVelocity(state.angularVelocity);
+    }
+    void GetRigidbodyState(const Object& object, RigidbodyState& state) override
+    {
+        const Rigidbody& body = static_cast<const Rigidbody&>(object);
+        state.position = body.GetPosition();
+        state.rotation = body.GetRotation();
+        state.velocity = body.GetVelocity();
+        state.angularVelocity = body.GetAngularVelocity();
+    }
     void SetCapsuleHeight(Object&, float) override {}
 };
 
@@ -47,13 +66,6 @@ void DestroyPhysicsModule()
 }
 
 void NoPhysicsModuleWork() {}
-
-void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)
-{
-    lists.registeredUnused.Register(&NoPhysicsModuleWork);
-    lists.initialize.Register(&CreatePhysicsModule);
-    lists.cleanup.Register(&DestroyPhysicsModule);
-}
 
 const ModuleRegistrationRow kPhysics3DModuleRows[] = {
     {"Physics", &RegisterPhysicsModuleCallbacks},
@@ -85,4 +97,11 @@ void RegisterPhysics3D()
     AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D, &FixedStepHook);
     AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D, &InterpolateHook);
     AddPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D, &FirstFixedStepHook);
+}
+
+void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoPhysicsModuleWork);
+    lists.initialize.Register(&CreatePhysicsModule);
+    lists.cleanup.Register(&DestroyPhysicsModule);
 }
