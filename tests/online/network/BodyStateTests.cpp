@@ -156,8 +156,7 @@ TEST(NetworkBodyState, ABodysStateFollowsOnTheOtherPeer)
             Set(*session.sent, s);
             ASSERT_TRUE(Follows(*session.sent, s)) << "the sending body holds what was set";
             EXPECT_TRUE(session.PumpUntil([&] { return Follows(*session.shown, s); }))
-                << "position " << s.position.x << ", velocity " << s.velocity.z << ", angular "
-                << s.angularVelocity.y;
+                << "position " << s.position.x << ", velocity " << s.velocity.z << ", angular " << s.angularVelocity.y;
         }
         EXPECT_TRUE(session.onClient->HasReceivedInitialState());
     }
