@@ -48,8 +48,9 @@ public:
     virtual ~IPhysics() = default;
     // Position, rotation (a rotation that is not unit length is refused),
     // velocity, angular velocity, in that order.
-    virtual void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) = 0;
-    virtual void GetRigidbodyState(const Rigidbody& body, RigidbodyState& out) = 0;
+    // The body is an object of the body class (class 54).
+    virtual void SetRigidbodyState(Object& body, const RigidbodyState& state) = 0;
+    virtual void GetRigidbodyState(const Object& body, RigidbodyState& out) = 0;
     virtual Vector3f GetRigidbodyVelocity(const Rigidbody& body) = 0;
     // The physics manager's gravity; zero without a manager.
     virtual Vector3f GetGravity() = 0;

@@ -8,7 +8,6 @@
 #include "Runtime/online/network/NetworkPing.h"
 
 #include <cstring>
-#include <netdb.h>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MasterServerInterface)
 
@@ -92,12 +91,10 @@ bool MasterServerInterface::ResolveMasterAddress()
 {
     if (m_MasterAddress.binaryAddress != 0)
         return true;
-    hostent* host = *kDefaultMasterHost != 0 ? gethostbyname(kDefaultMasterHost) : nullptr;
-    VELTO_FAIL_IF_V(host == nullptr || host->h_addr_list[0] == nullptr || host->h_length != 4,
+    VELTO_FAIL_IF_V(!ResolveHostIPv4(kDefaultMasterHost, m_MasterAddress.binaryAddress),
                     "Cannot resolve master server address, you must be connected to the internet before using it or "
                     "set the address to something accessible to you.",
                     false);
-    std::memcpy(&m_MasterAddress.binaryAddress, host->h_addr_list[0], 4);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/online/network/ConnectionTester.h"
 #include "Runtime/online/network/MasterServerInterface.h"
+#include "Runtime/online/network/NetworkPing.h"
 #include "Runtime/online/network/NetworkView.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ namespace
 constexpr uint16_t kDefaultFacilitatorPort = 50005;
 constexpr uint16_t kDefaultTesterPort = 10737;
 constexpr uint16_t kDefaultProxyPort = 10746;
+// The default proxy host: none is configured, so nothing is looked up by
+// name until a game names one (SetProxy, or a host here).
+const char* const kDefaultProxyHost = "";
 constexpr int32_t kProtocolVersion = 1;
 constexpr int32_t kViewIDBatchSize = 50;
 // More batches than this in one client initialisation are refused.
@@ -813,7 +817,15 @@ int NetworkManager::ConnectToServer(const char* ip, int port, const char* passwo
     std::string pw = password != nullptr ? password : "";
     if (m_UseProxy)
     {
-        if (!m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
+        // An unresolved proxy stays at IPv4 0, which the system would take
+        // for this machine: nothing is sent there.
+        bool resolved = m_ProxyAddress.binaryAddress != 0 ||
+                        ResolveHostIPv4(kDefaultProxyHost, m_ProxyAddress.binaryAddress);
+        if (!resolved)
+            Log(kNetLogError, 0,
+                "Cannot resolve proxy address, make sure you are connected to the internet before connecting to a "
+                "server.");
+        if (!resolved || !m_Peer->Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.c_str(),
                              static_cast<int>(m_ProxyPassword.size()), 12, 500, 0))
         {
             Log(kNetLogError, 0, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());

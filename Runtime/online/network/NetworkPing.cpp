@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -196,4 +197,15 @@ int GetLocalAddresses(char slots[10][16])
     }
     freeifaddrs(list);
     return count;
+}
+
+bool ResolveHostIPv4(const char* host, uint32_t& binaryAddress)
+{
+    if (host == nullptr || *host == 0)
+        return false;
+    hostent* found = gethostbyname(host);
+    if (found == nullptr || found->h_addr_list[0] == nullptr || found->h_length != 4)
+        return false;
+    std::memcpy(&binaryAddress, found->h_addr_list[0], 4);
+    return true;
 }

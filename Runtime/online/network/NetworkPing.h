@@ -1,10 +1,11 @@
 #pragma once
-// Round-trip measurement and the device's own IPv4 addresses. A ping runs on
-// a thread of its own, one request at a time: an ICMP echo over the
-// unprivileged ICMP socket where the system allows it, else a UDP echo to
-// the request's echo port (an echo service of ours). The request is shared
-// between its requester, the manager's queue and the thread: its fields
-// under its mutex, its references counted atomically.
+// Round-trip measurement, the device's own IPv4 addresses and a host name's
+// first IPv4 address. A ping runs on a thread of its own, one request at a
+// time: an ICMP echo over the unprivileged ICMP socket where the system
+// allows it, else a UDP echo to the request's echo port (an echo service of
+// ours). The request is shared between its requester, the manager's queue
+// and the thread: its fields under its mutex, its references counted
+// atomically.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -53,3 +54,6 @@ uint16_t InternetChecksum(const uint8_t* data, size_t length);
 // Up to 10 dotted IPv4 texts of interfaces that are up, loopback left out,
 // each in a zero-filled 16-byte slot; gives the count.
 int GetLocalAddresses(char slots[10][16]);
+// The first IPv4 address of the host name, in network byte order; false for
+// an empty name or one that does not resolve (the address is left).
+bool ResolveHostIPv4(const char* host, uint32_t& binaryAddress);

@@ -6,6 +6,7 @@
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/online/network/NetworkManager.h"
@@ -220,6 +221,8 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                       "exists");
         return false;
     }
+    if (observed->IsDerivedFromClassID(kClassRigidbody))
+        return SerializeRigidbody(*observed, packer);
     if (Transform* t = m_ObservedTransform)
     {
         Vector3f position = t->GetLocalPosition();
@@ -256,6 +259,44 @@ bool NetworkView::Serialize(BitstreamPacker& packer, NetworkMessageInfo& info)
                        "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
                        observed->GetClassName());
     return false;
+}
+
+namespace
+{
+bool IsFinite(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+// The body's world state: place, rotation, velocity and angular velocity.
+bool NetworkView::SerializeRigidbody(Object& body, BitstreamPacker& packer)
+{
+    IPhysics* physics = Service<IPhysics>::Get();
+    if (physics == nullptr)
+        return false;
+    // Read too: a value a short packet leaves unset keeps the body's own.
+    RigidbodyState state;
+    physics->GetRigidbodyState(body, state);
+    packer.Serialize(state.position, 0.00001f);
+    packer.Serialize(state.rotation, 0.0001f);
+    packer.Serialize(state.velocity, 0.00001f);
+    packer.Serialize(state.angularVelocity, 0.00001f);
+    if (packer.IsReading())
+    {
+        // A peer's infinite or NaN place or speed would spread through the
+        // whole simulation; the body keeps its own. The body refuses an
+        // off-unit rotation itself.
+        if (!IsFinite(state.position) || !IsFinite(state.velocity) || !IsFinite(state.angularVelocity))
+        {
+            m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                           "Received a rigid body state for view ID %s that is not finite. It was ignored.",
+                           m_ViewID.ToString().c_str());
+            return packer.HasChanged();
+        }
+        physics->SetRigidbodyState(body, state);
+    }
+    return packer.HasChanged();
 }
 
 // The animation's states in their list order: enabled, weight and time

@@ -4,11 +4,13 @@
 // view ID, an owner address, a group and a synchronisation mode (0 off, 1
 // reliable delta compressed, 2 unreliable); the manager it is added to sends
 // the observed state from the owner to the others and applies what arrives.
-// Observed kinds: a Transform (local position, rotation, scale), a legacy
-// Animation (each state's enabled flag, weight and time, through the
-// animation's network provider; none registered: no state), or a native
-// serializer the game code gives (it packs the state itself); any other
-// object is refused with a log line. A view joins the global network manager
+// Observed kinds: a 3D body (world position, rotation, velocity and angular
+// velocity, through the physics module's IPhysics; no module: no state), a
+// Transform (local position, rotation, scale), a legacy Animation (each
+// state's enabled flag, weight and time, through the animation's network
+// provider; none registered: no state), a script, or a native serializer the
+// game code gives (it packs the state itself); any other object is refused
+// with a log line. A view joins the global network manager
 // when it awakes (or the manager it is given) and leaves it when destroyed;
 // it stores its view ID, observed object and synchronisation mode. Main
 // thread only.
@@ -130,6 +132,7 @@ private:
     // The observed object, its lookup cached while no object leaves the
     // instance-ID map and the reference stays.
     Object* ObservedObject();
+    bool SerializeRigidbody(Object& body, BitstreamPacker& packer);
     bool SerializeAnimation(Animation& animation, BitstreamPacker& packer);
     void SendToReceivers(const raknet::BitStream& message, const std::vector<const PlayerEntry*>& receivers,
                          raknet::PacketReliability reliability, bool initial);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Collider;
+struct ModuleCallbackLists;
 namespace Velto
 {
 class GameObject;
@@ -22,6 +23,10 @@ class GameObject;
 // initialisation creates the platform objects and the queries), the
 // module's loop hooks and its IPhysics.
 void RegisterPhysics3D();
+// The module row's work: its initialisation stores the module's IPhysics,
+// its clean-up clears it. Programs that start no player run it into lists
+// of their own.
+void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists);
 
 // One ray hit; also the layout of the managed VeltoEngine.RaycastHit, whose
 // collider field the bindings replace by the collider's managed object.

@@ -35,15 +35,18 @@ public:
     PhysicsModule(const PhysicsModule&) = delete;
     PhysicsModule& operator=(const PhysicsModule&) = delete;
 
-    void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) override
+    // Placed, then turned (an off-unit rotation is refused there), then moving.
+    void SetRigidbodyState(Object& object, const RigidbodyState& state) override
     {
+        Rigidbody& body = static_cast<Rigidbody&>(object);
         body.SetPosition(state.position);
         body.SetRotation(state.rotation);
         body.SetVelocity(state.velocity);
         body.SetAngularVelocity(state.angularVelocity);
     }
-    void GetRigidbodyState(const Rigidbody& body, RigidbodyState& out) override
+    void GetRigidbodyState(const Object& object, RigidbodyState& out) override
     {
+        const Rigidbody& body = static_cast<const Rigidbody&>(object);
         out.position = body.GetPosition();
         out.rotation = body.GetRotation();
         out.velocity = body.GetVelocity();

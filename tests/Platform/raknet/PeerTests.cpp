@@ -181,3 +181,60 @@ TEST(RakPeer, CarriesCallParametersThatEndInsideAByte)
     EXPECT_EQ(recorded.names, (std::vector<std::string>{"set", "set"}));
     EXPECT_EQ(recorded.values, (std::vector<uint32_t>{7u, 0x80000001u}));
 }
+
+// Each peer's thread services the socket whenever its owner stalls, between
+// the owner's sends, flushes, receives and releases: every numbered message
+// still arrives once and in order on both sides, some sent unflushed (the
+// thread sends them), some large enough to be freed rather than pooled.
+// The thread-sanitizer build runs this for the transport's locking.
+TEST(RakPeer, KeepsOrderWhileItsThreadServicesBetweenTheOwnersCalls)
+{
+    PeerPtr server = StartPeer(1), client = StartPeer(1);
+    ASSERT_TRUE(Connect(*client, *server));
+    SystemAddress serverSeen, clientSeen;
+    ASSERT_TRUE(WaitForPacket(*client, kIdConnectionAccepted, &serverSeen));
+    ASSERT_TRUE(WaitForPacket(*server, kIdNewIncomingConnection, &clientSeen));
+    constexpr uint32_t kCount = 300;
+    struct Side
+    {
+        RakPeerInterface* peer;
+        SystemAddress other;
+        uint32_t sent = 0, received = 0;
+        bool inOrder = true;
+    } sides[2] = {{client.get(), serverSeen}, {server.get(), clientSeen}};
+    std::vector<uint8_t> payload(600);
+    for (int round = 0; round < 2000 && (sides[0].received < kCount || sides[1].received < kCount); ++round)
+    {
+        for (Side& s : sides)
+        {
+            for (int burst = 0; burst < 3 && s.sent < kCount; ++burst, ++s.sent)
+            {
+                // Every seventh is large: past the pooled size.
+                size_t length = s.sent % 7 == 0 ? payload.size() : 5;
+                payload[0] = kIdUserPacket + 1;
+                std::memcpy(&payload[1], &s.sent, 4);
+                ASSERT_TRUE(s.peer->Send(payload.data(), length, kHighPriority, kReliableOrdered, 0, s.other, false));
+            }
+            if (round % 3 != 0)
+                s.peer->FlushSends();
+            while (Packet* p = s.peer->Receive())
+            {
+                if (p->data[0] == kIdUserPacket + 1 && p->length >= 5)
+                {
+                    uint32_t n = 0;
+                    std::memcpy(&n, p->data + 1, 4);
+                    s.inOrder = s.inOrder && n == s.received;
+                    ++s.received;
+                }
+                s.peer->DeallocatePacket(p);
+            }
+        }
+        // Longer than the threads' sleep: they service meanwhile.
+        SleepMS(round % 4 == 0 ? 4 : 1);
+    }
+    for (const Side& s : sides)
+    {
+        EXPECT_EQ(s.received, kCount);
+        EXPECT_TRUE(s.inOrder);
+    }
+}

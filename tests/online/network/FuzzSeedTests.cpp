@@ -3,11 +3,13 @@
 // hand:
 //   test_online_network --gtest_also_run_disabled_tests --gtest_filter=NetworkFuzzSeeds.*
 #include "Platform/raknet/Plugins.h"
+#include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkTypes.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -30,6 +32,21 @@ void Seed(const std::string& name, uint8_t role, const std::vector<Bytes>& packe
     auto folder = std::filesystem::path(VELTO_SOURCE_DIR) / "fuzz" / "corpus" / "network_packet_read";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+}
+// A state message for the fuzz target's scene view of the ID: a
+// transform's (ID 1) or a body's (ID 2) values, delta compressed or not.
+Bytes StateOf(uint8_t messageID, uint32_t sceneID, bool delta, std::vector<float> values)
+{
+    raknet::BitStream s;
+    s.WriteUInt8(raknet::kIdTimestamp);
+    s.WriteUInt64(1000);
+    s.WriteUInt8(messageID);
+    NetworkViewID{0, sceneID, 1}.Write(s);
+    std::vector<uint8_t> state;
+    BitstreamPacker packer(s, delta ? &state : nullptr, nullptr, 0, false);
+    for (float& v : values)
+        packer.Serialize(v);
+    return Of(s);
 }
 } // namespace
 
@@ -96,6 +113,18 @@ TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
     s.WriteAddress(0x0100007F, 50005);
     Bytes redirect = Of(s);
 
+    const std::vector<float> moved = {1, 2, 3, 0, 0, 0, 1, 2, 2, 2};
+    const std::vector<float> body = {1, 2, 3, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1};
+    std::vector<float> nan = body;
+    nan[8] = std::numeric_limits<float>::quiet_NaN();
+    // Byte 0 of 1: the transform's view delta compressed, the body's not;
+    // of 3 the other way round.
+    for (int swapped = 0; swapped < 2; ++swapped)
+    {
+        Seed(swapped ? "client-view-states-swapped" : "client-view-states", swapped ? 3 : 1,
+             {init, StateOf(kNetInitialState, 1, !swapped, moved), StateOf(kNetStateUpdate, 1, !swapped, moved),
+              StateOf(kNetInitialState, 2, swapped, body), StateOf(kNetStateUpdate, 2, swapped, nan)});
+    }
     Seed("server-join-call-remove", 0, {request, call, instantiate, remove, state});
     Seed("client-init-state", 1, {init, state, call});
     Seed("master-replies", 1, {reply, redirect, Bytes{200, 0, 0, 0, 9}, Bytes{202, 0, 0, 0, 2, 'h', 'i'}});

@@ -182,6 +182,25 @@ TEST(NetworkRules, ConnectsToTheFirstLocalAddressThatAnswers)
     EXPECT_EQ(server.manager->GetPlayerCount(), 1);
 }
 
+// A proxy at IPv4 0 with no default host to resolve is not connected to
+// (the system would send to this machine): the client logs why and gives -2.
+TEST(NetworkRules, DoesNotConnectToAProxyThatDidNotResolve)
+{
+    Peer client;
+    raknet::SystemAddress proxy;
+    proxy.binaryAddress = 0;
+    proxy.port = 10746;
+    client.manager->SetProxy(proxy, true, "");
+    velto::test::ScopedLogCapture capture;
+    EXPECT_EQ(client.manager->ConnectToServer("127.0.0.1", 25000, ""), -2);
+    EXPECT_FALSE(client.manager->GetPeer().IsConnected(proxy, true));
+    std::string all;
+    for (const velto::test::LogEntry& e : capture.Entries())
+        all += e.message + "\n";
+    EXPECT_NE(all.find("Cannot resolve proxy address"), std::string::npos) << all;
+    EXPECT_NE(all.find("Failed to connect to proxy server at"), std::string::npos) << all;
+}
+
 // The host list takes well-formed rows only, and the addresses of a row up
 // to its first empty slot.
 TEST(NetworkRules, HostListSkipsMalformedRowsAndReadsAddressSlots)
