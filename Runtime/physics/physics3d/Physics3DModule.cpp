@@ -122,13 +122,6 @@ void DestroyPhysicsModule()
 
 void NoPhysicsModuleWork() {}
 
-void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)
-{
-    lists.registeredUnused.Register(&NoPhysicsModuleWork);
-    lists.initialize.Register(&CreatePhysicsModule);
-    lists.cleanup.Register(&DestroyPhysicsModule);
-}
-
 const ModuleRegistrationRow kPhysics3DModuleRows[] = {
     {"Physics", &RegisterPhysicsModuleCallbacks},
 };
@@ -159,4 +152,11 @@ void RegisterPhysics3D()
     AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D, &FixedStepHook);
     AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D, &InterpolateHook);
     AddPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D, &FirstFixedStepHook);
+}
+
+void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)
+{
+    lists.registeredUnused.Register(&NoPhysicsModuleWork);
+    lists.initialize.Register(&CreatePhysicsModule);
+    lists.cleanup.Register(&DestroyPhysicsModule);
 }

@@ -128,7 +128,9 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
         EXPECT_EQ(tail[i].name, expected[i].name);
         // No material class is built, so the reference's type is left unchecked.
         if (!expected[i].type.empty())
+        {
             EXPECT_EQ(tail[i].type, expected[i].type) << expected[i].name;
+        }
         EXPECT_EQ(tail[i].flags, expected[i].flags) << expected[i].name;
     }
     TypeTreeIterator matrix = tree.Root().Children().Last();

@@ -148,8 +148,8 @@ TEST_F(ModuleInterfaceTest, NullReleasesDoNothingAndHeightFieldsAreRefused)
 class RecordingPhysics final : public IPhysics
 {
 public:
-    void SetRigidbodyState(Rigidbody&, const RigidbodyState&) override {}
-    void GetRigidbodyState(const Rigidbody&, RigidbodyState&) override {}
+    void SetRigidbodyState(Object&, const RigidbodyState&) override {}
+    void GetRigidbodyState(const Object&, RigidbodyState&) override {}
     Vector3f GetRigidbodyVelocity(const Rigidbody&) override { return {}; }
     Vector3f GetGravity() override { return {}; }
     void SetCapsuleHeight(Object&, float) override {}
