@@ -18,6 +18,19 @@ namespace
 std::unique_ptr<DisplayManager> g_Instance;
 const char kDisplayManagerSource[] = "DisplayManager.mm";
 
+// The system surface's size: the view's bounds at the screen's scale, or
+// the whole screen before there is a view.
+void SurfacePixelSize(const uikit::UIScreen& screen, const uikit::UIView* view, double& w, double& h)
+{
+    w = screen.GetPixelWidth();
+    h = screen.GetPixelHeight();
+    if (view == nullptr)
+        return;
+    const double scale = screen.GetScale();
+    w = view->GetBounds().size.width * scale;
+    h = view->GetBounds().size.height * scale;
+}
+
 bool DisableDepthAndStencilSetting()
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -136,16 +149,8 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& p)
         return;
     }
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();
-    const double scale = m_Screen->GetScale();
-    double w = m_Screen->GetPixelWidth(), h = m_Screen->GetPixelHeight();
-    if (m_View != nullptr)
-    {
-        w = m_View->GetBounds().size.width * scale;
-        h = m_View->GetBounds().size.height * scale;
-    }
-    m_ScreenWidth = w;
-    m_ScreenHeight = h;
-    const uint32_t sysW = static_cast<uint32_t>(w), sysH = static_cast<uint32_t>(h);
+    SurfacePixelSize(*m_Screen, m_View, m_ScreenWidth, m_ScreenHeight);
+    const uint32_t sysW = static_cast<uint32_t>(m_ScreenWidth), sysH = static_cast<uint32_t>(m_ScreenHeight);
     const bool systemChanged = s->systemWidth != sysW || s->systemHeight != sysH;
     const bool samplesChanged = IsGLESMultisamplingSupported() && s->msaaSamples != p.msaaSampleCount;
     const bool targetResized = (p.renderW >= 1 && s->targetWidth != static_cast<uint32_t>(p.renderW)) ||
@@ -184,16 +189,8 @@ void DisplayConnection::RequestRenderingResolution(double width, double height)
 void DisplayConnection::RecreateSurfaceMetal(const RenderingSurfaceParams& p)
 {
     auto* s = static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
-    const double scale = m_Screen->GetScale();
-    double w = m_Screen->GetPixelWidth(), h = m_Screen->GetPixelHeight();
-    if (m_View != nullptr)
-    {
-        w = m_View->GetBounds().size.width * scale;
-        h = m_View->GetBounds().size.height * scale;
-    }
-    m_ScreenWidth = w;
-    m_ScreenHeight = h;
-    const uint32_t sysW = static_cast<uint32_t>(w), sysH = static_cast<uint32_t>(h);
+    SurfacePixelSize(*m_Screen, m_View, m_ScreenWidth, m_ScreenHeight);
+    const uint32_t sysW = static_cast<uint32_t>(m_ScreenWidth), sysH = static_cast<uint32_t>(m_ScreenHeight);
     const bool systemChanged = s->systemWidth != sysW || s->systemHeight != sysH;
     const int samples = IsMultisampleSupportedMTL() ? p.msaaSampleCount : 0;
     const uint32_t targetW = p.renderW > 0 ? static_cast<uint32_t>(p.renderW) : sysW;

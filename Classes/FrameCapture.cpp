@@ -72,14 +72,17 @@ bool PrepareCaptureFolder(const std::string& folder, std::string* error)
     return true;
 }
 
-void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, int every)
+namespace
+{
+// Either layer keeps the same frames and names them by their present count.
+template <class Layer> void InstallCapture(Layer& layer, const std::string& folder, int every)
 {
     // Only the kept frames are read back at all: the others cost no copy.
     layer.SetKeepsPresentedFrames(true);
     layer.SetKeepEvery(every);
     auto failed = std::make_shared<bool>(false);
-    eagl::CAEAGLLayer* from = &layer;
-    layer.SetPresentCallback([folder, from, failed](const eagl::CAEAGLLayer::Frame& frame) {
+    Layer* from = &layer;
+    layer.SetPresentCallback([folder, from, failed](const typename Layer::Frame& frame) {
         const int index = static_cast<int>(from->GetPresentCount());
         if (*failed)
             return;
@@ -97,29 +100,16 @@ void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, in
         ++g_Written;
     });
 }
+} // namespace
+
+void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, int every)
+{
+    InstallCapture(layer, folder, every);
+}
 
 void InstallFrameCapture(mtl::MetalLayer& layer, const std::string& folder, int every)
 {
-    layer.SetKeepsPresentedFrames(true);
-    layer.SetKeepEvery(every);
-    auto failed = std::make_shared<bool>(false);
-    mtl::MetalLayer* from = &layer;
-    layer.SetPresentCallback([folder, from, failed](const mtl::MetalLayer::Frame& frame) {
-        const int index = static_cast<int>(from->GetPresentCount());
-        if (*failed)
-            return;
-        char name[32];
-        std::snprintf(name, sizeof(name), "frame_%05d.png", index);
-        const std::string path = folder + "/" + name;
-        if (!WriteFrame(frame, path))
-        {
-            std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", path.c_str(),
-                         std::strerror(errno));
-            *failed = true;
-            return;
-        }
-        ++g_Written;
-    });
+    InstallCapture(layer, folder, every);
 }
 
 int GetCapturedFrameCount()

@@ -160,20 +160,6 @@ namespace
 {
 constexpr int kSprites = 2000, kMeshes = 200, kFrameSize = 512;
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Where every object of the frame goes: cubes on a grid far away, sprites in
 // two depth bands nearer (the first texture's band behind the second's), so
 // both forms draw the same picture in the same order.
@@ -752,24 +738,12 @@ const BenchPair kPairs[] = {
     {"Metal frame against the GLES frame, wall time", "BM_MetalFrame_Engine/manual_time@wall",
      "BM_GLESFrame_Engine/manual_time@wall", 1.2},
 };
-
-bool SetUp()
-{
-    RegisterEngineModules();
-    CreateWorkerJobQueue();
-    return true;
-}
-
-void TearDown()
-{
-    DestroyWorkerJobQueue();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchProgram program = BenchProgramWithPairs(kPairs);
-    program.setUp = &SetUp;
-    program.tearDown = &TearDown;
+    program.setUp = &SetUpEngineAndJobs;
+    program.tearDown = &TearDownEngineAndJobs;
     return RunBenchmarkProgram(argc, argv, program);
 }

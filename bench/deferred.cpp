@@ -32,13 +32,6 @@ namespace
 {
 constexpr int kFrameSize = 1024;
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The device, and what the sample needs around it as the built Data folder
 // has it: "Hidden/BlitCopy" and the shadow collector in the script mapper,
 // deferred shading allowed with its shaders in the graphics settings, and a
@@ -122,24 +115,12 @@ const BenchPair kPairs[] = {
     {"Lighting sample 1024^2, legacy deferred against forward", "BM_LightingFrame/path:2/manual_time",
      "BM_LightingFrame/path:1/manual_time"},
 };
-
-bool SetUp()
-{
-    RegisterEngineModules();
-    CreateWorkerJobQueue();
-    return true;
-}
-
-void TearDown()
-{
-    DestroyWorkerJobQueue();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchProgram program = BenchProgramWithPairs(kPairs);
-    program.setUp = &SetUp;
-    program.tearDown = &TearDown;
+    program.setUp = &SetUpEngineAndJobs;
+    program.tearDown = &TearDownEngineAndJobs;
     return RunBenchmarkProgram(argc, argv, program);
 }

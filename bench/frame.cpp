@@ -50,13 +50,6 @@ constexpr int kThrowFrame = 30;
 // Frames the extra balls get to fall and settle before the measured ones.
 constexpr int kSettleFrames = 240;
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // ---- the frame's parts, timed between the loop's hooks ----------------------------------------
 enum Part : int
 {
@@ -183,40 +176,20 @@ void RemoveTimers()
 }
 
 // ---- the engine on the sample Data folder ----------------------------------------------------
-double gClock = 0.0;
-double Clock()
-{
-    return gClock;
-}
-
-BenchPlayer* gPlayer = nullptr;
-
 bool SetUp()
 {
-    gPlayer = new BenchPlayer();
-    databuild::DataBuildOptions options;
-    options.sampleScene = true;
-    return StartBenchPlayer(*gPlayer, options, kScreenWidth, kScreenHeight, &Clock);
-}
-
-void TearDown()
-{
-    if (gPlayer == nullptr)
-        return;
-    StopBenchPlayer(*gPlayer);
-    delete gPlayer;
-    gPlayer = nullptr;
+    return StartSampleScenePlayer(kScreenWidth, kScreenHeight);
 }
 
 void Frame()
 {
-    gClock += 1.0 / 60.0;
+    gSampleClock += 1.0 / 60.0;
     AdvanceTouches();
     PlayerLoop();
     // Nothing here presents the frame, which is what waits for the driver in
     // the player: without the wait llvmpipe queues up to 64 frames of
     // commands (about 2 GB resident), and draws wait for room in it instead.
-    gPlayer->device->GetCallLayer().GL().glFinish();
+    gSamplePlayer->device->GetCallLayer().GL().glFinish();
 }
 
 // Balls in rows above the valley floor: they fall, roll and settle.
@@ -265,16 +238,9 @@ double ResidentMegabytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-double Percentile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
 void SampleSceneFrames(benchmark::State& state)
 {
-    if (gPlayer == nullptr || !gPlayer->ready)
+    if (gSamplePlayer == nullptr || !gSamplePlayer->ready)
     {
         state.SkipWithError("the engine did not start on the sample Data folder");
         return;
@@ -289,9 +255,9 @@ void SampleSceneFrames(benchmark::State& state)
         const std::vector<Velto::GameObject*> balls = AddBalls(extra);
         for (int f = 0; f < kThrowFrame; ++f)
             Frame();
-        InjectTouch(1, 0, 187.0f, 333.0f, gClock);
+        InjectTouch(1, 0, 187.0f, 333.0f, gSampleClock);
         Frame();
-        InjectTouch(1, 3, 187.0f, 333.0f, gClock);
+        InjectTouch(1, 3, 187.0f, 333.0f, gSampleClock);
         for (int f = 0; f < (extra > 0 ? kSettleFrames : 0); ++f)
             Frame();
         InstallTimers();
@@ -336,6 +302,6 @@ int main(int argc, char** argv)
 {
     BenchProgram program;
     program.setUp = &SetUp;
-    program.tearDown = &TearDown;
+    program.tearDown = &StopSampleScenePlayer;
     return RunBenchmarkProgram(argc, argv, program);
 }

@@ -91,13 +91,6 @@ constexpr int kSettleFrames = 60;
 // fresh player starts.
 constexpr const char* kCarrierLevel = "G1_1";
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // ---- the frame's phases, switched at the loop's hooks -------------------------------------------
 // Each moment of the frame belongs to one phase: a hook's wrapper switches
 // to the phase of the work the hook does and, after it, to the phase of the
@@ -512,13 +505,6 @@ int BodiesInFlight(const std::vector<VE::GameObject*>& bodies)
             if (auto* rb = body->GetComponent<VE::Rigidbody2D>(); rb != nullptr && rb->get_velocity().get_magnitude() > 0.2f)
                 ++moving;
     return moving;
-}
-
-double Percentile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
-    return values[at];
 }
 
 void LevelFrames(benchmark::State& state, bool managedWork)

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <ctime>
 #include <vector>
 
@@ -26,57 +25,18 @@ namespace
 constexpr int kScreenWidth = 750, kScreenHeight = 1334;
 constexpr int kWarmFrames = 30, kMeasuredFrames = 600;
 
-double ThreadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double WallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Percentile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
-double gClock = 0.0;
-double Clock()
-{
-    return gClock;
-}
-
-BenchPlayer* gPlayer = nullptr;
-
 bool SetUp()
 {
-    gPlayer = new BenchPlayer();
-    databuild::DataBuildOptions options;
-    options.sampleScene = true;
-    return StartBenchPlayer(*gPlayer, options, kScreenWidth, kScreenHeight, &Clock);
-}
-
-void TearDown()
-{
-    if (gPlayer == nullptr)
-        return;
-    StopBenchPlayer(*gPlayer);
-    delete gPlayer;
-    gPlayer = nullptr;
+    return StartSampleScenePlayer(kScreenWidth, kScreenHeight);
 }
 
 void Frame()
 {
-    gClock += 1.0 / 60.0;
+    gSampleClock += 1.0 / 60.0;
     PlayerLoop();
     // The player's present waits for the driver; without it llvmpipe queues
     // frames of commands instead.
-    gPlayer->device->GetCallLayer().GL().glFinish();
+    gSamplePlayer->device->GetCallLayer().GL().glFinish();
 }
 
 ProceduralMaterial* SampleMaterial()
@@ -101,7 +61,7 @@ void RequestGeneration(ProceduralMaterial& material, float seed)
 // Arg 0: frames alone; arg 1: frames while a generation runs.
 void SampleSceneFrameWithGeneration(benchmark::State& state)
 {
-    if (gPlayer == nullptr || !gPlayer->ready)
+    if (gSamplePlayer == nullptr || !gSamplePlayer->ready)
     {
         state.SkipWithError("the engine did not start on the sample Data folder");
         return;
@@ -170,6 +130,6 @@ int main(int argc, char** argv)
 {
     BenchProgram program = BenchProgramWithPairs(kPairs);
     program.setUp = &SetUp;
-    program.tearDown = &TearDown;
+    program.tearDown = &StopSampleScenePlayer;
     return RunBenchmarkProgram(argc, argv, program);
 }

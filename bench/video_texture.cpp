@@ -156,24 +156,12 @@ BENCHMARK(BM_FFmpegToBuffer)->Unit(benchmark::kMillisecond);
 const BenchPair kPairs[] = {
     {"video frame into a texture against FFmpeg into a buffer", "BM_VideoPlayerToTexture", "BM_FFmpegToBuffer", 1.3},
 };
-
-bool SetUp()
-{
-    RegisterEngineModules();
-    CreateWorkerJobQueue();
-    return true;
-}
-
-void TearDown()
-{
-    DestroyWorkerJobQueue();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchProgram program = BenchProgramWithPairs(kPairs);
-    program.setUp = &SetUp;
-    program.tearDown = &TearDown;
+    program.setUp = &SetUpEngineAndJobs;
+    program.tearDown = &TearDownEngineAndJobs;
     return RunBenchmarkProgram(argc, argv, program);
 }

@@ -3,12 +3,16 @@
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/player/EngineRegistration.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -196,4 +200,37 @@ int RunBenchmarkProgram(int argc, char** argv, const BenchProgram& program)
         program.tearDown();
     benchmark::Shutdown();
     return status;
+}
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Percentile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+bool SetUpEngineAndJobs()
+{
+    RegisterEngineModules();
+    CreateWorkerJobQueue();
+    return true;
+}
+
+void TearDownEngineAndJobs()
+{
+    DestroyWorkerJobQueue();
 }

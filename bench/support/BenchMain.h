@@ -7,6 +7,7 @@
 // peer); scripts/bench-compare reads them from the run's context and prints
 // the median ratio of each pair over three pinned runs.
 #include <cstddef>
+#include <vector>
 
 struct BenchPair
 {
@@ -36,3 +37,16 @@ template <size_t N> constexpr BenchProgram BenchProgramWithPairs(const BenchPair
     program.pairCount = N;
     return program;
 }
+
+// Main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) and monotonic wall time, in
+// seconds.
+double ThreadSeconds();
+double WallSeconds();
+
+// The value at quantile q (0 to 1) of values, by nearest rank.
+double Percentile(std::vector<double> values, double q);
+
+// Set-up and tear-down of a program that runs the engine's modules and
+// worker jobs without a player.
+bool SetUpEngineAndJobs();
+void TearDownEngineAndJobs();

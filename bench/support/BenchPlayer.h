@@ -138,3 +138,30 @@ inline void StopBenchPlayer(BenchPlayer& p)
     databuild::RemoveTemporaryDataFolder(p.data);
     databuild::RemoveTemporaryDataFolder(p.plain);
 }
+
+// The player on the sample Data folder, its time read from gSampleClock,
+// which the program's frames advance.
+inline BenchPlayer* gSamplePlayer = nullptr;
+inline double gSampleClock = 0.0;
+
+inline double SampleClock()
+{
+    return gSampleClock;
+}
+
+inline bool StartSampleScenePlayer(int width, int height)
+{
+    gSamplePlayer = new BenchPlayer();
+    databuild::DataBuildOptions options;
+    options.sampleScene = true;
+    return StartBenchPlayer(*gSamplePlayer, options, width, height, &SampleClock);
+}
+
+inline void StopSampleScenePlayer()
+{
+    if (gSamplePlayer == nullptr)
+        return;
+    StopBenchPlayer(*gSamplePlayer);
+    delete gSamplePlayer;
+    gSamplePlayer = nullptr;
+}

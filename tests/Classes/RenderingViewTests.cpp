@@ -19,6 +19,28 @@ void RecordFailure(const char*, const char*, int, const char* description)
 {
     g_Failures.push_back(description);
 }
+
+// The GL calls these tests clear framebuffers with, looked up as the shell
+// looks up its own.
+struct ClearCalls
+{
+    using BindFunc = void (*)(unsigned, unsigned);
+    using ColorFunc = void (*)(float, float, float, float);
+    using ClearFunc = void (*)(unsigned);
+    static constexpr unsigned kDraw = 0x8CA9, kColorBit = 0x4000;
+    BindFunc bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
+    ColorFunc clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
+    ClearFunc clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
+
+    bool Found() const { return bind != nullptr && clearColor != nullptr && clear != nullptr; }
+    // Clears the framebuffer's colour to an opaque one.
+    void Fill(unsigned framebuffer, float r, float g, float b) const
+    {
+        bind(kDraw, framebuffer);
+        clearColor(r, g, b, 1.0f);
+        clear(kColorBit);
+    }
+};
 } // namespace
 
 TEST(RenderingView, ABoundsChangeAsksForANewSurfaceOnce)
@@ -158,21 +180,11 @@ TEST(GLESSurface, OnlyAFrameThatIsReadBackIsResolvedIntoTheScreen)
     uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
     const double scale = screen.GetScale();
     screen.Configure(64, 32, 1.0, 326);
-    using BindFunc = void (*)(unsigned, unsigned);
-    using ColorFunc = void (*)(float, float, float, float);
-    using ClearFunc = void (*)(unsigned);
     using ReadFunc = void (*)(int, int, int, int, unsigned, unsigned, void*);
-    const auto bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
-    const auto clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
-    const auto clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
+    const ClearCalls gl;
     const auto read = reinterpret_cast<ReadFunc>(LookupGLEntryPoint("glReadPixels"));
-    ASSERT_TRUE(bind != nullptr && clearColor != nullptr && clear != nullptr && read != nullptr);
-    constexpr unsigned kDraw = 0x8CA9, kRead = 0x8CA8, kColorBit = 0x4000, kRGBA = 0x1908, kBytes = 0x1401;
-    const auto fill = [&](unsigned framebuffer, float r, float g, float b) {
-        bind(kDraw, framebuffer);
-        clearColor(r, g, b, 1.0f);
-        clear(kColorBit);
-    };
+    ASSERT_TRUE(gl.Found() && read != nullptr);
+    constexpr unsigned kRead = 0x8CA8, kRGBA = 0x1908, kBytes = 0x1401;
     {
         DisplayConnection display(&screen);
         display.CreateWithWindow(&window, &view);
@@ -185,18 +197,18 @@ TEST(GLESSurface, OnlyAFrameThatIsReadBackIsResolvedIntoTheScreen)
         eagl::CAEAGLLayer& layer = *display.GetLayer();
         ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
 
-        fill(s->systemFB, 0, 0, 1);
-        fill(s->msaaFB, 1, 0, 0);
+        gl.Fill(s->systemFB, 0, 0, 1);
+        gl.Fill(s->msaaFB, 1, 0, 0);
         layer.SetKeepsPresentedFrames(false);
         display.Present();
         uint8_t pixel[4] = {};
-        bind(kRead, s->systemFB);
+        gl.bind(kRead, s->systemFB);
         read(8, 8, 1, 1, kRGBA, kBytes, pixel);
         EXPECT_EQ(pixel[0], 0) << "an unread frame was resolved into the screen";
         EXPECT_EQ(pixel[2], 255);
         EXPECT_EQ(layer.GetPresentCount(), 1u);
 
-        fill(s->msaaFB, 0, 1, 0);
+        gl.Fill(s->msaaFB, 0, 1, 0);
         layer.SetKeepsPresentedFrames(true);
         display.Present();
         const eagl::CAEAGLLayer::Frame& frame = layer.GetLastPresentedFrame();
@@ -218,13 +230,8 @@ TEST(GLESSurface, APresentShowsTheShellsOverlaysOverTheResolvedFrameAndNothingWi
     uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
     const double scale = screen.GetScale();
     screen.Configure(64, 32, 1.0, 326);
-    using BindFunc = void (*)(unsigned, unsigned);
-    using ColorFunc = void (*)(float, float, float, float);
-    using ClearFunc = void (*)(unsigned);
-    const auto bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
-    const auto clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
-    const auto clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
-    ASSERT_TRUE(bind != nullptr && clearColor != nullptr && clear != nullptr);
+    const ClearCalls gl;
+    ASSERT_TRUE(gl.Found());
     // A red rectangle over the left half of the view's top half.
     const int source = AddShellOverlaySource(kOverlayLayerBanner, [](std::vector<ShellOverlay>& out) {
         ShellOverlay o;
@@ -243,9 +250,7 @@ TEST(GLESSurface, APresentShowsTheShellsOverlaysOverTheResolvedFrameAndNothingWi
         layer.SetKeepsPresentedFrames(true);
         ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
         const auto present = [&]() -> const eagl::CAEAGLLayer::Frame& {
-            bind(0x8CA9, s->msaaFB);
-            clearColor(0, 1, 0, 1);
-            clear(0x4000);
+            gl.Fill(s->msaaFB, 0, 1, 0);
             display.Present();
             return layer.GetLastPresentedFrame();
         };
@@ -268,9 +273,7 @@ TEST(GLESSurface, APresentShowsTheShellsOverlaysOverTheResolvedFrameAndNothingWi
             ASSERT_NE(o, nullptr);
             other.GetLayer()->SetKeepsPresentedFrames(true);
             ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(o->context));
-            bind(0x8CA9, o->systemFB);
-            clearColor(0, 1, 0, 1);
-            clear(0x4000);
+            gl.Fill(o->systemFB, 0, 1, 0);
             other.Present();
             EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[0], 0);
             EXPECT_EQ(pixel(other.GetLayer()->GetLastPresentedFrame(), 2, 2)[1], 255);

@@ -398,17 +398,9 @@ SampleContent AddAnimationContent(SerializedFileWriter& writer, int64_t& pathID,
     Material* pupil = MakeLit(b, standard, "Animation Sample Pupil", C::kPupil, white);
     Material* propMaterial = MakeLit(b, standard, "Animation Sample Prop", C::kProp, white);
 
-    Velto::GameObject& cameraObject = CreateGameObject("Animation Sample Camera", "Transform", "Camera", nullptr);
-    cameraObject.GetTransform().SetPosition(Vector3f(0.0f, L::kCameraY, -10.0f));
-    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(L::kOrthographicSize);
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(Rgb(L::kBackground));
-    camera.SetCullingMask(1u << L::kLayer);
-    camera.SetDepth(10.0f);
-    camera.SetRenderingPath(kRenderPathForward);
-    b.Root(cameraObject);
+    b.OrthographicCamera("Animation Sample Camera", Vector3f(0.0f, L::kCameraY, -10.0f), L::kOrthographicSize,
+                         Rgb(L::kBackground))
+        .SetRenderingPath(kRenderPathForward);
 
     Velto::GameObject& sun = CreateGameObject("Animation Sample Light", "Transform", "Light", nullptr);
     sun.GetTransform().SetRotation(QuaternionFromEuler(Vector3f(35.0f * kDegrees, 25.0f * kDegrees, 0.0f)));

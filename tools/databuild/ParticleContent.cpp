@@ -125,16 +125,7 @@ ParticleSystem& AddSystem(SampleBuilder& b, const char* name, Material* material
 // The orthographic camera of both particle samples.
 void AddSampleCamera(SampleBuilder& b, const char* name)
 {
-    Velto::GameObject& cameraObject = CreateGameObject(name, "Transform", "Camera", nullptr);
-    cameraObject.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
-    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(L::kOrthographicSize);
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(Rgb(L::kBackground));
-    camera.SetCullingMask(1u << L::kLayer);
-    camera.SetDepth(10.0f);
-    b.Root(cameraObject);
+    b.OrthographicCamera(name, Vector3f(0.0f, 0.0f, -10.0f), L::kOrthographicSize, Rgb(L::kBackground));
 }
 } // namespace
 

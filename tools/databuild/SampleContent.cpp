@@ -4,9 +4,11 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -80,6 +82,22 @@ Velto::GameObject& SampleBuilder::Root(Velto::GameObject& go)
         ++objectCount;
     }
     return go;
+}
+
+Camera& SampleBuilder::OrthographicCamera(const char* name, const Vector3f& position, float size,
+                                          const ColorRGBA& background)
+{
+    Velto::GameObject& cameraObject = CreateGameObject(name, "Transform", "Camera", nullptr);
+    cameraObject.GetTransform().SetPosition(position);
+    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(size);
+    camera.SetClearFlags(kClearSolidColor);
+    camera.SetBackgroundColor(background);
+    camera.SetCullingMask(1u << layer);
+    camera.SetDepth(10.0f);
+    Root(cameraObject);
+    return camera;
 }
 
 Mesh* MakeContentCube(const char* name)

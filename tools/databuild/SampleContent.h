@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+class Camera;
 class Material;
 class Mesh;
 class Object;
@@ -15,6 +16,7 @@ class SerializedFileWriter;
 class Shader;
 class Texture2D;
 struct ColorRGBA;
+struct Vector3f;
 namespace Velto
 {
 class GameObject;
@@ -60,6 +62,9 @@ struct SampleBuilder
     Material* MakeMaterial(Shader* shader, const char* name, const ColorRGBA& color, Texture2D* texture);
     // A game object with its components, on the sample's layer.
     Velto::GameObject& Root(Velto::GameObject& go);
+    // An orthographic camera at position that clears to background, sees
+    // only the sample's layer and draws after the scene's own cameras.
+    Camera& OrthographicCamera(const char* name, const Vector3f& position, float size, const ColorRGBA& background);
 };
 
 // A unit cube around the origin with normals and texture coordinates (not

@@ -65,16 +65,7 @@ TweenContent AddTweenContent(SerializedFileWriter& writer, int64_t& pathID, size
     Texture2D* white = b.Asset(MakeContentWhiteTexture("Tween Sample White"));
     Material* material = b.MakeMaterial(sprites, "Tween Sample Sprite", ColorRGBA(1, 1, 1, 1), white);
 
-    Velto::GameObject& cameraObject = CreateGameObject("Tween Sample Camera", "Transform", "Camera", nullptr);
-    cameraObject.GetTransform().SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
-    Camera& camera = *static_cast<Camera*>(cameraObject.FindComponentExact(kClassCamera));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(L::kOrthographicSize);
-    camera.SetClearFlags(kClearSolidColor);
-    camera.SetBackgroundColor(Rgb(L::kBackground));
-    camera.SetCullingMask(1u << L::kLayer);
-    camera.SetDepth(10.0f);
-    b.Root(cameraObject);
+    b.OrthographicCamera("Tween Sample Camera", Vector3f(0.0f, 0.0f, -10.0f), L::kOrthographicSize, Rgb(L::kBackground));
 
     Velto::GameObject& root = CreateGameObject(kRootName, "Transform", nullptr);
     b.Root(root);

@@ -3,6 +3,7 @@
 // parameters, the per-draw built-in matrices and DrawBuffers.
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/HalfFloat.h"
+#include "Runtime/gfx/GfxDeviceStats.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"
 
@@ -92,27 +93,6 @@ mtl::PrimitiveType PrimitiveMetal(int topology)
             return mtl::PrimitiveTypePoint;
         default:
             return mtl::PrimitiveTypeTriangle;
-    }
-}
-
-uint32_t PrimitiveCountMetal(int topology, uint32_t n)
-{
-    switch (topology)
-    {
-        case kPrimitiveTriangles:
-            return n / 3;
-        case kPrimitiveTriangleStrip:
-            return n >= 2 ? n - 2 : 0;
-        case kPrimitiveQuads:
-            return (n / 4) * 2;
-        case kPrimitiveLines:
-            return n / 2;
-        case kPrimitiveLineStrip:
-            return n >= 1 ? n - 1 : 0;
-        case kPrimitivePoints:
-            return n;
-        default:
-            return 0;
     }
 }
 
@@ -664,7 +644,7 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
             m_Encoder->DrawPrimitives(type, r.firstVertex, r.vertexCount);
             n = r.vertexCount;
         }
-        const uint32_t primitives = PrimitiveCountMetal(r.topology, n);
+        const uint32_t primitives = GetPrimitiveCount(n, r.topology);
         m_Stats.counters.batches += 1;
         m_Stats.counters.triangles += primitives;
         m_Stats.counters.primitives += primitives;

@@ -124,18 +124,5 @@ void CapsuleCollider::TransformChanged(int mask)
     Collider::TransformChanged(mask);
     if (m_Shape == nullptr)
         return;
-    const bool scaled = (mask & kScaleChanged) != 0;
-    if (scaled)
-        UpdateShapeGeometry();
-    Rigidbody* body = GetAttachedRigidbody();
-    if (body == nullptr)
-    {
-        SetShapePose();
-        return;
-    }
-    PxTransform local;
-    if (ComputeLocalPose(body->GetTransform(), local))
-        SetLocalPoseAndWake(local);
-    if (scaled || body->GetGameObjectPtr() != GetGameObjectPtr())
-        NotifyBodyShapesChanged();
+    FollowTransform(mask, false);
 }

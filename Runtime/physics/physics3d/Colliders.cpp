@@ -315,6 +315,24 @@ void Collider::TransformChanged(int mask)
         RecreateShape();
 }
 
+void Collider::FollowTransform(int mask, bool notifyBody)
+{
+    const bool scaled = (mask & kScaleChanged) != 0;
+    if (scaled)
+        UpdateShapeGeometry();
+    Rigidbody* body = GetAttachedRigidbody();
+    if (body == nullptr)
+    {
+        SetShapePose();
+        return;
+    }
+    PxTransform local;
+    if (ComputeLocalPose(body->GetTransform(), local))
+        SetLocalPoseAndWake(local);
+    if (scaled || notifyBody || body->GetGameObjectPtr() != GetGameObjectPtr())
+        NotifyBodyShapesChanged();
+}
+
 AABB Collider::GetBounds() const
 {
     if (m_Shape == nullptr || m_Shape->getActor() == nullptr)
@@ -528,21 +546,7 @@ void SphereCollider::TransformChanged(int mask)
     Collider::TransformChanged(mask);
     if (m_Shape == nullptr)
         return;
-    const bool scaled = (mask & kScaleChanged) != 0;
-    if (scaled)
-        UpdateShapeGeometry();
-    Rigidbody* body = GetAttachedRigidbody();
-    if (body == nullptr)
-    {
-        SetShapePose();
-        return;
-    }
-    PxTransform local;
-    if (ComputeLocalPose(body->GetTransform(), local))
-        SetLocalPoseAndWake(local);
-    if (scaled || (static_cast<unsigned>(mask) & 0x80000000u) != 0 ||
-        body->GetGameObjectPtr() != GetGameObjectPtr())
-        NotifyBodyShapesChanged();
+    FollowTransform(mask, (static_cast<unsigned>(mask) & 0x80000000u) != 0);
 }
 
 AABB SphereCollider::GetBounds() const

@@ -70,6 +70,10 @@ public:
     // the error logged) when it is not finite.
     bool ComputeLocalPose(const Transform& bodyTransform, physx::PxTransform& out) const;
     void SetLocalPoseAndWake(const physx::PxTransform& pose);
+    // Follows a moved shape's transform: new geometry when scaled, then the
+    // static actor's pose or the pose on the body, whose shapes are told
+    // when they may have changed (always when notifyBody).
+    void FollowTransform(int mask, bool notifyBody);
 
     physx::PxShape* GetShape() const { return m_Shape; }
     float GetContactOffset() const { return m_ContactOffset; }

@@ -207,20 +207,7 @@ void MeshCollider::TransformChanged(int mask)
             CreateShape(nullptr);
         return;
     }
-    const bool scaled = (mask & kScaleChanged) != 0;
-    if (scaled)
-        UpdateShapeGeometry();
-    Rigidbody* body = GetAttachedRigidbody();
-    if (body == nullptr)
-    {
-        SetShapePose();
-        return;
-    }
-    PxTransform local;
-    if (ComputeLocalPose(body->GetTransform(), local))
-        SetLocalPoseAndWake(local);
-    if (scaled || body->GetGameObjectPtr() != GetGameObjectPtr())
-        NotifyBodyShapesChanged();
+    FollowTransform(mask, false);
 }
 
 void MeshCollider::SetIsTrigger(bool value)

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Platform/substance/Substance.h"
+#include "Platform/substance/SubstancePackage.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
@@ -19,30 +20,16 @@ void* AllocateOrNull(size_t size, int alignment)
 }
 } // namespace
 
+// The kit's package reader owns the type codes; the runtime only forwards
+// (a negative code wraps to one the kit refuses).
 int SubstanceInputComponentCount(int internalType)
 {
-    switch (internalType)
-    {
-    case 0:
-    case 4:
-        return 1;
-    case 1:
-    case 8:
-        return 2;
-    case 2:
-    case 9:
-        return 3;
-    case 3:
-    case 10:
-        return 4;
-    default:
-        return 0;
-    }
+    return substance::InputComponentCount(static_cast<uint32_t>(internalType));
 }
 
 bool IsSubstanceIntegerInput(int internalType)
 {
-    return internalType == 4 || (internalType >= 8 && internalType <= 10);
+    return substance::IsIntegerInputType(static_cast<uint32_t>(internalType));
 }
 
 SubstanceInputImage::SubstanceInputImage(const SubstanceInputImage& other)

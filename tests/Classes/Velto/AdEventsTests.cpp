@@ -2,7 +2,6 @@
 // failure and finished action and an interstitial's load each raise their
 // flag, and the frame's application-event step calls the managed method the
 // scripting manager looked up (once, however often the flag was raised).
-#include "Classes/ShellEngine.h"
 #include "Classes/Velto/AdViews.h"
 #include "Classes/VeltoViewController.h"
 #include "Platform/ambrel/ClassBuilder.h"
@@ -10,6 +9,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
+#include "tests/Classes/Velto/TestShellEngine.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -50,36 +50,6 @@ AMBREL_REGISTER(AdEventsTestClasses)
 
 namespace
 {
-class QuietEngine : public ShellEngine
-{
-public:
-    bool paused = false;
-    void InitNoGraphics(const char*) override {}
-    void InitGraphics() override {}
-    void LoadFirstScene() override {}
-    void BeforeFrame() override {}
-    void Frame() override {}
-    void Cleanup() override {}
-    void SetFocus(bool) override {}
-    void SetPause(bool p) override { paused = p; }
-    bool IsPaused() override { return paused; }
-    void WillResignActive() override {}
-    void DidBecomeActive() override {}
-    void FinishMoviePlayback() override {}
-    int GetBackgroundBehavior() override { return 0; }
-    int GetDisplayLinkFrameRate() override { return 60; }
-    int GetPreferredRenderingAPIs(int, int* codes) override
-    {
-        codes[0] = 3;
-        return 1;
-    }
-    void AddLocalNotification(const uikit::UILocalNotification&) override {}
-    void AddRemoteNotification(const uikit::PropertyDictionary&) override {}
-    void SetDeviceToken(const std::vector<uint8_t>&) override {}
-    void SetRegistrationError(const std::string&) override {}
-    void MotionStop() override {}
-};
-
 std::vector<ScriptingImagePtr> g_Images;
 CommonScriptingClasses g_Common;
 
@@ -121,7 +91,7 @@ protected:
         return adevents::gFired;
     }
 
-    QuietEngine engine;
+    media_test::PauseLogEngine engine;
     std::unique_ptr<uikit::UIView> parent;
 };
 } // namespace

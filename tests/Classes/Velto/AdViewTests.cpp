@@ -1,51 +1,16 @@
 // The ad banner's layouts across orientations, the engine's pause while the
 // player is inside an ad, the ad events raised for the next frame, and the
 // interstitial's reloads.
-#include "Classes/ShellEngine.h"
 #include "Classes/Velto/AdViews.h"
 #include "Classes/VeltoViewController.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/TouchInput.h"
+#include "tests/Classes/Velto/TestShellEngine.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class PauseLog : public ShellEngine
-{
-public:
-    std::vector<std::string> calls;
-    bool paused = false;
-    void InitNoGraphics(const char*) override {}
-    void InitGraphics() override {}
-    void LoadFirstScene() override {}
-    void BeforeFrame() override {}
-    void Frame() override {}
-    void Cleanup() override {}
-    void SetFocus(bool) override {}
-    void SetPause(bool p) override
-    {
-        paused = p;
-        calls.push_back(p ? "pause" : "resume");
-    }
-    bool IsPaused() override { return paused; }
-    void WillResignActive() override {}
-    void DidBecomeActive() override {}
-    void FinishMoviePlayback() override {}
-    int GetBackgroundBehavior() override { return 0; }
-    int GetDisplayLinkFrameRate() override { return 60; }
-    int GetPreferredRenderingAPIs(int, int* codes) override
-    {
-        codes[0] = 3;
-        return 1;
-    }
-    void AddLocalNotification(const uikit::UILocalNotification&) override {}
-    void AddRemoteNotification(const uikit::PropertyDictionary&) override {}
-    void SetDeviceToken(const std::vector<uint8_t>&) override {}
-    void SetRegistrationError(const std::string&) override {}
-    void MotionStop() override {}
-};
-
 class AdViews : public ::testing::Test
 {
 protected:
@@ -66,7 +31,7 @@ protected:
     static void Turn() { uikit::RunLoop::Main().RunOnce(false); }
     static uikit::CGPoint Center(const VeltoADBanner& banner) { return banner.view()->Center(); }
 
-    PauseLog engine;
+    media_test::PauseLogEngine engine;
     std::unique_ptr<uikit::UIView> parent;
 };
 } // namespace

@@ -2,7 +2,6 @@
 // is asked for and resumes once when it ends (at its end, on a touch, when
 // the engine asks, or when it cannot play); the holder keeps touches from
 // the game and follows the root view's layout.
-#include "Classes/ShellEngine.h"
 #include "Classes/Velto/FullScreenVideoPlayer.h"
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -11,47 +10,13 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
+#include "tests/Classes/Velto/TestShellEngine.h"
 #include "tests/camera/CameraGLESSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class PauseRecorder : public ShellEngine
-{
-public:
-    std::vector<std::string> calls;
-    bool paused = false;
-    void InitNoGraphics(const char*) override {}
-    void InitGraphics() override {}
-    void LoadFirstScene() override {}
-    void BeforeFrame() override {}
-    void Frame() override {}
-    void Cleanup() override {}
-    void SetFocus(bool) override {}
-    void SetPause(bool p) override
-    {
-        paused = p;
-        calls.push_back(p ? "pause" : "resume");
-    }
-    bool IsPaused() override { return paused; }
-    void WillResignActive() override {}
-    void DidBecomeActive() override {}
-    void FinishMoviePlayback() override {}
-    int GetBackgroundBehavior() override { return 0; }
-    int GetDisplayLinkFrameRate() override { return 60; }
-    int GetPreferredRenderingAPIs(int, int* codes) override
-    {
-        codes[0] = 3;
-        return 1;
-    }
-    void AddLocalNotification(const uikit::UILocalNotification&) override {}
-    void AddRemoteNotification(const uikit::PropertyDictionary&) override {}
-    void SetDeviceToken(const std::vector<uint8_t>&) override {}
-    void SetRegistrationError(const std::string&) override {}
-    void MotionStop() override {}
-};
-
 int g_GameTouches = 0;
 void GameTouches(const InputTouch* const*, size_t, const InputTouch* const*, size_t)
 {
@@ -106,7 +71,7 @@ protected:
         InjectTouch(1, 3, 100, 100, 0.1);
     }
 
-    PauseRecorder engine;
+    media_test::PauseLogEngine engine;
     std::unique_ptr<uikit::UIView> root;
     const avf::URL movie = avf::URL::FileURLWithPath(media_test::MoviePath());
 

@@ -16,6 +16,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Events.h"
 #include "tools/databuild/DataBuilder.h"
+#include "tests/tools/databuild/SampleSceneStart.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -245,12 +246,7 @@ class PersistentEventScene : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitializeEngineNoGraphics());
-        m_Plain = databuild::BuildTemporaryDataFolder();
-        ASSERT_FALSE(m_Plain.empty());
-        const std::string managed = m_Plain + "/Managed";
-        const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
+        ASSERT_TRUE(databuild_test::StartManagedRuntime(m_Plain));
         gCalls.clear();
     }
 

@@ -8,11 +8,10 @@
 
 namespace databuild_test
 {
-testing::AssertionResult StartPlayerOnSampleData(std::string& plain, std::string& data)
+testing::AssertionResult StartManagedRuntime(std::string& plain)
 {
     if (!InitializeEngineNoGraphics())
         return testing::AssertionFailure() << "the engine did not start";
-    // The builder writes the scripts' fields through the managed runtime.
     plain = databuild::BuildTemporaryDataFolder();
     if (plain.empty())
         return testing::AssertionFailure() << "no Data folder for the managed runtime";
@@ -20,6 +19,14 @@ testing::AssertionResult StartPlayerOnSampleData(std::string& plain, std::string
     const char* argv[] = {"velto"};
     if (!InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv))
         return testing::AssertionFailure() << "the managed runtime did not start";
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult StartPlayerOnSampleData(std::string& plain, std::string& data)
+{
+    // The builder writes the scripts' fields through the managed runtime.
+    if (testing::AssertionResult started = StartManagedRuntime(plain); !started)
+        return started;
     databuild::DataBuildOptions options;
     options.sampleScene = true;
     data = databuild::BuildTemporaryDataFolder(options);

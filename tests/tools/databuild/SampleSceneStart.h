@@ -9,5 +9,8 @@
 
 namespace databuild_test
 {
+// Starts the engine without graphics and the managed runtime on a plain
+// Data folder the builder writes (plain, for the caller to remove).
+testing::AssertionResult StartManagedRuntime(std::string& plain);
 testing::AssertionResult StartPlayerOnSampleData(std::string& plain, std::string& data);
 } // namespace databuild_test

@@ -13,6 +13,7 @@
 #include "managed/engine-api/Physics2D.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/DataBuilder.h"
+#include "tests/tools/databuild/SampleSceneStart.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,12 +72,7 @@ class ScriptMessageBuild : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(InitializeEngineNoGraphics());
-        m_Plain = databuild::BuildTemporaryDataFolder();
-        ASSERT_FALSE(m_Plain.empty());
-        const std::string managed = m_Plain + "/Managed";
-        const char* argv[] = {"velto"};
-        ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
+        ASSERT_TRUE(databuild_test::StartManagedRuntime(m_Plain));
     }
 
     void TearDown() override
