@@ -46,6 +46,8 @@ public:
     static bool CanPlayToTexture(const avf::URL& url);
     bool loadVideo(const avf::URL& url);
     bool readyToPlay() const { return _playerReady; }
+    // An asset still loading its keys, not yet prepared or refused.
+    bool preparing() const { return !m_PendingAssets.empty(); }
     uikit::CGSize videoSize() const { return _videoSize; }
     avf::CMTime duration() const { return _duration; }
     float durationSeconds() const;

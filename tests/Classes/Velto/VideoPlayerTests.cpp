@@ -121,7 +121,7 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
         const std::string path = media_test::WriteMediaFile(c.name, c.bytes);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(player.loadVideo(avf::URL::FileURLWithPath(path)));
-        media_test::PumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); })) << c.name;
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << ": " << out;
         EXPECT_FALSE(player.readyToPlay()) << c.name;
@@ -130,7 +130,7 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
     // A file outside the readable folders fails the same way, with the reason.
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.loadVideo(avf::URL::WithString("file:///etc/hostname")));
-    media_test::PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); }));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("not in a folder media may be read from"),
               std::string::npos);
 }
