@@ -90,6 +90,11 @@ protected:
     }
     void TearDown() override
     {
+        // The session's service lets go of its handler now: no finalizer runs
+        // before the process ends.
+        if (AnalyticsSession* session = AnalyticsClient::s_Session)
+            if (session->m_Client != nullptr && session->m_Client->m_Service != nullptr)
+                session->m_Client->m_Service->Dispose();
         AnalyticsClient::s_Session = nullptr;
         AnalyticsClient::s_Unsupported = nullptr;
         VeltoEngine::Application::s_ApplicationCallback = nullptr;

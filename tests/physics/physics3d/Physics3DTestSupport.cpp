@@ -105,8 +105,8 @@ void Physics3DTest::SetUp()
 void Physics3DTest::TearDown()
 {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-        if (Object::IDToPointer((*it)->GetInstanceID()) == *it)
-            objects_test::DestroyNow(*it);
+        if (Object::IDToPointer(it->id) == it->object)
+            objects_test::DestroyNow(it->object);
     m_Objects.clear();
     // Every test leaves the scene as it found it: empty.
     EXPECT_EQ(GetPhysicsScene()->getNbActors(physx::PxActorTypeSelectionFlag::eRIGID_STATIC |

@@ -61,7 +61,15 @@ protected:
     Mesh& MakeFloorMesh(float half);
 
     PhysicsManager& manager() { return *m_Manager; }
-    std::vector<Object*> m_Objects;
+    // What the test made, with the ID it had: an object its hierarchy took
+    // along is gone by tear-down and must not be read.
+    struct Made
+    {
+        Made(Object* o) : object(o), id(o->GetInstanceID()) {}
+        Object* object;
+        InstanceID id;
+    };
+    std::vector<Made> m_Objects;
     PhysicsManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
 };
