@@ -602,7 +602,12 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
     else if (!human)
         return AnalyticsResult::Disabled;
     CloudServiceClient* client = ambrel::New<CloudServiceClient>();
-    const AnalyticsResult result = GetSession()->Start(projectId, client, configUrl, eventUrl);
+    AnalyticsSession* session = GetSession();
+    const AnalyticsResult result = session->Start(projectId, client, configUrl, eventUrl);
+    // A client the session did not keep lets go of its engine service now,
+    // not whenever the collector finds it.
+    if (session->m_Client != client && client->m_Service != nullptr)
+        client->m_Service->Dispose();
     // The engine API's custom events reach the session from now on.
     static const ambrel::Method* const sender = ambrel::DeclaredMethod(
         ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AnalyticsClient"), "SendCustomEvent", 2);

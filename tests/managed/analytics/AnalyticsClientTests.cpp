@@ -506,6 +506,7 @@ TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFact
     EXPECT_EQ(event.find("\"adsid\""), std::string::npos) << "no advertising identifier on this player";
     // Nothing changed on the next start: no second device event.
     AnalyticsClient::s_Session->Stop();
+    AnalyticsClient::s_Session->m_Client->m_Service->Dispose();
     AnalyticsClient::s_Session = nullptr;
     StartSession();
     PumpUntil([] { return false; }, 0.2);
