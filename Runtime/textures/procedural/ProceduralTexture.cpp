@@ -1,5 +1,6 @@
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -247,11 +248,8 @@ bool ProceduralTexture::ExtractImage(ImageReference* image, int) const
     if (!direct && held)
         temporary.Reinitialize(w, h, kTexFormatRGBA32);
     uint8_t* target = direct ? image->GetImageData() : temporary.GetImageData();
-    if (!held || !GetPixels32(target))
-    {
-        ErrorStringObject("Texture data not accessible.", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!held || !GetPixels32(target), "Texture data not accessible.", kLogModeError, GetInstanceID(),
+                         false);
     if (!direct)
         BlitImage(*image, temporary, 2);
     return true;

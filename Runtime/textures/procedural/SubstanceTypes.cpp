@@ -1,5 +1,6 @@
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
@@ -127,11 +128,8 @@ void SubstancePackageData::Release()
 
 bool SubstancePackageData::SaveLinkedData(const EngineString& prototype, const void* block, size_t size)
 {
-    if (HasLinkedData(prototype))
-    {
-        WarningString("Trying to save linked substance data to a package that already has it");
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(HasLinkedData(prototype), "Trying to save linked substance data to a package that already has it",
+                         kLogModeWarning, 0, false);
     void* copy = AllocateOrNull(size, 32);
     if (copy == nullptr)
     {
