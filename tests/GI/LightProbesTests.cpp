@@ -316,3 +316,43 @@ TEST(LightProbeData, DamagedDataIsRefused)
     EXPECT_TRUE(ReadLightProbeData(bytes.data(), bytes.size(), read));
 }
 } // namespace
+
+#include "Runtime/meshes/Renderer.h"
+
+namespace
+{
+struct ProbeRenderer : BaseRenderer
+{
+    ProbeRenderer() : BaseRenderer(0) {}
+    void Render(int, const VertexChannelBindings&) override {}
+    int BaseGetLayer() const override { return 0; }
+    int BaseGetMaterialCount() const override { return 0; }
+    PPtr<Material> BaseGetMaterial(int) const override { return PPtr<Material>(); }
+    void BaseUpdateTransformInfo() override {}
+};
+
+TEST(LightProbes, RendererUsesProbesOnlyUnmappedAndWithData)
+{
+    struct Case
+    {
+        int mode;
+        uint16_t index, dynamicIndex;
+        bool baked, realtime, uses;
+    };
+    const Case cases[] = {
+        {1, 0xFFFF, 0xFFFF, true, false, true},   {1, 0xFFFE, 0xFFFF, true, false, true},
+        {1, 0xFFFF, 0xFFFF, false, true, false},  {2, 0xFFFF, 0xFFFE, false, true, true},
+        {2, 0xFFFF, 0xFFFF, true, false, false},  {1, 3, 0xFFFF, true, true, false},
+        {2, 0xFFFF, 0, true, true, false},        {0, 0xFFFF, 0xFFFF, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ProbeRenderer r;
+        r.SetLightProbeUsage(c.mode);
+        r.m_LightmapIndex = c.index;
+        r.m_LightmapIndexDynamic = c.dynamicIndex;
+        EXPECT_EQ(RendererUsesLightProbes(r, c.baked, c.realtime), c.uses)
+            << c.mode << " " << c.index << " " << c.dynamicIndex << " " << c.baked << c.realtime;
+    }
+}
+} // namespace
