@@ -317,7 +317,9 @@ TEST(LightProbeData, DamagedDataIsRefused)
 }
 } // namespace
 
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/objects/GameManager.h"
 
 namespace
 {
@@ -354,5 +356,51 @@ TEST(LightProbes, RendererUsesProbesOnlyUnmappedAndWithData)
         EXPECT_EQ(RendererUsesLightProbes(r, c.baked, c.realtime), c.uses)
             << c.mode << " " << c.index << " " << c.dynamicIndex << " " << c.baked << c.realtime;
     }
+}
+
+TEST(LightProbes, RendererProbeSHGoesThroughLightmapSettings)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    SetManagerSlot(kLightmapSettingsSlot, settings);
+    EXPECT_FALSE(settings->HasLightProbes());
+    settings->SetLightProbes(std::make_unique<LightProbes>(MakeCorner()));
+    EXPECT_TRUE(settings->HasLightProbes());
+    EXPECT_TRUE(settings->HasLightProbeCells());
+    EXPECT_EQ(GetLightProbes(), settings->GetLightProbes());
+
+    ProbeRenderer r;
+    SphericalHarmonicsL2 sh, ambient;
+    ambient.SetZero();
+    ambient.sh[0] = 9.0f;
+    // Mode 1: interpolated at the given centre, the cell kept in the renderer.
+    r.SetLightProbeUsage(1);
+    ASSERT_TRUE(GetRendererProbeSH(r, Vector3f(0.25f, 0.25f, -2.0f), sh));
+    EXPECT_EQ(r.LightProbeSlot(), 1);
+    EXPECT_NEAR(sh.sh[0], 0.5f * 1 + 0.25f * 2 + 0.25f * 3, 1e-5f);
+    // Mode 2: the probe the slot names.
+    r.SetLightProbeUsage(2);
+    r.LightProbeSlot() = 3;
+    ASSERT_TRUE(GetRendererProbeSH(r, Vector3f(0, 0, 0), sh));
+    EXPECT_EQ(sh.sh[0], 4.0f);
+    // Other modes leave the SH alone; the ambient path then takes the ambient SH.
+    r.SetLightProbeUsage(0);
+    sh.sh[0] = -1.0f;
+    EXPECT_FALSE(GetRendererProbeSH(r, Vector3f(0, 0, 0), sh));
+    EXPECT_EQ(sh.sh[0], -1.0f);
+    GetRendererAmbientSH(r, ambient, true, sh);
+    EXPECT_EQ(sh.sh[0], 9.0f);
+    r.SetLightProbeUsage(1);
+    GetRendererAmbientSH(r, ambient, false, sh);
+    EXPECT_EQ(sh.sh[0], 9.0f);
+    // With probes: the bounds centre (the origin here, probe 0).
+    r.LightProbeSlot() = -1;
+    GetRendererAmbientSH(r, ambient, true, sh);
+    EXPECT_NEAR(sh.sh[0], 1.0f, 1e-5f);
+    EXPECT_EQ(r.LightProbeSlot(), 0);
+
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    DestroySingleObject(settings);
+    EXPECT_EQ(GetLightProbes(), nullptr);
 }
 } // namespace
