@@ -137,6 +137,39 @@ TEST(LightProbes, CubicCellSolvesForTheHullOffset)
     EXPECT_NEAR(w[0], 1.0f - 0.5f / 3.0f - 0.25f, 1e-5f);
 }
 
+TEST(LightProbes, WalkStopsWhenItOscillatesOrRunsOutOfSteps)
+{
+    // Cells 0 and 1 are the same tetrahedron, each naming the other behind
+    // every face; cells 2-7 only pad the step limit to 8.
+    LightProbes probes = MakeCorner();
+    probes.tetrahedra.resize(2);
+    for (int c = 0; c < 2; ++c)
+    {
+        probes.tetrahedra[size_t(c)] = MakeCorner().tetrahedra[0];
+        std::fill(std::begin(probes.tetrahedra[size_t(c)].neighbors), std::end(probes.tetrahedra[size_t(c)].neighbors),
+                  1 - c);
+    }
+    for (int c = 2; c < 8; ++c)
+        probes.tetrahedra.push_back(probes.tetrahedra[0]);
+    const Vector3f outside(3, 3, 3);
+    int hint = 0;
+    float w[4];
+    LightProbes::FindTetrahedron(probes, outside, hint, w);
+    // 0, 1, back to 0: stopped there (running to the limit would end in 1).
+    EXPECT_EQ(hint, 0);
+    EXPECT_LT(w[0], 0.0f);
+
+    // A chain 0 -> 1 -> 2 that never contains the point ends at the limit
+    // in the last cell visited.
+    probes.tetrahedra.resize(3);
+    for (int c = 0; c < 3; ++c)
+        std::fill(std::begin(probes.tetrahedra[size_t(c)].neighbors), std::end(probes.tetrahedra[size_t(c)].neighbors),
+                  (c + 1) % 3);
+    hint = 0;
+    LightProbes::FindTetrahedron(probes, outside, hint, w);
+    EXPECT_EQ(hint, 2);
+}
+
 TEST(LightProbes, InterpolationBlendsTheCellsProbes)
 {
     LightProbes probes = MakeCorner();
@@ -320,6 +353,9 @@ TEST(LightProbeData, DamagedDataIsRefused)
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
 
 namespace
 {
@@ -397,6 +433,16 @@ TEST(LightProbes, RendererProbeSHGoesThroughLightmapSettings)
     r.LightProbeSlot() = -1;
     GetRendererAmbientSH(r, ambient, true, sh);
     EXPECT_NEAR(sh.sh[0], 1.0f, 1e-5f);
+    EXPECT_EQ(r.LightProbeSlot(), 0);
+
+    // An anchor that resolves wins over the bounds centre.
+    Velto::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
+    anchor.GetTransform().SetPosition(Vector3f(0.25f, 0.25f, -2.0f));
+    r.SetProbeAnchor(PPtr<Transform>(&anchor.GetTransform()));
+    ASSERT_TRUE(GetRendererProbeSH(r, Vector3f(0.2f, 0.3f, 0.1f), sh));
+    EXPECT_EQ(r.LightProbeSlot(), 1);
+    DestroyGameObjectHierarchy(anchor);
+    ASSERT_TRUE(GetRendererProbeSH(r, Vector3f(0.2f, 0.3f, 0.1f), sh));
     EXPECT_EQ(r.LightProbeSlot(), 0);
 
     SetManagerSlot(kLightmapSettingsSlot, nullptr);
