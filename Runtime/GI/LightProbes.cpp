@@ -1,14 +1,12 @@
 #include "Runtime/GI/LightProbes.h"
 
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/Transform.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -98,8 +96,7 @@ void OuterCellWeights(const LightProbes& probes, const LightProbeTetrahedron& ce
     TriangleWeights(q, p, weights);
 }
 
-// Baked plus scaled realtime coefficients of one probe, linear space.
-void AccumulateProbe(const LightProbes& probes, int index, SphericalHarmonicsL2& out)
+void BakedProbeSH(const LightProbes& probes, int index, SphericalHarmonicsL2& out)
 {
     if (index >= 0 && size_t(index) < probes.bakedCoefficients.size())
         out = probes.bakedCoefficients[size_t(index)];
@@ -107,9 +104,10 @@ void AccumulateProbe(const LightProbes& probes, int index, SphericalHarmonicsL2&
         out.SetZero();
 }
 
+// Baked plus scaled realtime coefficients of one probe, linear space.
 void ProbeSHLinear(const LightProbes& probes, int index, SphericalHarmonicsL2& out, float realtimeScale)
 {
-    AccumulateProbe(probes, index, out);
+    BakedProbeSH(probes, index, out);
     const LightProbeRealtimeCoefficients* realtime = probes.GetRealtimeCoefficients();
     if (realtime && index >= 0 && index < probes.GetRealtimeCount())
         out.AddRealtimeL1(realtime[index].values, realtimeScale);
