@@ -1,5 +1,7 @@
 #include "Runtime/GI/RenderSettings.h"
 
+#include "Runtime/GI/LightProbes.h"
+
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -71,6 +73,21 @@ void LightmapSettings::GetDynamicLightmapDecodeValues(float out[4]) const
     out[1] = GetActiveColorSpace() == kGammaColorSpace ? 0.45454547f : 1.0f;
     out[2] = 0.0f;
     out[3] = 0.0f;
+}
+
+void LightmapSettings::SetLightProbes(std::unique_ptr<LightProbes> probes)
+{
+    m_Probes = std::move(probes);
+}
+
+bool LightmapSettings::HasLightProbes() const
+{
+    return m_Probes && !m_Probes->positions.empty();
+}
+
+bool LightmapSettings::HasLightProbeCells() const
+{
+    return m_Probes && !m_Probes->tetrahedra.empty();
 }
 
 LightmapSettings* GetLightmapSettingsPointer()

@@ -11,6 +11,7 @@
 #include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Light;
@@ -187,6 +188,8 @@ struct LightProbesTag
     static const char* GetClassStringStatic() { return "LightProbes"; }
 };
 
+class LightProbes;
+
 class LightmapSettings : public LevelGameManager
 {
     VELTO_OBJECT_CLASS(LightmapSettings, LevelGameManager, kClassLightmapSettings, "LightmapSettings", false)
@@ -208,9 +211,12 @@ public:
     // Triples per realtime atlas, as the GI runtime hands them.
     void SetDynamicLightmapTextures(const TextureID* triples, int count);
     const std::vector<TextureID>& GetDynamicLightmapTextures() const { return m_DynamicTextureIDs; }
-    // No probe set class exists in this build.
-    bool HasLightProbes() const { return false; }
-    bool HasLightProbeCells() const { return false; }
+    // The probe set is loaded from its stored form, not an asset class, so
+    // the reference stays unresolved and the set is handed in here.
+    void SetLightProbes(std::unique_ptr<LightProbes> probes);
+    LightProbes* GetLightProbes() const { return m_Probes.get(); }
+    bool HasLightProbes() const;
+    bool HasLightProbeCells() const;
     void GetLightmapDecodeValues(float out[4]) const;
     void GetDynamicLightmapDecodeValues(float out[4]) const;
 
@@ -220,6 +226,7 @@ private:
     std::vector<LightmapTextureIDs> m_TextureIDs;
     std::vector<TextureID> m_DynamicTextureIDs;
     PPtr<LightProbesTag> m_LightProbes;
+    std::unique_ptr<LightProbes> m_Probes;
     std::vector<LightmapData> m_Lightmaps;
     int32_t m_LightmapsMode = 1;
     GISettings m_GISettings;

@@ -95,6 +95,11 @@ public:
     uint32_t GetSortingKey() const { return m_SortingKey; }
     ShaderPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
     const AABB& GetLocalAABBCached() const { return m_LocalAABB; }
+    int32_t GetBaseLightProbeUsage() const { return m_LightProbeUsage; }
+    void SetLightProbeUsage(int32_t mode) { m_LightProbeUsage = mode; }
+    int32_t& LightProbeSlot() { return m_LightProbeSlot; }
+    const PPtr<Transform>& GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(const PPtr<Transform>& anchor) { m_ProbeAnchor = anchor; }
     // For loops that visit renderers in an order of their own: asks for the
     // lines a draw reads (the header and the property block) ahead of use.
     void PrefetchForDraw() const
@@ -154,7 +159,9 @@ protected:
     const dynamic_array<PPtr<Material>>* m_MaterialList = nullptr;
     uint32_t m_SortingKey = kDefaultSortingKey;
     int32_t m_LightProbeUsage = 0;
-    int32_t m_Reserved = -1;
+    // Probe mode 1: the last tetrahedron found (-1 unknown); mode 2: the
+    // probe's index.
+    int32_t m_LightProbeSlot = -1;
     PPtr<Transform> m_ProbeAnchor;
 };
 

@@ -98,6 +98,12 @@ void SphericalHarmonicsL2::AddWeightedL1(const Vector4f& red, const Vector4f& gr
     }
 }
 
+void SphericalHarmonicsL2::AddRealtimeL1(const float c[12], float scale)
+{
+    AddWeightedL1(Vector4f(c[0], c[1], c[2], c[3]), Vector4f(c[4], c[5], c[6], c[7]),
+                  Vector4f(c[8], c[9], c[10], c[11]), scale);
+}
+
 void SphericalHarmonicsL2::AddAmbientLight(const ColorRGBA& color)
 {
     sh[0] += color.r;

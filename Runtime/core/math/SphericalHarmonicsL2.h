@@ -25,6 +25,8 @@ struct SphericalHarmonicsL2
     void AddWeighted(const SphericalHarmonicsL2& other, float weight);
     // Per channel (L0, L1 along x, y, z).
     void AddWeightedL1(const Vector4f& red, const Vector4f& green, const Vector4f& blue, float weight);
+    // Per channel four first-order coefficients (L0, x, y, z), scaled.
+    void AddRealtimeL1(const float coefficients[12], float scale);
     void AddAmbientLight(const ColorRGBA& color);
     // direction is used as given (not normalised).
     void AddDirectionalLight(const Vector3f& direction, const ColorRGBA& color);
