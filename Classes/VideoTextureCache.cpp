@@ -8,6 +8,7 @@
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"
 #include "Runtime/ios/ShellFunctions.h"
+#include "Platform/eagl/EAGL.h"
 #include "Platform/metal/Metal.h"
 
 #include <cstdio>
@@ -48,9 +49,12 @@ VideoTextureCache* CreateVideoTextureCache()
     }
     else
     {
-        // The main display's context, or the engine's current one before
-        // the display is set up; textures are made in the current context.
+        // The main display's context; before the display is set up, the
+        // current one (the surface's or the engine's). Textures are made in
+        // the current context, which shares the main display's objects.
         cache->context = ShellMainDisplayGLESContext();
+        if (cache->context == nullptr)
+            cache->context = eagl::EAGLContext::CurrentContext();
         status = cache->context != nullptr || PeekGfxDevice() != nullptr ? 0 : kCVReturnInvalidArgument;
     }
     if (status != 0)
