@@ -467,7 +467,6 @@ GLuint CommandRunner::BufferName(CommandRunner& runner, Buffer* buffer, uint64_t
     {
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
         buffer->m_GLSize = static_cast<size_t>(size);
-        buffer->m_UploadedForRun = 0;
     }
     // The CPU may write between runs, never during one: a run's first read
     // of a range sends it.
