@@ -146,6 +146,7 @@ protected:
         if (surface != nullptr)
             DestroyDisplaySurfaceMTL(surface);
         surface = nullptr;
+        SetGfxDevice(nullptr);
         ReleaseShellMetalDevice();
         SetSelectedRenderingAPIForTests(apiNone);
         MetalSurface::TearDown();
@@ -221,7 +222,6 @@ TEST_F(MetalVideoCache, ADecodedFrameReachesAMetalTextureThroughThePlayersCache)
     EXPECT_TRUE(WriteImageToPNGFile(image, std::string(VELTO_METAL_CAPTURE_OUT) + "/metal-video-frame-0.png"));
     ReleaseVideoFrameTexture(frame);
     ReleaseVideoFrameTextureCache(cache);
-    SetGfxDevice(nullptr);
 }
 
 TEST_F(MetalVideoCache, ATargetThroughTheCacheIsItsMetalTextureAndFallsBackWithoutOne)
