@@ -13,6 +13,12 @@
 
 struct RenderSurfaceBase;
 struct RenderSurfaceGLES;
+struct VideoTextureCache;
+struct VideoCacheTexture;
+namespace avf
+{
+struct CVPixelBuffer;
+}
 namespace eagl
 {
 class CAEAGLLayer;
@@ -26,9 +32,9 @@ struct VeltoDisplaySurfaceBase
     RenderSurfaceBase* depthBuffer = nullptr;
     RenderSurfaceBase* systemColorBuffer = nullptr;
     RenderSurfaceBase* systemDepthBuffer = nullptr;
-    void* textureCache = nullptr;
-    void* textureCacheTexture = nullptr;
-    void* pixelBuffer = nullptr;
+    VideoTextureCache* textureCache = nullptr;
+    VideoCacheTexture* textureCacheTexture = nullptr;
+    avf::CVPixelBuffer* pixelBuffer = nullptr;
     uint32_t targetWidth = 0, targetHeight = 0;
     uint32_t systemWidth = 0, systemHeight = 0;
     int32_t msaaSamples = 0;

@@ -4,6 +4,7 @@
 
 #include "Classes/ShellOverlays.h"
 #include "Classes/VeltoAppController.h"
+#include "Classes/VideoTextureCache.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -190,7 +191,7 @@ void ReleaseTargetSurfaceGLES(VeltoDisplaySurfaceGLES* s)
     s->targetColorRT = 0;
     BindDraw(0);
     BindRead(0);
-    s->textureCacheTexture = s->pixelBuffer = s->textureCache = nullptr;
+    ReleaseSurfaceTextureCache(s);
     DeleteFramebuffer(s->targetFB);
     if (s->msaaColorRB != 0)
         G().glDeleteRenderbuffers(1, &s->msaaColorRB);
@@ -207,20 +208,24 @@ void BuildTargetSurfaceGLES(VeltoDisplaySurfaceGLES* s)
     const GLsizei w = static_cast<GLsizei>(s->targetWidth), h = static_cast<GLsizei>(s->targetHeight);
     if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight || s->useCVTextureCache)
     {
-        // No video texture cache here: a plain texture.
-        G().glGenTextures(1, &s->targetColorRT);
-        GLint previous = 0;
-        G().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        G().glBindTexture(GL_TEXTURE_2D, s->targetColorRT);
-        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (BuildSurfaceCacheTexture(s, w, h))
+            s->targetColorRT = GetGLTextureFromCVTextureCache(s->textureCacheTexture);
+        else
+        {
+            G().glGenTextures(1, &s->targetColorRT);
+            GLint previous = 0;
+            G().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+            G().glBindTexture(GL_TEXTURE_2D, s->targetColorRT);
+            G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            G().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            G().glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        }
         G().glGenFramebuffers(1, &s->targetFB);
         BindDraw(s->targetFB);
         G().glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->targetColorRT, 0);
-        G().glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     }
     if (g_MultisampleSupported && s->msaaSamples > 1)
     {

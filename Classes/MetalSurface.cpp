@@ -1,6 +1,7 @@
 #include "Classes/MetalSurface.h"
 
 #include "Classes/VeltoAppController.h"
+#include "Classes/VideoTextureCache.h"
 
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
@@ -248,9 +249,10 @@ void BuildTargetSurfaceMTL(VeltoDisplaySurfaceMTL* s)
     ReleaseTargetSurfaceMTL(s);
     if (s->targetWidth != s->systemWidth || s->targetHeight != s->systemHeight || s->useCVTextureCache)
     {
-        // Cache textures come from pixel buffers of the video stand-in,
-        // which this surface does not use: the target is a device texture.
-        s->targetColorRT = MakeTexture(s->device.get(), ColorFormat(s), s->targetWidth, s->targetHeight, 1);
+        if (BuildSurfaceCacheTexture(s, static_cast<int>(s->targetWidth), static_cast<int>(s->targetHeight)))
+            s->targetColorRT = GetMetalTextureFromCVTextureCache(s->textureCacheTexture);
+        else
+            s->targetColorRT = MakeTexture(s->device.get(), ColorFormat(s), s->targetWidth, s->targetHeight, 1);
         if (s->targetColorRT)
             s->targetColorRT->SetLabel("targetColorRT");
     }
@@ -267,7 +269,7 @@ void ReleaseTargetSurfaceMTL(VeltoDisplaySurfaceMTL* s)
 {
     s->targetColorRT = nullptr;
     s->targetAAColorRT = nullptr;
-    s->textureCache = s->textureCacheTexture = s->pixelBuffer = nullptr;
+    ReleaseSurfaceTextureCache(s);
 }
 
 void BuildDepthBufferMTL(VeltoDisplaySurfaceMTL* s)

@@ -669,6 +669,11 @@ void* ShellGetMetalDevice()
     return g_MetalDevice;
 }
 
+void SetSelectedRenderingAPIForTests(int api)
+{
+    g_SelectedAPI = api;
+}
+
 void ResetRenderingAPISelection()
 {
     g_SelectedAPI = apiNone;

@@ -169,6 +169,8 @@ void* ShellGetMetalBundle();
 void* ShellGetMetalDevice();
 // Forgets the selection (tests).
 void ResetRenderingAPISelection();
+// Takes api as the selection without making its device (tests).
+void SetSelectedRenderingAPIForTests(int api);
 // Makes the shell's Metal device; false when none can be made.
 typedef bool (*MetalDeviceFactory)();
 void SetMetalDeviceFactoryForTests(MetalDeviceFactory factory);

@@ -1,9 +1,8 @@
 #pragma once
-// Textures of decoded video and camera frames. Frames are uploaded through
-// the engine's 2D texture upload into a texture ID the cache owns, whose
-// native texture is the handle; the video texture cache of the display
-// surfaces can take this seam's place without its callers changing.
-// Main thread, with the graphics device's context current.
+// Textures of decoded video and camera frames: each frame becomes a texture
+// of the shell's video texture cache (Metal or OpenGL ES, as selected),
+// whose native texture is the handle. Main thread, with the graphics
+// device's context current.
 #include "Platform/avfoundation/AVFoundation.h"
 
 #include <cstdint>
@@ -17,7 +16,7 @@ void ReleaseVideoFrameTextureCache(VideoFrameTextureCache* cache);
 VideoFrameTexture* CreateVideoFrameTexture(VideoFrameTextureCache* cache, const avf::CVPixelBuffer& pixels);
 void ReleaseVideoFrameTexture(VideoFrameTexture* texture);
 void FlushVideoFrameTextureCache(VideoFrameTextureCache* cache);
-// The native texture (the GL texture name); 0 for none.
+// The native texture (the GL name, or the Metal texture); 0 for none.
 intptr_t GetVideoFrameNativeTexture(const VideoFrameTexture* texture);
 // Frames uploaded through the cache (each decoded frame once).
 uint64_t GetVideoFrameUploadCount(const VideoFrameTextureCache* cache);

@@ -504,7 +504,10 @@ private:
     DeviceImpl* m_Device;
     std::vector<uint8_t> m_Bytes;
     unsigned m_GLBuffer = 0;
+    size_t m_GLSize = 0;
     uint64_t m_UploadedForRun = 0;
+    // Byte ranges sent to GL in that run, sorted and disjoint.
+    std::vector<std::pair<uint64_t, uint64_t>> m_UploadedRanges;
 };
 
 class Texture : public Object

@@ -175,10 +175,10 @@ void BindUniformBlock(CommandRunner& runner, unsigned binding, const CommandRunn
     if (!source.buffer || size == 0)
         return;
     const std::vector<uint8_t>& bytes = CommandRunner::Bytes(source.buffer.get());
-    const GLuint name = CommandRunner::BufferName(runner, source.buffer.get());
     const uint64_t alignment = static_cast<uint64_t>(runner.device->uniformOffsetAlignment);
     if (source.offset % alignment == 0 && source.offset + size <= bytes.size())
     {
+        const GLuint name = CommandRunner::BufferName(runner, source.buffer.get(), source.offset, source.offset + size);
         glBindBufferRange(GL_UNIFORM_BUFFER, binding, name, static_cast<GLintptr>(source.offset), size);
         return;
     }
@@ -200,9 +200,11 @@ struct PassRunner
 {
     static void Begin(CommandRunner& r, const RenderPassDescriptor& pass);
     static void End(CommandRunner& r);
-    static bool PrepareDraw(CommandRunner& r);
+    // Vertices [firstVertex, endVertex) are read by the draw.
+    static bool PrepareDraw(CommandRunner& r, uint64_t firstVertex, uint64_t endVertex);
     static void ApplyFixedState(CommandRunner& r, const RenderPipelineDescriptor& desc);
-    static void ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& state);
+    static void ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& state, uint64_t firstVertex,
+                                  uint64_t endVertex);
     static void BindTextures(CommandRunner& r);
 };
 
@@ -391,7 +393,8 @@ void PassRunner::ApplyFixedState(CommandRunner& r, const RenderPipelineDescripto
         glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void PassRunner::ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& state)
+void PassRunner::ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& state, uint64_t firstVertex,
+                                   uint64_t endVertex)
 {
     glBindVertexArray(r.device->vao);
     for (GLuint a = 0; a < kVertexInputs; ++a)
@@ -417,7 +420,12 @@ void PassRunner::ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& 
                                  binding.offset + attr->offset);
             continue;
         }
-        glBindBuffer(GL_ARRAY_BUFFER, CommandRunner::BufferName(r, binding.buffer.get()));
+        // The attribute's bytes of the vertices drawn (a whole 16-byte
+        // attribute past its offset, clamped to the buffer).
+        const uint64_t base = binding.offset + attr->offset;
+        const uint64_t begin = base + firstVertex * layout.stride;
+        const uint64_t end = endVertex > firstVertex ? base + (endVertex - 1) * layout.stride + 16 : begin;
+        glBindBuffer(GL_ARRAY_BUFFER, CommandRunner::BufferName(r, binding.buffer.get(), begin, end));
         glEnableVertexAttribArray(a);
         glVertexAttribPointer(a, f.size, f.type, f.normalized, static_cast<GLsizei>(layout.stride),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(binding.offset + attr->offset)));
@@ -451,14 +459,14 @@ void PassRunner::BindTextures(CommandRunner& r)
     glActiveTexture(GL_TEXTURE0);
 }
 
-bool PassRunner::PrepareDraw(CommandRunner& r)
+bool PassRunner::PrepareDraw(CommandRunner& r, uint64_t firstVertex, uint64_t endVertex)
 {
     if (!r.pipeline || r.targetWidth == 0)
         return false;
     const RenderPipelineState& state = CommandRunner::Pipeline(r.pipeline.get());
     glUseProgram(CommandRunner::ProgramName(r.pipeline.get()));
     ApplyFixedState(r, state.m_Desc);
-    ApplyVertexInputs(r, state);
+    ApplyVertexInputs(r, state, firstVertex, endVertex);
     BindTextures(r);
     r.device->stats.draws += 1;
     return true;
@@ -589,7 +597,7 @@ void RenderCommandEncoder::SetFragmentSamplerState(SamplerState* sampler, uint64
 void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, uint64_t vertexStart, uint64_t vertexCount)
 {
     Record({[type, vertexStart, vertexCount](CommandRunner& r) {
-        if (PassRunner::PrepareDraw(r))
+        if (PassRunner::PrepareDraw(r, vertexStart, vertexStart + vertexCount))
             glDrawArrays(PrimitiveToGL(type), static_cast<GLint>(vertexStart), static_cast<GLsizei>(vertexCount));
     }});
 }
@@ -604,9 +612,33 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, uint64_t in
         const uint64_t indexBytes = indexType == IndexTypeUInt32 ? 4 : 2;
         if (indexBufferOffset + indexCount * indexBytes > ref->Length())
             return; // reads past the index buffer
-        if (!PassRunner::PrepareDraw(r))
+        // The vertices the indices name.
+        const uint8_t* indices = CommandRunner::Bytes(ref.get()).data() + indexBufferOffset;
+        uint64_t lowest = UINT64_MAX, highest = 0;
+        for (uint64_t i = 0; i < indexCount; ++i)
+        {
+            uint64_t index;
+            if (indexBytes == 4)
+            {
+                uint32_t v;
+                std::memcpy(&v, indices + i * 4, 4);
+                index = v;
+            }
+            else
+            {
+                uint16_t v;
+                std::memcpy(&v, indices + i * 2, 2);
+                index = v;
+            }
+            lowest = std::min(lowest, index);
+            highest = std::max(highest, index);
+        }
+        if (indexCount == 0)
+            lowest = highest = 0;
+        if (!PassRunner::PrepareDraw(r, lowest, indexCount == 0 ? 0 : highest + 1))
             return;
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, CommandRunner::BufferName(r, ref.get()));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, CommandRunner::BufferName(r, ref.get(), indexBufferOffset,
+                                                                        indexBufferOffset + indexCount * indexBytes));
         glDrawElements(PrimitiveToGL(type), static_cast<GLsizei>(indexCount),
                        indexType == IndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBufferOffset)));

@@ -457,18 +457,51 @@ Buffer::~Buffer()
     }
 }
 
-GLuint CommandRunner::BufferName(CommandRunner& runner, Buffer* buffer)
+GLuint CommandRunner::BufferName(CommandRunner& runner, Buffer* buffer, uint64_t begin, uint64_t end)
 {
     if (buffer->m_GLBuffer == 0)
         glGenBuffers(1, &buffer->m_GLBuffer);
+    const uint64_t size = buffer->m_Bytes.size();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_GLBuffer);
+    if (buffer->m_GLSize != size)
+    {
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+        buffer->m_GLSize = static_cast<size_t>(size);
+    }
+    // The CPU may write between runs, never during one: a run's first read
+    // of a range sends it.
     if (buffer->m_UploadedForRun != runner.device->runSerial)
     {
-        // The GPU sees the contents as they are when the commands run.
-        glBindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_GLBuffer);
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(buffer->m_Bytes.size()),
-                     buffer->m_Bytes.empty() ? nullptr : buffer->m_Bytes.data(), GL_STREAM_DRAW);
+        buffer->m_UploadedRanges.clear();
         buffer->m_UploadedForRun = runner.device->runSerial;
-        runner.device->stats.bufferUploadBytes += buffer->m_Bytes.size();
+    }
+    end = std::min(end, size);
+    auto& ranges = buffer->m_UploadedRanges;
+    auto send = [&](uint64_t from, uint64_t to) {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
+                        buffer->m_Bytes.data() + from);
+        runner.device->stats.bufferUploadBytes += to - from;
+    };
+    if (begin < end)
+    {
+        // Send the gaps of [begin, end) and merge it into the sent ranges.
+        uint64_t cursor = begin;
+        auto it = std::lower_bound(ranges.begin(), ranges.end(), std::make_pair(begin, uint64_t(0)),
+                                   [](const auto& a, const auto& b) { return a.second < b.first; });
+        auto first = it;
+        uint64_t mergedBegin = begin, mergedEnd = end;
+        for (; it != ranges.end() && it->first <= end; ++it)
+        {
+            if (it->first > cursor)
+                send(cursor, it->first);
+            cursor = std::max(cursor, it->second);
+            mergedBegin = std::min(mergedBegin, it->first);
+            mergedEnd = std::max(mergedEnd, it->second);
+        }
+        if (cursor < end)
+            send(cursor, end);
+        it = ranges.erase(first, it);
+        ranges.insert(it, std::make_pair(mergedBegin, mergedEnd));
     }
     return buffer->m_GLBuffer;
 }

@@ -109,7 +109,9 @@ struct CommandRunner
     Ref<SamplerState> vertexSamplers[kMaxTextureArguments];
     Ref<SamplerState> fragmentSamplers[kMaxTextureArguments];
 
-    static GLuint BufferName(CommandRunner& runner, Buffer* buffer);
+    // The buffer's GL name, bytes [begin, end) as the CPU holds them now:
+    // only what a command reads is sent, once per run.
+    static GLuint BufferName(CommandRunner& runner, Buffer* buffer, uint64_t begin, uint64_t end);
     static GLuint TextureName(Texture* t) { return t->m_GLName; }
     static GLenum TextureTarget(Texture* t) { return t->m_GLTarget; }
     static GLuint SamplerName(SamplerState* s) { return s->m_GLName; }

@@ -1,14 +1,21 @@
 // The Metal display surface: which textures each configuration builds, the
 // engine surfaces over them, the drawable of each frame and the present.
 #include "Classes/MetalSurface.h"
+#include "Classes/VeltoAppController.h"
+#include "Classes/Velto/VideoFrameTextures.h"
+#include "Classes/VideoTextureCache.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "tests/Platform/avfoundation/MediaTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace
@@ -120,5 +127,177 @@ TEST_F(MetalSurface, WithoutADrawableTheFrameKeepsItsBuffersAndPresentsNothing)
     ASSERT_TRUE(surface->drawable);
     EXPECT_EQ(Metal(surface->colorBuffer)->texture.get(), surface->drawable->GetTexture());
     EndFrameMTL(surface);
+}
+
+// ---- the video texture cache with Metal -----------------------------------------------------
+class MetalVideoCache : public MetalSurface
+{
+protected:
+    void SetUp() override
+    {
+        MetalSurface::SetUp();
+        if (IsSkipped())
+            return;
+        SetSelectedRenderingAPIForTests(apiMetal);
+        ASSERT_TRUE(MakeShellMetalDevice());
+    }
+    void TearDown() override
+    {
+        if (surface != nullptr)
+            DestroyDisplaySurfaceMTL(surface);
+        surface = nullptr;
+        SetGfxDevice(nullptr);
+        ReleaseShellMetalDevice();
+        SetSelectedRenderingAPIForTests(apiNone);
+        MetalSurface::TearDown();
+    }
+    static std::string Printed(const std::function<void()>& call)
+    {
+        testing::internal::CaptureStdout();
+        call();
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+    // The movie's first frame as the reader decodes it.
+    static avf::CVPixelBufferRef FirstMovieFrame()
+    {
+        avf::SetReadableFolders({media_test::Folder().string()});
+        std::shared_ptr<avf::AVURLAsset> asset =
+            avf::AVURLAsset::Create(avf::URL::FileURLWithPath(media_test::MoviePath()));
+        asset->LoadValuesAsynchronouslyForKeys({"tracks", "playable"}, nullptr);
+        asset->WaitForLoading();
+        std::vector<avf::AVAssetTrack> tracks = asset->TracksWithMediaType(avf::AVMediaTypeVideo);
+        if (tracks.empty())
+            return nullptr;
+        avf::NSErrorRef error;
+        std::shared_ptr<avf::AVAssetReader> reader = avf::AVAssetReader::Create(asset, &error);
+        if (!reader)
+            return nullptr;
+        auto output = avf::AVAssetReaderTrackOutput::Create(tracks[0], avf::kCVPixelFormatType_32BGRA);
+        reader->AddOutput(output);
+        if (!reader->StartReading())
+            return nullptr;
+        avf::CMSampleBufferRef sample = output->CopyNextSampleBuffer();
+        return sample ? sample->imageBuffer : nullptr;
+    }
+};
+
+TEST_F(MetalVideoCache, ADecodedFrameReachesAMetalTextureThroughThePlayersCache)
+{
+    avf::CVPixelBufferRef pixels = FirstMovieFrame();
+    ASSERT_TRUE(pixels);
+    SetGfxDevice(device.get());
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    VideoFrameTexture* frame = CreateVideoFrameTexture(cache, *pixels);
+    ASSERT_NE(frame, nullptr);
+    // The native texture is a Metal texture of the shell's device, not a GL name.
+    mtl::Texture* texture = reinterpret_cast<mtl::Texture*>(GetVideoFrameNativeTexture(frame));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetPixelFormat(), mtl::PixelFormatBGRA8Unorm);
+    ASSERT_EQ(int(texture->Width()), databuild::kSampleMovieWidth);
+    ASSERT_EQ(int(texture->Height()), databuild::kSampleMovieHeight);
+    const int w = databuild::kSampleMovieWidth, h = databuild::kSampleMovieHeight;
+    std::vector<uint8_t> bgra(size_t(w) * h * 4);
+    texture->GetBytes(bgra.data(), uint64_t(w) * 4, mtl::Region::Make2D(0, 0, uint64_t(w), uint64_t(h)), 0);
+    // Texel for texel the decoded frame, its first row the picture's top.
+    EXPECT_TRUE(std::equal(bgra.begin(), bgra.end(), pixels->data.begin()));
+    const size_t band = (size_t(databuild::kSampleMovieBandHeight / 2) * w + w / 2) * 4;
+    EXPECT_EQ(databuild::SampleMovieFrameOfLevel(bgra[band + 1]), 0);
+    EXPECT_EQ(media_test::FrameNumber(*pixels), 0);
+
+    // The picture upright in the file (images keep their bottom row first).
+    std::vector<uint8_t> rgba(bgra.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* from = &bgra[(size_t(y) * w + x) * 4];
+            uint8_t* to = &rgba[(size_t(h - 1 - y) * w + x) * 4];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = from[3];
+        }
+    std::filesystem::create_directories(VELTO_METAL_CAPTURE_OUT);
+    ImageReference image(w, h, w * 4, kTexFormatRGBA32, rgba.data());
+    EXPECT_TRUE(WriteImageToPNGFile(image, std::string(VELTO_METAL_CAPTURE_OUT) + "/metal-video-frame-0.png"));
+    ReleaseVideoFrameTexture(frame);
+    ReleaseVideoFrameTextureCache(cache);
+}
+
+TEST_F(MetalVideoCache, ATargetThroughTheCacheIsItsMetalTextureAndFallsBackWithoutOne)
+{
+    surface->useCVTextureCache = 1;
+    Build(64, 32, 64, 32, 0, 1);
+    ASSERT_NE(surface->textureCache, nullptr);
+    ASSERT_NE(surface->textureCacheTexture, nullptr);
+    ASSERT_NE(surface->pixelBuffer, nullptr);
+    EXPECT_EQ(surface->pixelBuffer->width, 64);
+    EXPECT_EQ(surface->pixelBuffer->height, 32);
+    EXPECT_EQ(surface->targetColorRT.get(), GetMetalTextureFromCVTextureCache(surface->textureCacheTexture));
+    EXPECT_EQ(surface->targetColorRT->Label(), "targetColorRT");
+    // Cache textures are BGRA 8-bit whatever the surface's sRGB flag says.
+    EXPECT_EQ(surface->targetColorRT->GetPixelFormat(), mtl::PixelFormatBGRA8Unorm);
+    EXPECT_EQ(Metal(surface->colorBuffer)->texture, surface->targetColorRT);
+    EXPECT_EQ(GetNativeTextureFromCVTextureCache(surface->textureCacheTexture),
+              reinterpret_cast<intptr_t>(surface->targetColorRT.get()));
+
+    // Without the shell's device no cache can be made: a device texture.
+    ReleaseShellMetalDevice();
+    std::string printed = Printed([this] { RecreateSurfaceMTL(surface, false, true, false); });
+    EXPECT_EQ(printed, "Error at CVOpenGLESTextureCacheCreate: -6661\n");
+    EXPECT_EQ(surface->textureCache, nullptr);
+    EXPECT_EQ(surface->textureCacheTexture, nullptr);
+    EXPECT_EQ(surface->pixelBuffer, nullptr);
+    ASSERT_TRUE(surface->targetColorRT);
+    EXPECT_EQ(surface->targetColorRT->GetPixelFormat(), mtl::PixelFormatBGRA8Unorm_sRGB);
+}
+
+TEST_F(MetalVideoCache, PixelBuffersTheCacheCannotReadAreRefusedWithTheMessage)
+{
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    avf::CVPixelBuffer good;
+    good.width = 4;
+    good.height = 2;
+    good.bytesPerRow = 16;
+    good.data.assign(32, 0x7f);
+    struct Case
+    {
+        const char* what;
+        int width, height, bytesPerRow;
+        uint32_t format;
+        size_t bytes;
+        int askW, askH;
+        int status;
+    };
+    const Case cases[] = {
+        {"not BGRA", 4, 2, 16, 0x34323076u, 32, 4, 2, -6680},
+        {"bytes short of its rows", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 31, 4, 2, -6681},
+        {"rows shorter than the width", 4, 2, 12, avf::kCVPixelFormatType_32BGRA, 32, 4, 2, -6681},
+        {"asked larger than it is", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 32, 5, 2, -6681},
+        {"asked empty", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 32, 0, 2, -6661},
+    };
+    for (const Case& c : cases)
+    {
+        avf::CVPixelBuffer pixels = good;
+        pixels.width = c.width;
+        pixels.height = c.height;
+        pixels.bytesPerRow = c.bytesPerRow;
+        pixels.pixelFormat = c.format;
+        pixels.data.resize(c.bytes);
+        VideoCacheTexture* texture = nullptr;
+        const std::string printed =
+            Printed([&] { texture = CreateTextureFromPixelBuffer(cache, &pixels, c.askW, c.askH); });
+        EXPECT_EQ(texture, nullptr) << c.what;
+        EXPECT_EQ(printed, "Error at CVOpenGLESTextureCacheCreateTextureFromImage: " + std::to_string(c.status) + "\n")
+            << c.what;
+        ReleaseCacheTexture(texture);
+    }
+    const std::string printed = Printed([&] { EXPECT_EQ(CreateTextureFromPixelBuffer(cache, nullptr, 4, 2), nullptr); });
+    EXPECT_EQ(printed, "Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6661\n");
+    VideoCacheTexture* texture = CreateTextureFromPixelBuffer(cache, &good, 4, 2);
+    EXPECT_NE(texture, nullptr);
+    ReleaseCacheTexture(texture);
+    ReleaseVideoTextureCache(cache);
 }
 } // namespace

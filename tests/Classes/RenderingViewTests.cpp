@@ -5,6 +5,7 @@
 #include "Classes/ShellOverlays.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
+#include "Classes/VideoTextureCache.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"
@@ -216,6 +217,70 @@ TEST(GLESSurface, OnlyAFrameThatIsReadBackIsResolvedIntoTheScreen)
         EXPECT_EQ(frame.pixels[0], 0);
         EXPECT_EQ(frame.pixels[1], 255);
         EXPECT_EQ(layer.GetPresentCount(), 2u);
+    }
+    screen.Configure(750, 1334, scale, 326);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST(GLESSurface, UseTextureCacheDrawsIntoACacheTextureOfTheTargetSize)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    uikit::UIView view(uikit::CGRectMake(0, 0, 64, 32));
+    view.SetContentScaleFactor(1.0);
+    uikit::UIWindow window(uikit::CGRectMake(0, 0, 64, 32));
+    const double scale = screen.GetScale();
+    screen.Configure(64, 32, 1.0, 326);
+    using BindFunc = void (*)(unsigned, unsigned);
+    using ColorFunc = void (*)(float, float, float, float);
+    using ClearFunc = void (*)(unsigned);
+    using ReadFunc = void (*)(int, int, int, int, unsigned, unsigned, void*);
+    using StatusFunc = unsigned (*)(unsigned);
+    const auto bind = reinterpret_cast<BindFunc>(LookupGLEntryPoint("glBindFramebuffer"));
+    const auto clearColor = reinterpret_cast<ColorFunc>(LookupGLEntryPoint("glClearColor"));
+    const auto clear = reinterpret_cast<ClearFunc>(LookupGLEntryPoint("glClear"));
+    const auto read = reinterpret_cast<ReadFunc>(LookupGLEntryPoint("glReadPixels"));
+    const auto status = reinterpret_cast<StatusFunc>(LookupGLEntryPoint("glCheckFramebufferStatus"));
+    ASSERT_TRUE(bind && clearColor && clear && read && status);
+    constexpr unsigned kDraw = 0x8CA9, kRead = 0x8CA8, kComplete = 0x8CD5;
+    {
+        DisplayConnection display(&screen);
+        display.CreateWithWindow(&window, &view);
+        InitRenderingGLES(3);
+        // At the screen's size: the cache alone asks for a target.
+        display.RecreateSurface({0, 64, 32, 0, 0, 1});
+        VeltoDisplaySurfaceGLES* s = display.GetSurfaceGLES();
+        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s->textureCache, nullptr);
+        ASSERT_NE(s->textureCacheTexture, nullptr);
+        ASSERT_NE(s->pixelBuffer, nullptr);
+        EXPECT_EQ(s->pixelBuffer->width, 64);
+        EXPECT_EQ(s->pixelBuffer->height, 32);
+        ASSERT_NE(s->targetColorRT, 0u);
+        EXPECT_EQ(s->targetColorRT, GetGLTextureFromCVTextureCache(s->textureCacheTexture));
+        EXPECT_EQ(GetNativeTextureFromCVTextureCache(s->textureCacheTexture), intptr_t(s->targetColorRT));
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s->context));
+        bind(kDraw, s->targetFB);
+        EXPECT_EQ(status(kDraw), kComplete);
+        clearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        clear(0x4000);
+        uint8_t pixel[4] = {};
+        bind(kRead, s->targetFB);
+        read(4, 4, 1, 1, 0x1908, 0x1401, pixel);
+        EXPECT_EQ(pixel[0], 0);
+        EXPECT_EQ(pixel[1], 255);
+        // The present blits the cache texture to the screen.
+        display.Present();
+        const eagl::CAEAGLLayer::Frame& frame = display.GetLayer()->GetLastPresentedFrame();
+        ASSERT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.pixels[1], 255);
+
+        // Cache off at the screen's size: no target, the cache released.
+        display.RecreateSurface({0, 64, 32, 0, 0, 0});
+        EXPECT_EQ(s->textureCache, nullptr);
+        EXPECT_EQ(s->textureCacheTexture, nullptr);
+        EXPECT_EQ(s->pixelBuffer, nullptr);
+        EXPECT_EQ(s->targetColorRT, 0u);
     }
     screen.Configure(750, 1334, scale, 326);
     eagl::EAGLContext::SetCurrentContext(nullptr);

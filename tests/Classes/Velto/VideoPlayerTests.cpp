@@ -338,3 +338,40 @@ TEST_F(VideoTextureTest, ADecoderThatRunsOutOfFramesGivesNoTexture)
     EXPECT_EQ(player.curFrameTexture(), 0);
     EXPECT_EQ(player.videoSampling().cvTextureCache, nullptr);
 }
+
+TEST_F(VideoTextureTest, AFrameThroughTheGLESCacheKeepsItsBGRAColours)
+{
+    // A frame of one colour whose red and blue differ: the sampled texture
+    // must show them where they are, not swapped.
+    avf::CVPixelBuffer pixels;
+    pixels.width = databuild::kSampleMovieWidth;
+    pixels.height = databuild::kSampleMovieHeight;
+    pixels.bytesPerRow = pixels.width * 4;
+    pixels.data.resize(size_t(pixels.bytesPerRow) * pixels.height);
+    for (size_t i = 0; i < pixels.data.size(); i += 4)
+    {
+        pixels.data[i] = 200;    // blue
+        pixels.data[i + 1] = 90; // green
+        pixels.data[i + 2] = 20; // red
+        pixels.data[i + 3] = 255;
+    }
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    VideoFrameTexture* frame = CreateVideoFrameTexture(cache, pixels);
+    ASSERT_NE(frame, nullptr);
+    const intptr_t handle = GetVideoFrameNativeTexture(frame);
+    ASSERT_NE(handle, 0);
+
+    Texture2D* video = NewObject<Texture2D>();
+    video->Reset();
+    ASSERT_TRUE(video->InitTexture(pixels.width, pixels.height, kTexFormatBGRA32, 0, 1, 1, handle));
+    scene->assets.push_back(video);
+    MakeVideoSprite(video);
+    const std::vector<uint8_t> shown = RenderFrame();
+    Save(shown, "video-cache-bgra.png");
+    const auto centre = target->At(shown, kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(centre.r, 20, 2);
+    EXPECT_NEAR(centre.g, 90, 2);
+    EXPECT_NEAR(centre.b, 200, 2);
+    ReleaseVideoFrameTexture(frame);
+    ReleaseVideoFrameTextureCache(cache);
+}

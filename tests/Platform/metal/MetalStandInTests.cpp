@@ -185,6 +185,65 @@ TEST_F(MetalStandInTest, PassClearsDrawsWithMetalOrientationAndRunsOnlyAtCommit)
     EXPECT_FALSE(commands->RenderCommandEncoderWithDescriptor(pass));
 }
 
+TEST_F(MetalStandInTest, ACommitSendsOnlyTheBytesItsDrawsReadAsTheCPUWroteThemLast)
+{
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    Ref<RenderPipelineState> pipeline = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(target && pipeline);
+    // Many quads off screen; quad kQuad is the one drawn.
+    constexpr int kQuads = 1000, kQuad = 700, kQuadBytes = 6 * 16;
+    Ref<Buffer> quads = device->NewBufferWithLength(kQuads * kQuadBytes, 0);
+    auto place = [&](int quad, float y0, float y1) {
+        const float v[] = {-1, y0, 0.5f, 1, 1, y0, 0.5f, 1, 1, y1, 0.5f, 1, -1, y0, 0.5f, 1, 1, y1, 0.5f, 1, -1, y1, 0.5f, 1};
+        std::memcpy(static_cast<uint8_t*>(quads->Contents()) + quad * kQuadBytes, v, sizeof(v));
+    };
+    for (int q = 0; q < kQuads; ++q)
+        place(q, 5, 6);
+    Ref<Buffer> red = Color(1, 0, 0, 1);
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    uint16_t farIndices[6];
+    for (int i = 0; i < 6; ++i)
+        farIndices[i] = static_cast<uint16_t>(kQuad * 6 + indices[i]);
+    Ref<Buffer> indexBuffer = device->NewBufferWithBytes(farIndices, sizeof(farIndices), 0);
+    // Clears, then draws quad kQuad twice: plainly and through indices.
+    auto run = [&]() {
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = LoadActionClear;
+        pass.colorAttachments[0].storeAction = StoreActionStore;
+        pass.colorAttachments[0].clearColor = {0, 0, 1, 1};
+        Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+        encoder->SetRenderPipelineState(pipeline.get());
+        encoder->SetVertexBuffer(quads.get(), 0, 1);
+        encoder->SetFragmentBuffer(red.get(), 0, 0);
+        encoder->DrawPrimitives(PrimitiveTypeTriangle, kQuad * 6, 6);
+        encoder->DrawIndexedPrimitives(PrimitiveTypeTriangle, 6, IndexTypeUInt16, indexBuffer.get(), 0);
+        encoder->EndEncoding();
+        const uint64_t before = device->GetRunStats().bufferUploadBytes;
+        commands->Commit();
+        commands->WaitUntilCompleted();
+        return device->GetRunStats().bufferUploadBytes - before;
+    };
+
+    place(kQuad, 0, 1); // the upper half
+    const uint64_t sent = run();
+    // The quad's vertices (the last one's attribute past its stride at most),
+    // the colour and the indices, once each: not the thousand quads.
+    EXPECT_EQ(sent, uint64_t(kQuadBytes + 16 + sizeof(farIndices)));
+    std::vector<uint8_t> pixels = Read(target.get());
+    EXPECT_EQ(Pixel(pixels, 8, 3, 1)[0], 255);
+    EXPECT_EQ(Pixel(pixels, 8, 3, 6)[0], 0);
+
+    // The CPU moves the quad between commits: the next run draws it where
+    // it is now.
+    place(kQuad, -1, 0);
+    EXPECT_EQ(run(), sent);
+    pixels = Read(target.get());
+    EXPECT_EQ(Pixel(pixels, 8, 3, 1)[0], 0) << "the stale quad was drawn";
+    EXPECT_EQ(Pixel(pixels, 8, 3, 6)[0], 255);
+}
+
 TEST_F(MetalStandInTest, DepthUsesTheZeroToOneRangeAndLoadKeepsContents)
 {
     Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
