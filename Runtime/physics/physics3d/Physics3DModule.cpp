@@ -2,6 +2,7 @@
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/physics/CollisionRecord.h"
+#include "Runtime/physics/physics3d/Cloth.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
@@ -26,8 +27,7 @@ const ClassRegistrationRow kPhysics3DClassRows[] = {
 };
 
 // The module interface: no state of its own, each operation forwards to the
-// manager, a collider, a body, cooking or the platform. No cloth class exists
-// in this build, so the cloth-skinning operation finds nothing to drive.
+// manager, a collider, a body, cooking, a cloth or the platform.
 class PhysicsModule final : public IPhysics
 {
 public:
@@ -77,7 +77,16 @@ public:
     {
         ::CookMesh(mesh, convex, cookingOptions, out);
     }
-    void UpdateClothSkinning(Object&, const Vector3f*, const Vector3f*, size_t, bool) override {}
+    void UpdateClothSkinning(Object& object, const Vector3f* positions, const Vector3f* normals, size_t stride,
+                             bool finish) override
+    {
+        Cloth* cloth = dynamic_instanceid_cast<Cloth>(&object);
+        if (cloth == nullptr)
+            return;
+        cloth->UpdateSkinning(positions, normals, stride);
+        if (finish)
+            cloth->ReadBack();
+    }
     void ReleaseObject(physx::PxBase* object) override
     {
         if (object != nullptr)

@@ -31,6 +31,7 @@ struct PhysicsPlatform
     PxPhysics* physics = nullptr;
     PxCooking* cooking = nullptr;
     PxScene* scene = nullptr;
+    PxScene* clothScene = nullptr;
     PxMaterial* solidMaterial = nullptr;
     PxMaterial* bouncyMaterial = nullptr;
     CompletionTask mainCompletion;
@@ -84,6 +85,12 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    if (gPlatform.clothScene != nullptr)
+    {
+        gPlatform.clothScene->fetchResults(true);
+        gPlatform.clothScene->release();
+        gPlatform.clothScene = nullptr;
+    }
     if (gPlatform.scene != nullptr)
         gPlatform.scene->release();
     gPlatform.scene = nullptr;
@@ -112,6 +119,32 @@ Collider* ShapeCollider(const PxShape* shape)
 PxScene* GetPhysicsScene()
 {
     return gPlatform.scene;
+}
+
+PxScene* GetClothScene()
+{
+    return gPlatform.clothScene;
+}
+
+// The main scene's description without scene flags, under the default
+// filter shader, at the manager's gravity.
+PxScene* GetOrCreateClothScene()
+{
+    if (gPlatform.clothScene != nullptr || gPlatform.physics == nullptr)
+        return gPlatform.clothScene;
+    PxSceneDesc desc(gPlatform.physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.flags = 0;
+    gPlatform.clothScene = gPlatform.physics->createScene(desc);
+    if (gPlatform.clothScene != nullptr)
+    {
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        const Vector3f g = manager != nullptr ? manager->GetGravity() : Vector3f(0, -9.81f, 0);
+        gPlatform.clothScene->setGravity(PxVec3(g.x, g.y, g.z));
+    }
+    return gPlatform.clothScene;
 }
 PxPhysics* GetPhysicsSDK()
 {

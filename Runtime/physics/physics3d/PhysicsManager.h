@@ -159,6 +159,9 @@ private:
 PhysicsManager* GetPhysicsManagerPtr();
 // The process-wide platform objects; null before start-up and after clean-up.
 physx::PxScene* GetPhysicsScene();
+// The cloth scene, or null until a cloth needs it.
+physx::PxScene* GetClothScene();
+physx::PxScene* GetOrCreateClothScene();
 physx::PxPhysics* GetPhysicsSDK();
 physx::PxCooking* GetCooking();
 // The manager's rules without a manager: every layer pair collides.
