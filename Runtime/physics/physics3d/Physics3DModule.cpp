@@ -1,6 +1,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/physics/CollisionRecord.h"
 #include "Runtime/physics/physics3d/Cloth.h"
 #include "Runtime/physics/physics3d/Colliders.h"
@@ -147,6 +148,12 @@ void InterpolateHook()
         manager->InterpolatePoses();
 }
 
+void ClothPassHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->UpdateClothPass(GetGameClock().deltaTime);
+}
+
 void FirstFixedStepHook()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -161,6 +168,8 @@ void RegisterPhysics3D()
     AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D, &FixedStepHook);
     AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D, &InterpolateHook);
     AddPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D, &FirstFixedStepHook);
+    // After the audio update, with a valid device.
+    AddPlayerLoopCallback(kStagePreRenderDevice, kOrderPhysics3D, &ClothPassHook);
 }
 
 void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)

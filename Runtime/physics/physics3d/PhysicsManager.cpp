@@ -13,6 +13,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/physics/physics3d/CharacterControllersInternal.h"
+#include "Runtime/physics/physics3d/Cloth.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
@@ -35,6 +36,7 @@ struct PhysicsPlatform
     PxMaterial* solidMaterial = nullptr;
     PxMaterial* bouncyMaterial = nullptr;
     CompletionTask mainCompletion;
+    CompletionTask clothCompletion;
     PhysXRaycast* raycast = nullptr;
 };
 PhysicsPlatform gPlatform;
@@ -436,6 +438,32 @@ void PhysicsManager::RunDeferredColliderMessages()
             text += " " + description;
         ErrorStringObject(text.c_str(), entry.collider->GetInstanceID());
     }
+}
+
+void PhysicsManager::UpdateClothPass(float frameDelta)
+{
+    m_SmoothedFrameDelta =
+        m_SmoothedFrameDelta == 0 ? frameDelta : 0.99f * m_SmoothedFrameDelta + 0.01f * frameDelta;
+    PxScene* scene = gPlatform.clothScene;
+    if (scene == nullptr)
+        return;
+    const PxU32 count = scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    if (count == 0)
+    {
+        scene->fetchResults(true);
+        scene->release();
+        gPlatform.clothScene = nullptr;
+        return;
+    }
+    if (frameDelta > 0)
+        StepScene(*scene, gPlatform.clothCompletion, frameDelta);
+    else
+        scene->fetchResults(true);
+    std::vector<PxActor*> actors(count);
+    actors.resize(scene->getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count));
+    for (PxActor* actor : actors)
+        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+            cloth->ReadBack();
 }
 
 void PhysicsManager::SimulateFixedStep()

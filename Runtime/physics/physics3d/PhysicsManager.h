@@ -92,6 +92,10 @@ public:
     void SetLayerCollisionWord(int layer, uint32_t word);
 
     void SimulateFixedStep();
+    // Once a frame: steps the cloth scene by the frame delta and reads every
+    // cloth back; an empty cloth scene is released.
+    void UpdateClothPass(float frameDelta);
+    float GetSmoothedFrameDelta() const { return m_SmoothedFrameDelta; }
     void InterpolatePoses();
     void ResetInterpolatedPoses();
     void RecreateSceneIfEmpty();

@@ -338,4 +338,27 @@ TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
     EXPECT_EQ(ClothActors(), 1u);
     cloth.ReleaseCloth();
 }
+TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    Vector3f positions[6] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+
+    manager().UpdateClothPass(0.02f);
+    manager().UpdateClothPass(0.04f);
+    EXPECT_FLOAT_EQ(manager().GetSmoothedFrameDelta(), 0.99f * 0.02f + 0.01f * 0.04f);
+    for (int i = 0; i < 30; ++i)
+        manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(positions[0], Vector3f(0, 0, 0)) << "fixed";
+    EXPECT_LT(positions[4].y, -0.2f) << "the pass stepped and wrote the free particle back";
+
+    cloth.ReleaseCloth();
+    ASSERT_NE(GetClothScene(), nullptr);
+    manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(GetClothScene(), nullptr) << "a cloth scene without cloths is released";
+    manager().UpdateClothPass(1.0f / 60); // and nothing happens without one
+}
 } // namespace
