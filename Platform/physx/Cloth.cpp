@@ -271,7 +271,11 @@ PxU32 PxCloth::getNbSeparationConstraints() const
 void PxCloth::setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count)
 {
     mImpl->spheres.assign(spheres, spheres + (spheres != nullptr ? count : 0));
-    mImpl->capsules.clear();
+    auto& capsules = mImpl->capsules;
+    const size_t n = mImpl->spheres.size();
+    capsules.erase(std::remove_if(capsules.begin(), capsules.end(),
+                                  [n](const std::pair<PxU32, PxU32>& c) { return c.first >= n || c.second >= n; }),
+                   capsules.end());
 }
 
 PxU32 PxCloth::getNbCollisionSpheres() const

@@ -1208,7 +1208,7 @@ public:
     bool getMotionConstraints(PxClothParticleMotionConstraint* out) const;
     void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints);
     PxU32 getNbSeparationConstraints() const;
-    // Replaces the spheres and drops the capsules.
+    // Replaces the spheres; capsules whose spheres still exist are kept.
     void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count);
     PxU32 getNbCollisionSpheres() const;
     void getCollisionSpheres(PxClothCollisionSphere* out) const;

@@ -550,11 +550,7 @@ void Cloth::UpdateSkinning(const Vector3f* positions, const Vector3f* normals, s
     m_SkinStride = stride;
     UpdateColliders();
     if (!m_Spheres.empty())
-    {
         m_Cloth->setCollisionSpheres(m_Spheres.data(), static_cast<PxU32>(m_Spheres.size()));
-        for (const auto& [a, b] : m_Capsules)
-            m_Cloth->addCollisionCapsule(a, b);
-    }
 }
 
 void Cloth::ReadBack()

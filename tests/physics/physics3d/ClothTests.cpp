@@ -282,6 +282,16 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
     EXPECT_NEAR(s[2].pos.y, 2.0f, 1e-5f);
     EXPECT_NEAR(s[3].pos.x, -1.5f, 1e-5f);
     EXPECT_NEAR(s[3].radius, 0.5f, 1e-5f);
+
+    // Each skinning update moves the spheres with their colliders; the
+    // capsules between them stay.
+    a.GetTransform().SetPosition(Vector3f(12, 0, 0));
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    PxClothCollisionSphere given[4];
+    px->getCollisionSpheres(given);
+    EXPECT_NEAR(given[0].pos.x, 2.0f, 1e-5f);
+    EXPECT_EQ(px->getNbCollisionCapsules(), 2u);
     cloth.ReleaseCloth();
 }
 
