@@ -295,10 +295,12 @@ void Cloth::ReleaseCloth()
             fabric->release();
         m_Cloth = nullptr;
     }
-    if (SkinnedMeshRenderer* renderer = m_Renderer != nullptr ? m_Renderer : FindRenderer())
-        if (renderer->GetCloth() == this)
-            renderer->SetCloth(nullptr);
-    m_Renderer = nullptr;
+    SkinnedMeshRenderer* renderer = m_Renderer.Get();
+    if (renderer == nullptr)
+        renderer = FindRenderer();
+    if (renderer != nullptr && renderer->GetCloth() == this)
+        renderer->SetCloth(nullptr);
+    m_Renderer = PPtr<SkinnedMeshRenderer>();
     m_ParticleCount = 0;
 }
 
@@ -385,12 +387,13 @@ void Cloth::Initialize()
 void Cloth::SetupColliders()
 {
     m_UniqueSpheres.clear();
+    m_SetupCapsules.clear();
     m_Capsules.clear();
     auto indexOf = [&](SphereCollider* s) -> uint32_t {
-        auto it = std::find(m_UniqueSpheres.begin(), m_UniqueSpheres.end(), s);
-        if (it != m_UniqueSpheres.end())
-            return static_cast<uint32_t>(it - m_UniqueSpheres.begin());
-        m_UniqueSpheres.push_back(s);
+        for (size_t i = 0; i < m_UniqueSpheres.size(); ++i)
+            if (m_UniqueSpheres[i].GetInstanceID() == s->GetInstanceID())
+                return static_cast<uint32_t>(i);
+        m_UniqueSpheres.emplace_back(s);
         return static_cast<uint32_t>(m_UniqueSpheres.size() - 1);
     };
     for (const ClothSphereColliderPair& pair : m_SphereColliders)
@@ -406,6 +409,7 @@ void Cloth::SetupColliders()
     for (const PPtr<CapsuleCollider>& capsule : m_CapsuleColliders)
         if (capsule.Get() != nullptr)
         {
+            m_SetupCapsules.push_back(capsule);
             m_Capsules.emplace_back(next, next + 1);
             next += 2;
         }
@@ -419,16 +423,27 @@ void Cloth::SetupColliders()
 void Cloth::UpdateColliders()
 {
     m_Spheres.clear();
-    if (m_Renderer == nullptr)
+    SkinnedMeshRenderer* renderer = m_Renderer.Get();
+    if (renderer == nullptr)
         return;
-    const Matrix4x4f toLocal = m_Renderer->GetTransform().GetWorldToLocalMatrixNoScale();
-    for (SphereCollider* sphere : m_UniqueSpheres)
-        m_Spheres.emplace_back(Px(toLocal.MultiplyPoint3(sphere->GetWorldCenter())), sphere->GetScaledRadius());
-    for (const PPtr<CapsuleCollider>& pointer : m_CapsuleColliders)
+    const Matrix4x4f toLocal = renderer->GetTransform().GetWorldToLocalMatrixNoScale();
+    for (const PPtr<SphereCollider>& pointer : m_UniqueSpheres)
     {
-        CapsuleCollider* capsule = pointer;
+        const SphereCollider* sphere = pointer.Get();
+        if (sphere == nullptr)
+            m_Spheres.emplace_back(PxVec3(), 0.0f);
+        else
+            m_Spheres.emplace_back(Px(toLocal.MultiplyPoint3(sphere->GetWorldCenter())), sphere->GetScaledRadius());
+    }
+    for (const PPtr<CapsuleCollider>& pointer : m_SetupCapsules)
+    {
+        const CapsuleCollider* capsule = pointer.Get();
         if (capsule == nullptr)
+        {
+            m_Spheres.emplace_back(PxVec3(), 0.0f);
+            m_Spheres.emplace_back(PxVec3(), 0.0f);
             continue;
+        }
         const float r = capsule->GetScaledRadius(), half = capsule->GetScaledCylinderLength() * 0.5f;
         const Vector3f axis = RotateVectorByQuat(capsule->GetWorldRotation(), Vector3f(half, 0, 0));
         const Vector3f centre = capsule->GetWorldCenter();
@@ -477,7 +492,7 @@ void Cloth::SetMotionConstraints(const Vector3f* positions, size_t stride, float
 
 void Cloth::SetSeparationConstraints(const Vector3f* positions, const Vector3f* normals, size_t stride, float scale)
 {
-    const Mesh* mesh = m_Renderer->GetMesh();
+    const Mesh* mesh = m_Renderer.Get()->GetMesh();
     const float g = Magnitude(mesh->GetLocalAABB().m_Extent);
     std::vector<PxClothParticleSeparationConstraint> constraints(m_ParticleCount);
     bool constrained = false;
@@ -514,14 +529,17 @@ void Cloth::SetSeparationConstraints(const Vector3f* positions, const Vector3f* 
 // vertices into them.
 void Cloth::UpdateSkinning(const Vector3f* positions, const Vector3f* normals, size_t stride)
 {
-    SkinnedMeshRenderer* renderer = m_Renderer != nullptr ? m_Renderer : FindRenderer();
+    SkinnedMeshRenderer* renderer = m_Renderer.Get();
+    if (renderer == nullptr)
+        renderer = FindRenderer();
     Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
     if (mesh != nullptr && (mesh->GetInstanceID() != m_MeshID ||
                             (m_RenderVertexCount != 0 && mesh->GetVertexCount() != m_RenderVertexCount)))
         Initialize();
-    if (m_Cloth == nullptr || positions == nullptr)
+    renderer = m_Renderer.Get();
+    if (m_Cloth == nullptr || positions == nullptr || renderer == nullptr)
         return;
-    Transform& transform = m_Renderer->GetTransform();
+    Transform& transform = renderer->GetTransform();
     const PxTransform target(Px(transform.GetPosition()), Px(transform.GetRotation()));
     m_Cloth->setTargetPose(target);
     if (m_ResetRequested || !IsWorldPlaying())

@@ -121,7 +121,8 @@ private:
     std::vector<uint16_t> m_RenderRemap;
     std::vector<Vector3f> m_ParticleNormals;
     physx::PxCloth* m_Cloth = nullptr;
-    SkinnedMeshRenderer* m_Renderer = nullptr;
+    // By instance ID: either component may be destroyed first.
+    PPtr<SkinnedMeshRenderer> m_Renderer;
     Vector3f m_BoundsCenter, m_BoundsExtents;
     Vector3f m_RendererPosition;
     // The last skinned buffers the renderer gave.
@@ -135,8 +136,11 @@ private:
     std::vector<Vector3f> m_MotionCentres;
     bool m_HasMotionConstraints = false;
     bool m_HasSeparationConstraints = false;
-    // Unique sphere colliders, then capsules as sphere index pairs.
-    std::vector<SphereCollider*> m_UniqueSpheres;
+    // Unique sphere colliders and the capsule colliders at set-up, then
+    // capsules as sphere index pairs; a collider destroyed since gives
+    // spheres of radius 0, so the indices hold.
+    std::vector<PPtr<SphereCollider>> m_UniqueSpheres;
+    std::vector<PPtr<CapsuleCollider>> m_SetupCapsules;
     std::vector<std::pair<uint32_t, uint32_t>> m_Capsules;
     std::vector<physx::PxClothCollisionSphere> m_Spheres;
 };

@@ -292,6 +292,14 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
     px->getCollisionSpheres(given);
     EXPECT_NEAR(given[0].pos.x, 2.0f, 1e-5f);
     EXPECT_EQ(px->getNbCollisionCapsules(), 2u);
+
+    // A collider destroyed since keeps its slot as a sphere of radius 0.
+    objects_test::DestroyNow(sa);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 4u);
+    px->getCollisionSpheres(given);
+    EXPECT_EQ(given[0].radius, 0.0f);
+    EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
     cloth.ReleaseCloth();
 }
 
@@ -330,6 +338,19 @@ TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWrites
     physics().UpdateClothSkinning(Get<SphereCollider>(other), &vertices[0].position, nullptr, sizeof(SkinnedVertex),
                                   true);
     cloth.ReleaseCloth();
+}
+
+TEST_F(ClothTest, TheRendererMayBeDestroyedBeforeTheCloth)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    objects_test::DestroyNow(RendererOf(cloth));
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    cloth.ReleaseCloth();
+    EXPECT_EQ(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(ClothActors(), 0u);
 }
 
 TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
