@@ -9,8 +9,10 @@
 // stay in this folder's .cpp files. Cooked meshes use a format of ours
 // (Cooking.cpp): versioned, every count and index checked when read.
 //
-// Not provided: vehicles, cloth solving, character controllers (the
-// manager and callback interfaces only),
+// Not provided: vehicles, character controllers (the manager and callback
+// interfaces only), a full cloth solver (cloth here is a small position
+// solver: gravity, damping, edge lengths, constraints and collision
+// spheres and capsules; no self collision, tethers or virtual particles),
 // height fields, joints, sweeps, scratch memory, articulations. The calls of
 // those that the engine makes exist and do nothing or return null.
 #include <cstddef>
@@ -194,6 +196,7 @@ enum Enum
 {
     eRIGID_STATIC = 0,
     eRIGID_DYNAMIC = 1,
+    eCLOTH = 2,
 };
 }
 
@@ -953,6 +956,9 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
+    // Null without particles or when their count differs from the fabric's.
+    class PxCloth* createCloth(const PxTransform& globalPose, class PxClothFabric& fabric,
+                               const struct PxClothParticle* particles, PxU32 flags);
     // Null (and an error report) when the bytes are not a cooked mesh of the
     // kind asked for, or are damaged.
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
@@ -1055,6 +1061,199 @@ private:
 };
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+// --- Cloth -------------------------------------------------------------------------
+// A particle cloth in its own local frame (its global pose). Free particles
+// (inverse weight above 0) fall, keep their fabric's edge lengths by the
+// stretch stiffness, stay inside their motion spheres, outside their
+// separation spheres and outside the collision spheres and capsules.
+
+struct PxClothParticle
+{
+    PxVec3 pos;
+    PxReal invWeight = 0;
+    PxClothParticle() = default;
+    PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
+};
+static_assert(sizeof(PxClothParticle) == 16, "x, y, z, inverse weight");
+
+struct PxClothCollisionSphere
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+    PxClothCollisionSphere() = default;
+    PxClothCollisionSphere(const PxVec3& p, PxReal r) : pos(p), radius(r) {}
+};
+static_assert(sizeof(PxClothCollisionSphere) == 16, "centre, radius");
+
+// A particle kept within radius of pos (motion) or outside it (separation).
+struct PxClothParticleMotionConstraint
+{
+    PxVec3 pos;
+    PxReal radius = 0;
+};
+typedef PxClothParticleMotionConstraint PxClothParticleSeparationConstraint;
+
+namespace PxClothFabricPhaseType
+{
+enum Enum
+{
+    eINVALID = 0,
+    eVERTICAL = 1,
+    eHORIZONTAL = 2,
+    eBENDING = 3,
+    eSHEARING = 4,
+    eCOUNT = 5,
+};
+}
+
+namespace PxClothFlag
+{
+enum Enum : PxU32
+{
+    eGPU = 1,
+    eSWEPT_CONTACT = 2,
+    eSCENE_COLLISION = 4,
+};
+}
+
+namespace PxClothParticleDataFlag
+{
+enum Enum
+{
+    eREAD = 0,
+    eWRITE = 1,
+};
+}
+
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1, stiffnessMultiplier = 1, compressionLimit = 1, stretchLimit = 1;
+};
+
+struct PxClothTetherConfig
+{
+    PxReal stiffness = 1, stretchLimit = 1;
+    PxClothTetherConfig() = default;
+    PxClothTetherConfig(PxReal s, PxReal l) : stiffness(s), stretchLimit(l) {}
+};
+
+struct PxClothMeshDesc
+{
+    PxBoundedData points;    // PxVec3 at the start of each element
+    PxBoundedData invMasses; // one float per point
+    PxBoundedData triangles; // three indices per element
+    PxBoundedData quads;
+    PxU16 flags = 0; // PxMeshFlag
+};
+
+// The rest lengths of a mesh's edges, by phase: edges of a triangle (vertical
+// and horizontal) and bending edges across two triangles.
+class PxClothFabric final : public PxBase
+{
+public:
+    void release() override;
+    PxU32 getNbParticles() const { return mParticles; }
+    PxU32 getNbPhases() const;
+    PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const;
+    struct Impl;
+    Impl* impl() const { return mImpl; }
+
+private:
+    friend PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc&, const PxVec3&, bool);
+    PxClothFabric() = default;
+    ~PxClothFabric();
+    PxU32 mParticles = 0;
+    Impl* mImpl = nullptr;
+};
+
+// Null for an empty or inconsistent description (an index out of range).
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                                   bool useGeodesicTether = true);
+
+// The particles while locked: current and previous, in the cloth's frame.
+class PxClothParticleData
+{
+public:
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    void unlock();
+
+private:
+    friend class PxCloth;
+    class PxCloth* mCloth = nullptr;
+};
+
+class PxCloth final : public PxActor
+{
+public:
+    struct Impl;
+    // Leaves its scene; the fabric stays with its owner.
+    void release() override;
+    PxClothFabric* getFabric() const { return mFabric; }
+    PxU32 getNbParticles() const;
+    // Null while locked already.
+    PxClothParticleData* lockParticleData(PxClothParticleDataFlag::Enum flags);
+    // Either may be null (kept).
+    void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
+    void setGlobalPose(const PxTransform& pose);
+    PxTransform getGlobalPose() const;
+    // The pose the next step moves the cloth to.
+    void setTargetPose(const PxTransform& pose);
+    PxTransform getTargetPose() const;
+    // The next step starts from the current pose, not from the last one.
+    void clearInterpolation();
+    // One per particle, or null to remove them.
+    void setMotionConstraints(const PxClothParticleMotionConstraint* constraints);
+    PxU32 getNbMotionConstraints() const;
+    bool getMotionConstraints(PxClothParticleMotionConstraint* out) const;
+    void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints);
+    PxU32 getNbSeparationConstraints() const;
+    // Replaces the spheres; capsules whose spheres still exist are kept.
+    void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count);
+    PxU32 getNbCollisionSpheres() const;
+    void getCollisionSpheres(PxClothCollisionSphere* out) const;
+    // A capsule between two of the spheres; ignored for an index out of range.
+    void addCollisionCapsule(PxU32 first, PxU32 second);
+    PxU32 getNbCollisionCapsules() const;
+    void getCollisionCapsule(PxU32 index, PxU32& first, PxU32& second) const;
+    void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config);
+    PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const;
+    void setTetherConfig(const PxClothTetherConfig& config);
+    PxClothTetherConfig getTetherConfig() const;
+    void setDampingCoefficient(const PxVec3& d);
+    PxVec3 getDampingCoefficient() const;
+    void setInertiaScale(PxReal s);
+    PxReal getInertiaScale() const;
+    void setFrictionCoefficient(PxReal f);
+    PxReal getFrictionCoefficient() const;
+    void setCollisionMassScale(PxReal s);
+    PxReal getCollisionMassScale() const;
+    void setClothFlag(PxClothFlag::Enum flag, bool value);
+    PxU32 getClothFlags() const;
+    // Per virtual particle four indices: three particles and a weight-table
+    // entry; weights: a barycentric triple each.
+    void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights, const PxVec3* weights);
+    PxU32 getNbVirtualParticles() const;
+    PxU32 getNbVirtualParticleWeights() const;
+    void setSolverFrequency(PxReal frequency);
+    PxReal getSolverFrequency() const;
+    void setSleepLinearVelocity(PxReal v);
+    PxReal getSleepLinearVelocity() const;
+    // The particles' box in world space, its extents scaled by inflation.
+    PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const;
+    // One step of dt under gravity (world space); the scene's step calls it.
+    void step(PxReal dt, const PxVec3& gravity);
+    Impl* impl() const { return mImpl; }
+
+private:
+    friend class PxPhysics;
+    friend class PxClothParticleData;
+    PxCloth() : PxActor(PxActorType::eCLOTH) {}
+    ~PxCloth() override;
+    PxClothFabric* mFabric = nullptr;
+    Impl* mImpl = nullptr;
+};
+
 // --- Character controllers ----------------------------------------------------
 // The manager and the callback interfaces; this stand-in creates no
 // controllers (their sweeps and motion are not provided).

@@ -310,6 +310,8 @@ void PxScene::release()
     fetchResults(true);
     for (PxActor* actor : std::vector<PxActor*>(mImpl->actors))
         removeActor(*actor, false);
+    for (PxCloth* cloth : std::vector<PxCloth*>(mImpl->cloths))
+        removeActor(*cloth, false);
     delete this;
 }
 
@@ -357,6 +359,11 @@ void PxScene::addActor(PxActor& actor)
     if (actor.mScene != nullptr)
         return;
     actor.mScene = this;
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        mImpl->cloths.push_back(static_cast<PxCloth*>(&actor));
+        return;
+    }
     mImpl->actors.push_back(&actor);
     mImpl->AddActorObjects(static_cast<PxRigidActor&>(actor));
 }
@@ -365,6 +372,13 @@ void PxScene::removeActor(PxActor& actor, bool)
 {
     if (actor.mScene != this)
         return;
+    if (actor.getType() == PxActorType::eCLOTH)
+    {
+        auto& cloths = mImpl->cloths;
+        cloths.erase(std::remove(cloths.begin(), cloths.end(), &actor), cloths.end());
+        actor.mScene = nullptr;
+        return;
+    }
     PxRigidActor& rigid = static_cast<PxRigidActor&>(actor);
     mImpl->RemoveActorObjects(rigid);
     for (PxShape* shape : rigid.impl()->shapes)
@@ -374,30 +388,40 @@ void PxScene::removeActor(PxActor& actor, bool)
     actor.mScene = nullptr;
 }
 
+namespace
+{
+PxU32 SelectionBit(const PxActor& a)
+{
+    switch (a.getType())
+    {
+    case PxActorType::eRIGID_DYNAMIC: return PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    case PxActorType::eCLOTH: return PxActorTypeSelectionFlag::eCLOTH;
+    default: return PxActorTypeSelectionFlag::eRIGID_STATIC;
+    }
+}
+} // namespace
+
 PxU32 PxScene::getNbActors(PxU32 types) const
 {
     PxU32 n = 0;
     for (PxActor* a : mImpl->actors)
-    {
-        const PxU32 bit = a->getType() == PxActorType::eRIGID_DYNAMIC ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
-                                                                      : PxActorTypeSelectionFlag::eRIGID_STATIC;
-        n += (types & bit) != 0 ? 1 : 0;
-    }
+        n += (types & SelectionBit(*a)) != 0 ? 1 : 0;
+    if ((types & PxActorTypeSelectionFlag::eCLOTH) != 0)
+        n += static_cast<PxU32>(mImpl->cloths.size());
     return n;
 }
 
 PxU32 PxScene::getActors(PxU32 types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const
 {
     PxU32 seen = 0, n = 0;
-    for (PxActor* a : mImpl->actors)
-    {
-        const PxU32 bit = a->getType() == PxActorType::eRIGID_DYNAMIC ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
-                                                                      : PxActorTypeSelectionFlag::eRIGID_STATIC;
-        if ((types & bit) == 0)
-            continue;
-        if (seen++ >= startIndex && n < bufferSize)
+    auto offer = [&](PxActor* a) {
+        if ((types & SelectionBit(*a)) != 0 && seen++ >= startIndex && n < bufferSize)
             buffer[n++] = a;
-    }
+    };
+    for (PxActor* a : mImpl->actors)
+        offer(a);
+    for (PxCloth* c : mImpl->cloths)
+        offer(c);
     return n;
 }
 
@@ -418,6 +442,8 @@ void StepTask::run()
         }
     }
     s.world->stepSimulation(dt, 0, dt);
+    for (PxCloth* cloth : s.cloths)
+        cloth->step(dt, s.desc.gravity);
 }
 
 void StepTask::release()

@@ -92,6 +92,10 @@ public:
     // vertex buffer), for checks and cloth.
     const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
     static size_t GetVisibleSkinCount();
+    // The cloth that simulates this renderer's mesh, or null; its owner sets
+    // and clears it.
+    Object* GetCloth() const { return m_Cloth; }
+    void SetCloth(Object* cloth) { m_Cloth = cloth; }
 
     static void InitializeClass();
     static void CleanupClass();
@@ -137,6 +141,7 @@ private:
     uint32_t m_SkinnedBufferSize = 0;
     int m_SkinnedBufferMode = 0;
     dynamic_array<uint8_t> m_SkinnedVertices;
+    Object* m_Cloth = nullptr;
     GPUSkinPoseBuffer* m_PoseBuffer = nullptr;
     DependentLink m_MeshNode;
     SkinNode m_SkinNode;

@@ -90,6 +90,7 @@ enum : ClassID
     kClassLateAwakeObject = 156,
     kClassLightmapSettings = 157,
     kClassAudioBehaviour = 180,
+    kClassCloth = 182, // not registered in this build
     // Not a class of this build: a level manager that an additive load keeps
     // loading.
     kClassAdditiveLevelManager = 196,

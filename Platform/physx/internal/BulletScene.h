@@ -158,7 +158,8 @@ struct PxScene::Impl
     std::unique_ptr<btCollisionDispatcher> queryDispatcher;
     std::unique_ptr<btDbvtBroadphase> queryBroadphase;
     std::unique_ptr<btCollisionWorld> queryWorld;
-    std::vector<PxActor*> actors;
+    std::vector<PxActor*> actors; // rigid actors
+    std::vector<PxCloth*> cloths;
     // Overlaps run from several threads at once (particle jobs); Bullet's
     // pair tests share the dispatcher's allocators.
     std::mutex queryMutex;

@@ -1,7 +1,9 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/physics/CollisionRecord.h"
+#include "Runtime/physics/physics3d/Cloth.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
@@ -26,8 +28,7 @@ const ClassRegistrationRow kPhysics3DClassRows[] = {
 };
 
 // The module interface: no state of its own, each operation forwards to the
-// manager, a collider, a body, cooking or the platform. No cloth class exists
-// in this build, so the cloth-skinning operation finds nothing to drive.
+// manager, a collider, a body, cooking, a cloth or the platform.
 class PhysicsModule final : public IPhysics
 {
 public:
@@ -77,7 +78,16 @@ public:
     {
         ::CookMesh(mesh, convex, cookingOptions, out);
     }
-    void UpdateClothSkinning(Object&, const Vector3f*, const Vector3f*, size_t, bool) override {}
+    void UpdateClothSkinning(Object& object, const Vector3f* positions, const Vector3f* normals, size_t stride,
+                             bool finish) override
+    {
+        Cloth* cloth = dynamic_instanceid_cast<Cloth>(&object);
+        if (cloth == nullptr)
+            return;
+        cloth->UpdateSkinning(positions, normals, stride);
+        if (finish)
+            cloth->ReadBack();
+    }
     void ReleaseObject(physx::PxBase* object) override
     {
         if (object != nullptr)
@@ -138,6 +148,12 @@ void InterpolateHook()
         manager->InterpolatePoses();
 }
 
+void ClothPassHook()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->UpdateClothPass(GetGameClock().deltaTime);
+}
+
 void FirstFixedStepHook()
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -152,6 +168,8 @@ void RegisterPhysics3D()
     AddPlayerLoopCallback(kStageFixedPhysics, kOrderPhysics3D, &FixedStepHook);
     AddPlayerLoopCallback(kStageInterpolate, kOrderPhysics3D, &InterpolateHook);
     AddPlayerLoopCallback(kStageFirstFixedStep, kOrderPhysics3D, &FirstFixedStepHook);
+    // After the audio update, with a valid device.
+    AddPlayerLoopCallback(kStagePreRenderDevice, kOrderPhysics3D, &ClothPassHook);
 }
 
 void RegisterPhysicsModuleCallbacks(ModuleCallbackLists& lists)

@@ -13,6 +13,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/physics/physics3d/CharacterControllersInternal.h"
+#include "Runtime/physics/physics3d/Cloth.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
@@ -31,9 +32,11 @@ struct PhysicsPlatform
     PxPhysics* physics = nullptr;
     PxCooking* cooking = nullptr;
     PxScene* scene = nullptr;
+    PxScene* clothScene = nullptr;
     PxMaterial* solidMaterial = nullptr;
     PxMaterial* bouncyMaterial = nullptr;
     CompletionTask mainCompletion;
+    CompletionTask clothCompletion;
     PhysXRaycast* raycast = nullptr;
 };
 PhysicsPlatform gPlatform;
@@ -84,6 +87,12 @@ void CreatePhysicsScene(bool adaptiveForce)
 
 void ReleasePhysicsScene()
 {
+    if (gPlatform.clothScene != nullptr)
+    {
+        gPlatform.clothScene->fetchResults(true);
+        gPlatform.clothScene->release();
+        gPlatform.clothScene = nullptr;
+    }
     if (gPlatform.scene != nullptr)
         gPlatform.scene->release();
     gPlatform.scene = nullptr;
@@ -112,6 +121,32 @@ Collider* ShapeCollider(const PxShape* shape)
 PxScene* GetPhysicsScene()
 {
     return gPlatform.scene;
+}
+
+PxScene* GetClothScene()
+{
+    return gPlatform.clothScene;
+}
+
+// The main scene's description without scene flags, under the default
+// filter shader, at the manager's gravity.
+PxScene* GetOrCreateClothScene()
+{
+    if (gPlatform.clothScene != nullptr || gPlatform.physics == nullptr)
+        return gPlatform.clothScene;
+    PxSceneDesc desc(gPlatform.physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.flags = 0;
+    gPlatform.clothScene = gPlatform.physics->createScene(desc);
+    if (gPlatform.clothScene != nullptr)
+    {
+        const PhysicsManager* manager = GetPhysicsManagerPtr();
+        const Vector3f g = manager != nullptr ? manager->GetGravity() : Vector3f(0, -9.81f, 0);
+        gPlatform.clothScene->setGravity(PxVec3(g.x, g.y, g.z));
+    }
+    return gPlatform.clothScene;
 }
 PxPhysics* GetPhysicsSDK()
 {
@@ -403,6 +438,32 @@ void PhysicsManager::RunDeferredColliderMessages()
             text += " " + description;
         ErrorStringObject(text.c_str(), entry.collider->GetInstanceID());
     }
+}
+
+void PhysicsManager::UpdateClothPass(float frameDelta)
+{
+    m_SmoothedFrameDelta =
+        m_SmoothedFrameDelta == 0 ? frameDelta : 0.99f * m_SmoothedFrameDelta + 0.01f * frameDelta;
+    PxScene* scene = gPlatform.clothScene;
+    if (scene == nullptr)
+        return;
+    const PxU32 count = scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    if (count == 0)
+    {
+        scene->fetchResults(true);
+        scene->release();
+        gPlatform.clothScene = nullptr;
+        return;
+    }
+    if (frameDelta > 0)
+        StepScene(*scene, gPlatform.clothCompletion, frameDelta);
+    else
+        scene->fetchResults(true);
+    std::vector<PxActor*> actors(count);
+    actors.resize(scene->getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count));
+    for (PxActor* actor : actors)
+        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+            cloth->ReadBack();
 }
 
 void PhysicsManager::SimulateFixedStep()

@@ -92,6 +92,10 @@ public:
     void SetLayerCollisionWord(int layer, uint32_t word);
 
     void SimulateFixedStep();
+    // Once a frame: steps the cloth scene by the frame delta and reads every
+    // cloth back; an empty cloth scene is released.
+    void UpdateClothPass(float frameDelta);
+    float GetSmoothedFrameDelta() const { return m_SmoothedFrameDelta; }
     void InterpolatePoses();
     void ResetInterpolatedPoses();
     void RecreateSceneIfEmpty();
@@ -159,6 +163,9 @@ private:
 PhysicsManager* GetPhysicsManagerPtr();
 // The process-wide platform objects; null before start-up and after clean-up.
 physx::PxScene* GetPhysicsScene();
+// The cloth scene, or null until a cloth needs it.
+physx::PxScene* GetClothScene();
+physx::PxScene* GetOrCreateClothScene();
 physx::PxPhysics* GetPhysicsSDK();
 physx::PxCooking* GetCooking();
 // The manager's rules without a manager: every layer pair collides.

@@ -467,3 +467,68 @@ TEST_F(PhysXStandIn, CookingRefusesBadDescriptions)
     EXPECT_EQ(errors.messages.size(), 3u);
 }
 } // namespace
+
+TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsules)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const PxU16 bad[] = {0, 1, 7};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, sizeof(bad), bad};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    const size_t before = errors.messages.size();
+    EXPECT_EQ(PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0)), nullptr);
+    EXPECT_EQ(errors.messages.size(), before + 1);
+
+    const PxU16 good[] = {0, 1, 2};
+    desc.triangles.data = good;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    // Corners 0 and 1 fixed; corner 2 free, its edges slack so only the
+    // colliders hold it.
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
+    const struct
+    {
+        const char* name;
+        std::vector<PxClothCollisionSphere> spheres;
+        bool capsule;
+        float restY; // the free particle's height after a second
+    } cases[] = {
+        {"no collider: falls", {}, false, -4.0f},
+        {"a sphere below", {{PxVec3(0, -1, 1), 0.5f}}, false, -0.5f},
+        {"two spheres apart: falls between", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, false, -4.0f},
+        {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
+    };
+    for (const auto& c : cases)
+    {
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig{0, 1, 1, 1});
+        cloth->setCollisionSpheres(c.spheres.data(), static_cast<PxU32>(c.spheres.size()));
+        if (c.capsule)
+            cloth->addCollisionCapsule(0, 1);
+        scene->addActor(*cloth);
+        EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 1u);
+        EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC),
+                  0u);
+        for (int i = 0; i < 60; ++i)
+        {
+            ASSERT_TRUE(scene->simulate(1.0f / 60));
+            ASSERT_TRUE(scene->fetchResults(true));
+        }
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(cloth->lockParticleData(PxClothParticleDataFlag::eREAD), nullptr) << "locked once";
+        const float y = data->particles[2].pos.y;
+        EXPECT_EQ(data->particles[0].pos.y, 0.0f) << c.name << ": fixed";
+        data->unlock();
+        if (c.restY > -1)
+            EXPECT_NEAR(y, c.restY, 0.02f) << c.name;
+        else
+            EXPECT_LT(y, c.restY) << c.name;
+        EXPECT_NEAR(cloth->getWorldBounds(1).minimum.y, y, 1e-5f) << c.name;
+        cloth->release();
+        EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
+    }
+    fabric->release();
+}

@@ -62,6 +62,7 @@ TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
         {kStagePostLateUpdate, kOrderParticles, "particle frame end"},
         {kStageSceneUpdated, kOrderPlatform, "platform native messages"},
         {kStagePreRenderDevice, kOrderDirector, "director after lighting"},
+        {kStagePreRenderDevice, kOrderPhysics3D, "3D physics cloth pass"},
         {kStagePreRender, kOrderCanvas, "world canvases queued"},
         {kStageRenderQueue, kOrderCanvas, "camera canvases queued"},
         {kStageRenderOverlay, kOrderCanvas, "overlay canvases drawn"},

@@ -1,0 +1,395 @@
+// Cloth: set-up and its refusals, parameter checks, colliders, and skinning
+// through the module interface with a step of the cloth scene between.
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
+#include "Runtime/objects/FeatureServices.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/LevelLoading.h"
+#include "Runtime/physics/physics3d/Cloth.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <cmath>
+#include <functional>
+
+using namespace physx;
+using namespace physics3d_test;
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+objects_test::TestClassRegistrar gClothRegistrar(kClassCloth, &Cloth::RegisterClass);
+
+class ClothTest : public Physics3DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics3DTest::SetUp();
+        RegisterPhysicsModuleCallbacks(lists);
+        lists.initialize.Invoke();
+    }
+    void TearDown() override
+    {
+        lists.cleanup.Invoke();
+        Physics3DTest::TearDown();
+    }
+    ModuleCallbackLists lists;
+    // A flat 3 x 2 grid in the y = 0 plane: the row at z = 0 first, then
+    // the row at z = 1; four triangles.
+    Mesh& MakeSheet()
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        mesh->SetName("Sheet");
+        const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+        const uint16_t triangles[] = {0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5};
+        mesh->SetVertices(points, 6);
+        mesh->SetIndices(triangles, 12, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+        m_Objects.push_back(mesh);
+        return *mesh;
+    }
+    // A game object with a skinned renderer of the sheet and a cloth whose
+    // z = 0 row is fixed and whose other row may move maxDistance.
+    Cloth& MakeCloth(const Vector3f& at, float maxDistance = 0.5f, bool withRenderer = true)
+    {
+        Velto::GameObject& go = withRenderer ? Make("Cloth", at, {kClassSkinnedMeshRenderer, kClassCloth})
+                                             : Make("Cloth", at, {kClassCloth});
+        if (withRenderer)
+            Get<SkinnedMeshRenderer>(go).SetMesh(&MakeSheet());
+        Cloth& cloth = Get<Cloth>(go);
+        cloth.GetCoefficients().assign(6, ClothConstrainCoefficients{});
+        for (int i = 0; i < 3; ++i)
+            cloth.GetCoefficients()[i].maxDistance = 0;
+        for (int i = 3; i < 6; ++i)
+            cloth.GetCoefficients()[i].maxDistance = maxDistance;
+        return cloth;
+    }
+    static SkinnedMeshRenderer* RendererOf(Cloth& cloth)
+    {
+        return static_cast<SkinnedMeshRenderer*>(
+            cloth.GetGameObject().FindComponentDerivedFrom(kClassSkinnedMeshRenderer));
+    }
+    static PxU32 ClothActors()
+    {
+        PxScene* scene = GetClothScene();
+        return scene != nullptr ? scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH) : 0;
+    }
+    static void StepClothScene(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE(GetClothScene()->simulate(1.0f / 60));
+            ASSERT_TRUE(GetClothScene()->fetchResults(true));
+        }
+    }
+    IPhysics& physics() { return *Service<IPhysics>::Get(); }
+};
+
+struct SkinnedVertex
+{
+    Vector3f position;
+    Vector3f normal;
+};
+
+TEST(ClothMesh, DegenerateTrianglesAreReplacedByTheLastOne)
+{
+    // The middle and the last triangle repeat an index.
+    std::vector<uint16_t> triangles = {0, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 9};
+    Cloth::RemoveDegenerateTriangles(triangles);
+    EXPECT_EQ(triangles, (std::vector<uint16_t>{0, 1, 2, 5, 6, 7}));
+
+    std::vector<uint16_t> allBad = {1, 1, 2, 4, 5, 4};
+    Cloth::RemoveDegenerateTriangles(allBad);
+    EXPECT_TRUE(allBad.empty());
+}
+
+TEST(ClothMesh, NormalsAreAreaWeightedAndZeroWithoutFaces)
+{
+    // Vertex 0 joins a face of area 0.5 facing +y and one of area 2 facing +x;
+    // vertex 5 is in no triangle.
+    const std::vector<Vector3f> p = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 2, 0}, {0, 0, 2}, {7, 7, 7}};
+    const std::vector<uint16_t> t = {0, 1, 2, 0, 3, 4};
+    std::vector<Vector3f> n;
+    Cloth::ComputeNormals(p, t, n);
+    ASSERT_EQ(n.size(), 6u);
+    const Vector3f expected = Normalize(Vector3f(4, 1, 0));
+    EXPECT_NEAR(n[0].x, expected.x, 1e-5f);
+    EXPECT_NEAR(n[0].y, expected.y, 1e-5f);
+    EXPECT_NEAR(n[1].y, 1.0f, 1e-5f);
+    EXPECT_NEAR(n[3].x, 1.0f, 1e-5f);
+    EXPECT_EQ(n[5], Vector3f(0, 0, 0));
+}
+
+TEST_F(ClothTest, OutOfRangeParametersAreReplacedWithTheirMessage)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    const struct
+    {
+        const char* name;
+        std::function<void()> set;
+        std::function<float()> get;
+        float stored;
+        const char* message; // null: accepted silently
+    } cases[] = {
+        {"bending 1.5", [&] { cloth.SetBendingStiffness(1.5f); }, [&] { return cloth.GetBendingStiffness(); }, 1,
+         "value must be smaller than or equal to 1"},
+        {"bending -1", [&] { cloth.SetBendingStiffness(-1); }, [&] { return cloth.GetBendingStiffness(); }, 0,
+         "value must be greater than or equal to 0"},
+        {"stretching 0", [&] { cloth.SetStretchingStiffness(0); }, [&] { return cloth.GetStretchingStiffness(); },
+         0, "value must be greater than 0"},
+        {"stretching 2", [&] { cloth.SetStretchingStiffness(2); }, [&] { return cloth.GetStretchingStiffness(); },
+         1, "value must be smaller than or equal to 1"},
+        {"stretching 0.5", [&] { cloth.SetStretchingStiffness(0.5f); },
+         [&] { return cloth.GetStretchingStiffness(); }, 0.5f, nullptr},
+        {"damping 3", [&] { cloth.SetDamping(3); }, [&] { return cloth.GetDamping(); }, 1,
+         "value must be smaller than or equal to 1"},
+        {"friction -0.5", [&] { cloth.SetFriction(-0.5f); }, [&] { return cloth.GetFriction(); }, 0,
+         "value must be greater than or equal to 0"},
+        {"collision mass -2", [&] { cloth.SetCollisionMassScale(-2); },
+         [&] { return cloth.GetCollisionMassScale(); }, 0, "value must be greater than or equal to 0"},
+        {"collision mass 5", [&] { cloth.SetCollisionMassScale(5); }, [&] { return cloth.GetCollisionMassScale(); },
+         5, nullptr},
+        {"solver frequency 0", [&] { cloth.SetSolverFrequency(0); },
+         [&] { return static_cast<float>(cloth.GetSolverFrequency()); }, 1,
+         "value must be greater than or equal to 1"},
+        {"sleep -1", [&] { cloth.SetSleepThreshold(-1); }, [&] { return cloth.GetSleepThreshold(); }, 0,
+         "value must be greater than or equal to 0"},
+    };
+    for (const auto& c : cases)
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        c.set();
+        EXPECT_FLOAT_EQ(c.get(), c.stored) << c.name;
+        if (c.message == nullptr)
+        {
+            EXPECT_TRUE(log.Entries().empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(log.Entries().size(), 1u) << c.name;
+        EXPECT_EQ(log.Entries()[0].message, c.message) << c.name;
+        EXPECT_EQ(log.Entries()[0].instanceID, cloth.GetInstanceID()) << c.name;
+    }
+}
+
+TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    cloth.SetUseGravity(false);
+    cloth.SetUseTethers(true);
+    cloth.SetUseContinuousCollision(true);
+    cloth.SetUseVirtualParticles(true);
+    cloth.SetBendingStiffness(0.25f);
+    cloth.SetStretchingStiffness(0.75f);
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(px->userData, &cloth);
+    EXPECT_EQ(RendererOf(cloth)->GetCloth(), &cloth);
+    EXPECT_EQ(ClothActors(), 1u);
+    EXPECT_EQ(px->getNbParticles(), 6u);
+    EXPECT_TRUE(cloth.HasFixedParticles());
+    EXPECT_NE(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    EXPECT_NE(px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT, 0u);
+    EXPECT_FLOAT_EQ(px->getTetherConfig().stiffness, 1.0f) << "tethers with fixed particles";
+    EXPECT_EQ(px->getNbVirtualParticles(), 4u) << "one per triangle";
+    EXPECT_EQ(px->getNbVirtualParticleWeights(), 1u);
+    EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eBENDING).stiffness, 0.25f);
+    EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness, 0.75f);
+    EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).stiffness, 0.75f);
+    EXPECT_FLOAT_EQ(px->getSolverFrequency(), 300.0f);
+    // Bounds of the flat sheet at the identity pose.
+    EXPECT_EQ(cloth.GetBoundsCenter(), Vector3f(1, 0, 0.5f));
+    EXPECT_EQ(cloth.GetBoundsExtents(), Vector3f(1, 0, 0.5f));
+
+    // A setter reaches the existing platform cloth.
+    cloth.SetUseGravity(true);
+    EXPECT_EQ(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    cloth.SetUseVirtualParticles(false);
+    EXPECT_EQ(px->getNbVirtualParticles(), 0u);
+
+    cloth.ReleaseCloth();
+    EXPECT_EQ(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(RendererOf(cloth)->GetCloth(), nullptr);
+    EXPECT_EQ(ClothActors(), 0u);
+}
+
+TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)
+{
+    {
+        Cloth& bare = MakeCloth(Vector3f(0, 0, 0), 0.5f, false);
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        bare.Initialize();
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, "Cannot initialize Cloth: Missing SkinnedMeshRenderer component");
+        EXPECT_EQ(log.Entries()[0].instanceID, bare.GetInstanceID());
+        EXPECT_EQ(bare.GetPlatformCloth(), nullptr);
+    }
+    // Every coefficient (0, x): all particles fixed, one plain log line per
+    // initialisation, the renderer keeps its cloth pointer.
+    Cloth& fixed = MakeCloth(Vector3f(5, 0, 0), 0.0f);
+    ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+    fixed.Initialize();
+    fixed.Initialize();
+    EXPECT_EQ(log.CountExact("All cloth particles are fixed so the Cloth component is not initialized"), 2u);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(fixed.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(RendererOf(fixed)->GetCloth(), &fixed);
+    EXPECT_EQ(ClothActors(), 0u);
+    fixed.ReleaseCloth();
+    EXPECT_EQ(RendererOf(fixed)->GetCloth(), nullptr);
+}
+
+TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRendererFrame)
+{
+    Cloth& cloth = MakeCloth(Vector3f(10, 0, 0));
+    Velto::GameObject& a = Make("A", Vector3f(11, 0, 0), {kClassSphereCollider});
+    Velto::GameObject& b = Make("B", Vector3f(10, 0, 3), {kClassSphereCollider});
+    Velto::GameObject& c = Make("C", Vector3f(10, 2, 0), {});
+    AddComponent(c, kClassCapsuleCollider, nullptr, nullptr);
+    SphereCollider* sa = &Get<SphereCollider>(a);
+    SphereCollider* sb = &Get<SphereCollider>(b);
+    CapsuleCollider& capsule = Get<CapsuleCollider>(c);
+    capsule.m_Direction = 0;
+    capsule.m_Height = 4; // radius 0.5: spheres 1.5 either side of the centre
+
+    cloth.GetSphereColliders() = {{sa, sa}};
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbCollisionSpheres(), 1u) << "a pair of one collider is one sphere";
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbCollisionCapsules(), 0u);
+    EXPECT_EQ(cloth.GetCollisionSpheres()[0].pos.x, 1.0f) << "world x 11 is x 1 from the renderer";
+    EXPECT_EQ(cloth.GetCollisionSpheres()[0].radius, 0.5f);
+
+    cloth.GetSphereColliders() = {{sa, sb}, {sb, nullptr}};
+    cloth.GetCapsuleColliders() = {&capsule};
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 4u) << "A, B, and the capsule's two";
+    ASSERT_EQ(px->getNbCollisionCapsules(), 2u);
+    PxU32 first = 0, second = 0;
+    px->getCollisionCapsule(0, first, second);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 1u);
+    px->getCollisionCapsule(1, first, second);
+    EXPECT_EQ(first, 2u);
+    EXPECT_EQ(second, 3u);
+    const std::vector<PxClothCollisionSphere>& s = cloth.GetCollisionSpheres();
+    EXPECT_NEAR(s[1].pos.z, 3.0f, 1e-5f);
+    EXPECT_NEAR(s[2].pos.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(s[2].pos.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(s[3].pos.x, -1.5f, 1e-5f);
+    EXPECT_NEAR(s[3].radius, 0.5f, 1e-5f);
+
+    // Each skinning update moves the spheres with their colliders; the
+    // capsules between them stay.
+    a.GetTransform().SetPosition(Vector3f(12, 0, 0));
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    PxClothCollisionSphere given[4];
+    px->getCollisionSpheres(given);
+    EXPECT_NEAR(given[0].pos.x, 2.0f, 1e-5f);
+    EXPECT_EQ(px->getNbCollisionCapsules(), 2u);
+
+    // A collider destroyed since keeps its slot as a sphere of radius 0.
+    objects_test::DestroyNow(sa);
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_EQ(px->getNbCollisionSpheres(), 4u);
+    px->getCollisionSpheres(given);
+    EXPECT_EQ(given[0].radius, 0.0f);
+    EXPECT_NEAR(given[1].pos.z, 3.0f, 1e-5f);
+    cloth.ReleaseCloth();
+}
+
+TEST_F(ClothTest, SkinningThroughTheModuleSimulatesWithinTheMaxDistanceAndWritesBack)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    SkinnedVertex vertices[6];
+    auto skin = [&] {
+        for (int i = 0; i < 6; ++i)
+            vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    };
+    skin();
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, &vertices[0].normal, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 6u);
+    StepClothScene(60);
+    skin();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, &vertices[0].normal, sizeof(SkinnedVertex), true);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(vertices[i].position, rest[i]) << "fixed particle " << i;
+    for (int i = 3; i < 6; ++i)
+    {
+        EXPECT_LT(vertices[i].position.y, -0.2f) << "free particle " << i << " falls";
+        EXPECT_LE(Magnitude(vertices[i].position - rest[i]), 0.5f + 1e-4f) << "within its max distance";
+        EXPECT_NEAR(Magnitude(vertices[i].normal), 1.0f, 1e-4f);
+        EXPECT_GT(vertices[i].normal.z, 0.05f) << "the sheet hangs, its normals tilt";
+    }
+    EXPECT_LT(cloth.GetBoundsCenter().y, -0.1f) << "bounds follow the simulated particles";
+
+    // An object that is not a cloth is left alone.
+    Velto::GameObject& other = Make("Other", Vector3f(0, 0, 0), {kClassSphereCollider});
+    physics().UpdateClothSkinning(Get<SphereCollider>(other), &vertices[0].position, nullptr, sizeof(SkinnedVertex),
+                                  true);
+    cloth.ReleaseCloth();
+}
+
+TEST_F(ClothTest, TheRendererMayBeDestroyedBeforeTheCloth)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    objects_test::DestroyNow(RendererOf(cloth));
+    Vector3f positions[6] = {};
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), true);
+    cloth.ReleaseCloth();
+    EXPECT_EQ(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(ClothActors(), 0u);
+}
+
+TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    PxCloth* before = cloth.GetPlatformCloth();
+    ASSERT_NE(before, nullptr);
+    Vector3f positions[6] = {};
+    RendererOf(cloth)->SetMesh(&MakeFloorMesh(1));
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbParticles(), 4u);
+    EXPECT_FALSE(cloth.HasFixedParticles()) << "the old mesh's fixed coefficients are gone";
+    EXPECT_EQ(cloth.GetCoefficients().size(), 4u);
+    EXPECT_EQ(ClothActors(), 1u);
+    cloth.ReleaseCloth();
+}
+TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    Vector3f positions[6] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+
+    manager().UpdateClothPass(0.02f);
+    manager().UpdateClothPass(0.04f);
+    EXPECT_FLOAT_EQ(manager().GetSmoothedFrameDelta(), 0.99f * 0.02f + 0.01f * 0.04f);
+    for (int i = 0; i < 30; ++i)
+        manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(positions[0], Vector3f(0, 0, 0)) << "fixed";
+    EXPECT_LT(positions[4].y, -0.2f) << "the pass stepped and wrote the free particle back";
+
+    cloth.ReleaseCloth();
+    ASSERT_NE(GetClothScene(), nullptr);
+    manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(GetClothScene(), nullptr) << "a cloth scene without cloths is released";
+    manager().UpdateClothPass(1.0f / 60); // and nothing happens without one
+}
+} // namespace
