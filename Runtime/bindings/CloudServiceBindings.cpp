@@ -241,6 +241,18 @@ ScriptingBool CloudService_CUSTOM_QueueEvent(ScriptingObjectPtr self, ICallStrin
     return queued;
 }
 
+ScriptingBool CloudService_CUSTOM_InternalQueueEventText(ScriptingObjectPtr self, const char* eventData,
+                                                         int32_t length, int32_t flags)
+{
+    if (eventData == nullptr || length < 0)
+        RaiseNullException("%s", "eventData is null");
+    CloudServiceHandler& handler = HandlerOf(self);
+    CloudEvent* event = new CloudEvent(eventData, static_cast<size_t>(length), static_cast<uint32_t>(flags));
+    const bool queued = handler.QueueEvent(event);
+    event->Release();
+    return queued;
+}
+
 ScriptingBool CloudService_CUSTOM_InternalSaveFileFromServer(ScriptingObjectPtr self, ICallString fileName,
                                                              ICallString url, ScriptingArrayPtr headers,
                                                              ScriptingObjectPtr callbackObject,
@@ -304,6 +316,7 @@ void RegisterCloudServiceBindings()
         {"VeltoEngine.Cloud.Service.CloudService::StopEventDispatcher", &CloudService_CUSTOM_StopEventDispatcher},
         {"VeltoEngine.Cloud.Service.CloudService::ResetNetworkRetryIndex", &CloudService_CUSTOM_ResetNetworkRetryIndex},
         {"VeltoEngine.Cloud.Service.CloudService::QueueEvent", &CloudService_CUSTOM_QueueEvent},
+        {"VeltoEngine.Cloud.Service.CloudService::InternalQueueEventText", &CloudService_CUSTOM_InternalQueueEventText},
         {"VeltoEngine.Cloud.Service.CloudService::InternalSaveFileFromServer",
          &CloudService_CUSTOM_InternalSaveFileFromServer},
         {"VeltoEngine.Cloud.Service.CloudService::SaveFile", &CloudService_CUSTOM_SaveFile},

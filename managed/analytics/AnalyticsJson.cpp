@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace VeltoEngine::Analytics
 {
@@ -344,28 +345,90 @@ ambrel::String* WriteJson(ambrel::Object* value)
     return ToManaged(buffers);
 }
 
-ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
-                                ambrel::Dictionary* members)
+namespace
 {
-    WriterBuffers& buffers = Buffers();
+// A record's head: its type and time, the object left open.
+bool WriteRecordHead(WriterBuffers& buffers, const char* typeKey, ambrel::String* type, const char* timeKey,
+                     int64_t time)
+{
     std::string& text = buffers.text;
-    TextWriter& writer = buffers.writer;
     text.append("{\"").append(typeKey).append("\":");
-    if (!writer.Value(type, 1))
-        return nullptr;
+    if (!buffers.writer.Value(type, 1))
+        return false;
     text.append(",\"").append(timeKey).append("\":");
-    writer.Whole(time);
+    buffers.writer.Whole(time);
+    return true;
+}
+
+bool WriteRecord(WriterBuffers& buffers, const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                 ambrel::Dictionary* members)
+{
+    if (!WriteRecordHead(buffers, typeKey, type, timeKey, time))
+        return false;
+    std::string& text = buffers.text;
     if (members != nullptr && ambrel::DictionaryCount(members) > 0)
     {
         // The members' object without its opening brace.
         const size_t start = text.size();
-        if (!writer.Value(members, 0))
-            return nullptr;
+        if (!buffers.writer.Value(members, 0))
+            return false;
         text[start] = ',';
     }
     else
         text.push_back('}');
-    return ToManaged(buffers);
+    return true;
+}
+} // namespace
+
+ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                ambrel::Dictionary* members)
+{
+    WriterBuffers& buffers = Buffers();
+    return WriteRecord(buffers, typeKey, type, timeKey, time, members) ? ToManaged(buffers) : nullptr;
+}
+
+std::string_view WriteRecordText(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                 ambrel::Dictionary* members)
+{
+    WriterBuffers& buffers = Buffers();
+    return WriteRecord(buffers, typeKey, type, timeKey, time, members) ? std::string_view(buffers.text)
+                                                                       : std::string_view();
+}
+
+std::string_view WriteRecordText(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                 const RecordMember* members, size_t count)
+{
+    WriterBuffers& buffers = Buffers();
+    if (!WriteRecordHead(buffers, typeKey, type, timeKey, time))
+        return {};
+    std::string& text = buffers.text;
+    for (size_t i = 0; i < count; ++i)
+    {
+        text.append(",\"").append(members[i].key).append("\":");
+        if (!buffers.writer.Value(members[i].value, 1))
+            return {};
+    }
+    text.push_back('}');
+    return text;
+}
+
+ValueKind KindOf(const ambrel::Object* value)
+{
+    if (value == nullptr)
+        return ValueKind::Other;
+    const WriterClasses& c = Classes();
+    const ambrel::Class* klass = value->klass;
+    const std::pair<const ambrel::Class*, ValueKind> kinds[] = {
+        {c.string, ValueKind::String}, {c.int32, ValueKind::Int32},   {c.single, ValueKind::Single},
+        {c.dbl, ValueKind::Double},    {c.int64, ValueKind::Int64},   {c.boolean, ValueKind::Boolean},
+        {c.character, ValueKind::Char}, {c.sbyte, ValueKind::SByte},  {c.byte, ValueKind::Byte},
+        {c.int16, ValueKind::Int16},   {c.uint16, ValueKind::UInt16}, {c.uint32, ValueKind::UInt32},
+        {c.uint64, ValueKind::UInt64},
+    };
+    for (const auto& [known, kind] : kinds)
+        if (klass == known)
+            return kind;
+    return ValueKind::Other;
 }
 
 bool TryReadJson(ambrel::String* text, ambrel::Object** result)

@@ -5,6 +5,10 @@
 // arrays lists, whole numbers 64-bit integers and other numbers doubles.
 #include "Platform/ambrel/ClassLibrary.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 namespace VeltoEngine::Analytics
 {
 // Null for a value of a type the writer does not know.
@@ -15,6 +19,19 @@ ambrel::String* WriteJson(ambrel::Object* value);
 // the members in their order; null as WriteJson.
 ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
                                 ambrel::Dictionary* members);
+// The same record as UTF-8, for the cloud service's queue without a managed
+// string between: valid until the next write; empty where WriteJson gives null.
+std::string_view WriteRecordText(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                 ambrel::Dictionary* members);
+// A record whose members the caller knows (keys plain ASCII), written in
+// this order without a dictionary.
+struct RecordMember
+{
+    const char* key;
+    ambrel::Object* value;
+};
+std::string_view WriteRecordText(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
+                                 const RecordMember* members, size_t count);
 bool TryReadJson(ambrel::String* text, ambrel::Object** result);
 
 // Boxing helpers of the client.
@@ -28,4 +45,25 @@ ambrel::Dictionary* NewValueDictionary();
 ambrel::String* FixedText(const char* literal);
 // The boxed value's class is System.<name>.
 bool IsBoxed(const ambrel::Object* value, const char* name);
+
+// The texts and boxed scalars of the class library, told apart by class;
+// Other for null and every other class.
+enum class ValueKind : uint8_t
+{
+    Other,
+    String,
+    Boolean,
+    Char,
+    SByte,
+    Byte,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Single,
+    Double,
+};
+ValueKind KindOf(const ambrel::Object* value);
 } // namespace VeltoEngine::Analytics

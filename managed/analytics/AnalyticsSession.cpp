@@ -8,6 +8,7 @@
 #include "managed/engine-api/Objects.h"
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace VeltoEngine::Analytics
@@ -33,37 +34,51 @@ AnalyticsEvent* NewEvent(const char* name, int32_t flags)
     return ambrel::New<AnalyticsEvent>(FixedText(name), flags);
 }
 
-constexpr const char* kParameterTypes[] = {"Byte",   "SByte",   "Int16",  "UInt16", "Int32",  "UInt32",  "Int64",
-                                           "UInt64", "Decimal", "Double", "Single", "String", "Boolean", "Char"};
-
-bool IsAllowedParameterType(const ambrel::Object* value)
+template <typename T> int32_t DigitsOf(ambrel::Object* value)
 {
-    for (const char* name : kParameterTypes)
-        if (IsBoxed(value, name))
-            return true;
-    return false;
+    T number;
+    std::memcpy(&number, ambrel::Unbox(value), sizeof(T));
+    char text[64];
+    return static_cast<int32_t>(std::to_chars(text, text + sizeof(text), number).ptr - text);
 }
 
-// The length of a value's text form (its ToString): integers in decimal,
-// floating point in its shortest form, "True" or "False".
+// The length of an allowed value's text form (its ToString): integers in
+// decimal, floating point in its shortest form, "True" or "False"; -1 for a
+// value of another type.
 int32_t TextFormLength(ambrel::Object* value)
 {
-    if (IsBoxed(value, "String"))
-        return static_cast<String*>(value)->length;
-    if (IsBoxed(value, "Boolean"))
-        return *static_cast<const bool*>(ambrel::Unbox(value)) ? 4 : 5;
-    if (IsBoxed(value, "Char"))
-        return 1;
-    char text[64];
-    char* end = text;
-    const void* raw = ambrel::Unbox(value);
-    if (IsBoxed(value, "Single"))
-        end = std::to_chars(text, text + sizeof(text), *static_cast<const float*>(raw)).ptr;
-    else if (IsBoxed(value, "Double"))
-        end = std::to_chars(text, text + sizeof(text), *static_cast<const double*>(raw)).ptr;
-    else if (String* json = WriteJson(value))
-        return json->length;
-    return static_cast<int32_t>(end - text);
+    switch (KindOf(value))
+    {
+        case ValueKind::String:
+            return static_cast<String*>(value)->length;
+        case ValueKind::Boolean:
+            return *static_cast<const bool*>(ambrel::Unbox(value)) ? 4 : 5;
+        case ValueKind::Char:
+            return 1;
+        case ValueKind::SByte:
+            return DigitsOf<int8_t>(value);
+        case ValueKind::Byte:
+            return DigitsOf<uint8_t>(value);
+        case ValueKind::Int16:
+            return DigitsOf<int16_t>(value);
+        case ValueKind::UInt16:
+            return DigitsOf<uint16_t>(value);
+        case ValueKind::Int32:
+            return DigitsOf<int32_t>(value);
+        case ValueKind::UInt32:
+            return DigitsOf<uint32_t>(value);
+        case ValueKind::Int64:
+            return DigitsOf<int64_t>(value);
+        case ValueKind::UInt64:
+            return DigitsOf<uint64_t>(value);
+        case ValueKind::Single:
+            return DigitsOf<float>(value);
+        case ValueKind::Double:
+            return DigitsOf<double>(value);
+        case ValueKind::Other:
+            break;
+    }
+    return -1;
 }
 
 // The parameters' keys and value texts together; -1 for a value of another type.
@@ -77,9 +92,10 @@ int32_t ParameterSize(Dictionary* parameters)
         size += key != nullptr ? key->length : 0;
         if (value == nullptr)
             continue;
-        if (!IsAllowedParameterType(value))
+        const int32_t length = TextFormLength(value);
+        if (length < 0)
             return -1;
-        size += TextFormLength(value);
+        size += length;
     }
     return size;
 }
@@ -328,8 +344,11 @@ void AnalyticsSession::LoadCounters()
 
 void AnalyticsSession::SendEvent(AnalyticsEvent* event)
 {
-    if (String* text = event->ToJson())
-        m_Client->m_Service->QueueEvent(text, static_cast<CloudEventFlags>(event->m_Flags));
+    // The same text as the record's ToJson, handed over as UTF-8.
+    const std::string_view text =
+        WriteRecordText(Texts::kEventNameKey, event->m_Type, Texts::kTimeKey, event->m_Time, event->m_Values);
+    if (!text.empty())
+        m_Client->m_Service->QueueEventText(text, static_cast<CloudEventFlags>(event->m_Flags));
 }
 
 bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
@@ -371,11 +390,13 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     }
     if (!CheckRateLimit(m_Config->m_MaxCustomEventsPerHour))
         return AnalyticsResult::RateLimited;
-    AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
-    event->Add(Texts::kCustomNameKey, name);
-    if (parameters != nullptr)
-        event->Add(Texts::kParametersKey, parameters);
-    SendEvent(event);
+    // The custom event's record written from its two members directly: the
+    // most frequent record needs no dictionary of its own.
+    const RecordMember members[] = {{Texts::kCustomNameKey, name}, {Texts::kParametersKey, parameters}};
+    const std::string_view text = WriteRecordText(Texts::kEventNameKey, FixedText(Texts::kCustomEvent), Texts::kTimeKey,
+                                                  NowMilliseconds(), members, parameters != nullptr ? 2 : 1);
+    if (!text.empty())
+        m_Client->m_Service->QueueEventText(text, CloudEventFlags::None);
     return AnalyticsResult::Ok;
 }
 

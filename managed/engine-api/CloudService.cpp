@@ -98,6 +98,14 @@ bool CloudService::QueueEvent(String* eventData, CloudEventFlags flags)
                         int32_t(*)(CloudService*, String*, CloudEventFlags))(this, eventData, flags) != 0;
 }
 
+bool CloudService::QueueEventText(std::string_view eventData, CloudEventFlags flags)
+{
+    return AMBREL_ICALL("VeltoEngine.Cloud.Service.CloudService::InternalQueueEventText(System.Byte*,System.Int32,"
+                        "VeltoEngine.Cloud.Service.CloudEventFlags)",
+                        int32_t(*)(CloudService*, const char*, int32_t, CloudEventFlags))(
+               this, eventData.data(), static_cast<int32_t>(eventData.size()), flags) != 0;
+}
+
 bool CloudService::SaveFileFromServer(String* fileName, String* url, ambrel::Dictionary* headers,
                                       ambrel::Object* userData, String* callbackMethod)
 {

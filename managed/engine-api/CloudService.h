@@ -6,6 +6,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace VeltoEngine::Cloud::Service
 {
@@ -48,6 +49,9 @@ struct CloudService : ambrel::Object
     bool StopEventDispatcher();
     void ResetNetworkRetryIndex();
     bool QueueEvent(ambrel::String* eventData, CloudEventFlags flags);
+    // The same queue taking the event's UTF-8 text (the analytics client
+    // writes UTF-8), without a managed string to convert back.
+    bool QueueEventText(std::string_view eventData, CloudEventFlags flags);
     bool SaveFileFromServer(ambrel::String* fileName, ambrel::String* url, ambrel::Dictionary* headers,
                             ambrel::Object* userData, ambrel::String* callbackMethod);
     bool SaveFile(ambrel::String* fileName, ambrel::String* data);

@@ -358,6 +358,68 @@ TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)
     EXPECT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::Ok) << "a new window";
 }
 
+TEST_F(AnalyticsClientTest, TheParameterSizeCountsEachValuesTextForm)
+{
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    auto box = [](const char* name, const auto& value)
+    { return ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", name), &value); };
+    // A value and the length of its text form: the key "k" and a filler
+    // text under "f" make 500 with it (accepted), 501 with one more.
+    const struct
+    {
+        const char* label;
+        ambrel::Object* value;
+        int length;
+    } cases[] = {
+        {"int32", BoxInt32(-12), 3},
+        {"int64", BoxInt64(1700000000000), 13},
+        {"uint64", box("UInt64", uint64_t(18446744073709551615ull)), 20},
+        {"byte", box("Byte", uint8_t(255)), 3},
+        {"sbyte", box("SByte", int8_t(-128)), 4},
+        {"int16", box("Int16", int16_t(-32768)), 6},
+        {"true", BoxBool(true), 4},
+        {"false", BoxBool(false), 5},
+        {"char", box("Char", char16_t(u'x')), 1},
+        {"single", Float(4.5f), 3},
+        {"double", BoxDouble(0.1), 3},
+        {"text", Str("abc"), 3},
+    };
+    for (const auto& c : cases)
+    {
+        for (const int extra : {0, 1})
+        {
+            Dictionary* parameters = NewValueDictionary();
+            ambrel::DictionarySet(parameters, Str("k"), c.value);
+            ambrel::DictionarySet(parameters, Str("f"), Str(std::string(size_t(498 - c.length + extra), 'v').c_str()));
+            EXPECT_EQ(session->CustomEvent(Str("e"), parameters),
+                      extra == 0 ? AnalyticsResult::Ok : AnalyticsResult::LimitExceeded)
+                << c.label << (extra == 0 ? " at the limit" : " one over");
+        }
+    }
+}
+
+TEST_F(AnalyticsClientTest, CustomEventsOfAnyTextAreArchivedAsTheirRecordsUTF8)
+{
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    Dictionary* parameters = NewValueDictionary();
+    ambrel::DictionarySet(parameters, Str("ville"), Str("Z\xC3\xBCrich\n"));
+    ambrel::DictionarySet(parameters, Str("tab"), Str("a\tb"));
+    ASSERT_EQ(session->CustomEvent(Str("Niv \"\xC3\xA9\""), parameters), AnalyticsResult::Ok);
+    ASSERT_EQ(session->CustomEvent(Str("plain"), nullptr), AnalyticsResult::Ok);
+    AnalyticsClient::OnApplicationPause(true);
+    ASSERT_TRUE(Archived("plain"));
+    const std::string lines = ArchivedLines();
+    const std::string t = "\"t\":1700000000000";
+    EXPECT_NE(lines.find("{\"type\":\"custom\"," + t +
+                         ",\"name\":\"Niv \\\"\xC3\xA9\\\"\",\"custom_params\":{\"ville\":\"Z\xC3\xBCrich\\n\","
+                         "\"tab\":\"a\\tb\"}}\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("{\"type\":\"custom\"," + t + ",\"name\":\"plain\"}\n"), std::string::npos) << lines;
+}
+
 TEST_F(AnalyticsClientTest, WithoutTestModeOrAHumanTheClientIsDisabled)
 {
     settings->m_Enabled = false;
