@@ -178,7 +178,13 @@ public:
     void Precalc();
     void TransformChanged();
     void UpdateLightTexture();
-    void UpdateHaloAndFlare();
+    // Halo and flare registrations follow the draw-halo flag, the flare and
+    // the active state.
+    void SetupHalo();
+    void SetupFlare();
+    // Listing in the light list, with the halo and flare.
+    void AddToManager();
+    void RemoveFromManager();
     // The light's matrix of its kind into out; kind none leaves out as it is.
     void ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const;
     // The spot projection x scale(1/range) of the light matrix.
@@ -286,6 +292,10 @@ struct LightEffectsHooks
     // Runs the light's buffers of one event on the current camera.
     void (*executeLightEvent)(const Light& light, int event) = nullptr;
 };
+// A stored flare reference resolved: null for 0 and for any object that is
+// not of the flare class (which this build lacks, so always null here).
+Object* DereferenceFlare(InstanceID id);
+
 // Runs the light's command buffers of event through the hook, if any.
 void ExecuteLightEvent(const Light& light, int event);
 
