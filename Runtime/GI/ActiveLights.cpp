@@ -6,6 +6,7 @@
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/JobRanges.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -443,4 +444,36 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out)
         return;
     WaitForJobSyncPoint(fence);
     AddLocalLights(camera, local, results, out);
+}
+
+// --- CameraShadowMapCache ---------------------------------------------------
+
+CameraShadowMapCache* CameraShadowMapCache::Create()
+{
+    return new CameraShadowMapCache();
+}
+
+void CameraShadowMapCache::Destroy(CameraShadowMapCache* cache)
+{
+    delete cache;
+}
+
+void CameraShadowMapCache::Clear()
+{
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated();
+    for (const auto& entry : m_Records)
+        if (pool != nullptr && entry.second != nullptr && entry.second->shadowMap != nullptr)
+            pool->ReleaseTemporary(entry.second->shadowMap);
+    m_Records.clear();
+}
+
+CameraShadowMapRecord* CameraShadowMapCache::Find(const Light* light) const
+{
+    const auto it = m_Records.find(light != nullptr ? light->GetInstanceID() : 0);
+    return it != m_Records.end() ? it->second : nullptr;
+}
+
+bool CameraShadowMapCache::Insert(CameraShadowMapRecord* record, const Light* light)
+{
+    return m_Records.emplace(light != nullptr ? light->GetInstanceID() : 0, record).second;
 }

@@ -11,9 +11,11 @@
 #include "Runtime/core/math/Vector4.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class Light;
+class RenderTexture;
 struct ShadowCullingInputs;
 
 enum ActiveLightGroup : int
@@ -138,6 +140,29 @@ inline float LightDistanceAttenuation(float range, float sqrDistance)
 {
     return 1.0f / (25.0f / (range * range) * sqrDistance + 1.0f);
 }
+
+// A camera's shadow maps per light, by the light's instance ID. The records
+// belong to the shadow code; their first member is the temporary render
+// texture that holds the map, which Clear hands back to the pool.
+struct CameraShadowMapRecord
+{
+    RenderTexture* shadowMap;
+};
+class CameraShadowMapCache
+{
+public:
+    static CameraShadowMapCache* Create();
+    static void Destroy(CameraShadowMapCache* cache);
+    void Clear();
+    // The record of the light (a null light looks up ID 0), or null.
+    CameraShadowMapRecord* Find(const Light* light) const;
+    // False, and nothing stored, when the light has a record already.
+    bool Insert(CameraShadowMapRecord* record, const Light* light);
+    size_t GetCount() const { return m_Records.size(); }
+
+private:
+    std::map<int32_t, CameraShadowMapRecord*> m_Records;
+};
 
 // One entry of an object's light list: an index into the active lights and
 // the light's importance for the object; lists are sorted most important
