@@ -117,7 +117,11 @@ InstanceID ReflectionProbe::GetTexture() const
 
 void ReflectionProbe::GetDecodeValues(float out[4]) const
 {
-    TextureDecodeValues(ResolveTexture(GetTexture()), intensity, out);
+    const Texture* texture = ResolveTexture(GetTexture());
+    if (texture == nullptr && gReflectionProbes != nullptr)
+        gReflectionProbes->GetDefaultDecodeValues(out);
+    else
+        TextureDecodeValues(texture, intensity, out);
 }
 
 AABB ReflectionProbe::GetWorldBox() const
