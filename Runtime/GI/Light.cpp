@@ -122,39 +122,26 @@ void ExecuteLightEvent(const Light& light, int event)
 
 void LightManager::AddLight(Light& light)
 {
+    LightListNode& node = light.m_ListNode;
     if (Contains(light))
         RemoveLight(light);
-    light.m_ListPrev = m_Last;
-    light.m_ListNext = nullptr;
-    if (m_Last)
-        m_Last->m_ListNext = &light;
-    else
-        m_First = &light;
-    m_Last = &light;
-    light.m_InLightManager = true;
+    node.owner = &light;
+    node.prev = m_Head.prev;
+    node.next = &m_Head;
+    m_Head.prev->next = &node;
+    m_Head.prev = &node;
     ++m_Count;
 }
 
 void LightManager::RemoveLight(Light& light)
 {
+    LightListNode& node = light.m_ListNode;
     if (!Contains(light))
         return;
-    if (light.m_ListPrev)
-        light.m_ListPrev->m_ListNext = light.m_ListNext;
-    else
-        m_First = light.m_ListNext;
-    if (light.m_ListNext)
-        light.m_ListNext->m_ListPrev = light.m_ListPrev;
-    else
-        m_Last = light.m_ListPrev;
-    light.m_ListPrev = light.m_ListNext = nullptr;
-    light.m_InLightManager = false;
+    node.prev->next = node.next;
+    node.next->prev = node.prev;
+    node.prev = node.next = nullptr;
     --m_Count;
-}
-
-bool LightManager::Contains(const Light& light) const
-{
-    return light.m_ListPrev != nullptr || m_First == &light;
 }
 
 LightManager& GetLightManager()
@@ -171,6 +158,10 @@ void InitializeLightManager()
 
 void CleanupLightManager()
 {
+    // Lights still listed must not point at the freed head.
+    if (gLightManager)
+        while (Light* light = gLightManager->First())
+            gLightManager->RemoveLight(*light);
     delete gLightManager;
     gLightManager = nullptr;
 }
@@ -190,7 +181,7 @@ Light::~Light()
     ReleaseAllCommandBuffers();
     // A destroyed light left the list in OnBeforeDestroy on the main thread;
     // only a light freed without it is still listed here.
-    if (m_InLightManager && gLightManager)
+    if (m_ListNode.next != nullptr && gLightManager)
         gLightManager->RemoveLight(*this);
 }
 

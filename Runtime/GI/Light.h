@@ -105,6 +105,16 @@ struct LightVertexCache
     int32_t type = kLightDirectional;
 };
 
+class Light;
+
+// An element of the light list; the list's head is one without an owner.
+struct LightListNode
+{
+    LightListNode* prev = nullptr;
+    LightListNode* next = nullptr;
+    Light* owner = nullptr;
+};
+
 class Light : public Behaviour
 {
     VELTO_OBJECT_CLASS(Light, Behaviour, kClassLight, "Light", false)
@@ -205,12 +215,9 @@ public:
     void RemoveCommandBuffers(int event);
     const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int event) const;
 
-    // Light list links.
-    Light* m_ListPrev = nullptr;
-    Light* m_ListNext = nullptr;
-    // Set while listed, so the destructor (which may run on the batch-delete
-    // thread) can tell without reading the manager.
-    bool m_InLightManager = false;
+    // Light list links; linked while listed, so the destructor (which may
+    // run on the batch-delete thread) can tell without reading the manager.
+    LightListNode m_ListNode;
 
 private:
     void RefreshTransformValues();
@@ -246,25 +253,28 @@ private:
     bool m_Dirty = true;
 };
 
-// The engine-wide list of enabled lights, in the order they were enabled.
+// The engine-wide list of enabled lights, in the order they were enabled: a
+// circular list through a head of its own, appended at the tail and walked
+// from the head's next.
 class LightManager
 {
 public:
-    LightManager() = default;
+    LightManager() { m_Head.prev = m_Head.next = &m_Head; }
     LightManager(const LightManager&) = delete;
     LightManager& operator=(const LightManager&) = delete;
 
     // A listed light is moved to the end.
     void AddLight(Light& light);
     void RemoveLight(Light& light);
-    bool Contains(const Light& light) const;
+    bool Contains(const Light& light) const { return light.m_ListNode.next != nullptr; }
     int GetCount() const { return m_Count; }
-    Light* First() const { return m_First; }
-    static Light* Next(const Light& light) { return light.m_ListNext; }
+    // Null when empty.
+    Light* First() const { return m_Head.next->owner; }
+    // Null after the last (the head has no owner).
+    static Light* Next(const Light& light) { return light.m_ListNode.next->owner; }
 
 private:
-    Light* m_First = nullptr;
-    Light* m_Last = nullptr;
+    LightListNode m_Head;
     int m_Count = 0;
 };
 
