@@ -6,6 +6,7 @@
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/core/threads/JobRanges.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,54 +15,69 @@ namespace
 {
 const float kInfinity = std::numeric_limits<float>::infinity();
 
-struct LocalLight
-{
-    Light* light;
-    Vector3f center;
-    float radius;
-    int castsShadows;
-};
-
-enum LocalResult : uint8_t
-{
-    kLocalDropped = 0,
-    kLocalVisible = 1,
-    kLocalOffscreen = 2,
-};
-
+// One culling job over ranges of the local lights: each range writes only
+// its own stretch of the visible and off-screen lists and the rectangles of
+// its own lights; the combining step concatenates the stretches in range
+// order and frees the record.
 struct LightCullJob
 {
     const LightCullingCamera* camera;
-    const LocalLight* lights;
+    const LocalLightCullingArrays* local;
+    LightCullingResults* results;
     JobRange ranges[16];
-    // One slot per light; each range writes only its own lights.
-    std::vector<uint8_t> result;
+    uint32_t rangeCount;
+    std::vector<uint32_t> visible;
+    std::vector<uint32_t> offscreen;
     std::vector<float> fade;
-    std::vector<Rectf> rect;
-    std::vector<uint8_t> rectNonEmpty;
+    uint32_t visibleCount[16];
+    uint32_t offscreenCount[16];
 };
 
 void CullLocalLightRange(void* userData, unsigned index)
 {
     LightCullJob& job = *static_cast<LightCullJob*>(userData);
     const JobRange& range = job.ranges[index];
+    const LocalLightCullingArrays& local = *job.local;
+    LightCullingResults& results = *job.results;
+    uint32_t visible = 0, offscreen = 0;
     for (uint64_t i = range.start; i < range.start + range.count; ++i)
     {
-        const LocalLight& l = job.lights[i];
-        const float d = DistanceBehindPlanes(l.center, job.camera->planes, job.camera->planeCount);
-        if (l.radius > d)
+        const Vector4f& sphere = local.spheres[i];
+        const Vector3f c(sphere.x, sphere.y, sphere.z);
+        const float r = sphere.w;
+        const float d = DistanceBehindPlanes(c, job.camera->planes, job.camera->planeCount);
+        if (r > d)
         {
-            job.result[i] = kLocalVisible;
-            job.rectNonEmpty[i] = ComputeLightScreenRect(*job.camera, *l.light, job.rect[i]);
+            job.visible[range.start + visible++] = uint32_t(i);
+            results.rectNonEmpty[i] = ComputeLightScreenRect(*job.camera, *local.lights[i], results.rects[i]);
         }
-        else if (d < 2.0f * l.radius)
+        else if (d < 2.0f * r)
         {
-            job.result[i] = kLocalOffscreen;
-            job.fade[i] = 1.0f - (d - l.radius) / l.radius;
+            job.offscreen[range.start + offscreen] = uint32_t(i);
+            job.fade[range.start + offscreen] = 1.0f - (d - r) / r;
+            ++offscreen;
         }
-        else
-            job.result[i] = kLocalDropped;
     }
+    job.visibleCount[index] = visible;
+    job.offscreenCount[index] = offscreen;
+}
+
+void CombineLocalLightRanges(void* userData)
+{
+    LightCullJob* job = static_cast<LightCullJob*>(userData);
+    LightCullingResults& results = *job->results;
+    for (uint32_t k = 0; k < job->rangeCount; ++k)
+    {
+        const size_t start = size_t(job->ranges[k].start);
+        for (uint32_t j = 0; j < job->visibleCount[k]; ++j)
+            results.visible.push_back(job->visible[start + j]);
+        for (uint32_t j = 0; j < job->offscreenCount[k]; ++j)
+        {
+            results.offscreen.push_back(job->offscreen[start + j]);
+            results.offscreenFade.push_back(job->fade[start + j]);
+        }
+    }
+    delete job;
 }
 
 int LightmapModeOf(const Light& light)
@@ -97,10 +113,10 @@ ActiveLight MakeDirectional(Light& light)
     return a;
 }
 
-ActiveLight MakeLocal(const LightCullingCamera& camera, const LocalLight& local, int visibleIndex, bool onscreen,
-                      const Rectf& rect, float fade)
+ActiveLight InitLocalActiveLight(const LightCullingCamera& camera, const LocalLightCullingArrays& local, int visibleIndex,
+                                 bool onscreen, const Rectf& rect, float fade)
 {
-    Light& light = *local.light;
+    Light& light = *local.lights[size_t(visibleIndex)];
     ActiveLight a;
     InitCommon(a, light);
     a.visible = onscreen;
@@ -113,8 +129,9 @@ ActiveLight MakeLocal(const LightCullingCamera& camera, const LocalLight& local,
 
     const float planeDistance = -Dot(camera.forward, camera.position);
     auto depth = [&](const Vector3f& x) { return Dot(camera.forward, x) + planeDistance; };
-    const Vector3f p = local.center;
-    const float r = local.radius;
+    const Vector4f& sphere = local.spheres[size_t(visibleIndex)];
+    const Vector3f p(sphere.x, sphere.y, sphere.z);
+    const float r = sphere.w;
     float w;
     if (a.type == kLightPoint)
     {
@@ -296,102 +313,99 @@ bool ComputeLightScreenRect(const LightCullingCamera& camera, const Light& light
     return minX < maxX || minY < maxY;
 }
 
-void CullLights(const LightCullingCamera& camera, ActiveLights& out)
+void GatherLightsForCulling(const LightCullingCamera& camera, std::vector<Light*>& directional,
+                            LocalLightCullingArrays& local)
 {
-    out.Clear();
-    if (CountActiveLights() == 0)
-        return;
-
-    // Gather.
-    std::vector<Light*> directional;
-    std::vector<LocalLight> local;
     const LightManager& manager = GetLightManager();
     for (Light* l = manager.First(); l; l = LightManager::Next(*l))
     {
         if (!IsLightVisibleToCamera(*l, camera.cullingMask))
             continue;
+        const int castsShadows = l->GetShadowType() != kShadowsNone ? 1 : 0;
         switch (l->GetType())
         {
         case kLightDirectional:
             directional.push_back(l);
             break;
         case kLightSpot:
-            local.push_back({l, l->GetWorldPosition(), l->GetRange() * l->GetInvCosHalfSpotAngle(),
-                             l->GetShadowType() != kShadowsNone ? 1 : 0});
+            local.spheres.push_back(Vector4f(l->GetWorldPosition(), l->GetRange() * l->GetInvCosHalfSpotAngle()));
+            local.lights.push_back(l);
+            local.castsShadows.push_back(castsShadows);
             break;
         case kLightPoint:
-            local.push_back(
-                {l, l->GetWorldPosition(), l->GetRange(), l->GetShadowType() != kShadowsNone ? 1 : 0});
+            local.spheres.push_back(Vector4f(l->GetWorldPosition(), l->GetRange()));
+            local.lights.push_back(l);
+            local.castsShadows.push_back(castsShadows);
             break;
         default:
             ErrorStringObject("Unsupported light type", l->GetInstanceID());
             break;
         }
     }
+}
 
-    // Local lights go to the workers while directional lights are added.
-    LightCullJob job;
-    JobSyncPoint fence;
-    const size_t n = local.size();
-    if (n > 0)
-    {
-        job.camera = &camera;
-        job.lights = local.data();
-        job.result.assign(n, kLocalDropped);
-        job.fade.assign(n, 1.0f);
-        job.rect.assign(n, Rectf(0, 0, 0, 0));
-        job.rectNonEmpty.assign(n, 0);
-        const uint32_t rangeCount = ComputeJobRanges(job.ranges, n, 16);
-        SubmitJobForRange(fence, &CullLocalLightRange, &job, rangeCount);
-    }
-
-    const int mainIndex = FindMainLightIndex(directional.data(), int(directional.size()));
+void AddDirectionalLights(Light* const* lights, int count, ActiveLights& out)
+{
+    out.anyDirectionalCastsShadows = false;
+    const int mainIndex = FindMainLightIndex(lights, count);
+    out.hasMainLight = mainIndex >= 0;
     if (mainIndex >= 0)
+        out.lights.push_back(MakeDirectional(*lights[mainIndex]));
+    for (int i = 0; i < count; ++i)
     {
-        out.lights.push_back(MakeDirectional(*directional[size_t(mainIndex)]));
-        out.hasMainLight = true;
-    }
-    for (size_t i = 0; i < directional.size(); ++i)
-    {
-        if (directional[i]->GetShadowType() != kShadowsNone)
+        if (lights[i]->GetShadowType() != kShadowsNone)
             out.anyDirectionalCastsShadows = true;
-        if (int(i) != mainIndex)
-            out.lights.push_back(MakeDirectional(*directional[i]));
+        if (i != mainIndex)
+            out.lights.push_back(MakeDirectional(*lights[i]));
     }
     out.counts[kActiveDirectional] = int(out.lights.size());
+}
 
+void ScheduleLightCulling(JobSyncPoint& fence, const LightCullingCamera& camera, const LocalLightCullingArrays& local,
+                          LightCullingResults& results)
+{
+    const size_t n = local.lights.size();
+    results.visible.clear();
+    results.offscreen.clear();
+    results.offscreenFade.clear();
+    results.rects.assign(n, Rectf(0, 0, 0, 0));
+    results.rectNonEmpty.assign(n, 0);
     if (n == 0)
         return;
-    WaitForJobSyncPoint(fence);
+    LightCullJob* job = new LightCullJob();
+    job->camera = &camera;
+    job->local = &local;
+    job->results = &results;
+    job->visible.resize(n);
+    job->offscreen.resize(n);
+    job->fade.resize(n);
+    job->rangeCount = ComputeJobRanges(job->ranges, n, 16);
+    SubmitJobForRange(fence, &CullLocalLightRange, job, job->rangeCount, &CombineLocalLightRanges);
+}
 
+void AddLocalLights(const LightCullingCamera& camera, const LocalLightCullingArrays& local, LightCullingResults& results,
+                    ActiveLights& out)
+{
     // Visible lights with a usable rectangle are on screen; the others join
-    // the off-screen lights at full fade.
-    std::vector<uint32_t> offscreen;
-    std::vector<float> offscreenFade;
-    for (size_t i = 0; i < n; ++i)
-        if (job.result[i] == kLocalOffscreen)
-        {
-            offscreen.push_back(uint32_t(i));
-            offscreenFade.push_back(job.fade[i]);
-        }
+    // the end of the off-screen list at full fade.
     for (int pass = 0; pass < 2; ++pass)
     {
         const int type = pass == 0 ? kLightSpot : kLightPoint;
         int count = 0;
-        for (size_t i = 0; i < n; ++i)
+        for (uint32_t i : results.visible)
         {
-            if (job.result[i] != kLocalVisible || local[i].light->GetType() != type)
+            if (local.lights[i]->GetType() != type)
                 continue;
-            const Rectf& r = job.rect[i];
-            if (job.rectNonEmpty[i] && r.width > 1e-5f && r.height > 1e-5f)
+            const Rectf& r = results.rects[i];
+            if (results.rectNonEmpty[i] && r.width > 1e-5f && r.height > 1e-5f)
             {
-                out.lights.push_back(MakeLocal(camera, local[i], int(i), true, r, 1.0f));
+                out.lights.push_back(InitLocalActiveLight(camera, local, int(i), true, r, 1.0f));
                 ++count;
             }
             else
             {
-                offscreen.push_back(uint32_t(i));
-                offscreenFade.push_back(1.0f);
+                results.offscreen.push_back(i);
+                results.offscreenFade.push_back(1.0f);
             }
         }
         out.counts[pass == 0 ? kActiveOnscreenSpot : kActiveOnscreenPoint] = count;
@@ -400,14 +414,66 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out)
     {
         const int type = pass == 0 ? kLightSpot : kLightPoint;
         int count = 0;
-        for (size_t k = 0; k < offscreen.size(); ++k)
+        for (size_t k = 0; k < results.offscreen.size(); ++k)
         {
-            const LocalLight& l = local[offscreen[k]];
-            if (l.light->GetType() != type)
+            const uint32_t i = results.offscreen[k];
+            if (local.lights[i]->GetType() != type)
                 continue;
-            out.lights.push_back(MakeLocal(camera, l, int(offscreen[k]), false, Rectf(0, 0, 0, 0), offscreenFade[k]));
+            out.lights.push_back(
+                InitLocalActiveLight(camera, local, int(i), false, Rectf(0, 0, 0, 0), results.offscreenFade[k]));
             ++count;
         }
         out.counts[pass == 0 ? kActiveOffscreenSpot : kActiveOffscreenPoint] = count;
     }
+}
+
+void CullLights(const LightCullingCamera& camera, ActiveLights& out)
+{
+    out.Clear();
+    if (CountActiveLights() == 0)
+        return;
+    std::vector<Light*> directional;
+    LocalLightCullingArrays local;
+    GatherLightsForCulling(camera, directional, local);
+    // Local lights go to the workers while directional lights are added.
+    LightCullingResults results;
+    JobSyncPoint fence;
+    ScheduleLightCulling(fence, camera, local, results);
+    AddDirectionalLights(directional.data(), int(directional.size()), out);
+    if (local.lights.empty())
+        return;
+    WaitForJobSyncPoint(fence);
+    AddLocalLights(camera, local, results, out);
+}
+
+// --- CameraShadowMapCache ---------------------------------------------------
+
+CameraShadowMapCache* CameraShadowMapCache::Create()
+{
+    return new CameraShadowMapCache();
+}
+
+void CameraShadowMapCache::Destroy(CameraShadowMapCache* cache)
+{
+    delete cache;
+}
+
+void CameraShadowMapCache::Clear()
+{
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated();
+    for (const auto& entry : m_Records)
+        if (pool != nullptr && entry.second != nullptr && entry.second->shadowMap != nullptr)
+            pool->ReleaseTemporary(entry.second->shadowMap);
+    m_Records.clear();
+}
+
+CameraShadowMapRecord* CameraShadowMapCache::Find(const Light* light) const
+{
+    const auto it = m_Records.find(light != nullptr ? light->GetInstanceID() : 0);
+    return it != m_Records.end() ? it->second : nullptr;
+}
+
+bool CameraShadowMapCache::Insert(CameraShadowMapRecord* record, const Light* light)
+{
+    return m_Records.emplace(light != nullptr ? light->GetInstanceID() : 0, record).second;
 }

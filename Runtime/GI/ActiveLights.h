@@ -8,11 +8,14 @@
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/math/Vector4.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class Light;
+class RenderTexture;
 struct ShadowCullingInputs;
 
 enum ActiveLightGroup : int
@@ -97,9 +100,37 @@ bool IsLightVisibleToCamera(const Light& light, uint32_t cullingMask);
 int FindMainLightIndex(const Light* const* lights, int count);
 Light* FindBrightestDirectionalLight(bool onlyRenderable);
 
-// Culls the light list for a camera into out (cleared first). Local lights
-// are culled on the job workers; this waits for them.
+// Culls the light list for a camera into out (cleared first): gathers the
+// lights, schedules the local lights' culling on the job workers, adds the
+// directional lights meanwhile, waits, then adds the local lights.
 void CullLights(const LightCullingCamera& camera, ActiveLights& out);
+
+// The culling arrays of spot and point lights, indexed alike.
+struct LocalLightCullingArrays
+{
+    std::vector<Vector4f> spheres; // position, radius
+    std::vector<Light*> lights;
+    std::vector<int> castsShadows;
+};
+// What the culling jobs give: the visible lights and the off-screen ones
+// (with their fades) in light order, and one rectangle per light.
+struct LightCullingResults
+{
+    std::vector<uint32_t> visible;
+    std::vector<uint32_t> offscreen;
+    std::vector<float> offscreenFade;
+    std::vector<Rectf> rects;
+    std::vector<uint8_t> rectNonEmpty;
+};
+struct JobSyncPoint;
+void GatherLightsForCulling(const LightCullingCamera& camera, std::vector<Light*>& directional,
+                            LocalLightCullingArrays& local);
+void AddDirectionalLights(Light* const* lights, int count, ActiveLights& out);
+// The arrays and results must outlive the fence.
+void ScheduleLightCulling(JobSyncPoint& fence, const LightCullingCamera& camera, const LocalLightCullingArrays& local,
+                          LightCullingResults& results);
+void AddLocalLights(const LightCullingCamera& camera, const LocalLightCullingArrays& local, LightCullingResults& results,
+                    ActiveLights& out);
 
 // The screen rectangle (0..1) of a local light's volume; false when empty.
 bool ComputeLightScreenRect(const LightCullingCamera& camera, const Light& light, Rectf& out);
@@ -109,6 +140,29 @@ inline float LightDistanceAttenuation(float range, float sqrDistance)
 {
     return 1.0f / (25.0f / (range * range) * sqrDistance + 1.0f);
 }
+
+// A camera's shadow maps per light, by the light's instance ID. The records
+// belong to the shadow code; their first member is the temporary render
+// texture that holds the map, which Clear hands back to the pool.
+struct CameraShadowMapRecord
+{
+    RenderTexture* shadowMap;
+};
+class CameraShadowMapCache
+{
+public:
+    static CameraShadowMapCache* Create();
+    static void Destroy(CameraShadowMapCache* cache);
+    void Clear();
+    // The record of the light (a null light looks up ID 0), or null.
+    CameraShadowMapRecord* Find(const Light* light) const;
+    // False, and nothing stored, when the light has a record already.
+    bool Insert(CameraShadowMapRecord* record, const Light* light);
+    size_t GetCount() const { return m_Records.size(); }
+
+private:
+    std::map<int32_t, CameraShadowMapRecord*> m_Records;
+};
 
 // One entry of an object's light list: an index into the active lights and
 // the light's importance for the object; lists are sorted most important

@@ -1,6 +1,8 @@
 #include "Runtime/GI/ForwardLighting.h"
 
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/LightProbes.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/LightingShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/shaders/PropertySheet.h"
@@ -59,6 +61,18 @@ size_t AppendBytes(std::vector<uint8_t>& buffer, const void* data, size_t size)
 }
 } // namespace
 
+uint32_t GetLightProbeAvailabilityFlags()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPointer();
+    const LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
+    uint32_t flags = 0;
+    if (settings != nullptr && settings->HasLightProbes())
+        flags |= kForwardBakedProbesAvailable;
+    if (probes != nullptr && probes->GetRealtimeCoefficients() != nullptr)
+        flags |= kForwardRealtimeProbesAvailable;
+    return flags;
+}
+
 size_t ForwardLightsBlock::GetSize() const
 {
     return sizeof(ForwardLightsBlock) + sizeof(const ActiveLight*) * size_t(addLightCount + vertexLightCount);
@@ -71,7 +85,9 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
     const bool lightmapped = (flags & kForwardLightmapped) != 0;
     const bool vertexOnly = (flags & kForwardVertexLitOnly) != 0;
     const bool noAdd = (flags & kForwardNoAddPass) != 0;
-    const bool usesProbes = object.usesLightProbes;
+    const bool usesProbes = object.renderer != nullptr &&
+                            RendererUsesLightProbes(*object.renderer, (flags & kForwardBakedProbesAvailable) != 0,
+                                                    (flags & kForwardRealtimeProbesAvailable) != 0);
 
     // The object's list, without off-screen lights when it asks so.
     std::vector<LightReference> list(lights, lights + count);
@@ -170,8 +186,9 @@ size_t BuildForwardLightsBlock(std::vector<uint8_t>& buffer, const LightReferenc
                     b.header.lastVertexLightBlend = std::clamp((imp(k) - imp(k + 1)) / (g + 0.001f), 0.0f, 1.0f);
             }
         }
-        if (usesProbes && object.probeSH)
-            b.header.sh.Add(*object.probeSH);
+        SphericalHarmonicsL2 probe;
+        if (usesProbes && GetRendererProbeSH(*object.renderer, object.worldBounds.m_Center, probe))
+            b.header.sh.Add(probe);
     }
 
     b.header.addLightCount = int32_t(b.pixel.size());

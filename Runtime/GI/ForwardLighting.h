@@ -13,6 +13,7 @@
 
 struct ShaderKeywordSet;
 struct LightVertexCache;
+class BaseRenderer;
 
 // Object lighting flags.
 enum ForwardLightingFlags : uint32_t
@@ -20,7 +21,12 @@ enum ForwardLightingFlags : uint32_t
     kForwardLightmapped = 1u << 0,
     kForwardVertexLitOnly = 1u << 1,
     kForwardNoAddPass = 1u << 2,
+    kForwardBakedProbesAvailable = 1u << 3,
+    kForwardRealtimeProbesAvailable = 1u << 4,
 };
+
+// The probe flags of the scene's light probes as they stand.
+uint32_t GetLightProbeAvailabilityFlags();
 
 // What the light choice needs of the drawn object.
 struct ForwardLightingObject
@@ -29,10 +35,9 @@ struct ForwardLightingObject
     AABB worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     Vector3f localExtents = Vector3f(0, 0, 0);
     bool onscreenLightsOnly = false;
-    // Probe lighting replaces the ambient term; null when the object takes
-    // no probe light.
-    const SphericalHarmonicsL2* probeSH = nullptr;
-    bool usesLightProbes = false;
+    // The drawn renderer: one that uses light probes takes its SH from them
+    // in place of the ambient term. Null for none.
+    BaseRenderer* renderer = nullptr;
 };
 
 // Header of one object's light block; the light pointers follow it (the

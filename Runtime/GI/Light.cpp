@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -121,39 +122,26 @@ void ExecuteLightEvent(const Light& light, int event)
 
 void LightManager::AddLight(Light& light)
 {
+    LightListNode& node = light.m_ListNode;
     if (Contains(light))
         RemoveLight(light);
-    light.m_ListPrev = m_Last;
-    light.m_ListNext = nullptr;
-    if (m_Last)
-        m_Last->m_ListNext = &light;
-    else
-        m_First = &light;
-    m_Last = &light;
-    light.m_InLightManager = true;
+    node.owner = &light;
+    node.prev = m_Head.prev;
+    node.next = &m_Head;
+    m_Head.prev->next = &node;
+    m_Head.prev = &node;
     ++m_Count;
 }
 
 void LightManager::RemoveLight(Light& light)
 {
+    LightListNode& node = light.m_ListNode;
     if (!Contains(light))
         return;
-    if (light.m_ListPrev)
-        light.m_ListPrev->m_ListNext = light.m_ListNext;
-    else
-        m_First = light.m_ListNext;
-    if (light.m_ListNext)
-        light.m_ListNext->m_ListPrev = light.m_ListPrev;
-    else
-        m_Last = light.m_ListPrev;
-    light.m_ListPrev = light.m_ListNext = nullptr;
-    light.m_InLightManager = false;
+    node.prev->next = node.next;
+    node.next->prev = node.prev;
+    node.prev = node.next = nullptr;
     --m_Count;
-}
-
-bool LightManager::Contains(const Light& light) const
-{
-    return light.m_ListPrev != nullptr || m_First == &light;
 }
 
 LightManager& GetLightManager()
@@ -170,6 +158,10 @@ void InitializeLightManager()
 
 void CleanupLightManager()
 {
+    // Lights still listed must not point at the freed head.
+    if (gLightManager)
+        while (Light* light = gLightManager->First())
+            gLightManager->RemoveLight(*light);
     delete gLightManager;
     gLightManager = nullptr;
 }
@@ -189,7 +181,7 @@ Light::~Light()
     ReleaseAllCommandBuffers();
     // A destroyed light left the list in OnBeforeDestroy on the main thread;
     // only a light freed without it is still listed here.
-    if (m_InLightManager && gLightManager)
+    if (m_ListNode.next != nullptr && gLightManager)
         gLightManager->RemoveLight(*this);
 }
 
@@ -263,12 +255,23 @@ void Light::OnBeforeDestroy()
 
 void Light::RegisterWithManagers()
 {
-    RefreshTransformValues();
-    GetLightManager().AddLight(*this);
-    UpdateHaloAndFlare();
+    AddToManager();
 }
 
 void Light::UnregisterFromManagers()
+{
+    RemoveFromManager();
+}
+
+void Light::AddToManager()
+{
+    RefreshTransformValues();
+    GetLightManager().AddLight(*this);
+    SetupHalo();
+    SetupFlare();
+}
+
+void Light::RemoveFromManager()
 {
     GetLightManager().RemoveLight(*this);
     const LightEffectsHooks& hooks = EffectsHooks();
@@ -383,7 +386,7 @@ void Light::SetRenderMode(int mode)
 void Light::SetDrawHalo(bool draw)
 {
     m_DrawHalo = draw;
-    UpdateHaloAndFlare();
+    SetupHalo();
 }
 
 float Light::GetImportance() const
@@ -426,7 +429,8 @@ void Light::Precalc()
     m_CotanHalfSpotAngle = std::cos(h) / std::sin(h);
     m_InvCosHalfSpotAngle = 1.0f / std::cos(h);
     UpdateLightTexture();
-    UpdateHaloAndFlare();
+    SetupHalo();
+    SetupFlare();
 }
 
 void Light::UpdateLightTexture()
@@ -467,22 +471,24 @@ void Light::UpdateLightTexture()
     }
 }
 
-void Light::UpdateHaloAndFlare()
+void Light::SetupHalo()
 {
     const LightEffectsHooks& hooks = EffectsHooks();
-    const bool live = IsActive() && GetEnabled();
-    RenderSettings* settings = GetRenderSettingsPointer();
-    const uint32_t layerMask = live ? 1u << GetGameObject().GetLayer() : 0u;
-
-    if (m_DrawHalo && live)
+    if (m_DrawHalo && IsActive() && GetEnabled())
     {
+        const RenderSettings* settings = GetRenderSettingsPointer();
         const float s = settings ? settings->GetHaloStrength() : 0.5f;
-        if (m_HaloHandle == 0 && hooks.addHalo)
-            m_HaloHandle = hooks.addHalo();
-        if (m_HaloHandle != 0 && hooks.updateHalo)
+        if (m_HaloHandle == 0)
+        {
+            m_HaloHandle = hooks.addHalo ? hooks.addHalo() : 0;
+            if (m_HaloHandle == 0)
+                return;
+        }
+        if (hooks.updateHalo)
         {
             const Color32 color = ColorRGBAToColor32(m_Color * (m_Intensity * LinearToGammaSpace(s)));
-            hooks.updateHalo(m_HaloHandle, color, layerMask, this, m_WorldPosition, s * m_Range);
+            hooks.updateHalo(m_HaloHandle, color, 1u << GetGameObject().GetLayer(), this, m_WorldPosition,
+                             s * m_Range);
         }
     }
     else if (m_HaloHandle != 0)
@@ -491,17 +497,33 @@ void Light::UpdateHaloAndFlare()
             hooks.deleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
+}
 
-    // No flare asset class exists, so a stored flare only resolves through
-    // whoever fills the flare hooks.
-    if (!m_Flare.IsNull() && live && hooks.addFlare && hooks.updateFlare)
+Object* DereferenceFlare(InstanceID id)
+{
+    // The engine has no flare asset class, so no object is one and a stored
+    // flare never resolves; a flare class would be found by its name.
+    if (id == 0)
+        return nullptr;
+    Object* object = InstanceIDToObject(id);
+    return object != nullptr && std::strcmp(object->GetClassName(), LightFlareTag::GetClassStringStatic()) == 0
+               ? object
+               : nullptr;
+}
+
+void Light::SetupFlare()
+{
+    const LightEffectsHooks& hooks = EffectsHooks();
+    Object* flare = DereferenceFlare(m_Flare.GetInstanceID());
+    if (flare != nullptr && IsActive() && GetEnabled())
     {
+        const RenderSettings* settings = GetRenderSettingsPointer();
         const bool directional = m_Type == kLightDirectional;
-        if (m_FlareHandle == -1)
+        if (m_FlareHandle == -1 && hooks.addFlare)
             m_FlareHandle = hooks.addFlare();
-        if (m_FlareHandle != -1)
-            hooks.updateFlare(m_FlareHandle, m_Flare.GetInstanceID(), directional ? GetForward() : m_WorldPosition,
-                              directional, m_Color * m_Intensity, layerMask, 6u,
+        if (m_FlareHandle != -1 && hooks.updateFlare)
+            hooks.updateFlare(m_FlareHandle, flare->GetInstanceID(), directional ? GetForward() : m_WorldPosition,
+                              directional, m_Color * m_Intensity, 1u << GetGameObject().GetLayer(), 6u,
                               settings ? settings->GetFlareStrength() : 1.0f,
                               settings ? settings->GetFlareFadeSpeed() : 3.0f);
     }

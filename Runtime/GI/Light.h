@@ -105,6 +105,16 @@ struct LightVertexCache
     int32_t type = kLightDirectional;
 };
 
+class Light;
+
+// An element of the light list; the list's head is one without an owner.
+struct LightListNode
+{
+    LightListNode* prev = nullptr;
+    LightListNode* next = nullptr;
+    Light* owner = nullptr;
+};
+
 class Light : public Behaviour
 {
     VELTO_OBJECT_CLASS(Light, Behaviour, kClassLight, "Light", false)
@@ -178,7 +188,13 @@ public:
     void Precalc();
     void TransformChanged();
     void UpdateLightTexture();
-    void UpdateHaloAndFlare();
+    // Halo and flare registrations follow the draw-halo flag, the flare and
+    // the active state.
+    void SetupHalo();
+    void SetupFlare();
+    // Listing in the light list, with the halo and flare.
+    void AddToManager();
+    void RemoveFromManager();
     // The light's matrix of its kind into out; kind none leaves out as it is.
     void ComputeLightMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& out) const;
     // The spot projection x scale(1/range) of the light matrix.
@@ -199,12 +215,9 @@ public:
     void RemoveCommandBuffers(int event);
     const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int event) const;
 
-    // Light list links.
-    Light* m_ListPrev = nullptr;
-    Light* m_ListNext = nullptr;
-    // Set while listed, so the destructor (which may run on the batch-delete
-    // thread) can tell without reading the manager.
-    bool m_InLightManager = false;
+    // Light list links; linked while listed, so the destructor (which may
+    // run on the batch-delete thread) can tell without reading the manager.
+    LightListNode m_ListNode;
 
 private:
     void RefreshTransformValues();
@@ -240,25 +253,28 @@ private:
     bool m_Dirty = true;
 };
 
-// The engine-wide list of enabled lights, in the order they were enabled.
+// The engine-wide list of enabled lights, in the order they were enabled: a
+// circular list through a head of its own, appended at the tail and walked
+// from the head's next.
 class LightManager
 {
 public:
-    LightManager() = default;
+    LightManager() { m_Head.prev = m_Head.next = &m_Head; }
     LightManager(const LightManager&) = delete;
     LightManager& operator=(const LightManager&) = delete;
 
     // A listed light is moved to the end.
     void AddLight(Light& light);
     void RemoveLight(Light& light);
-    bool Contains(const Light& light) const;
+    bool Contains(const Light& light) const { return light.m_ListNode.next != nullptr; }
     int GetCount() const { return m_Count; }
-    Light* First() const { return m_First; }
-    static Light* Next(const Light& light) { return light.m_ListNext; }
+    // Null when empty.
+    Light* First() const { return m_Head.next->owner; }
+    // Null after the last (the head has no owner).
+    static Light* Next(const Light& light) { return light.m_ListNode.next->owner; }
 
 private:
-    Light* m_First = nullptr;
-    Light* m_Last = nullptr;
+    LightListNode m_Head;
     int m_Count = 0;
 };
 
@@ -286,6 +302,10 @@ struct LightEffectsHooks
     // Runs the light's buffers of one event on the current camera.
     void (*executeLightEvent)(const Light& light, int event) = nullptr;
 };
+// A stored flare reference resolved: null for 0 and for any object that is
+// not of the flare class (which this build lacks, so always null here).
+Object* DereferenceFlare(InstanceID id);
+
 // Runs the light's command buffers of event through the hook, if any.
 void ExecuteLightEvent(const Light& light, int event);
 

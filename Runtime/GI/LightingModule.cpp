@@ -1,6 +1,8 @@
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/player/stages/PlayerLoopStages.h"
 #include "Runtime/textures/BuiltinTextures.h"
 
 namespace
@@ -13,6 +15,13 @@ const ClassRegistrationRow kLightingClassRows[] = {
     {kClassLight, &Light::RegisterClass, &Light::InitializeClass, nullptr, nullptr},
     {kClassLightmapSettings, &LightmapSettings::RegisterClass, nullptr, nullptr, nullptr},
 };
+
+// Once per frame after all cameras rendered.
+void UpdateReflectionProbes()
+{
+    if (ReflectionProbes* probes = GetReflectionProbesPointer())
+        probes->Update();
+}
 } // namespace
 
 void RegisterLighting()
@@ -21,4 +30,5 @@ void RegisterLighting()
     // The light list must exist before the first light is enabled, whichever
     // class starts first.
     InitializeLightManager();
+    AddPlayerLoopCallback(kStageRenderOverlay, kOrderReflectionProbes, &UpdateReflectionProbes);
 }

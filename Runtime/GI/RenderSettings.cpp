@@ -3,6 +3,7 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightingShaderParams.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/objects/BaseObject.h"
@@ -81,6 +82,7 @@ void RenderSettings::InitializeClass()
     RegisterRenamedField("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterRenamedField("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     InitializeLightManager();
+    CreateReflectionProbes();
     LightTextureBName();
     HaloFalloffName();
 }
@@ -88,6 +90,7 @@ void RenderSettings::InitializeClass()
 void RenderSettings::CleanupClass()
 {
     CleanupLightManager();
+    DestroyReflectionProbes();
 }
 
 void RenderSettings::Reset()
@@ -137,22 +140,48 @@ void RenderSettings::PostLoad(int mode)
         m_SpotCookie = PPtr<Texture2D>::FromInstanceID(DefaultSpotCookieID());
     UpdateAmbientProbe();
     ApplyFog();
+    ApplyHaloTexture();
+    if ((mode & 1) == 0)
+        RefreshLights();
+    ApplyDefaultReflection();
+}
+
+void RenderSettings::ApplyHaloTexture() const
+{
     Texture* halo = m_HaloTexture.Get();
     if (!halo)
         halo = GetHaloTexture();
     if (halo)
         GetSharedPassContext().properties.SetTexture(HaloFalloffName().index, halo);
-    if ((mode & 1) == 0)
+}
+
+void RenderSettings::RefreshLights()
+{
+    std::vector<Object*> lights;
+    FindAllObjectsDerivedFrom(kClassLight, lights, false);
+    for (Object* object : lights)
     {
-        std::vector<Object*> lights;
-        FindAllObjectsDerivedFrom(kClassLight, lights, false);
-        for (Object* object : lights)
-        {
-            Light* light = static_cast<Light*>(object);
-            light->UpdateLightTexture();
-            light->UpdateHaloAndFlare();
-        }
+        Light* light = static_cast<Light*>(object);
+        light->UpdateLightTexture();
+        light->SetupHalo();
+        light->SetupFlare();
     }
+}
+
+void RenderSettings::ApplyDefaultReflection() const
+{
+    if (ReflectionProbes* probes = GetReflectionProbesPointer())
+        probes->SetDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
+                                                                  : m_CustomReflection.GetInstanceID(),
+                                     m_ReflectionIntensity);
+}
+
+void RenderSettings::SetDefaultReflection(int mode, InstanceID customReflection, float intensity)
+{
+    m_DefaultReflectionMode = mode;
+    m_CustomReflection = PPtr<Cubemap>::FromInstanceID(customReflection);
+    m_ReflectionIntensity = intensity;
+    ApplyDefaultReflection();
 }
 
 void RenderSettings::SetFogEnabled(bool fog)

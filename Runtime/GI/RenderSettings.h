@@ -104,11 +104,22 @@ public:
     Texture2D* GetDefaultSpotCookie() const;
     void SetDefaultSpotCookie(InstanceID texture) { m_SpotCookie = PPtr<Texture2D>::FromInstanceID(texture); }
     int GetReflectionBounces() const { return m_ReflectionBounces; }
+    int GetDefaultReflectionMode() const { return m_DefaultReflectionMode; }
+    float GetReflectionIntensity() const { return m_ReflectionIntensity; }
+    // Mode 0 takes the generated sky reflection, any other the custom cube
+    // map; handed to the reflection probes at once.
+    void SetDefaultReflection(int mode, InstanceID customReflection, float intensity);
+    // "_HaloFalloff": the halo texture, else the built-in "VeltoHalo".
+    void ApplyHaloTexture() const;
+    // Every light's texture, halo and flare again.
+    static void RefreshLights();
     // m_Sun, else the brightest directional light, else null.
     Light* GetSunLight() const;
     void SetSun(InstanceID light);
 
 private:
+    void ApplyDefaultReflection() const;
+
     ColorRGBA m_AmbientSkyColor;
     ColorRGBA m_AmbientEquatorColor;
     ColorRGBA m_AmbientGroundColor;

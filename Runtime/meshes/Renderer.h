@@ -99,6 +99,8 @@ public:
     void SetLightProbeUsage(int32_t mode) { m_LightProbeUsage = mode; }
     int32_t& LightProbeSlot() { return m_LightProbeSlot; }
     const PPtr<Transform>& GetProbeAnchor() const { return m_ProbeAnchor; }
+    int32_t GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    void SetReflectionProbeUsage(int32_t usage) { m_ReflectionProbeUsage = usage; }
     void SetProbeAnchor(const PPtr<Transform>& anchor) { m_ProbeAnchor = anchor; }
     // For loops that visit renderers in an order of their own: asks for the
     // lines a draw reads (the header and the property block) ahead of use.

@@ -224,8 +224,23 @@ int SkinnedMeshRenderer::GetBonesPerVertex() const
     return quality != nullptr ? quality->blendWeights() : 4;
 }
 
-bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const
+bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count)
 {
+    if (m_Bones.empty() && m_CachedMesh != nullptr && !m_CachedMesh->GetBindPose().empty())
+    {
+        if (!CalculatePoseMatrices(out, count))
+            return false;
+        // Relative to the root node, which stands where the root bone does:
+        // the renderer is drawn with the root bone's position and rotation.
+        Vector3f p(0, 0, 0);
+        Quaternionf q = Quaternionf::identity();
+        if (Transform* root = GetRootBone())
+            root->GetPositionAndRotation(p, q);
+        const Matrix4x4f placed = TranslationRotation(p, q);
+        for (int i = 0; i < count; ++i)
+            out[i] = placed * out[i];
+        return true;
+    }
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
     bool any = false;
@@ -261,7 +276,7 @@ bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, i
     return true;
 }
 
-bool SkinnedMeshRenderer::CalculateRootSpaceBounds(MinMaxAABB& box) const
+bool SkinnedMeshRenderer::CalculateRootSpaceBounds(MinMaxAABB& box)
 {
     const int n = m_CachedMesh ? static_cast<int>(m_CachedMesh->GetBindPose().size()) : 0;
     if (n == 0)
@@ -275,7 +290,7 @@ bool SkinnedMeshRenderer::CalculateRootSpaceBounds(MinMaxAABB& box) const
     return CalculateBoundsFromBones(matrices.data(), n, box);
 }
 
-bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count) const
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count)
 {
     if (!CalculateBoneWorldMatrices(out, count))
         return false;
@@ -715,6 +730,31 @@ bool SkinnedMeshRenderer::QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount)
     info.boneMatrixFence = m_SkinPoseFence;
     if (animatorFence != nullptr)
         *animatorFence = m_SkinPoseFence;
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculatePoseMatrices(Matrix4x4f* out, int count)
+{
+    if (count <= 0)
+        return false;
+    if (m_SkeletonIndices.empty() && !BindToAnimatorPose())
+        return false;
+    IAnimatorSkinning* animation = Service<IAnimatorSkinning>::Get();
+    const SkinMatrixJobRunner* runner = Service<const SkinMatrixJobRunner>::Get();
+    Velto::Component* animator = dynamic_instanceid_cast<Velto::Component>(Object::IDToPointer(m_AnimatorID));
+    if (animation == nullptr || runner == nullptr || runner->run == nullptr || animator == nullptr ||
+        m_SkeletonIndices.size() < size_t(count))
+        return false;
+    // The pose is stable once the animator's evaluation is done.
+    if (JobSyncPoint* fence = animation->GetAnimatorJobFence(*animator))
+        if (!fence->IsEmpty())
+            if (WorkerJobQueue* queue = GetWorkerJobQueue())
+                queue->WaitForJobSyncPoint(*fence);
+    void* block = AllocateWithLabel(sizeof(SkinMatrixJob), kMemTempJobAlloc, 0, 16, "", __LINE__);
+    // Without mesh data: no bind poses, so the poses of the bones themselves.
+    SkinMatrixJob* job = new (block)
+        SkinMatrixJob{animator, m_SkeletonIndices.data(), m_SkeletonRootIndex, count, nullptr, out};
+    runner->run(job);
     return true;
 }
 

@@ -76,10 +76,13 @@ public:
 
     void UpdateCachedMesh();
     void ForgetMesh();
-    bool CalculateBoneWorldMatrices(Matrix4x4f* out, int count) const;
+    // World matrices of the bones: the bone transforms, or, for bones that
+    // are nodes of an animator's pose, that pose placed at the root bone
+    // (the space the skinned vertices are drawn in).
+    bool CalculateBoneWorldMatrices(Matrix4x4f* out, int count);
     bool CalculateBoundsFromBones(const Matrix4x4f* matrices, int count, MinMaxAABB& box) const;
-    bool CalculateRootSpaceBounds(MinMaxAABB& box) const;
-    bool CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count) const;
+    bool CalculateRootSpaceBounds(MinMaxAABB& box);
+    bool CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x4f* out, int count);
 
     // The skinning pass.
     SkinMeshInfo* PrepareSkin(int flags);
@@ -120,6 +123,9 @@ private:
     void ClearAnimatorBinding();
     static void OnAnimatorEvent(void* userData, Object* sender, int eventCode);
     bool QueueSkinMatrixJob(SkinMeshInfo& info, int boneCount);
+    // The bones' poses relative to the root node, computed at once on this
+    // thread after the animator's evaluation.
+    bool CalculatePoseMatrices(Matrix4x4f* out, int count);
 
     JobSyncPoint m_SkinPoseFence;
     JobSyncPoint m_PendingSkin;

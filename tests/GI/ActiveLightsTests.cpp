@@ -4,7 +4,9 @@
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "tests/GI/LightTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +187,37 @@ TEST_F(ActiveLightsTest, ManyLightsCulledOnWorkersMatchOneByOne)
     }
     EXPECT_GT(a.counts[kActiveOnscreenPoint], 0);
     EXPECT_GT(a.counts[kActiveOffscreenPoint], 0);
+}
+
+// A camera's shadow maps by light: the first record of a light stays, and
+// clearing hands every map back to the temporary pool.
+TEST_F(ActiveLightsTest, TheShadowMapCacheKeepsTheFirstRecordOfALightAndClearReleasesTheMaps)
+{
+    velto::test::RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated();
+    if (pool == nullptr)
+        pool = InitTemporaryRenderTexturePool();
+    Light& a = Point(Vector3f(0, 0, 5), 1.0f);
+    Light& b = Point(Vector3f(0, 0, 6), 1.0f);
+    CameraShadowMapRecord first{pool->GetTemporary(64, 64, 16, 0, 0, 0, 1)};
+    CameraShadowMapRecord second{pool->GetTemporary(64, 64, 16, 0, 0, 0, 1)};
+    CameraShadowMapRecord other{pool->GetTemporary(32, 32, 16, 0, 0, 0, 1)};
+    ASSERT_NE(first.shadowMap, nullptr);
+    CameraShadowMapCache* cache = CameraShadowMapCache::Create();
+    EXPECT_TRUE(cache->Insert(&first, &a));
+    EXPECT_FALSE(cache->Insert(&second, &a)) << "an entry for the light stays";
+    EXPECT_TRUE(cache->Insert(&other, &b));
+    EXPECT_EQ(cache->Find(&a), &first);
+    EXPECT_EQ(cache->Find(&b), &other);
+    EXPECT_EQ(cache->Find(nullptr), nullptr) << "ID 0 has no record";
+    EXPECT_EQ(pool->handedOut.size(), 3u);
+    cache->Clear();
+    EXPECT_EQ(cache->GetCount(), 0u);
+    EXPECT_EQ(cache->Find(&a), nullptr);
+    EXPECT_EQ(pool->handedOut.size(), 1u) << "only the dropped record's map is still out";
+    pool->ReleaseTemporary(second.shadowMap);
+    CameraShadowMapCache::Destroy(cache);
+    ReleaseAllTemporaryRenderTextures();
+    SetGfxDevice(nullptr);
 }

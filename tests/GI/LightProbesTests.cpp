@@ -350,6 +350,8 @@ TEST(LightProbeData, DamagedDataIsRefused)
 }
 } // namespace
 
+#include "Runtime/GI/ForwardLighting.h"
+#include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
@@ -448,5 +450,58 @@ TEST(LightProbes, RendererProbeSHGoesThroughLightmapSettings)
     SetManagerSlot(kLightmapSettingsSlot, nullptr);
     DestroySingleObject(settings);
     EXPECT_EQ(GetLightProbes(), nullptr);
+}
+
+// The forward light block of a renderer that uses probes takes their SH in
+// place of the ambient term, and a mixed main light (already in the probes)
+// is left out; without probe data, or for a renderer that does not use
+// them, the ambient term and the main light stay.
+TEST(LightProbes, AForwardBlockTakesTheProbesInPlaceOfTheAmbient)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    SetManagerSlot(kLightmapSettingsSlot, settings);
+    EXPECT_EQ(GetLightProbeAvailabilityFlags(), 0u);
+    settings->SetLightProbes(std::make_unique<LightProbes>(MakeCorner()));
+    const uint32_t available = GetLightProbeAvailabilityFlags();
+    EXPECT_EQ(available, uint32_t(kForwardBakedProbesAvailable));
+
+    ActiveLights active;
+    ActiveLight sun;
+    sun.type = kLightDirectional;
+    sun.lightmapMode = kActiveMixed;
+    sun.cullingMask = 0xFFFFFFFFu;
+    active.lights.push_back(sun);
+    active.counts[kActiveDirectional] = 1;
+    active.hasMainLight = true;
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    ambient.sh[0] = 9.0f;
+
+    ProbeRenderer r;
+    ForwardLightingObject object;
+    object.renderer = &r;
+    object.worldBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 0.1f));
+    struct Case
+    {
+        int usage;
+        uint32_t flags;
+        float sh0;
+        bool mainLight;
+    } cases[] = {{1, available, 1.0f, false}, {1, 0, 9.0f, true}, {0, available, 9.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "usage " << c.usage << " flags " << c.flags);
+        r.SetLightProbeUsage(c.usage);
+        r.LightProbeSlot() = -1;
+        std::vector<uint8_t> buffer;
+        const size_t offset = BuildForwardLightsBlock(buffer, nullptr, 0, active, object, c.flags, 4, ambient);
+        const ForwardLightsBlock& block = GetForwardLightsBlock(buffer, offset);
+        EXPECT_NEAR(block.sh.sh[0], c.sh0, 1e-5f);
+        EXPECT_EQ(block.mainLight != nullptr, c.mainLight);
+    }
+
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    DestroySingleObject(settings);
 }
 } // namespace

@@ -11,11 +11,14 @@
 #include "tests/GI/LightTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -344,4 +347,62 @@ TEST_F(LightFixture, BatchDeletedLightsLeaveTheListBeforeTheirMemoryGoes)
     StopBatchDeleteThread();
     InitializeLightManager();
     EXPECT_EQ(GetLightManager().GetCount(), 0);
+}
+
+namespace
+{
+// Halo calls as the effects code would see them.
+struct HaloLog
+{
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static int& NextHandle()
+    {
+        static int handle = 7;
+        return handle;
+    }
+};
+const LightEffectsHooks kHaloHooks{
+    .addHalo = [] { return HaloLog::NextHandle(); },
+    .updateHalo =
+        [](int handle, Color32, uint32_t, const Light*, const Vector3f&, float size) {
+            HaloLog::Lines().push_back("update " + std::to_string(handle) + " size " +
+                                       std::to_string(int(std::lround(size * 10.0f))));
+        },
+    .deleteHalo = [](int handle) { HaloLog::Lines().push_back("delete " + std::to_string(handle)); },
+};
+} // namespace
+
+// The halo follows the draw-halo flag and the active state; a failed
+// allocation leaves the light without one until the next set-up. No stored
+// flare resolves, since the engine has no flare class.
+TEST_F(LightFixture, TheHaloFollowsTheFlagAndTheActiveStateAndNoFlareResolves)
+{
+    velto::test::ScopedService<const LightEffectsHooks> hooks{&kHaloHooks};
+    HaloLog::Lines().clear();
+    Light& light = MakeLight(kLightPoint);
+    light.SetRange(4.0f);
+    light.SetDrawHalo(true);
+    // Halo strength 0.5 without render settings: size 0.5 x range.
+    EXPECT_EQ(HaloLog::Lines(), (std::vector<std::string>{"update 7 size 20"}));
+    HaloLog::Lines().clear();
+    light.SetEnabled(false);
+    EXPECT_EQ(HaloLog::Lines(), (std::vector<std::string>{"delete 7"}));
+    HaloLog::Lines().clear();
+    HaloLog::NextHandle() = 0;
+    light.SetEnabled(true);
+    EXPECT_TRUE(HaloLog::Lines().empty()) << "no handle, no halo";
+    HaloLog::NextHandle() = 9;
+    light.Precalc();
+    EXPECT_EQ(HaloLog::Lines(), (std::vector<std::string>{"update 9 size 20"}));
+    HaloLog::Lines().clear();
+    light.SetDrawHalo(false);
+    EXPECT_EQ(HaloLog::Lines(), (std::vector<std::string>{"delete 9"}));
+    HaloLog::NextHandle() = 7;
+
+    EXPECT_EQ(DereferenceFlare(0), nullptr);
+    EXPECT_EQ(DereferenceFlare(light.GetInstanceID()), nullptr) << "a light is no flare";
 }

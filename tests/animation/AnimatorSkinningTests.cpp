@@ -5,14 +5,20 @@
 #include "Runtime/animation/Avatar.h"
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/animation/kinetra/Avatar.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "tests/animation/AnimatorTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/AnimationBuilders.h"
 
@@ -367,4 +373,115 @@ TEST_F(AnimatorSkinningOverFrames, TheSkinFollowsThePoseTheAnimatorWrote)
     EXPECT_GT(atHalf, 0.0f);
     EXPECT_GT(later, atHalf) << "each frame's skin reads that frame's pose";
     EXPECT_EQ(log.Count("no animated pose"), 0u);
+}
+
+namespace
+{
+// A figure whose one bone stands at the origin where the mesh was bound and
+// twenty units along x in the avatar's default pose, which is the pose the
+// animator holds before its first evaluation.
+class PosedSkinCulling : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        objects_test::EnsureObjectModel();
+        if (GetScreenManagerPtr() == nullptr)
+            InitializeScreenManager();
+        SetRenderingSizeFromSurface(200, 100);
+        SetGfxDevice(&m_Device);
+        GetCameraManager().Clear();
+
+        m_Avatar = NewObject<Avatar>();
+        m_Avatar->SetName("Figure");
+        kinetra::memory::Allocator& a = m_Avatar->GetAllocator();
+        const std::vector<BoneDescription> bind = {{""}, {"Arm", 0}, {"Body", 0}};
+        std::vector<BoneDescription> posed = bind;
+        posed[1].local = MakeXform(kPosedX, 0, 0);
+        kinetra::Skeleton* skeleton = databuild::BuildSkeleton(bind, a);
+        kinetra::SkeletonPose* bindPose = databuild::BuildLocalPose(bind, *skeleton, a);
+        kinetra::SkeletonPose* defaults = databuild::BuildLocalPose(posed, *skeleton, a);
+        kinetra::AvatarConstant* c =
+            kinetra::CreateAvatarConstant(skeleton, bindPose, defaults, nullptr, nullptr, -1, kinetra::xform(), a);
+        kinetra::memory::AllocateArray(a, c->m_SkeletonNameIDCount, c->m_SkeletonNameIDArray, 3);
+        for (uint32_t i = 0; i < 3; ++i)
+            c->m_SkeletonNameIDArray[i] = AnimationNameID(bind[i].name);
+        m_Avatar->SetAsset(c, kinetra::blob::ComputeBlobSize(*c));
+
+        m_Figure = &CreateGameObject("Figure", "Transform", "Animator", nullptr);
+        m_Animator = m_Figure->QueryComponent<Animator>();
+        m_Animator->SetAvatar(m_Avatar);
+        m_Animator->SetHasTransformHierarchy(false);
+        Velto::GameObject& body = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+        body.GetTransform().SetParent(&m_Figure->GetTransform(), 0);
+        m_Renderer = body.QueryComponent<SkinnedMeshRenderer>();
+
+        m_Mesh = NewObject<Mesh>();
+        const Vector3f p[3] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0), Vector3f(0, 0.5f, 0)};
+        m_Mesh->SetVertices(p, 3);
+        const uint32_t tri[3] = {0, 1, 2};
+        m_Mesh->SetIndices(tri, 3, 0, kMeshTopologyTriangles, 0);
+        m_Mesh->GetSkinWritable().resize_initialized(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+        m_Mesh->GetBindPoseWritable().push_back(Matrix4x4f(Matrix4x4f::IdentityTag{}));
+        m_Mesh->GetBoneNameHashes().push_back(AnimationNameID("Arm"));
+        m_Renderer->SetMesh(m_Mesh);
+
+        Velto::GameObject& eye = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        m_Camera = eye.QueryComponent<Camera>();
+        m_Camera->SetFieldOfView(30.0f);
+    }
+    void TearDown() override
+    {
+        DestroyGameObjectHierarchy(m_Camera->GetGameObject());
+        DestroyGameObjectHierarchy(*m_Figure);
+        DestroySingleObject(m_Mesh);
+        DestroySingleObject(m_Avatar);
+        GetCameraManager().Clear();
+        SetGfxDevice(nullptr);
+    }
+    bool SeenFrom(float cameraX)
+    {
+        m_Camera->GetGameObject().GetTransform().SetPosition(Vector3f(cameraX, 0, -10));
+        Renderer::ProcessPendingSceneRegistrations(true);
+        CullResults results;
+        m_Camera->StandaloneCull(nullptr, std::string(), results);
+        results.WaitForJobs();
+        for (const VisibleNode& node : results.visibleNodes)
+            if (node.renderer == m_Renderer)
+                return true;
+        return false;
+    }
+
+    static constexpr float kPosedX = 20.0f;
+    velto::test::RecordingGfxDevice m_Device;
+    Avatar* m_Avatar = nullptr;
+    Velto::GameObject* m_Figure = nullptr;
+    Animator* m_Animator = nullptr;
+    SkinnedMeshRenderer* m_Renderer = nullptr;
+    Mesh* m_Mesh = nullptr;
+    Camera* m_Camera = nullptr;
+};
+} // namespace
+
+TEST_F(PosedSkinCulling, TheBoundsFollowThePoseSoTheMeshIsCulledWhereItIsDrawn)
+{
+    ScopedLogCapture log;
+    // A camera looking at the pose sees it; one looking at the bind place,
+    // where the mesh is not drawn, does not.
+    EXPECT_TRUE(SeenFrom(kPosedX)) << "the pose is on screen";
+    EXPECT_FALSE(SeenFrom(0.0f)) << "only the rest bounds are on screen";
+    const AABB& bounds = m_Renderer->GetSkinnedAABB();
+    EXPECT_NEAR(bounds.m_Center.x, kPosedX, 1e-4f);
+    EXPECT_NEAR(bounds.m_Extent.x, 0.5f, 1e-4f);
+    EXPECT_EQ(log.Entries().size(), 0u);
+}
+
+TEST_F(PosedSkinCulling, WithUpdateWhenOffscreenTheBoundsFollowEachNewPose)
+{
+    m_Renderer->SetUpdateWhenOffscreen(true);
+    EXPECT_TRUE(SeenFrom(kPosedX));
+    // The figure turned half round: the pose now stands at -x.
+    m_Figure->GetTransform().SetRotation(Quaternionf(0, 1, 0, 0));
+    EXPECT_FALSE(SeenFrom(kPosedX));
+    EXPECT_TRUE(SeenFrom(-kPosedX));
 }

@@ -914,7 +914,7 @@ std::vector<std::pair<const BaseRenderer*, uint32_t>>& ProbeCubes()
     static std::vector<std::pair<const BaseRenderer*, uint32_t>> cubes;
     return cubes;
 }
-bool SampleProbe(const BaseRenderer& renderer, const AABB&, ReflectionProbeSample& out)
+bool SampleProbe(const BaseRenderer& renderer, const AABB&, RendererReflectionSample& out)
 {
     for (const auto& entry : ProbeCubes())
         if (entry.first == &renderer)
@@ -934,7 +934,7 @@ TEST_F(RenderLoopTest, ReflectionProbeSetterSetsASampleOnceAndEveryChange)
 {
     DrawBatcher batcher(*device, GetSharedPassContext());
     ReflectionProbeSetter setter(batcher);
-    ReflectionProbeSample sample;
+    RendererReflectionSample sample;
     sample.probes[0].cubemap = 7;
     sample.probes[0].boxCentre = Vector3f(1, 2, 3);
     sample.probes[0].boxExtents = Vector3f(0.5f, 1, 2);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -1054,8 +1055,17 @@ void SetSkyReflection(DeferredFrame& f)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float boxMin[4] = {-inf, -inf, -inf, 1.0f}, boxMax[4] = {inf, inf, inf, 1.0f};
-    const float zero[4] = {0, 0, 0, 0}, one[4] = {0, 0, 0, 1.0f}, decode[4] = {1, 1, 0, 0};
-    SetFrameTexture(f, "velto_SpecCube0", GetBlackCubeTexture());
+    const float zero[4] = {0, 0, 0, 0}, one[4] = {0, 0, 0, 1.0f};
+    float decode[4] = {1, 1, 0, 0};
+    // The default reflection (the sky's or a custom cube map).
+    Texture* sky = GetBlackCubeTexture();
+    if (const ReflectionProbes* probes = GetReflectionProbesPointer())
+    {
+        if (Texture* found = dynamic_instanceid_cast<Texture>(Object::IDToPointer(probes->GetDefaultTexture())))
+            sky = found;
+        probes->GetDefaultDecodeValues(decode);
+    }
+    SetFrameTexture(f, "velto_SpecCube0", sky);
     SetFrameVector(f, "velto_SpecCube0_HDR", decode);
     SetFrameVector(f, "velto_SpecCube0_BoxMin", boxMin);
     SetFrameVector(f, "velto_SpecCube0_BoxMax", boxMax);

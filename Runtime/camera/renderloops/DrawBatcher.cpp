@@ -219,7 +219,7 @@ bool UsesRGBMLightmaps()
     return GetGfxCaps().shaderCapsLevel >= 30 && GetGfxCaps().rgbmLightmapDecoding;
 }
 
-bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b)
+bool operator==(const RendererReflectionSample& a, const RendererReflectionSample& b)
 {
     if (a.blend != b.blend)
         return false;
@@ -239,13 +239,13 @@ ReflectionProbeSetter::ReflectionProbeSetter(DrawBatcher& batcher) : m_Batcher(b
 void ReflectionProbeSetter::ApplyFromSource(const ReflectionProbeSource& source, const BaseRenderer& renderer,
                                             const AABB& worldBounds)
 {
-    ReflectionProbeSample sample;
+    RendererReflectionSample sample;
     if (source.sampleForRenderer == nullptr || !source.sampleForRenderer(renderer, worldBounds, sample))
         return;
     ApplySample(sample);
 }
 
-void ReflectionProbeSetter::ApplySample(const ReflectionProbeSample& sample)
+void ReflectionProbeSetter::ApplySample(const RendererReflectionSample& sample)
 {
     if (m_HasLast && sample == m_Last)
         return;

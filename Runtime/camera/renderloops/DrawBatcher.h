@@ -150,12 +150,12 @@ struct ReflectionProbeSampleProbe
     Vector3f boxExtents = Vector3f(0, 0, 0);
     Vector4f probePosition = Vector4f(0, 0, 0, 0); // w: box projection
 };
-struct ReflectionProbeSample
+struct RendererReflectionSample
 {
     ReflectionProbeSampleProbe probes[2];
     float blend = 0.0f;
 };
-bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b);
+bool operator==(const RendererReflectionSample& a, const RendererReflectionSample& b);
 
 // The probe subsystem's seam (Service<const ReflectionProbeSource>). Until it
 // is provided no renderer has a sample and the setter leaves the probe values
@@ -163,7 +163,7 @@ bool operator==(const ReflectionProbeSample& a, const ReflectionProbeSample& b);
 struct ReflectionProbeSource
 {
     bool (*sampleForRenderer)(const BaseRenderer& renderer, const AABB& worldBounds,
-                              ReflectionProbeSample& out) = nullptr;
+                              RendererReflectionSample& out) = nullptr;
 };
 
 // Keeps "velto_SpecCube0"/"velto_SpecCube1" and their HDR, box and position
@@ -179,13 +179,13 @@ public:
             ApplyFromSource(*source, renderer, worldBounds);
     }
     // Sets the sample when it differs from the last one set.
-    void ApplySample(const ReflectionProbeSample& sample);
+    void ApplySample(const RendererReflectionSample& sample);
 
 private:
     void ApplyFromSource(const ReflectionProbeSource& source, const BaseRenderer& renderer, const AABB& worldBounds);
 
     DrawBatcher& m_Batcher;
-    ReflectionProbeSample m_Last;
+    RendererReflectionSample m_Last;
     bool m_HasLast = false;
 };
 

@@ -1,8 +1,11 @@
 // What the forward loops take from the lighting subsystem besides the lights
 // (those come from the shadows' camera lighting): the frame's ambient and
-// fog values, an object's lightmaps, and the skybox's material and sun.
+// fog values, an object's lightmaps, its reflection probes, and the skybox's
+// material and sun.
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/camera/renderloops/DrawBatcher.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
@@ -56,6 +59,28 @@ bool SkyboxSunLight(SkyboxSun& out)
     out.color[0] = c.r, out.color[1] = c.g, out.color[2] = c.b, out.color[3] = c.a;
     return true;
 }
+// The probe manager's two samples as the batcher sets them.
+bool SampleReflectionProbes(const BaseRenderer& renderer, const AABB& worldBounds, RendererReflectionSample& out)
+{
+    const ReflectionProbes* probes = GetReflectionProbesPointer();
+    if (probes == nullptr)
+        return false;
+    ReflectionProbeBlock block;
+    probes->GetRendererBlock(renderer, worldBounds, probes->GetDefaultBlock(), block);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeSample& s = block.samples[i];
+        ReflectionProbeSampleProbe& p = out.probes[i];
+        p.cubemap = s.textureID;
+        p.hdrDecode = Vector4f(s.hdrDecode[0], s.hdrDecode[1], s.hdrDecode[2], s.hdrDecode[3]);
+        p.boxCentre = s.boxCenter;
+        p.boxExtents = s.boxExtents;
+        p.probePosition = Vector4f(s.probePosition, s.boxProjection);
+    }
+    out.blend = block.blend;
+    return true;
+}
+const ReflectionProbeSource kReflectionProbes{&SampleReflectionProbes};
 const EnvironmentSkyboxSource kEnvironmentSkybox{&EnvironmentSkybox};
 const SkyboxSunSource kSkyboxSun{&SkyboxSunLight};
 } // namespace
@@ -67,4 +92,5 @@ void InstallForwardLightingFromGI()
     Service<const ForwardEnvironmentSource>::Set(&kEnvironment);
     Service<const EnvironmentSkyboxSource>::Set(&kEnvironmentSkybox);
     Service<const SkyboxSunSource>::Set(&kSkyboxSun);
+    Service<const ReflectionProbeSource>::Set(&kReflectionProbes);
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/GI/ForwardLighting.h"
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/renderloops/CullResults.h"
@@ -65,7 +66,11 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
     const PerObjectLightOutput& lists = lighting->perObject;
     const int first = lists.offsets[size_t(index)];
     const int count = lists.offsets[size_t(index) + 1] - first;
-    if (count == 0)
+    const uint32_t probeFlags = GetLightProbeAvailabilityFlags();
+    const bool usesProbes =
+        !vertexLitMode && RendererUsesLightProbes(*node.renderer, (probeFlags & kForwardBakedProbesAvailable) != 0,
+                                                  (probeFlags & kForwardRealtimeProbesAvailable) != 0);
+    if (count == 0 && !usesProbes)
     {
         // No light of its own (most objects of a scene with few lights):
         // what the block builder makes of an empty list, without building
@@ -93,7 +98,8 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
     object.layer = uint32_t(node.renderer->BaseGetLayer()) & 31u;
     object.worldBounds = node.worldAABB;
     object.localExtents = node.localAABB.m_Extent;
-    uint32_t flags = 0;
+    object.renderer = node.renderer;
+    uint32_t flags = probeFlags;
     if (lightmapped)
         flags |= kForwardLightmapped;
     if (vertexLitMode)

@@ -65,6 +65,7 @@ enum PlayerLoopOrder : int
     kOrderAudio = 1000,           // audio fixed step, update, frame end
     kOrderProcedural = 1050,      // procedural textures: generated outputs uploaded
     kOrderParticles = 1100,       // particle update and its frame end
+    kOrderReflectionProbes = 1150, // reflection probes' tables and renders, after the cameras
     kOrderOnline = 1200,          // Game Center's queued answers
     kOrderCloudServices = 1300,   // the cloud services' downloads, event timers and dispatch
 };

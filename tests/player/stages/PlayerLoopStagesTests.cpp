@@ -66,6 +66,7 @@ TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
         {kStagePreRender, kOrderCanvas, "world canvases queued"},
         {kStageRenderQueue, kOrderCanvas, "camera canvases queued"},
         {kStageRenderOverlay, kOrderCanvas, "overlay canvases drawn"},
+        {kStageRenderOverlay, kOrderReflectionProbes, "reflection probes update"},
         {kStageRenderGUI, kOrderIMGUI, "immediate GUI repaint"},
         {kStageEndOfFrame, kOrderOnline, "Game Center answer"},
     };

@@ -1,0 +1,287 @@
+// The reflection-probe manager: the default reflection from the render
+// settings, each renderer's two probes and blend, the tables, and the
+// time-sliced rendering of realtime probes over frames.
+#include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Cubemap.h"
+#include "tests/GI/LightTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ScopedService.h"
+#include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+AABB Box(const Vector3f& lo, const Vector3f& hi)
+{
+    return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+class ReflectionProbesTest : public gi_test::LightFixture
+{
+protected:
+    void SetUp() override
+    {
+        objects_test::EnsureObjectModel();
+        // The built-in textures (the black cube among them) are made once,
+        // on a device that stays for the process.
+        static velto::test::RecordingGfxDevice* device = new velto::test::RecordingGfxDevice();
+        SetGfxDevice(device);
+        CreateBuiltinTextures();
+        ASSERT_NE(GetBlackCubeTexture(), nullptr);
+        ASSERT_NE(GetReflectionProbesPointer(), nullptr) << "made when the render settings class starts";
+        probes = GetReflectionProbesPointer();
+        probes->SetDefaultReflection(0, 1.0f);
+    }
+    void TearDown() override
+    {
+        for (ReflectionProbe* p : added)
+            probes->RemoveProbe(*p);
+        probes->SetDefaultReflection(0, 1.0f);
+        for (Object* o : assets)
+            DestroySingleObject(o);
+        LightFixture::TearDown();
+        SetGfxDevice(nullptr);
+    }
+    // A cube probe whose box spans lo..hi, its transform at the box centre.
+    ReflectionProbe& AddProbe(const Vector3f& lo, const Vector3f& hi, int importance = 1)
+    {
+        Velto::GameObject& go = CreateGameObject("Probe", "Transform", nullptr);
+        objects.push_back(&go);
+        go.GetTransform().SetPosition((lo + hi) * 0.5f);
+        auto probe = std::make_unique<ReflectionProbe>();
+        probe->transform = &go.GetTransform();
+        probe->boxSize = hi - lo;
+        probe->importance = importance;
+        probe->customTexture = 0;
+        probe->bakedTexture = MakeCube()->GetInstanceID();
+        ReflectionProbe& p = *probe;
+        owned.push_back(std::move(probe));
+        probes->AddProbe(p);
+        added.push_back(&p);
+        return p;
+    }
+    Cubemap* MakeCube()
+    {
+        Cubemap* cube = NewObject<Cubemap>();
+        assets.push_back(cube);
+        return cube;
+    }
+    TextureID TextureOf(const ReflectionProbe& p)
+    {
+        return dynamic_instanceid_cast<Texture>(Object::IDToPointer(p.GetTexture()))->GetTextureID();
+    }
+
+    ReflectionProbes* probes = nullptr;
+    std::vector<std::unique_ptr<ReflectionProbe>> owned;
+    std::vector<ReflectionProbe*> added;
+    std::vector<Object*> assets;
+};
+} // namespace
+
+TEST_F(ReflectionProbesTest, WithoutProbesEveryRendererGetsTheDefaultReflection)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    // Unresolved: the built-in black cube.
+    ReflectionProbeBlock block = probes->GetDefaultBlock();
+    EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
+    EXPECT_EQ(probes->GetDefaultTexture(), GetBlackCubeTexture()->GetInstanceID());
+
+    Cubemap* sky = MakeCube();
+    probes->SetDefaultReflection(sky->GetInstanceID(), 1.0f);
+    Velto::GameObject& go = CreateGameObject("Shiny", "Transform", "MeshRenderer", nullptr);
+    objects.push_back(&go);
+    MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+    for (int usage : {0, 1, 2, 3})
+    {
+        renderer.SetReflectionProbeUsage(usage);
+        ClearReflectionProbeBlock(block);
+        probes->GetRendererBlock(renderer, Box(Vector3f(-1, -1, -1), Vector3f(1, 1, 1)), probes->GetDefaultBlock(),
+                                 block);
+        for (const ReflectionProbeSample& s : block.samples)
+        {
+            EXPECT_EQ(s.textureID, sky->GetTextureID()) << "usage " << usage;
+            EXPECT_EQ(s.boxExtents.x, inf);
+            EXPECT_EQ(s.boxProjection, 0.0f);
+        }
+        EXPECT_EQ(block.blend, 0.0f) << "usage " << usage;
+    }
+}
+
+TEST_F(ReflectionProbesTest, TheRenderSettingsHandTheirDefaultReflectionOnWhenTheyLoad)
+{
+    Cubemap* custom = MakeCube();
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->Reset();
+    // Mode 0 takes the generated sky reflection, any other the custom one.
+    settings->SetDefaultReflection(1, custom->GetInstanceID(), 0.5f);
+    EXPECT_EQ(probes->GetDefaultTexture(), custom->GetInstanceID());
+    EXPECT_FLOAT_EQ(probes->GetDefaultIntensity(), 0.5f);
+    settings->SetDefaultReflection(0, custom->GetInstanceID(), 1.0f);
+    EXPECT_EQ(probes->GetDefaultTexture(), GetBlackCubeTexture()->GetInstanceID()) << "no generated reflection yet";
+    settings->SetDefaultReflection(1, custom->GetInstanceID(), 1.0f);
+    settings->PostLoad(0);
+    EXPECT_EQ(probes->GetDefaultBlock().samples[0].textureID, custom->GetTextureID());
+    DestroySingleObject(settings);
+}
+
+TEST_F(ReflectionProbesTest, TheBlendFollowsCoverageImportanceAndContainment)
+{
+    // The renderer's box: 0..2 on each axis (volume 8).
+    const AABB renderer = Box(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    struct Case
+    {
+        const char* what;
+        int usage;
+        Vector3f lo0, hi0;
+        int importance0;
+        Vector3f lo1, hi1; // hi1.x < lo1.x: no second probe
+        int importance1;
+        float blend;
+        int first; // which probe is sample 0
+    } cases[] = {
+        {"one probe over half, blended with the sky", 2, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 0.5f, 0},
+        {"one probe over half, probes only", 1, {-5, -5, -5}, {1, 5, 5}, 1, {1, 0, 0}, {0, 0, 0}, 1, 1.0f, 0},
+        {"the more important probe first, by its coverage", 1, {-5, -5, -5}, {5, 5, 0.5f}, 1, {-5, -5, -5},
+         {5, 5, 5}, 2, 1.0f, 1},
+        {"equal, the first inside the second: its coverage", 1, {-1, -1, -1}, {3, 3, 1}, 1, {-5, -5, -5},
+         {5, 5, 1}, 1, 0.5f, 0},
+        {"equal, the second inside the first: one less the second's coverage", 1, {-1, -1, -1}, {1.5f, 3, 3}, 1,
+         {-5, -5, -5}, {5, 5, 5}, 1, 0.25f, 1},
+        {"equal, side by side: the weights' share", 1, {-1, -1, -1}, {1.5f, 3, 3}, 1, {1.5f, -1, -1},
+         {5, 3, 3}, 1, 0.75f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ReflectionProbe& p0 = AddProbe(c.lo0, c.hi0, c.importance0);
+        ReflectionProbe* p1 = c.hi1.x > c.lo1.x ? &AddProbe(c.lo1, c.hi1, c.importance1) : nullptr;
+        ReflectionProbeBlock block;
+        probes->ComputeBlend(renderer, nullptr, c.usage, block);
+        EXPECT_NEAR(block.blend, c.blend, 1e-4f);
+        const ReflectionProbe& first = c.first == 0 ? p0 : *p1;
+        EXPECT_EQ(block.samples[0].textureID, TextureOf(first));
+        if (p1 == nullptr)
+        {
+            EXPECT_EQ(block.samples[1].textureID, GetBlackCubeTextureID()) << "the default reflection";
+        }
+        for (ReflectionProbe* p : added)
+            probes->RemoveProbe(*p);
+        added.clear();
+    }
+}
+
+TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclosesTheRenderer)
+{
+    ReflectionProbe& far = AddProbe(Vector3f(20, 0, 0), Vector3f(22, 2, 2));
+    ReflectionProbe& near = AddProbe(Vector3f(-5, -5, -5), Vector3f(5, 5, 5));
+    ReflectionProbeBlock block;
+    probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(far));
+    EXPECT_EQ(block.blend, 1.0f);
+
+    near.boxProjection = true;
+    probes->RebuildTables();
+    probes->ComputeBlend(Box(Vector3f(4, 0, 0), Vector3f(8, 1, 1)), nullptr, 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(near));
+    EXPECT_EQ(block.samples[0].boxProjection, 1.0f);
+    EXPECT_FLOAT_EQ(block.samples[0].boxCenter.x + block.samples[0].boxExtents.x, 8.0f) << "grown to the renderer";
+    EXPECT_FLOAT_EQ(block.samples[0].boxCenter.x - block.samples[0].boxExtents.x, -5.0f);
+}
+
+TEST_F(ReflectionProbesTest, AnUnknownModeSaysSoAndGivesTheBlackCubeInTheTables)
+{
+    ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    p.mode = 7;
+    velto::test::ScopedLogCapture log;
+    probes->RebuildTables();
+    EXPECT_TRUE(log.Contains("Unknown probe mode: 7"));
+    EXPECT_EQ(probes->GetCubeData()[0].textureID, GetBlackCubeTextureID());
+}
+
+namespace
+{
+// Render hooks that note the steps and keep a switch.
+struct StepLog
+{
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static bool& Enabled()
+    {
+        static bool on = true;
+        return on;
+    }
+};
+const ReflectionProbeRenderHooks kLoggingHooks{
+    .realtimeProbesEnabled = [] { return StepLog::Enabled(); },
+    .createStateTextures = [](ProbeRenderState&, const ReflectionProbe&) { return true; },
+    .renderFaces = [](ProbeRenderState&, const ReflectionProbe*, int mask)
+    { StepLog::Lines().push_back("faces " + std::to_string(mask)); },
+    .convolve = [](ProbeRenderState&, int stage) { StepLog::Lines().push_back("convolve " + std::to_string(stage)); },
+    .finish = [](ProbeRenderState&, ReflectionProbe&) -> InstanceID
+    {
+        StepLog::Lines().push_back("finish");
+        return GetBlackCubeTexture()->GetInstanceID();
+    },
+};
+} // namespace
+
+TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIsOn)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kLoggingHooks};
+    struct Case
+    {
+        int slicing;
+        int frames;
+    } cases[] = {{kReflectionProbeAllFacesAtOnce, 3}, {kReflectionProbeIndividualFaces, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slicing);
+        ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        p.mode = kReflectionProbeRealtime;
+        StepLog::Lines().clear();
+        StepLog::Enabled() = false;
+        probes->RequestRender(p, c.slicing, 0, false);
+        for (int i = 0; i < 4; ++i)
+            probes->ExecuteSteps();
+        EXPECT_TRUE(StepLog::Lines().empty()) << "nothing renders with the switch off";
+        EXPECT_EQ(probes->GetQueuedStepCount(), size_t(c.frames)) << "the requests stay queued";
+        EXPECT_TRUE(p.renderPending);
+        StepLog::Enabled() = true;
+        int frames = 0;
+        while (p.renderPending && frames < 20)
+        {
+            probes->ExecuteSteps();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(StepLog::Lines().back(), "finish");
+        EXPECT_TRUE(p.hasRealtimeTexture);
+        EXPECT_EQ(p.renderState, nullptr) << "the render state is free again";
+        probes->RemoveProbe(p);
+        added.clear();
+    }
+    // No time slicing renders everything at once, in the same frame.
+    ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    p.mode = kReflectionProbeRealtime;
+    StepLog::Lines().clear();
+    probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
+    probes->ExecuteSteps();
+    EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
+    EXPECT_FALSE(p.renderPending);
+}

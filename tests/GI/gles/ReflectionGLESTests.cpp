@@ -1,0 +1,223 @@
+// A shiny sphere on the real GLES driver shows the default reflection: the
+// custom cube map of the render settings reaches its "velto_SpecCube0"
+// through the reflection-probe manager. The frame is left beside the test
+// program as shiny_sphere.png for a look.
+#include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/ImageDecoders.h"
+#include "Runtime/textures/SharedTextureData.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "tests/camera/CameraGLESSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using camera_test::GLESTarget;
+using camera_test::SceneObjects;
+
+namespace
+{
+constexpr int kWidth = 96, kHeight = 96;
+
+// Mirror-like: the cube map along the reflected view ray, nothing else.
+const char* const kShinyShader = R"(Shader "Test/Shiny" {
+    SubShader {
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    SetTexture 0 [velto_SpecCube0] Cube 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 v_World;
+out highp vec3 v_Normal;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_Normal = mat3(_Object2World) * in_NORMAL0;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp samplerCube velto_SpecCube0;
+uniform highp vec3 _WorldSpaceCameraPos;
+in highp vec3 v_World;
+in highp vec3 v_Normal;
+layout(location = 0) out lowp vec4 out_Color;
+void main() {
+    highp vec3 view = normalize(v_World - _WorldSpaceCameraPos);
+    out_Color = vec4(texture(velto_SpecCube0, reflect(view, normalize(v_Normal))).rgb, 1.0);
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+})";
+
+// Faces +X, -X, +Y, -Y, +Z, -Z.
+const Color32 kFaces[6] = {Color32(255, 0, 0, 255),   Color32(0, 255, 0, 255),   Color32(0, 0, 255, 255),
+                           Color32(255, 255, 0, 255), Color32(255, 0, 255, 255), Color32(0, 255, 255, 255)};
+
+Cubemap* MakeFacesCube()
+{
+    Cubemap* cube = CreateCubemapObject(kMemTexture);
+    cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1, 0);
+    uint8_t* p = cube->GetPixelData()->GetData();
+    for (int face = 0; face < 6; ++face)
+        for (int i = 0; i < 16; ++i, p += 4)
+        {
+            p[0] = kFaces[face].r;
+            p[1] = kFaces[face].g;
+            p[2] = kFaces[face].b;
+            p[3] = kFaces[face].a;
+        }
+    cube->Upload();
+    return cube;
+}
+
+// A unit sphere of latitude rings, normals pointing out.
+Mesh* MakeSphere()
+{
+    const int rings = 32, segments = 48;
+    std::vector<Vector3f> p, n;
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s <= segments; ++s)
+        {
+            const float theta = 3.1415927f * float(r) / float(rings);
+            const float phi = 6.2831855f * float(s) / float(segments);
+            const Vector3f v(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            p.push_back(v * 0.5f);
+            n.push_back(v);
+        }
+    std::vector<uint32_t> tri;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s)
+        {
+            const uint32_t a = uint32_t(r * (segments + 1) + s), b = a + uint32_t(segments + 1);
+            for (uint32_t i : {a, a + 1, b, a + 1, b + 1, b})
+                tri.push_back(i);
+        }
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->SetVertices(p.data(), p.size());
+    mesh->SetNormals(n.data(), n.size());
+    mesh->SetIndices(tri.data(), uint32_t(tri.size()), 0, kMeshTopologyTriangles, 0);
+    return mesh;
+}
+
+::testing::AssertionResult Near(const Color32& got, const Color32& want, int tolerance = 8)
+{
+    const int d[3] = {got.r - want.r, got.g - want.g, got.b - want.b};
+    for (int v : d)
+        if (std::abs(v) > tolerance)
+            return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
+                                                 << ") want (" << int(want.r) << ", " << int(want.g) << ", "
+                                                 << int(want.b) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+void AppendBytes(void* sink, const uint8_t* bytes, size_t count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(sink);
+    out->insert(out->end(), bytes, bytes + count);
+}
+
+void SavePicture(const std::vector<uint8_t>& rgba, const char* name)
+{
+    std::vector<uint8_t> png;
+    if (!EncodePNG(rgba.data(), kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, &png, &AppendBytes))
+        return;
+    if (std::FILE* f = std::fopen(name, "wb"))
+    {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+}
+} // namespace
+
+TEST(ReflectionGLES, AShinySphereShowsTheDefaultReflection)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    ASSERT_NE(GetReflectionProbesPointer(), nullptr);
+    // The black cube stands in for a missing default reflection.
+    CreateBuiltinTextures();
+    ASSERT_NE(GetBlackCubeTexture(), nullptr);
+    auto scene = std::make_unique<SceneObjects>();
+
+    Shader* shiny = NewObject<Shader>();
+    shiny->Reset();
+    shiny->SetScript(EngineString(kShinyShader));
+    scene->assets.push_back(shiny);
+    Cubemap* sky = MakeFacesCube();
+    scene->assets.push_back(sky);
+    Mesh* sphere = MakeSphere();
+    scene->assets.push_back(sphere);
+    RenderSettings* settings = NewObject<RenderSettings>();
+    settings->Reset();
+    scene->assets.push_back(settings);
+    settings->SetDefaultReflection(1, sky->GetInstanceID(), 1.0f);
+
+    // The camera looks along +z at a sphere filling most of the frame.
+    Camera& camera = scene->MakeCamera(Vector3f(0, 0, -3), kClearSolidColor, ColorRGBA(0, 0, 0, 1));
+    camera.SetFieldOfView(30.0f);
+    scene->MakeMeshObject(sphere, scene->MakeMaterial(shiny, ColorRGBA(1, 1, 1, 1)), Vector3f(0, 0, 0), 1.0f);
+
+    Renderer::ProcessPendingSceneRegistrations(true);
+    GetGfxDevice().BeginFrame();
+    GetCameraManager().RenderCameras();
+    const std::vector<uint8_t> frame = target->Present();
+    SavePicture(frame, "shiny_sphere.png");
+
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    // Facing the camera the sphere mirrors what is behind it (-z); a quarter
+    // of the way to its rim the ray turns through +-x and +-y.
+    EXPECT_TRUE(Near(target->At(frame, cx, cy), kFaces[5])) << "the centre reflects -z";
+    const int r = int(0.5f / (3.0f * std::tan(15.0f * 3.1415927f / 180.0f)) * (kHeight / 2));
+    const int k = r * 85 / 100;
+    EXPECT_TRUE(Near(target->At(frame, cx + k, cy), kFaces[0])) << "right reflects +x";
+    EXPECT_TRUE(Near(target->At(frame, cx - k, cy), kFaces[1])) << "left reflects -x";
+    EXPECT_TRUE(Near(target->At(frame, cx, cy + k), kFaces[2])) << "top reflects +y";
+    EXPECT_TRUE(Near(target->At(frame, cx, cy - k), kFaces[3])) << "bottom reflects -y";
+    EXPECT_TRUE(Near(target->At(frame, 2, 2), Color32(0, 0, 0, 255))) << "background";
+
+    // Without a default reflection the sphere takes the black cube.
+    settings->SetDefaultReflection(1, 0, 1.0f);
+    GetGfxDevice().BeginFrame();
+    GetCameraManager().RenderCameras();
+    const std::vector<uint8_t> dark = target->Present();
+    EXPECT_TRUE(Near(target->At(dark, cx, cy), Color32(0, 0, 0, 255)));
+
+    scene.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
