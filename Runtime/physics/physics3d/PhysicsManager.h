@@ -16,6 +16,7 @@
 class Collider;
 class Rigidbody;
 class PhysicMaterial;
+class SkinnedMeshRenderer;
 
 enum : int
 {
@@ -154,6 +155,8 @@ private:
     std::vector<DeferredColliderMessage> m_DeferredColliderMessages;
     double m_SimulatedTime = 0.0;
     float m_SmoothedFrameDelta = 0.0f;
+    // The renderers the cloth pass skinned, until their vertices are drawn.
+    std::vector<SkinnedMeshRenderer*> m_ClothRenderers;
     bool m_HasBodyClass = false;
     std::vector<Rigidbody*> m_BodiesByDepth[64];
     struct InterpolationRecord* m_Interpolated = nullptr;
