@@ -84,10 +84,12 @@ void CreatePhysicsScene(bool adaptiveForce)
         gPlatform.bouncyMaterial->setRestitution(1);
     }
     gPlatform.bouncyMaterial->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
+    CreateVehicleSupport();
 }
 
-void ReleasePhysicsScene()
+void ReleasePhysicsScene(bool freeVehicleStorage = false)
 {
+    ReleaseVehicleSupport(freeVehicleStorage);
     if (gPlatform.clothScene != nullptr)
     {
         gPlatform.clothScene->fetchResults(true);
@@ -233,7 +235,7 @@ void PhysicsManager::CleanupPhysics()
         ReleaseControllerManager();
         if (gPlatform.scene != nullptr)
             gPlatform.scene->setSimulationEventCallback(nullptr);
-        ReleasePhysicsScene();
+        ReleasePhysicsScene(true);
         if (gPlatform.cooking != nullptr)
             gPlatform.cooking->release();
         PxCloseExtensions();
@@ -515,6 +517,7 @@ void PhysicsManager::SimulateFixedStep()
             r->previousRotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
         }
     }
+    UpdateVehicles(dt);
     StepScene(*gPlatform.scene, gPlatform.mainCompletion, dt);
     m_SimulatedTime += dt;
     SetColliderTransformMessages(false);
