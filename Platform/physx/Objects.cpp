@@ -805,6 +805,7 @@ PxTransform PxShape::getLocalPose() const
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     mImpl->simulation = data;
+    BumpFilterEpoch();
 }
 
 PxFilterData PxShape::getSimulationFilterData() const

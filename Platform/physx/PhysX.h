@@ -476,6 +476,13 @@ public:
     PxCapsuleGeometry& capsule() { return *reinterpret_cast<PxCapsuleGeometry*>(mStorage); }
     PxConvexMeshGeometry& convexMesh() { return *reinterpret_cast<PxConvexMeshGeometry*>(mStorage); }
     PxTriangleMeshGeometry& triangleMesh() { return *reinterpret_cast<PxTriangleMeshGeometry*>(mStorage); }
+    const PxSphereGeometry& sphere() const { return *reinterpret_cast<const PxSphereGeometry*>(mStorage); }
+    const PxBoxGeometry& box() const { return *reinterpret_cast<const PxBoxGeometry*>(mStorage); }
+    const PxCapsuleGeometry& capsule() const { return *reinterpret_cast<const PxCapsuleGeometry*>(mStorage); }
+    const PxTriangleMeshGeometry& triangleMesh() const
+    {
+        return *reinterpret_cast<const PxTriangleMeshGeometry*>(mStorage);
+    }
 
 private:
     PxGeometryType::Enum mType = PxGeometryType::eINVALID;

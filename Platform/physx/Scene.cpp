@@ -3,6 +3,7 @@
 #include "Platform/physx/internal/BulletScene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -49,15 +50,52 @@ PxFilterFlags RunShader(const PxScene& scene, const PxShape& a, const PxShape& b
                                            b.getSimulationFilterData(), pairFlags, nullptr, 0);
 }
 
-// The simulation filter shader decides every pair of shapes Bullet finds.
+std::atomic<PxU32> gFilterEpoch{1};
+
+// The simulation filter shader decides each pair of shapes Bullet finds, once
+// while the pair lasts (as the platform does), and again after any shape's
+// filter data changed.
 class FilteringDispatcher : public btCollisionDispatcher
 {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    explicit FilteringDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration)
+    {
+        setNearCallback(&NearCallback);
+    }
+
     bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
     {
         if (!btCollisionDispatcher::needsCollision(body0, body1))
             return false;
+        return m_PairDecided || ShaderKeeps(body0, body1);
+    }
+
+private:
+    // The pair's word holds (epoch << 1) | kept; 0 until decided.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+    {
+        FilteringDispatcher& self = static_cast<FilteringDispatcher&>(dispatcher);
+        const btCollisionObject* body0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* body1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const PxU32 epoch = gFilterEpoch.load(std::memory_order_relaxed);
+        const PxU32 cached = static_cast<PxU32>(pair.m_internalTmpValue);
+        bool kept;
+        if (cached != 0 && (cached >> 1) == epoch)
+            kept = (cached & 1) != 0;
+        else
+        {
+            kept = ShaderKeeps(body0, body1);
+            pair.m_internalTmpValue = static_cast<int>((epoch << 1) | (kept ? 1u : 0u));
+        }
+        if (!kept)
+            return;
+        self.m_PairDecided = true;
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        self.m_PairDecided = false;
+    }
+
+    static bool ShaderKeeps(const btCollisionObject* body0, const btCollisionObject* body1)
+    {
         const BulletProxy* p0 = static_cast<const BulletProxy*>(body0->getUserPointer());
         const BulletProxy* p1 = static_cast<const BulletProxy*>(body1->getUserPointer());
         if (p0 == nullptr || p1 == nullptr || p0->actor == p1->actor)
@@ -82,6 +120,8 @@ public:
             });
         });
     }
+
+    bool m_PairDecided = false;
 };
 
 PxReal Combine(PxCombineMode::Enum mode, PxReal a, PxReal b)
@@ -125,6 +165,11 @@ bool IsTrigger(const PxShape& s)
 }
 } // namespace
 
+void BumpFilterEpoch()
+{
+    gFilterEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 // --- Building the Bullet objects ---------------------------------------------------
 
 void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
@@ -140,6 +185,7 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
         s.simObject.reset();
         s.queryObject.reset();
     }
+    a.bodyProxy.shape = nullptr;
     if (a.bodyInWorld)
     {
         a.linearVelocity = ToPx(a.body->getLinearVelocity());
@@ -206,10 +252,15 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     // origin directly, several (or one placed off it) in the compound.
     btRigidBody& body = *a.body;
     btCollisionShape* bodyShape = a.compound.get();
-    if (child == 1)
-        for (PxShape* shape : a.shapes)
-            if (shape->impl()->childIndex == 0 && ToBt(shape->impl()->localPose) == btTransform::getIdentity())
+    // A body of one simulated shape names it, as its contacts do.
+    a.bodyProxy.shape = nullptr;
+    for (PxShape* shape : a.shapes)
+        if (child == 1 && shape->impl()->childIndex == 0)
+        {
+            a.bodyProxy.shape = shape;
+            if (ToBt(shape->impl()->localPose) == btTransform::getIdentity())
                 bodyShape = shape->impl()->bullet.get();
+        }
     body.setCollisionShape(bodyShape);
     const bool kinematic = (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0;
     body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
@@ -292,7 +343,11 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s.world->setGravity(ToBt(desc.gravity));
     s.queryConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
     s.queryDispatcher = std::make_unique<btCollisionDispatcher>(s.queryConfiguration.get());
-    s.queryBroadphase = std::make_unique<btDbvtBroadphase>();
+    s.queryPairs = std::make_unique<btNullPairCache>();
+    s.queryBroadphase = std::make_unique<btDbvtBroadphase>(s.queryPairs.get());
+    // A moved proxy only updates its tree; without this each move would
+    // look for the pairs nothing here reads.
+    s.queryBroadphase->m_deferedcollide = true;
     s.queryWorld = std::make_unique<btCollisionWorld>(s.queryDispatcher.get(), s.queryBroadphase.get(),
                                                       s.queryConfiguration.get());
     s.step.scene = scene;
