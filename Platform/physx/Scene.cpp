@@ -649,6 +649,29 @@ void PxScene::Impl::DeliverReports()
     for (int i = 0; i < manifolds; ++i)
     {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        // Two objects of one shape each: every point names the same pair, so
+        // a pair that asks for no report is passed over whole.
+        const BulletProxy* q0 = static_cast<const BulletProxy*>(m->getBody0()->getUserPointer());
+        const BulletProxy* q1 = static_cast<const BulletProxy*>(m->getBody1()->getUserPointer());
+        if (m->getNumContacts() > 0 && q0 != nullptr && q1 != nullptr && q0->shape != nullptr &&
+            q1->shape != nullptr && q0->shape != q1->shape)
+        {
+            PxShape* s0 = q0->shape;
+            PxShape* s1 = q1->shape;
+            const bool t0 = IsTrigger(*s0), t1 = IsTrigger(*s1);
+            const bool swap = (t1 && !t0) || (t0 == t1 && s1 < s0);
+            const TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
+            if ((key.a != lastKey.a || key.b != lastKey.b) && now.find(key) == now.end())
+            {
+                PxPairFlags flags = 0;
+                const bool kept = (RunShader(*SceneOfObject(m->getBody0()), *key.a, *key.b, flags) &
+                                   (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                lastKey = key;
+                lastReported = kept && (flags & kNotify) != 0;
+            }
+            if (key.a == lastKey.a && key.b == lastKey.b && !lastReported)
+                continue;
+        }
         for (int p = 0; p < m->getNumContacts(); ++p)
         {
             const btManifoldPoint& cp = m->getContactPoint(p);
