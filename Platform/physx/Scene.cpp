@@ -634,11 +634,10 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
     return again;
 }
 
-// The touching shape pairs of the step, compared with those of the step
-// before: touch found, persists and lost, and the contact points.
-void PxScene::Impl::DeliverReports()
+// The shape pairs whose manifolds touch this step and ask for a report, with
+// their points.
+void PxScene::Impl::CollectTouches(std::map<TouchKey, TouchState>& now)
 {
-    std::map<TouchKey, TouchState> now;
     const PxU32 kNotify = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
                           PxPairFlag::eNOTIFY_TOUCH_LOST;
     // The last pair a manifold point named and what the shader said of it:
@@ -716,6 +715,14 @@ void PxScene::Impl::DeliverReports()
             it->second.points.push_back(point);
         }
     }
+}
+
+// The touching shape pairs of the step, compared with those of the step
+// before: touch found, persists and lost, and the contact points.
+void PxScene::Impl::DeliverReports()
+{
+    std::map<TouchKey, TouchState> now;
+    CollectTouches(now);
 
     // Bullet may drop a rolling contact's manifold points for one step; a pair
     // that touched is lost only when the two shapes are really apart.

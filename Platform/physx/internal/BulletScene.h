@@ -175,6 +175,7 @@ struct PxScene::Impl
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
+    void CollectTouches(std::map<TouchKey, TouchState>& now);
     void DeliverReports();
     std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
 };
