@@ -88,7 +88,17 @@ private:
             pair.m_internalTmpValue = static_cast<int>((epoch << 1) | (kept ? 1u : 0u));
         }
         if (!kept)
+        {
+            // A pair let go while touching takes its contacts along; left
+            // in place the solver would go on pushing the two apart.
+            if (pair.m_algorithm != nullptr)
+            {
+                pair.m_algorithm->~btCollisionAlgorithm();
+                dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+                pair.m_algorithm = nullptr;
+            }
             return;
+        }
         self.m_PairDecided = true;
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         self.m_PairDecided = false;
@@ -621,6 +631,11 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
     btCollisionObject* oa = SimObjectOf(*key.a);
     btCollisionObject* ob = SimObjectOf(*key.b);
     if (oa == nullptr || ob == nullptr)
+        return std::nullopt;
+    // A pair the shader lets go of since is apart whatever its shapes do.
+    PxPairFlags flags = 0;
+    if ((RunShader(*key.a->getActor()->getScene(), *key.a, *key.b, flags) &
+         (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0)
         return std::nullopt;
     PairPoints pair;
     pair.a = key.a;

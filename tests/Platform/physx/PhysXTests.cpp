@@ -289,6 +289,34 @@ TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
     EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the ball falls through";
 }
 
+TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
+{
+    // A ball resting on the ground keeps its pair; once both shapes carry
+    // the suppressing bit the pair is let go and the ball falls through.
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(30);
+    ASSERT_GT(ball->getGlobalPose().p.y, 0.4f) << "resting on the ground";
+    ASSERT_FALSE(events.contactEvents.empty());
+    EXPECT_EQ(events.contactEvents.back(), PxPairFlag::eNOTIFY_TOUCH_PERSISTS);
+    ballShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    events.contactEvents.clear();
+    Step(30);
+    EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the changed pair no longer collides";
+    EXPECT_EQ(events.contactEvents, (std::vector<PxU16>{PxPairFlag::eNOTIFY_TOUCH_LOST}))
+        << "its touch is lost once, and nothing persists";
+    ballShape->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
+    ball->setGlobalPose(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    ball->setLinearVelocity(PxVec3(0, 0, 0));
+    Step(30);
+    EXPECT_GT(ball->getGlobalPose().p.y, 0.4f) << "and collides again once changed back";
+}
+
 TEST_F(PhysXStandIn, TriggersReportEnterAndExitOnly)
 {
     AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, -2, 0), PxQuat()),
