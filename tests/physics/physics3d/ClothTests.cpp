@@ -430,8 +430,13 @@ TEST_F(ClothTest, TheSkinnedRendererDrawsTheClothsSimulatedVerticesAndBounds)
     EXPECT_NEAR(box.m_Extent.x, cloth.GetBoundsExtents().x, 1e-4f);
     EXPECT_LT(box.m_Center.y, -0.1f) << "the hanging sheet's bounds, not the mesh's";
 
-    cloth.ReleaseCloth();
+    // The cloth wrote into the renderer's vertices; once the renderer is gone
+    // the next pass writes nowhere (a sanitizer build sees a stray write).
     renderer.ReleaseDeviceBuffers();
+    objects_test::DestroyNow(&renderer);
+    manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(ClothActors(), 1u);
+    cloth.ReleaseCloth();
     SetGfxDevice(nullptr);
 }
 } // namespace
