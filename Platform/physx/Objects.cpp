@@ -413,8 +413,17 @@ std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry)
         const auto& t = static_cast<const PxTriangleMeshGeometry&>(geometry);
         if (t.triangleMesh == nullptr || !FiniteScale(t.scale))
             return nullptr;
-        return std::make_unique<btScaledBvhTriangleMeshShape>(t.triangleMesh->impl()->bvh.get(),
-                                                              ToBt(t.scale.scale));
+        PxTriangleMesh::Impl& mesh = *t.triangleMesh->impl();
+        const PxVec3& k = t.scale.scale;
+        if (k.x == 1 && k.y == 1 && k.z == 1)
+        {
+            // Unscaled: the mesh's own tree, without the scaling wrapper's
+            // per-query work.
+            auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.array.get(), true, false);
+            shape->setOptimizedBvh(mesh.bvh->getOptimizedBvh());
+            return shape;
+        }
+        return std::make_unique<btScaledBvhTriangleMeshShape>(mesh.bvh.get(), ToBt(k));
     }
     default: return nullptr;
     }
@@ -805,6 +814,7 @@ PxTransform PxShape::getLocalPose() const
 void PxShape::setSimulationFilterData(const PxFilterData& data)
 {
     mImpl->simulation = data;
+    BumpFilterEpoch();
 }
 
 PxFilterData PxShape::getSimulationFilterData() const

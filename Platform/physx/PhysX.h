@@ -9,11 +9,11 @@
 // stay in this folder's .cpp files. Cooked meshes use a format of ours
 // (Cooking.cpp): versioned, every count and index checked when read.
 //
-// Not provided: vehicles, character controllers (the manager and callback
-// interfaces only), a full cloth solver (cloth here is a small position
-// solver: gravity, damping, edge lengths, constraints and collision
-// spheres and capsules; no self collision, tethers or virtual particles),
-// height fields, joints, sweeps, scratch memory, articulations. The calls of
+// Not provided: vehicle forces (wheels only ray-cast their suspension),
+// character controllers (the manager and callback interfaces only), a full
+// cloth solver (cloth here is a small position solver: gravity, damping,
+// edge lengths, constraints and collision spheres and capsules; no self
+// collision, tethers or virtual particles), height fields, joints, sweeps, scratch memory, articulations. The calls of
 // those that the engine makes exist and do nothing or return null.
 #include <cstddef>
 #include <cstdint>
@@ -476,6 +476,13 @@ public:
     PxCapsuleGeometry& capsule() { return *reinterpret_cast<PxCapsuleGeometry*>(mStorage); }
     PxConvexMeshGeometry& convexMesh() { return *reinterpret_cast<PxConvexMeshGeometry*>(mStorage); }
     PxTriangleMeshGeometry& triangleMesh() { return *reinterpret_cast<PxTriangleMeshGeometry*>(mStorage); }
+    const PxSphereGeometry& sphere() const { return *reinterpret_cast<const PxSphereGeometry*>(mStorage); }
+    const PxBoxGeometry& box() const { return *reinterpret_cast<const PxBoxGeometry*>(mStorage); }
+    const PxCapsuleGeometry& capsule() const { return *reinterpret_cast<const PxCapsuleGeometry*>(mStorage); }
+    const PxTriangleMeshGeometry& triangleMesh() const
+    {
+        return *reinterpret_cast<const PxTriangleMeshGeometry*>(mStorage);
+    }
 
 private:
     PxGeometryType::Enum mType = PxGeometryType::eINVALID;
@@ -1329,4 +1336,182 @@ private:
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// --- Vehicles ----------------------------------------------------------------
+// Wheeled bodies: each wheel casts a ray along its suspension through a batch
+// query and its pre-filter; the update turns the hits into the wheels'
+// results (in-air flag, contact actor, shape, point and normal, suspension
+// compression and spring force). The bodies are not driven or pushed: no
+// tire, engine or suspension forces reach the actor.
+
+struct PxRaycastQueryResult
+{
+    const PxRaycastHit* touches = nullptr;
+    PxU32 nbTouches = 0;
+    PxRaycastHit block;
+    bool hasBlock = false;
+    void* userData = nullptr;
+};
+
+// One result and one hit per ray, in caller storage.
+struct PxBatchQueryDesc
+{
+    PxU32 maxRaycastsPerExecute = 0;
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxRaycastHit* userRaycastHitBuffer = nullptr;
+    PxU32 raycastHitBufferSize = 0;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+};
+
+class PxBatchQuery
+{
+public:
+    void release() { delete this; }
+    // Queued; a ray beyond the buffer's room is dropped.
+    void raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, const PxFilterData& filterData,
+                 void* userData = nullptr);
+    // Runs the queued rays against the scene (the closest block each, after
+    // the pre-filter) into the result buffer, in queue order.
+    void execute();
+    const PxBatchQueryDesc& getDesc() const { return mDesc; }
+    PxU32 getNbResults() const { return mNbResults; }
+
+private:
+    friend PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+    PxBatchQuery(const PxScene& scene, const PxBatchQueryDesc& desc) : mScene(&scene), mDesc(desc) {}
+    struct Ray
+    {
+        PxVec3 origin, dir;
+        PxReal distance;
+        PxFilterData filterData;
+        void* userData;
+    };
+    const PxScene* mScene;
+    PxBatchQueryDesc mDesc;
+    Ray* mRays = nullptr;
+    PxU32 mNbQueued = 0;
+    PxU32 mNbResults = 0;
+    ~PxBatchQuery();
+};
+
+// Null without result and hit buffers of the same room.
+PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+
+struct PxVehicleWheelData
+{
+    PxReal mRadius = 0;
+};
+
+struct PxVehicleSuspensionData
+{
+    PxReal mSpringStrength = 0;
+    PxReal mSpringDamperRate = 0;
+    PxReal mMaxCompression = 0;
+    PxReal mMaxDroop = 0;
+    PxReal mSprungMass = 0;
+};
+
+// The wheels' data in the actor's frame.
+class PxVehicleWheelsSimData
+{
+public:
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return mNbWheels; }
+    void setWheelData(PxU32 wheel, const PxVehicleWheelData& data);
+    const PxVehicleWheelData& getWheelData(PxU32 wheel) const;
+    void setSuspensionData(PxU32 wheel, const PxVehicleSuspensionData& data);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 wheel) const;
+    void setSuspTravelDirection(PxU32 wheel, const PxVec3& dir);
+    void setWheelCentreOffset(PxU32 wheel, const PxVec3& offset);
+    void setSuspForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    void setTireForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
+    PxFilterData getSceneQueryFilterData(PxU32 wheel) const;
+    void disableWheel(PxU32 wheel);
+    bool getIsWheelDisabled(PxU32 wheel) const;
+
+    struct Wheel
+    {
+        PxVehicleWheelData wheel;
+        PxVehicleSuspensionData suspension;
+        PxVec3 travelDirection{0, -1, 0};
+        PxVec3 centreOffset, suspensionForcePoint, tireForcePoint;
+        PxFilterData queryFilterData;
+        bool disabled = false;
+    };
+    const Wheel& wheel(PxU32 index) const { return mWheels[index]; }
+
+private:
+    friend class PxVehicleWheels;
+    PxVehicleWheelsSimData() = default;
+    Wheel* mWheels = nullptr;
+    PxU32 mNbWheels = 0;
+};
+
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart, suspLineDir;
+    PxReal suspLineLength = 0;
+    bool isInAir = true;
+    PxActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    PxMaterial* tireSurfaceMaterial = nullptr;
+    PxVec3 tireContactPoint, tireContactNormal;
+    PxReal suspJounce = 0;
+    PxReal suspSpringForce = 0;
+};
+
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults = nullptr;
+    PxU32 nbWheelQueryResults = 0;
+};
+
+// A vehicle without a drive: a dynamic actor and its wheels.
+class PxVehicleWheels
+{
+public:
+    // Null without wheels; the simulation data is copied.
+    static PxVehicleWheels* create(PxPhysics& physics, PxRigidDynamic& actor, const PxVehicleWheelsSimData& wheels);
+    void release();
+    PxRigidDynamic* getRigidDynamicActor() const { return mActor; }
+    PxVehicleWheelsSimData& getWheelsSimData() { return *mWheels; }
+    const PxVehicleWheelsSimData& getWheelsSimData() const { return *mWheels; }
+    // Each wheel's latest suspension ray result, or null before the first.
+    const PxRaycastQueryResult* getSuspensionRaycastResult(PxU32 wheel) const;
+
+private:
+    friend void PxVehicleSuspensionRaycasts(PxBatchQuery*, PxU32, PxVehicleWheels**, PxU32, PxRaycastQueryResult*);
+    PxVehicleWheels() = default;
+    ~PxVehicleWheels();
+    PxRigidDynamic* mActor = nullptr;
+    PxVehicleWheelsSimData* mWheels = nullptr;
+    const PxRaycastQueryResult* mRaycastResults = nullptr;
+};
+
+// Friction per (tire type, surface type), 1 by default.
+class PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+public:
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 nbTireTypes, PxU32 nbSurfaceTypes);
+    void release();
+    void setTypePairFriction(PxU32 surfaceType, PxU32 tireType, PxReal friction);
+    PxReal getTypePairFriction(PxU32 surfaceType, PxU32 tireType) const;
+
+private:
+    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+    PxU32 mTires = 0, mSurfaces = 0;
+    PxReal* mFriction = nullptr;
+};
+
+// One ray per enabled wheel, in vehicle and wheel order, from the wheel
+// centre at full compression along the travel direction for compression +
+// droop + radius. Vehicles past the results' room get no rays.
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,
+                                 PxU32 nbSceneQueryResults, PxRaycastQueryResult* sceneQueryResults);
+// Turns each vehicle's latest rays into its wheels' results.
+void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& friction,
+                      PxU32 nbVehicles, PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* results);
+
 } // namespace physx

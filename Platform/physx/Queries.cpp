@@ -17,9 +17,12 @@ namespace
 // only there); Bullet would report the far side or nothing.
 bool ContainsPoint(const PxGeometryHolder& geometry, const btTransform& pose, const btVector3& point)
 {
+    const PxGeometryHolder& g = geometry;
+    const PxGeometryType::Enum type = g.getType();
+    if (type != PxGeometryType::eSPHERE && type != PxGeometryType::eBOX && type != PxGeometryType::eCAPSULE)
+        return false;
     const btVector3 local = pose.invXform(point);
-    PxGeometryHolder g = geometry;
-    switch (g.getType())
+    switch (type)
     {
     case PxGeometryType::eSPHERE: return local.length2() < g.sphere().radius * g.sphere().radius;
     case PxGeometryType::eBOX:
@@ -55,7 +58,7 @@ void Barycentric(const btVector3& a, const btVector3& b, const btVector3& c, con
 // Fills face index and uv of a triangle-mesh hit from the Bullet triangle.
 void FillTriangle(const PxGeometryHolder& geometry, const btTransform& pose, int triangle, PxRaycastHit& hit)
 {
-    PxGeometryHolder g = geometry;
+    const PxGeometryHolder& g = geometry;
     if (g.getType() != PxGeometryType::eTRIANGLEMESH || g.triangleMesh().triangleMesh == nullptr)
         return;
     const PxTriangleMesh::Impl& mesh = *g.triangleMesh().triangleMesh->impl();
@@ -74,12 +77,11 @@ btScalar RayLength(btCollisionWorld& world, const btVector3& from, PxReal maxDis
 {
     btVector3 lo, hi;
     world.getBroadphase()->getBroadphaseAabb(lo, hi);
-    btScalar far = 0;
-    for (int i = 0; i < 8; ++i)
-    {
-        const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(), (i & 4) ? hi.z() : lo.z());
-        far = std::max(far, (corner - from).length());
-    }
+    // The farthest corner, one axis at a time.
+    btVector3 reach;
+    for (int a = 0; a < 3; ++a)
+        reach[a] = std::max(std::fabs(hi[a] - from[a]), std::fabs(lo[a] - from[a]));
+    btScalar far = reach.length();
     if (!std::isfinite(far))
         far = 1e18f;
     return std::min<btScalar>(maxDist, far + 1);
@@ -184,8 +186,10 @@ public:
         const PxQueryHitType::Enum type = m_collector.Pre(*p->shape, *p->actor);
         if (type == PxQueryHitType::eNONE)
             return false;
-        m_types.emplace_back(object, type);
-        if (ContainsPoint(p->shape->impl()->geometry, object->getWorldTransform(), m_from))
+        if (type != PxQueryHitType::eBLOCK)
+            m_touching.push_back(object);
+        if (Inside(proxy->m_aabbMin, proxy->m_aabbMax, m_from) &&
+            ContainsPoint(p->shape->impl()->geometry, object->getWorldTransform(), m_from))
         {
             PxRaycastHit hit;
             hit.actor = p->actor;
@@ -218,10 +222,9 @@ public:
         if (r.m_localShapeInfo != nullptr)
             FillTriangle(p->shape->impl()->geometry, object->getWorldTransform(), r.m_localShapeInfo->m_triangleIndex,
                          hit);
-        PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
-        for (const auto& [o, t] : m_types)
-            if (o == object)
-                type = t;
+        const PxQueryHitType::Enum type =
+            std::find(m_touching.begin(), m_touching.end(), object) != m_touching.end() ? PxQueryHitType::eTOUCH
+                                                                                       : PxQueryHitType::eBLOCK;
         if (m_collector.Add(hit, type, hit.distance) && m_collector.hasBlock)
             m_closestHitFraction = std::min(m_closestHitFraction, m_collector.block.distance / m_length);
         return m_closestHitFraction;
@@ -231,8 +234,14 @@ private:
     btVector3 m_from, m_dir;
     btScalar m_length;
     HitCollector<PxRaycastHit>& m_collector;
-    // The pre-filter's answer per candidate; a ray meets few.
-    mutable std::vector<std::pair<const btCollisionObject*, PxQueryHitType::Enum>> m_types;
+    static bool Inside(const btVector3& lo, const btVector3& hi, const btVector3& p)
+    {
+        return p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() && p.x() <= hi.x() && p.y() <= hi.y() &&
+               p.z() <= hi.z();
+    }
+    // The candidates the pre-filter made touches (the others block); most
+    // rays have none, so no storage is taken for them.
+    mutable std::vector<const btCollisionObject*> m_touching;
 };
 
 struct AnyContact : btCollisionWorld::ContactResultCallback

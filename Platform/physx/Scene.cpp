@@ -3,6 +3,7 @@
 #include "Platform/physx/internal/BulletScene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -49,15 +50,62 @@ PxFilterFlags RunShader(const PxScene& scene, const PxShape& a, const PxShape& b
                                            b.getSimulationFilterData(), pairFlags, nullptr, 0);
 }
 
-// The simulation filter shader decides every pair of shapes Bullet finds.
+std::atomic<PxU32> gFilterEpoch{1};
+
+// The simulation filter shader decides each pair of shapes Bullet finds, once
+// while the pair lasts (as the platform does), and again after any shape's
+// filter data changed.
 class FilteringDispatcher : public btCollisionDispatcher
 {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    explicit FilteringDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration)
+    {
+        setNearCallback(&NearCallback);
+    }
+
     bool needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) override
     {
         if (!btCollisionDispatcher::needsCollision(body0, body1))
             return false;
+        return m_PairDecided || ShaderKeeps(body0, body1);
+    }
+
+private:
+    // The pair's word holds (epoch << 1) | kept; 0 until decided.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+    {
+        FilteringDispatcher& self = static_cast<FilteringDispatcher&>(dispatcher);
+        const btCollisionObject* body0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        const btCollisionObject* body1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const PxU32 epoch = gFilterEpoch.load(std::memory_order_relaxed);
+        const PxU32 cached = static_cast<PxU32>(pair.m_internalTmpValue);
+        bool kept;
+        if (cached != 0 && (cached >> 1) == epoch)
+            kept = (cached & 1) != 0;
+        else
+        {
+            kept = ShaderKeeps(body0, body1);
+            pair.m_internalTmpValue = static_cast<int>((epoch << 1) | (kept ? 1u : 0u));
+        }
+        if (!kept)
+        {
+            // A pair let go while touching takes its contacts along; left
+            // in place the solver would go on pushing the two apart.
+            if (pair.m_algorithm != nullptr)
+            {
+                pair.m_algorithm->~btCollisionAlgorithm();
+                dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+                pair.m_algorithm = nullptr;
+            }
+            return;
+        }
+        self.m_PairDecided = true;
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        self.m_PairDecided = false;
+    }
+
+    static bool ShaderKeeps(const btCollisionObject* body0, const btCollisionObject* body1)
+    {
         const BulletProxy* p0 = static_cast<const BulletProxy*>(body0->getUserPointer());
         const BulletProxy* p1 = static_cast<const BulletProxy*>(body1->getUserPointer());
         if (p0 == nullptr || p1 == nullptr || p0->actor == p1->actor)
@@ -82,6 +130,8 @@ public:
             });
         });
     }
+
+    bool m_PairDecided = false;
 };
 
 PxReal Combine(PxCombineMode::Enum mode, PxReal a, PxReal b)
@@ -125,6 +175,11 @@ bool IsTrigger(const PxShape& s)
 }
 } // namespace
 
+void BumpFilterEpoch()
+{
+    gFilterEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 // --- Building the Bullet objects ---------------------------------------------------
 
 void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
@@ -140,6 +195,7 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
         s.simObject.reset();
         s.queryObject.reset();
     }
+    a.bodyProxy.shape = nullptr;
     if (a.bodyInWorld)
     {
         a.linearVelocity = ToPx(a.body->getLinearVelocity());
@@ -206,10 +262,15 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     // origin directly, several (or one placed off it) in the compound.
     btRigidBody& body = *a.body;
     btCollisionShape* bodyShape = a.compound.get();
-    if (child == 1)
-        for (PxShape* shape : a.shapes)
-            if (shape->impl()->childIndex == 0 && ToBt(shape->impl()->localPose) == btTransform::getIdentity())
+    // A body of one simulated shape names it, as its contacts do.
+    a.bodyProxy.shape = nullptr;
+    for (PxShape* shape : a.shapes)
+        if (child == 1 && shape->impl()->childIndex == 0)
+        {
+            a.bodyProxy.shape = shape;
+            if (ToBt(shape->impl()->localPose) == btTransform::getIdentity())
                 bodyShape = shape->impl()->bullet.get();
+        }
     body.setCollisionShape(bodyShape);
     const bool kinematic = (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0;
     body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
@@ -292,7 +353,11 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s.world->setGravity(ToBt(desc.gravity));
     s.queryConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
     s.queryDispatcher = std::make_unique<btCollisionDispatcher>(s.queryConfiguration.get());
-    s.queryBroadphase = std::make_unique<btDbvtBroadphase>();
+    s.queryPairs = std::make_unique<btNullPairCache>();
+    s.queryBroadphase = std::make_unique<btDbvtBroadphase>(s.queryPairs.get());
+    // A moved proxy only updates its tree; without this each move would
+    // look for the pairs nothing here reads.
+    s.queryBroadphase->m_deferedcollide = true;
     s.queryWorld = std::make_unique<btCollisionWorld>(s.queryDispatcher.get(), s.queryBroadphase.get(),
                                                       s.queryConfiguration.get());
     s.step.scene = scene;
@@ -567,6 +632,11 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
     btCollisionObject* ob = SimObjectOf(*key.b);
     if (oa == nullptr || ob == nullptr)
         return std::nullopt;
+    // A pair the shader lets go of since is apart whatever its shapes do.
+    PxPairFlags flags = 0;
+    if ((RunShader(*key.a->getActor()->getScene(), *key.a, *key.b, flags) &
+         (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0)
+        return std::nullopt;
     PairPoints pair;
     pair.a = key.a;
     pair.b = key.b;
@@ -579,11 +649,10 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
     return again;
 }
 
-// The touching shape pairs of the step, compared with those of the step
-// before: touch found, persists and lost, and the contact points.
-void PxScene::Impl::DeliverReports()
+// The shape pairs whose manifolds touch this step and ask for a report, with
+// their points.
+void PxScene::Impl::CollectTouches(std::map<TouchKey, TouchState>& now)
 {
-    std::map<TouchKey, TouchState> now;
     const PxU32 kNotify = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
                           PxPairFlag::eNOTIFY_TOUCH_LOST;
     // The last pair a manifold point named and what the shader said of it:
@@ -594,6 +663,29 @@ void PxScene::Impl::DeliverReports()
     for (int i = 0; i < manifolds; ++i)
     {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        // Two objects of one shape each: every point names the same pair, so
+        // a pair that asks for no report is passed over whole.
+        const BulletProxy* q0 = static_cast<const BulletProxy*>(m->getBody0()->getUserPointer());
+        const BulletProxy* q1 = static_cast<const BulletProxy*>(m->getBody1()->getUserPointer());
+        if (m->getNumContacts() > 0 && q0 != nullptr && q1 != nullptr && q0->shape != nullptr &&
+            q1->shape != nullptr && q0->shape != q1->shape)
+        {
+            PxShape* s0 = q0->shape;
+            PxShape* s1 = q1->shape;
+            const bool t0 = IsTrigger(*s0), t1 = IsTrigger(*s1);
+            const bool swap = (t1 && !t0) || (t0 == t1 && s1 < s0);
+            const TouchKey key{swap ? s1 : s0, swap ? s0 : s1};
+            if ((key.a != lastKey.a || key.b != lastKey.b) && now.find(key) == now.end())
+            {
+                PxPairFlags flags = 0;
+                const bool kept = (RunShader(*SceneOfObject(m->getBody0()), *key.a, *key.b, flags) &
+                                   (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                lastKey = key;
+                lastReported = kept && (flags & kNotify) != 0;
+            }
+            if (key.a == lastKey.a && key.b == lastKey.b && !lastReported)
+                continue;
+        }
         for (int p = 0; p < m->getNumContacts(); ++p)
         {
             const btManifoldPoint& cp = m->getContactPoint(p);
@@ -638,6 +730,14 @@ void PxScene::Impl::DeliverReports()
             it->second.points.push_back(point);
         }
     }
+}
+
+// The touching shape pairs of the step, compared with those of the step
+// before: touch found, persists and lost, and the contact points.
+void PxScene::Impl::DeliverReports()
+{
+    std::map<TouchKey, TouchState> now;
+    CollectTouches(now);
 
     // Bullet may drop a rolling contact's manifold points for one step; a pair
     // that touched is lost only when the two shapes are really apart.

@@ -11,6 +11,7 @@
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/objects/IntrusiveListNode.h"
+#include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
@@ -181,6 +182,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         if (mesh != nullptr)
             mesh->GetUserList().AddLink(m_MeshNode);
         ClearAnimatorBinding();
+        if (m_Cloth != nullptr)
+            SkinForCloth();
     }
     m_BlendShapeChannelCount = m_CachedMesh ? static_cast<int>(m_CachedMesh->GetBlendShapeData().channels.size()) : 0;
 }
@@ -313,7 +316,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         root->GetPositionAndRotation(p, q);
     }
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().empty();
-    if (skinned || t == 0)
+    if (skinned || t == 0 || m_Cloth != nullptr)
     {
         m_WorldMatrix = TranslationRotation(p, q);
         m_TransformType = t & kOddNegativeScaleTransform;
@@ -496,6 +499,15 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     info->blendShapeCount = blend ? a : 0;
     info->vertexCount = static_cast<int>(mesh->GetVertexCount());
     info->gpu = gpu;
+    // A cloth simulates in the root's unscaled frame, so a mesh without
+    // bones carries the root's scale into the positions it is given.
+    if (!bones && m_Cloth != nullptr)
+        if (Transform* root = GetRootBone())
+        {
+            Matrix3x3f inverseRotation;
+            QuaternionToMatrix3x3(Conjugate(root->GetRotation()), inverseRotation);
+            info->boneMatrices[0] = Matrix4x4f(inverseRotation * root->GetWorldRotationAndScale());
+        }
     if (bones)
     {
         info->bonesPerVertex = GetBonesPerVertex();
@@ -758,15 +770,92 @@ bool SkinnedMeshRenderer::CalculatePoseMatrices(Matrix4x4f* out, int count)
     return true;
 }
 
-void UpdateAllSkinnedMeshes()
+void SkinnedMeshRenderer::SkinForCloth()
+{
+    SkinMeshInfo* info = PrepareSkin(kSkinKeepBuffer | kSkinIntoArray);
+    if (info == nullptr)
+        return;
+    DeformSkinnedMesh(*info);
+    HandOverToCloth(*info, true);
+    ReleaseSkinMeshInfo(info);
+}
+
+void SkinnedMeshRenderer::HandOverToCloth(const SkinMeshInfo& info, bool immediate)
+{
+    IPhysics* physics = Service<IPhysics>::Get();
+    if (physics == nullptr || m_Cloth == nullptr || info.destination == nullptr)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(info.destination);
+    const Vector3f* normals = info.hasNormals ? reinterpret_cast<const Vector3f*>(vertices + info.normalOffset) : nullptr;
+    physics->UpdateClothSkinning(*m_Cloth, reinterpret_cast<const Vector3f*>(vertices), normals,
+                                 size_t(info.outStride), immediate);
+}
+
+void SkinnedMeshRenderer::UpdateBoundsFromCloth(const AABB& clothWorldBounds)
+{
+    if (m_SkinnedVertices.empty())
+        return;
+    if (m_SkinnedBuffer != nullptr && m_SkinnedBufferSize != 0)
+        if (GfxDevice* device = PeekGfxDevice())
+            device->UpdateVertexBuffer(m_SkinnedBuffer, m_SkinnedBufferMode, 0, m_SkinnedBufferSize,
+                                       m_SkinnedVertices.data(), 0);
+    Transform* root = GetRootBone();
+    m_AABB = root != nullptr ? TransformAABB(clothWorldBounds, root->GetWorldToLocalMatrix()) : clothWorldBounds;
+    m_DirtyAABB = false;
+    BoundsChanged();
+}
+
+void UpdateAllSkinnedMeshes(bool forRendering, std::vector<SkinnedMeshRenderer*>* outList)
 {
     SkinnedMeshRenderer::SkinNode& head = SkinnedMeshRenderer::GetVisibleSkinList();
     std::vector<std::pair<SkinnedMeshRenderer*, SkinMeshInfo*>> kept;
+    const int flags = forRendering ? kSkinAllowGPU : kSkinIntoArray;
+    // The rendering pass leaves renderers that drive a cloth to the cloth's
+    // pass, which skins them before the cloth simulates.
     for (SkinnedMeshRenderer::SkinNode* p = head.next; p != &head; p = p->next)
-        if (SkinMeshInfo* info = p->owner->PrepareSkin(kSkinAllowGPU))
-            kept.emplace_back(p->owner, info);
-    for (auto& entry : kept)
-        entry.first->QueueSkin(entry.second);
+        if ((p->owner->GetCloth() == nullptr) == forRendering)
+            if (SkinMeshInfo* info = p->owner->PrepareSkin(flags))
+                kept.emplace_back(p->owner, info);
+    if (outList != nullptr)
+    {
+        outList->clear();
+        for (auto& entry : kept)
+            outList->push_back(entry.first);
+    }
+    if (forRendering)
+    {
+        for (auto& entry : kept)
+            entry.first->QueueSkin(entry.second);
+        return;
+    }
+    WorkerJobQueue* queue = GetWorkerJobQueue();
+    std::vector<JobSyncPoint> fences(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        auto deform = [](void* info) { DeformSkinnedMesh(*static_cast<SkinMeshInfo*>(info)); };
+        if (queue != nullptr)
+            queue->SubmitJob(fences[i], deform, kept[i].second, kJobKickImmediate);
+        else
+            deform(kept[i].second);
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        if (queue != nullptr && !fences[i].IsEmpty())
+            queue->WaitForJobSyncPoint(fences[i]);
+        kept[i].first->HandOverToCloth(*kept[i].second, false);
+        ReleaseSkinMeshInfo(kept[i].second);
+    }
+}
+
+void UpdateBoundsFromCloth(const std::vector<SkinnedMeshRenderer*>& renderers, ClothWorldBoundsFunction bounds)
+{
+    for (SkinnedMeshRenderer* renderer : renderers)
+    {
+        Object* cloth = renderer->GetCloth();
+        AABB box;
+        if (cloth != nullptr && bounds(*cloth, box))
+            renderer->UpdateBoundsFromCloth(box);
+    }
 }
 
 void SkinnedMeshesHook()

@@ -95,6 +95,13 @@ public:
     // vertex buffer), for checks and cloth.
     const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
     static size_t GetVisibleSkinCount();
+    // The cloth hand-over: skins into the renderer's array at once and gives
+    // the result to the cloth; the cloth's pass does the same on jobs.
+    void SkinForCloth();
+    void HandOverToCloth(const SkinMeshInfo& info, bool immediate);
+    // After the cloth simulated: its vertices (written back into the array)
+    // go into the skinned vertex buffer, its world bounds into the bounds.
+    void UpdateBoundsFromCloth(const AABB& clothWorldBounds);
     // The cloth that simulates this renderer's mesh, or null; its owner sets
     // and clears it.
     Object* GetCloth() const { return m_Cloth; }
@@ -157,8 +164,14 @@ private:
     bool m_AnimatorBindingTried = false;
 };
 
-// Deforms every visible skinned renderer for this frame.
-void UpdateAllSkinnedMeshes();
+// Deforms every visible skinned renderer for this frame: with forRendering,
+// those without a cloth, into their device buffers; without, those that
+// drive a cloth, into their arrays, handing each result to its cloth. The
+// renderers skinned are put into outList when given.
+void UpdateAllSkinnedMeshes(bool forRendering = true, std::vector<SkinnedMeshRenderer*>* outList = nullptr);
+// The world bounds of a cloth object; false when it has none.
+using ClothWorldBoundsFunction = bool (*)(Object& cloth, AABB& outWorldBounds);
+void UpdateBoundsFromCloth(const std::vector<SkinnedMeshRenderer*>& renderers, ClothWorldBoundsFunction bounds);
 // The quality level's bone count (1, 2 or 4), provided by the camera module
 // (Service<const QualityBlendWeightsSource>).
 struct QualityBlendWeightsSource

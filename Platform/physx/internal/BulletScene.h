@@ -156,6 +156,8 @@ struct PxScene::Impl
     // Queries: one object per scene-query shape.
     std::unique_ptr<btDefaultCollisionConfiguration> queryConfiguration;
     std::unique_ptr<btCollisionDispatcher> queryDispatcher;
+    // Queries walk the trees only: the query broadphase keeps no pairs.
+    std::unique_ptr<btOverlappingPairCache> queryPairs;
     std::unique_ptr<btDbvtBroadphase> queryBroadphase;
     std::unique_ptr<btCollisionWorld> queryWorld;
     std::vector<PxActor*> actors; // rigid actors
@@ -173,6 +175,7 @@ struct PxScene::Impl
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
+    void CollectTouches(std::map<TouchKey, TouchState>& now);
     void DeliverReports();
     std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
 };
@@ -182,4 +185,6 @@ void RebuildActor(PxRigidActor& actor);
 // The Bullet shape of a geometry, scale applied; null for an invalid one.
 std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry);
 PxFilterObjectAttributes AttributesOf(const PxShape& shape);
+// The pairs' filter decisions are taken again (a shape's filter data changed).
+void BumpFilterEpoch();
 } // namespace physx

@@ -573,6 +573,9 @@ void Cloth::UpdateSkinning(const Vector3f* positions, const Vector3f* normals, s
 
 void Cloth::ReadBack()
 {
+    // The buffers are the renderer's skinned vertices: gone with it.
+    if (m_Renderer.Get() == nullptr)
+        m_SkinPositions = m_SkinNormals = nullptr;
     if (m_SkinPositions == nullptr || m_Cloth == nullptr)
         return;
     PxClothParticleData* data = m_Cloth->lockParticleData(PxClothParticleDataFlag::eREAD);

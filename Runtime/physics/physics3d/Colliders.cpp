@@ -182,6 +182,8 @@ void Collider::CreateWithGeometry(const PxGeometry& geometry, Rigidbody* ignored
         if (body->HasAutomaticMass() && (m_Shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0 &&
             !body->IsKinematic())
             PxRigidBodyExt::setMassAndUpdateInertia(*actor, body->GetMass());
+        // A new shape on a vehicle takes the vehicle's query tag at the next step.
+        body->MarkDirty();
         return;
     }
     PxRigidStatic* actor = sdk->createRigidStatic(PxTransform());
@@ -346,6 +348,7 @@ void Collider::ReleaseShape()
 {
     if (m_Shape == nullptr)
         return;
+    ClearWheelContactsWithCollider(*this);
     PxRigidActor* actor = m_Shape->getActor();
     PxShape* shape = m_Shape;
     m_Shape = nullptr;

@@ -92,17 +92,15 @@ void StepScene(PxScene& scene, CompletionTask& task, float dt)
 }
 
 CastFilter::CastFilter(const PxRigidActor* ignored, bool block, int32_t layerMask, int triggerMode)
-    : m_Ignored(ignored), m_HitType(block ? PxQueryHitType::eBLOCK : PxQueryHitType::eTOUCH), m_LayerMask(layerMask)
+    : m_Ignored(ignored), m_Manager(GetPhysicsManagerPtr()),
+      m_HitType(block ? PxQueryHitType::eBLOCK : PxQueryHitType::eTOUCH), m_LayerMask(layerMask)
 {
     if (triggerMode == kQueryTriggerCollide)
         m_HitTriggers = true;
     else if (triggerMode == kQueryTriggerIgnore)
         m_HitTriggers = false;
     else if (triggerMode == kQueryTriggerUseGlobal)
-    {
-        const PhysicsManager* manager = GetPhysicsManagerPtr();
-        m_HitTriggers = manager != nullptr ? manager->GetQueriesHitTriggers() : true;
-    }
+        m_HitTriggers = m_Manager != nullptr ? m_Manager->GetQueriesHitTriggers() : true;
 }
 
 PxQueryHitType::Enum CastFilter::preFilter(const PxFilterData& filterData, const PxShape* shape,
@@ -115,9 +113,8 @@ PxQueryHitType::Enum CastFilter::preFilter(const PxFilterData& filterData, const
     if (const Rigidbody* body = static_cast<const Rigidbody*>(actor->userData); body != nullptr &&
                                                                                !body->GetDetectCollisions())
         return PxQueryHitType::eNONE;
-    const PhysicsManager* manager = GetPhysicsManagerPtr();
     const PxFilterData shapeData = shape->getQueryFilterData();
-    const bool ignored = manager != nullptr && manager->IsCollisionPairIgnored(filterData, shapeData);
+    const bool ignored = m_Manager != nullptr && m_Manager->IsCollisionPairIgnored(filterData, shapeData);
     if (!ignored && (m_LayerMask & (1 << (shapeData.word0 & 31))) != 0)
         return m_HitType;
     return PxQueryHitType::eNONE;

@@ -48,6 +48,8 @@ private:
 // arrive inside the fetch, on this thread).
 void StepScene(physx::PxScene& scene, CompletionTask& task, float dt);
 
+class PhysicsManager;
+
 class CastFilter : public physx::PxQueryFilterCallback
 {
 public:
@@ -59,6 +61,8 @@ public:
 
 private:
     const physx::PxRigidActor* m_Ignored;
+    // Looked up once: a query asks for every candidate shape.
+    const PhysicsManager* m_Manager;
     physx::PxQueryHitType::Enum m_HitType;
     int32_t m_LayerMask;
     bool m_HitTriggers = false;

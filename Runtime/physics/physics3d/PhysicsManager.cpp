@@ -5,6 +5,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -83,10 +84,12 @@ void CreatePhysicsScene(bool adaptiveForce)
         gPlatform.bouncyMaterial->setRestitution(1);
     }
     gPlatform.bouncyMaterial->setFlag(PxMaterialFlag::eDISABLE_FRICTION, true);
+    CreateVehicleSupport();
 }
 
-void ReleasePhysicsScene()
+void ReleasePhysicsScene(bool freeVehicleStorage = false)
 {
+    ReleaseVehicleSupport(freeVehicleStorage);
     if (gPlatform.clothScene != nullptr)
     {
         gPlatform.clothScene->fetchResults(true);
@@ -232,7 +235,7 @@ void PhysicsManager::CleanupPhysics()
         ReleaseControllerManager();
         if (gPlatform.scene != nullptr)
             gPlatform.scene->setSimulationEventCallback(nullptr);
-        ReleasePhysicsScene();
+        ReleasePhysicsScene(true);
         if (gPlatform.cooking != nullptr)
             gPlatform.cooking->release();
         PxCloseExtensions();
@@ -440,30 +443,60 @@ void PhysicsManager::RunDeferredColliderMessages()
     }
 }
 
+namespace
+{
+bool ClothWorldBounds(Object& object, AABB& out)
+{
+    Cloth* cloth = dynamic_instanceid_cast<Cloth>(&object);
+    if (cloth == nullptr || cloth->GetPlatformCloth() == nullptr)
+        return false;
+    out = AABB(cloth->GetBoundsCenter(), cloth->GetBoundsExtents());
+    return true;
+}
+
+// The renderers that drive a cloth are skinned on jobs and their vertices
+// handed to their cloths before the cloth scene steps.
+void SkinClothRenderers(std::vector<SkinnedMeshRenderer*>& out)
+{
+    UpdateAllSkinnedMeshes(false, &out);
+}
+
+// The simulated vertices the cloths wrote back are what the renderers draw.
+void FinishClothRenderers(const std::vector<SkinnedMeshRenderer*>& renderers)
+{
+    UpdateBoundsFromCloth(renderers, &ClothWorldBounds);
+}
+} // namespace
+
 void PhysicsManager::UpdateClothPass(float frameDelta)
 {
     m_SmoothedFrameDelta =
         m_SmoothedFrameDelta == 0 ? frameDelta : 0.99f * m_SmoothedFrameDelta + 0.01f * frameDelta;
-    PxScene* scene = gPlatform.clothScene;
-    if (scene == nullptr)
-        return;
-    const PxU32 count = scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
-    if (count == 0)
+    if (PxScene* scene = gPlatform.clothScene)
     {
-        scene->fetchResults(true);
-        scene->release();
-        gPlatform.clothScene = nullptr;
-        return;
+        SkinClothRenderers(m_ClothRenderers);
+        const PxU32 count = scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+        if (count == 0)
+        {
+            scene->fetchResults(true);
+            scene->release();
+            gPlatform.clothScene = nullptr;
+        }
+        else
+        {
+            if (frameDelta > 0)
+                StepScene(*scene, gPlatform.clothCompletion, frameDelta);
+            else
+                scene->fetchResults(true);
+            std::vector<PxActor*> actors(count);
+            actors.resize(scene->getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count));
+            for (PxActor* actor : actors)
+                if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
+                    cloth->ReadBack();
+        }
     }
-    if (frameDelta > 0)
-        StepScene(*scene, gPlatform.clothCompletion, frameDelta);
-    else
-        scene->fetchResults(true);
-    std::vector<PxActor*> actors(count);
-    actors.resize(scene->getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count));
-    for (PxActor* actor : actors)
-        if (Cloth* cloth = static_cast<Cloth*>(actor->userData))
-            cloth->ReadBack();
+    FinishClothRenderers(m_ClothRenderers);
+    m_ClothRenderers.clear();
 }
 
 void PhysicsManager::SimulateFixedStep()
@@ -484,6 +517,7 @@ void PhysicsManager::SimulateFixedStep()
             r->previousRotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
         }
     }
+    UpdateVehicles(dt);
     StepScene(*gPlatform.scene, gPlatform.mainCompletion, dt);
     m_SimulatedTime += dt;
     SetColliderTransformMessages(false);

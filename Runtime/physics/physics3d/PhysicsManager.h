@@ -16,6 +16,7 @@
 class Collider;
 class Rigidbody;
 class PhysicMaterial;
+class SkinnedMeshRenderer;
 
 enum : int
 {
@@ -154,6 +155,8 @@ private:
     std::vector<DeferredColliderMessage> m_DeferredColliderMessages;
     double m_SimulatedTime = 0.0;
     float m_SmoothedFrameDelta = 0.0f;
+    // The renderers the cloth pass skinned, until their vertices are drawn.
+    std::vector<SkinnedMeshRenderer*> m_ClothRenderers;
     bool m_HasBodyClass = false;
     std::vector<Rigidbody*> m_BodiesByDepth[64];
     struct InterpolationRecord* m_Interpolated = nullptr;
@@ -168,6 +171,25 @@ physx::PxScene* GetClothScene();
 physx::PxScene* GetOrCreateClothScene();
 physx::PxPhysics* GetPhysicsSDK();
 physx::PxCooking* GetCooking();
+// Vehicles (Vehicles.cpp). The scene's creation makes room for 256 vehicles
+// and its release releases them; a vehicle added takes the next index, and
+// the body of its actor (when the actor's user data is one) learns it.
+constexpr uint32_t kNoVehicle = 0xFFFFFFFFu;
+void CreateVehicleSupport();
+void ReleaseVehicleSupport(bool freeStorage);
+uint32_t AddVehicle(physx::PxVehicleWheels& vehicle);
+uint32_t GetVehicleCount();
+// Null for an index without a vehicle.
+const physx::PxVehicleWheelQueryResult* GetVehicleWheelResults(uint32_t index);
+// How many wheel rays the batch query's buffer holds.
+uint32_t GetWheelRaycastRoom();
+// Tags the vehicle's shapes and wheel rays again at the next step.
+void MarkVehicleDirty(uint32_t index);
+// Wheels touching the collider's shape lose that contact and are in the air;
+// called before the shape is released.
+void ClearWheelContactsWithCollider(const Collider& collider);
+// Once per fixed step before the scene steps: tags, wheel rays, results.
+void UpdateVehicles(float dt);
 // The manager's rules without a manager: every layer pair collides.
 bool PhysicsLayersIgnored(int layer1, int layer2);
 

@@ -146,6 +146,12 @@ Vector3f Rigidbody::GetAngularVelocity() const
     return m_Actor != nullptr ? ToEngine(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0);
 }
 
+void Rigidbody::MarkDirty()
+{
+    if (m_VehicleIndex != kNoVehicle)
+        MarkVehicleDirty(m_VehicleIndex);
+}
+
 void Rigidbody::WakeUpActor()
 {
     if (m_Actor != nullptr && m_InScene && !m_IsKinematic)

@@ -79,12 +79,16 @@ public:
     void ApplyConstraints();
     void UpdateInterpolation();
     void WakeUpActor();
-    void MarkDirty() {}
+    // A body that drives a vehicle has its vehicle's shapes tagged again.
+    void MarkDirty();
+    uint32_t GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicleIndex(uint32_t index) { m_VehicleIndex = index; }
 
 private:
     void RecreateColliderShapes();
 
     physx::PxRigidDynamic* m_Actor = nullptr;
+    uint32_t m_VehicleIndex = 0xFFFFFFFFu;
     InterpolationRecord* m_InterpolationRecord = nullptr;
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;

@@ -289,6 +289,34 @@ TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
     EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the ball falls through";
 }
 
+TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
+{
+    // A ball resting on the ground keeps its pair; once both shapes carry
+    // the suppressing bit the pair is let go and the ball falls through.
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxShape* groundShape;
+    ground->getShapes(&groundShape, 1);
+    groundShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(30);
+    ASSERT_GT(ball->getGlobalPose().p.y, 0.4f) << "resting on the ground";
+    ASSERT_FALSE(events.contactEvents.empty());
+    EXPECT_EQ(events.contactEvents.back(), PxPairFlag::eNOTIFY_TOUCH_PERSISTS);
+    ballShape->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    events.contactEvents.clear();
+    Step(30);
+    EXPECT_LT(ball->getGlobalPose().p.y, -0.5f) << "the changed pair no longer collides";
+    EXPECT_EQ(events.contactEvents, (std::vector<PxU16>{PxPairFlag::eNOTIFY_TOUCH_LOST}))
+        << "its touch is lost once, and nothing persists";
+    ballShape->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
+    ball->setGlobalPose(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    ball->setLinearVelocity(PxVec3(0, 0, 0));
+    Step(30);
+    EXPECT_GT(ball->getGlobalPose().p.y, 0.4f) << "and collides again once changed back";
+}
+
 TEST_F(PhysXStandIn, TriggersReportEnterAndExitOnly)
 {
     AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, -2, 0), PxQuat()),
@@ -531,4 +559,95 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
     }
     fabric->release();
+}
+
+namespace
+{
+// The batch query's pre-filter: a ray whose word 0 equals the shape's word 0
+// passes through it.
+PxQueryHitType::Enum SkipSameWord0(PxFilterData query, PxFilterData shape, const void*, PxU32, PxHitFlags&)
+{
+    return query.word0 != 0 && query.word0 == shape.word0 ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+}
+} // namespace
+
+TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
+{
+    const PxSphereGeometry ground(1);
+    AddStatic(ground, PxTransform(PxVec3(0, -1, 0), PxQuat()));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+    PxShape* chassis = body->createShape(PxSphereGeometry(0.4f), *material, 11);
+    chassis->setQueryFilterData(PxFilterData{7, 0, 0, 0});
+    scene->addActor(*body);
+
+    // Wheel 0 under the body, its ray starting inside it; wheel 1 off the
+    // ground's side; wheel 2 disabled.
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(3);
+    for (PxU32 i = 0; i < 3; ++i)
+    {
+        wheels->setWheelData(i, PxVehicleWheelData{0.25f});
+        PxVehicleSuspensionData s;
+        s.mMaxCompression = 0.1f;
+        s.mMaxDroop = 0.3f;
+        s.mSpringStrength = 100;
+        wheels->setSuspensionData(i, s);
+        wheels->setSceneQueryFilterData(i, PxFilterData{7, 0, 0, 0});
+    }
+    wheels->setWheelCentreOffset(0, PxVec3(0, -0.3f, 0));
+    wheels->setWheelCentreOffset(1, PxVec3(3, -0.3f, 0));
+    wheels->disableWheel(2);
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*physics, *body, *wheels);
+    wheels->free();
+    ASSERT_NE(vehicle, nullptr);
+
+    PxRaycastQueryResult results[2];
+    PxRaycastHit hits[2];
+    PxBatchQueryDesc desc;
+    desc.maxRaycastsPerExecute = 2;
+    desc.userRaycastResultBuffer = results;
+    desc.userRaycastHitBuffer = hits;
+    desc.raycastHitBufferSize = 1;
+    EXPECT_EQ(PxCreateBatchQuery(*scene, desc), nullptr) << "fewer hits than rays";
+    desc.raycastHitBufferSize = 2;
+    desc.preFilterShader = &SkipSameWord0;
+    PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
+    ASSERT_NE(query, nullptr);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* friction = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+    ASSERT_NE(friction, nullptr);
+    EXPECT_EQ(friction->getTypePairFriction(0, 0), 1.0f);
+
+    PxWheelQueryResult wheelResults[3];
+    PxVehicleWheelQueryResult perVehicle{wheelResults, 3};
+    auto update = [&](PxU32 room) {
+        PxVehicleSuspensionRaycasts(query, 1, &vehicle, room, results);
+        PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &perVehicle);
+    };
+    update(2);
+    EXPECT_EQ(query->getNbResults(), 2u) << "one ray per enabled wheel";
+    // Wheel 0: the ray starts at y = 0.3, passes the body and meets the
+    // ground at y = 0; the wheel's rest centre is at 0.2, its bottom at -0.05.
+    ASSERT_FALSE(wheelResults[0].isInAir);
+    ASSERT_NE(wheelResults[0].tireContactShape, nullptr);
+    EXPECT_NE(wheelResults[0].tireContactShape, chassis);
+    EXPECT_EQ(wheelResults[0].tireContactActor, wheelResults[0].tireContactShape->getActor());
+    EXPECT_NEAR(wheelResults[0].tireContactPoint.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(wheelResults[0].suspJounce, 0.05f, 1e-4f);
+    EXPECT_NEAR(wheelResults[0].suspSpringForce, 5.0f, 1e-3f);
+    EXPECT_NEAR(wheelResults[0].suspLineLength, 0.65f, 1e-5f);
+    EXPECT_TRUE(wheelResults[1].isInAir);
+    EXPECT_NEAR(wheelResults[1].suspJounce, -0.3f, 1e-5f) << "an airborne wheel hangs at full droop";
+    EXPECT_TRUE(wheelResults[2].isInAir);
+
+    // Once the pre-filter no longer lets the body through, the ray stops
+    // inside it at once.
+    vehicle->getWheelsSimData().setSceneQueryFilterData(0, PxFilterData{8, 0, 0, 0});
+    update(2);
+    EXPECT_EQ(wheelResults[0].tireContactShape, chassis);
+    // A vehicle whose rays do not fit the results casts none: all in air.
+    update(1);
+    EXPECT_TRUE(wheelResults[0].isInAir);
+
+    friction->release();
+    query->release();
+    vehicle->release();
 }

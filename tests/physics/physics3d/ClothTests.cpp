@@ -2,6 +2,7 @@
 // through the module interface with a step of the cloth scene between.
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/FeatureServices.h"
@@ -9,6 +10,7 @@
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/physics/physics3d/Cloth.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
@@ -391,5 +393,50 @@ TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
     manager().UpdateClothPass(1.0f / 60);
     EXPECT_EQ(GetClothScene(), nullptr) << "a cloth scene without cloths is released";
     manager().UpdateClothPass(1.0f / 60); // and nothing happens without one
+}
+
+TEST_F(ClothTest, TheSkinnedRendererDrawsTheClothsSimulatedVerticesAndBounds)
+{
+    velto::test::RecordingGfxDevice device(kGfxRendererOpenGLES3x);
+    SetGfxDevice(&device);
+    // Away from the origin, so the bounds must be brought into the root's frame.
+    Cloth& cloth = MakeCloth(Vector3f(0, 5, 0), 0.5f);
+    SkinnedMeshRenderer& renderer = *RendererOf(cloth);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    renderer.HandleBecameVisible();
+    UpdateAllSkinnedMeshes(true);
+    EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), nullptr) << "the rendering pass leaves a cloth's renderer alone";
+
+    cloth.RequestReset();
+    for (int i = 0; i < 30; ++i)
+        manager().UpdateClothPass(1.0f / 60);
+
+    auto* buffer = static_cast<velto::test::RecordingVertexBuffer*>(renderer.GetSkinnedVertexBuffer());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->data.size(), 6 * sizeof(Vector3f));
+    Vector3f drawn[6];
+    std::memcpy(drawn, buffer->data.data(), sizeof(drawn));
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(drawn[i], rest[i]) << "fixed particle " << i;
+    for (int i = 3; i < 6; ++i)
+    {
+        EXPECT_LT(drawn[i].y, -0.2f) << "the buffer holds the simulated particle " << i;
+        EXPECT_EQ(drawn[i], cloth.GetParticlePositions()[size_t(i)]);
+    }
+    const AABB& box = renderer.GetSkinnedAABB();
+    EXPECT_NEAR(box.m_Center.y, cloth.GetBoundsCenter().y - 5, 1e-4f);
+    EXPECT_NEAR(box.m_Extent.x, cloth.GetBoundsExtents().x, 1e-4f);
+    EXPECT_LT(box.m_Center.y, -0.1f) << "the hanging sheet's bounds, not the mesh's";
+
+    // The cloth wrote into the renderer's vertices; once the renderer is gone
+    // the next pass writes nowhere (a sanitizer build sees a stray write).
+    renderer.ReleaseDeviceBuffers();
+    objects_test::DestroyNow(&renderer);
+    manager().UpdateClothPass(1.0f / 60);
+    EXPECT_EQ(ClothActors(), 1u);
+    cloth.ReleaseCloth();
+    SetGfxDevice(nullptr);
 }
 } // namespace

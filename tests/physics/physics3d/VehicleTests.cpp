@@ -1,0 +1,146 @@
+// Vehicles: the manager tags a vehicle's shapes so its wheel rays pass
+// through its own body, the rays go through the wheels' pre-filter, and the
+// wheel results follow the ground, including a ground collider that goes.
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+
+#include "Runtime/meshes/Mesh.h"
+#include "tests/objects/ObjectTestSupport.h"
+
+using namespace physx;
+using namespace physics3d_test;
+
+namespace
+{
+class VehicleTest : public Physics3DTest
+{
+protected:
+    void TearDown() override
+    {
+        // Vehicles live until the scene goes; start the next test without any.
+        ReleaseVehicleSupport(false);
+        CreateVehicleSupport();
+        Physics3DTest::TearDown();
+    }
+
+    // A floor 20 m wide at y = 0 and a body hovering with its sphere
+    // (radius 0.5) at y = 0.8. Wheels 0-2 sit under the body, inside its
+    // sphere where their rays start; wheel 3 sticks out past the floor.
+    PxU32 MakeCar()
+    {
+        Velto::GameObject& ground = Make("Ground", Vector3f(0, 0, 0), {kClassMeshCollider});
+        Get<MeshCollider>(ground).SetSharedMesh(MakeFloorMesh(10).GetInstanceID());
+        m_Ground = &Get<MeshCollider>(ground);
+        Velto::GameObject& car = Make("Car", Vector3f(0, 0.8f, 0), {kClassRigidbody, kClassSphereCollider});
+        m_Body = &Get<Rigidbody>(car);
+        m_Body->SetUseGravity(false);
+        m_Chassis = &Get<SphereCollider>(car);
+        EXPECT_NE(m_Body->GetActor(), nullptr);
+
+        const PxVec3 offsets[] = {{0.3f, -0.4f, 0.3f}, {-0.3f, -0.4f, 0.3f}, {0.3f, -0.4f, -0.3f}, {15, -0.4f, 0}};
+        PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(4);
+        for (PxU32 i = 0; i < 4; ++i)
+        {
+            PxVehicleWheelData wheel;
+            wheel.mRadius = 0.3f;
+            wheels->setWheelData(i, wheel);
+            PxVehicleSuspensionData suspension;
+            suspension.mMaxCompression = 0.2f;
+            suspension.mMaxDroop = 0.2f;
+            suspension.mSpringStrength = 1000;
+            wheels->setSuspensionData(i, suspension);
+            wheels->setSuspTravelDirection(i, PxVec3(0, -1, 0));
+            wheels->setWheelCentreOffset(i, offsets[i]);
+            // A wheel's rays name a collider of the vehicle (here its body's).
+            wheels->setSceneQueryFilterData(i, m_Chassis->GetShape()->getQueryFilterData());
+        }
+        PxVehicleWheels* vehicle = PxVehicleWheels::create(*GetPhysicsSDK(), *m_Body->GetActor(), *wheels);
+        wheels->free();
+        EXPECT_NE(vehicle, nullptr);
+        return AddVehicle(*vehicle);
+    }
+
+    const PxWheelQueryResult& Wheel(PxU32 vehicle, PxU32 wheel)
+    {
+        return GetVehicleWheelResults(vehicle)->wheelQueryResults[wheel];
+    }
+
+    MeshCollider* m_Ground = nullptr;
+    Rigidbody* m_Body = nullptr;
+    SphereCollider* m_Chassis = nullptr;
+};
+
+TEST_F(VehicleTest, WheelRaysPassTheirOwnBodyAndTriggersAndReportTheGround)
+{
+    const PxU32 index = MakeCar();
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(m_Body->GetVehicleIndex(), 0u);
+    // A trigger in wheel 0's way is not ground.
+    Velto::GameObject& trigger = Make("Trigger", Vector3f(0.3f, 0.2f, 0.3f), {kClassSphereCollider});
+    Get<SphereCollider>(trigger).SetRadius(0.05f);
+    Get<SphereCollider>(trigger).SetIsTrigger(true);
+
+    Step();
+    EXPECT_EQ(m_Chassis->GetShape()->getQueryFilterData().word2 >> 16, 1u) << "the body's shapes carry its tag";
+    EXPECT_GE(GetWheelRaycastRoom(), 4u) << "the ray buffer grew for the wheels";
+    for (PxU32 w = 0; w < 3; ++w)
+    {
+        const PxWheelQueryResult& r = Wheel(index, w);
+        EXPECT_FALSE(r.isInAir) << "wheel " << w;
+        EXPECT_EQ(r.tireContactShape, m_Ground->GetShape()) << "wheel " << w;
+        EXPECT_EQ(r.tireContactActor, m_Ground->GetShape()->getActor()) << "wheel " << w;
+        // Its rest centre is at y = 0.4, its bottom 0.1 above the floor.
+        EXPECT_NEAR(r.suspJounce, -0.1f, 1e-3f) << "wheel " << w;
+        EXPECT_NEAR(r.tireContactPoint.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(r.tireContactNormal.y, 1.0f, 1e-4f);
+    }
+    EXPECT_TRUE(Wheel(index, 3).isInAir) << "past the floor's edge";
+    EXPECT_EQ(Wheel(index, 3).tireContactShape, nullptr);
+
+    // A collider the body gains later is tagged at the next step, so the
+    // wheel under it still sees the floor.
+    Velto::GameObject& fender = Make("Fender", Vector3f(-0.3f, 0.45f, 0.3f), {kClassSphereCollider});
+    Get<SphereCollider>(fender).SetRadius(0.1f);
+    fender.GetTransform().SetParent(&m_Body->GetGameObject().GetTransform(), 0);
+    ASSERT_NE(Get<SphereCollider>(fender).GetShape(), nullptr);
+    ASSERT_EQ(Get<SphereCollider>(fender).GetShape()->getActor(), m_Body->GetActor());
+    Step();
+    EXPECT_EQ(Get<SphereCollider>(fender).GetShape()->getQueryFilterData().word2 >> 16, 1u);
+    EXPECT_EQ(Wheel(index, 1).tireContactShape, m_Ground->GetShape());
+}
+
+TEST_F(VehicleTest, AGroundColliderThatGoesLeavesItsWheelsInTheAir)
+{
+    const PxU32 index = MakeCar();
+    Step();
+    ASSERT_FALSE(Wheel(index, 0).isInAir);
+    objects_test::DestroyNow(m_Ground);
+    for (PxU32 w = 0; w < 4; ++w)
+    {
+        EXPECT_TRUE(Wheel(index, w).isInAir) << "wheel " << w << ", before any step";
+        EXPECT_EQ(Wheel(index, w).tireContactShape, nullptr);
+        EXPECT_EQ(Wheel(index, w).tireContactActor, nullptr);
+    }
+    Step();
+    EXPECT_TRUE(Wheel(index, 0).isInAir);
+}
+
+TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
+{
+    const PxU32 first = MakeCar();
+    // A second vehicle on the same body's actor is enough to see its tag.
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(1);
+    PxVehicleWheels* second = PxVehicleWheels::create(*GetPhysicsSDK(), *m_Body->GetActor(), *wheels);
+    wheels->free();
+    ASSERT_NE(second, nullptr);
+    const PxU32 index = AddVehicle(*second);
+    EXPECT_EQ(index, first + 1);
+    EXPECT_EQ(GetVehicleCount(), 2u);
+    MarkVehicleDirty(index);
+    MarkVehicleDirty(index);
+    Step();
+    // Tagged in list order, the second tag is the one the shared shape keeps.
+    EXPECT_EQ(m_Chassis->GetShape()->getQueryFilterData().word2 >> 16, index + 1);
+    EXPECT_EQ(second->getWheelsSimData().getSceneQueryFilterData(0).word2 >> 16, index + 1);
+    EXPECT_EQ(GetWheelRaycastRoom(), 5u + 32u) << "room for every wheel and 32 more";
+}
+} // namespace
