@@ -63,6 +63,13 @@ public:
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* memory);
 
+    // Advanced at the start of every load operation's loading-thread half;
+    // each procedural material takes the value when it is made, so those a
+    // load reads carry its number. Atomic: materials are also made on the
+    // main thread (clones) while a load runs.
+    void AdvanceLoadCounter() { m_LoadCounter.fetch_add(1, std::memory_order_relaxed); }
+    int32_t GetLoadCounter() const { return m_LoadCounter.load(std::memory_order_relaxed); }
+
     SubstanceContext* GetKitContext() const { return m_KitContext; }
     std::map<int32_t, SubstanceTextureResult>& GetResults() { return m_Results; }
     std::map<uint32_t, SubstanceOutputDescriptor>& GetOutputMap() { return m_OutputMap; }
@@ -100,6 +107,7 @@ private:
     std::atomic<int> m_PendingFences{0};
     std::atomic<int> m_QueuedMaterials{0};
     std::atomic<int> m_Dispatched{0};
+    std::atomic<int32_t> m_LoadCounter{0};
     std::vector<ProceduralMaterialData*> m_Waiting;
     int m_ComputationEnabled = 1;
     std::map<int32_t, SubstanceTextureResult> m_Results;
