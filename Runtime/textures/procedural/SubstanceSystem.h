@@ -1,8 +1,10 @@
 #pragma once
 // The processing system of procedural materials: generation requests from
-// the main thread go to a processing side that runs on the engine's job
-// workers (linking, computation, the output cache); its results come back
-// and are uploaded in the main thread's update step.
+// the main thread go to a processing side that runs on a thread of its own
+// (linking, computation, the output cache); its results come back and are
+// uploaded in the main thread's update step.
+#include "Runtime/core/threads/Semaphore.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
 #include <atomic>
@@ -93,6 +95,8 @@ private:
     void UploadReady();
     void StartProcessingSide();
     void RunProcessingSide();
+    static void* ProcessingThreadMain(void* self);
+    void StopProcessingThread();
     ProceduralMaterialData* Snapshot(const ProceduralMaterial& material) const;
 
     // Main to processing: filling and processed arrays, busy flag.
@@ -126,4 +130,8 @@ private:
     bool m_WaitingForIdle = false;
     SubstanceContext* m_KitContext = nullptr;
     ProceduralMaterialData* m_Running = nullptr;
+    // The processing side's own thread (with worker threads in the player),
+    // woken once per handed-over array.
+    Thread m_ProcessingThread;
+    Semaphore m_ProcessingWake;
 };
