@@ -214,8 +214,10 @@ void DisplayConnection::Present()
 {
     if (m_Surface != nullptr && m_Surface->api == apiMetal)
     {
-        PreparePresentMTL(static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
-        PresentSurfaceMTL(static_cast<VeltoDisplaySurfaceMTL*>(m_Surface));
+        auto* metal = static_cast<VeltoDisplaySurfaceMTL*>(m_Surface);
+        // Ads and movies are views over the main screen's game view.
+        PreparePresentMTL(metal, m_Screen == &uikit::UIScreen::MainScreen());
+        PresentSurfaceMTL(metal);
         return;
     }
     VeltoDisplaySurfaceGLES* s = GetSurfaceGLES();

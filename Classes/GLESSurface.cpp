@@ -80,10 +80,7 @@ void DestroySurface(RenderSurfaceBase*& surface)
 // screen's when there is no view.
 void MainViewPoints(const VeltoDisplaySurfaceGLES* s, double& width, double& height)
 {
-    const uikit::UIView* view = ShellGetMainView();
-    const uikit::CGSize size = view != nullptr ? view->GetBounds().size : uikit::UIScreen::MainScreen().GetBounds().size;
-    width = size.width > 0 ? size.width : double(s->systemWidth);
-    height = size.height > 0 ? size.height : double(s->systemHeight);
+    MainViewPointSize(int(s->systemWidth), int(s->systemHeight), width, height);
 }
 } // namespace
 
@@ -391,7 +388,6 @@ void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double p
     const eagl::EAGLContext* current = eagl::EAGLContext::CurrentContext();
     if (current == nullptr || current->GetAPI() == eagl::kEAGLRenderingAPIOpenGLES2)
         return;
-    const double sx = width / pointsWidth, sy = height / pointsHeight;
     GLint previousTexture = 0;
     G().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     const GLboolean scissor = G().glIsEnabled(GL_SCISSOR_TEST);
@@ -405,18 +401,13 @@ void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double p
     G().glBindTexture(GL_TEXTURE_2D, texture);
     for (const ShellOverlay& overlay : overlays)
     {
-        const int x0 = int(std::lround(overlay.frame.origin.x * sx));
-        const int y0 = int(std::lround(overlay.frame.origin.y * sy));
-        const int x1 = int(std::lround((overlay.frame.origin.x + overlay.frame.size.width) * sx));
-        const int y1 = int(std::lround((overlay.frame.origin.y + overlay.frame.size.height) * sy));
         // Only what lies on the screen is blitted.
-        const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
-        const int cx1 = std::min(x1, width), cy1 = std::min(y1, height);
-        // Composed whole: one far larger than the screen is left out rather
-        // than allocated.
-        if (cx1 <= cx0 || cy1 <= cy0 || x1 - x0 > 2 * width || y1 - y0 > 2 * height)
+        ShellOverlayPlacement at;
+        if (!PlaceShellOverlay(overlay, width, height, pointsWidth, pointsHeight, at))
             continue;
-        const std::vector<uint8_t> pixels = ComposeShellOverlay(overlay, x1 - x0, y1 - y0, sx);
+        const int x0 = at.x0, y0 = at.y0, x1 = at.x1, y1 = at.y1;
+        const int cx0 = at.cx0, cy0 = at.cy0, cx1 = at.cx1, cy1 = at.cy1;
+        const std::vector<uint8_t> pixels = ComposeShellOverlay(overlay, x1 - x0, y1 - y0, at.scale);
         G().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, x1 - x0, y1 - y0, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         BindRead(readFB);
         G().glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);

@@ -1,5 +1,6 @@
 #include "Classes/MetalSurface.h"
 
+#include "Classes/ShellOverlays.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
 
@@ -368,18 +369,102 @@ void EndFrameMTL(VeltoDisplaySurfaceMTL* s)
     s->drawable = nullptr;
 }
 
-void PreparePresentMTL(VeltoDisplaySurfaceMTL* s)
+void PreparePresentMTL(VeltoDisplaySurfaceMTL* s, bool showsOverlays)
 {
+    GfxDeviceMetal* device = GetCurrentDeviceMetal();
     if (s->targetColorRT)
     {
         VELTO_ASSERT(s->systemColorBuffer != 0 && s->systemDepthBuffer != 0);
-        GfxDeviceMetal* device = GetCurrentDeviceMetal();
         auto* target = static_cast<RenderSurfaceMetal*>(s->systemColorBuffer);
         auto* source = static_cast<RenderSurfaceMetal*>(s->colorBuffer);
         if (device != nullptr && target != nullptr && target->texture && source != nullptr)
             if (PrepareFinalBlitMetal(g_FinalBlit, *device, target))
                 DrawFinalBlitMetal(g_FinalBlit, *device, source->textureID);
     }
+    // Nobody sees a present that is not read back (a window shows GLES
+    // only): the overlays are drawn for those that are.
+    if (!showsOverlays || device == nullptr || !s->device || !s->systemColorRB ||
+        !s->layer->KeepsNextPresentedFrame())
+        return;
+    const std::vector<ShellOverlay> overlays = CollectShellOverlays();
+    if (overlays.empty())
+        return;
+    // After the frame's last pass, so that its multisampled colour is
+    // resolved into the drawable first.
+    device->EndRenderPass();
+    if (mtl::CommandBuffer* commands = device->GetCurrentCommandBuffer())
+    {
+        double pw = 0, ph = 0;
+        MainViewPointSize(int(s->systemWidth), int(s->systemHeight), pw, ph);
+        DrawShellOverlaysMetal(*s->device, *commands, *s->systemColorRB, pw, ph, overlays);
+    }
+}
+
+void DrawShellOverlaysMetal(mtl::Device& device, mtl::CommandBuffer& commands, mtl::Texture& target,
+                            double pointsWidth, double pointsHeight, const std::vector<ShellOverlay>& overlays)
+{
+    const mtl::PixelFormat format = target.GetPixelFormat();
+    const bool bgra = format == mtl::PixelFormatBGRA8Unorm || format == mtl::PixelFormatBGRA8Unorm_sRGB;
+    if (overlays.empty() || target.SampleCount() > 1 ||
+        !(bgra || format == mtl::PixelFormatRGBA8Unorm || format == mtl::PixelFormatRGBA8Unorm_sRGB))
+        return;
+    const int width = int(target.Width()), height = int(target.Height());
+    mtl::Ref<mtl::BlitCommandEncoder> blit;
+    for (const ShellOverlay& overlay : overlays)
+    {
+        ShellOverlayPlacement at;
+        if (!PlaceShellOverlay(overlay, width, height, pointsWidth, pointsHeight, at))
+            continue;
+        const int w = at.x1 - at.x0, h = at.y1 - at.y0;
+        std::vector<uint8_t> pixels = ComposeShellOverlay(overlay, w, h, at.scale);
+        if (bgra)
+            for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+                std::swap(pixels[i], pixels[i + 2]);
+        // A texture of each overlay's own: the blits read them when the
+        // command buffer runs, after every one was filled. Same format as
+        // the target, so the copy moves the bytes as they are.
+        mtl::TextureDescriptor desc;
+        desc.pixelFormat = format;
+        desc.width = uint64_t(w);
+        desc.height = uint64_t(h);
+        mtl::Ref<mtl::Texture> picture = device.NewTextureWithDescriptor(desc);
+        if (!picture)
+            continue;
+        picture->ReplaceRegion(mtl::Region::Make2D(0, 0, uint64_t(w), uint64_t(h)), 0, pixels.data(),
+                               uint64_t(w) * 4);
+        if (!blit)
+            blit = commands.BlitCommandEncoderNew();
+        if (!blit)
+            return;
+        blit->CopyFromTexture(picture.get(), 0, 0, {uint64_t(at.cx0 - at.x0), uint64_t(at.cy0 - at.y0), 0},
+                              {uint64_t(at.cx1 - at.cx0), uint64_t(at.cy1 - at.cy0), 1}, &target, 0, 0,
+                              {uint64_t(at.cx0), uint64_t(at.cy0), 0});
+    }
+    if (blit)
+        blit->EndEncoding();
+}
+
+void PresentShellOverlaysOnlyMTL(VeltoDisplaySurfaceMTL* s, const std::vector<ShellOverlay>& overlays)
+{
+    if (s == nullptr || s->layer == nullptr || !s->device || !s->commandQueue || overlays.empty())
+        return;
+    mtl::Ref<mtl::Drawable> drawable = s->layer->NextDrawable();
+    mtl::Texture* texture = drawable ? drawable->GetTexture() : nullptr;
+    if (texture == nullptr)
+        return;
+    mtl::Ref<mtl::CommandBuffer> commands = s->commandQueue->CommandBufferNew();
+    mtl::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = texture;
+    pass.colorAttachments[0].loadAction = mtl::LoadActionClear;
+    pass.colorAttachments[0].storeAction = mtl::StoreActionStore;
+    pass.colorAttachments[0].clearColor = {0, 0, 0, 1};
+    if (mtl::Ref<mtl::RenderCommandEncoder> clear = commands->RenderCommandEncoderWithDescriptor(pass))
+        clear->EndEncoding();
+    double pw = 0, ph = 0;
+    MainViewPointSize(int(s->systemWidth), int(s->systemHeight), pw, ph);
+    DrawShellOverlaysMetal(*s->device, *commands, *texture, pw, ph, overlays);
+    commands->PresentDrawable(drawable.get());
+    commands->Commit();
 }
 
 void PresentSurfaceMTL(VeltoDisplaySurfaceMTL* s)

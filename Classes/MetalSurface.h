@@ -9,6 +9,9 @@
 #include "Platform/metal/Metal.h"
 
 #include <memory>
+#include <vector>
+
+struct ShellOverlay;
 
 struct VeltoDisplaySurfaceMTL : VeltoDisplaySurfaceBase
 {
@@ -40,7 +43,8 @@ void ReleaseDepthBufferMTL(VeltoDisplaySurfaceMTL* surface);
 void ReleaseEngineBuffersMTL(VeltoDisplaySurfaceMTL* surface);
 void BeginFrameMTL(VeltoDisplaySurfaceMTL* surface);
 void EndFrameMTL(VeltoDisplaySurfaceMTL* surface);
-void PreparePresentMTL(VeltoDisplaySurfaceMTL* surface);
+// The main screen's surface also shows the shell's overlays.
+void PreparePresentMTL(VeltoDisplaySurfaceMTL* surface, bool showsOverlays = false);
 void PresentSurfaceMTL(VeltoDisplaySurfaceMTL* surface);
 
 // A new surface record for a display: its layer, the shell's device and a
@@ -63,3 +67,13 @@ void InstallMetalShellGlue();
 // and the command buffer is committed.
 void StartRepaintFrameMetal();
 void FinishRepaintFrameMetal();
+
+// Copies the overlays into the texture (the view measuring pointsWidth x
+// pointsHeight points over its pixels) with a blit pass recorded into the
+// command buffer, over what the buffer drew into it before. Textures of
+// formats other than 8-bit RGBA or BGRA are left alone.
+void DrawShellOverlaysMetal(mtl::Device& device, mtl::CommandBuffer& commands, mtl::Texture& target,
+                            double pointsWidth, double pointsHeight, const std::vector<ShellOverlay>& overlays);
+// A present of the overlays alone over black, for the turns the paused
+// engine draws no frame while an overlay covers its view.
+void PresentShellOverlaysOnlyMTL(VeltoDisplaySurfaceMTL* surface, const std::vector<ShellOverlay>& overlays);

@@ -1,5 +1,7 @@
 #include "Classes/ShellOverlays.h"
 
+#include "Runtime/ios/ShellFunctions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -197,6 +199,34 @@ std::vector<uint8_t> ComposeShellOverlay(const ShellOverlay& overlay, int width,
     }
     DrawLabel(canvas, overlay.label);
     return pixels;
+}
+
+bool PlaceShellOverlay(const ShellOverlay& overlay, int width, int height, double pointsWidth, double pointsHeight,
+                       ShellOverlayPlacement& out)
+{
+    if (width <= 0 || height <= 0 || !(pointsWidth > 0) || !(pointsHeight > 0))
+        return false;
+    const double sx = width / pointsWidth, sy = height / pointsHeight;
+    ShellOverlayPlacement p;
+    p.scale = sx;
+    p.x0 = int(std::lround(overlay.frame.origin.x * sx));
+    p.y0 = int(std::lround(overlay.frame.origin.y * sy));
+    p.x1 = int(std::lround((overlay.frame.origin.x + overlay.frame.size.width) * sx));
+    p.y1 = int(std::lround((overlay.frame.origin.y + overlay.frame.size.height) * sy));
+    p.cx0 = std::max(p.x0, 0), p.cy0 = std::max(p.y0, 0);
+    p.cx1 = std::min(p.x1, width), p.cy1 = std::min(p.y1, height);
+    if (p.cx1 <= p.cx0 || p.cy1 <= p.cy0 || p.x1 - p.x0 > 2 * width || p.y1 - p.y0 > 2 * height)
+        return false;
+    out = p;
+    return true;
+}
+
+void MainViewPointSize(int width, int height, double& pointsWidth, double& pointsHeight)
+{
+    const uikit::UIView* view = ShellGetMainView();
+    const uikit::CGSize size = view != nullptr ? view->GetBounds().size : uikit::UIScreen::MainScreen().GetBounds().size;
+    pointsWidth = size.width > 0 ? size.width : double(width);
+    pointsHeight = size.height > 0 ? size.height : double(height);
 }
 
 uikit::CGRect FrameInRootView(const uikit::UIView& view)

@@ -51,5 +51,23 @@ bool ShellOverlaysCoverView(const std::vector<ShellOverlay>& overlays);
 // a rectangle drawn at `scale` pixels per point.
 std::vector<uint8_t> ComposeShellOverlay(const ShellOverlay& overlay, int width, int height, double scale);
 
+// Where an overlay lands on a screen of width x height pixels that shows the
+// main view (pointsWidth x pointsHeight points), rows from the top: the
+// rectangle it is composed at (x0..x1, y0..y1, may reach off the screen),
+// the part of it on the screen (cx0..cx1, cy0..cy1) and the pixels per point
+// across. False when none of it is on the screen, or when it is far larger
+// than the screen (composed whole, it is left out rather than allocated).
+struct ShellOverlayPlacement
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    double scale = 1.0;
+};
+bool PlaceShellOverlay(const ShellOverlay& overlay, int width, int height, double pointsWidth, double pointsHeight,
+                       ShellOverlayPlacement& out);
+// The main view's size in points: the screen's without a view, the screen's
+// pixel size (width x height) when neither has one.
+void MainViewPointSize(int width, int height, double& pointsWidth, double& pointsHeight);
+
 // A view's frame in the coordinates of the top of its view tree.
 uikit::CGRect FrameInRootView(const uikit::UIView& view);

@@ -543,7 +543,10 @@ void VeltoAppController::PresentCoveringOverlays()
     if (!ShellOverlaysCoverView(overlays))
         return;
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
-    if (VeltoDisplaySurfaceGLES* s = main != nullptr ? main->GetSurfaceGLES() : nullptr)
+    VeltoDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    if (surface != nullptr && surface->api == apiMetal)
+        PresentShellOverlaysOnlyMTL(static_cast<VeltoDisplaySurfaceMTL*>(surface), overlays);
+    else if (VeltoDisplaySurfaceGLES* s = main != nullptr ? main->GetSurfaceGLES() : nullptr)
         PresentShellOverlaysOnlyGLES(s, overlays);
 }
 

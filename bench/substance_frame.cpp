@@ -1,7 +1,7 @@
 // The main thread's frame while the sample procedural material generates
-// its two 512 x 512 outputs on a worker, against the same frames without it:
-// the sample scene played headless on llvmpipe through the engine's GLES
-// device, the material from the shared assets. With generation, a new seed
+// its two 512 x 512 outputs on the processing thread, against the same
+// frames without it: the sample scene played headless on llvmpipe through
+// the engine's GLES device, the material from the shared assets. With generation, a new seed
 // is requested whenever the system is idle, so one generation is always in
 // flight; its outputs are uploaded in the frames' procedural-texture step.
 // Each frame's main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) and wall time.

@@ -819,6 +819,11 @@ public:
     // every k, only the 1st, (k+1)th ... present is.
     void SetKeepsPresentedFrames(bool keep) { m_KeepFrames = keep; }
     void SetKeepEvery(int every) { m_KeepEvery = every < 1 ? 1 : every; }
+    // Whether the coming present reads its frame back.
+    bool KeepsNextPresentedFrame() const
+    {
+        return m_KeepFrames && m_PresentCount % static_cast<uint64_t>(m_KeepEvery) == 0;
+    }
     // Runs after each read-back.
     void SetPresentCallback(std::function<void(const Frame&)> callback) { m_OnPresent = std::move(callback); }
     const Frame& GetLastPresentedFrame() const { return m_Frame; }

@@ -1039,7 +1039,7 @@ Ref<Drawable> MetalLayer::NextDrawable()
 
 void MetalLayer::Present(Drawable& drawable)
 {
-    const bool keep = m_KeepFrames && m_PresentCount % static_cast<uint64_t>(m_KeepEvery) == 0;
+    const bool keep = KeepsNextPresentedFrame();
     ++m_PresentCount;
     if (!keep)
         return;

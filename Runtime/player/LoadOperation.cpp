@@ -63,6 +63,9 @@ void LoadOperation::SetExpectedObjectCount(uint32_t count)
 
 void LoadOperation::Perform()
 {
+    // The procedural materials this load reads carry its number.
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->AdvanceLoadCounter();
     SetExpectedObjectCount(static_cast<uint32_t>(m_ObjectList.size()));
     LoadProgress progress;
     LoadProgressPublisher publisher;

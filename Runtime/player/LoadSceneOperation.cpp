@@ -24,6 +24,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadData.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 
 #include <set>
 #include <vector>
@@ -55,6 +56,9 @@ LoadSceneOperation::~LoadSceneOperation() {}
 
 void LoadSceneOperation::Perform()
 {
+    // The procedural materials this load reads carry its number.
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->AdvanceLoadCounter();
     LoadOperationBackend* pm = GetLoadOperationBackend();
     const EngineString sharedAssetsPath = m_Record != nullptr ? m_Record->sharedAssetsPath : EngineString();
     if (pm == nullptr)

@@ -1,6 +1,7 @@
 // The Metal display surface: which textures each configuration builds, the
 // engine surfaces over them, the drawable of each frame and the present.
 #include "Classes/MetalSurface.h"
+#include "Classes/ShellOverlays.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/VideoTextureCache.h"
@@ -127,6 +128,77 @@ TEST_F(MetalSurface, WithoutADrawableTheFrameKeepsItsBuffersAndPresentsNothing)
     ASSERT_TRUE(surface->drawable);
     EXPECT_EQ(Metal(surface->colorBuffer)->texture.get(), surface->drawable->GetTexture());
     EndFrameMTL(surface);
+}
+
+TEST_F(MetalSurface, APresentShowsTheShellsOverlaysOverTheFinishedFrameAndAPausedOneOverBlack)
+{
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    const double scale = screen.GetScale();
+    screen.Configure(64, 32, 1.0, 326);
+    // The surfaces of a frame let go of its drawable through the device.
+    SetGfxDevice(device.get());
+    // A red rectangle over the left half of the view's top half.
+    const int source = AddShellOverlaySource(kOverlayLayerBanner, [](std::vector<ShellOverlay>& out) {
+        ShellOverlay o;
+        o.frame = uikit::CGRectMake(0, 0, 32, 16);
+        o.fill[1] = o.fill[2] = 0;
+        out.push_back(o);
+    });
+    const auto pixel = [](const mtl::MetalLayer::Frame& f, int x, int y) {
+        return f.pixels.data() + (size_t(y) * size_t(f.width) + size_t(x)) * 4;
+    };
+    // The overlay goes over the frame once the frame is finished: after the
+    // resolve of the multisampled colour, after the final blit of a smaller
+    // target.
+    struct Case
+    {
+        const char* what;
+        uint32_t targetW, targetH;
+        int samples;
+    } cases[] = {{"multisampled", 64, 32, 4}, {"smaller target", 32, 16, 0}, {"plain", 64, 32, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Build(64, 32, c.targetW, c.targetH, c.samples, 0);
+        const auto present = [&](bool showsOverlays) -> const mtl::MetalLayer::Frame& {
+            BeginFrameMTL(surface);
+            StartDisplayFrameMetal(Metal(surface->colorBuffer), Metal(surface->depthBuffer));
+            const float green[4] = {0, 1, 0, 1};
+            device->Clear(kGfxClearColor, green, 1.0f, 0);
+            PreparePresentMTL(surface, showsOverlays);
+            PresentSurfaceMTL(surface);
+            EndFrameMTL(surface);
+            mtl::Ref<mtl::CommandBuffer> commands = FinishDisplayFrameMetal();
+            EXPECT_TRUE(commands);
+            if (commands)
+                commands->Commit();
+            return surface->layer->GetLastPresentedFrame();
+        };
+        const mtl::MetalLayer::Frame& over = present(true);
+        ASSERT_EQ(over.width, 64);
+        EXPECT_EQ(pixel(over, 2, 2)[0], 255) << "the overlay, at the top left";
+        EXPECT_EQ(pixel(over, 2, 2)[1], 0);
+        EXPECT_EQ(pixel(over, 31, 15)[0], 255) << "its last pixel";
+        EXPECT_EQ(pixel(over, 40, 2)[1], 255) << "the game beside it";
+        EXPECT_EQ(pixel(over, 2, 24)[1], 255) << "the game below it";
+        const mtl::MetalLayer::Frame& other = present(false);
+        EXPECT_EQ(pixel(other, 2, 2)[0], 0) << "a display that shows no overlays";
+        EXPECT_EQ(pixel(other, 2, 2)[1], 255);
+    }
+    // The paused engine draws nothing: the overlays are presented alone.
+    const uint64_t presents = surface->layer->GetPresentCount();
+    PresentShellOverlaysOnlyMTL(surface, CollectShellOverlays());
+    EXPECT_EQ(surface->layer->GetPresentCount(), presents + 1);
+    const mtl::MetalLayer::Frame& alone = surface->layer->GetLastPresentedFrame();
+    EXPECT_EQ(pixel(alone, 2, 2)[0], 255);
+    EXPECT_EQ(pixel(alone, 2, 24)[0], 0) << "black around it";
+    EXPECT_EQ(pixel(alone, 2, 24)[1], 0);
+    EXPECT_EQ(pixel(alone, 2, 24)[3], 255);
+    RemoveShellOverlaySource(source);
+    DestroyDisplaySurfaceMTL(surface);
+    surface = nullptr;
+    SetGfxDevice(nullptr);
+    screen.Configure(750, 1334, scale, 326);
 }
 
 // ---- the video texture cache with Metal -----------------------------------------------------

@@ -1,7 +1,7 @@
 // The player through the Metal device (-force-metal, the stand-in over
 // OpenGL ES) against the golden images the GLES device's runs keep: the
-// sample scene's first and resting frames and the game's title and level 1,
-// all within the GLES goldens' own tolerance.
+// sample scene's first and resting frames and every golden frame of the
+// game's README run, all within the GLES goldens' own tolerance.
 #include "tests/end-to-end/EndToEndSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST_F(MetalRun, TheSampleSceneMatchesTheGLESGoldenImages)
     }
 }
 
-TEST_F(MetalRun, TheGamesTitleAndFirstLevelMatchTheGLESGoldenImages)
+TEST_F(MetalRun, TheGamesWholeRunMatchesTheGLESGoldenImages)
 {
     ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output;
     SampleRun game;
@@ -61,28 +61,26 @@ TEST_F(MetalRun, TheGamesTitleAndFirstLevelMatchTheGLESGoldenImages)
     const fs::path config = s_Work->Path() / "config", documents = s_Work->Path() / "documents";
     fs::create_directories(config);
     fs::create_directories(documents);
-    // A new game, as the GLES run plays it, up to level 1 with its tutorial
-    // (frame 301). With one sample a frame is the GLES one; with the game's
-    // multisampling a few edge pixels of the level's polygons differ (about
-    // 0.03% of the frame), well inside the goldens' rule.
+    // The README's run of a new game, as the GLES run plays it: the splash,
+    // the menus, level 1 with its tutorial, the throw, the result panel over
+    // the blurred level, level 2 and back to the group select. With one
+    // sample a frame is the GLES one; with the game's multisampling a few
+    // edge pixels of the level's polygons differ (about 0.03% of the frame),
+    // well inside the goldens' rule.
     std::vector<std::string> arguments = {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + documents.string(),
                                           VELTO_PLAYER_PATH};
     for (const std::string& argument : ArgumentsFromSource(game.arguments, kSource))
         arguments.push_back(argument);
-    for (size_t i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "--frames")
-            arguments[i + 1] = "310";
     arguments.insert(arguments.end(),
                      {"--data", GameData().folder.string(), "--capture", frames.string(), "-force-metal"});
     const ProgramRun run = RunProgram("env", arguments);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* golden : {"game-title.png", "game-tutorial-first.png"})
-        for (const auto& [frame, name] : game.goldens)
-            if (name == golden)
-            {
-                SCOPED_TRACE(golden);
-                const std::string mismatch =
-                    MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "metal-run-frames");
-                EXPECT_TRUE(mismatch.empty()) << mismatch;
-            }
+    ASSERT_EQ(game.goldens.size(), 10u);
+    for (const auto& [frame, golden] : game.goldens)
+    {
+        SCOPED_TRACE(golden);
+        const std::string mismatch =
+            MatchGolden(frames / frame, kGolden / golden, fs::current_path() / "metal-run-frames");
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
 }

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/AtomicOps.h"
@@ -202,4 +205,13 @@ void ThreadSleep(double seconds)
 void SetCurrentThreadName(const char* name)
 {
     SetSystemThreadName(pthread_self(), name);
+}
+
+void SetCurrentThreadBackgroundPriority()
+{
+    // The nice value is per thread here (who is the thread's own id). A
+    // refusal leaves the thread as it is.
+    const id_t self = static_cast<id_t>(syscall(SYS_gettid));
+    if (getpriority(PRIO_PROCESS, self) < 10)
+        setpriority(PRIO_PROCESS, self, 10);
 }

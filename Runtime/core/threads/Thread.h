@@ -73,3 +73,10 @@ timespec ThreadSleepDuration(double seconds);
 // Names the calling thread (cut to the system's 15 characters); no effect
 // when the system offers no naming call.
 void SetCurrentThreadName(const char* name);
+
+// Gives the calling thread a small share of the processors against normal
+// threads (a nice value of 10: about a tenth of a core while it shares one
+// with a normal thread, all of an idle one), for long background work that
+// the frame's own threads must not wait behind. For the rest of the
+// thread's life: without privilege the share cannot be raised again.
+void SetCurrentThreadBackgroundPriority();

@@ -14,7 +14,11 @@
 VELTO_IMPLEMENT_OBJECT_CLASS(ProceduralMaterial)
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(ProceduralMaterial)
 
-ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode) : Material(label, mode) {}
+ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode) : Material(label, mode)
+{
+    if (const SubstanceSystem* system = GetSubstanceSystem())
+        m_LoadCounter = system->GetLoadCounter();
+}
 
 ProceduralMaterial::~ProceduralMaterial() {}
 

@@ -62,6 +62,9 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     bool GetGenerateMipmaps() const { return m_GenerateMipmaps; }
+    // The processing system's load counter when this material was made: the
+    // number of the load that read it (0 without the system).
+    int32_t GetLoadCounter() const { return m_LoadCounter; }
 
     friend ProceduralMaterial* CloneProceduralMaterial(ProceduralMaterial& source);
 
@@ -78,6 +81,7 @@ private:
     ProceduralMaterialData m_Data;
     int32_t m_AnimationUpdateRate = 42;
     float m_LastAnimationTime = 0.0f;
+    int32_t m_LoadCounter = 0;
 };
 
 ProceduralMaterial* CloneProceduralMaterial(ProceduralMaterial& source);

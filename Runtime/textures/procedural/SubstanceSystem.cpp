@@ -1,5 +1,6 @@
 // The processing system: two command queues between the main thread and a
-// processing side that runs one job at a time on the engine's workers.
+// processing side that runs on a thread of its own, one handed-over array
+// at a time.
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 
 #include "Platform/substance/Substance.h"
@@ -23,7 +24,6 @@
 namespace
 {
 SubstanceSystem* gSystem = nullptr;
-JobSyncPoint gProcessingJob;
 std::mutex gHandleLock;
 
 enum : int
@@ -94,8 +94,6 @@ void ReleaseSubstanceSystem()
     if (gSystem == nullptr)
         return;
     gSystem->WaitForIdle();
-    if (!gProcessingJob.IsEmpty())
-        WaitForJobSyncPoint(gProcessingJob);
     delete gSystem;
     gSystem = nullptr;
 }
@@ -125,6 +123,7 @@ SubstanceSystem::SubstanceSystem()
 
 SubstanceSystem::~SubstanceSystem()
 {
+    StopProcessingThread();
     for (auto& entry : m_Ready)
         for (auto& pair : entry.second)
             OnFree(pair.second.pixels);
@@ -493,14 +492,51 @@ void SubstanceSystem::RunProcessingSide()
     m_Busy.store(0);
 }
 
+void* SubstanceSystem::ProcessingThreadMain(void* self)
+{
+    // A generation takes a tenth of a second and more of steady work; the
+    // frame waits for the threads that draw it, which must not queue
+    // behind it on a busy processor. In the idle time it runs at full speed.
+    SetCurrentThreadBackgroundPriority();
+    SubstanceSystem& system = *static_cast<SubstanceSystem*>(self);
+    for (;;)
+    {
+        system.m_ProcessingWake.WaitForSignal();
+        if (system.m_ProcessingThread.IsQuitSignaled())
+            return nullptr;
+        system.RunProcessingSide();
+    }
+}
+
+void SubstanceSystem::StopProcessingThread()
+{
+    if (!m_ProcessingThread.HasThread())
+        return;
+    m_ProcessingThread.SignalQuit();
+    m_ProcessingWake.Signal();
+    m_ProcessingThread.WaitForExit(0);
+}
+
 void SubstanceSystem::StartProcessingSide()
 {
+    // A player without worker threads processes on the main thread.
     if (GetWorkerJobQueue() == nullptr)
     {
         RunProcessingSide();
         return;
     }
-    SubmitJob(gProcessingJob, [](void* self) { static_cast<SubstanceSystem*>(self)->RunProcessingSide(); }, this);
+    if (!m_ProcessingThread.HasThread())
+    {
+        m_ProcessingThread.SetName("SubstanceWorker");
+        m_ProcessingThread.Run(&SubstanceSystem::ProcessingThreadMain, this);
+        // No thread to be had (logged): the main thread does the work.
+        if (!m_ProcessingThread.HasThread())
+        {
+            RunProcessingSide();
+            return;
+        }
+    }
+    m_ProcessingWake.Signal();
 }
 
 void SubstanceSystem::RequestTextureInput(int32_t materialID, int32_t textureID, Image* destination)
@@ -602,8 +638,6 @@ void SubstanceSystem::Update(bool skipAnimation)
     int idle = 0;
     if (!m_ToProcessing.empty() && m_Busy.compare_exchange_strong(idle, 1))
     {
-        if (!gProcessingJob.IsEmpty())
-            WaitForJobSyncPoint(gProcessingJob); // finished: it cleared the busy flag last
         m_Processing.swap(m_ToProcessing);
         StartProcessingSide();
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The processing system of procedural materials: generation requests from
-// the main thread go to a processing side that runs on the engine's job
-// workers (linking, computation, the output cache); its results come back
-// and are uploaded in the main thread's update step.
+// the main thread go to a processing side that runs on a thread of its own
+// (linking, computation, the output cache); its results come back and are
+// uploaded in the main thread's update step.
+#include "Runtime/core/threads/Semaphore.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
 #include <atomic>
@@ -63,6 +65,13 @@ public:
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* memory);
 
+    // Advanced at the start of every load operation's loading-thread half;
+    // each procedural material takes the value when it is made, so those a
+    // load reads carry its number. Atomic: materials are also made on the
+    // main thread (clones) while a load runs.
+    void AdvanceLoadCounter() { m_LoadCounter.fetch_add(1, std::memory_order_relaxed); }
+    int32_t GetLoadCounter() const { return m_LoadCounter.load(std::memory_order_relaxed); }
+
     SubstanceContext* GetKitContext() const { return m_KitContext; }
     std::map<int32_t, SubstanceTextureResult>& GetResults() { return m_Results; }
     std::map<uint32_t, SubstanceOutputDescriptor>& GetOutputMap() { return m_OutputMap; }
@@ -86,6 +95,8 @@ private:
     void UploadReady();
     void StartProcessingSide();
     void RunProcessingSide();
+    static void* ProcessingThreadMain(void* self);
+    void StopProcessingThread();
     ProceduralMaterialData* Snapshot(const ProceduralMaterial& material) const;
 
     // Main to processing: filling and processed arrays, busy flag.
@@ -100,6 +111,7 @@ private:
     std::atomic<int> m_PendingFences{0};
     std::atomic<int> m_QueuedMaterials{0};
     std::atomic<int> m_Dispatched{0};
+    std::atomic<int32_t> m_LoadCounter{0};
     std::vector<ProceduralMaterialData*> m_Waiting;
     int m_ComputationEnabled = 1;
     std::map<int32_t, SubstanceTextureResult> m_Results;
@@ -118,4 +130,8 @@ private:
     bool m_WaitingForIdle = false;
     SubstanceContext* m_KitContext = nullptr;
     ProceduralMaterialData* m_Running = nullptr;
+    // The processing side's own thread (with worker threads in the player),
+    // woken once per handed-over array.
+    Thread m_ProcessingThread;
+    Semaphore m_ProcessingWake;
 };

@@ -5,6 +5,7 @@
 // through the frame capture, as a headless run's do.
 #include "Classes/FrameCapture.h"
 #include "Classes/GLESSurface.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/ShellOverlays.h"
 #include "Classes/Velto/AdViews.h"
 #include "Classes/Velto/FullScreenVideoPlayer.h"
@@ -86,7 +87,7 @@ protected:
         std::snprintf(name, sizeof(name), "/frame_%05d.png", int(layer.GetPresentCount()));
         return folder + name;
     }
-    static const uint8_t* At(const eagl::CAEAGLLayer::Frame& f, int x, int y)
+    template <class Frame> static const uint8_t* At(const Frame& f, int x, int y)
     {
         return f.pixels.data() + (size_t(y) * size_t(f.width) + size_t(x)) * 4;
     }
@@ -200,6 +201,83 @@ TEST_F(ShellOverlays, TheMovieCoversTheGameWithThePictureOfThePlayersTime)
     movie->finish();
     EXPECT_TRUE(CollectShellOverlays().empty());
     EXPECT_TRUE(IsGame(At(Present(), 160, kH / 2)));
+}
+
+// The same overlays drawn into a Metal drawable (BGRA, rows from the top)
+// by a blit of the frame's command buffer: the presented frames are the
+// GLES ones, pixel for pixel.
+TEST_F(ShellOverlays, UnderMetalTheFramesAreThoseOfGLES)
+{
+    mtl::Ref<mtl::Device> device = mtl::Device::CreateSystemDefaultDevice();
+    ASSERT_TRUE(device) << "no OpenGL ES 3.2 context for the stand-in";
+    mtl::Ref<mtl::CommandQueue> queue = device->NewCommandQueue();
+    mtl::MetalLayer metal;
+    metal.SetDevice(device.get());
+    metal.SetPixelFormat(mtl::PixelFormatBGRA8Unorm);
+    metal.SetFramebufferOnly(false);
+    metal.SetDrawableSize(kW, kH);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder + "/metal", &error)) << error;
+    InstallFrameCapture(metal, folder + "/metal", 1);
+    const auto presentMetal = [&]() -> const mtl::MetalLayer::Frame& {
+        mtl::Ref<mtl::Drawable> drawable = metal.NextDrawable();
+        EXPECT_TRUE(drawable);
+        mtl::Ref<mtl::CommandBuffer> commands = queue->CommandBufferNew();
+        mtl::RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = drawable->GetTexture();
+        pass.colorAttachments[0].loadAction = mtl::LoadActionClear;
+        pass.colorAttachments[0].storeAction = mtl::StoreActionStore;
+        pass.colorAttachments[0].clearColor = {0.0, 0.0, 0.4, 1.0};
+        commands->RenderCommandEncoderWithDescriptor(pass)->EndEncoding();
+        DrawShellOverlaysMetal(*device, *commands, *drawable->GetTexture(), kW, kH, CollectShellOverlays());
+        commands->PresentDrawable(drawable.get());
+        commands->Commit();
+        return metal.GetLastPresentedFrame();
+    };
+    const auto expectSame = [&](const char* what) {
+        // GLES first: its frame is copied before the Metal present.
+        const eagl::CAEAGLLayer::Frame gles = Present();
+        const mtl::MetalLayer::Frame& m = presentMetal();
+        ASSERT_EQ(m.width, gles.width) << what;
+        ASSERT_EQ(m.height, gles.height) << what;
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < gles.pixels.size(); ++i)
+            if (m.pixels[i] != gles.pixels[i] && differing++ == 0)
+                first = i / 4;
+        EXPECT_EQ(differing, 0u) << what << ": first at " << first % kW << "," << first / kW;
+    };
+
+    // A banner along the bottom, and a rectangle half off the left edge
+    // and past the top: only their parts on the screen are copied.
+    VeltoADBanner banner(root.get(), 1, 0, engine);
+    banner.showBanner(true);
+    Turn();
+    ASSERT_TRUE(banner.view()->IsBannerLoaded());
+    const int edge = AddShellOverlaySource(kOverlayLayerBanner, [](std::vector<ShellOverlay>& out) {
+        ShellOverlay o;
+        o.frame = uikit::CGRectMake(-30, -10, 90, 60);
+        o.fill[0] = 0.2f, o.fill[1] = 0.8f, o.fill[2] = 0.3f;
+        o.label = "AD";
+        o.outlined = true;
+        out.push_back(o);
+    });
+    expectSame("banner and edge rectangle");
+    EXPECT_FALSE(IsGame(At(metal.GetLastPresentedFrame(), 3, kH - 25))) << "the banner is drawn";
+    EXPECT_TRUE(IsGame(At(metal.GetLastPresentedFrame(), 160, kH / 2)));
+    RemoveShellOverlaySource(edge);
+
+    // The movie over all of it: its picture in its own colours.
+    MPVideoContext* movie = PlayFullScreenMovie(avf::URL::FileURLWithPath(media_test::MoviePath()),
+                                                avf::UIColor{0.5, 0, 0, 1}, 2, 1, false, engine);
+    ASSERT_TRUE(media_test::PumpUntil(
+        [&]
+        { return movie->moviePlayer() && movie->moviePlayer()->PlaybackState() == avf::MPMoviePlaybackStatePlaying; }));
+    uikit::RunLoop::Main().AdvanceClock(0.5);
+    Turn();
+    expectSame("movie");
+    EXPECT_EQ(At(metal.GetLastPresentedFrame(), 160, 20)[0], 128) << "the movie's background";
+    movie->finish();
+    expectSame("banner again");
 }
 
 TEST(ShellOverlayComposition, PicturesArePlacedByTheScalingModeInTheirOwnColours)

@@ -2,8 +2,11 @@
 // their first request, the reload after a device or texture-limit change,
 // merges of snapshots; renderer instances; loads and the unused-asset
 // collection that wait for procedural work; and the processing system's
-// upload pacing and texture-input requests.
+// upload pacing and texture-input requests; the load counter that numbers
+// the materials each load reads.
 #include "Runtime/player/LoadOperation.h"
+#include "Runtime/player/LoadOperationBackend.h"
+#include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/UnusedAssets.h"
 #include "Runtime/shaders/Material.h"
@@ -295,5 +298,75 @@ TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)
     EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     EXPECT_EQ(sample.normal->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     op->Release();
+}
+// Reads a procedural material for every object a load asks for: made on
+// the load's own thread, as the persistent manager would make it.
+class MaterialReadingBackend : public LoadOperationBackend
+{
+public:
+    std::vector<ProceduralMaterial*> read;
+    bool TryLockIntegration() override { return true; }
+    void IntegrateThreadedObject(InstanceID) override {}
+    void Lock() override {}
+    void Unlock() override {}
+    void LoadObjectsThreaded(const InstanceID*, int count, LoadProgress&) override
+    {
+        for (int i = 0; i < count; ++i)
+            read.push_back(NewObject<ProceduralMaterial>());
+    }
+    void QueueAllThreadedObjects(LoadedObjectQueue&) override {}
+    InstanceID InstanceIDForPathAndLocalID(const EngineString&, int64_t) override { return 0; }
+    Object* LoadObject(InstanceID) override { return nullptr; }
+    EngineString GetLoadError(const EngineString&) override { return EngineString(); }
+    void ListFileObjects(const EngineString&, dynamic_array<int64_t>& localIDs,
+                         dynamic_array<int32_t>& classIDs) override
+    {
+        localIDs.push_back(1);
+        classIDs.push_back(kClassProceduralMaterial);
+    }
+    void LoadFileObjects(const EngineString&, const int64_t*, InstanceID* outIDs, int count, int,
+                         LoadProgress&) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            read.push_back(NewObject<ProceduralMaterial>());
+            if (outIDs != nullptr)
+                outIDs[i] = read.back()->GetInstanceID();
+        }
+    }
+    void MoveThreadedObjectsToAwakeFromLoadQueue(const InstanceID*, int, AwakeFromLoadQueue&) override {}
+    bool IsStreamedFile(const EngineString&) override { return false; }
+    void UnloadSerializedFile(const EngineString&, bool) override {}
+    void UnloadUnusedSerializedFiles() override {}
+};
+
+TEST_F(ProceduralMaterials, EachLoadNumbersTheProceduralMaterialsItReads)
+{
+    const int32_t before = GetSubstanceSystem()->GetLoadCounter();
+    EXPECT_EQ(sample.material->GetLoadCounter(), before) << "made outside a load: the count as it stands";
+    MaterialReadingBackend backend;
+    Service<LoadOperationBackend>::Set(&backend);
+    // An asset load, then a scene load: each advances the counter before it
+    // reads anything.
+    LoadOperation* assets = new LoadOperation();
+    assets->GetObjectList().push_back(InstanceID(1000001));
+    assets->GetObjectList().push_back(InstanceID(1000003));
+    assets->Perform();
+    LoadSceneOperation* scene = new LoadSceneOperation(nullptr, "level9", kSceneLoadAdditive, false);
+    scene->Perform();
+    Service<LoadOperationBackend>::Set(nullptr);
+    ASSERT_EQ(backend.read.size(), 3u);
+    EXPECT_EQ(backend.read[0]->GetLoadCounter(), before + 1);
+    EXPECT_EQ(backend.read[1]->GetLoadCounter(), before + 1) << "one number for the whole load";
+    EXPECT_EQ(backend.read[2]->GetLoadCounter(), before + 2);
+    EXPECT_EQ(GetSubstanceSystem()->GetLoadCounter(), before + 2);
+    // A clone made after the loads carries the count as it stands.
+    ProceduralMaterial* clone = CloneProceduralMaterial(*sample.material);
+    EXPECT_EQ(clone->GetLoadCounter(), before + 2);
+    objects.push_back(clone);
+    for (ProceduralMaterial* m : backend.read)
+        objects.push_back(m);
+    assets->Release();
+    scene->Release();
 }
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace
 {
@@ -117,6 +118,33 @@ TEST_F(ProceduralPipeline, GeneratesOnLoadAndFollowsTheSeed)
     GetSubstanceSystem()->WaitForIdle();
     EXPECT_EQ(LastUpload(*s.diffuse), first) << "the same inputs give the same pixels";
     EXPECT_EQ(Stats(*s.material).computeCalls, 3u);
+}
+
+// The nice values of this process's threads of that name.
+std::vector<int> NiceOfThreadsNamed(const std::string& name)
+{
+    std::vector<int> nice;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            nice.push_back(getpriority(PRIO_PROCESS, id_t(std::stoi(task.path().filename().string()))));
+    }
+    return nice;
+}
+
+TEST_F(ProceduralPipeline, GenerationRunsOnAThreadOfItsOwnBelowTheNormalShare)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_EQ(s.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    // One processing thread, niced, so that the frame's threads go first;
+    // the engine's shared workers keep the normal share.
+    const std::vector<int> processing = NiceOfThreadsNamed("SubstanceWorker");
+    ASSERT_EQ(processing.size(), 1u);
+    EXPECT_GE(processing[0], 10);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the calling thread is untouched";
 }
 
 TEST_F(ProceduralPipeline, NothingChangedComputesNothing)
