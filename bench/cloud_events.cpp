@@ -215,6 +215,14 @@ bool SetUp()
     return true;
 }
 
+// The player's clean-up: the handlers' job threads finish their queued jobs
+// and stop before the program's static objects go (the web request lists
+// among them, which the dispatcher's thread reads).
+void TearDown()
+{
+    gManager->ShutdownHandlers();
+}
+
 const BenchPair kPairs[] = {
     {"record a custom event vs format its JSON directly", "BM_RecordCustomEvent/min_time:2.000",
      "BM_FormatJsonDirectly/min_time:2.000", 1.5},
@@ -225,6 +233,7 @@ int main(int argc, char** argv)
 {
     BenchProgram program;
     program.setUp = &SetUp;
+    program.tearDown = &TearDown;
     program.pairs = kPairs;
     program.pairCount = sizeof(kPairs) / sizeof(kPairs[0]);
     return RunBenchmarkProgram(argc, argv, program);
