@@ -7,6 +7,7 @@
 // events are archived by the cloud service and nothing is sent.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/CloudService.h"
 
@@ -123,8 +124,32 @@ struct SessionInfo : ambrel::Object
     String* ToJson();
 };
 
-// The application and device facts the session reports, each read from the
-// engine API when asked, and the generator of session numbers.
+// The application and device facts the session reports and its session
+// numbers; tests and platforms give the session facts of their own.
+struct IPlatformFacts : ambrel::Object
+{
+    using GetAppVersion = ambrel::InterfaceMethod<IPlatformFacts, "GetAppVersion", String*()>;
+    using GetBundleIdentifier = ambrel::InterfaceMethod<IPlatformFacts, "GetBundleIdentifier", String*()>;
+    using GetInstallMode = ambrel::InterfaceMethod<IPlatformFacts, "GetInstallMode", String*()>;
+    using IsSandboxed = ambrel::InterfaceMethod<IPlatformFacts, "IsSandboxed", bool()>;
+    using IsWebPlayer = ambrel::InterfaceMethod<IPlatformFacts, "IsWebPlayer", bool()>;
+    using IsEditor = ambrel::InterfaceMethod<IPlatformFacts, "IsEditor", bool()>;
+    using GetLevelCount = ambrel::InterfaceMethod<IPlatformFacts, "GetLevelCount", int32_t()>;
+    using GetLoadedLevel = ambrel::InterfaceMethod<IPlatformFacts, "GetLoadedLevel", int32_t()>;
+    using GetLoadedLevelName = ambrel::InterfaceMethod<IPlatformFacts, "GetLoadedLevelName", String*()>;
+    using GetPlatformName = ambrel::InterfaceMethod<IPlatformFacts, "GetPlatformName", String*()>;
+    using GetEngineVersion = ambrel::InterfaceMethod<IPlatformFacts, "GetEngineVersion", String*()>;
+    using GetDeviceModel = ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceModel", String*()>;
+    using GetDeviceUniqueIdentifier =
+        ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceUniqueIdentifier", String*()>;
+    using GetOperatingSystem = ambrel::InterfaceMethod<IPlatformFacts, "GetOperatingSystem", String*()>;
+    using GetProcessorType = ambrel::InterfaceMethod<IPlatformFacts, "GetProcessorType", String*()>;
+    using GetSystemMemorySize = ambrel::InterfaceMethod<IPlatformFacts, "GetSystemMemorySize", int32_t()>;
+    using NextSessionId = ambrel::InterfaceMethod<IPlatformFacts, "NextSessionId", int64_t()>;
+};
+
+// The facts of the engine API, each read when asked, and the generator of
+// session numbers.
 struct PlatformFacts : ambrel::Object
 {
     ambrel::SystemRandom* m_Random;
@@ -213,11 +238,36 @@ struct AnalyticsConfig : ambrel::Object
     bool Parse(String* text);
 };
 
+// The public operations of a session, as the static entry forwards them.
+struct IAnalyticsSession : ambrel::Object
+{
+    using GetServiceFolderName = ambrel::InterfaceMethod<IAnalyticsSession, "GetServiceFolderName", String*()>;
+    using Start = ambrel::InterfaceMethod<IAnalyticsSession, "Start",
+                                          AnalyticsResult(String*, CloudServiceClient*, String*, String*)>;
+    using SetUserId = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserId", AnalyticsResult(String*)>;
+    using SetUserGender = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserGender", AnalyticsResult(int32_t)>;
+    using SetUserBirthYear = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserBirthYear", AnalyticsResult(int32_t)>;
+    using Transaction = ambrel::InterfaceMethod<IAnalyticsSession, "Transaction",
+                                                AnalyticsResult(String*, double, String*, String*, String*)>;
+    using CustomEvent = ambrel::InterfaceMethod<IAnalyticsSession, "CustomEvent", AnalyticsResult(String*, Dictionary*)>;
+};
+
+// The session's lifecycle, as the engine's application messages reach it.
+struct IAnalyticsLifecycle : ambrel::Object
+{
+    using Pause = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Pause", void()>;
+    using Resume = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Resume", void()>;
+    using Stop = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Stop", void()>;
+    using CountActivity = ambrel::InterfaceMethod<IAnalyticsLifecycle, "CountActivity", void()>;
+    using CountSecondActivity = ambrel::InterfaceMethod<IAnalyticsLifecycle, "CountSecondActivity", void()>;
+    using LevelLoaded = ambrel::InterfaceMethod<IAnalyticsLifecycle, "LevelLoaded", void(int32_t)>;
+};
+
 struct AnalyticsSession : ambrel::Object
 {
     AnalyticsConfig* m_Config;
     JsonValueStore* m_Values;
-    PlatformFacts* m_Facts;
+    IPlatformFacts* m_Facts;
     CloudServiceClient* m_Client;
     VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
     SessionInfo* m_SessionInfo;
@@ -240,6 +290,7 @@ struct AnalyticsSession : ambrel::Object
     void Resume();
     void Stop();
     void CountActivity() { ++m_FirstActivityCounter; }
+    void CountSecondActivity() { ++m_SecondActivityCounter; }
     void LevelLoaded(int32_t levelIndex);
     // The engine's application callback: the advertising identifier and
     // whether tracking is allowed.
@@ -286,7 +337,7 @@ struct UnsupportedAnalyticsSession : ambrel::Object
 struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 {
     VeltoEngine::GameObject* m_GameObject;
-    AnalyticsSession* m_Session;
+    IAnalyticsLifecycle* m_Session;
     bool m_UseMouse;
 
     void Update();
@@ -301,9 +352,9 @@ struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 
 struct AnalyticsClient
 {
-    static AnalyticsSession* s_Session;
-    // Made instead of the session on a platform the client leaves out.
-    static UnsupportedAnalyticsSession* s_Unsupported;
+    // The one session: an AnalyticsSession, or on a platform the client
+    // leaves out an UnsupportedAnalyticsSession.
+    static IAnalyticsSession* s_Session;
 
     // False for the Application platform values 3, 5, 9, 10 and 24 to 27.
     static bool IsPlatformSupported(int32_t platform);
@@ -321,9 +372,10 @@ struct AnalyticsClient
     static void OnApplicationPause(bool paused);
     static void OnApplicationQuit();
     static void OnLevelWasLoaded(int32_t level);
-    // The session, made on first use (tests replace it); null on a platform
-    // the client leaves out, where s_Unsupported answers instead.
-    static AnalyticsSession* GetSession();
+    // The session, made on first use (tests replace it).
+    static IAnalyticsSession* GetSession();
+    // The session when it is the supported one, else null; makes none.
+    static AnalyticsSession* SupportedSession();
 };
 
 // Now in whole milliseconds since 1970 (UTC).
@@ -334,10 +386,13 @@ void SetAnalyticsClockForTests(int64_t (*now)());
 
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analytics", "AnalyticsEvent")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IPlatformFacts, "VeltoEngine.Analytics", "IPlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::PlatformFacts, "VeltoEngine.Analytics", "PlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IAnalyticsSession, "VeltoEngine.Analytics", "IAnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IAnalyticsLifecycle, "VeltoEngine.Analytics", "IAnalyticsLifecycle")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::UnsupportedAnalyticsSession, "VeltoEngine.Analytics",
                     "UnsupportedAnalyticsSession")

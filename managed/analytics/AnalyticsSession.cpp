@@ -118,7 +118,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         m_UserId = ambrel::NewString(ambrel::GuidToString(ambrel::NewGuid()).c_str());
         m_Values->Set(Key(Texts::kUserKey), m_UserId, true);
     }
-    String* platform = m_Facts->GetPlatformName();
+    String* platform = IPlatformFacts::GetPlatformName::Call(m_Facts);
     m_Config = ambrel::New<AnalyticsConfig>(platform, configUrl, eventUrl);
     m_SessionInfo = ambrel::New<SessionInfo>(projectId, m_UserId, platform);
     LoadCachedConfig();
@@ -130,7 +130,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         return AnalyticsResult::Ok;
     m_LastActivityTime = m_Values->GetLong(Key(Texts::kLastActivityKey), 0);
     StartOrResumeSession(m_LastActivityTime == 0 || IsSessionExpired());
-    LevelLoaded(m_Facts->GetLoadedLevel());
+    LevelLoaded(IPlatformFacts::GetLoadedLevel::Call(m_Facts));
     return AnalyticsResult::Ok;
 }
 
@@ -146,7 +146,7 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
     {
         m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
         StoreCounters();
-        m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
+        m_SessionInfo->m_SessionId = IPlatformFacts::NextSessionId::Call(m_Facts);
         m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         StartEventHandler();
         SendEvent(NewEvent(Texts::kSessionStartEvent, 1));
@@ -157,7 +157,7 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
         m_SessionInfo->m_SessionId = m_Values->GetLong(Key(Texts::kSessionKey), 0);
         if (m_SessionInfo->m_SessionId == 0)
         {
-            m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
+            m_SessionInfo->m_SessionId = IPlatformFacts::NextSessionId::Call(m_Facts);
             m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         }
         StartEventHandler();
@@ -174,13 +174,13 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 {
     using VeltoEngine::Application;
     using VeltoEngine::SystemInfo;
-    String* appVersion = m_Facts->GetAppVersion();
+    String* appVersion = IPlatformFacts::GetAppVersion::Call(m_Facts);
     if (IsEmpty(appVersion))
         appVersion = nullptr;
-    String* processor = m_Facts->GetProcessorType();
+    String* processor = IPlatformFacts::GetProcessorType::Call(m_Facts);
     String* clientVersion = m_SessionInfo->m_ClientVersion;
-    const bool sandboxed = m_Facts->IsSandboxed();
-    const bool debugDevice = m_Facts->IsEditor() || VeltoEngine::Debug::get_isDebugBuild();
+    const bool sandboxed = IPlatformFacts::IsSandboxed::Call(m_Facts);
+    const bool debugDevice = IPlatformFacts::IsEditor::Call(m_Facts) || VeltoEngine::Debug::get_isDebugBuild();
     auto textChanged = [&](const char* key, String* current)
     {
         String* stored = m_Values->GetString(Key(key), nullptr);
@@ -204,17 +204,17 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         return;
     AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
     event->Add(Texts::kPlatformKey, m_SessionInfo->m_Platform);
-    event->Add(Texts::kDeviceIdKey, m_Facts->GetDeviceUniqueIdentifier());
-    event->Add(Texts::kMemoryKey, Key(std::to_string(m_Facts->GetSystemMemorySize()).c_str()));
-    event->Add(Texts::kEngineVersionKey, m_Facts->GetEngineVersion());
-    if (String* bundle = m_Facts->GetBundleIdentifier(); !IsEmpty(bundle))
+    event->Add(Texts::kDeviceIdKey, IPlatformFacts::GetDeviceUniqueIdentifier::Call(m_Facts));
+    event->Add(Texts::kMemoryKey, Key(std::to_string(IPlatformFacts::GetSystemMemorySize::Call(m_Facts)).c_str()));
+    event->Add(Texts::kEngineVersionKey, IPlatformFacts::GetEngineVersion::Call(m_Facts));
+    if (String* bundle = IPlatformFacts::GetBundleIdentifier::Call(m_Facts); !IsEmpty(bundle))
         event->Add(Texts::kBundleKey, bundle);
-    if (String* mode = m_Facts->GetInstallMode())
+    if (String* mode = IPlatformFacts::GetInstallMode::Call(m_Facts))
         event->Add(Texts::kInstallModeKey, mode);
     if (sandboxed)
         event->Add(Texts::kSandboxKey, BoxBool(true));
     event->Add(Texts::kDebugDeviceKey, BoxBool(debugDevice));
-    if (String* model = m_Facts->GetDeviceModel(); !IsEmpty(model))
+    if (String* model = IPlatformFacts::GetDeviceModel::Call(m_Facts); !IsEmpty(model))
         event->Add(Texts::kModelKey, model);
     event->Add(Texts::kProcessorKey, processor);
     String* storedAdsId = m_Values->GetString(Key(Texts::kAdsIdKey), nullptr);
@@ -228,7 +228,7 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         event->Add(Texts::kAdsIdKey, storedAdsId);
         event->Add(Texts::kAdsTrackingKey, BoxBool(m_Values->GetBool(Key(Texts::kAdsTrackingKey), true)));
     }
-    event->Add(Texts::kOperatingSystemKey, m_Facts->GetOperatingSystem());
+    event->Add(Texts::kOperatingSystemKey, IPlatformFacts::GetOperatingSystem::Call(m_Facts));
     if (appVersion != nullptr)
         event->Add(Texts::kAppVersionKey, appVersion);
     Dictionary* facts = NewValueDictionary();
@@ -304,8 +304,9 @@ void AnalyticsSession::LevelLoaded(int32_t levelIndex)
     }
     Dictionary* parameters = NewValueDictionary();
     ambrel::DictionarySet(parameters, Key(Texts::kLevelIndexKey), BoxInt32(levelIndex));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(m_Facts->GetLevelCount()));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), m_Facts->GetLoadedLevelName());
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey),
+                          BoxInt32(IPlatformFacts::GetLevelCount::Call(m_Facts)));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), IPlatformFacts::GetLoadedLevelName::Call(m_Facts));
     AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
     event->Add(Texts::kCustomNameKey, Key(Texts::kLevelLoadedEvent));
     event->Add(Texts::kParametersKey, parameters);
@@ -564,35 +565,49 @@ void AnalyticsSession::StartDispatcher()
 }
 
 // ---- the static entry ------------------------------------------------------------------------------
-AnalyticsSession* AnalyticsClient::s_Session = nullptr;
-UnsupportedAnalyticsSession* AnalyticsClient::s_Unsupported = nullptr;
+IAnalyticsSession* AnalyticsClient::s_Session = nullptr;
+
+namespace
+{
+template <typename T> IAnalyticsSession* AsSession(T* session)
+{
+    return static_cast<IAnalyticsSession*>(static_cast<ambrel::Object*>(session));
+}
+} // namespace
 
 bool AnalyticsClient::IsPlatformSupported(int32_t platform)
 {
     return platform != 3 && platform != 5 && platform != 9 && platform != 10 && (platform < 24 || platform > 27);
 }
 
-AnalyticsSession* AnalyticsClient::GetSession()
+IAnalyticsSession* AnalyticsClient::GetSession()
 {
-    if (s_Session == nullptr && s_Unsupported == nullptr)
+    if (s_Session != nullptr)
+        return s_Session;
+    if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
     {
-        if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
-        {
-            s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
-            return nullptr;
-        }
-        s_Session = ambrel::New<AnalyticsSession>();
-        s_Session->m_Facts = ambrel::New<PlatformFacts>();
-        // The engine hands the advertising identifier to the session.
-        static const ambrel::Method* const handler =
-            ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
-        ambrel::Delegate* callback = ambrel::NewDelegate(
-            ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), s_Session, handler);
-        VeltoEngine::Application::s_ApplicationCallback =
-            ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
-        AnalyticsActivityComponent::Create(s_Session);
+        s_Session = AsSession(ambrel::New<UnsupportedAnalyticsSession>());
+        return s_Session;
     }
+    AnalyticsSession* session = ambrel::New<AnalyticsSession>();
+    session->m_Facts = static_cast<IPlatformFacts*>(static_cast<ambrel::Object*>(ambrel::New<PlatformFacts>()));
+    s_Session = AsSession(session);
+    // The engine hands the advertising identifier to the session.
+    static const ambrel::Method* const handler =
+        ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
+    ambrel::Delegate* callback = ambrel::NewDelegate(
+        ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), session, handler);
+    VeltoEngine::Application::s_ApplicationCallback =
+        ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
+    AnalyticsActivityComponent::Create(session);
     return s_Session;
+}
+
+AnalyticsSession* AnalyticsClient::SupportedSession()
+{
+    return s_Session != nullptr && s_Session->klass == ambrel::ClassOf<AnalyticsSession>()
+               ? reinterpret_cast<AnalyticsSession*>(static_cast<ambrel::Object*>(s_Session))
+               : nullptr;
 }
 
 void AnalyticsClient::StartOnLoad()
@@ -607,11 +622,10 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 {
     using VeltoEngine::Analytics::VeltoAnalyticsManager;
     // Before the cloud client: on a platform left out nothing is made.
-    if (s_Session == nullptr && s_Unsupported == nullptr &&
-        !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+    if (s_Session == nullptr && !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
         GetSession();
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->Start(projectId, nullptr, nullptr, nullptr);
+    if (s_Session != nullptr && SupportedSession() == nullptr)
+        return IAnalyticsSession::Start::Call(s_Session, projectId, nullptr, nullptr, nullptr);
     const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
     String* configUrl = nullptr;
     String* eventUrl = nullptr;
@@ -623,11 +637,12 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
     else if (!human)
         return AnalyticsResult::Disabled;
     CloudServiceClient* client = ambrel::New<CloudServiceClient>();
-    AnalyticsSession* session = GetSession();
-    const AnalyticsResult result = session->Start(projectId, client, configUrl, eventUrl);
+    IAnalyticsSession* session = GetSession();
+    const AnalyticsResult result = IAnalyticsSession::Start::Call(session, projectId, client, configUrl, eventUrl);
     // A client the session did not keep lets go of its engine service now,
     // not whenever the collector finds it.
-    if (session->m_Client != client && client->m_Service != nullptr)
+    const AnalyticsSession* supported = SupportedSession();
+    if ((supported == nullptr || supported->m_Client != client) && client->m_Service != nullptr)
         client->m_Service->Dispose();
     // The engine API's custom events reach the session from now on.
     static const ambrel::Method* const sender = ambrel::DeclaredMethod(
@@ -639,68 +654,62 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 
 String* AnalyticsClient::GetServiceFolderName()
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->GetServiceFolderName();
-    return s_Session != nullptr ? s_Session->GetServiceFolderName()
+    return s_Session != nullptr ? IAnalyticsSession::GetServiceFolderName::Call(s_Session)
                                 : ambrel::NewString(UnsupportedAnalyticsSession::kServiceFolderName);
 }
 
 AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->CustomEvent(customEventName, eventData);
-    return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::CustomEvent::Call(s_Session, customEventName, eventData)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserId(String* userId)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserId(userId);
-    return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserId::Call(s_Session, userId) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserGender(gender);
-    return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserGender::Call(s_Session, gender)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserBirthYear(year);
-    return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserBirthYear::Call(s_Session, year)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
                                              String* signature)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->Transaction(productId, amount, currency, receipt, signature);
-    return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
-                                : AnalyticsResult::NotStarted;
+    return s_Session != nullptr
+               ? IAnalyticsSession::Transaction::Call(s_Session, productId, amount, currency, receipt, signature)
+               : AnalyticsResult::NotStarted;
 }
 
+// A session without a lifecycle (the unsupported one) is left alone.
 void AnalyticsClient::OnApplicationPause(bool paused)
 {
-    if (s_Session == nullptr)
+    AnalyticsSession* session = SupportedSession();
+    if (session == nullptr)
         return;
     if (paused)
-        s_Session->Pause();
+        session->Pause();
     else
-        s_Session->Resume();
+        session->Resume();
 }
 
 void AnalyticsClient::OnApplicationQuit()
 {
-    if (s_Session != nullptr)
-        s_Session->Stop();
+    if (AnalyticsSession* session = SupportedSession())
+        session->Stop();
 }
 
 void AnalyticsClient::OnLevelWasLoaded(int32_t level)
 {
-    if (s_Session != nullptr)
-        s_Session->LevelLoaded(level);
+    if (AnalyticsSession* session = SupportedSession())
+        session->LevelLoaded(level);
 }
 } // namespace VeltoEngine::Analytics
