@@ -177,23 +177,67 @@ struct PlatformFacts : ambrel::Object
     int64_t NextSessionId();
 };
 
-// The engine's cloud service of type Analytics.
+// The session's way to the engine's cloud service; tests and platforms give
+// clients of their own.
+struct ICloudServiceClient : ambrel::Object
+{
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
+    using Initialize = ambrel::InterfaceMethod<ICloudServiceClient, "Initialize", bool(String*)>;
+    using StartEventHandler =
+        ambrel::InterfaceMethod<ICloudServiceClient, "StartEventHandler", bool(String*, int32_t, int32_t)>;
+    using PauseEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventHandler", bool(bool)>;
+    using StopEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventHandler", bool()>;
+    using StartEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "StartEventDispatcher",
+                                                         bool(CloudServiceConfig*, Dictionary*)>;
+    using PauseEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventDispatcher", bool()>;
+    using StopEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventDispatcher", bool()>;
+    using ResetNetworkRetryIndex = ambrel::InterfaceMethod<ICloudServiceClient, "ResetNetworkRetryIndex", void()>;
+    using QueueEvent = ambrel::InterfaceMethod<ICloudServiceClient, "QueueEvent", bool(String*, CloudEventFlags)>;
+    // The event's UTF-8 text (bytes and length) as the writer made it.
+    using QueueEventText =
+        ambrel::InterfaceMethod<ICloudServiceClient, "QueueEventText", bool(const char*, int32_t, CloudEventFlags)>;
+    using SaveFileFromServer = ambrel::InterfaceMethod<ICloudServiceClient, "SaveFileFromServer",
+                                                       bool(String*, String*, Dictionary*, ambrel::Object*)>;
+    using SaveFile = ambrel::InterfaceMethod<ICloudServiceClient, "SaveFile", bool(String*, String*)>;
+    using RestoreFile = ambrel::InterfaceMethod<ICloudServiceClient, "RestoreFile", String*(String*)>;
+    using GetServiceFolderName = ambrel::InterfaceMethod<ICloudServiceClient, "GetServiceFolderName", String*()>;
+};
+
+// The engine's cloud service of type Analytics; each operation forwards to it.
 struct CloudServiceClient : ambrel::Object
 {
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
     VeltoEngine::Cloud::Service::CloudService* m_Service;
 
     void Ctor();
+    bool Initialize(String* projectId);
+    bool StartEventHandler(String* sessionInfo, int32_t maxEvents, int32_t maxSeconds);
+    bool PauseEventHandler(bool flush);
+    bool StopEventHandler();
+    bool StartEventDispatcher(CloudServiceConfig* config, Dictionary* headers);
+    bool PauseEventDispatcher();
+    bool StopEventDispatcher();
+    void ResetNetworkRetryIndex();
+    bool QueueEvent(String* eventData, CloudEventFlags flags);
+    bool QueueEventText(const char* eventData, int32_t length, CloudEventFlags flags);
+    // Calls back the object's OnConfigDownloaded.
+    bool SaveFileFromServer(String* fileName, String* url, Dictionary* headers, ambrel::Object* callbackObject);
+    bool SaveFile(String* fileName, String* data);
+    String* RestoreFile(String* fileName);
+    String* GetServiceFolderName();
 };
 
 // A dictionary of JSON values, persisted through the cloud client when it
 // has a file name.
 struct JsonValueStore : ambrel::Object
 {
-    CloudServiceClient* m_Client;
+    ICloudServiceClient* m_Client;
     String* m_FileName;
     Dictionary* m_Values;
 
-    void CtorFromFile(CloudServiceClient* client, String* fileName);
+    void CtorFromFile(ICloudServiceClient* client, String* fileName);
     void CtorFromText(String* text);
     void CtorFromDictionary(Dictionary* values);
     bool Restore();
@@ -243,7 +287,7 @@ struct IAnalyticsSession : ambrel::Object
 {
     using GetServiceFolderName = ambrel::InterfaceMethod<IAnalyticsSession, "GetServiceFolderName", String*()>;
     using Start = ambrel::InterfaceMethod<IAnalyticsSession, "Start",
-                                          AnalyticsResult(String*, CloudServiceClient*, String*, String*)>;
+                                          AnalyticsResult(String*, ICloudServiceClient*, String*, String*)>;
     using SetUserId = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserId", AnalyticsResult(String*)>;
     using SetUserGender = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserGender", AnalyticsResult(int32_t)>;
     using SetUserBirthYear = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserBirthYear", AnalyticsResult(int32_t)>;
@@ -268,7 +312,7 @@ struct AnalyticsSession : ambrel::Object
     AnalyticsConfig* m_Config;
     JsonValueStore* m_Values;
     IPlatformFacts* m_Facts;
-    CloudServiceClient* m_Client;
+    ICloudServiceClient* m_Client;
     VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
     SessionInfo* m_SessionInfo;
     String* m_UserId;
@@ -280,7 +324,7 @@ struct AnalyticsSession : ambrel::Object
     int64_t m_FirstActivityCounter;
     int32_t m_State;
 
-    AnalyticsResult Start(String* projectId, CloudServiceClient* client, String* configUrl, String* eventUrl);
+    AnalyticsResult Start(String* projectId, ICloudServiceClient* client, String* configUrl, String* eventUrl);
     AnalyticsResult CustomEvent(String* name, Dictionary* parameters);
     AnalyticsResult SetUserId(String* userId);
     AnalyticsResult SetUserGender(int32_t gender);
@@ -321,7 +365,10 @@ struct UnsupportedAnalyticsSession : ambrel::Object
     static constexpr const char* kServiceFolderName = "Unavailable";
 
     String* GetServiceFolderName() { return ambrel::NewString(kServiceFolderName); }
-    AnalyticsResult Start(String*, CloudServiceClient*, String*, String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult Start(String*, ICloudServiceClient*, String*, String*)
+    {
+        return AnalyticsResult::PlatformNotSupported;
+    }
     AnalyticsResult SetUserId(String*) { return AnalyticsResult::PlatformNotSupported; }
     AnalyticsResult SetUserGender(int32_t) { return AnalyticsResult::PlatformNotSupported; }
     AnalyticsResult SetUserBirthYear(int32_t) { return AnalyticsResult::PlatformNotSupported; }
@@ -388,6 +435,7 @@ AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analyti
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IPlatformFacts, "VeltoEngine.Analytics", "IPlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::PlatformFacts, "VeltoEngine.Analytics", "PlatformFacts")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::ICloudServiceClient, "VeltoEngine.Analytics", "ICloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")

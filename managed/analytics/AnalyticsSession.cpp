@@ -29,6 +29,11 @@ bool IsEmpty(String* text)
     return text == nullptr || text->length == 0;
 }
 
+void QueueText(ICloudServiceClient* client, std::string_view text, CloudEventFlags flags)
+{
+    ICloudServiceClient::QueueEventText::Call(client, text.data(), static_cast<int32_t>(text.size()), flags);
+}
+
 AnalyticsEvent* NewEvent(const char* name, int32_t flags)
 {
     return ambrel::New<AnalyticsEvent>(FixedText(name), flags);
@@ -101,7 +106,7 @@ int32_t ParameterSize(Dictionary* parameters)
 }
 } // namespace
 
-AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* client, String* configUrl,
+AnalyticsResult AnalyticsSession::Start(String* projectId, ICloudServiceClient* client, String* configUrl,
                                         String* eventUrl)
 {
     if (IsEmpty(projectId))
@@ -110,7 +115,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         return AnalyticsResult::Ok;
     m_Client = client;
     m_ProjectId = projectId;
-    m_Client->m_Service->Initialize(projectId);
+    ICloudServiceClient::Initialize::Call(m_Client, projectId);
     m_Values = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromFile>(client, Key(Texts::kStateFile));
     m_UserId = m_Values->GetString(Key(Texts::kUserKey), nullptr);
     if (IsEmpty(m_UserId))
@@ -141,7 +146,7 @@ bool AnalyticsSession::IsSessionExpired()
 
 void AnalyticsSession::StartOrResumeSession(bool newSession)
 {
-    m_Client->m_Service->ResetNetworkRetryIndex();
+    ICloudServiceClient::ResetNetworkRetryIndex::Call(m_Client);
     if (newSession)
     {
         m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
@@ -245,7 +250,7 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 
 void AnalyticsSession::StartEventHandler()
 {
-    m_Client->m_Service->StartEventHandler(m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
+    ICloudServiceClient::StartEventHandler::Call(m_Client, m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
                                            m_Config->m_MaxSecondsPerGroup);
 }
 
@@ -256,7 +261,7 @@ void AnalyticsSession::Pause()
     m_State = 2;
     if (IsEnabled())
         UpdatePlayTime();
-    m_Client->m_Service->PauseEventHandler(true);
+    ICloudServiceClient::PauseEventHandler::Call(m_Client, true);
 }
 
 void AnalyticsSession::UpdatePlayTime()
@@ -287,8 +292,8 @@ void AnalyticsSession::Stop()
     if (m_State == 1)
         Pause();
     m_State = 0;
-    m_Client->m_Service->StopEventHandler();
-    m_Client->m_Service->StopEventDispatcher();
+    ICloudServiceClient::StopEventHandler::Call(m_Client);
+    ICloudServiceClient::StopEventDispatcher::Call(m_Client);
 }
 
 void AnalyticsSession::LevelLoaded(int32_t levelIndex)
@@ -349,7 +354,7 @@ void AnalyticsSession::SendEvent(AnalyticsEvent* event)
     const std::string_view text =
         WriteRecordText(Texts::kEventNameKey, event->m_Type, Texts::kTimeKey, event->m_Time, event->m_Values);
     if (!text.empty())
-        m_Client->m_Service->QueueEventText(text, static_cast<CloudEventFlags>(event->m_Flags));
+        QueueText(m_Client, text, static_cast<CloudEventFlags>(event->m_Flags));
 }
 
 bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
@@ -397,7 +402,7 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     const std::string_view text = WriteRecordText(Texts::kEventNameKey, FixedText(Texts::kCustomEvent), Texts::kTimeKey,
                                                   NowMilliseconds(), members, parameters != nullptr ? 2 : 1);
     if (!text.empty())
-        m_Client->m_Service->QueueEventText(text, CloudEventFlags::None);
+        QueueText(m_Client, text, CloudEventFlags::None);
     return AnalyticsResult::Ok;
 }
 
@@ -510,12 +515,12 @@ AnalyticsResult AnalyticsSession::Transaction(String* productId, double amount, 
 
 String* AnalyticsSession::GetServiceFolderName()
 {
-    return m_Client != nullptr ? m_Client->m_Service->get_serviceFolderName() : ambrel::NewString("");
+    return m_Client != nullptr ? ICloudServiceClient::GetServiceFolderName::Call(m_Client) : ambrel::NewString("");
 }
 
 void AnalyticsSession::LoadCachedConfig()
 {
-    m_Config->Parse(m_Client->m_Service->RestoreFile(Key(Texts::kConfigFile)));
+    m_Config->Parse(ICloudServiceClient::RestoreFile::Call(m_Client, Key(Texts::kConfigFile)));
 }
 
 void AnalyticsSession::RequestConfig()
@@ -535,8 +540,8 @@ void AnalyticsSession::RequestConfig()
         ambrel::DictionarySet(headers, Key(Texts::kTagRequestHeader), tag);
     const std::string url =
         ambrel::StringToUTF8(m_Config->m_ConfigUrl) + "/" + ambrel::StringToUTF8(m_ProjectId) + "/config.json";
-    m_Client->m_Service->SaveFileFromServer(Key(Texts::kConfigFile), ambrel::NewString(url.c_str()), headers, this,
-                                            Key(Texts::kConfigCallback));
+    ICloudServiceClient::SaveFileFromServer::Call(m_Client, Key(Texts::kConfigFile), ambrel::NewString(url.c_str()),
+                                                  headers, this);
 }
 
 void AnalyticsSession::OnConfigDownloaded(String*, String* entityTag, bool modified, int32_t)
@@ -560,7 +565,7 @@ void AnalyticsSession::StartDispatcher()
     m_DispatcherConfig->m_EventsHeaderName = Key(Texts::kEventsKey);
     m_DispatcherConfig->m_EventsEndPoint = m_Config->m_EventUrl;
     m_DispatcherConfig->m_NetworkFailureRetryTimeoutInSec = m_Config->m_RetryTimeouts;
-    m_Client->m_Service->StartEventDispatcher(
+    ICloudServiceClient::StartEventDispatcher::Call(m_Client, 
         m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
 }
 
@@ -637,12 +642,13 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
     else if (!human)
         return AnalyticsResult::Disabled;
     CloudServiceClient* client = ambrel::New<CloudServiceClient>();
+    auto* held = static_cast<ICloudServiceClient*>(static_cast<ambrel::Object*>(client));
     IAnalyticsSession* session = GetSession();
-    const AnalyticsResult result = IAnalyticsSession::Start::Call(session, projectId, client, configUrl, eventUrl);
+    const AnalyticsResult result = IAnalyticsSession::Start::Call(session, projectId, held, configUrl, eventUrl);
     // A client the session did not keep lets go of its engine service now,
     // not whenever the collector finds it.
     const AnalyticsSession* supported = SupportedSession();
-    if ((supported == nullptr || supported->m_Client != client) && client->m_Service != nullptr)
+    if ((supported == nullptr || supported->m_Client != held) && client->m_Service != nullptr)
         client->m_Service->Dispose();
     // The engine API's custom events reach the session from now on.
     static const ambrel::Method* const sender = ambrel::DeclaredMethod(

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -98,7 +99,7 @@ struct NotingSession : ambrel::Object
         return AnalyticsResult(int32_t(gSessionCalls.size()) + 10);
     }
     String* GetServiceFolderName() { return Str("NotingFolder"); }
-    AnalyticsResult Start(String* id, CloudServiceClient*, String*, String*)
+    AnalyticsResult Start(String* id, ICloudServiceClient*, String*, String*)
     {
         return Note("Start " + ambrel::StringToUTF8(id));
     }
@@ -112,8 +113,55 @@ struct NotingSession : ambrel::Object
     }
     AnalyticsResult CustomEvent(String* name, Dictionary*) { return Note("CustomEvent " + ambrel::StringToUTF8(name)); }
 };
+
+// A cloud client of the tests: keeps the files in memory and notes the
+// events queued and the handler's start.
+struct MemoryClient : ambrel::Object
+{
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
+    static inline std::map<std::string, std::string> files;
+    static inline std::vector<std::string> queued;
+    static inline std::string handlerStart;
+
+    bool Initialize(String*) { return true; }
+    bool StartEventHandler(String* header, int32_t events, int32_t seconds)
+    {
+        handlerStart = ambrel::StringToUTF8(header) + " " + std::to_string(events) + " " + std::to_string(seconds);
+        return true;
+    }
+    bool PauseEventHandler(bool) { return true; }
+    bool StopEventHandler() { return true; }
+    bool StartEventDispatcher(CloudServiceConfig*, Dictionary*) { return true; }
+    bool PauseEventDispatcher() { return true; }
+    bool StopEventDispatcher() { return true; }
+    void ResetNetworkRetryIndex() {}
+    bool QueueEvent(String* text, CloudEventFlags flags)
+    {
+        queued.push_back(std::to_string(int(flags)) + ambrel::StringToUTF8(text));
+        return true;
+    }
+    bool QueueEventText(const char* text, int32_t length, CloudEventFlags flags)
+    {
+        queued.push_back(std::to_string(int(flags)) + std::string(text, size_t(length)));
+        return true;
+    }
+    bool SaveFileFromServer(String*, String*, Dictionary*, ambrel::Object*) { return true; }
+    bool SaveFile(String* name, String* text)
+    {
+        files[ambrel::StringToUTF8(name)] = ambrel::StringToUTF8(text);
+        return true;
+    }
+    String* RestoreFile(String* name)
+    {
+        const auto it = files.find(ambrel::StringToUTF8(name));
+        return it == files.end() ? nullptr : Str(it->second.c_str());
+    }
+    String* GetServiceFolderName() { return Str("memory"); }
+};
 } // namespace
 
+AMBREL_MANAGED_NAME(MemoryClient, "Tests", "MemoryCloudClient")
 AMBREL_MANAGED_NAME(FixedFacts, "Tests", "FixedAnalyticsFacts")
 AMBREL_MANAGED_NAME(NotingSession, "Tests", "NotingAnalyticsSession")
 
@@ -140,6 +188,22 @@ AMBREL_REGISTER(AnalyticsTestFacts)
         .Method<&FixedFacts::GetProcessorType>("GetProcessorType", kImplements)
         .Method<&FixedFacts::GetSystemMemorySize>("GetSystemMemorySize", kImplements)
         .Method<&FixedFacts::NextSessionId>("NextSessionId", kImplements);
+    DefineClass<MemoryClient>("AnalyticsTests.dll", "Tests", "MemoryCloudClient")
+        .Implements("VeltoEngine.Analytics", "ICloudServiceClient")
+        .Method<&MemoryClient::Initialize>("Initialize", kImplements)
+        .Method<&MemoryClient::StartEventHandler>("StartEventHandler", kImplements)
+        .Method<&MemoryClient::PauseEventHandler>("PauseEventHandler", kImplements)
+        .Method<&MemoryClient::StopEventHandler>("StopEventHandler", kImplements)
+        .Method<&MemoryClient::StartEventDispatcher>("StartEventDispatcher", kImplements)
+        .Method<&MemoryClient::PauseEventDispatcher>("PauseEventDispatcher", kImplements)
+        .Method<&MemoryClient::StopEventDispatcher>("StopEventDispatcher", kImplements)
+        .Method<&MemoryClient::ResetNetworkRetryIndex>("ResetNetworkRetryIndex", kImplements)
+        .Method<&MemoryClient::QueueEvent>("QueueEvent", kImplements)
+        .Method<&MemoryClient::QueueEventText>("QueueEventText", kImplements)
+        .Method<&MemoryClient::SaveFileFromServer>("SaveFileFromServer", kImplements)
+        .Method<&MemoryClient::SaveFile>("SaveFile", kImplements)
+        .Method<&MemoryClient::RestoreFile>("RestoreFile", kImplements)
+        .Method<&MemoryClient::GetServiceFolderName>("GetServiceFolderName", kImplements);
     DefineClass<NotingSession>("AnalyticsTests.dll", "Tests", "NotingAnalyticsSession")
         .Implements("VeltoEngine.Analytics", "IAnalyticsSession")
         .Method<&NotingSession::GetServiceFolderName>("GetServiceFolderName", kImplements)
@@ -153,6 +217,15 @@ AMBREL_REGISTER(AnalyticsTestFacts)
 
 namespace
 {
+// The engine's client the session holds; null for a client of the tests.
+CloudServiceClient* EngineClient(AnalyticsSession* session)
+{
+    ambrel::Object* client = session->m_Client;
+    return client != nullptr && client->klass == ambrel::ClassOf<CloudServiceClient>()
+               ? reinterpret_cast<CloudServiceClient*>(client)
+               : nullptr;
+}
+
 class AnalyticsClientTest : public ::testing::Test
 {
 protected:
@@ -182,8 +255,8 @@ protected:
         // The session's service lets go of its handler now: no finalizer runs
         // before the process ends.
         if (AnalyticsSession* session = AnalyticsClient::SupportedSession())
-            if (session->m_Client != nullptr && session->m_Client->m_Service != nullptr)
-                session->m_Client->m_Service->Dispose();
+            if (CloudServiceClient* client = EngineClient(session); client != nullptr && client->m_Service != nullptr)
+                client->m_Service->Dispose();
         AnalyticsClient::s_Session = nullptr;
         VeltoEngine::Application::s_ApplicationCallback = nullptr;
         VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
@@ -682,7 +755,7 @@ TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFact
     EXPECT_EQ(event.find("\"adsid\""), std::string::npos) << "no advertising identifier on this player";
     // Nothing changed on the next start: no second device event.
     AnalyticsClient::SupportedSession()->Stop();
-    AnalyticsClient::SupportedSession()->m_Client->m_Service->Dispose();
+    EngineClient(AnalyticsClient::SupportedSession())->m_Service->Dispose();
     AnalyticsClient::s_Session = nullptr;
     StartSession();
     PumpUntil([] { return false; }, 0.2);
@@ -716,6 +789,31 @@ TEST_F(AnalyticsClientTest, TheSessionReportsTheFactsItIsGiven)
               std::string::npos)
         << lines;
     EXPECT_FALSE(client.empty());
+}
+
+// The session reaches the cloud only through the client it is given: its
+// state file, the handler's start and the events all go to this one.
+TEST_F(AnalyticsClientTest, TheSessionUsesTheCloudClientItIsGiven)
+{
+    MemoryClient::files.clear();
+    MemoryClient::queued.clear();
+    settings->m_Enabled = true;
+    AnalyticsClient::GetSession();
+    AnalyticsSession* session = AnalyticsClient::SupportedSession();
+    ASSERT_NE(session, nullptr);
+    session->m_Facts = static_cast<IPlatformFacts*>(ambrel::NewObject(ambrel::ClassOf<FixedFacts>()));
+    auto* client = static_cast<ICloudServiceClient*>(ambrel::NewObject(ambrel::ClassOf<MemoryClient>()));
+    ASSERT_EQ(session->Start(Str("proj"), client, nullptr, nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(session->CustomEvent(Str("LevelWon"), nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(ambrel::StringToUTF8(session->GetServiceFolderName()), "memory");
+    EXPECT_EQ(MemoryClient::handlerStart, ambrel::StringToUTF8(session->m_SessionInfo->ToJson()) + " 300 300");
+    ASSERT_GE(MemoryClient::queued.size(), 4u);
+    EXPECT_EQ(MemoryClient::queued[0], "1{\"type\":\"appStart\",\"t\":1700000000000}");
+    EXPECT_EQ(MemoryClient::queued.back(),
+              "0{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    const std::string state = MemoryClient::files[AnalyticsTexts::kStateFile];
+    EXPECT_NE(state.find("\"sessionid\":4242"), std::string::npos) << state;
+    EXPECT_EQ(ArchivedLines(), "") << "nothing reached the engine's cloud service";
 }
 
 TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
