@@ -1,8 +1,8 @@
 // Class queries, array classes, generic instances and reflection objects.
+#include "Platform/ambrel/RuntimeInternal.h"
+
 #include <algorithm>
 #include <atomic>
-
-#include "Platform/ambrel/RuntimeInternal.h"
 
 namespace ambrel
 {

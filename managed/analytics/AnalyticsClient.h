@@ -140,8 +140,7 @@ struct IPlatformFacts : ambrel::Object
     using GetPlatformName = ambrel::InterfaceMethod<IPlatformFacts, "GetPlatformName", String*()>;
     using GetEngineVersion = ambrel::InterfaceMethod<IPlatformFacts, "GetEngineVersion", String*()>;
     using GetDeviceModel = ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceModel", String*()>;
-    using GetDeviceUniqueIdentifier =
-        ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceUniqueIdentifier", String*()>;
+    using GetDeviceUniqueIdentifier = ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceUniqueIdentifier", String*()>;
     using GetOperatingSystem = ambrel::InterfaceMethod<IPlatformFacts, "GetOperatingSystem", String*()>;
     using GetProcessorType = ambrel::InterfaceMethod<IPlatformFacts, "GetProcessorType", String*()>;
     using GetSystemMemorySize = ambrel::InterfaceMethod<IPlatformFacts, "GetSystemMemorySize", int32_t()>;
@@ -188,8 +187,8 @@ struct ICloudServiceClient : ambrel::Object
         ambrel::InterfaceMethod<ICloudServiceClient, "StartEventHandler", bool(String*, int32_t, int32_t)>;
     using PauseEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventHandler", bool(bool)>;
     using StopEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventHandler", bool()>;
-    using StartEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "StartEventDispatcher",
-                                                         bool(CloudServiceConfig*, Dictionary*)>;
+    using StartEventDispatcher =
+        ambrel::InterfaceMethod<ICloudServiceClient, "StartEventDispatcher", bool(CloudServiceConfig*, Dictionary*)>;
     using PauseEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventDispatcher", bool()>;
     using StopEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventDispatcher", bool()>;
     using ResetNetworkRetryIndex = ambrel::InterfaceMethod<ICloudServiceClient, "ResetNetworkRetryIndex", void()>;
@@ -293,7 +292,8 @@ struct IAnalyticsSession : ambrel::Object
     using SetUserBirthYear = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserBirthYear", AnalyticsResult(int32_t)>;
     using Transaction = ambrel::InterfaceMethod<IAnalyticsSession, "Transaction",
                                                 AnalyticsResult(String*, double, String*, String*, String*)>;
-    using CustomEvent = ambrel::InterfaceMethod<IAnalyticsSession, "CustomEvent", AnalyticsResult(String*, Dictionary*)>;
+    using CustomEvent =
+        ambrel::InterfaceMethod<IAnalyticsSession, "CustomEvent", AnalyticsResult(String*, Dictionary*)>;
 };
 
 // The session's lifecycle, as the engine's application messages reach it.

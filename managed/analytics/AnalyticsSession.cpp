@@ -251,7 +251,7 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 void AnalyticsSession::StartEventHandler()
 {
     ICloudServiceClient::StartEventHandler::Call(m_Client, m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
-                                           m_Config->m_MaxSecondsPerGroup);
+                                                 m_Config->m_MaxSecondsPerGroup);
 }
 
 void AnalyticsSession::Pause()
@@ -565,8 +565,8 @@ void AnalyticsSession::StartDispatcher()
     m_DispatcherConfig->m_EventsHeaderName = Key(Texts::kEventsKey);
     m_DispatcherConfig->m_EventsEndPoint = m_Config->m_EventUrl;
     m_DispatcherConfig->m_NetworkFailureRetryTimeoutInSec = m_Config->m_RetryTimeouts;
-    ICloudServiceClient::StartEventDispatcher::Call(m_Client, 
-        m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
+    ICloudServiceClient::StartEventDispatcher::Call(
+        m_Client, m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
 }
 
 // ---- the static entry ------------------------------------------------------------------------------

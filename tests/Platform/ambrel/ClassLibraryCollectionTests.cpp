@@ -1,13 +1,12 @@
 // The class library's strings from UTF-8, dictionaries and the generic
 // instances and array classes behind lists and dictionaries.
-#include <gtest/gtest.h>
+#include "Platform/ambrel/ClassLibrary.h"
+#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "Platform/ambrel/ClassLibrary.h"
-#include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
 using namespace ambrel;
 
@@ -20,8 +19,7 @@ protected:
 
     static Class* Corlib(const char* name) { return FindClass(GetCorlib(), "System", name); }
     static std::u16string Text(const String* s) { return std::u16string(s->Chars(), size_t(s->length)); }
-    template <typename Fn>
-    static std::string ExceptionOf(Fn&& fn)
+    template <typename Fn> static std::string ExceptionOf(Fn&& fn)
     {
         try
         {
@@ -48,7 +46,7 @@ TEST_F(ClassLibraryCollections, StringsFromUtf8DecodeEveryFormAndEndInANul)
         {"caf\xC3\xA9", u"caf\u00E9"},
         {"\xE2\x82\xAC 5", u"\u20AC 5"},
         {"x\xF0\x9F\x98\x80", u"x\U0001F600"},
-        {"ab\xFF" "c", u"ab\uFFFD" "c"},
+        {std::string("ab\xFF") + "c", u"ab\uFFFDc"},
         {"\xC3", u"\uFFFD"},
         {std::string(300, 'q') + "\xC3\xA9", std::u16string(300, u'q') + u"\u00E9"},
     };

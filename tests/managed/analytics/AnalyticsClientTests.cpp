@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -392,9 +392,9 @@ TEST_F(AnalyticsClientTest, TheClientForwardsEachOperationToTheSessionItHolds)
     AnalyticsClient::OnApplicationPause(true);
     AnalyticsClient::OnLevelWasLoaded(1);
     AnalyticsClient::OnApplicationQuit();
-    EXPECT_EQ(gSessionCalls, (std::vector<std::string>{"Start proj", "SetUserId u-1", "SetUserGender 1",
-                                                       "SetUserBirthYear 1990", "Transaction gem 3 EUR sig",
-                                                       "CustomEvent LevelWon"}));
+    EXPECT_EQ(gSessionCalls,
+              (std::vector<std::string>{"Start proj", "SetUserId u-1", "SetUserGender 1", "SetUserBirthYear 1990",
+                                        "Transaction gem 3 EUR sig", "CustomEvent LevelWon"}));
     EXPECT_EQ(AnalyticsClient::SupportedSession(), nullptr);
 }
 
@@ -809,8 +809,7 @@ TEST_F(AnalyticsClientTest, TheSessionUsesTheCloudClientItIsGiven)
     EXPECT_EQ(MemoryClient::handlerStart, ambrel::StringToUTF8(session->m_SessionInfo->ToJson()) + " 300 300");
     ASSERT_GE(MemoryClient::queued.size(), 4u);
     EXPECT_EQ(MemoryClient::queued[0], "1{\"type\":\"appStart\",\"t\":1700000000000}");
-    EXPECT_EQ(MemoryClient::queued.back(),
-              "0{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    EXPECT_EQ(MemoryClient::queued.back(), "0{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
     const std::string state = MemoryClient::files[AnalyticsTexts::kStateFile];
     EXPECT_NE(state.find("\"sessionid\":4242"), std::string::npos) << state;
     EXPECT_EQ(ArchivedLines(), "") << "nothing reached the engine's cloud service";
