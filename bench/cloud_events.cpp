@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -208,11 +209,22 @@ bool SetUp()
     // No hourly limit here: every call records. The archive may hold more
     // than the player's cap, so that it is not trimmed (and logged) every
     // few thousand events.
-    AnalyticsClient::s_Session->m_Config->m_MaxCustomEventsPerHour = 0x7FFFFFFF;
+    AnalyticsClient::SupportedSession()->m_Config->m_MaxCustomEventsPerHour = 0x7FFFFFFF;
     gManager->GetOrCreateHandler(VeltoEngine::CloudWebService::kCloudServiceAnalytics)
         ->GetEventHandler()
         .SetArchiveMaxBytes(256ull << 20);
     return true;
+}
+
+// The benchmark queues events far faster than the job thread archives them,
+// and the player's clean-up (ShutdownHandlers) would archive that backlog for
+// minutes. The program ends here instead, before its static objects go:
+// the web request lists among them are read by the dispatcher on the job
+// thread, which is still running.
+void TearDown()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 const BenchPair kPairs[] = {
@@ -225,6 +237,7 @@ int main(int argc, char** argv)
 {
     BenchProgram program;
     program.setUp = &SetUp;
+    program.tearDown = &TearDown;
     program.pairs = kPairs;
     program.pairCount = sizeof(kPairs) / sizeof(kPairs[0]);
     return RunBenchmarkProgram(argc, argv, program);

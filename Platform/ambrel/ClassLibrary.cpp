@@ -5,6 +5,7 @@
 #include "Platform/ambrel/RuntimeInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,46 @@ constexpr uint16_t kMemberAccessMask = 7;
 Class* CorlibClass(const char* nameSpace, const char* name)
 {
     return FindClass(GetCorlib(), nameSpace, name);
+}
+
+// A class-library class looked up once it exists (classes live as long as
+// the process).
+Class* KeptCorlibClass(std::atomic<Class*>& kept, const char* nameSpace, const char* name)
+{
+    Class* klass = kept.load(std::memory_order_acquire);
+    if (klass == nullptr)
+    {
+        klass = CorlibClass(nameSpace, name);
+        kept.store(klass, std::memory_order_release);
+    }
+    return klass;
+}
+
+// A generic instance of one of the class library's collections. The
+// registry's lookup walks every instance under its lock and takes its
+// arguments as a vector; instances live as long as the process, so each
+// thread remembers the few it made last.
+Class* CollectionInstance(Class* definition, Class* first, Class* second, size_t count)
+{
+    struct Recent
+    {
+        Class* definition;
+        Class* first;
+        Class* second;
+        size_t count;
+        Class* instance;
+    };
+    constexpr size_t kRecent = 8;
+    thread_local Recent recent[kRecent] = {};
+    thread_local size_t next = 0;
+    for (const Recent& r : recent)
+        if (r.instance && r.definition == definition && r.first == first && r.second == second && r.count == count)
+            return r.instance;
+    Class* instance =
+        count == 1 ? GetGenericInstance(definition, {first}) : GetGenericInstance(definition, {first, second});
+    if (instance)
+        recent[next++ % kRecent] = {definition, first, second, count, instance};
+    return instance;
 }
 
 [[noreturn]] void RaiseCorlib(const char* nameSpace, const char* name, const char* message)
@@ -208,8 +249,9 @@ Class* Substitute(const Class* k, const Class* instance)
 // ---- lists ----
 List* NewList(Class* elementClass, int32_t capacity)
 {
-    Class* definition = CorlibClass("System.Collections.Generic", "List`1");
-    Class* listClass = GetGenericInstance(definition, {elementClass});
+    static std::atomic<Class*> kept{nullptr};
+    Class* definition = KeptCorlibClass(kept, "System.Collections.Generic", "List`1");
+    Class* listClass = CollectionInstance(definition, elementClass, nullptr, 1);
     auto* list = static_cast<List*>(NewObject(listClass));
     if (list == nullptr)
         RaiseCorlib("System", "OutOfMemoryException", "");
@@ -286,8 +328,9 @@ int32_t FindKey(const Dictionary* d, Object* key)
 
 Dictionary* NewDictionary(Class* keyClass, Class* valueClass)
 {
-    Class* definition = CorlibClass("System.Collections.Generic", "Dictionary`2");
-    auto* d = static_cast<Dictionary*>(NewObject(GetGenericInstance(definition, {keyClass, valueClass})));
+    static std::atomic<Class*> kept{nullptr};
+    Class* definition = KeptCorlibClass(kept, "System.Collections.Generic", "Dictionary`2");
+    auto* d = static_cast<Dictionary*>(NewObject(CollectionInstance(definition, keyClass, valueClass, 2)));
     if (d == nullptr)
         RaiseCorlib("System", "OutOfMemoryException", "");
     return d;
@@ -310,7 +353,7 @@ void DictionarySet(Dictionary* d, Object* key, Object* value)
     if (static_cast<uintptr_t>(d->count) == capacity)
     {
         const uintptr_t grown = capacity == 0 ? 4 : capacity * 2;
-        Class* object = CorlibClass("System", "Object");
+        Class* object = internal::Storage().objectClass;
         auto* keys = static_cast<ArrayOf<Object*>*>(NewArray(object, grown));
         auto* values = static_cast<ArrayOf<Object*>*>(NewArray(object, grown));
         if (keys == nullptr || values == nullptr)

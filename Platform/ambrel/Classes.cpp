@@ -1,7 +1,8 @@
 // Class queries, array classes, generic instances and reflection objects.
-#include <algorithm>
-
 #include "Platform/ambrel/RuntimeInternal.h"
+
+#include <algorithm>
+#include <atomic>
 
 namespace ambrel
 {
@@ -52,10 +53,15 @@ Class* GetArrayClass(Class* elementClass, int rank)
 {
     if (elementClass == nullptr || rank != 1)
         return nullptr;
+    // Made once and kept: every later array of the class reads it without
+    // the lock.
+    std::atomic_ref<Class*> made(elementClass->arrayClass);
+    if (Class* k = made.load(std::memory_order_acquire))
+        return k;
     internal::Registry& reg = internal::Storage();
     std::lock_guard<std::recursive_mutex> lock(reg.lateLock);
-    if (elementClass->arrayClass)
-        return elementClass->arrayClass;
+    if (Class* k = made.load(std::memory_order_relaxed))
+        return k;
     Class* k = new Class();
     k->name = elementClass->name + "[]";
     k->nameSpace = elementClass->nameSpace;
@@ -78,7 +84,7 @@ Class* GetArrayClass(Class* elementClass, int rank)
     k->systemType = nullptr;
     k->byValue = Type{k, kElementSzArray, false};
     k->byReference = Type{k, kElementSzArray, true};
-    elementClass->arrayClass = k;
+    made.store(k, std::memory_order_release);
     return k;
 }
 

@@ -103,7 +103,10 @@ void* Unbox(Object* boxed)
     return boxed ? reinterpret_cast<char*>(boxed) + sizeof(Object) : nullptr;
 }
 
-String* NewStringUTF16(const char16_t* text, size_t length)
+namespace
+{
+// A string of that many characters, its text left to the caller.
+String* AllocateString(size_t length)
 {
     internal::Registry& reg = internal::GetRegistry();
     if (length > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2 - 16))
@@ -115,16 +118,38 @@ String* NewStringUTF16(const char16_t* text, size_t length)
     String* s = static_cast<String*>(p);
     s->klass = reg.stringClass;
     s->length = static_cast<int32_t>(length);
-    if (length)
+    return s;
+}
+} // namespace
+
+String* NewStringUTF16(const char16_t* text, size_t length)
+{
+    String* s = AllocateString(length);
+    if (s && length)
         std::memcpy(s->Chars(), text, length * sizeof(char16_t));
     return s;
 }
 
 String* NewString(const char* utf8, size_t byteLength)
 {
+    if (utf8 == nullptr)
+        byteLength = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t ascii = 0;
+    while (ascii < byteLength && bytes[ascii] < 0x80)
+        ++ascii;
+    if (ascii == byteLength)
+    {
+        // Most texts the engine passes are plain ASCII: widened in place,
+        // without a decoded copy between.
+        String* s = AllocateString(byteLength);
+        if (s)
+            for (size_t i = 0; i < byteLength; ++i)
+                s->Chars()[i] = static_cast<char16_t>(bytes[i]);
+        return s;
+    }
     std::u16string text;
-    if (utf8)
-        internal::DecodeUTF8(reinterpret_cast<const unsigned char*>(utf8), byteLength, text);
+    internal::DecodeUTF8(bytes, byteLength, text);
     return NewStringUTF16(text.data(), text.size());
 }
 

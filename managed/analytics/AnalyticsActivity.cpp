@@ -2,7 +2,6 @@
 // messages reach the session through it.
 #include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
-#include "managed/engine-api/Application.h"
 #include "managed/engine-api/Input.h"
 #include "managed/engine-api/Objects.h"
 
@@ -18,13 +17,13 @@ void AnalyticsActivityComponent::Update()
     else if (VeltoEngine::Input::get_touchCount() > 0)
         activity = VeltoEngine::Input::GetTouch(0).m_Phase == VeltoEngine::TouchPhase(0);
     if (activity)
-        m_Session->CountActivity();
+        IAnalyticsLifecycle::CountActivity::Call(m_Session);
 }
 
 void AnalyticsActivityComponent::OnLevelWasLoaded(int32_t level)
 {
     if (m_Session != nullptr)
-        m_Session->LevelLoaded(level);
+        IAnalyticsLifecycle::LevelLoaded::Call(m_Session, level);
 }
 
 void AnalyticsActivityComponent::OnApplicationPause(bool paused)
@@ -32,15 +31,15 @@ void AnalyticsActivityComponent::OnApplicationPause(bool paused)
     if (m_Session == nullptr)
         return;
     if (paused)
-        m_Session->Pause();
+        IAnalyticsLifecycle::Pause::Call(m_Session);
     else
-        m_Session->Resume();
+        IAnalyticsLifecycle::Resume::Call(m_Session);
 }
 
 void AnalyticsActivityComponent::OnApplicationQuit()
 {
     if (m_Session != nullptr)
-        m_Session->Stop();
+        IAnalyticsLifecycle::Stop::Call(m_Session);
 }
 
 AnalyticsActivityComponent* AnalyticsActivityComponent::Create(AnalyticsSession* session)
@@ -53,10 +52,11 @@ AnalyticsActivityComponent* AnalyticsActivityComponent::Create(AnalyticsSession*
     if (component == nullptr)
         return nullptr;
     VeltoEngine::EngineObject::DontDestroyOnLoad(object);
-    component->m_UseMouse = VeltoEngine::Application::get_isWebPlayer() || VeltoEngine::Application::get_isEditor();
+    component->m_UseMouse =
+        IPlatformFacts::IsWebPlayer::Call(session->m_Facts) || IPlatformFacts::IsEditor::Call(session->m_Facts);
     component->set_hideFlags(HideFlags(3));
     component->m_GameObject = object;
-    component->m_Session = session;
+    component->m_Session = static_cast<IAnalyticsLifecycle*>(static_cast<ambrel::Object*>(session));
     return component;
 }
 } // namespace VeltoEngine::Analytics

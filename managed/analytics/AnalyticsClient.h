@@ -7,6 +7,7 @@
 // events are archived by the cloud service and nothing is sent.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Platform/ambrel/Virtual.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/CloudService.h"
 
@@ -123,8 +124,31 @@ struct SessionInfo : ambrel::Object
     String* ToJson();
 };
 
-// The application and device facts the session reports, each read from the
-// engine API when asked, and the generator of session numbers.
+// The application and device facts the session reports and its session
+// numbers; tests and platforms give the session facts of their own.
+struct IPlatformFacts : ambrel::Object
+{
+    using GetAppVersion = ambrel::InterfaceMethod<IPlatformFacts, "GetAppVersion", String*()>;
+    using GetBundleIdentifier = ambrel::InterfaceMethod<IPlatformFacts, "GetBundleIdentifier", String*()>;
+    using GetInstallMode = ambrel::InterfaceMethod<IPlatformFacts, "GetInstallMode", String*()>;
+    using IsSandboxed = ambrel::InterfaceMethod<IPlatformFacts, "IsSandboxed", bool()>;
+    using IsWebPlayer = ambrel::InterfaceMethod<IPlatformFacts, "IsWebPlayer", bool()>;
+    using IsEditor = ambrel::InterfaceMethod<IPlatformFacts, "IsEditor", bool()>;
+    using GetLevelCount = ambrel::InterfaceMethod<IPlatformFacts, "GetLevelCount", int32_t()>;
+    using GetLoadedLevel = ambrel::InterfaceMethod<IPlatformFacts, "GetLoadedLevel", int32_t()>;
+    using GetLoadedLevelName = ambrel::InterfaceMethod<IPlatformFacts, "GetLoadedLevelName", String*()>;
+    using GetPlatformName = ambrel::InterfaceMethod<IPlatformFacts, "GetPlatformName", String*()>;
+    using GetEngineVersion = ambrel::InterfaceMethod<IPlatformFacts, "GetEngineVersion", String*()>;
+    using GetDeviceModel = ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceModel", String*()>;
+    using GetDeviceUniqueIdentifier = ambrel::InterfaceMethod<IPlatformFacts, "GetDeviceUniqueIdentifier", String*()>;
+    using GetOperatingSystem = ambrel::InterfaceMethod<IPlatformFacts, "GetOperatingSystem", String*()>;
+    using GetProcessorType = ambrel::InterfaceMethod<IPlatformFacts, "GetProcessorType", String*()>;
+    using GetSystemMemorySize = ambrel::InterfaceMethod<IPlatformFacts, "GetSystemMemorySize", int32_t()>;
+    using NextSessionId = ambrel::InterfaceMethod<IPlatformFacts, "NextSessionId", int64_t()>;
+};
+
+// The facts of the engine API, each read when asked, and the generator of
+// session numbers.
 struct PlatformFacts : ambrel::Object
 {
     ambrel::SystemRandom* m_Random;
@@ -152,23 +176,67 @@ struct PlatformFacts : ambrel::Object
     int64_t NextSessionId();
 };
 
-// The engine's cloud service of type Analytics.
+// The session's way to the engine's cloud service; tests and platforms give
+// clients of their own.
+struct ICloudServiceClient : ambrel::Object
+{
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
+    using Initialize = ambrel::InterfaceMethod<ICloudServiceClient, "Initialize", bool(String*)>;
+    using StartEventHandler =
+        ambrel::InterfaceMethod<ICloudServiceClient, "StartEventHandler", bool(String*, int32_t, int32_t)>;
+    using PauseEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventHandler", bool(bool)>;
+    using StopEventHandler = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventHandler", bool()>;
+    using StartEventDispatcher =
+        ambrel::InterfaceMethod<ICloudServiceClient, "StartEventDispatcher", bool(CloudServiceConfig*, Dictionary*)>;
+    using PauseEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "PauseEventDispatcher", bool()>;
+    using StopEventDispatcher = ambrel::InterfaceMethod<ICloudServiceClient, "StopEventDispatcher", bool()>;
+    using ResetNetworkRetryIndex = ambrel::InterfaceMethod<ICloudServiceClient, "ResetNetworkRetryIndex", void()>;
+    using QueueEvent = ambrel::InterfaceMethod<ICloudServiceClient, "QueueEvent", bool(String*, CloudEventFlags)>;
+    // The event's UTF-8 text (bytes and length) as the writer made it.
+    using QueueEventText =
+        ambrel::InterfaceMethod<ICloudServiceClient, "QueueEventText", bool(const char*, int32_t, CloudEventFlags)>;
+    using SaveFileFromServer = ambrel::InterfaceMethod<ICloudServiceClient, "SaveFileFromServer",
+                                                       bool(String*, String*, Dictionary*, ambrel::Object*)>;
+    using SaveFile = ambrel::InterfaceMethod<ICloudServiceClient, "SaveFile", bool(String*, String*)>;
+    using RestoreFile = ambrel::InterfaceMethod<ICloudServiceClient, "RestoreFile", String*(String*)>;
+    using GetServiceFolderName = ambrel::InterfaceMethod<ICloudServiceClient, "GetServiceFolderName", String*()>;
+};
+
+// The engine's cloud service of type Analytics; each operation forwards to it.
 struct CloudServiceClient : ambrel::Object
 {
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
     VeltoEngine::Cloud::Service::CloudService* m_Service;
 
     void Ctor();
+    bool Initialize(String* projectId);
+    bool StartEventHandler(String* sessionInfo, int32_t maxEvents, int32_t maxSeconds);
+    bool PauseEventHandler(bool flush);
+    bool StopEventHandler();
+    bool StartEventDispatcher(CloudServiceConfig* config, Dictionary* headers);
+    bool PauseEventDispatcher();
+    bool StopEventDispatcher();
+    void ResetNetworkRetryIndex();
+    bool QueueEvent(String* eventData, CloudEventFlags flags);
+    bool QueueEventText(const char* eventData, int32_t length, CloudEventFlags flags);
+    // Calls back the object's OnConfigDownloaded.
+    bool SaveFileFromServer(String* fileName, String* url, Dictionary* headers, ambrel::Object* callbackObject);
+    bool SaveFile(String* fileName, String* data);
+    String* RestoreFile(String* fileName);
+    String* GetServiceFolderName();
 };
 
 // A dictionary of JSON values, persisted through the cloud client when it
 // has a file name.
 struct JsonValueStore : ambrel::Object
 {
-    CloudServiceClient* m_Client;
+    ICloudServiceClient* m_Client;
     String* m_FileName;
     Dictionary* m_Values;
 
-    void CtorFromFile(CloudServiceClient* client, String* fileName);
+    void CtorFromFile(ICloudServiceClient* client, String* fileName);
     void CtorFromText(String* text);
     void CtorFromDictionary(Dictionary* values);
     bool Restore();
@@ -213,12 +281,38 @@ struct AnalyticsConfig : ambrel::Object
     bool Parse(String* text);
 };
 
+// The public operations of a session, as the static entry forwards them.
+struct IAnalyticsSession : ambrel::Object
+{
+    using GetServiceFolderName = ambrel::InterfaceMethod<IAnalyticsSession, "GetServiceFolderName", String*()>;
+    using Start = ambrel::InterfaceMethod<IAnalyticsSession, "Start",
+                                          AnalyticsResult(String*, ICloudServiceClient*, String*, String*)>;
+    using SetUserId = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserId", AnalyticsResult(String*)>;
+    using SetUserGender = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserGender", AnalyticsResult(int32_t)>;
+    using SetUserBirthYear = ambrel::InterfaceMethod<IAnalyticsSession, "SetUserBirthYear", AnalyticsResult(int32_t)>;
+    using Transaction = ambrel::InterfaceMethod<IAnalyticsSession, "Transaction",
+                                                AnalyticsResult(String*, double, String*, String*, String*)>;
+    using CustomEvent =
+        ambrel::InterfaceMethod<IAnalyticsSession, "CustomEvent", AnalyticsResult(String*, Dictionary*)>;
+};
+
+// The session's lifecycle, as the engine's application messages reach it.
+struct IAnalyticsLifecycle : ambrel::Object
+{
+    using Pause = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Pause", void()>;
+    using Resume = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Resume", void()>;
+    using Stop = ambrel::InterfaceMethod<IAnalyticsLifecycle, "Stop", void()>;
+    using CountActivity = ambrel::InterfaceMethod<IAnalyticsLifecycle, "CountActivity", void()>;
+    using CountSecondActivity = ambrel::InterfaceMethod<IAnalyticsLifecycle, "CountSecondActivity", void()>;
+    using LevelLoaded = ambrel::InterfaceMethod<IAnalyticsLifecycle, "LevelLoaded", void(int32_t)>;
+};
+
 struct AnalyticsSession : ambrel::Object
 {
     AnalyticsConfig* m_Config;
     JsonValueStore* m_Values;
-    PlatformFacts* m_Facts;
-    CloudServiceClient* m_Client;
+    IPlatformFacts* m_Facts;
+    ICloudServiceClient* m_Client;
     VeltoEngine::Cloud::Service::CloudServiceConfig* m_DispatcherConfig;
     SessionInfo* m_SessionInfo;
     String* m_UserId;
@@ -230,7 +324,7 @@ struct AnalyticsSession : ambrel::Object
     int64_t m_FirstActivityCounter;
     int32_t m_State;
 
-    AnalyticsResult Start(String* projectId, CloudServiceClient* client, String* configUrl, String* eventUrl);
+    AnalyticsResult Start(String* projectId, ICloudServiceClient* client, String* configUrl, String* eventUrl);
     AnalyticsResult CustomEvent(String* name, Dictionary* parameters);
     AnalyticsResult SetUserId(String* userId);
     AnalyticsResult SetUserGender(int32_t gender);
@@ -240,6 +334,7 @@ struct AnalyticsSession : ambrel::Object
     void Resume();
     void Stop();
     void CountActivity() { ++m_FirstActivityCounter; }
+    void CountSecondActivity() { ++m_SecondActivityCounter; }
     void LevelLoaded(int32_t levelIndex);
     // The engine's application callback: the advertising identifier and
     // whether tracking is allowed.
@@ -270,7 +365,10 @@ struct UnsupportedAnalyticsSession : ambrel::Object
     static constexpr const char* kServiceFolderName = "Unavailable";
 
     String* GetServiceFolderName() { return ambrel::NewString(kServiceFolderName); }
-    AnalyticsResult Start(String*, CloudServiceClient*, String*, String*) { return AnalyticsResult::PlatformNotSupported; }
+    AnalyticsResult Start(String*, ICloudServiceClient*, String*, String*)
+    {
+        return AnalyticsResult::PlatformNotSupported;
+    }
     AnalyticsResult SetUserId(String*) { return AnalyticsResult::PlatformNotSupported; }
     AnalyticsResult SetUserGender(int32_t) { return AnalyticsResult::PlatformNotSupported; }
     AnalyticsResult SetUserBirthYear(int32_t) { return AnalyticsResult::PlatformNotSupported; }
@@ -286,7 +384,7 @@ struct UnsupportedAnalyticsSession : ambrel::Object
 struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 {
     VeltoEngine::GameObject* m_GameObject;
-    AnalyticsSession* m_Session;
+    IAnalyticsLifecycle* m_Session;
     bool m_UseMouse;
 
     void Update();
@@ -301,9 +399,9 @@ struct AnalyticsActivityComponent : VeltoEngine::MonoBehaviour
 
 struct AnalyticsClient
 {
-    static AnalyticsSession* s_Session;
-    // Made instead of the session on a platform the client leaves out.
-    static UnsupportedAnalyticsSession* s_Unsupported;
+    // The one session: an AnalyticsSession, or on a platform the client
+    // leaves out an UnsupportedAnalyticsSession.
+    static IAnalyticsSession* s_Session;
 
     // False for the Application platform values 3, 5, 9, 10 and 24 to 27.
     static bool IsPlatformSupported(int32_t platform);
@@ -321,9 +419,10 @@ struct AnalyticsClient
     static void OnApplicationPause(bool paused);
     static void OnApplicationQuit();
     static void OnLevelWasLoaded(int32_t level);
-    // The session, made on first use (tests replace it); null on a platform
-    // the client leaves out, where s_Unsupported answers instead.
-    static AnalyticsSession* GetSession();
+    // The session, made on first use (tests replace it).
+    static IAnalyticsSession* GetSession();
+    // The session when it is the supported one, else null; makes none.
+    static AnalyticsSession* SupportedSession();
 };
 
 // Now in whole milliseconds since 1970 (UTC).
@@ -334,10 +433,14 @@ void SetAnalyticsClockForTests(int64_t (*now)());
 
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsEvent, "VeltoEngine.Analytics", "AnalyticsEvent")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::SessionInfo, "VeltoEngine.Analytics", "SessionInfo")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IPlatformFacts, "VeltoEngine.Analytics", "IPlatformFacts")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::PlatformFacts, "VeltoEngine.Analytics", "PlatformFacts")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::ICloudServiceClient, "VeltoEngine.Analytics", "ICloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::CloudServiceClient, "VeltoEngine.Analytics", "CloudServiceClient")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::JsonValueStore, "VeltoEngine.Analytics", "JsonValueStore")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsConfig, "VeltoEngine.Analytics", "AnalyticsConfig")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IAnalyticsSession, "VeltoEngine.Analytics", "IAnalyticsSession")
+AMBREL_MANAGED_NAME(VeltoEngine::Analytics::IAnalyticsLifecycle, "VeltoEngine.Analytics", "IAnalyticsLifecycle")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::AnalyticsSession, "VeltoEngine.Analytics", "AnalyticsSession")
 AMBREL_MANAGED_NAME(VeltoEngine::Analytics::UnsupportedAnalyticsSession, "VeltoEngine.Analytics",
                     "UnsupportedAnalyticsSession")

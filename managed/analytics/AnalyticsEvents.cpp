@@ -179,4 +179,76 @@ void CloudServiceClient::Ctor()
     m_Service = static_cast<CloudService*>(ambrel::NewObject(VeltoEngine::ManagedClassOf<CloudService>()));
     m_Service->Ctor(CloudServiceType::Analytics);
 }
+
+bool CloudServiceClient::Initialize(String* projectId)
+{
+    return m_Service->Initialize(projectId);
+}
+
+bool CloudServiceClient::StartEventHandler(String* sessionInfo, int32_t maxEvents, int32_t maxSeconds)
+{
+    return m_Service->StartEventHandler(sessionInfo, maxEvents, maxSeconds);
+}
+
+bool CloudServiceClient::PauseEventHandler(bool flush)
+{
+    return m_Service->PauseEventHandler(flush);
+}
+
+bool CloudServiceClient::StopEventHandler()
+{
+    return m_Service->StopEventHandler();
+}
+
+bool CloudServiceClient::StartEventDispatcher(CloudServiceConfig* config, Dictionary* headers)
+{
+    return m_Service->StartEventDispatcher(config, headers);
+}
+
+bool CloudServiceClient::PauseEventDispatcher()
+{
+    return m_Service->PauseEventDispatcher();
+}
+
+bool CloudServiceClient::StopEventDispatcher()
+{
+    return m_Service->StopEventDispatcher();
+}
+
+void CloudServiceClient::ResetNetworkRetryIndex()
+{
+    m_Service->ResetNetworkRetryIndex();
+}
+
+bool CloudServiceClient::QueueEvent(String* eventData, CloudEventFlags flags)
+{
+    return m_Service->QueueEvent(eventData, flags);
+}
+
+bool CloudServiceClient::QueueEventText(const char* eventData, int32_t length, CloudEventFlags flags)
+{
+    return m_Service->QueueEventText(std::string_view(eventData, size_t(length)), flags);
+}
+
+bool CloudServiceClient::SaveFileFromServer(String* fileName, String* url, Dictionary* headers,
+                                            ambrel::Object* callbackObject)
+{
+    return m_Service->SaveFileFromServer(fileName, url, headers, callbackObject,
+                                         FixedText(AnalyticsTexts::kConfigCallback));
+}
+
+bool CloudServiceClient::SaveFile(String* fileName, String* data)
+{
+    return m_Service->SaveFile(fileName, data);
+}
+
+String* CloudServiceClient::RestoreFile(String* fileName)
+{
+    return m_Service->RestoreFile(fileName);
+}
+
+String* CloudServiceClient::GetServiceFolderName()
+{
+    return m_Service->get_serviceFolderName();
+}
 } // namespace VeltoEngine::Analytics

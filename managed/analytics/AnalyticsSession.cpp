@@ -29,6 +29,11 @@ bool IsEmpty(String* text)
     return text == nullptr || text->length == 0;
 }
 
+void QueueText(ICloudServiceClient* client, std::string_view text, CloudEventFlags flags)
+{
+    ICloudServiceClient::QueueEventText::Call(client, text.data(), static_cast<int32_t>(text.size()), flags);
+}
+
 AnalyticsEvent* NewEvent(const char* name, int32_t flags)
 {
     return ambrel::New<AnalyticsEvent>(FixedText(name), flags);
@@ -101,7 +106,7 @@ int32_t ParameterSize(Dictionary* parameters)
 }
 } // namespace
 
-AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* client, String* configUrl,
+AnalyticsResult AnalyticsSession::Start(String* projectId, ICloudServiceClient* client, String* configUrl,
                                         String* eventUrl)
 {
     if (IsEmpty(projectId))
@@ -110,7 +115,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         return AnalyticsResult::Ok;
     m_Client = client;
     m_ProjectId = projectId;
-    m_Client->m_Service->Initialize(projectId);
+    ICloudServiceClient::Initialize::Call(m_Client, projectId);
     m_Values = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromFile>(client, Key(Texts::kStateFile));
     m_UserId = m_Values->GetString(Key(Texts::kUserKey), nullptr);
     if (IsEmpty(m_UserId))
@@ -118,7 +123,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         m_UserId = ambrel::NewString(ambrel::GuidToString(ambrel::NewGuid()).c_str());
         m_Values->Set(Key(Texts::kUserKey), m_UserId, true);
     }
-    String* platform = m_Facts->GetPlatformName();
+    String* platform = IPlatformFacts::GetPlatformName::Call(m_Facts);
     m_Config = ambrel::New<AnalyticsConfig>(platform, configUrl, eventUrl);
     m_SessionInfo = ambrel::New<SessionInfo>(projectId, m_UserId, platform);
     LoadCachedConfig();
@@ -130,7 +135,7 @@ AnalyticsResult AnalyticsSession::Start(String* projectId, CloudServiceClient* c
         return AnalyticsResult::Ok;
     m_LastActivityTime = m_Values->GetLong(Key(Texts::kLastActivityKey), 0);
     StartOrResumeSession(m_LastActivityTime == 0 || IsSessionExpired());
-    LevelLoaded(m_Facts->GetLoadedLevel());
+    LevelLoaded(IPlatformFacts::GetLoadedLevel::Call(m_Facts));
     return AnalyticsResult::Ok;
 }
 
@@ -141,12 +146,12 @@ bool AnalyticsSession::IsSessionExpired()
 
 void AnalyticsSession::StartOrResumeSession(bool newSession)
 {
-    m_Client->m_Service->ResetNetworkRetryIndex();
+    ICloudServiceClient::ResetNetworkRetryIndex::Call(m_Client);
     if (newSession)
     {
         m_TotalPlaySeconds = m_FirstActivityCounter = m_SecondActivityCounter = 0;
         StoreCounters();
-        m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
+        m_SessionInfo->m_SessionId = IPlatformFacts::NextSessionId::Call(m_Facts);
         m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         StartEventHandler();
         SendEvent(NewEvent(Texts::kSessionStartEvent, 1));
@@ -157,7 +162,7 @@ void AnalyticsSession::StartOrResumeSession(bool newSession)
         m_SessionInfo->m_SessionId = m_Values->GetLong(Key(Texts::kSessionKey), 0);
         if (m_SessionInfo->m_SessionId == 0)
         {
-            m_SessionInfo->m_SessionId = m_Facts->NextSessionId();
+            m_SessionInfo->m_SessionId = IPlatformFacts::NextSessionId::Call(m_Facts);
             m_Values->Set(Key(Texts::kSessionKey), BoxInt64(m_SessionInfo->m_SessionId), true);
         }
         StartEventHandler();
@@ -174,13 +179,13 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 {
     using VeltoEngine::Application;
     using VeltoEngine::SystemInfo;
-    String* appVersion = m_Facts->GetAppVersion();
+    String* appVersion = IPlatformFacts::GetAppVersion::Call(m_Facts);
     if (IsEmpty(appVersion))
         appVersion = nullptr;
-    String* processor = m_Facts->GetProcessorType();
+    String* processor = IPlatformFacts::GetProcessorType::Call(m_Facts);
     String* clientVersion = m_SessionInfo->m_ClientVersion;
-    const bool sandboxed = m_Facts->IsSandboxed();
-    const bool debugDevice = m_Facts->IsEditor() || VeltoEngine::Debug::get_isDebugBuild();
+    const bool sandboxed = IPlatformFacts::IsSandboxed::Call(m_Facts);
+    const bool debugDevice = IPlatformFacts::IsEditor::Call(m_Facts) || VeltoEngine::Debug::get_isDebugBuild();
     auto textChanged = [&](const char* key, String* current)
     {
         String* stored = m_Values->GetString(Key(key), nullptr);
@@ -204,17 +209,17 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         return;
     AnalyticsEvent* event = NewEvent(Texts::kDeviceInfoEvent, 2);
     event->Add(Texts::kPlatformKey, m_SessionInfo->m_Platform);
-    event->Add(Texts::kDeviceIdKey, m_Facts->GetDeviceUniqueIdentifier());
-    event->Add(Texts::kMemoryKey, Key(std::to_string(m_Facts->GetSystemMemorySize()).c_str()));
-    event->Add(Texts::kEngineVersionKey, m_Facts->GetEngineVersion());
-    if (String* bundle = m_Facts->GetBundleIdentifier(); !IsEmpty(bundle))
+    event->Add(Texts::kDeviceIdKey, IPlatformFacts::GetDeviceUniqueIdentifier::Call(m_Facts));
+    event->Add(Texts::kMemoryKey, Key(std::to_string(IPlatformFacts::GetSystemMemorySize::Call(m_Facts)).c_str()));
+    event->Add(Texts::kEngineVersionKey, IPlatformFacts::GetEngineVersion::Call(m_Facts));
+    if (String* bundle = IPlatformFacts::GetBundleIdentifier::Call(m_Facts); !IsEmpty(bundle))
         event->Add(Texts::kBundleKey, bundle);
-    if (String* mode = m_Facts->GetInstallMode())
+    if (String* mode = IPlatformFacts::GetInstallMode::Call(m_Facts))
         event->Add(Texts::kInstallModeKey, mode);
     if (sandboxed)
         event->Add(Texts::kSandboxKey, BoxBool(true));
     event->Add(Texts::kDebugDeviceKey, BoxBool(debugDevice));
-    if (String* model = m_Facts->GetDeviceModel(); !IsEmpty(model))
+    if (String* model = IPlatformFacts::GetDeviceModel::Call(m_Facts); !IsEmpty(model))
         event->Add(Texts::kModelKey, model);
     event->Add(Texts::kProcessorKey, processor);
     String* storedAdsId = m_Values->GetString(Key(Texts::kAdsIdKey), nullptr);
@@ -228,7 +233,7 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
         event->Add(Texts::kAdsIdKey, storedAdsId);
         event->Add(Texts::kAdsTrackingKey, BoxBool(m_Values->GetBool(Key(Texts::kAdsTrackingKey), true)));
     }
-    event->Add(Texts::kOperatingSystemKey, m_Facts->GetOperatingSystem());
+    event->Add(Texts::kOperatingSystemKey, IPlatformFacts::GetOperatingSystem::Call(m_Facts));
     if (appVersion != nullptr)
         event->Add(Texts::kAppVersionKey, appVersion);
     Dictionary* facts = NewValueDictionary();
@@ -245,8 +250,8 @@ void AnalyticsSession::SendDeviceInfoIfChanged()
 
 void AnalyticsSession::StartEventHandler()
 {
-    m_Client->m_Service->StartEventHandler(m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
-                                           m_Config->m_MaxSecondsPerGroup);
+    ICloudServiceClient::StartEventHandler::Call(m_Client, m_SessionInfo->ToJson(), m_Config->m_MaxEventsPerGroup,
+                                                 m_Config->m_MaxSecondsPerGroup);
 }
 
 void AnalyticsSession::Pause()
@@ -256,7 +261,7 @@ void AnalyticsSession::Pause()
     m_State = 2;
     if (IsEnabled())
         UpdatePlayTime();
-    m_Client->m_Service->PauseEventHandler(true);
+    ICloudServiceClient::PauseEventHandler::Call(m_Client, true);
 }
 
 void AnalyticsSession::UpdatePlayTime()
@@ -287,8 +292,8 @@ void AnalyticsSession::Stop()
     if (m_State == 1)
         Pause();
     m_State = 0;
-    m_Client->m_Service->StopEventHandler();
-    m_Client->m_Service->StopEventDispatcher();
+    ICloudServiceClient::StopEventHandler::Call(m_Client);
+    ICloudServiceClient::StopEventDispatcher::Call(m_Client);
 }
 
 void AnalyticsSession::LevelLoaded(int32_t levelIndex)
@@ -304,8 +309,9 @@ void AnalyticsSession::LevelLoaded(int32_t levelIndex)
     }
     Dictionary* parameters = NewValueDictionary();
     ambrel::DictionarySet(parameters, Key(Texts::kLevelIndexKey), BoxInt32(levelIndex));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey), BoxInt32(m_Facts->GetLevelCount()));
-    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), m_Facts->GetLoadedLevelName());
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelCountKey),
+                          BoxInt32(IPlatformFacts::GetLevelCount::Call(m_Facts)));
+    ambrel::DictionarySet(parameters, Key(Texts::kLevelNameKey), IPlatformFacts::GetLoadedLevelName::Call(m_Facts));
     AnalyticsEvent* event = NewEvent(Texts::kCustomEvent, 0);
     event->Add(Texts::kCustomNameKey, Key(Texts::kLevelLoadedEvent));
     event->Add(Texts::kParametersKey, parameters);
@@ -348,7 +354,7 @@ void AnalyticsSession::SendEvent(AnalyticsEvent* event)
     const std::string_view text =
         WriteRecordText(Texts::kEventNameKey, event->m_Type, Texts::kTimeKey, event->m_Time, event->m_Values);
     if (!text.empty())
-        m_Client->m_Service->QueueEventText(text, static_cast<CloudEventFlags>(event->m_Flags));
+        QueueText(m_Client, text, static_cast<CloudEventFlags>(event->m_Flags));
 }
 
 bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
@@ -396,7 +402,7 @@ AnalyticsResult AnalyticsSession::CustomEvent(String* name, Dictionary* paramete
     const std::string_view text = WriteRecordText(Texts::kEventNameKey, FixedText(Texts::kCustomEvent), Texts::kTimeKey,
                                                   NowMilliseconds(), members, parameters != nullptr ? 2 : 1);
     if (!text.empty())
-        m_Client->m_Service->QueueEventText(text, CloudEventFlags::None);
+        QueueText(m_Client, text, CloudEventFlags::None);
     return AnalyticsResult::Ok;
 }
 
@@ -509,12 +515,12 @@ AnalyticsResult AnalyticsSession::Transaction(String* productId, double amount, 
 
 String* AnalyticsSession::GetServiceFolderName()
 {
-    return m_Client != nullptr ? m_Client->m_Service->get_serviceFolderName() : ambrel::NewString("");
+    return m_Client != nullptr ? ICloudServiceClient::GetServiceFolderName::Call(m_Client) : ambrel::NewString("");
 }
 
 void AnalyticsSession::LoadCachedConfig()
 {
-    m_Config->Parse(m_Client->m_Service->RestoreFile(Key(Texts::kConfigFile)));
+    m_Config->Parse(ICloudServiceClient::RestoreFile::Call(m_Client, Key(Texts::kConfigFile)));
 }
 
 void AnalyticsSession::RequestConfig()
@@ -534,8 +540,8 @@ void AnalyticsSession::RequestConfig()
         ambrel::DictionarySet(headers, Key(Texts::kTagRequestHeader), tag);
     const std::string url =
         ambrel::StringToUTF8(m_Config->m_ConfigUrl) + "/" + ambrel::StringToUTF8(m_ProjectId) + "/config.json";
-    m_Client->m_Service->SaveFileFromServer(Key(Texts::kConfigFile), ambrel::NewString(url.c_str()), headers, this,
-                                            Key(Texts::kConfigCallback));
+    ICloudServiceClient::SaveFileFromServer::Call(m_Client, Key(Texts::kConfigFile), ambrel::NewString(url.c_str()),
+                                                  headers, this);
 }
 
 void AnalyticsSession::OnConfigDownloaded(String*, String* entityTag, bool modified, int32_t)
@@ -559,40 +565,54 @@ void AnalyticsSession::StartDispatcher()
     m_DispatcherConfig->m_EventsHeaderName = Key(Texts::kEventsKey);
     m_DispatcherConfig->m_EventsEndPoint = m_Config->m_EventUrl;
     m_DispatcherConfig->m_NetworkFailureRetryTimeoutInSec = m_Config->m_RetryTimeouts;
-    m_Client->m_Service->StartEventDispatcher(
-        m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
+    ICloudServiceClient::StartEventDispatcher::Call(
+        m_Client, m_DispatcherConfig, ambrel::NewDictionary(ambrel::ClassOf<String>(), ambrel::ClassOf<String>()));
 }
 
 // ---- the static entry ------------------------------------------------------------------------------
-AnalyticsSession* AnalyticsClient::s_Session = nullptr;
-UnsupportedAnalyticsSession* AnalyticsClient::s_Unsupported = nullptr;
+IAnalyticsSession* AnalyticsClient::s_Session = nullptr;
+
+namespace
+{
+template <typename T> IAnalyticsSession* AsSession(T* session)
+{
+    return static_cast<IAnalyticsSession*>(static_cast<ambrel::Object*>(session));
+}
+} // namespace
 
 bool AnalyticsClient::IsPlatformSupported(int32_t platform)
 {
     return platform != 3 && platform != 5 && platform != 9 && platform != 10 && (platform < 24 || platform > 27);
 }
 
-AnalyticsSession* AnalyticsClient::GetSession()
+IAnalyticsSession* AnalyticsClient::GetSession()
 {
-    if (s_Session == nullptr && s_Unsupported == nullptr)
+    if (s_Session != nullptr)
+        return s_Session;
+    if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
     {
-        if (!IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
-        {
-            s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
-            return nullptr;
-        }
-        s_Session = ambrel::New<AnalyticsSession>();
-        s_Session->m_Facts = ambrel::New<PlatformFacts>();
-        // The engine hands the advertising identifier to the session.
-        static const ambrel::Method* const handler =
-            ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
-        ambrel::Delegate* callback = ambrel::NewDelegate(
-            ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), s_Session, handler);
-        VeltoEngine::Application::s_ApplicationCallback =
-            ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
-        AnalyticsActivityComponent::Create(s_Session);
+        s_Session = AsSession(ambrel::New<UnsupportedAnalyticsSession>());
+        return s_Session;
     }
+    AnalyticsSession* session = ambrel::New<AnalyticsSession>();
+    session->m_Facts = static_cast<IPlatformFacts*>(static_cast<ambrel::Object*>(ambrel::New<PlatformFacts>()));
+    s_Session = AsSession(session);
+    // The engine hands the advertising identifier to the session.
+    static const ambrel::Method* const handler =
+        ambrel::DeclaredMethod(ambrel::ClassOf<AnalyticsSession>(), "OnAdvertisingIdentifier", 2);
+    ambrel::Delegate* callback = ambrel::NewDelegate(
+        ambrel::FindClassInAnyImage("VeltoEngine.Analytics", "AdvertisingIdentifierHandler"), session, handler);
+    VeltoEngine::Application::s_ApplicationCallback =
+        ambrel::CombineDelegates(VeltoEngine::Application::s_ApplicationCallback, callback);
+    AnalyticsActivityComponent::Create(session);
     return s_Session;
+}
+
+AnalyticsSession* AnalyticsClient::SupportedSession()
+{
+    return s_Session != nullptr && s_Session->klass == ambrel::ClassOf<AnalyticsSession>()
+               ? reinterpret_cast<AnalyticsSession*>(static_cast<ambrel::Object*>(s_Session))
+               : nullptr;
 }
 
 void AnalyticsClient::StartOnLoad()
@@ -607,11 +627,10 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 {
     using VeltoEngine::Analytics::VeltoAnalyticsManager;
     // Before the cloud client: on a platform left out nothing is made.
-    if (s_Session == nullptr && s_Unsupported == nullptr &&
-        !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
+    if (s_Session == nullptr && !IsPlatformSupported(static_cast<int32_t>(VeltoEngine::Application::get_platform())))
         GetSession();
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->Start(projectId, nullptr, nullptr, nullptr);
+    if (s_Session != nullptr && SupportedSession() == nullptr)
+        return IAnalyticsSession::Start::Call(s_Session, projectId, nullptr, nullptr, nullptr);
     const bool human = VeltoAnalyticsManager::get_enabled() && VeltoEngine::Application::get_isHumanControllingUs();
     String* configUrl = nullptr;
     String* eventUrl = nullptr;
@@ -623,11 +642,13 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
     else if (!human)
         return AnalyticsResult::Disabled;
     CloudServiceClient* client = ambrel::New<CloudServiceClient>();
-    AnalyticsSession* session = GetSession();
-    const AnalyticsResult result = session->Start(projectId, client, configUrl, eventUrl);
+    auto* held = static_cast<ICloudServiceClient*>(static_cast<ambrel::Object*>(client));
+    IAnalyticsSession* session = GetSession();
+    const AnalyticsResult result = IAnalyticsSession::Start::Call(session, projectId, held, configUrl, eventUrl);
     // A client the session did not keep lets go of its engine service now,
     // not whenever the collector finds it.
-    if (session->m_Client != client && client->m_Service != nullptr)
+    const AnalyticsSession* supported = SupportedSession();
+    if ((supported == nullptr || supported->m_Client != held) && client->m_Service != nullptr)
         client->m_Service->Dispose();
     // The engine API's custom events reach the session from now on.
     static const ambrel::Method* const sender = ambrel::DeclaredMethod(
@@ -639,68 +660,62 @@ AnalyticsResult AnalyticsClient::StartWithProjectId(String* projectId)
 
 String* AnalyticsClient::GetServiceFolderName()
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->GetServiceFolderName();
-    return s_Session != nullptr ? s_Session->GetServiceFolderName()
+    return s_Session != nullptr ? IAnalyticsSession::GetServiceFolderName::Call(s_Session)
                                 : ambrel::NewString(UnsupportedAnalyticsSession::kServiceFolderName);
 }
 
 AnalyticsResult AnalyticsClient::CustomEvent(String* customEventName, Dictionary* eventData)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->CustomEvent(customEventName, eventData);
-    return s_Session != nullptr ? s_Session->CustomEvent(customEventName, eventData) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::CustomEvent::Call(s_Session, customEventName, eventData)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserId(String* userId)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserId(userId);
-    return s_Session != nullptr ? s_Session->SetUserId(userId) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserId::Call(s_Session, userId) : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserGender(int32_t gender)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserGender(gender);
-    return s_Session != nullptr ? s_Session->SetUserGender(gender) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserGender::Call(s_Session, gender)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::SetUserBirthYear(int32_t year)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->SetUserBirthYear(year);
-    return s_Session != nullptr ? s_Session->SetUserBirthYear(year) : AnalyticsResult::NotStarted;
+    return s_Session != nullptr ? IAnalyticsSession::SetUserBirthYear::Call(s_Session, year)
+                                : AnalyticsResult::NotStarted;
 }
 
 AnalyticsResult AnalyticsClient::Transaction(String* productId, double amount, String* currency, String* receipt,
                                              String* signature)
 {
-    if (s_Unsupported != nullptr)
-        return s_Unsupported->Transaction(productId, amount, currency, receipt, signature);
-    return s_Session != nullptr ? s_Session->Transaction(productId, amount, currency, receipt, signature)
-                                : AnalyticsResult::NotStarted;
+    return s_Session != nullptr
+               ? IAnalyticsSession::Transaction::Call(s_Session, productId, amount, currency, receipt, signature)
+               : AnalyticsResult::NotStarted;
 }
 
+// A session without a lifecycle (the unsupported one) is left alone.
 void AnalyticsClient::OnApplicationPause(bool paused)
 {
-    if (s_Session == nullptr)
+    AnalyticsSession* session = SupportedSession();
+    if (session == nullptr)
         return;
     if (paused)
-        s_Session->Pause();
+        session->Pause();
     else
-        s_Session->Resume();
+        session->Resume();
 }
 
 void AnalyticsClient::OnApplicationQuit()
 {
-    if (s_Session != nullptr)
-        s_Session->Stop();
+    if (AnalyticsSession* session = SupportedSession())
+        session->Stop();
 }
 
 void AnalyticsClient::OnLevelWasLoaded(int32_t level)
 {
-    if (s_Session != nullptr)
-        s_Session->LevelLoaded(level);
+    if (AnalyticsSession* session = SupportedSession())
+        session->LevelLoaded(level);
 }
 } // namespace VeltoEngine::Analytics

@@ -49,7 +49,7 @@ String* Key(const char* text)
 }
 } // namespace
 
-void JsonValueStore::CtorFromFile(CloudServiceClient* client, String* fileName)
+void JsonValueStore::CtorFromFile(ICloudServiceClient* client, String* fileName)
 {
     m_Client = client;
     m_FileName = fileName;
@@ -72,7 +72,7 @@ bool JsonValueStore::Restore()
 {
     if (m_Client == nullptr || m_FileName == nullptr)
         return false;
-    return Parse(m_Client->m_Service->RestoreFile(m_FileName));
+    return Parse(ICloudServiceClient::RestoreFile::Call(m_Client, m_FileName));
 }
 
 bool JsonValueStore::Parse(String* text)
@@ -96,7 +96,7 @@ void JsonValueStore::Save()
     if (m_Client == nullptr || m_FileName == nullptr || m_Values == nullptr)
         return;
     if (String* text = WriteJson(m_Values))
-        m_Client->m_Service->SaveFile(m_FileName, text);
+        ICloudServiceClient::SaveFile::Call(m_Client, m_FileName, text);
 }
 
 void JsonValueStore::Set(String* key, ambrel::Object* value, bool save)

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -64,6 +65,167 @@ ambrel::Object* Float(float value)
     return ambrel::Box(ambrel::FindClass(ambrel::GetCorlib(), "System", "Single"), &value);
 }
 
+// The facts of a sandboxed store build on a named device, given to the
+// session in place of the engine's.
+struct FixedFacts : ambrel::Object
+{
+    String* GetAppVersion() { return Str("2.1"); }
+    String* GetBundleIdentifier() { return Str("com.example.game"); }
+    String* GetInstallMode() { return Str("store"); }
+    bool IsSandboxed() { return true; }
+    bool IsWebPlayer() { return false; }
+    bool IsEditor() { return false; }
+    int32_t GetLevelCount() { return 7; }
+    int32_t GetLoadedLevel() { return 2; }
+    String* GetLoadedLevelName() { return Str("Intro"); }
+    String* GetPlatformName() { return Str("TestPlatform"); }
+    String* GetEngineVersion() { return Str("9.9"); }
+    String* GetDeviceModel() { return Str("Tablet 4"); }
+    String* GetDeviceUniqueIdentifier() { return Str("device-1"); }
+    String* GetOperatingSystem() { return Str("TestOS 3"); }
+    String* GetProcessorType() { return Str("TestCPU"); }
+    int32_t GetSystemMemorySize() { return 2048; }
+    int64_t NextSessionId() { return 4242; }
+};
+
+// A session of the tests: notes each operation with its arguments and
+// answers with a result of its own.
+std::vector<std::string> gSessionCalls;
+struct NotingSession : ambrel::Object
+{
+    AnalyticsResult Note(std::string call)
+    {
+        gSessionCalls.push_back(std::move(call));
+        return AnalyticsResult(int32_t(gSessionCalls.size()) + 10);
+    }
+    String* GetServiceFolderName() { return Str("NotingFolder"); }
+    AnalyticsResult Start(String* id, ICloudServiceClient*, String*, String*)
+    {
+        return Note("Start " + ambrel::StringToUTF8(id));
+    }
+    AnalyticsResult SetUserId(String* id) { return Note("SetUserId " + ambrel::StringToUTF8(id)); }
+    AnalyticsResult SetUserGender(int32_t code) { return Note("SetUserGender " + std::to_string(code)); }
+    AnalyticsResult SetUserBirthYear(int32_t year) { return Note("SetUserBirthYear " + std::to_string(year)); }
+    AnalyticsResult Transaction(String* product, double amount, String* currency, String*, String* signature)
+    {
+        return Note("Transaction " + ambrel::StringToUTF8(product) + " " + std::to_string(int(amount)) + " " +
+                    ambrel::StringToUTF8(currency) + " " + ambrel::StringToUTF8(signature));
+    }
+    AnalyticsResult CustomEvent(String* name, Dictionary*) { return Note("CustomEvent " + ambrel::StringToUTF8(name)); }
+};
+
+// A cloud client of the tests: keeps the files in memory and notes the
+// events queued and the handler's start.
+struct MemoryClient : ambrel::Object
+{
+    using CloudServiceConfig = VeltoEngine::Cloud::Service::CloudServiceConfig;
+    using CloudEventFlags = VeltoEngine::Cloud::Service::CloudEventFlags;
+    static inline std::map<std::string, std::string> files;
+    static inline std::vector<std::string> queued;
+    static inline std::string handlerStart;
+
+    bool Initialize(String*) { return true; }
+    bool StartEventHandler(String* header, int32_t events, int32_t seconds)
+    {
+        handlerStart = ambrel::StringToUTF8(header) + " " + std::to_string(events) + " " + std::to_string(seconds);
+        return true;
+    }
+    bool PauseEventHandler(bool) { return true; }
+    bool StopEventHandler() { return true; }
+    bool StartEventDispatcher(CloudServiceConfig*, Dictionary*) { return true; }
+    bool PauseEventDispatcher() { return true; }
+    bool StopEventDispatcher() { return true; }
+    void ResetNetworkRetryIndex() {}
+    bool QueueEvent(String* text, CloudEventFlags flags)
+    {
+        queued.push_back(std::to_string(int(flags)) + ambrel::StringToUTF8(text));
+        return true;
+    }
+    bool QueueEventText(const char* text, int32_t length, CloudEventFlags flags)
+    {
+        queued.push_back(std::to_string(int(flags)) + std::string(text, size_t(length)));
+        return true;
+    }
+    bool SaveFileFromServer(String*, String*, Dictionary*, ambrel::Object*) { return true; }
+    bool SaveFile(String* name, String* text)
+    {
+        files[ambrel::StringToUTF8(name)] = ambrel::StringToUTF8(text);
+        return true;
+    }
+    String* RestoreFile(String* name)
+    {
+        const auto it = files.find(ambrel::StringToUTF8(name));
+        return it == files.end() ? nullptr : Str(it->second.c_str());
+    }
+    String* GetServiceFolderName() { return Str("memory"); }
+};
+} // namespace
+
+AMBREL_MANAGED_NAME(MemoryClient, "Tests", "MemoryCloudClient")
+AMBREL_MANAGED_NAME(FixedFacts, "Tests", "FixedAnalyticsFacts")
+AMBREL_MANAGED_NAME(NotingSession, "Tests", "NotingAnalyticsSession")
+
+AMBREL_REGISTER(AnalyticsTestFacts)
+{
+    using namespace ambrel;
+    constexpr uint16_t kImplements = kMethodPublic | kMethodVirtual;
+    DefineClass<FixedFacts>("AnalyticsTests.dll", "Tests", "FixedAnalyticsFacts")
+        .Implements("VeltoEngine.Analytics", "IPlatformFacts")
+        .Method<&FixedFacts::GetAppVersion>("GetAppVersion", kImplements)
+        .Method<&FixedFacts::GetBundleIdentifier>("GetBundleIdentifier", kImplements)
+        .Method<&FixedFacts::GetInstallMode>("GetInstallMode", kImplements)
+        .Method<&FixedFacts::IsSandboxed>("IsSandboxed", kImplements)
+        .Method<&FixedFacts::IsWebPlayer>("IsWebPlayer", kImplements)
+        .Method<&FixedFacts::IsEditor>("IsEditor", kImplements)
+        .Method<&FixedFacts::GetLevelCount>("GetLevelCount", kImplements)
+        .Method<&FixedFacts::GetLoadedLevel>("GetLoadedLevel", kImplements)
+        .Method<&FixedFacts::GetLoadedLevelName>("GetLoadedLevelName", kImplements)
+        .Method<&FixedFacts::GetPlatformName>("GetPlatformName", kImplements)
+        .Method<&FixedFacts::GetEngineVersion>("GetEngineVersion", kImplements)
+        .Method<&FixedFacts::GetDeviceModel>("GetDeviceModel", kImplements)
+        .Method<&FixedFacts::GetDeviceUniqueIdentifier>("GetDeviceUniqueIdentifier", kImplements)
+        .Method<&FixedFacts::GetOperatingSystem>("GetOperatingSystem", kImplements)
+        .Method<&FixedFacts::GetProcessorType>("GetProcessorType", kImplements)
+        .Method<&FixedFacts::GetSystemMemorySize>("GetSystemMemorySize", kImplements)
+        .Method<&FixedFacts::NextSessionId>("NextSessionId", kImplements);
+    DefineClass<MemoryClient>("AnalyticsTests.dll", "Tests", "MemoryCloudClient")
+        .Implements("VeltoEngine.Analytics", "ICloudServiceClient")
+        .Method<&MemoryClient::Initialize>("Initialize", kImplements)
+        .Method<&MemoryClient::StartEventHandler>("StartEventHandler", kImplements)
+        .Method<&MemoryClient::PauseEventHandler>("PauseEventHandler", kImplements)
+        .Method<&MemoryClient::StopEventHandler>("StopEventHandler", kImplements)
+        .Method<&MemoryClient::StartEventDispatcher>("StartEventDispatcher", kImplements)
+        .Method<&MemoryClient::PauseEventDispatcher>("PauseEventDispatcher", kImplements)
+        .Method<&MemoryClient::StopEventDispatcher>("StopEventDispatcher", kImplements)
+        .Method<&MemoryClient::ResetNetworkRetryIndex>("ResetNetworkRetryIndex", kImplements)
+        .Method<&MemoryClient::QueueEvent>("QueueEvent", kImplements)
+        .Method<&MemoryClient::QueueEventText>("QueueEventText", kImplements)
+        .Method<&MemoryClient::SaveFileFromServer>("SaveFileFromServer", kImplements)
+        .Method<&MemoryClient::SaveFile>("SaveFile", kImplements)
+        .Method<&MemoryClient::RestoreFile>("RestoreFile", kImplements)
+        .Method<&MemoryClient::GetServiceFolderName>("GetServiceFolderName", kImplements);
+    DefineClass<NotingSession>("AnalyticsTests.dll", "Tests", "NotingAnalyticsSession")
+        .Implements("VeltoEngine.Analytics", "IAnalyticsSession")
+        .Method<&NotingSession::GetServiceFolderName>("GetServiceFolderName", kImplements)
+        .Method<&NotingSession::Start>("Start", kImplements)
+        .Method<&NotingSession::SetUserId>("SetUserId", kImplements)
+        .Method<&NotingSession::SetUserGender>("SetUserGender", kImplements)
+        .Method<&NotingSession::SetUserBirthYear>("SetUserBirthYear", kImplements)
+        .Method<&NotingSession::Transaction>("Transaction", kImplements)
+        .Method<&NotingSession::CustomEvent>("CustomEvent", kImplements);
+}
+
+namespace
+{
+// The engine's client the session holds; null for a client of the tests.
+CloudServiceClient* EngineClient(AnalyticsSession* session)
+{
+    ambrel::Object* client = session->m_Client;
+    return client != nullptr && client->klass == ambrel::ClassOf<CloudServiceClient>()
+               ? reinterpret_cast<CloudServiceClient*>(client)
+               : nullptr;
+}
+
 class AnalyticsClientTest : public ::testing::Test
 {
 protected:
@@ -92,11 +254,10 @@ protected:
     {
         // The session's service lets go of its handler now: no finalizer runs
         // before the process ends.
-        if (AnalyticsSession* session = AnalyticsClient::s_Session)
-            if (session->m_Client != nullptr && session->m_Client->m_Service != nullptr)
-                session->m_Client->m_Service->Dispose();
+        if (AnalyticsSession* session = AnalyticsClient::SupportedSession())
+            if (CloudServiceClient* client = EngineClient(session); client != nullptr && client->m_Service != nullptr)
+                client->m_Service->Dispose();
         AnalyticsClient::s_Session = nullptr;
-        AnalyticsClient::s_Unsupported = nullptr;
         VeltoEngine::Application::s_ApplicationCallback = nullptr;
         VeltoEngine::Analytics::Analytics::s_Sender = nullptr;
         Game::EventTracker::trackers = nullptr;
@@ -132,7 +293,7 @@ protected:
         settings->m_TestMode = true;
         settings->m_TestEventUrl = eventUrl.c_str();
         EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::Ok);
-        return AnalyticsClient::s_Session;
+        return AnalyticsClient::SupportedSession();
     }
 
     // Every event line archived so far (the flags in front as stored).
@@ -195,7 +356,8 @@ TEST(AnalyticsPlatforms, TheClientLeavesOutItsPlatforms)
 // cloud service is made.
 TEST_F(AnalyticsClientTest, TheUnsupportedSessionRefusesEveryOperation)
 {
-    AnalyticsClient::s_Unsupported = ambrel::New<UnsupportedAnalyticsSession>();
+    AnalyticsClient::s_Session =
+        static_cast<IAnalyticsSession*>(ambrel::NewObject(ambrel::ClassOf<UnsupportedAnalyticsSession>()));
     EXPECT_EQ(AnalyticsClient::StartWithProjectId(Str("proj")), AnalyticsResult::PlatformNotSupported);
     EXPECT_EQ(AnalyticsClient::CustomEvent(Str("LevelWon"), nullptr), AnalyticsResult::PlatformNotSupported);
     EXPECT_EQ(AnalyticsClient::SetUserId(Str("u")), AnalyticsResult::PlatformNotSupported);
@@ -204,13 +366,38 @@ TEST_F(AnalyticsClientTest, TheUnsupportedSessionRefusesEveryOperation)
     EXPECT_EQ(AnalyticsClient::Transaction(Str("p"), 1.0, Str("EUR"), nullptr, nullptr),
               AnalyticsResult::PlatformNotSupported);
     EXPECT_EQ(ambrel::StringToUTF8(AnalyticsClient::GetServiceFolderName()), "Unavailable");
-    EXPECT_EQ(AnalyticsClient::s_Session, nullptr);
+    EXPECT_EQ(AnalyticsClient::s_Session->klass, ambrel::ClassOf<UnsupportedAnalyticsSession>());
+    EXPECT_EQ(AnalyticsClient::SupportedSession(), nullptr);
     EXPECT_EQ(VeltoEngine::Analytics::Analytics::s_Sender, nullptr) << "custom events of the engine API stay off";
-    AnalyticsClient::s_Unsupported = nullptr;
 }
 
 // Session numbers use all 63 bits and are never negative; the platform's
 // facts reach the header and the device record through the facts object.
+// The static entry forwards each operation to the session it holds, whatever
+// its class, and answers with the session's result; the lifecycle messages
+// reach only a session that has one.
+TEST_F(AnalyticsClientTest, TheClientForwardsEachOperationToTheSessionItHolds)
+{
+    gSessionCalls.clear();
+    AnalyticsClient::s_Session = static_cast<IAnalyticsSession*>(ambrel::NewObject(ambrel::ClassOf<NotingSession>()));
+    settings->m_Enabled = true;
+    settings->m_TestMode = true;
+    EXPECT_EQ(int32_t(AnalyticsClient::StartWithProjectId(Str("proj"))), 11);
+    EXPECT_EQ(int32_t(AnalyticsClient::SetUserId(Str("u-1"))), 12);
+    EXPECT_EQ(int32_t(AnalyticsClient::SetUserGender(1)), 13);
+    EXPECT_EQ(int32_t(AnalyticsClient::SetUserBirthYear(1990)), 14);
+    EXPECT_EQ(int32_t(AnalyticsClient::Transaction(Str("gem"), 3.0, Str("EUR"), nullptr, Str("sig"))), 15);
+    EXPECT_EQ(int32_t(AnalyticsClient::CustomEvent(Str("LevelWon"), nullptr)), 16);
+    EXPECT_EQ(ambrel::StringToUTF8(AnalyticsClient::GetServiceFolderName()), "NotingFolder");
+    AnalyticsClient::OnApplicationPause(true);
+    AnalyticsClient::OnLevelWasLoaded(1);
+    AnalyticsClient::OnApplicationQuit();
+    EXPECT_EQ(gSessionCalls,
+              (std::vector<std::string>{"Start proj", "SetUserId u-1", "SetUserGender 1", "SetUserBirthYear 1990",
+                                        "Transaction gem 3 EUR sig", "CustomEvent LevelWon"}));
+    EXPECT_EQ(AnalyticsClient::SupportedSession(), nullptr);
+}
+
 TEST_F(AnalyticsClientTest, SessionNumbersFillSixtyThreeBits)
 {
     PlatformFacts* facts = ambrel::New<PlatformFacts>();
@@ -567,13 +754,65 @@ TEST_F(AnalyticsClientTest, TheFirstStartSendsTheDeviceFactsWithEveryTrackedFact
     EXPECT_EQ(event.find("\"sandbox\""), std::string::npos) << "added only when true";
     EXPECT_EQ(event.find("\"adsid\""), std::string::npos) << "no advertising identifier on this player";
     // Nothing changed on the next start: no second device event.
-    AnalyticsClient::s_Session->Stop();
-    AnalyticsClient::s_Session->m_Client->m_Service->Dispose();
+    AnalyticsClient::SupportedSession()->Stop();
+    EngineClient(AnalyticsClient::SupportedSession())->m_Service->Dispose();
     AnalyticsClient::s_Session = nullptr;
     StartSession();
     PumpUntil([] { return false; }, 0.2);
     const std::string again = ArchivedLines();
     EXPECT_EQ(again.find("deviceInfo"), again.rfind("deviceInfo"));
+}
+
+TEST_F(AnalyticsClientTest, TheSessionReportsTheFactsItIsGiven)
+{
+    AnalyticsClient::GetSession();
+    AnalyticsSession* session = AnalyticsClient::SupportedSession();
+    ASSERT_NE(session, nullptr);
+    session->m_Facts = static_cast<IPlatformFacts*>(ambrel::NewObject(ambrel::ClassOf<FixedFacts>()));
+    ASSERT_EQ(StartSession(), session);
+    EXPECT_EQ(session->m_SessionInfo->m_SessionId, 4242);
+    EXPECT_EQ(ambrel::StringToUTF8(session->m_SessionInfo->m_Platform), "TestPlatform");
+    AnalyticsClient::OnApplicationPause(true); // the open group is saved
+    ASSERT_TRUE(Archived("levelLoaded"));
+    const std::string lines = ArchivedLines();
+    // Every tracked fact changed on the first start, in the session's order.
+    const std::string client = ambrel::StringToUTF8(session->m_SessionInfo->m_ClientVersion);
+    EXPECT_NE(lines.find("(2){\"type\":\"deviceInfo\",\"t\":1700000000000,\"platform\":\"TestPlatform\","
+                         "\"deviceid\":\"device-1\",\"system_memory_size\":\"2048\",\"engine_ver\":\"9.9\","
+                         "\"app_name\":\"com.example.game\",\"app_install_mode\":\"store\",\"sandbox\":true,"
+                         "\"debug_device\":false,\"model\":\"Tablet 4\",\"cpu\":\"TestCPU\",\"os_ver\":\"TestOS 3\","
+                         "\"app_ver\":\"2.1\",\"changed\":[\"app_ver\",\"cpu\",\"sdk_ver\",\"sandbox\"]}\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"levelLoaded\",\"custom_params\":{"
+                         "\"level_index\":2,\"level_count\":7,\"level_name\":\"Intro\"}}"),
+              std::string::npos)
+        << lines;
+    EXPECT_FALSE(client.empty());
+}
+
+// The session reaches the cloud only through the client it is given: its
+// state file, the handler's start and the events all go to this one.
+TEST_F(AnalyticsClientTest, TheSessionUsesTheCloudClientItIsGiven)
+{
+    MemoryClient::files.clear();
+    MemoryClient::queued.clear();
+    settings->m_Enabled = true;
+    AnalyticsClient::GetSession();
+    AnalyticsSession* session = AnalyticsClient::SupportedSession();
+    ASSERT_NE(session, nullptr);
+    session->m_Facts = static_cast<IPlatformFacts*>(ambrel::NewObject(ambrel::ClassOf<FixedFacts>()));
+    auto* client = static_cast<ICloudServiceClient*>(ambrel::NewObject(ambrel::ClassOf<MemoryClient>()));
+    ASSERT_EQ(session->Start(Str("proj"), client, nullptr, nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(session->CustomEvent(Str("LevelWon"), nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(ambrel::StringToUTF8(session->GetServiceFolderName()), "memory");
+    EXPECT_EQ(MemoryClient::handlerStart, ambrel::StringToUTF8(session->m_SessionInfo->ToJson()) + " 300 300");
+    ASSERT_GE(MemoryClient::queued.size(), 4u);
+    EXPECT_EQ(MemoryClient::queued[0], "1{\"type\":\"appStart\",\"t\":1700000000000}");
+    EXPECT_EQ(MemoryClient::queued.back(), "0{\"type\":\"custom\",\"t\":1700000000000,\"name\":\"LevelWon\"}");
+    const std::string state = MemoryClient::files[AnalyticsTexts::kStateFile];
+    EXPECT_NE(state.find("\"sessionid\":4242"), std::string::npos) << state;
+    EXPECT_EQ(ArchivedLines(), "") << "nothing reached the engine's cloud service";
 }
 
 TEST_F(AnalyticsClientTest, TheRunOnLoadMethodsOfThePlayerAreFoundByName)
@@ -610,7 +849,7 @@ TEST_F(AnalyticsClientTest, TheHiddenComponentHandsTheApplicationMessagesToTheSe
     AnalyticsActivityComponent* component = AnalyticsActivityComponent::Create(session);
     ASSERT_NE(component, nullptr);
     ASSERT_NE(VeltoEngine::GameObject::Find(Str(AnalyticsActivityComponent::kObjectName)), nullptr);
-    EXPECT_EQ(component->m_Session, session);
+    EXPECT_EQ(static_cast<ambrel::Object*>(component->m_Session), static_cast<ambrel::Object*>(session));
     // Sent as the engine sends its messages: by name, to the component.
     auto send = [&](const char* message, std::initializer_list<bool> argument)
     {
