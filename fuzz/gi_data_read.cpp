@@ -110,7 +110,8 @@ void StreamReads(const uint8_t* data, size_t size)
             const size_t got = stream.Read(buffer.data(), elementSize, count);
             const uint64_t available = at < size ? size - at : 0;
             const size_t expected = available >= elementSize * count ? count : size_t(available / elementSize);
-            if (got != expected || std::memcmp(buffer.data(), data + (at < size ? at : size), got * elementSize) != 0)
+            if (got != expected ||
+                (got > 0 && std::memcmp(buffer.data(), data + (at < size ? at : size), got * elementSize) != 0))
                 std::abort();
             if (got != count)
                 break;
