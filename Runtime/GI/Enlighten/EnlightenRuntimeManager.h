@@ -1,0 +1,214 @@
+#pragma once
+// EnlightenRuntimeManager: the realtime GI runtime. Keeps the solver kit's
+// update manager supplied with the loaded scenes' systems, probe sets,
+// lights, environment and albedo, starts one solver step per frame and
+// publishes the results (atlas textures for the renderers, probe values for
+// the light probes). Main thread; it reaches the kit's worker only through
+// queued commands and flushes before it frees memory the worker may read.
+#include "Platform/enlighten/Enlighten.h"
+#include "Runtime/GI/Enlighten/HashedSortedSet.h"
+#include "Runtime/core/math/Color.h"
+#include "Runtime/objects/ObjectDefines.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Texture2D;
+class EnlightenSceneMapping;
+struct EnlightenSystemInformation;
+
+// A realtime light as the solver knows it: its hash (also its GUID in the
+// kit), then its instance ID.
+struct GILightKey
+{
+    Hash128 key;
+    InstanceID instanceID = 0;
+};
+
+// A loaded system or probe set: data hash, then the kit's GUID.
+struct GILoadedRecord
+{
+    Hash128 key;
+    Hash128 guid;
+};
+
+enum GIOutputIndex : int32_t
+{
+    kGIOutputIrradiance = 0,
+    kGIOutputDirectional = 1,
+    kGIOutputCount = 5,
+};
+
+enum GIDebugTextureType : int32_t
+{
+    kGIDebugAlbedo = 1,
+    kGIDebugEmission = 2,
+    kGIDebugIrradiance = 3,
+    kGIDebugDirectionalIrradiance = 4,
+    kGIDebugInputLighting = 7,
+};
+
+// The textures of one realtime lightmap atlas, shared by its systems.
+struct AtlasTextures
+{
+    // [0] irradiance, [1] directional irradiance, [2] directionality.
+    InstanceID textures[3] = {0, 0, 0};
+    std::atomic<uint8_t> needsUpload[3] = {0, 0, 0};
+    // System outputs pointing into this atlas; changed by the kit's threads.
+    std::atomic<int32_t> userCount{0};
+
+    // Refused (with an error) while in use.
+    void Release();
+};
+
+// A system whose outputs the kit writes straight into atlas texture pixels.
+class AtlasedSystem : public Enlighten::CpuSystem
+{
+public:
+    AtlasedSystem();
+    ~AtlasedSystem() override;
+
+    void* AllocateOutput(Enlighten::IGpuTextureAllocator* allocator, int32_t outputIndex,
+                         int32_t outputFormat) override;
+    void* GetOutputPointer(int32_t outputIndex) const override;
+    int32_t GetOutputRowBytes(int32_t outputIndex) const override;
+    void SetOutputUpdated(int32_t outputIndex, bool updated) override;
+    void CommitOutputs() override;
+
+    AtlasTextures* GetAtlas() const { return m_Atlas; }
+
+private:
+    AtlasTextures* m_Atlas = nullptr;
+    uint8_t* m_Outputs[kGIOutputCount] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    int32_t m_OutputRowBytes[kGIOutputCount] = {0, 0, 0, 0, 0};
+};
+
+class EnlightenRuntimeManager
+{
+public:
+    EnlightenRuntimeManager();
+    ~EnlightenRuntimeManager();
+    EnlightenRuntimeManager(const EnlightenRuntimeManager&) = delete;
+    EnlightenRuntimeManager& operator=(const EnlightenRuntimeManager&) = delete;
+
+    // The kit's update manager (owned once installed); null until the first
+    // sync. Tests install one of their own.
+    Enlighten::IUpdateManager* GetUpdateManager() const { return m_UpdateManager; }
+    void InstallUpdateManager(Enlighten::IUpdateManager* manager);
+
+    // Solver settings, lights, environment and albedo (each frame step).
+    void UpdateSolverProperties(bool force);
+    const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
+    void UpdateLights();
+    void ApplyLightChanges(const std::vector<GILightKey>& added, const std::vector<GILightKey>& removed);
+    const HashedSortedSet<GILightKey>& GetLightSet() const { return m_Lights; }
+    const float* GetLightFalloffTable();
+    void UpdateEnvironment();
+    const Hash128& GetLastEnvironmentHash() const { return m_LastEnvironmentHash; }
+    void ProcessAlbedoRerenders();
+    bool RerenderSystemAlbedo(const Hash128& guid);
+    bool RenderSystemAlbedoAndEmission(const Hash128& guid, bool renderEmission, bool includeBakedEmission);
+    bool SendAlbedoData(const Hash128& guid);
+    void SendPendingAlbedo();
+    const std::vector<Hash128>& GetRerenderList() const { return m_RerenderList; }
+    const std::vector<Hash128>& GetSendList() const { return m_SendList; }
+    void AddToRerenderList(const Hash128& guid) { InsertSortedUnique(m_RerenderList, guid); }
+    void AddToSendList(const Hash128& guid) { InsertSortedUnique(m_SendList, guid); }
+
+    // System data, by the GUID-to-data-hash map and a provider of the
+    // precomputed data (the data store, or a test's).
+    struct SystemData
+    {
+        const Enlighten::RadSystemCore* core = nullptr;
+        const Enlighten::InputWorkspace* inputWorkspace = nullptr;
+        const Enlighten::TextureAlbedoWorkspaceMaterialData* materialData = nullptr;
+        uint8_t* albedo = nullptr;
+        uint8_t* emissive = nullptr;
+        int32_t albedoWidth = 0;
+        int32_t albedoHeight = 0;
+        const uint32_t* chartMap = nullptr;
+        int32_t chartWidth = 0;
+        int32_t chartHeight = 0;
+        // The precomputed normal texture (width x height 4-byte texels).
+        const uint32_t* normalTexels = nullptr;
+        int32_t normalWidth = 0;
+        int32_t normalHeight = 0;
+    };
+    struct SystemDataProvider
+    {
+        // False when the data hash has no loaded data; allocates the albedo
+        // and emissive buffers on first use.
+        bool (*find)(const Hash128& dataHash, SystemData& out) = nullptr;
+    };
+    void SetSystemDataProvider(const SystemDataProvider* provider) { m_DataProvider = provider; }
+    bool FindSystemData(const Hash128& dataHash, SystemData& out) const;
+    void MapGuidToDataHash(const Hash128& guid, const Hash128& dataHash) { m_GuidToDataHash[guid] = dataHash; }
+    Hash128 GetDataHashOfGuid(const Hash128& guid) const;
+
+    bool UpdateRendererEmissionInAlbedoData(const Hash128& rendererInstanceHash, const SystemData& data,
+                                            const ColorRGBA& colour);
+    bool SetRendererEmissiveColor(InstanceID renderer, const ColorRGBA& colour);
+    bool UpdateRendererAlbedo(InstanceID renderer);
+    void UpdateAllAlbedos();
+
+    // Atlases (the kit calls the first two from its threads).
+    int32_t GetAtlasRowBytes(const Hash128& guid) const;
+    uint8_t* AllocateAtlasOutput(const Hash128& guid, AtlasTextures*& atlas, int32_t outputIndex);
+    Texture2D* GetAtlasTexture(const Hash128& dataHash, int textureIndex) const;
+    const AtlasTextures* FindAtlas(const Hash128& atlasHash) const;
+    size_t GetAtlasCount() const { return m_Atlases.size(); }
+    void PublishAtlasTextures();
+    void UploadAtlasTextures();
+    void ReleaseUnusedAtlases();
+    void ReleaseAllAtlases();
+    // The system objects the kit made, by GUID.
+    void MapSystem(const Hash128& guid, AtlasedSystem* system) { m_Systems.emplace(guid, system); }
+    void UnmapSystem(const Hash128& guid) { m_Systems.erase(guid); }
+    void AddLoadedSystem(const Hash128& dataHash, const Hash128& guid) { m_LoadedSystems.Add({dataHash, guid}); }
+
+    int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
+    int32_t GetOutputVersion() const { return m_OutputVersion; }
+    Hash128 GetGIDebugTextureVersion(const Hash128& guid, int type) const;
+
+private:
+    void SetUpdateManagerProperties();
+
+    // Pending work: sorted GUIDs.
+    std::vector<Hash128> m_RerenderList;
+    std::vector<Hash128> m_SendList;
+    int32_t m_AlbedoVersion = 0;
+    int32_t m_OutputVersion = 0;
+    const SystemDataProvider* m_DataProvider = nullptr;
+    Enlighten::IUpdateManager* m_UpdateManager = nullptr;
+    Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
+    std::map<Hash128, Hash128> m_GuidToDataHash;
+    // The kit owns the systems.
+    std::map<Hash128, AtlasedSystem*> m_Systems;
+    std::map<Hash128, std::unique_ptr<AtlasTextures>> m_Atlases;
+    HashedSortedSet<GILightKey> m_Lights;
+    HashedSortedSet<GILoadedRecord> m_LoadedSystems;
+    Hash128 m_LastEnvironmentHash;
+    int32_t m_EnvironmentResolution = 8;
+    std::vector<float> m_EnvironmentBuffer;
+    Hash128 m_EnvironmentGuid = Hash128(0, 8);
+    std::unique_ptr<float[]> m_LightFalloffTable;
+};
+
+bool HasEnlightenRuntimeManager();
+EnlightenRuntimeManager* GetEnlightenRuntimeManager();
+// The module's one manager (start-up); tests may install their own.
+void SetEnlightenRuntimeManager(EnlightenRuntimeManager* manager);
+
+// GeoGuid and Hash128 name the same two words.
+inline Geo::GeoGuid ToGeoGuid(const Hash128& h)
+{
+    return Geo::GeoGuid{h.hashData.u64[0], h.hashData.u64[1]};
+}
+inline Hash128 ToHash128(const Geo::GeoGuid& g)
+{
+    return Hash128(g.A, g.B);
+}
