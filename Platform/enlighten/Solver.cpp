@@ -1,12 +1,13 @@
-// The sample radiosity solver. Each step gathers, for every input point of
-// every system, direct light from the input lights, the environment through
-// the point's sky visibility and the bounce: the exitance of the points it
-// sees (last step's values, over the precomputed form factors, across
-// systems). New exitance is albedo x arriving light x bounce scale plus
-// emission, so the bounces add up over successive steps. The outputs show
-// the indirect part (environment and bounce); probes gather the same
-// exitance into first-order spherical harmonics. Steps are deterministic:
-// every system reads only the previous step's exitance.
+// The sample radiosity solver. Each step first sets, for every input point
+// of every system, the light leaving it: albedo x (direct light from the
+// input lights + the environment through the point's sky visibility + the
+// bounce it gathered last step) x bounce scale, plus emission. Then every
+// point gathers the bounce: the exitance of the points it sees, over the
+// precomputed form factors, across systems. A change of light shows in the
+// first bounce on the next step, and the higher bounces add up over the
+// steps after. The outputs show the indirect part (environment and bounce);
+// probes gather the same exitance into first-order spherical harmonics.
+// Steps are deterministic: each phase writes only its own system.
 #include "Platform/enlighten/internal/EnlightenSolver.h"
 
 #include <algorithm>
@@ -105,7 +106,7 @@ const float* SourceExitance(const BaseSystem* source, int32_t point)
     const CpuSystemState* s = source ? source->GetSolverState() : nullptr;
     if (!s || point >= s->m_NumPoints)
         return nullptr;
-    return &s->m_Exitance[s->m_Current][size_t(point) * 3];
+    return &s->m_Exitance[size_t(point) * 3];
 }
 
 // Writes the output texels whose packed value changed; true when any did.
@@ -265,31 +266,48 @@ bool ProjectEnvironment(const UpdateEnvironmentInfo& info, EnvironmentSh& out)
     return true;
 }
 
-void SolveSystem(const UpdateManagerState& state, BaseSystem& base)
+void SolveSystemExitance(const UpdateManagerState& state, BaseSystem& system)
 {
-    CpuSystem& system = static_cast<CpuSystem&>(base);
     CpuSystemState& s = *system.GetSolverState();
     const InputWorkspace& ws = *system.GetInputWorkspace();
-    const RadSystemTransfer& t = *system.GetRadSystemCore()->m_Transfer;
     const PrecomputedVisibilityData* vis = UpdateManagerState::GetVisibility(system);
     auto env = state.m_Environments.find(system.GetEnvironmentGuid());
     const EnvironmentSh* environment = env == state.m_Environments.end() ? nullptr : &env->second;
     const float bounceScale = state.m_WorkerProperties.m_BounceScale;
-    std::vector<float>& next = s.m_Exitance[1 - s.m_Current];
     for (int32_t i = 0; i < s.m_NumPoints; ++i)
     {
         const InputPoint& p = ws.m_Points[i];
         float direct[3] = {0, 0, 0};
         for (const auto& light : state.m_Lights)
             AddDirect(light.second, p, direct);
-        float indirect[3] = {0, 0, 0};
+        float sky[3] = {0, 0, 0};
         if (environment)
         {
-            EnvironmentIrradiance(*environment, p.m_Normal, indirect);
+            EnvironmentIrradiance(*environment, p.m_Normal, sky);
             const float open = vis ? vis->m_SkyVisibility[i] : 1.0f;
-            for (float& v : indirect)
+            for (float& v : sky)
                 v *= open;
         }
+        const size_t at = size_t(i) * 3;
+        for (int c = 0; c < 3; ++c)
+        {
+            s.m_Environment[at + size_t(c)] = sky[c];
+            s.m_InputLighting[size_t(i) * 4 + size_t(c)] = direct[c] + sky[c];
+            const float arriving = direct[c] + sky[c] + s.m_Bounce[at + size_t(c)];
+            s.m_Exitance[at + size_t(c)] = s.m_Albedo[at + size_t(c)] * arriving * bounceScale + s.m_Emission[at + size_t(c)];
+        }
+        s.m_InputLighting[size_t(i) * 4 + 3] = 1.0f;
+    }
+}
+
+void GatherSystemBounce(const UpdateManagerState& state, BaseSystem& base)
+{
+    CpuSystem& system = static_cast<CpuSystem&>(base);
+    CpuSystemState& s = *system.GetSolverState();
+    const RadSystemTransfer& t = *system.GetRadSystemCore()->m_Transfer;
+    for (int32_t i = 0; i < s.m_NumPoints; ++i)
+    {
+        float bounce[3] = {0, 0, 0};
         for (int32_t e = t.m_TransferStart[i]; e < t.m_TransferStart[i + 1]; ++e)
         {
             const TransferEntry& entry = t.m_Transfers[e];
@@ -297,16 +315,15 @@ void SolveSystem(const UpdateManagerState& state, BaseSystem& base)
             if (!b)
                 continue;
             for (int c = 0; c < 3; ++c)
-                indirect[c] += entry.m_FormFactor * b[c];
+                bounce[c] += entry.m_FormFactor * b[c];
         }
-        float* lit = &s.m_InputLighting[size_t(i) * 4];
+        const size_t at = size_t(i) * 3;
         for (int c = 0; c < 3; ++c)
         {
-            lit[c] = direct[c] + indirect[c];
-            s.m_Indirect[size_t(i) * 3 + c] = indirect[c];
-            next[size_t(i) * 3 + c] = s.m_Albedo[size_t(i) * 3 + c] * lit[c] * bounceScale + s.m_Emission[size_t(i) * 3 + c];
+            s.m_Bounce[at + size_t(c)] = bounce[c];
+            s.m_Indirect[at + size_t(c)] = bounce[c] + s.m_Environment[at + size_t(c)];
+            s.m_InputLighting[size_t(i) * 4 + size_t(c)] += bounce[c];
         }
-        lit[3] = 1.0f;
     }
     const bool force = state.m_InvalidateAll;
     if (WriteIrradianceOutput(system, s, state.m_WorkerProperties.m_IndirectOutputScale, force))
@@ -356,10 +373,16 @@ struct StepContext
     std::vector<BaseProbeSet*> probeSets;
 };
 
-void SolveSystemItem(void* context, int32_t item)
+void ExitanceItem(void* context, int32_t item)
 {
     auto* c = static_cast<StepContext*>(context);
-    SolveSystem(*c->state, *c->systems[size_t(item)]);
+    SolveSystemExitance(*c->state, *c->systems[size_t(item)]);
+}
+
+void GatherItem(void* context, int32_t item)
+{
+    auto* c = static_cast<StepContext*>(context);
+    GatherSystemBounce(*c->state, *c->systems[size_t(item)]);
 }
 
 void SolveProbeSetItem(void* context, int32_t item)
@@ -403,14 +426,12 @@ void UpdateManagerState::Step()
         context.probeSets.push_back(entry.second);
     }
     IThreadGroup* group = m_Properties.m_ThreadGroup;
-    RunBatch(group, m_Properties.m_Limiter, &SolveSystemItem, &context, int32_t(context.systems.size()),
+    // Exitance first (each system reads only its own values), then the
+    // gather across systems, so the outputs show this step's light.
+    RunBatch(group, m_Properties.m_Limiter, &ExitanceItem, &context, int32_t(context.systems.size()),
              "Enlighten Solvers");
-    // Every system read last step's exitance; now the new values count.
-    for (BaseSystem* system : context.systems)
-    {
-        CpuSystemState& s = *system->GetSolverState();
-        s.m_Current = 1 - s.m_Current;
-    }
+    RunBatch(group, m_Properties.m_Limiter, &GatherItem, &context, int32_t(context.systems.size()),
+             "Enlighten Solvers");
     RunBatch(group, m_Properties.m_Limiter, &SolveProbeSetItem, &context, int32_t(context.probeSets.size()),
              "Enlighten Probes");
     for (BaseSystem* system : context.systems)

@@ -162,6 +162,7 @@ BaseUpdateManager::BaseUpdateManager(const UpdateManagerProperties& properties, 
 {
     m_State->m_Owner = this;
     m_State->m_Properties = properties;
+    m_State->m_WorkerOwnsThreads = threaded;
     if (threaded)
         m_State->StartWorker();
     else if (properties.m_ThreadGroup)
@@ -170,12 +171,11 @@ BaseUpdateManager::BaseUpdateManager(const UpdateManagerProperties& properties, 
 
 BaseUpdateManager::~BaseUpdateManager()
 {
-    const bool hadWorker = m_State->m_Worker.joinable();
     m_State->StopWorker();
     m_State->ReleaseAll();
     if (IThreadGroup* group = m_State->m_Properties.m_ThreadGroup)
     {
-        if (!hadWorker)
+        if (!m_State->m_WorkerOwnsThreads)
             group->DestroyThreads();
         group->Release();
     }
@@ -275,8 +275,9 @@ BaseSystem* BaseUpdateManager::AllocateSystem(const RadSystemCore* core, const I
     state->m_NumPoints = workspace->m_NumPoints;
     state->m_InputLighting.assign(n * 4, 0.0f);
     state->m_Indirect.assign(n * 3, 0.0f);
-    state->m_Exitance[0].assign(n * 3, 0.0f);
-    state->m_Exitance[1].assign(n * 3, 0.0f);
+    state->m_Environment.assign(n * 3, 0.0f);
+    state->m_Bounce.assign(n * 3, 0.0f);
+    state->m_Exitance.assign(n * 3, 0.0f);
     state->m_Albedo.assign(n * 3, 0.0f);
     state->m_Emission.assign(n * 3, 0.0f);
     const size_t texels = size_t(core->m_OutputWidth) * size_t(core->m_OutputHeight);

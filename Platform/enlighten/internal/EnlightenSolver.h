@@ -22,11 +22,12 @@ struct CpuSystemState
     int32_t m_NumPoints = 0;
     // 4 floats per point: the light arriving (direct, environment, bounce).
     std::vector<float> m_InputLighting;
-    // 3 floats per point: the bounce and environment the outputs show.
+    // 3 floats per point each: the environment's light, the gathered bounce,
+    // their sum (what the outputs show) and the light leaving the point.
+    std::vector<float> m_Environment;
+    std::vector<float> m_Bounce;
     std::vector<float> m_Indirect;
-    // 3 floats per point, double-buffered: the light leaving each point.
-    std::vector<float> m_Exitance[2];
-    int m_Current = 0;
+    std::vector<float> m_Exitance;
     // 3 floats per point, from the last albedo data.
     std::vector<float> m_Albedo;
     std::vector<float> m_Emission;
@@ -83,6 +84,8 @@ struct UpdateManagerState
     uint64_t m_Executed = 0;
     bool m_StopRequested = false;
     std::atomic<bool> m_Threaded{false};
+    // The worker creates and destroys the thread group's threads.
+    bool m_WorkerOwnsThreads = false;
     std::thread m_Worker;
 
     void Submit(std::unique_ptr<Command> command);
@@ -131,7 +134,8 @@ void RunBatch(IThreadGroup* group, ITaskLimiter* limiter, TaskProcessor::Functio
               int32_t count, const char* batchName);
 
 // The solver's step parts.
-void SolveSystem(const UpdateManagerState& state, BaseSystem& system);
+void SolveSystemExitance(const UpdateManagerState& state, BaseSystem& system);
+void GatherSystemBounce(const UpdateManagerState& state, BaseSystem& system);
 void SolveProbeSet(const UpdateManagerState& state, BaseProbeSet& probeSet);
 
 } // namespace Enlighten

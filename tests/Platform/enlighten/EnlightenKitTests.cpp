@@ -1,0 +1,736 @@
+// The radiosity kit: the precompute and its blocks' readers against damaged
+// data, the command queue's order and flush, and a solver whose bounce
+// follows the lights, the albedo and the environment, deterministically on
+// one thread or several.
+#include "Platform/enlighten/Enlighten.h"
+#include "Platform/enlighten/EnlightenPrecompute.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Enlighten;
+
+const Geo::GeoGuid kFloorId{1, 11};
+const Geo::GeoGuid kWallId{2, 22};
+const Geo::GeoGuid kProbesId{3, 33};
+const Geo::GeoGuid kEnvironmentId{4, 44};
+
+PrecomputeTriangle Triangle(const float a[3], const float b[3], const float c[3], const float ua[2],
+                            const float ub[2], const float uc[2])
+{
+    PrecomputeTriangle t;
+    std::memcpy(t.m_Positions[0], a, 12);
+    std::memcpy(t.m_Positions[1], b, 12);
+    std::memcpy(t.m_Positions[2], c, 12);
+    std::memcpy(t.m_Uvs[0], ua, 8);
+    std::memcpy(t.m_Uvs[1], ub, 8);
+    std::memcpy(t.m_Uvs[2], uc, 8);
+    return t;
+}
+
+// A 4 x 4 floor at y = 0 and a 4 x 4 wall standing on its +z edge, facing
+// the floor; one probe above the floor near the wall.
+void SampleScene(std::vector<PrecomputeSystemInput>& systems, std::vector<PrecomputeProbeSetInput>& probes)
+{
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    PrecomputeSystemInput floor;
+    floor.m_SystemId = kFloorId;
+    floor.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float f0[3] = {-2, 0, -2}, f1[3] = {-2, 0, 2}, f2[3] = {2, 0, 2}, f3[3] = {2, 0, -2};
+    floor.m_Triangles = {Triangle(f0, f1, f2, uv00, uv01, uv11), Triangle(f0, f2, f3, uv00, uv11, uv10)};
+    PrecomputeSystemInput wall;
+    wall.m_SystemId = kWallId;
+    wall.m_Directional = true;
+    wall.m_Materials = {Geo::GeoGuid{200, 2}};
+    const float w0[3] = {-2, 0, 2}, w1[3] = {2, 0, 2}, w2[3] = {2, 4, 2}, w3[3] = {-2, 4, 2};
+    wall.m_Triangles = {Triangle(w0, w2, w1, uv00, uv11, uv10), Triangle(w0, w3, w2, uv00, uv01, uv11)};
+    systems = {floor, wall};
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 1, 1.5f, 0, 1, -1.5f};
+    probes = {set};
+}
+
+struct Scene
+{
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> probeSets;
+    Scene()
+    {
+        std::vector<PrecomputeSystemInput> in;
+        std::vector<PrecomputeProbeSetInput> probes;
+        SampleScene(in, probes);
+        EXPECT_TRUE(PrecomputeScene(in, probes, systems, probeSets));
+    }
+    ~Scene()
+    {
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+        for (RadProbeSetCore* c : probeSets)
+            DeleteRadProbeSetCore(c);
+    }
+};
+
+// Threads started for each batch; enough to run the kit's parallel steps.
+class TestThreadGroup final : public IThreadGroup
+{
+public:
+    explicit TestThreadGroup(int32_t count) : m_Count(count) {}
+    void Release() override { delete this; }
+    void CreateThreads() override { ++m_Created; }
+    void DestroyThreads() override { ++m_Destroyed; }
+    int32_t GetNumThreads() const override { return m_Count; }
+    void RunTasks(ThreadGroupTask* tasks, const char*) override
+    {
+        std::vector<std::thread> threads;
+        for (int32_t i = 0; i < m_Count; ++i)
+            threads.emplace_back([task = tasks[i]] {
+                while (ExecuteTaskStep(task.m_Processor, task.m_ThreadIndex))
+                {
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        ++m_Batches;
+    }
+    std::atomic<int> m_Created{0};
+    std::atomic<int> m_Destroyed{0};
+    std::atomic<int> m_Batches{0};
+
+private:
+    ~TestThreadGroup() override = default;
+    int32_t m_Count;
+};
+
+std::vector<uint8_t> SolidAlbedo(const RadSystemCore* core, uint8_t r, uint8_t g, uint8_t b)
+{
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(GetTextureAlbedoSize(core, w, h));
+    std::vector<uint8_t> texels(size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        texels[i] = r;
+        texels[i + 1] = g;
+        texels[i + 2] = b;
+        texels[i + 3] = 255;
+    }
+    return texels;
+}
+
+InputLight DirectionalLight(float r, float g, float b)
+{
+    InputLight light;
+    light.m_Type = kInputLightDirectional;
+    light.m_Direction = {0.0f, -0.70710678f, 0.70710678f, 0.0f};
+    light.m_Colour = {r, g, b, 1.0f};
+    return light;
+}
+
+// The floor, a red wall and a probe set in a manager, with albedo sent.
+struct Solve
+{
+    Scene scene;
+    std::vector<uint8_t> floorAlbedo, wallAlbedo;
+    std::vector<float> probeOutput;
+    IUpdateManager* manager = nullptr;
+    BaseSystem* floor = nullptr;
+    BaseSystem* wall = nullptr;
+
+    explicit Solve(IThreadGroup* group, bool threaded)
+    {
+        UpdateManagerProperties props;
+        props.m_ThreadGroup = group;
+        manager = threaded ? static_cast<IUpdateManager*>(MultithreadCpuUpdateManager::Create(props))
+                           : static_cast<IUpdateManager*>(CpuUpdateManager::Create(props));
+        const PrecomputedSystem& f = scene.systems[0];
+        const PrecomputedSystem& w = scene.systems[1];
+        floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+        wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
+        EXPECT_TRUE(floor && wall);
+        EXPECT_TRUE(manager->EnqueueAddSystem(floor));
+        EXPECT_TRUE(manager->EnqueueAddSystem(wall));
+        floorAlbedo = SolidAlbedo(f.m_Core, 255, 255, 255);
+        wallAlbedo = SolidAlbedo(w.m_Core, 230, 40, 30);
+        manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, floorAlbedo.data(), nullptr, 97.0f});
+        manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, wallAlbedo.data(), nullptr, 97.0f});
+        probeOutput.assign(size_t(scene.probeSets[0]->m_NumProbes) * 12, -1.0f);
+        BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, probeOutput.data());
+        EXPECT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    }
+    ~Solve() { manager->Release(); }
+
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            manager->Update();
+        manager->FlushCommands();
+    }
+    // Decoded output 0 texel of a system.
+    void Texel(BaseSystem* system, int x, int y, float rgb[3]) const
+    {
+        auto* cpu = static_cast<CpuSystem*>(system);
+        uint32_t packed;
+        std::memcpy(&packed,
+                    static_cast<const uint8_t*>(cpu->GetOutputPointer(0)) + y * cpu->GetOutputRowBytes(0) + x * 4, 4);
+        DecodeRgbm(packed, kRgbmOutputRange, rgb);
+    }
+    std::vector<uint8_t> Output(BaseSystem* system) const
+    {
+        auto* cpu = static_cast<CpuSystem*>(system);
+        const uint8_t* p = static_cast<const uint8_t*>(cpu->GetOutputPointer(0));
+        return std::vector<uint8_t>(p, p + cpu->GetOutputRowBytes(0) * system->GetRadSystemCore()->m_OutputHeight);
+    }
+};
+
+// Floor texels near the wall (v near 1) and far from it.
+constexpr int kNearY = 14, kFarY = 1, kMidX = 8;
+
+TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
+{
+    Solve solve(nullptr, true);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.Steps(4);
+    float nearWall[3], farWall[3];
+    solve.Texel(solve.floor, kMidX, kNearY, nearWall);
+    solve.Texel(solve.floor, kMidX, kFarY, farWall);
+    // The red wall's bounce reddens the floor next to it, more than far away.
+    EXPECT_GT(nearWall[0], 0.05f);
+    EXPECT_GT(nearWall[0], 2.0f * nearWall[1]);
+    EXPECT_GT(nearWall[0], farWall[0]);
+    float wallTexel[3];
+    solve.Texel(solve.wall, kMidX, 2, wallTexel);
+    // The white floor's bounce reaches the wall nearly white (a little red
+    // from the wall's own light that the floor sends back).
+    EXPECT_GT(wallTexel[1], 0.05f);
+    EXPECT_GT(wallTexel[1], 0.6f * wallTexel[0]);
+
+    // The light turns green under a new GUID: the next step already shows it.
+    solve.manager->EnqueueRemoveLight(Geo::GeoGuid{7, 7});
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{8, 8}, DirectionalLight(0, 1, 0), 1, 0, 0, 1);
+    solve.Steps(1);
+    float greenWall[3];
+    solve.Texel(solve.wall, kMidX, 2, greenWall);
+    EXPECT_GT(greenWall[1], 2.0f * greenWall[0]);
+    float greenNear[3];
+    solve.Texel(solve.floor, kMidX, kNearY, greenNear);
+    EXPECT_LT(greenNear[0], nearWall[0] * 0.5f);
+    solve.Steps(3);
+    solve.Texel(solve.floor, kMidX, kNearY, greenNear);
+    EXPECT_GT(greenNear[1], greenNear[0]);
+    solve.Texel(solve.wall, kMidX, 2, greenWall);
+    EXPECT_GT(greenWall[1], 5.0f * greenWall[0]);
+}
+
+TEST(EnlightenSolver, BouncesAddUpOverStepsAndAlbedoScalesThem)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.Steps(1);
+    // The first step shows the first bounce; each later one adds a bounce.
+    float first[3];
+    solve.Texel(solve.floor, kMidX, kNearY, first);
+    EXPECT_GT(first[0], 0.0f);
+    solve.Steps(1);
+    float second[3];
+    solve.Texel(solve.floor, kMidX, kNearY, second);
+    solve.Steps(3);
+    float later[3];
+    solve.Texel(solve.floor, kMidX, kNearY, later);
+    EXPECT_GT(second[0], first[0]);
+    EXPECT_GE(later[0], second[0]);
+
+    // A black wall bounces nothing onto the floor.
+    std::vector<uint8_t> black = SolidAlbedo(solve.wall->GetRadSystemCore(), 0, 0, 0);
+    std::vector<uint8_t> blackFloor = SolidAlbedo(solve.floor->GetRadSystemCore(), 0, 0, 0);
+    solve.manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, black.data(), nullptr, 97.0f});
+    solve.manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                             SystemAlbedoData{0, blackFloor.data(), nullptr, 97.0f});
+    solve.Steps(2);
+    float none[3];
+    solve.Texel(solve.floor, kMidX, kNearY, none);
+    EXPECT_EQ(none[0], 0.0f);
+}
+
+TEST(EnlightenSolver, EnvironmentLightsTheOutputsAndProbes)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    solve.manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+    // Blue sky (+Y face), black elsewhere.
+    const int r = 8;
+    std::vector<float> cube(size_t(6 * r * r * 4), 0.0f);
+    for (int i = 0; i < r * r; ++i)
+    {
+        float* t = &cube[size_t(2 * r * r + i) * 4];
+        t[2] = 1.0f;
+        t[3] = 1.0f;
+    }
+    solve.manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    solve.Steps(1);
+    float sky[3];
+    solve.Texel(solve.floor, kMidX, kFarY, sky);
+    EXPECT_GT(sky[2], 0.1f);
+    EXPECT_EQ(sky[0], 0.0f);
+    // Probe 1, away from the wall: blue L0 and light arriving from above
+    // (the y coefficient of blue is positive).
+    const float* probe = &solve.probeOutput[12];
+    EXPECT_GT(probe[8], 0.05f);
+    EXPECT_GT(probe[10], 0.0f);
+    EXPECT_EQ(probe[0], 0.0f);
+
+    // Without it only the faint bounce of the sky's light off the wall stays.
+    const float before = sky[2];
+    solve.manager->EnqueueRemoveEnvironment(kEnvironmentId);
+    solve.Steps(1);
+    solve.Texel(solve.floor, kMidX, kFarY, sky);
+    EXPECT_LT(sky[2], 0.05f * before);
+}
+
+TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.Steps(3);
+    const float* nearWall = &solve.probeOutput[0];
+    // Red: (L0, x, y, z) at 0-3, green at 4-7; the wall lies towards +z.
+    EXPECT_GT(nearWall[0], nearWall[4]);
+    EXPECT_GT(nearWall[3], 0.0f);
+}
+
+TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
+{
+    TestThreadGroup* group = new TestThreadGroup(3);
+    Solve threaded(group, true);
+    Solve single(nullptr, false);
+    for (Solve* s : {&threaded, &single})
+    {
+        s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 0.8f, 0.6f), 1, 0, 0, 1);
+        s->Steps(5);
+    }
+    EXPECT_EQ(threaded.Output(threaded.floor), single.Output(single.floor));
+    EXPECT_EQ(threaded.Output(threaded.wall), single.Output(single.wall));
+    EXPECT_EQ(threaded.probeOutput, single.probeOutput);
+    EXPECT_GT(group->m_Batches.load(), 0);
+    EXPECT_EQ(group->m_Created.load(), 1);
+    threaded.manager->StopWorker();
+    EXPECT_EQ(group->m_Destroyed.load(), 1);
+}
+
+TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
+{
+    struct Recording final : CpuSystem
+    {
+        int commits = 0;
+        int updatedZero = 0;
+        void CommitOutputs() override
+        {
+            ++commits;
+            updatedZero += IsOutputUpdated(0) ? 1 : 0;
+            SetOutputUpdated(0, false);
+        }
+    };
+    struct Manager final : CpuUpdateManager
+    {
+        explicit Manager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
+        CpuSystem* CreateSystem() override
+        {
+            void* block = GEO_ALIGNED_MALLOC(sizeof(Recording), alignof(Recording), "test system");
+            last = new (block) Recording();
+            return last;
+        }
+        Recording* last = nullptr;
+    };
+    Scene scene;
+    void* block = GEO_ALIGNED_MALLOC(sizeof(Manager), alignof(Manager), "test manager");
+    Manager* manager = new (block) Manager(UpdateManagerProperties());
+    const PrecomputedSystem& f = scene.systems[0];
+    BaseSystem* floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+    ASSERT_EQ(floor, manager->last);
+    ASSERT_TRUE(manager->EnqueueAddSystem(floor));
+    std::vector<uint8_t> albedo = SolidAlbedo(f.m_Core, 200, 200, 200);
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    std::vector<float> cube(6 * 4 * 4 * 4, 0.5f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
+    manager->Update();
+    manager->Update();
+    manager->Update();
+    Recording* system = manager->last;
+    EXPECT_EQ(system->commits, 3);
+    // Only the floor alone: nothing bounces onto a plane, so after the
+    // environment's first step nothing changes.
+    EXPECT_EQ(system->updatedZero, 1);
+    manager->EnqueueInvalidateAll();
+    manager->Update();
+    EXPECT_EQ(system->updatedZero, 2);
+    manager->Release();
+}
+
+TEST(EnlightenUpdateManager, CommandsRunInCallOrderOnTheWorkerAndFlushWaitsForThem)
+{
+    UpdateManagerProperties props;
+    IUpdateManager* manager = MultithreadCpuUpdateManager::Create(props);
+    ASSERT_TRUE(manager->IsWorkerThreaded());
+    struct Record final : Command
+    {
+        Record(std::vector<int>& log, int n, std::thread::id& where) : m_Log(log), m_N(n), m_Where(where) {}
+        void Execute(IUpdateManager&) override
+        {
+            m_Log.push_back(m_N);
+            m_Where = std::this_thread::get_id();
+        }
+        std::vector<int>& m_Log;
+        int m_N;
+        std::thread::id& m_Where;
+    };
+    std::vector<int> log;
+    std::thread::id where;
+    for (int i = 0; i < 200; ++i)
+    {
+        manager->EnqueueCommand(std::make_unique<Record>(log, i, where));
+        if (i % 50 == 0)
+            manager->Update();
+    }
+    manager->FlushCommands();
+    ASSERT_EQ(log.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(log[size_t(i)], i);
+    EXPECT_NE(where, std::this_thread::get_id());
+    EXPECT_EQ(static_cast<BaseUpdateManager*>(manager)->GetCompletedSteps(), 4u);
+
+    // After StopWorker commands run at once on the caller.
+    manager->StopWorker();
+    EXPECT_FALSE(manager->IsWorkerThreaded());
+    manager->EnqueueCommand(std::make_unique<Record>(log, 999, where));
+    EXPECT_EQ(log.back(), 999);
+    EXPECT_EQ(where, std::this_thread::get_id());
+    manager->Release();
+}
+
+TEST(EnlightenUpdateManager, IsBusyWhileTheUpdateLimitOfStepsIsPending)
+{
+    IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
+    struct Gate final : Command
+    {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        void Execute(IUpdateManager&) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait(lock, [this] { return open; });
+        }
+    };
+    auto gate = std::make_unique<Gate>();
+    Gate* g = gate.get();
+    UpdateManagerWorkerProperties props;
+    props.m_UpdateLimit = 2;
+    manager->SetWorkerProperties(props);
+    manager->EnqueueCommand(std::move(gate));
+    EXPECT_FALSE(manager->IsBusy());
+    manager->Update();
+    EXPECT_FALSE(manager->IsBusy());
+    manager->Update();
+    EXPECT_TRUE(manager->IsBusy());
+    {
+        std::lock_guard<std::mutex> lock(g->mutex);
+        g->open = true;
+    }
+    g->cv.notify_all();
+    manager->FlushCommands();
+    EXPECT_FALSE(manager->IsBusy());
+    manager->Release();
+}
+
+TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
+{
+    Geo::AnsiAllocator allocator;
+    Geo::SetMemoryAllocator(&allocator);
+    {
+        Scene scene;
+        const int64_t baseline = allocator.GetLiveBlockCount();
+        IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
+        const PrecomputedSystem& f = scene.systems[0];
+        const PrecomputedSystem& w = scene.systems[1];
+        // The wall's workspace with the floor's core, the wall's visibility
+        // with the floor: refused.
+        EXPECT_EQ(manager->AllocateSystem(f.m_Core, w.m_InputWorkspace, f.m_Visibility, 1), nullptr);
+        // Never added: the caller's to release.
+        BaseSystem* loose = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, nullptr, 1);
+        ASSERT_NE(loose, nullptr);
+        loose->Release();
+        EXPECT_EQ(manager->AllocateSystem(nullptr, f.m_InputWorkspace, nullptr, 1), nullptr);
+        std::vector<float> out(24);
+        EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 9, out.data()), nullptr);
+        EXPECT_EQ(manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, nullptr), nullptr);
+        BaseSystem* system = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
+        ASSERT_TRUE(manager->EnqueueAddSystem(system));
+        EXPECT_FALSE(manager->EnqueueAddSystem(system));
+        manager->Update();
+        manager->EnqueueRemoveSystem(RemoveInfo{kWallId, 0});
+        BaseSystem* again = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
+        ASSERT_TRUE(manager->EnqueueAddSystem(again));
+        manager->FlushCommands();
+        manager->Release();
+        EXPECT_EQ(allocator.GetLiveBlockCount(), baseline);
+    }
+    Geo::SetMemoryAllocator(nullptr);
+}
+
+// ---- Blocks -------------------------------------------------------------
+
+struct Encoded
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::function<bool(Geo::IGeoStream&)> read;
+};
+
+std::vector<uint8_t> Bytes(const Geo::MemoryStream& s)
+{
+    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+}
+
+std::vector<Encoded> EncodeAll(const Scene& scene)
+{
+    const PrecomputedSystem& w = scene.systems[1];
+    std::vector<Encoded> out;
+    Geo::MemoryStream iws, vis, taw, rsc, rpc;
+    EXPECT_TRUE(WriteInputWorkspace(*w.m_InputWorkspace, iws));
+    EXPECT_TRUE(WritePrecomputedVisibilityData(*w.m_Visibility, vis));
+    EXPECT_TRUE(WriteTextureAlbedoWorkspaceMaterialData(*w.m_AlbedoWorkspace, taw));
+    EXPECT_TRUE(WriteRadSystemCore(*w.m_Core, rsc));
+    EXPECT_TRUE(WriteRadProbeSetCore(*scene.probeSets[0], rpc));
+    out.push_back({"iws", Bytes(iws), [](Geo::IGeoStream& s) {
+                       InputWorkspace* b = ReadInputWorkspace(s, 4);
+                       DeleteInputWorkspace(b);
+                       return b != nullptr;
+                   }});
+    out.push_back({"vis", Bytes(vis), [](Geo::IGeoStream& s) {
+                       PrecomputedVisibilityData* b = ReadPrecomputedVisibilityData(s);
+                       DeletePrecomputedVisibilityData(b);
+                       return b != nullptr;
+                   }});
+    out.push_back({"taw", Bytes(taw), [](Geo::IGeoStream& s) {
+                       TextureAlbedoWorkspaceMaterialData* b = ReadTextureAlbedoWorkspaceMaterialData(s, 1);
+                       DeleteTextureAlbedoWorkspaceMaterialData(b);
+                       return b != nullptr;
+                   }});
+    out.push_back({"rsc", Bytes(rsc), [](Geo::IGeoStream& s) {
+                       RadSystemCore* b = ReadRadSystemCore(s, 0);
+                       DeleteRadSystemCore(b);
+                       return b != nullptr;
+                   }});
+    out.push_back({"rpc", Bytes(rpc), [](Geo::IGeoStream& s) {
+                       RadProbeSetCore* b = ReadRadProbeSetCore(s, 0xffffffffu);
+                       DeleteRadProbeSetCore(b);
+                       return b != nullptr;
+                   }});
+    return out;
+}
+
+TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
+{
+    Scene scene;
+    for (const Encoded& e : EncodeAll(scene))
+    {
+        SCOPED_TRACE(e.name);
+        Geo::MemoryStream whole(e.bytes.data(), e.bytes.size());
+        EXPECT_TRUE(e.read(whole));
+        for (size_t cut = 0; cut < e.bytes.size(); cut += (cut < 64 ? 1 : 97))
+        {
+            Geo::MemoryStream shortened(e.bytes.data(), cut);
+            EXPECT_FALSE(e.read(shortened)) << "cut at " << cut;
+        }
+    }
+    // A core read back writes the same bytes again.
+    Geo::MemoryStream first;
+    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[0].m_Core, first));
+    Geo::MemoryStream in(first.GetData(), first.GetSize());
+    RadSystemCore* core = ReadRadSystemCore(in, 0);
+    ASSERT_NE(core, nullptr);
+    Geo::MemoryStream second;
+    ASSERT_TRUE(WriteRadSystemCore(*core, second));
+    EXPECT_EQ(Bytes(first), Bytes(second));
+    DeleteRadSystemCore(core);
+}
+
+void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
+{
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
+{
+    Scene scene;
+    std::vector<Encoded> all = EncodeAll(scene);
+    auto find = [&](const char* name) -> Encoded& {
+        for (Encoded& e : all)
+            if (std::strcmp(e.name, name) == 0)
+                return e;
+        return all[0];
+    };
+    const int32_t points = GetNumberOfPointsInInputWorkspace(scene.systems[1].m_InputWorkspace);
+    int32_t dependencies = 0;
+    std::memcpy(&dependencies, find("rsc").bytes.data() + 40, 4);
+    EXPECT_EQ(dependencies, 2);
+    // rsc layout: tag 0, version 4, GUID 8, width 24, height 28, flags 32,
+    // points 36, dependencies 40, transfers 44, then the dependency GUIDs.
+    const size_t rscTransfers = 48 + 16 * size_t(dependencies) + 4 * (size_t(points) + 1);
+    struct Damage
+    {
+        const char* block;
+        size_t at;
+        int32_t value;
+    } damages[] = {
+        {"iws", 0, 0x53574958},                   // tag
+        {"iws", 4, 2},                            // version
+        {"iws", 24, -1},                          // negative point count
+        {"iws", 24, points + 1},                  // more points than stored
+        {"iws", 28 + 28, -3},                     // negative albedo texel
+        {"vis", 0, 5},                            // byte length
+        {"vis", 12, 1 << 30},                     // count beyond the limit
+        {"vis", 20, 0x7fc00000},                  // NaN visibility
+        {"taw", 8, 5000},                         // width beyond the limit
+        {"rsc", 24, 3},                           // odd output width
+        {"rsc", 32, 8},                           // unknown flag
+        {"rsc", 40, 0},                           // no dependency (itself)
+        {"rsc", 8, 12345},                        // GUID not the first dependency
+        {"rsc", 48 + 16 * 2, 5},                  // transfer starts not from 0
+        {"rsc", rscTransfers, 9},                 // dependency out of range
+        {"rsc", rscTransfers + 4, 1 << 18},       // point beyond the limit
+        {"rsc", rscTransfers + 8, -1082130432},   // negative form factor (-1.0f)
+        {"rpc", 24, 1 << 30},                     // probe count
+        {"rpc", 24 + 8, -5},                      // transfer count
+    };
+    for (const Damage& d : damages)
+    {
+        SCOPED_TRACE(std::string(d.block) + " at " + std::to_string(d.at));
+        Encoded& e = find(d.block);
+        std::vector<uint8_t> bytes = e.bytes;
+        ASSERT_LT(d.at + 4, bytes.size());
+        PutI32(bytes, d.at, d.value);
+        Geo::MemoryStream s(bytes.data(), bytes.size());
+        EXPECT_FALSE(e.read(s));
+    }
+}
+
+TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
+{
+    Scene scene;
+    Geo::MemoryStream rsc;
+    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[0].m_Core, rsc));
+    const std::vector<uint8_t> good = Bytes(rsc);
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    int accepted = 0;
+    for (size_t at = 0; at < good.size(); at += 7)
+    {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] ^= 0xa5;
+        Geo::MemoryStream s(bytes.data(), bytes.size());
+        RadSystemCore* core = ReadRadSystemCore(s, 0);
+        if (!core)
+            continue;
+        const PrecomputedSystem& f = scene.systems[0];
+        BaseSystem* system = manager->AllocateSystem(core, f.m_InputWorkspace, f.m_Visibility, 1);
+        if (system)
+        {
+            ++accepted;
+            manager->EnqueueAddSystem(system);
+            manager->Update();
+            manager->EnqueueRemoveSystem(RemoveInfo{core->m_SystemId, 0});
+        }
+        DeleteRadSystemCore(core);
+    }
+    EXPECT_GT(accepted, 0);
+    manager->Release();
+}
+
+TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(GetTextureAlbedoSize(f.m_Core, w, h));
+    EXPECT_EQ(w, f.m_Core->m_OutputWidth / 2);
+    EXPECT_FALSE(GetTextureAlbedoSize(nullptr, w, h));
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    GetTextureAlbedoSize(f.m_Core, w, h);
+
+    const int32_t size = CalcMaterialGuidsLookupWorkspaceSize(f.m_AlbedoWorkspace);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(CalcMaterialGuidsLookupWorkspaceSize(nullptr), -1);
+    std::vector<uint8_t> workspace(static_cast<size_t>(size));
+    std::vector<uint8_t> emissive(size_t(w) * size_t(h) * 4, 0);
+    const Geo::GeoGuid all{~0ull, ~0ull};
+    const Geo::v128 zero, colour{0.5f, 2.0f, 0.0f, 1.0f}, range{97, 97, 97, 97};
+    // Another material's GUID writes nothing; the floor's writes every
+    // covered texel.
+    EXPECT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h,
+                                               Geo::GeoGuid{5, 5}, all, all, zero, zero, colour, zero, range,
+                                               workspace.data()));
+    EXPECT_EQ(emissive, std::vector<uint8_t>(emissive.size(), 0));
+    EXPECT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h,
+                                               Geo::GeoGuid{100, 1}, all, all, zero, zero, colour, zero, range,
+                                               workspace.data()));
+    uint32_t packed;
+    std::memcpy(&packed, emissive.data(), 4);
+    float rgb[3];
+    DecodeRgbm(packed, 97.0f, rgb);
+    EXPECT_NEAR(rgb[0], 0.5f, 0.2f);
+    EXPECT_NEAR(rgb[1], 2.0f, 0.2f);
+    EXPECT_FALSE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w + 1, h,
+                                                Geo::GeoGuid{100, 1}, all, all, zero, zero, colour, zero, range,
+                                                workspace.data()));
+
+    const int32_t n = GetNumberOfPointsInInputWorkspace(f.m_InputWorkspace);
+    EXPECT_EQ(n, w * h);
+    InputWorkspaceDebugPoint point;
+    ASSERT_TRUE(GetInputWorkspaceDebugPoint(f.m_InputWorkspace, &point, 0));
+    EXPECT_FLOAT_EQ(point.m_Normal.y, 1.0f);
+    EXPECT_FALSE(GetInputWorkspaceDebugPoint(f.m_InputWorkspace, &point, n));
+
+    // The lit debug values come from a copy made on the worker.
+    Solve solve(nullptr, true);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.manager->Update();
+    void* copy = nullptr;
+    solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
+        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+    solve.manager->FlushCommands();
+    ASSERT_NE(copy, nullptr);
+    InputWorkspaceLitDebugPoint lit;
+    ASSERT_TRUE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+    // Direct light at 45 degrees onto the floor.
+    EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
+    GEO_ALIGNED_FREE(copy, "inputBuffer");
+}
+
+TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)
+{
+    const float cases[][3] = {{0, 0, 0}, {1, 1, 1}, {0.25f, 0.5f, 0.75f}, {7.5f, 0.1f, 3.0f}, {20, 1, 1}};
+    for (const auto& c : cases)
+    {
+        float out[3];
+        DecodeRgbm(EncodeRgbm(c[0], c[1], c[2], kRgbmOutputRange), kRgbmOutputRange, out);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], std::min(c[i], kRgbmOutputRange), 0.03f * kRgbmOutputRange / 2) << i;
+    }
+    EXPECT_EQ(EncodeRgbm(-1, -2, -3, kRgbmOutputRange), 0u);
+}
+
+} // namespace
