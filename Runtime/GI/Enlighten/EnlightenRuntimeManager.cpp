@@ -56,6 +56,23 @@ Hash128 EnlightenRuntimeManager::GetDataHashOfGuid(const Hash128& guid) const
     return it != m_GuidToDataHash.end() ? it->second : Hash128();
 }
 
+void EnlightenRuntimeManager::Update()
+{
+    if (m_UpdateManager == nullptr)
+        return;
+    // A slow solver costs the main thread nothing but this query.
+    if (m_UpdateManager->IsBusy())
+        return;
+    ProcessAlbedoRerenders();
+    UpdateEnvironment();
+    UpdateLights();
+    UpdateSolverProperties(false);
+    SendPendingAlbedo();
+    m_UpdateManager->Update();
+    UploadAtlasTextures();
+    ReleaseUnusedAtlases();
+}
+
 Hash128 EnlightenRuntimeManager::GetGIDebugTextureVersion(const Hash128& guid, int type) const
 {
     uint64_t a = guid.hashData.u64[0], b = guid.hashData.u64[1];

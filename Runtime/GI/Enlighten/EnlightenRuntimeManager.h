@@ -100,6 +100,10 @@ public:
     Enlighten::IUpdateManager* GetUpdateManager() const { return m_UpdateManager; }
     void InstallUpdateManager(Enlighten::IUpdateManager* manager);
 
+    // The frame step: skipped without an update manager and while the kit
+    // is busy.
+    void Update();
+
     // Solver settings, lights, environment and albedo (each frame step).
     void UpdateSolverProperties(bool force);
     const Enlighten::UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }

@@ -331,3 +331,20 @@ TEST_F(RuntimeManagerTest, ASystemPlacedOutsideItsAtlasGetsNoOutput)
     EXPECT_EQ(manager->GetAtlasCount(), 0u);
     EXPECT_EQ(capture.Count("GI system does not fit its atlas."), 1u);
 }
+
+TEST_F(RuntimeManagerTest, TheFrameStepWaitsWhileTheKitIsBusyThenSendsInputsBeforeTheStep)
+{
+    render->SetAmbientMode(kAmbientFlat);
+    render->SetAmbientIntensity(1.0f);
+    MakeLight(kLightPoint);
+    kit.busy = true;
+    manager->Update();
+    EXPECT_TRUE(kit.calls.empty());
+    kit.busy = false;
+    manager->Update();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"UpdateEnvironment", "InvalidateAll", "UpdateLight",
+                                                   "SetWorkerProperties", "SetUpdateCounters -1", "Update"}));
+    kit.calls.clear();
+    manager->Update();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"Update"})) << "an unchanged scene only steps";
+}
