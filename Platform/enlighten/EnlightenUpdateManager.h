@@ -242,7 +242,27 @@ private:
 
 // ---- Threads ----------------------------------------------------------
 
-class TaskProcessor;
+// The parallel work of one batch: items taken in order by whichever thread
+// asks next.
+class TaskProcessor
+{
+public:
+    typedef void (*Function)(void* context, int32_t item);
+    TaskProcessor(Function function, void* context, int32_t count)
+        : m_Function(function), m_Context(context), m_Count(count)
+    {
+    }
+    TaskProcessor(const TaskProcessor&) = delete;
+    TaskProcessor& operator=(const TaskProcessor&) = delete;
+    // Runs the next item; true while more remain.
+    bool RunOne();
+
+private:
+    Function m_Function;
+    void* m_Context;
+    int32_t m_Count;
+    alignas(8) int32_t m_Next = 0;
+};
 
 class ITaskLimiter
 {

@@ -446,7 +446,7 @@ void UpdateManagerState::Step()
 
 bool TaskProcessor::RunOne()
 {
-    const int32_t item = m_Next.fetch_add(1, std::memory_order_acq_rel);
+    const int32_t item = __atomic_fetch_add(&m_Next, 1, __ATOMIC_ACQ_REL);
     if (item >= m_Count)
         return false;
     m_Function(m_Context, item);

@@ -208,6 +208,7 @@ public:
     const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
     void SetLightmaps(const std::vector<LightmapData>& lightmaps);
     const GISettings& GetGISettings() const { return m_GISettings; }
+    int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
     // One pair per lightmap; unresolved references give the black texture.
     const std::vector<LightmapTextureIDs>& GetLightmapTextureIDs() const { return m_TextureIDs; }
     // Triples per realtime atlas, as the GI runtime hands them.

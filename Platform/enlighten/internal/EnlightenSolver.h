@@ -111,24 +111,6 @@ struct UpdateManagerState
     static const PrecomputedVisibilityData* GetVisibility(const BaseSystem& system) { return system.m_Visibility; }
 };
 
-// Parallel work of one batch: items taken in order by whichever thread asks.
-class TaskProcessor
-{
-public:
-    typedef void (*Function)(void* context, int32_t item);
-    TaskProcessor(Function function, void* context, int32_t count)
-        : m_Function(function), m_Context(context), m_Count(count)
-    {
-    }
-    bool RunOne();
-
-private:
-    Function m_Function;
-    void* m_Context;
-    int32_t m_Count;
-    std::atomic<int32_t> m_Next{0};
-};
-
 // Runs the items on the thread group (or the calling thread without one).
 void RunBatch(IThreadGroup* group, ITaskLimiter* limiter, TaskProcessor::Function function, void* context,
               int32_t count, const char* batchName);
