@@ -1,3 +1,4 @@
+#include "Runtime/GI/Enlighten/RealtimeGI.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -21,4 +22,5 @@ void RegisterLighting()
     // The light list must exist before the first light is enabled, whichever
     // class starts first.
     InitializeLightManager();
+    RegisterRealtimeGI();
 }

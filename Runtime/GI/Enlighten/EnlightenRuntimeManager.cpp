@@ -1,5 +1,9 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/objects/LevelLoading.h"
 #include "Runtime/core/utility/HashFunctions.h"
 
 namespace
@@ -22,26 +26,56 @@ void SetEnlightenRuntimeManager(EnlightenRuntimeManager* manager)
     gManager = manager;
 }
 
-EnlightenRuntimeManager::EnlightenRuntimeManager() = default;
+EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    if (m_UpdateManager != nullptr)
-    {
-        // The worker must be done with everything before the systems and
-        // the buffers it reads go.
-        m_UpdateManager->FlushCommands();
-        m_UpdateManager->StopWorker();
-        m_UpdateManager->Release();
-        m_UpdateManager = nullptr;
-    }
+    ReleaseUpdateManager();
     m_Systems.clear();
     ReleaseAllAtlases();
+}
+
+void EnlightenRuntimeManager::ReleaseUpdateManager()
+{
+    if (m_UpdateManager == nullptr)
+        return;
+    // The worker must be done with everything before the systems and the
+    // buffers it reads go.
+    m_UpdateManager->FlushCommands();
+    if (m_OwnsUpdateManager)
+    {
+        m_UpdateManager->StopWorker();
+        m_UpdateManager->Release();
+    }
+    m_UpdateManager = nullptr;
+    m_OwnsUpdateManager = false;
 }
 
 void EnlightenRuntimeManager::InstallUpdateManager(Enlighten::IUpdateManager* manager)
 {
     m_UpdateManager = manager;
+    m_OwnsUpdateManager = false;
+}
+
+void EnlightenRuntimeManager::RecreateUpdateManager()
+{
+    ReleaseUpdateManager();
+    m_Lights.Clear();
+    m_LastEnvironmentHash = Hash128();
+    m_WorkerThreadCount = CalculateWorkerThreadCount(m_ProcessorCount);
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_GpuTextureAllocator = nullptr;
+    properties.m_IrradianceOutputFormat = Enlighten::kOutputFormatRgbm8;
+    properties.m_CubemapOutputFormat = Enlighten::kOutputFormatRgbm8;
+    properties.m_OutputFormatByteOrder = 1;
+    properties.m_SolveType = 1;
+    properties.m_ProbeCoefficients = 4;
+    // The kit owns the thread group from here on.
+    properties.m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
+    properties.m_WorkerThreadAffinity = -1;
+    m_UpdateManager = CreateHLRTManager(properties);
+    m_OwnsUpdateManager = m_UpdateManager != nullptr;
+    UpdateSolverProperties(true);
 }
 
 bool EnlightenRuntimeManager::FindSystemData(const Hash128& dataHash, SystemData& out) const
@@ -56,8 +90,37 @@ Hash128 EnlightenRuntimeManager::GetDataHashOfGuid(const Hash128& guid) const
     return it != m_GuidToDataHash.end() ? it->second : Hash128();
 }
 
+EngineString EnlightenRuntimeManager::GetSceneGIFolder(std::string_view scenePath)
+{
+    const EngineString gi = JoinPath(GetParentDirectory(scenePath), "GI");
+    return JoinPath(gi, StripFileExtension(GetFileNameFromPath(scenePath)));
+}
+
+void EnlightenRuntimeManager::LoadSceneGI(int sceneHandle)
+{
+    const SceneLoadRecord* scene = FindSceneRecord(GetLevelLoadingState(), sceneHandle);
+    if (scene == nullptr)
+        return;
+    SyncGIData(GetSceneGIFolder(scene->scenePath));
+}
+
+void EnlightenRuntimeManager::SyncGIData(const EngineString& folder)
+{
+    m_LastSyncedFolder = folder;
+    if (m_UpdateManager == nullptr)
+        RecreateUpdateManager();
+    // The next frame step sends or removes the environment again.
+    m_LastEnvironmentHash = Hash128(~0ull, ~0ull);
+    PublishAtlasTextures();
+}
+
 void EnlightenRuntimeManager::Update()
 {
+    if (m_UpdateManager == nullptr)
+        return;
+    // The CPU budget changed: the kit gets a manager with the new threads.
+    if (m_OwnsUpdateManager && m_WorkerThreadCount != CalculateWorkerThreadCount(m_ProcessorCount))
+        RecreateUpdateManager();
     if (m_UpdateManager == nullptr)
         return;
     // A slow solver costs the main thread nothing but this query.

@@ -8,6 +8,7 @@
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Texture2D;
@@ -98,7 +100,19 @@ public:
     // The kit's update manager (owned once installed); null until the first
     // sync. Tests install one of their own.
     Enlighten::IUpdateManager* GetUpdateManager() const { return m_UpdateManager; }
+    // Not owned: the frame step then keeps it whatever the CPU budget says.
     void InstallUpdateManager(Enlighten::IUpdateManager* manager);
+    // A new kit manager with the thread count the CPU budget asks for; the
+    // lights and the environment are sent to it again.
+    void RecreateUpdateManager();
+    int32_t GetWorkerThreadCount() const { return m_WorkerThreadCount; }
+
+    // The scene's GI folder: "GI" beside the scene file, then the scene's
+    // name; Levels/Forest.scene gives Levels/GI/Forest.
+    static EngineString GetSceneGIFolder(std::string_view scenePath);
+    void LoadSceneGI(int sceneHandle);
+    void SyncGIData(const EngineString& folder);
+    const EngineString& GetLastSyncedFolder() const { return m_LastSyncedFolder; }
 
     // The frame step: skipped without an update manager and while the kit
     // is busy.
@@ -179,7 +193,7 @@ public:
     Hash128 GetGIDebugTextureVersion(const Hash128& guid, int type) const;
 
 private:
-    void SetUpdateManagerProperties();
+    void ReleaseUpdateManager();
 
     // Pending work: sorted GUIDs.
     std::vector<Hash128> m_RerenderList;
@@ -188,6 +202,9 @@ private:
     int32_t m_OutputVersion = 0;
     const SystemDataProvider* m_DataProvider = nullptr;
     Enlighten::IUpdateManager* m_UpdateManager = nullptr;
+    bool m_OwnsUpdateManager = false;
+    int32_t m_WorkerThreadCount = 1;
+    int32_t m_ProcessorCount = 1;
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     std::map<Hash128, Hash128> m_GuidToDataHash;
     // The kit owns the systems.
@@ -196,6 +213,7 @@ private:
     HashedSortedSet<GILightKey> m_Lights;
     HashedSortedSet<GILoadedRecord> m_LoadedSystems;
     Hash128 m_LastEnvironmentHash;
+    EngineString m_LastSyncedFolder;
     int32_t m_EnvironmentResolution = 8;
     std::vector<float> m_EnvironmentBuffer;
     Hash128 m_EnvironmentGuid = Hash128(0, 8);

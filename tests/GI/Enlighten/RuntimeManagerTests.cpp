@@ -99,6 +99,7 @@ protected:
         render->Reset();
         SetManagerSlot(kRenderSettingsSlot, render);
         manager = std::make_unique<EnlightenRuntimeManager>();
+        moduleManager = GetEnlightenRuntimeManager();
         SetEnlightenRuntimeManager(manager.get());
         manager->InstallUpdateManager(&kit);
         Service<const GISceneMappingSource>::Set(&kMappingSource);
@@ -107,7 +108,7 @@ protected:
     {
         manager->InstallUpdateManager(nullptr);
         manager.reset();
-        SetEnlightenRuntimeManager(nullptr);
+        SetEnlightenRuntimeManager(moduleManager);
         Service<const GISceneMappingSource>::Set(nullptr);
         gMapping = EnlightenSceneMapping();
         SetManagerSlot(kRenderSettingsSlot, nullptr);
@@ -120,6 +121,7 @@ protected:
     RenderSettings* render = nullptr;
     RecordingUpdateManager kit;
     std::unique_ptr<EnlightenRuntimeManager> manager;
+    EnlightenRuntimeManager* moduleManager = nullptr;
 };
 } // namespace
 
@@ -347,4 +349,10 @@ TEST_F(RuntimeManagerTest, TheFrameStepWaitsWhileTheKitIsBusyThenSendsInputsBefo
     kit.calls.clear();
     manager->Update();
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"Update"})) << "an unchanged scene only steps";
+}
+
+TEST(RuntimeManagerFolders, TheSceneGIFolderSitsBesideTheScene)
+{
+    EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Levels/Forest.scene"), "Levels/GI/Forest");
+    EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Main.scene"), "GI/Main");
 }
