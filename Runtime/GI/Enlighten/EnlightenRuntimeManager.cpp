@@ -30,9 +30,17 @@ EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcess
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    ReleaseUpdateManager();
-    m_Systems.clear();
+    if (LightProbes* probes = GetLightProbes())
+        LightProbes::SetRealtimeCoefficients(*probes, nullptr, 0);
+    RemoveAllSystemsAndProbeSets(true);
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
+    m_RerenderList.clear();
+    m_SendList.clear();
     ReleaseAllAtlases();
+    m_Lights.Clear();
+    m_LastEnvironmentHash = Hash128();
+    ReleaseUpdateManager();
 }
 
 void EnlightenRuntimeManager::ReleaseUpdateManager()
@@ -59,6 +67,8 @@ void EnlightenRuntimeManager::InstallUpdateManager(Enlighten::IUpdateManager* ma
 
 void EnlightenRuntimeManager::RecreateUpdateManager()
 {
+    // The data stays loaded; the new manager gets every system again.
+    RemoveAllSystemsAndProbeSets(false);
     ReleaseUpdateManager();
     m_Lights.Clear();
     m_LastEnvironmentHash = Hash128();
@@ -76,12 +86,14 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_UpdateManager = CreateHLRTManager(properties);
     m_OwnsUpdateManager = m_UpdateManager != nullptr;
     UpdateSolverProperties(true);
+    if (m_UpdateManager != nullptr)
+        ApplyLoadedData();
 }
 
 bool EnlightenRuntimeManager::FindSystemData(const Hash128& dataHash, SystemData& out) const
 {
     out = SystemData();
-    return m_DataProvider != nullptr && m_DataProvider->find != nullptr && m_DataProvider->find(dataHash, out);
+    return m_DataStore != nullptr && m_DataStore->FindSystemData(dataHash, out);
 }
 
 Hash128 EnlightenRuntimeManager::GetDataHashOfGuid(const Hash128& guid) const
@@ -102,16 +114,6 @@ void EnlightenRuntimeManager::LoadSceneGI(int sceneHandle)
     if (scene == nullptr)
         return;
     SyncGIData(GetSceneGIFolder(scene->scenePath));
-}
-
-void EnlightenRuntimeManager::SyncGIData(const EngineString& folder)
-{
-    m_LastSyncedFolder = folder;
-    if (m_UpdateManager == nullptr)
-        RecreateUpdateManager();
-    // The next frame step sends or removes the environment again.
-    m_LastEnvironmentHash = Hash128(~0ull, ~0ull);
-    PublishAtlasTextures();
 }
 
 void EnlightenRuntimeManager::Update()

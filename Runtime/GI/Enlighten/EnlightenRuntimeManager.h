@@ -7,6 +7,7 @@
 // queued commands and flushes before it frees memory the worker may read.
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/memory/EngineString.h"
 #include "Runtime/objects/ObjectDefines.h"
@@ -112,6 +113,15 @@ public:
     static EngineString GetSceneGIFolder(std::string_view scenePath);
     void LoadSceneGI(int sceneHandle);
     void SyncGIData(const EngineString& folder);
+    // Adds what the wanted data hashes gain and removes what they lose;
+    // with unload, the removed data is freed after the kit let go of it.
+    void SyncSystems(const HashedSortedSet<Hash128>& wanted, bool unload);
+    void SyncProbeSets(const HashedSortedSet<Hash128>& wanted, bool unload);
+    void RemoveAllSystemsAndProbeSets(bool unload);
+    const HashedSortedSet<GILoadedRecord>& GetLoadedSystems() const { return m_LoadedSystems; }
+    const HashedSortedSet<GILoadedRecord>& GetLoadedProbeSets() const { return m_LoadedProbeSets; }
+    // One 12-float record per light probe, written by the kit's worker.
+    const std::vector<LightProbeRealtimeCoefficients>& GetProbeOutput() const { return m_ProbeOutput; }
     const EngineString& GetLastSyncedFolder() const { return m_LastSyncedFolder; }
 
     // The frame step: skipped without an update manager and while the kit
@@ -137,13 +147,14 @@ public:
     void AddToRerenderList(const Hash128& guid) { InsertSortedUnique(m_RerenderList, guid); }
     void AddToSendList(const Hash128& guid) { InsertSortedUnique(m_SendList, guid); }
 
-    // System data, by the GUID-to-data-hash map and a provider of the
-    // precomputed data (the data store, or a test's).
+    // The precomputed data of a system, as the data store holds it.
     struct SystemData
     {
         const Enlighten::RadSystemCore* core = nullptr;
         const Enlighten::InputWorkspace* inputWorkspace = nullptr;
+        const Enlighten::PrecomputedVisibilityData* visibility = nullptr;
         const Enlighten::TextureAlbedoWorkspaceMaterialData* materialData = nullptr;
+        // Allocated by the store on first use; the kit reads them.
         uint8_t* albedo = nullptr;
         uint8_t* emissive = nullptr;
         int32_t albedoWidth = 0;
@@ -156,13 +167,25 @@ public:
         int32_t normalWidth = 0;
         int32_t normalHeight = 0;
     };
-    struct SystemDataProvider
+    // The store of precomputed data the manager drives (loads, commits,
+    // unloads); the kit reads what it holds.
+    class IDataStore
     {
-        // False when the data hash has no loaded data; allocates the albedo
-        // and emissive buffers on first use.
-        bool (*find)(const Hash128& dataHash, SystemData& out) = nullptr;
+    public:
+        virtual ~IDataStore() = default;
+        // The per-system load sequence; false when any part failed.
+        virtual bool LoadSystemData(const Hash128& dataHash, const EngineString& folder) = 0;
+        virtual bool LoadProbeSetData(const Hash128& dataHash, const EngineString& folder) = 0;
+        // False when nothing is loaded for the hash.
+        virtual bool FindSystemData(const Hash128& dataHash, SystemData& out) = 0;
+        virtual const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128& dataHash) = 0;
+        virtual void CommitAddedData() = 0;
+        virtual const HashedSortedSet<Hash128>& GetLoadedSystems() const = 0;
+        virtual const HashedSortedSet<Hash128>& GetLoadedProbeSets() const = 0;
+        virtual void RemoveSystemData(const Hash128& dataHash) = 0;
+        virtual void RemoveProbeSetData(const Hash128& dataHash) = 0;
     };
-    void SetSystemDataProvider(const SystemDataProvider* provider) { m_DataProvider = provider; }
+    void SetDataStore(IDataStore* store) { m_DataStore = store; }
     bool FindSystemData(const Hash128& dataHash, SystemData& out) const;
     void MapGuidToDataHash(const Hash128& guid, const Hash128& dataHash) { m_GuidToDataHash[guid] = dataHash; }
     Hash128 GetDataHashOfGuid(const Hash128& guid) const;
@@ -194,13 +217,17 @@ public:
 
 private:
     void ReleaseUpdateManager();
+    void ApplyLoadedData();
+    void AddSystem(const Hash128& dataHash);
+    bool AddProbeSet(const Hash128& dataHash, const Enlighten::RadProbeSetCore& core);
+    void ResizeProbeOutputBuffer(size_t count);
 
     // Pending work: sorted GUIDs.
     std::vector<Hash128> m_RerenderList;
     std::vector<Hash128> m_SendList;
     int32_t m_AlbedoVersion = 0;
     int32_t m_OutputVersion = 0;
-    const SystemDataProvider* m_DataProvider = nullptr;
+    IDataStore* m_DataStore = nullptr;
     Enlighten::IUpdateManager* m_UpdateManager = nullptr;
     bool m_OwnsUpdateManager = false;
     int32_t m_WorkerThreadCount = 1;
@@ -212,6 +239,9 @@ private:
     std::map<Hash128, std::unique_ptr<AtlasTextures>> m_Atlases;
     HashedSortedSet<GILightKey> m_Lights;
     HashedSortedSet<GILoadedRecord> m_LoadedSystems;
+    HashedSortedSet<GILoadedRecord> m_LoadedProbeSets;
+    std::map<Hash128, Enlighten::BaseProbeSet*> m_ProbeSets;
+    std::vector<LightProbeRealtimeCoefficients> m_ProbeOutput;
     Hash128 m_LastEnvironmentHash;
     EngineString m_LastSyncedFolder;
     int32_t m_EnvironmentResolution = 8;

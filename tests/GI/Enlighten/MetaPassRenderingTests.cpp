@@ -11,6 +11,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
+#include "tests/GI/Enlighten/GITestShaders.h"
 #include "tests/camera/CameraGLESSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -114,57 +115,6 @@ TEST(MetaPassPostprocessTest, EmissionFlagsNameRealtimeAndBakedUnlessExcluded)
 
 namespace
 {
-// A surface whose META pass writes the albedo or the emission colour where
-// its second UV set lands in the target.
-const char* const kMetaShader = R"(Shader "Test/MetaSurface" {
-    Properties {
-        _Color ("Color", Color) = (1, 1, 1, 1)
-        _EmissionColor ("Emission", Color) = (0, 0, 0, 1)
-    }
-    SubShader {
-        Pass {
-            Name "META"
-            Tags { "LightMode" = "Meta" }
-            Cull Off
-            ZTest Always
-            Program "vp" {
-                SubProgram "gles3 " {
-                    Bind "vertex" Vertex
-                    Bind "texcoord1" TexCoord1
-                    Vector 0 [_Color]
-                    Vector 1 [_EmissionColor]
-                    "!!GLES3#version 300 es
-#ifdef VERTEX
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp vec4 velto_LightmapST;
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD1;
-void main() {
-    gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD1 * velto_LightmapST.xy + velto_LightmapST.zw, 0.0, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-uniform lowp vec4 _Color;
-uniform lowp vec4 _EmissionColor;
-uniform highp vec4 velto_MetaFragmentControl;
-layout(location = 0) out lowp vec4 out_Color;
-void main() {
-    out_Color = velto_MetaFragmentControl.x > 0.5 ? vec4(_Color.rgb, 1.0) : vec4(_EmissionColor.rgb, 1.0);
-}
-#endif
-"
-                }
-            }
-            Program "fp" {
-                SubProgram "gles3 " {
-                    "!!GLES3"
-                }
-            }
-        }
-    }
-    Fallback Off
-})";
-
 class MetaPassGLES : public ::testing::Test
 {
 protected:
@@ -179,7 +129,7 @@ protected:
             InitTemporaryRenderTexturePool();
         shader = NewObject<Shader>();
         shader->Reset();
-        shader->SetScript(EngineString(kMetaShader));
+        shader->SetScript(EngineString(gi_test::SurfaceShader("Test/MetaSurface", false)));
         scene->assets.push_back(shader);
         // A quad over the whole of UV set 1.
         quad = NewObject<Mesh>();
