@@ -15,6 +15,7 @@
 #include "Runtime/textures/Texture2D.h"
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -62,6 +63,13 @@ void AtlasTextures::Release()
             DeleteObject(texture);
         id = 0;
     }
+}
+
+Enlighten::CpuSystem* CreateAtlasedSystem()
+{
+    // The kit releases its systems through its own allocator.
+    void* block = GEO_ALIGNED_MALLOC(sizeof(AtlasedSystem), alignof(AtlasedSystem), "AtlasedSystem");
+    return block != nullptr ? new (block) AtlasedSystem() : nullptr;
 }
 
 AtlasedSystem::AtlasedSystem() = default;

@@ -90,6 +90,9 @@ private:
     int32_t m_OutputRowBytes[kGIOutputCount] = {0, 0, 0, 0, 0};
 };
 
+// The factory the kit's update manager makes its systems with.
+Enlighten::CpuSystem* CreateAtlasedSystem();
+
 class EnlightenRuntimeManager
 {
 public:

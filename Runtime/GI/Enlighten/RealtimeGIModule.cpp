@@ -13,7 +13,6 @@
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/player/stages/PlayerLoopStages.h"
 
-#include <new>
 
 namespace
 {
@@ -50,12 +49,6 @@ public:
 };
 EnlightenInterface gInterface;
 
-Enlighten::CpuSystem* MakeAtlasedSystem()
-{
-    void* block = GEO_ALIGNED_MALLOC(sizeof(AtlasedSystem), alignof(AtlasedSystem), "AtlasedSystem");
-    return block != nullptr ? new (block) AtlasedSystem() : nullptr;
-}
-
 void CleanupEnlightenModule()
 {
     Service<IEnlighten>::Set(nullptr);
@@ -71,7 +64,7 @@ void InitializeEnlightenModule(void*)
 {
     gKitAllocator = new Geo::AnsiAllocator();
     Geo::SetMemoryAllocator(gKitAllocator);
-    HLRTManager::SetSystemFactory(&MakeAtlasedSystem);
+    HLRTManager::SetSystemFactory(&CreateAtlasedSystem);
     SetEnlightenRuntimeManager(new EnlightenRuntimeManager());
     Service<IEnlighten>::Set(&gInterface);
     InitMetaOutputPropertyNames();

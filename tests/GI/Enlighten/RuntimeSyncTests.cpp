@@ -3,6 +3,7 @@
 // sync changes nothing, data that fails to load is named, and an unloaded
 // scene's systems leave the kit before their data is freed.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/core/base/Service.h"
@@ -37,6 +38,7 @@ protected:
         lighting->Reset();
         SetManagerSlot(kLightmapSettingsSlot, lighting);
         moduleManager = GetEnlightenRuntimeManager();
+        HLRTManager::SetSystemFactory(&CreateAtlasedSystem);
         manager = std::make_unique<EnlightenRuntimeManager>();
         SetEnlightenRuntimeManager(manager.get());
         store.manager = manager.get();
