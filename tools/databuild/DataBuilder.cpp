@@ -22,6 +22,7 @@
 #include "tools/databuild/UIControlsContent.h"
 #include "tools/databuild/UIMenuContent.h"
 #include "tools/databuild/WebContent.h"
+#include "tools/databuild/GIContent.h"
 #include "tools/databuild/MovieContent.h"
 
 #include "Platform/ambrel/Ambrel.h"
@@ -757,7 +758,8 @@ bool BuildDataFolder(const std::string& folder, const DataBuildOptions& options,
     const bool written = WriteMainData(path, withSample, out, error) && WriteLevelFiles(path, withSample, out, error) &&
                          WriteSharedAssets(path, out, error) &&
                          WriteBuiltinResources(path, out, error) && WriteManagedMetadata(path, error) &&
-                         WriteWebContent(path, out, error) && WriteMovieContent(path, out, error);
+                         WriteWebContent(path, out, error) && WriteMovieContent(path, out, error) &&
+                         WriteGIContent(path, out, error);
     // The scene's script instances are gone with their objects; what they
     // held natively (a text's generators) is given back now.
     if (IsScriptingRuntimeInitialized())

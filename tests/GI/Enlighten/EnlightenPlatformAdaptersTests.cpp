@@ -1,0 +1,142 @@
+// The GI kit's platform adapters: the file stream's aligned window, short
+// reads and writes, and the dynamic cube maps handed to the kit.
+#include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
+
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/textures/Cubemap.h"
+#include "tests/support/ProcessTempFolder.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using velto::test::ScopedLogCapture;
+
+namespace
+{
+
+std::string PatternFile(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i * 7 + (i >> 8));
+    const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/pattern.bin";
+    EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+    return path;
+}
+
+uint8_t Pattern(size_t i)
+{
+    return uint8_t(i * 7 + (i >> 8));
+}
+
+TEST(VeltoGeoStream, ReadsThroughAnAlignedWindowOrStraightFromTheFile)
+{
+    const std::string path = PatternFile(10000);
+    FileAccessor file;
+    ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
+    VeltoGeoStream stream(file);
+    uint8_t four[4];
+    // [4094, 4098) does not fit the window [0, 4096): read directly.
+    ASSERT_TRUE(stream.Seek(4094));
+    ASSERT_EQ(stream.Read(four, 1, 4), 4u);
+    EXPECT_EQ(stream.GetWindowLength(), 0u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(four[i], Pattern(4094 + i));
+    // The next read refills the window at 4096.
+    ASSERT_EQ(stream.Read(four, 2, 2), 2u);
+    EXPECT_EQ(stream.GetWindowStart(), 4096u);
+    EXPECT_EQ(stream.GetWindowLength(), 4096u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(four[i], Pattern(4098 + i));
+    EXPECT_EQ(stream.Tell(), 4102u);
+    EXPECT_TRUE(stream.IsOk());
+
+    // Past the end: the available elements, the ok flag cleared, the
+    // position kept.
+    stream.Seek(9996);
+    uint32_t words[3] = {0, 0, 0};
+    EXPECT_EQ(stream.Read(words, 4, 3), 1u);
+    EXPECT_FALSE(stream.IsOk());
+    EXPECT_FALSE(stream.IsEof());
+    EXPECT_EQ(stream.Tell(), 9996u);
+    file.Close();
+}
+
+TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
+{
+    const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/written.bin";
+    std::vector<uint8_t> expected(9000);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = Pattern(i);
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenWrite, 0));
+        {
+            VeltoGeoStream stream(file);
+            // Small writes fill the window; one larger than it goes straight
+            // to the file; the rest stays buffered until the stream ends.
+            ASSERT_EQ(stream.Write(expected.data(), 1, 100), 100u);
+            ASSERT_EQ(stream.Write(expected.data() + 100, 4, 25), 25u);
+            ASSERT_EQ(stream.Write(expected.data() + 200, 1, 5000), 5000u);
+            ASSERT_EQ(stream.Write(expected.data() + 5200, 100, 38), 38u);
+            EXPECT_TRUE(stream.IsOk());
+        }
+        file.Close();
+    }
+    std::vector<uint8_t> read;
+    FileAccessor check;
+    ASSERT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
+    read.resize(check.Size());
+    uint64_t got = 0;
+    ASSERT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
+    check.Close();
+    EXPECT_EQ(read, expected);
+}
+
+TEST(VeltoGPUTextureAllocator, CubeMapsHandTheKitTheirFacesAndDieWithTheTexture)
+{
+    VeltoGPUTextureAllocator allocator;
+    EXPECT_EQ(allocator.CreateTexture2D(8, 8, 6), nullptr);
+    Enlighten::IGpuTexture* texture = allocator.CreateCubeMapTexture(8, 6);
+    ASSERT_NE(texture, nullptr);
+    auto* updater = static_cast<VeltoGPUCubeMapTextureUpdater*>(texture->GetTextureUpdater());
+    Cubemap* cubemap = dynamic_instanceid_cast<Cubemap>(InstanceIDToObject(updater->GetCubemapID()));
+    ASSERT_NE(cubemap, nullptr);
+    EXPECT_EQ(updater->GetRowPitch(), 8 * 4);
+    EXPECT_EQ(updater->GetMipCount(), 4);
+    EXPECT_EQ(updater->GetSlicePitch(), -1);
+    const size_t faceBytes = static_cast<uint8_t*>(updater->GetFacePointer(1)) -
+                             static_cast<uint8_t*>(updater->GetFacePointer(0));
+    EXPECT_GE(faceBytes, 8u * 8u * 4u);
+    for (int face = 0; face < 6; ++face)
+    {
+        uint8_t* pixels = static_cast<uint8_t*>(updater->GetFacePointer(face));
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels, static_cast<uint8_t*>(updater->GetFacePointer(0)) + face * faceBytes);
+        EXPECT_EQ(pixels[0], 0);
+        pixels[0] = uint8_t(face + 1);
+    }
+    EXPECT_EQ(updater->GetFacePointer(6), nullptr);
+    updater->Upload();
+    EXPECT_TRUE(updater->IsOutputFormat(6));
+    EXPECT_FALSE(updater->IsOutputFormat(5));
+    EXPECT_TRUE(Enlighten::AcceptCubeMapGpuTexture(texture, 6));
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(Enlighten::AcceptCubeMapGpuTexture(texture, 7));
+        EXPECT_EQ(log.CountExact("SetGpuTexture: incompatible cube map texture format"), 1u);
+    }
+    const InstanceID id = updater->GetCubemapID();
+    texture->Release();
+    EXPECT_EQ(InstanceIDToObject(id), nullptr);
+
+    ScopedLogCapture log;
+    EXPECT_EQ(allocator.CreateCubeMapTexture(0, 6), nullptr);
+    EXPECT_EQ(log.CountExact("Error allocating texture for dynamic cubemap."), 1u);
+}
+
+} // namespace
