@@ -1,6 +1,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -26,7 +27,81 @@ void SetEnlightenRuntimeManager(EnlightenRuntimeManager* manager)
     gManager = manager;
 }
 
-EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(GetProcessorCount()) {}
+namespace
+{
+// The data files of the scenes' GI folders, through the data store.
+class RadiosityDataStore final : public EnlightenRuntimeManager::IDataStore
+{
+public:
+    explicit RadiosityDataStore(RadiosityDataManager& data) : m_Data(data) {}
+
+    bool LoadSystemData(const Hash128& hash, const EngineString& folder) override
+    {
+        // Always all four, so every damaged file is reported.
+        bool ok = m_Data.LoadInputWorkspace(hash, folder.c_str());
+        ok = m_Data.LoadVisibilityData(hash, folder.c_str()) && ok;
+        ok = m_Data.LoadSystemCore(hash, folder.c_str()) && ok;
+        ok = m_Data.LoadAlbedoWorkspace(hash, folder.c_str()) && ok;
+        return ok;
+    }
+    bool LoadProbeSetData(const Hash128& hash, const EngineString& folder) override
+    {
+        return m_Data.LoadProbeSetData(hash, folder.c_str());
+    }
+    bool FindSystemData(const Hash128& hash, EnlightenRuntimeManager::SystemData& out) override
+    {
+        RadiosityData* data = m_Data.FindSystemData(hash);
+        if (data == nullptr)
+            return false;
+        out.core = data->systemCore;
+        out.inputWorkspace = data->inputWorkspace;
+        out.visibility = data->visibilityData;
+        out.materialData = data->albedoWorkspace;
+        if (data->systemCore != nullptr)
+        {
+            out.albedo = data->GetAlbedoBuffer();
+            out.emissive = data->GetEmissiveBuffer();
+            if (!data->GetAlbedoSize(out.albedoWidth, out.albedoHeight))
+                out.albedoWidth = out.albedoHeight = 0;
+        }
+        out.chartMap = data->chartMapValues;
+        out.chartWidth = data->chartMapWidth;
+        out.chartHeight = data->chartMapHeight;
+        if (data->normalTexture != nullptr)
+        {
+            out.normalTexels = data->normalTexture->texels;
+            out.normalWidth = data->normalTexture->width;
+            out.normalHeight = data->normalTexture->height;
+        }
+        return true;
+    }
+    const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128& hash) override
+    {
+        Enlighten::RadProbeSetCore** core = m_Data.FindProbeSetData(hash);
+        return core != nullptr ? *core : nullptr;
+    }
+    void CommitAddedData() override { m_Data.CommitAddedData(); }
+    const HashedSortedSet<Hash128>& GetLoadedSystems() const override { return m_Data.GetLoadedSystems(); }
+    const HashedSortedSet<Hash128>& GetLoadedProbeSets() const override { return m_Data.GetLoadedProbeSets(); }
+    void RemoveSystemData(const Hash128& hash) override { m_Data.RemoveSystemData(hash); }
+    void RemoveProbeSetData(const Hash128& hash) override { m_Data.RemoveProbeSetData(hash); }
+
+private:
+    RadiosityDataManager& m_Data;
+};
+} // namespace
+
+EnlightenRuntimeManager::EnlightenRuntimeManager()
+    : m_RadiosityData(std::make_unique<RadiosityDataManager>()),
+      m_FileStore(std::make_unique<RadiosityDataStore>(*m_RadiosityData)), m_DataStore(m_FileStore.get()),
+      m_ProcessorCount(GetProcessorCount())
+{
+}
+
+void EnlightenRuntimeManager::SetDataStore(IDataStore* store)
+{
+    m_DataStore = store != nullptr ? store : m_FileStore.get();
+}
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {

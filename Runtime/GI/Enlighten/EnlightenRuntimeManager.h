@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+class RadiosityDataManager;
 class Texture2D;
 class EnlightenSceneMapping;
 struct EnlightenSystemInformation;
@@ -188,7 +189,10 @@ public:
         virtual void RemoveSystemData(const Hash128& dataHash) = 0;
         virtual void RemoveProbeSetData(const Hash128& dataHash) = 0;
     };
-    void SetDataStore(IDataStore* store) { m_DataStore = store; }
+    // The manager's own store over the data files is the default; null
+    // gives it back.
+    void SetDataStore(IDataStore* store);
+    RadiosityDataManager& GetRadiosityDataManager() { return *m_RadiosityData; }
     bool FindSystemData(const Hash128& dataHash, SystemData& out) const;
     void MapGuidToDataHash(const Hash128& guid, const Hash128& dataHash) { m_GuidToDataHash[guid] = dataHash; }
     Hash128 GetDataHashOfGuid(const Hash128& guid) const;
@@ -230,6 +234,8 @@ private:
     std::vector<Hash128> m_SendList;
     int32_t m_AlbedoVersion = 0;
     int32_t m_OutputVersion = 0;
+    std::unique_ptr<RadiosityDataManager> m_RadiosityData;
+    std::unique_ptr<IDataStore> m_FileStore;
     IDataStore* m_DataStore = nullptr;
     Enlighten::IUpdateManager* m_UpdateManager = nullptr;
     bool m_OwnsUpdateManager = false;
