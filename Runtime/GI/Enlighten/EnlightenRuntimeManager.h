@@ -210,6 +210,8 @@ public:
     const AtlasTextures* FindAtlas(const Hash128& atlasHash) const;
     size_t GetAtlasCount() const { return m_Atlases.size(); }
     void PublishAtlasTextures();
+    // Uploads the marked atlas textures; called by the frame step only
+    // while no solver step runs, so the worker is not writing their pixels.
     void UploadAtlasTextures();
     void ReleaseUnusedAtlases();
     void ReleaseAllAtlases();
@@ -228,6 +230,9 @@ private:
     void AddSystem(const Hash128& dataHash);
     bool AddProbeSet(const Hash128& dataHash, const Enlighten::RadProbeSetCore& core);
     void ResizeProbeOutputBuffer(size_t count);
+    // No solver step is running, so nothing the worker writes is written.
+    bool IsSolverIdle() const;
+    void PublishSolverOutput();
 
     // Pending work: sorted GUIDs.
     std::vector<Hash128> m_RerenderList;
@@ -251,6 +256,10 @@ private:
     HashedSortedSet<GILoadedRecord> m_LoadedProbeSets;
     std::map<Hash128, Enlighten::BaseProbeSet*> m_ProbeSets;
     std::vector<LightProbeRealtimeCoefficients> m_ProbeOutput;
+    // What the kit's worker writes; copied to the output while it is idle.
+    std::vector<LightProbeRealtimeCoefficients> m_ProbeStaging;
+    // Solver steps started on the current update manager.
+    uint64_t m_IssuedSteps = 0;
     Hash128 m_LastEnvironmentHash;
     EngineString m_LastSyncedFolder;
     int32_t m_EnvironmentResolution = 8;
