@@ -223,6 +223,17 @@ public:
     int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
     int32_t GetOutputVersion() const { return m_OutputVersion; }
     Hash128 GetGIDebugTextureVersion(const Hash128& guid, int type) const;
+    // A new texture of one system's albedo, emission, irradiance,
+    // directional irradiance or input lighting (types 1, 2, 3, 4, 7; 0
+    // counts as 3); null for other types and unknown systems. The caller
+    // owns it.
+    Texture2D* CreateGIDebugTexture(const Hash128& guid, int type);
+    bool GetGIDebugTextureSize(const Hash128& guid, int type, int& width, int& height);
+    // 4 bytes per texel; texelCount is the destination's size.
+    bool GetGIDebugTexturePixels(const Hash128& guid, int type, uint8_t* destination, size_t texelCount);
+    // The lit colour of each of the system's input points, copied from the
+    // worker's current input lighting.
+    bool GetInputLightingPoints(const Hash128& guid, std::vector<ColorRGBA>& colours);
 
 private:
     void ReleaseUpdateManager();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using namespace gi_test;
@@ -143,4 +145,41 @@ TEST_F(RuntimeSyncTest, ANewUpdateManagerGetsEverySystemAndTheLightsAgain)
     const AtlasTextures* atlas = manager->FindAtlas(Hash128(0xA71A5, 0));
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->userCount.load(), 2) << "the old systems gave their outputs back";
+}
+
+TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseOtherTypes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const Hash128 floor = ToHash128(kFloorGuid);
+    // Input lighting: one texel per input point, the rest zero.
+    const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(store.System(0).m_InputWorkspace);
+    ASSERT_GT(points, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugInputLighting, w, h));
+    const int side = int(std::floor(std::sqrt(double(points))));
+    EXPECT_EQ(w, side);
+    EXPECT_EQ(h, int(std::floor(double(points) / side + 1.0)));
+    std::vector<uint8_t> texels(size_t(w) * h * 4, 0xCD);
+    ASSERT_TRUE(manager->GetGIDebugTexturePixels(floor, kGIDebugInputLighting, texels.data(), size_t(w) * h));
+    EXPECT_EQ(texels[size_t(points - 1) * 4 + 3], 255) << "each point's colour has alpha 1";
+    for (size_t i = size_t(points) * 4; i < texels.size(); ++i)
+        ASSERT_EQ(texels[i], 0) << "texel " << i / 4 << " is past the points";
+
+    Texture2D* debug = manager->CreateGIDebugTexture(floor, kGIDebugInputLighting);
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(std::string(debug->GetName()),
+              "Velto GI textype:7 (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    EXPECT_EQ(debug->GetFilterMode(), 0) << "point filtered";
+    DestroySingleObject(debug);
+
+    // Albedo: the system's buffer at the albedo size.
+    int32_t aw = 0, ah = 0;
+    Enlighten::GetTextureAlbedoSize(store.System(0).m_Core, aw, ah);
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugAlbedo, w, h));
+    EXPECT_EQ(w, aw);
+    EXPECT_EQ(h, ah);
+
+    for (int type : {5, 6, 8})
+        EXPECT_EQ(manager->CreateGIDebugTexture(floor, type), nullptr) << type;
+    EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
 }
