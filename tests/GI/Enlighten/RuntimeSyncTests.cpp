@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -182,4 +183,23 @@ TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseO
     for (int type : {5, 6, 8})
         EXPECT_EQ(manager->CreateGIDebugTexture(floor, type), nullptr) << type;
     EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
+}
+
+TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    EnlightenRuntimeManager::SystemData floor;
+    ASSERT_TRUE(store.FindSystemData(kFloorData, floor));
+    const std::vector<uint8_t> before(floor.emissive, floor.emissive + size_t(floor.albedoWidth) * floor.albedoHeight * 4);
+    // Renderer 1001 is the floor; its instance hash names the floor's material.
+    EXPECT_TRUE(manager->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_EQ(manager->GetSendList(), std::vector<Hash128>{ToHash128(kFloorGuid)});
+    const std::vector<uint8_t> after(floor.emissive, floor.emissive + before.size());
+    EXPECT_NE(after, before) << "the emissive texels were rewritten";
+
+    EXPECT_FALSE(manager->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
+    EXPECT_FALSE(manager->UpdateRendererAlbedo(4242));
+    EXPECT_TRUE(manager->UpdateRendererAlbedo(1002));
+    EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
+                           ToHash128(kWallGuid)) == 1);
 }
