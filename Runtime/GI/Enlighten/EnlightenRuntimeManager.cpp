@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/core/files/PathNameUtility.h"
@@ -96,7 +97,7 @@ private:
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_RadiosityData(std::make_unique<RadiosityDataManager>()),
       m_FileStore(std::make_unique<RadiosityDataStore>(*m_RadiosityData)), m_DataStore(m_FileStore.get()),
-      m_ProcessorCount(GetProcessorCount())
+      m_ProcessorCount(GetProcessorCount()), m_TextureAllocator(std::make_unique<VeltoGPUTextureAllocator>())
 {
 }
 
@@ -153,7 +154,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_LastEnvironmentHash = Hash128();
     m_WorkerThreadCount = CalculateWorkerThreadCount(m_ProcessorCount);
     Enlighten::UpdateManagerProperties properties;
-    properties.m_GpuTextureAllocator = nullptr;
+    properties.m_GpuTextureAllocator = m_TextureAllocator.get();
     properties.m_IrradianceOutputFormat = Enlighten::kOutputFormatRgbm8;
     properties.m_CubemapOutputFormat = Enlighten::kOutputFormatRgbm8;
     properties.m_OutputFormatByteOrder = 1;

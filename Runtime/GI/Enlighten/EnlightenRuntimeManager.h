@@ -257,6 +257,8 @@ private:
     bool m_OwnsUpdateManager = false;
     int32_t m_WorkerThreadCount = 1;
     int32_t m_ProcessorCount = 1;
+    // Handed to the kit with every update manager.
+    std::unique_ptr<Enlighten::IGpuTextureAllocator> m_TextureAllocator;
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     std::map<Hash128, Hash128> m_GuidToDataHash;
     // The kit owns the systems.
