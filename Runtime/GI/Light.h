@@ -166,6 +166,7 @@ public:
     bool GetDrawHalo() const { return m_DrawHalo; }
     void SetDrawHalo(bool draw);
     float GetBounceIntensity() const { return m_BounceIntensity; }
+    void SetBounceIntensity(float intensity) { m_BounceIntensity = intensity; }
 
     // Derived values.
     const ColorRGBA& GetFinalColor() const { return m_FinalColor; }

@@ -1,3 +1,4 @@
+#include "Runtime/GI/Enlighten/RealtimeGI.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
@@ -31,4 +32,5 @@ void RegisterLighting()
     // class starts first.
     InitializeLightManager();
     AddPlayerLoopCallback(kStageRenderOverlay, kOrderReflectionProbes, &UpdateReflectionProbes);
+    RegisterRealtimeGI();
 }

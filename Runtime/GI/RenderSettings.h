@@ -89,6 +89,8 @@ public:
     void SetStoredAmbientProbe(const SphericalHarmonicsL2& linear, const SphericalHarmonicsL2& gamma);
     // Sky colour x intensity, gamma space.
     ColorRGBA GetAmbientSkyColor() const;
+    ColorRGBA GetAmbientEquatorColorScaled() const { return m_AmbientEquatorColor * m_AmbientIntensity; }
+    ColorRGBA GetAmbientGroundColorScaled() const { return m_AmbientGroundColor * m_AmbientIntensity; }
     const SphericalHarmonicsL2& GetAmbientProbe() const { return m_ComputedAmbientProbe; }
     void UpdateAmbientProbe();
     void SetupAmbient() const;

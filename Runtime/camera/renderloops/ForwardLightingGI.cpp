@@ -2,6 +2,7 @@
 // (those come from the shadows' camera lighting): the frame's ambient and
 // fog values, an object's lightmaps, its reflection probes, and the skybox's
 // material and sun.
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
@@ -83,6 +84,19 @@ bool SampleReflectionProbes(const BaseRenderer& renderer, const AABB& worldBound
 const ReflectionProbeSource kReflectionProbes{&SampleReflectionProbes};
 const EnvironmentSkyboxSource kEnvironmentSkybox{&EnvironmentSkybox};
 const SkyboxSunSource kSkyboxSun{&SkyboxSunLight};
+
+// The GI environment capture's faces: one pass of a six-sided skybox, or
+// the whole skybox (pass -1).
+void DrawSkyboxForGI(Material* skybox, int pass)
+{
+    if (skybox == nullptr)
+        return;
+    if (pass >= 0)
+        DrawSkyboxFace(*skybox, pass);
+    else
+        DrawSkyboxSphere(*skybox);
+}
+const GISkyboxDrawer kGISkyboxDrawer{&DrawSkyboxForGI};
 } // namespace
 
 void InstallForwardLightingFromGI()
@@ -93,4 +107,5 @@ void InstallForwardLightingFromGI()
     Service<const EnvironmentSkyboxSource>::Set(&kEnvironmentSkybox);
     Service<const SkyboxSunSource>::Set(&kSkyboxSun);
     Service<const ReflectionProbeSource>::Set(&kReflectionProbes);
+    Service<const GISkyboxDrawer>::Set(&kGISkyboxDrawer);
 }

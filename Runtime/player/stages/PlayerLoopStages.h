@@ -55,6 +55,7 @@ enum PlayerLoopOrder : int
     kOrderCanvas = 300,           // canvas rectangles, world and camera canvases, overlay
     kOrderCanvasPlacement = 310,  // camera canvases placed after the rectangles
     kOrderCanvasWillRender = 320, // canvases rebuilt for rendering
+    kOrderRealtimeGI = 350,       // the realtime GI frame step, before the director's after-lighting phase
     kOrderDirector = 400,         // the director's step of the stage
     kOrderLegacyAnimation = 500,  // legacy animation, between the director's evaluate and write
     kOrderDirectorWrite = 600,    // the director's write after the animation

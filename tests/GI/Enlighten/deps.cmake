@@ -1,1 +1,2 @@
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_player velto_test_camera_gles
+                                              velto_test_shaders velto_databuild)

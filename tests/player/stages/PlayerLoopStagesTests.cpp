@@ -61,6 +61,7 @@ TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
         {kStagePostLateUpdate, kOrderProcedural, "procedural texture uploads"},
         {kStagePostLateUpdate, kOrderParticles, "particle frame end"},
         {kStageSceneUpdated, kOrderPlatform, "platform native messages"},
+        {kStagePreRenderDevice, kOrderRealtimeGI, "realtime GI update"},
         {kStagePreRenderDevice, kOrderDirector, "director after lighting"},
         {kStagePreRenderDevice, kOrderPhysics3D, "3D physics cloth pass"},
         {kStagePreRender, kOrderCanvas, "world canvases queued"},

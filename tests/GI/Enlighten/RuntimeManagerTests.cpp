@@ -1,0 +1,417 @@
+// The runtime manager's frame inputs and atlases against an update manager
+// that records what it is sent: lights, environment and solver settings are
+// resent only on change, albedo failures are reported, and atlas textures
+// are shared, counted, uploaded and released.
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/Light.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/GI/LightTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// Runs nothing; keeps the calls in order as short texts.
+class RecordingUpdateManager final : public Enlighten::IUpdateManager
+{
+public:
+    std::vector<std::string> calls;
+    std::vector<Enlighten::InputLight> lights;
+    Enlighten::UpdateManagerWorkerProperties properties;
+    bool busy = false;
+
+    int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+    void Release() override {}
+    void Update() override { calls.push_back("Update"); }
+    void FlushCommands() override { calls.push_back("Flush"); }
+    void StopWorker() override { calls.push_back("Stop"); }
+    bool IsBusy() override { return busy; }
+    bool IsWorkerThreaded() const override { return false; }
+    Enlighten::BaseSystem* AllocateSystem(const Enlighten::RadSystemCore*, const Enlighten::InputWorkspace*,
+                                          const Enlighten::PrecomputedVisibilityData*, int32_t) override
+    {
+        return nullptr;
+    }
+    Enlighten::BaseProbeSet* AllocateProbeSet(const Enlighten::RadProbeSetCore*, const void*, int32_t, int32_t,
+                                              float*) override
+    {
+        return nullptr;
+    }
+    void SetWorkerProperties(const Enlighten::UpdateManagerWorkerProperties& p) override
+    {
+        properties = p;
+        calls.push_back("SetWorkerProperties");
+    }
+    bool EnqueueAddSystem(Enlighten::BaseSystem*) override { return false; }
+    bool EnqueueAddProbeSet(Enlighten::BaseProbeSet*) override { return false; }
+    void EnqueueRemoveSystem(const Enlighten::RemoveInfo&) override { calls.push_back("RemoveSystem"); }
+    void EnqueueRemoveProbeSet(const Enlighten::RemoveInfo&) override { calls.push_back("RemoveProbeSet"); }
+    void EnqueueRemoveLight(Geo::GeoGuid) override { calls.push_back("RemoveLight"); }
+    void EnqueueRemoveEnvironment(Geo::GeoGuid) override { calls.push_back("RemoveEnvironment"); }
+    void EnqueueUpdateLight(Geo::GeoGuid, const Enlighten::InputLight& record, int32_t, int32_t, int32_t,
+                            int32_t) override
+    {
+        lights.push_back(record);
+        calls.push_back("UpdateLight");
+    }
+    void EnqueueUpdateEnvironment(const Enlighten::UpdateEnvironmentInfo& info) override
+    {
+        environment.assign(info.m_Buffer, info.m_Buffer + 6 * info.m_Resolution * info.m_Resolution * 4);
+        calls.push_back("UpdateEnvironment");
+    }
+    void EnqueueInvalidateAll() override { calls.push_back("InvalidateAll"); }
+    void EnqueueSetUpdateCounters(int32_t counter) override
+    {
+        calls.push_back("SetUpdateCounters " + std::to_string(counter));
+    }
+    void EnqueueCommand(std::unique_ptr<Enlighten::Command>) override { calls.push_back("Command"); }
+    Enlighten::BaseSystem* FindSystem(Geo::GeoGuid) override { return nullptr; }
+    Enlighten::BaseProbeSet* FindProbeSet(Geo::GeoGuid) override { return nullptr; }
+
+    std::vector<float> environment;
+};
+
+EnlightenSceneMapping gMapping;
+const EnlightenSceneMapping* TestMapping()
+{
+    return &gMapping;
+}
+const GISceneMappingSource kMappingSource{&TestMapping};
+
+class RuntimeManagerTest : public gi_test::LightFixture
+{
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<velto::test::RecordingGfxDevice>();
+        SetGfxDevice(device.get());
+        render = NewObject<RenderSettings>();
+        render->Reset();
+        SetManagerSlot(kRenderSettingsSlot, render);
+        manager = std::make_unique<EnlightenRuntimeManager>();
+        moduleManager = GetEnlightenRuntimeManager();
+        SetEnlightenRuntimeManager(manager.get());
+        manager->InstallUpdateManager(&kit);
+        Service<const GISceneMappingSource>::Set(&kMappingSource);
+    }
+    void TearDown() override
+    {
+        manager->InstallUpdateManager(nullptr);
+        manager.reset();
+        SetEnlightenRuntimeManager(moduleManager);
+        Service<const GISceneMappingSource>::Set(nullptr);
+        gMapping = EnlightenSceneMapping();
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        DestroySingleObject(render);
+        LightFixture::TearDown();
+        SetGfxDevice(nullptr);
+    }
+
+    std::unique_ptr<velto::test::RecordingGfxDevice> device;
+    RenderSettings* render = nullptr;
+    RecordingUpdateManager kit;
+    std::unique_ptr<EnlightenRuntimeManager> manager;
+    EnlightenRuntimeManager* moduleManager = nullptr;
+};
+} // namespace
+
+TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnderItsNewHash)
+{
+    Light& light = MakeLight(kLightPoint, Vector3f(0, 1, 0));
+    light.SetColor(ColorRGBA(1, 0, 0, 1));
+    Light& refused = MakeLight(kLightPoint);
+    refused.SetBounceIntensity(0.0f);
+    manager->UpdateLights();
+    EXPECT_EQ(kit.Count("UpdateLight"), 1) << "the refused light is not sent";
+    EXPECT_EQ(manager->GetLightSet().Size(), 2u) << "but stays in the set, so it is not tried again";
+    ASSERT_EQ(kit.lights.size(), 1u);
+    EXPECT_EQ(kit.lights[0].m_FalloffTable, manager->GetLightFalloffTable());
+    EXPECT_EQ(kit.lights[0].m_Colour.x, 1.0f);
+
+    kit.calls.clear();
+    manager->UpdateLights();
+    EXPECT_TRUE(kit.calls.empty()) << "nothing changed";
+
+    light.GetGameObject().GetTransform().SetPosition(Vector3f(0, 2, 0));
+    manager->UpdateLights();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveLight", "UpdateLight"}));
+    EXPECT_EQ(manager->GetLightSet().Size(), 2u);
+
+    kit.calls.clear();
+    light.SetEnabled(false);
+    refused.SetEnabled(false);
+    manager->UpdateLights();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveLight", "RemoveLight"}));
+    EXPECT_TRUE(manager->GetLightSet().Empty());
+}
+
+TEST_F(RuntimeManagerTest, SolverSettingsAreSentWhenForcedOrChanged)
+{
+    const Enlighten::UpdateManagerWorkerProperties defaults;
+    EXPECT_EQ(defaults.m_UpdateLimit, 1);
+    manager->UpdateSolverProperties(false);
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"SetWorkerProperties", "SetUpdateCounters -1"}))
+        << "the update limit is still the kit's";
+    EXPECT_EQ(kit.properties.m_UpdateLimit, 2);
+    EXPECT_EQ(kit.properties.m_BounceScale, 1.0f) << "no lighting settings: 1";
+    EXPECT_EQ(kit.properties.m_Reserved1, 0.2f);
+    EXPECT_EQ(kit.properties.m_Reserved0, 0.75f) << "unchanged";
+    const uint8_t flags[6] = {0, 0, 1, 1, 1, 0};
+    EXPECT_TRUE(std::equal(flags, flags + 6, kit.properties.m_Flags));
+    kit.calls.clear();
+    manager->UpdateSolverProperties(false);
+    EXPECT_TRUE(kit.calls.empty());
+    manager->UpdateSolverProperties(true);
+    EXPECT_EQ(kit.Count("SetWorkerProperties"), 1);
+}
+
+TEST_F(RuntimeManagerTest, EnvironmentIsSentOnChangeAndRemovedWithoutAmbient)
+{
+    render->SetAmbientMode(kAmbientFlat);
+    render->SetAmbientColors(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0, 0, 0, 1), ColorRGBA(0, 0, 0, 1));
+    render->SetAmbientIntensity(1.0f);
+    manager->UpdateEnvironment();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"UpdateEnvironment", "InvalidateAll"}));
+    ASSERT_EQ(kit.environment.size(), 6u * 8 * 8 * 4);
+    EXPECT_NEAR(kit.environment[0], 0.214f, 1e-3f);
+    kit.calls.clear();
+    manager->UpdateEnvironment();
+    EXPECT_TRUE(kit.calls.empty()) << "same hash";
+    render->SetAmbientIntensity(0.0f);
+    manager->UpdateEnvironment();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveEnvironment", "InvalidateAll"}));
+    EXPECT_EQ(manager->GetLastEnvironmentHash(), Hash128());
+}
+
+TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGrows)
+{
+    manager->AddToSendList(Hash128(2, 0));
+    manager->AddToSendList(Hash128(1, 0));
+    manager->AddToSendList(Hash128(2, 0));
+    EXPECT_EQ(manager->GetSendList(), (std::vector<Hash128>{Hash128(1, 0), Hash128(2, 0)}));
+    const Hash128 albedoVersion = manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugAlbedo);
+    const Hash128 outputVersion = manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugIrradiance);
+    velto::test::ScopedLogCapture capture;
+    manager->SendPendingAlbedo(); // no data for either system
+    EXPECT_EQ(capture.CountExact("Failed to issue albedo update."), 2u);
+    EXPECT_TRUE(manager->GetSendList().empty());
+    EXPECT_EQ(manager->GetAlbedoVersion(), 1);
+    EXPECT_NE(manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugAlbedo), albedoVersion);
+    EXPECT_EQ(manager->GetGIDebugTextureVersion(Hash128(1, 0), kGIDebugIrradiance), outputVersion)
+        << "output versions follow uploads only";
+}
+
+namespace
+{
+// Two systems side by side in one 16-texel atlas.
+void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second)
+{
+    EnlightenSystemInformation a, b;
+    a.atlasIndex = b.atlasIndex = 0;
+    a.inputSystemHash = first;
+    a.radiositySystemHash = Hash128(first.hashData.u64[0] + 100, 0);
+    b.inputSystemHash = second;
+    b.radiositySystemHash = Hash128(second.hashData.u64[0] + 100, 0);
+    b.atlasOffsetX = 8;
+    b.atlasOffsetY = 4;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    atlas.atlasHash = Hash128(77, 0);
+    gMapping.Assign({}, {a, b}, {atlas}, {});
+}
+} // namespace
+
+TEST_F(RuntimeManagerTest, SystemsOfOneAtlasShareItsTexturesAndTheLastUserReleasesThem)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    AtlasTextures* atlasA = nullptr;
+    AtlasTextures* atlasB = nullptr;
+    uint8_t* a = manager->AllocateAtlasOutput(Hash128(1, 0), atlasA, kGIOutputIrradiance);
+    uint8_t* b = manager->AllocateAtlasOutput(Hash128(2, 0), atlasB, kGIOutputIrradiance);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(atlasA, atlasB);
+    EXPECT_EQ(atlasA->userCount.load(), 2);
+    EXPECT_EQ(manager->GetAtlasCount(), 1u);
+    EXPECT_EQ(b - a, 4 * 16 * 4 + 8 * 4) << "row 4, column 8 of 16 texels of 4 bytes";
+    EXPECT_EQ(manager->GetAtlasRowBytes(Hash128(2, 0)), 64);
+    EXPECT_EQ(atlasA->textures[1], 0) << "no directional output";
+    Object* texture = Object::IDToPointer(atlasA->textures[0]);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Velto GI SystemTex RGBM");
+
+    // A system outside the mapping gets nothing.
+    AtlasTextures* none = reinterpret_cast<AtlasTextures*>(1);
+    EXPECT_EQ(manager->AllocateAtlasOutput(Hash128(9, 0), none, 0), nullptr);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(manager->GetAtlasRowBytes(Hash128(9, 0)), 0);
+
+    // Uploads happen once per flag and count the output version.
+    manager->UploadAtlasTextures();
+    EXPECT_EQ(manager->GetOutputVersion(), 1);
+    manager->UploadAtlasTextures();
+    EXPECT_EQ(manager->GetOutputVersion(), 1) << "nothing marked";
+
+    // In use: refused, the textures stay.
+    {
+        velto::test::ScopedLogCapture capture;
+        atlasA->Release();
+        EXPECT_EQ(capture.Count("Attempting to release atlas texture that is in use. Cannot release texture."), 1u);
+        EXPECT_NE(Object::IDToPointer(atlasA->textures[0]), nullptr);
+    }
+    const InstanceID textureID = atlasA->textures[0];
+    atlasA->userCount.fetch_sub(1);
+    manager->ReleaseUnusedAtlases();
+    EXPECT_EQ(manager->GetAtlasCount(), 1u) << "one user left";
+    atlasA->userCount.fetch_sub(1);
+    manager->ReleaseUnusedAtlases();
+    EXPECT_EQ(manager->GetAtlasCount(), 0u);
+    EXPECT_EQ(Object::IDToPointer(textureID), nullptr);
+}
+
+TEST_F(RuntimeManagerTest, AnAtlasedSystemCountsItsOutputsMarksUploadsAndPublishesBlackWhenMissing)
+{
+    // The kit has not named the system, so its GUID is zero; map that one.
+    MapTwoSystemsInOneAtlas(Hash128(0, 0), Hash128(2, 0));
+    AtlasTextures* atlas = nullptr;
+    {
+        AtlasedSystem system;
+        EXPECT_EQ(system.GetOutputPointer(0), nullptr);
+        void* out = system.AllocateOutput(nullptr, kGIOutputIrradiance, 6);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(system.GetOutputPointer(0), out);
+        EXPECT_EQ(system.GetOutputRowBytes(0), 64);
+        atlas = system.GetAtlas();
+        ASSERT_NE(atlas, nullptr);
+        EXPECT_EQ(atlas->userCount.load(), 1);
+        atlas->needsUpload[0].store(0);
+        system.SetOutputUpdated(0, true);
+        system.CommitOutputs();
+        EXPECT_EQ(atlas->needsUpload[0].load(), 1);
+        EXPECT_FALSE(system.IsOutputUpdated(0)) << "committing clears the flag";
+    }
+    EXPECT_EQ(atlas->userCount.load(), 0) << "the destructor gives its output back";
+
+    // Nothing is loaded, so both atlases' systems publish black and warn.
+    LightmapSettings* lighting = NewObject<LightmapSettings>();
+    lighting->Reset();
+    SetManagerSlot(kLightmapSettingsSlot, lighting);
+    {
+        velto::test::ScopedLogCapture capture;
+        manager->PublishAtlasTextures();
+        EXPECT_EQ(capture.Count("GI output for inputsystem: 00000000000000000000000000000000 ("), 1u);
+    }
+    ASSERT_EQ(lighting->GetDynamicLightmapTextures().size(), 3u);
+    for (TextureID id : lighting->GetDynamicLightmapTextures())
+        EXPECT_EQ(id, GetBlackTextureID());
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    DestroySingleObject(lighting);
+}
+
+TEST_F(RuntimeManagerTest, ASystemPlacedOutsideItsAtlasGetsNoOutput)
+{
+    EnlightenSystemInformation system;
+    system.atlasIndex = 0;
+    system.inputSystemHash = Hash128(5, 0);
+    system.atlasOffsetX = -4;
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    gMapping.Assign({}, {system}, {atlas}, {});
+    velto::test::ScopedLogCapture capture;
+    AtlasTextures* out = nullptr;
+    EXPECT_EQ(manager->AllocateAtlasOutput(Hash128(5, 0), out, 0), nullptr);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(manager->GetAtlasCount(), 0u);
+    EXPECT_EQ(capture.Count("GI system does not fit its atlas."), 1u);
+}
+
+TEST_F(RuntimeManagerTest, TheFrameStepWaitsWhileTheKitIsBusyThenSendsInputsBeforeTheStep)
+{
+    render->SetAmbientMode(kAmbientFlat);
+    render->SetAmbientIntensity(1.0f);
+    MakeLight(kLightPoint);
+    kit.busy = true;
+    manager->Update();
+    EXPECT_TRUE(kit.calls.empty());
+    kit.busy = false;
+    manager->Update();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"UpdateEnvironment", "InvalidateAll", "UpdateLight",
+                                                   "SetWorkerProperties", "SetUpdateCounters -1", "Update"}));
+    kit.calls.clear();
+    manager->Update();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"Update"})) << "an unchanged scene only steps";
+}
+
+TEST(RuntimeManagerFolders, TheSceneGIFolderSitsBesideTheScene)
+{
+    EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Levels/Forest.scene"), "Levels/GI/Forest");
+    EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Main.scene"), "GI/Main");
+}
+
+TEST(GIDebugOverlay, TheTextureIsScaledToTheScreenInsideAOneTexelBorder)
+{
+    const GIDebugOverlayRects scaled = ComputeGIDebugOverlayRects(256, 128, 1024, 768, 1.0f);
+    EXPECT_EQ(scaled.texture.x, 5);
+    EXPECT_EQ(scaled.texture.y, 5);
+    EXPECT_EQ(scaled.texture.width, 1014);
+    EXPECT_EQ(scaled.texture.height, 507);
+    EXPECT_EQ(scaled.border.x, 4);
+    EXPECT_EQ(scaled.border.width, 1016);
+    EXPECT_EQ(scaled.border.height, 509);
+    // A tall texture is limited by the screen's height.
+    const GIDebugOverlayRects tall = ComputeGIDebugOverlayRects(64, 256, 1024, 768, 1.0f);
+    EXPECT_EQ(tall.texture.height, 758);
+    EXPECT_EQ(tall.texture.width, 189);
+    const GIDebugOverlayRects unscaled = ComputeGIDebugOverlayRects(32, 16, 1024, 768, 0.0f);
+    EXPECT_EQ(unscaled.texture.width, 32);
+    EXPECT_EQ(unscaled.texture.height, 16);
+}
+
+TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionWrapsAroundTheRenderers)
+{
+    ASSERT_TRUE(GIDebugVisualization::Exists()) << "made at start-up";
+    GIDebugVisualization overlay;
+    device->ClearCalls();
+    overlay.DrawForCamera(1024, 768);
+    EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
+    EXPECT_EQ(overlay.m_Texture, nullptr);
+
+    // Three mapped renderers, of which the second no longer exists.
+    Light& a = MakeLight(kLightPoint);
+    Light& c = MakeLight(kLightPoint);
+    std::vector<EnlightenRendererInformation> renderers(3);
+    renderers[0].renderer = a.GetInstanceID();
+    renderers[1].renderer = 999999;
+    renderers[2].renderer = c.GetInstanceID();
+    for (auto& r : renderers)
+        r.systemId = 0;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(31, 0);
+    gMapping.Assign(renderers, {system}, {}, {});
+    struct Case
+    {
+        int step, index;
+        InstanceID selected;
+    } cases[] = {{1, 1, 0}, {1, 2, c.GetInstanceID()}, {1, 0, a.GetInstanceID()}, {-1, 2, c.GetInstanceID()},
+                 {-4, 1, c.GetInstanceID()}, {7, 2, c.GetInstanceID()}};
+    for (const Case& k : cases)
+    {
+        overlay.SelectNext(k.step);
+        EXPECT_EQ(overlay.m_CurrentIndex, k.index) << k.step;
+        if (k.selected != 0)
+        {
+            EXPECT_EQ(overlay.m_SelectedObject, k.selected) << k.step;
+        }
+    }
+    EXPECT_EQ(overlay.m_SystemHash, Hash128(31, 0));
+}

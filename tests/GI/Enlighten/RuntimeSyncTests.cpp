@@ -1,0 +1,205 @@
+// Syncing the solver with the loaded scenes over the kit's real threaded
+// update manager: systems are added once with their atlas outputs, a second
+// sync changes nothing, data that fails to load is named, and an unloaded
+// scene's systems leave the kit before their data is freed.
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/GI/Enlighten/GISampleScene.h"
+#include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace gi_test;
+
+EnlightenSceneMapping gSyncMapping;
+const EnlightenSceneMapping* SyncMapping()
+{
+    return &gSyncMapping;
+}
+const GISceneMappingSource kSyncMappingSource{&SyncMapping};
+
+class RuntimeSyncTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        device = std::make_unique<velto::test::RecordingGfxDevice>();
+        SetGfxDevice(device.get());
+        lighting = NewObject<LightmapSettings>();
+        lighting->Reset();
+        SetManagerSlot(kLightmapSettingsSlot, lighting);
+        moduleManager = GetEnlightenRuntimeManager();
+        HLRTManager::SetSystemFactory(&CreateAtlasedSystem);
+        manager = std::make_unique<EnlightenRuntimeManager>();
+        SetEnlightenRuntimeManager(manager.get());
+        store.manager = manager.get();
+        manager->SetDataStore(&store);
+        gSyncMapping = SampleMapping(1001, 1002);
+        Service<const GISceneMappingSource>::Set(&kSyncMappingSource);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        SetEnlightenRuntimeManager(moduleManager);
+        Service<const GISceneMappingSource>::Set(nullptr);
+        gSyncMapping = EnlightenSceneMapping();
+        SetManagerSlot(kLightmapSettingsSlot, nullptr);
+        DestroySingleObject(lighting);
+        SetGfxDevice(nullptr);
+    }
+
+    std::unique_ptr<velto::test::RecordingGfxDevice> device;
+    LightmapSettings* lighting = nullptr;
+    SampleDataStore store;
+    std::unique_ptr<EnlightenRuntimeManager> manager;
+    EnlightenRuntimeManager* moduleManager = nullptr;
+};
+} // namespace
+
+TEST_F(RuntimeSyncTest, ASyncAddsEveryMappedSystemOnceWithItsAtlasOutputs)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_NE(manager->GetUpdateManager(), nullptr) << "the first sync makes the update manager";
+    EXPECT_GE(manager->GetWorkerThreadCount(), 1);
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(kWallGuid)), kWallData);
+    EXPECT_EQ(manager->GetRerenderList().size(), 2u) << "both systems' albedo must be rendered";
+    const AtlasTextures* atlas = manager->FindAtlas(Hash128(0xA71A5, 0));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->userCount.load(), 2) << "one irradiance output per system";
+    // Both systems publish the shared atlas texture.
+    Texture2D* floorTexture = manager->GetAtlasTexture(kFloorData, 0);
+    ASSERT_NE(floorTexture, nullptr);
+    EXPECT_EQ(manager->GetAtlasTexture(kWallData, 0), floorTexture);
+    ASSERT_EQ(lighting->GetDynamicLightmapTextures().size(), 3u);
+    EXPECT_EQ(lighting->GetDynamicLightmapTextures()[0], floorTexture->GetTextureID());
+    EXPECT_EQ(manager->GetLastEnvironmentHash(), Hash128(~0ull, ~0ull)) << "the environment is sent again";
+
+    // The same scene again: nothing is added or removed.
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    EXPECT_EQ(atlas->userCount.load(), 2);
+    EXPECT_TRUE(store.removals.empty());
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
+TEST_F(RuntimeSyncTest, DataThatFailsToLoadIsNamedAndTheOtherSystemStillWorks)
+{
+    store.failing.insert(kWallData);
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(capture.CountExact("Failed loading system data for hash: 0x" + std::string(Hash128ToHex(kWallData))),
+              1u);
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 1u);
+    EXPECT_NE(manager->GetAtlasTexture(kFloorData, 0), nullptr);
+    EXPECT_EQ(manager->GetAtlasTexture(kWallData, 0), nullptr);
+}
+
+TEST_F(RuntimeSyncTest, UnloadingTheSceneTakesItsSystemsOutOfTheKitBeforeTheirDataGoes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    const AtlasTextures* atlas = manager->FindAtlas(Hash128(0xA71A5, 0));
+    ASSERT_NE(atlas, nullptr);
+    const InstanceID texture = atlas->textures[0];
+
+    gSyncMapping = EnlightenSceneMapping();
+    manager->SyncGIData("");
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 0u);
+    ASSERT_EQ(store.removals.size(), 2u);
+    for (const SampleDataStore::Removal& r : store.removals)
+        EXPECT_FALSE(r.stillInKit) << "data freed while the kit held its system";
+    EXPECT_TRUE(store.GetLoadedSystems().Empty());
+    EXPECT_TRUE(lighting->GetDynamicLightmapTextures().empty());
+    // The kit destroyed the systems, so the atlas has no user; the next
+    // frame step releases it with its textures.
+    EXPECT_EQ(atlas->userCount.load(), 0);
+    manager->Update();
+    EXPECT_EQ(manager->FindAtlas(Hash128(0xA71A5, 0)), nullptr);
+    EXPECT_EQ(Object::IDToPointer(texture), nullptr);
+}
+
+TEST_F(RuntimeSyncTest, ANewUpdateManagerGetsEverySystemAndTheLightsAgain)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    Enlighten::IUpdateManager* first = manager->GetUpdateManager();
+    ASSERT_NE(first, nullptr);
+    manager->RecreateUpdateManager();
+    ASSERT_NE(manager->GetUpdateManager(), nullptr);
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    EXPECT_TRUE(store.removals.empty()) << "the data stays loaded";
+    EXPECT_TRUE(manager->GetLightSet().Empty());
+    EXPECT_EQ(manager->GetLastEnvironmentHash(), Hash128());
+    const AtlasTextures* atlas = manager->FindAtlas(Hash128(0xA71A5, 0));
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->userCount.load(), 2) << "the old systems gave their outputs back";
+}
+
+TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseOtherTypes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const Hash128 floor = ToHash128(kFloorGuid);
+    // Input lighting: one texel per input point, the rest zero.
+    const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(store.System(0).m_InputWorkspace);
+    ASSERT_GT(points, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugInputLighting, w, h));
+    const int side = int(std::floor(std::sqrt(double(points))));
+    EXPECT_EQ(w, side);
+    EXPECT_EQ(h, int(std::floor(double(points) / side + 1.0)));
+    std::vector<uint8_t> texels(size_t(w) * h * 4, 0xCD);
+    ASSERT_TRUE(manager->GetGIDebugTexturePixels(floor, kGIDebugInputLighting, texels.data(), size_t(w) * h));
+    EXPECT_EQ(texels[size_t(points - 1) * 4 + 3], 255) << "each point's colour has alpha 1";
+    for (size_t i = size_t(points) * 4; i < texels.size(); ++i)
+        ASSERT_EQ(texels[i], 0) << "texel " << i / 4 << " is past the points";
+
+    Texture2D* debug = manager->CreateGIDebugTexture(floor, kGIDebugInputLighting);
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(std::string(debug->GetName()),
+              "Velto GI textype:7 (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    EXPECT_EQ(debug->GetFilterMode(), 0) << "point filtered";
+    DestroySingleObject(debug);
+
+    // Albedo: the system's buffer at the albedo size.
+    int32_t aw = 0, ah = 0;
+    Enlighten::GetTextureAlbedoSize(store.System(0).m_Core, aw, ah);
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugAlbedo, w, h));
+    EXPECT_EQ(w, aw);
+    EXPECT_EQ(h, ah);
+
+    for (int type : {5, 6, 8})
+        EXPECT_EQ(manager->CreateGIDebugTexture(floor, type), nullptr) << type;
+    EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
+}
+
+TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    EnlightenRuntimeManager::SystemData floor;
+    ASSERT_TRUE(store.FindSystemData(kFloorData, floor));
+    const std::vector<uint8_t> before(floor.emissive, floor.emissive + size_t(floor.albedoWidth) * floor.albedoHeight * 4);
+    // Renderer 1001 is the floor; its instance hash names the floor's material.
+    EXPECT_TRUE(manager->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_EQ(manager->GetSendList(), std::vector<Hash128>{ToHash128(kFloorGuid)});
+    const std::vector<uint8_t> after(floor.emissive, floor.emissive + before.size());
+    EXPECT_NE(after, before) << "the emissive texels were rewritten";
+
+    EXPECT_FALSE(manager->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
+    EXPECT_FALSE(manager->UpdateRendererAlbedo(4242));
+    EXPECT_TRUE(manager->UpdateRendererAlbedo(1002));
+    EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
+                           ToHash128(kWallGuid)) == 1);
+}
