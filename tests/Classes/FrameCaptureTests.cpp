@@ -8,6 +8,8 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +66,7 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
             EXPECT_EQ(layer.GetLastPresentedFrame().pixels[1], 255);
         }
     }
+    FinishFrameCapture();
     EXPECT_EQ(GetCapturedFrameCount() - before, 2);
     EXPECT_TRUE(std::filesystem::exists(folder / "frame_00001.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "frame_00002.png"));
@@ -89,6 +92,74 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
 
     eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder.parent_path().parent_path());
+}
+
+// More frames than the writer queues at once, each its own picture: every
+// one is on disk once the capture finishes, under its own present's name,
+// with exactly the pixels presented.
+TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-order-test";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    const int w = 24, h = 10, frames = 12;
+    layer.SetPixelSize(w, h);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    InstallFrameCapture(layer, folder.string(), 1);
+    const int before = GetCapturedFrameCount();
+
+    std::vector<std::vector<uint8_t>> presented;
+    glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < frames; ++i)
+    {
+        // A column per pixel, its colour from the frame and the column, so
+        // that no two frames and no two columns are alike.
+        for (int x = 0; x < w; ++x)
+        {
+            glScissor(x, 0, 1, h - (x + i) % h);
+            glClearColor(float((i * 20 + x) % 256) / 255.0f, float((x * 9) % 256) / 255.0f,
+                         float((i * 7 + x * 3) % 256) / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        presented.push_back(layer.GetLastPresentedFrame().pixels);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    FinishFrameCapture();
+    EXPECT_EQ(GetCapturedFrameCount() - before, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame_%05d.png", i + 1);
+        const std::vector<uint8_t> png = ReadFile(folder / name);
+        PngDecoder decoder;
+        decoder.SetInputFromMemory(png.data(), png.size());
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        ASSERT_EQ(decoder.GetWidth(), unsigned(w));
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        decoder.Decode(pixels.data(), w * 4, false, kTexFormatRGBA32);
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        int wrong = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            wrong += std::memcmp(&pixels[p], &presented[size_t(i)][p], 3) != 0 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << name << " differs from the frame presented";
+    }
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)
