@@ -2,6 +2,7 @@
 
 #include "Platform/eagl/EAGL.h"
 #include "Platform/metal/Metal.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
 
@@ -122,6 +123,7 @@ public:
 private:
     void Run()
     {
+        SetCurrentThreadName("VeltoCapture");
         std::unique_lock<std::mutex> lock(m_Mutex);
         for (;;)
         {
