@@ -8,11 +8,15 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -107,7 +111,7 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     ASSERT_NE(context, nullptr) << eagl::GetLastError();
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
     eagl::CAEAGLLayer layer;
-    const int w = 24, h = 10, frames = 12;
+    const int w = 64, h = 48, frames = 12, columns = 24;
     layer.SetPixelSize(w, h);
     GLuint rb = 0, fb = 0;
     glGenRenderbuffers(1, &rb);
@@ -118,16 +122,26 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
     InstallFrameCapture(layer, folder.string(), 1);
     const int before = GetCapturedFrameCount();
+    // The first frame's file is a pipe that nobody reads for a while: the
+    // writer waits on it with that frame, the queue fills behind it and the
+    // frames presented meanwhile must wait their turn, not be dropped.
+    const std::filesystem::path first = folder / "frame_00001.png.part";
+    ASSERT_EQ(mkfifo(first.c_str(), 0600), 0);
+    std::vector<uint8_t> firstBytes;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        firstBytes = ReadFile(first);
+    });
 
     std::vector<std::vector<uint8_t>> presented;
     glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < frames; ++i)
     {
-        // A column per pixel, its colour from the frame and the column, so
-        // that no two frames and no two columns are alike.
-        for (int x = 0; x < w; ++x)
+        // Columns coloured by the frame and the column, of heights that move
+        // with the frame, so that no two frames and no two columns are alike.
+        for (int x = 0; x < columns; ++x)
         {
-            glScissor(x, 0, 1, h - (x + i) % h);
+            glScissor(x * w / columns, 0, w / columns, h - (x + i) * 7 % h);
             glClearColor(float((i * 20 + x) % 256) / 255.0f, float((x * 9) % 256) / 255.0f,
                          float((i * 7 + x * 3) % 256) / 255.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
@@ -137,13 +151,14 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     }
     glDisable(GL_SCISSOR_TEST);
     FinishFrameCapture();
+    reader.join();
     EXPECT_EQ(GetCapturedFrameCount() - before, frames);
 
     for (int i = 0; i < frames; ++i)
     {
         char name[32];
         std::snprintf(name, sizeof(name), "frame_%05d.png", i + 1);
-        const std::vector<uint8_t> png = ReadFile(folder / name);
+        const std::vector<uint8_t> png = i == 0 ? firstBytes : ReadFile(folder / name);
         PngDecoder decoder;
         decoder.SetInputFromMemory(png.data(), png.size());
         ASSERT_FALSE(decoder.IsFailed()) << name;
@@ -160,6 +175,55 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     glDeleteRenderbuffers(1, &rb);
     eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder);
+}
+
+// A folder gone in the middle of the run: one message, and the frames after
+// it are not counted as written (the writer's refusal reaches the frames
+// already queued behind it).
+TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-gone-test";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    layer.SetPixelSize(8, 8);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    InstallFrameCapture(layer, folder.string(), 1);
+    const int before = GetCapturedFrameCount();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    FinishFrameCapture();
+    ASSERT_EQ(GetCapturedFrameCount() - before, 2);
+
+    std::filesystem::remove_all(folder);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    FinishFrameCapture();
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetCapturedFrameCount() - before, 2);
+    size_t count = 0;
+    for (size_t at = messages.find("cannot write"); at != std::string::npos; at = messages.find("cannot write", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << messages;
+    EXPECT_NE(messages.find("frame_00003.png"), std::string::npos) << messages;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
 TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)
