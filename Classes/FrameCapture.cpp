@@ -2,19 +2,26 @@
 
 #include "Platform/eagl/EAGL.h"
 #include "Platform/metal/Metal.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
 {
-int g_Written = 0;
+std::atomic<int> g_Written{0};
 
 void Append(void* sink, const uint8_t* bytes, size_t count)
 {
@@ -22,18 +29,18 @@ void Append(void* sink, const uint8_t* bytes, size_t count)
     out->insert(out->end(), bytes, bytes + count);
 }
 
-// The layer keeps frames top row first; the encoder takes images stored
-// bottom row first. The screen is opaque, so its alpha is left out.
-template <typename Frame> bool WriteFrame(const Frame& frame, const std::string& path)
+// The layer keeps frames top row first, RGBA; the encoder takes images
+// stored bottom row first. The screen is opaque, so its alpha is left out.
+bool WriteFrame(const std::vector<uint8_t>& pixels, int width, int height, const std::string& path)
 {
-    const size_t width = static_cast<size_t>(frame.width);
-    const size_t row = width * 3;
-    std::vector<uint8_t> rgb(row * static_cast<size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y)
+    const size_t w = static_cast<size_t>(width);
+    const size_t row = w * 3;
+    std::vector<uint8_t> rgb(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
     {
-        const uint8_t* in = frame.pixels.data() + width * 4 * static_cast<size_t>(y);
-        uint8_t* out = rgb.data() + row * static_cast<size_t>(frame.height - 1 - y);
-        for (size_t x = 0; x < width; ++x)
+        const uint8_t* in = pixels.data() + w * 4 * static_cast<size_t>(y);
+        uint8_t* out = rgb.data() + row * static_cast<size_t>(height - 1 - y);
+        for (size_t x = 0; x < w; ++x)
         {
             out[x * 3 + 0] = in[x * 4 + 0];
             out[x * 3 + 1] = in[x * 4 + 1];
@@ -41,7 +48,7 @@ template <typename Frame> bool WriteFrame(const Frame& frame, const std::string&
         }
     }
     std::vector<uint8_t> png;
-    if (!EncodePNG(rgb.data(), frame.width, frame.height, static_cast<int>(row), kTexFormatRGB24, &png, &Append))
+    if (!EncodePNG(rgb.data(), width, height, static_cast<int>(row), kTexFormatRGB24, &png, &Append))
         return false;
     // Written under a temporary name first, so a cut-off run never leaves a
     // half file under a frame's name.
@@ -56,6 +63,111 @@ template <typename Frame> bool WriteFrame(const Frame& frame, const std::string&
         return false;
     }
     return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+// Encoding and writing run on one thread beside the frames, in the order
+// the frames came; the main thread only copies the picture. The queue is
+// short, so that a slow disk holds the run back instead of its memory
+// growing; a frame is never dropped.
+class CaptureWriter
+{
+public:
+    struct Job
+    {
+        std::string path;
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        std::shared_ptr<std::atomic<bool>> failed;
+    };
+    static constexpr size_t kMaxQueued = 4;
+
+    ~CaptureWriter() { Finish(); }
+
+    // A buffer for the next frame's pixels (one a finished frame left, if any).
+    std::vector<uint8_t> TakeBuffer()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Spare.empty())
+            return {};
+        std::vector<uint8_t> buffer = std::move(m_Spare.back());
+        m_Spare.pop_back();
+        return buffer;
+    }
+
+    void Push(Job job)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_Queue.size() < kMaxQueued; });
+        m_Queue.push_back(std::move(job));
+        if (!m_Thread.joinable())
+        {
+            m_Stop = false;
+            m_Thread = std::thread([this] { Run(); });
+        }
+        m_Changed.notify_all();
+    }
+
+    // Every frame pushed so far is on disk (or refused) when this returns.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Thread.joinable())
+                return;
+            m_Stop = true;
+        }
+        m_Changed.notify_all();
+        m_Thread.join();
+    }
+
+private:
+    void Run()
+    {
+        SetCurrentThreadName("VeltoCapture");
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Changed.wait(lock, [this] { return m_Stop || !m_Queue.empty(); });
+            if (m_Queue.empty())
+                return;
+            Job job = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            m_Changed.notify_all();
+            lock.unlock();
+            Write(job);
+            lock.lock();
+            if (m_Spare.size() < kMaxQueued)
+                m_Spare.push_back(std::move(job.pixels));
+        }
+    }
+
+    static void Write(Job& job)
+    {
+        if (job.failed->load())
+            return;
+        if (!WriteFrame(job.pixels, job.width, job.height, job.path))
+        {
+            // One message, not one per frame.
+            std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", job.path.c_str(),
+                         std::strerror(errno));
+            job.failed->store(true);
+            return;
+        }
+        ++g_Written;
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<Job> m_Queue;
+    std::vector<std::vector<uint8_t>> m_Spare;
+    bool m_Stop = false;
+    std::thread m_Thread;
+};
+
+CaptureWriter& Writer()
+{
+    static CaptureWriter writer;
+    return writer;
 }
 } // namespace
 
@@ -80,24 +192,27 @@ template <class Layer> void InstallCapture(Layer& layer, const std::string& fold
     // Only the kept frames are read back at all: the others cost no copy.
     layer.SetKeepsPresentedFrames(true);
     layer.SetKeepEvery(every);
-    auto failed = std::make_shared<bool>(false);
+    auto failed = std::make_shared<std::atomic<bool>>(false);
     Layer* from = &layer;
+    // The writer is made before the first frame, so that it outlives every
+    // frame's callback; a run that ends however it ends writes what it kept.
+    Writer();
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&FinishFrameCapture); });
     layer.SetPresentCallback([folder, from, failed](const typename Layer::Frame& frame) {
         const int index = static_cast<int>(from->GetPresentCount());
-        if (*failed)
+        if (failed->load())
             return;
         char name[32];
         std::snprintf(name, sizeof(name), "frame_%05d.png", index);
-        const std::string path = folder + "/" + name;
-        if (!WriteFrame(frame, path))
-        {
-            // One message, not one per frame.
-            std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", path.c_str(),
-                         std::strerror(errno));
-            *failed = true;
-            return;
-        }
-        ++g_Written;
+        CaptureWriter::Job job;
+        job.path = folder + "/" + name;
+        job.width = frame.width;
+        job.height = frame.height;
+        job.pixels = Writer().TakeBuffer();
+        job.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+        job.failed = failed;
+        Writer().Push(std::move(job));
     });
 }
 } // namespace
@@ -112,7 +227,12 @@ void InstallFrameCapture(mtl::MetalLayer& layer, const std::string& folder, int 
     InstallCapture(layer, folder, every);
 }
 
+void FinishFrameCapture()
+{
+    Writer().Finish();
+}
+
 int GetCapturedFrameCount()
 {
-    return g_Written;
+    return g_Written.load();
 }

@@ -19,5 +19,8 @@ bool PrepareCaptureFolder(const std::string& folder, std::string* error);
 void InstallFrameCapture(eagl::CAEAGLLayer& layer, const std::string& folder, int every);
 // The same for the drawables presented from a Metal layer.
 void InstallFrameCapture(mtl::MetalLayer& layer, const std::string& folder, int every);
+// Waits until every frame kept so far is written (they are encoded on a
+// thread of their own); also done at exit.
+void FinishFrameCapture();
 // Frames written so far by the installed capture.
 int GetCapturedFrameCount();

@@ -250,6 +250,7 @@ void VeltoAppController::DidReceiveMemoryWarning(uikit::UIApplication&)
 void VeltoAppController::WillTerminate(uikit::UIApplication&)
 {
     std::puts("-> applicationWillTerminate()");
+    FinishFrameCapture();
     m_Engine->Cleanup();
     m_Engine->MotionStop();
 }

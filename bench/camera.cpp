@@ -247,10 +247,10 @@ void BM_GLESFrame_Engine(benchmark::State& state)
     GfxDevice& device = GetGfxDevice();
     GfxDeviceGLES& gles = static_cast<GfxDeviceGLES&>(device);
     double drawCalls = 0, wall = 0;
+    FrameClockSamples clocks;
     for (auto _ : state)
     {
-        const double wallStart = WallSeconds();
-        const double start = ThreadSeconds();
+        const FrameClocks start = FrameClocks::Now();
         device.ResetFrameStats();
         device.BeginFrame();
         GetCameraManager().RenderCameras();
@@ -260,11 +260,14 @@ void BM_GLESFrame_Engine(benchmark::State& state)
         // As the player loop ends every frame: the dynamic buffers' chunks
         // are reused by the next frame.
         device.RecycleDynamicVBO();
-        state.SetIterationTime(ThreadSeconds() - start);
-        wall += WallSeconds() - wallStart;
+        const FrameClocks spent = FrameClocks::Now().Since(start);
+        state.SetIterationTime(spent.thread);
+        wall += spent.wall;
+        clocks.Add(spent);
     }
     state.counters["draws/frame"] = drawCalls / double(state.iterations());
     state.counters["wall"] = wall / double(state.iterations());
+    clocks.Report(state);
     {
         device.BeginFrame();
         GetCameraManager().RenderCameras();
@@ -381,11 +384,11 @@ void BM_MetalFrame_Engine(benchmark::State& state)
     frame.Setup(true);
     GfxDevice& device = *metal.device;
     double drawCalls = 0, wall = 0;
+    FrameClockSamples clocks;
     const uint64_t uploadedBefore = MetalTarget::Device()->GetRunStats().bufferUploadBytes;
     for (auto _ : state)
     {
-        const double wallStart = WallSeconds();
-        const double start = ThreadSeconds();
+        const FrameClocks start = FrameClocks::Now();
         metal.StartFrame();
         device.ResetFrameStats();
         device.BeginFrame();
@@ -394,11 +397,14 @@ void BM_MetalFrame_Engine(benchmark::State& state)
         drawCalls += double(device.GetFrameStats().counters.drawCalls);
         metal.FinishFrame(false);
         device.RecycleDynamicVBO();
-        state.SetIterationTime(ThreadSeconds() - start);
-        wall += WallSeconds() - wallStart;
+        const FrameClocks spent = FrameClocks::Now().Since(start);
+        state.SetIterationTime(spent.thread);
+        wall += spent.wall;
+        clocks.Add(spent);
     }
     state.counters["draws/frame"] = drawCalls / double(state.iterations());
     state.counters["wall"] = wall / double(state.iterations());
+    clocks.Report(state);
     // The stand-in gives GL each buffer a command buffer uses, whole.
     state.counters["uploaded bytes/frame"] =
         double(MetalTarget::Device()->GetRunStats().bufferUploadBytes - uploadedBefore) / double(state.iterations());
@@ -660,17 +666,20 @@ void BM_GLESFrame_DirectGL(benchmark::State& state)
     frame.gl->glFinish();
     state.counters["drawn pixels"] = double(frame.DrawnPixels());
     double draws = 0, wall = 0;
+    FrameClockSamples clocks;
     for (auto _ : state)
     {
-        const double wallStart = WallSeconds();
-        const double start = ThreadSeconds();
+        const FrameClocks start = FrameClocks::Now();
         draws += frame.Draw();
         frame.gl->glFinish();
-        state.SetIterationTime(ThreadSeconds() - start);
-        wall += WallSeconds() - wallStart;
+        const FrameClocks spent = FrameClocks::Now().Since(start);
+        state.SetIterationTime(spent.thread);
+        wall += spent.wall;
+        clocks.Add(spent);
     }
     state.counters["draws/frame"] = draws / double(state.iterations());
     state.counters["wall"] = wall / double(state.iterations());
+    clocks.Report(state);
     frame.Teardown();
 }
 BENCHMARK(BM_GLESFrame_DirectGL)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -733,6 +742,8 @@ const BenchPair kPairs[] = {
     {"GLES frame, 2,000 sprites and 200 meshes", "BM_GLESFrame_Engine/manual_time", "BM_GLESFrame_DirectGL/manual_time",
      1.5},
     {"GLES frame, wall time", "BM_GLESFrame_Engine/manual_time@wall", "BM_GLESFrame_DirectGL/manual_time@wall", 1.0},
+    {"GLES frame, CPU of all threads (median)", "BM_GLESFrame_Engine/manual_time@process_cpu_med_s",
+     "BM_GLESFrame_DirectGL/manual_time@process_cpu_med_s"},
     {"Metal frame against the GLES frame, main-thread CPU", "BM_MetalFrame_Engine/manual_time",
      "BM_GLESFrame_Engine/manual_time", 1.2},
     {"Metal frame against the GLES frame, wall time", "BM_MetalFrame_Engine/manual_time@wall",

@@ -516,6 +516,7 @@ void LevelFrames(benchmark::State& state, bool managedWork)
     }
     std::vector<double> phases[kPhaseCount];
     std::vector<double> totals;
+    FrameClockSamples clocks;
     double inFlightFirst = 0.0, inFlightLast = 0.0, alive = 0.0, listeners = 0.0, canvases = 0.0, particleSystems = 0.0, sources = 0.0;
     for (auto _ : state)
     {
@@ -547,11 +548,13 @@ void LevelFrames(benchmark::State& state, bool managedWork)
             for (double& p : gPhase)
                 p = 0.0;
             gCurrent = kOther;
-            gMark = ThreadSeconds();
+            const FrameClocks start = FrameClocks::Now();
+            gMark = start.thread;
             const double begin = gMark;
             Frame();
             Switch(kOther);
             const double total = ThreadSeconds() - begin;
+            clocks.Add(FrameClocks::Now().Since(start));
             for (int p = 0; p < kPhaseCount; ++p)
                 phases[p].push_back(gPhase[p]);
             totals.push_back(total);
@@ -590,6 +593,9 @@ void LevelFrames(benchmark::State& state, bool managedWork)
         state.counters[std::string(kPhaseNames[p]) + "_p99_us"] = Percentile(phases[p], 0.99) * 1e6;
     }
     state.counters["frame_med_us"] = Percentile(totals, 0.5) * 1e6;
+    // The same frames on all threads' CPU (the driver's rasterizer is most
+    // of it) and on the wall.
+    clocks.Report(state);
     state.counters["frame_p99_us"] = Percentile(totals, 0.99) * 1e6;
     // For the pairs: seconds, as bench-compare reads a counter.
     state.counters["frame_med_s"] = Percentile(totals, 0.5);
@@ -619,6 +625,8 @@ void FloorLevelFrames(benchmark::State& state)
 const BenchPair kPairs[] = {
     {"frame median: game / floor", "GameLevelFrames/iterations:1@frame_med_s",
      "FloorLevelFrames/iterations:1@frame_med_s"},
+    {"frame median, CPU of all threads: game / floor", "GameLevelFrames/iterations:1@process_cpu_med_s",
+     "FloorLevelFrames/iterations:1@process_cpu_med_s"},
     {"frame p99: game / floor", "GameLevelFrames/iterations:1@frame_p99_s",
      "FloorLevelFrames/iterations:1@frame_p99_s"},
     {"physics median: game / floor", "GameLevelFrames/iterations:1@physics_med_s",

@@ -115,13 +115,6 @@ Stage* StageFor(bool compute)
     return gStage;
 }
 
-double ProcessSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // The player's frame without its present: delayed calls (Start), the
 // cameras, and the driver's work finished.
 void Frame()

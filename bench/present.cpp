@@ -35,13 +35,6 @@ constexpr int kMeasuredFrames = 300;
 // The throw comes at frame 30; the measured frames follow it.
 constexpr int kLeadFrames = 31;
 
-double ProcessSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double Seconds(const timeval& t)
 {
     return double(t.tv_sec) + double(t.tv_usec) * 1e-6;

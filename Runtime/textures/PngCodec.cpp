@@ -103,6 +103,9 @@ bool WriteImage(png_structp png, png_infop info, WriteSink* sink, png_bytepp row
         return false;
     png_set_write_fn(png, sink, &WriteToSink, &FlushNothing);
     png_set_compression_level(png, 1);
+    // Unfiltered rows: trying every filter on each row costs about three
+    // times the deflate at this level, for files hardly smaller.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

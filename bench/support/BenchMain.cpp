@@ -216,6 +216,39 @@ double WallSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void FrameClockSamples::Add(const FrameClocks& frame)
+{
+    m_Thread.push_back(frame.thread);
+    m_Process.push_back(frame.process);
+    m_Wall.push_back(frame.wall);
+}
+
+void FrameClockSamples::Report(benchmark::State& state) const
+{
+    if (m_Thread.empty())
+        return;
+    const struct
+    {
+        const char* name;
+        const std::vector<double>& values;
+    } clocks[] = {{"thread_cpu", m_Thread}, {"process_cpu", m_Process}, {"wall", m_Wall}};
+    for (const auto& clock : clocks)
+    {
+        const std::string name = clock.name;
+        const double median = Percentile(clock.values, 0.5);
+        state.counters[name + "_med_us"] = median * 1e6;
+        state.counters[name + "_p99_us"] = Percentile(clock.values, 0.99) * 1e6;
+        state.counters[name + "_med_s"] = median;
+    }
+}
+
 double Percentile(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());

@@ -42,6 +42,48 @@ template <size_t N> constexpr BenchProgram BenchProgramWithPairs(const BenchPair
 // seconds.
 double ThreadSeconds();
 double WallSeconds();
+// CPU time of all the process's threads (CLOCK_PROCESS_CPUTIME_ID): the
+// driver's rasterizer threads and the job workers beside the main thread.
+double ProcessSeconds();
+
+namespace benchmark
+{
+class State;
+}
+
+// A frame's cost on the three clocks, in seconds: the main thread's CPU,
+// the CPU of all threads, and the wall. A frame read on the main thread
+// alone misses the driver's work (llvmpipe draws on threads of its own).
+struct FrameClocks
+{
+    double thread = 0.0, process = 0.0, wall = 0.0;
+
+    static FrameClocks Now() { return {ThreadSeconds(), ProcessSeconds(), WallSeconds()}; }
+    FrameClocks Since(const FrameClocks& start) const
+    {
+        return {thread - start.thread, process - start.process, wall - start.wall};
+    }
+    void Add(const FrameClocks& other)
+    {
+        thread += other.thread;
+        process += other.process;
+        wall += other.wall;
+    }
+};
+
+// Each frame's clocks; reported as counters beside the benchmark's own time:
+// "<clock>_med_us" and "<clock>_p99_us" for thread_cpu, process_cpu and wall,
+// and the median in seconds ("<clock>_med_s") for the pairs.
+class FrameClockSamples
+{
+public:
+    void Add(const FrameClocks& frame);
+    size_t Count() const { return m_Thread.size(); }
+    void Report(benchmark::State& state) const;
+
+private:
+    std::vector<double> m_Thread, m_Process, m_Wall;
+};
 
 // The value at quantile q (0 to 1) of values, by nearest rank.
 double Percentile(std::vector<double> values, double q);

@@ -8,9 +8,15 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -64,6 +70,7 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
             EXPECT_EQ(layer.GetLastPresentedFrame().pixels[1], 255);
         }
     }
+    FinishFrameCapture();
     EXPECT_EQ(GetCapturedFrameCount() - before, 2);
     EXPECT_TRUE(std::filesystem::exists(folder / "frame_00001.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "frame_00002.png"));
@@ -89,6 +96,134 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
 
     eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder.parent_path().parent_path());
+}
+
+// More frames than the writer queues at once, each its own picture: every
+// one is on disk once the capture finishes, under its own present's name,
+// with exactly the pixels presented.
+TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-order-test";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    const int w = 64, h = 48, frames = 12, columns = 24;
+    layer.SetPixelSize(w, h);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    InstallFrameCapture(layer, folder.string(), 1);
+    const int before = GetCapturedFrameCount();
+    // The first frame's file is a pipe that nobody reads for a while: the
+    // writer waits on it with that frame, the queue fills behind it and the
+    // frames presented meanwhile must wait their turn, not be dropped.
+    const std::filesystem::path first = folder / "frame_00001.png.part";
+    ASSERT_EQ(mkfifo(first.c_str(), 0600), 0);
+    std::vector<uint8_t> firstBytes;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        firstBytes = ReadFile(first);
+    });
+
+    std::vector<std::vector<uint8_t>> presented;
+    glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < frames; ++i)
+    {
+        // Columns coloured by the frame and the column, of heights that move
+        // with the frame, so that no two frames and no two columns are alike.
+        for (int x = 0; x < columns; ++x)
+        {
+            glScissor(x * w / columns, 0, w / columns, h - (x + i) * 7 % h);
+            glClearColor(float((i * 20 + x) % 256) / 255.0f, float((x * 9) % 256) / 255.0f,
+                         float((i * 7 + x * 3) % 256) / 255.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        presented.push_back(layer.GetLastPresentedFrame().pixels);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    FinishFrameCapture();
+    reader.join();
+    EXPECT_EQ(GetCapturedFrameCount() - before, frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame_%05d.png", i + 1);
+        const std::vector<uint8_t> png = i == 0 ? firstBytes : ReadFile(folder / name);
+        PngDecoder decoder;
+        decoder.SetInputFromMemory(png.data(), png.size());
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        ASSERT_EQ(decoder.GetWidth(), unsigned(w));
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        decoder.Decode(pixels.data(), w * 4, false, kTexFormatRGBA32);
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        int wrong = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            wrong += std::memcmp(&pixels[p], &presented[size_t(i)][p], 3) != 0 ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << name << " differs from the frame presented";
+    }
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+// A folder gone in the middle of the run: one message, and the frames after
+// it are not counted as written (the writer's refusal reaches the frames
+// already queued behind it).
+TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-gone-test";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    layer.SetPixelSize(8, 8);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    InstallFrameCapture(layer, folder.string(), 1);
+    const int before = GetCapturedFrameCount();
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    FinishFrameCapture();
+    ASSERT_EQ(GetCapturedFrameCount() - before, 2);
+
+    std::filesystem::remove_all(folder);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    FinishFrameCapture();
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetCapturedFrameCount() - before, 2);
+    size_t count = 0;
+    for (size_t at = messages.find("cannot write"); at != std::string::npos; at = messages.find("cannot write", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << messages;
+    EXPECT_NE(messages.find("frame_00003.png"), std::string::npos) << messages;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
 TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)

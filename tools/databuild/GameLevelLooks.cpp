@@ -22,26 +22,27 @@ namespace
 {
 constexpr const char* kPatternProperty = "_Pattern";
 
-// Sky from _SecondColor (low) to _Color (high); the group's pattern
-// (_Pattern 0..4) in _TintColor, its alpha how strongly.
-constexpr const char* kBackdropFragment =
+// Sky from _SecondColor (low) to _Color (high); the group's pattern in
+// _TintColor, its alpha how strongly. Each group's shader holds its own
+// pattern only: a software rasterizer runs every branch of a fragment
+// shader, a branch on a uniform included, and the five patterns' sines
+// cost the play scene more than all the rest of its drawing.
+constexpr const char* kBackdropSky =
     "    highp vec2 p = v_Pos;\n"
     "    lowp vec4 sky = mix(_SecondColor, _Color, clamp(p.y / 24.0 + 0.5, 0.0, 1.0));\n"
-    "    highp float m = 0.0;\n"
-    "    if (_Pattern < 0.5) {\n"
-    "        m = step(p.y, -5.5 + 1.1 * sin(p.x * 0.7) + 0.5 * sin(p.x * 1.9 + 1.0))\n"
-    "          + 0.5 * step(p.y, -2.5 + 1.4 * sin(p.x * 0.45 + 2.0));\n"
-    "    } else if (_Pattern < 1.5) {\n"
-    "        m = 0.6 * step(0.5, fract((p.x + p.y) * 0.18));\n"
-    "    } else if (_Pattern < 2.5) {\n"
-    "        m = step(fract(p.y * 0.45 + 0.2 * sin(p.x * 1.1)), 0.14);\n"
-    "    } else if (_Pattern < 3.5) {\n"
-    "        m = step(p.y, -4.0 + 1.8 * sin(p.x * 0.33 + 0.5)) + 0.5 * step(p.y, -0.5 + 1.2 * sin(p.x * 0.5 + 2.5));\n"
-    "    } else {\n"
-    "        highp vec2 cell = floor(p * 1.3);\n"
-    "        highp float h = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);\n"
-    "        m = step(0.92, h) * step(length(fract(p * 1.3) - 0.5), 0.1 + 0.08 * h);\n"
-    "    }\n"
+    "    highp float m = 0.0;\n";
+// Hills, bands, waves, dunes, stars: group 1 to 5 (_Pattern 0 to 4).
+constexpr const char* kBackdropPatterns[] = {
+    "    m = step(p.y, -5.5 + 1.1 * sin(p.x * 0.7) + 0.5 * sin(p.x * 1.9 + 1.0))\n"
+    "      + 0.5 * step(p.y, -2.5 + 1.4 * sin(p.x * 0.45 + 2.0));\n",
+    "    m = 0.6 * step(0.5, fract((p.x + p.y) * 0.18));\n",
+    "    m = step(fract(p.y * 0.45 + 0.2 * sin(p.x * 1.1)), 0.14);\n",
+    "    m = step(p.y, -4.0 + 1.8 * sin(p.x * 0.33 + 0.5)) + 0.5 * step(p.y, -0.5 + 1.2 * sin(p.x * 0.5 + 2.5));\n",
+    "    highp vec2 cell = floor(p * 1.3);\n"
+    "    highp float h = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);\n"
+    "    m = step(0.92, h) * step(length(fract(p * 1.3) - 0.5), 0.1 + 0.08 * h);\n",
+};
+constexpr const char* kBackdropMix =
     "    c = v_Color * mix(sky, vec4(_TintColor.rgb, 1.0), clamp(m, 0.0, 1.0) * _TintColor.a);";
 
 struct GroupBackdrop
@@ -97,14 +98,16 @@ Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
 {
     const GroupBackdrop& look = kBackdrops[group - 1];
     return Shared<Material>(refs, "Backdrop " + std::to_string(group), [&] {
-        Shader* shader = Shared<Shader>(refs, "Game/Backdrop shader", [&] {
-            const std::string text = UnlitShader("Game/Backdrop",
+        const std::string name = "Game/Backdrop " + std::to_string(group);
+        Shader* shader = Shared<Shader>(refs, name + " shader", [&] {
+            const std::string fragment = std::string(kBackdropSky) + kBackdropPatterns[group - 1] + kBackdropMix;
+            const std::string text = UnlitShader(name.c_str(),
                                                  {{Game::kMainColorProperty, "Color"},
                                                   {Game::kSecondColorProperty, "Color"},
                                                   {"_TintColor", "Color"},
                                                   {kPatternProperty, "Float"}},
-                                                 kBackdropFragment, false);
-            return b.MakeShader("Game/Backdrop", text.c_str());
+                                                 fragment.c_str(), false);
+            return b.MakeShader(name.c_str(), text.c_str());
         });
         Material* material = b.MakeMaterial(shader, ("Backdrop " + std::to_string(group)).c_str(), look.high, nullptr);
         material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
