@@ -464,15 +464,22 @@ void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
     const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
     // The length is read again after every delivery: handlers may add or
     // remove components, or destroy this game object (then it stops).
+    // Looked up only when some object left the ID map during the delivery:
+    // a transform change reaches every component below a moving body.
     const InstanceID self = GetInstanceID();
+    uint64_t removals = Object::GetInstanceIDMapRemovalCount();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
         if (pair.component == nullptr || !registry.HasBit(pair.classID, message.messageID))
             continue;
         registry.GetClassHandlers(pair.classID).HandleMessage(pair.component, message.messageID, &data);
-        if (Object::IDToPointer(self) != this)
-            return;
+        if (Object::GetInstanceIDMapRemovalCount() != removals)
+        {
+            if (Object::IDToPointer(self) != this)
+                return;
+            removals = Object::GetInstanceIDMapRemovalCount();
+        }
     }
 }
 

@@ -16,6 +16,33 @@ UniqueIndexedList* SetOf(CanvasGraphicIndex* index, Canvas* canvas)
     const int32_t slot = index->m_Slots->Find(canvas);
     return slot >= 0 ? static_cast<UniqueIndexedList*>(ambrel::ListGet(index->m_Sets, slot)) : nullptr;
 }
+
+// The sets of destroyed canvases go before a canvas gets a new one: a
+// graphic whose canvas went first (a scene unloading) cannot unregister, so
+// the set would keep its canvas and graphics for the rest of the run, one
+// scene's worth per load. Nothing asks for a destroyed canvas's set.
+void DropDestroyedCanvases(CanvasGraphicIndex* index)
+{
+    IndexMap* slots = index->m_Slots;
+    bool anyDestroyed = false;
+    for (uintptr_t i = 0; i < slots->m_Keys->length && !anyDestroyed; ++i)
+        if (Object* key = (*slots->m_Keys)[i]; key != nullptr && !ambrel::IsAlive(static_cast<Canvas*>(key)))
+            anyDestroyed = true;
+    if (!anyDestroyed)
+        return;
+    IndexMap* kept = IndexMap::New();
+    ambrel::List* sets = ambrel::NewList(ManagedClassOf<UniqueIndexedList>());
+    for (uintptr_t i = 0; i < slots->m_Keys->length; ++i)
+    {
+        Object* key = (*slots->m_Keys)[i];
+        if (key == nullptr || !ambrel::IsAlive(static_cast<Canvas*>(key)))
+            continue;
+        kept->Set(key, sets->size);
+        ambrel::ListAdd(sets, ambrel::ListGet(index->m_Sets, (*slots->m_Values)[i]));
+    }
+    index->m_Slots = kept;
+    index->m_Sets = sets;
+}
 } // namespace
 
 CanvasGraphicIndex* CanvasGraphicIndex::get_instance()
@@ -40,6 +67,7 @@ void CanvasGraphicIndex::Register(Canvas* canvas, Graphic* graphic)
         set->Add(graphic);
         return;
     }
+    DropDestroyedCanvases(self);
     UniqueIndexedList* set = UniqueIndexedList::New(ManagedClassOf<Graphic>());
     set->Add(graphic);
     self->m_Slots->Set(canvas, self->m_Sets->size);

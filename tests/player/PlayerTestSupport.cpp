@@ -1,7 +1,12 @@
 #include "tests/player/PlayerTestSupport.h"
 
+#include "Platform/ambrel/Ambrel.h"
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/player/TimeManager.h"
 
+#include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace player_test
@@ -113,5 +118,42 @@ int ScopedStageRecorder::Count(PlayerLoopStage stage)
     for (PlayerLoopStage s : Calls())
         n += s == stage;
     return n;
+}
+namespace
+{
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+size_t EngineAllocatedBytes()
+{
+    MemoryManager& manager = GetMemoryManager();
+    size_t total = 0;
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        if (BaseAllocator* a = manager.GetAllocator(i))
+            total += a->GetAllocatedMemorySize();
+    return total;
+}
+} // namespace
+
+MemoryReading ReadMemoryAfterCollection()
+{
+    ambrel::CollectGarbage();
+    ambrel::WaitForPendingFinalizers();
+    MemoryReading r;
+    r.objects = Object::GetLiveObjectCount();
+    r.resident = ResidentBytes();
+    r.engine = EngineAllocatedBytes();
+    r.handles = ambrel::GCHandleCount();
+    r.managed = ambrel::GetUsedHeapSize();
+    return r;
 }
 } // namespace player_test

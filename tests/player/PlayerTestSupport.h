@@ -67,6 +67,16 @@ template <class Layout> struct LayoutRoot
     template <class T> void Transfer(T& t) { layout.Transfer(t); }
 };
 
+// What a process holds after a full collection with its finalizers run:
+// live engine objects, managed GC handles, the managed heap's used bytes,
+// the engine allocators' bytes and resident memory.
+struct MemoryReading
+{
+    size_t objects = 0, handles = 0, engine = 0, resident = 0;
+    int64_t managed = 0;
+};
+MemoryReading ReadMemoryAfterCollection();
+
 template <class Layout> dynamic_array<uint8_t> FileWithLayout(ClassID classID, Layout& layout)
 {
     LayoutRoot<Layout> root{layout, classID};

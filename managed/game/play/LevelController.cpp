@@ -49,8 +49,25 @@ void LevelController::Ctor()
     bodies = ambrel::NewList(ambrel::ClassOf<GameObject>());
 }
 
+LevelController* LevelController::FindActive()
+{
+    LevelController* found = nullptr;
+    for (int32_t i = 0; awake != nullptr && i < awake->size; ++i)
+    {
+        auto* level = static_cast<LevelController*>(ambrel::ListGet(awake, i));
+        if (!ambrel::IsAlive(level) || !level->get_gameObject()->get_activeInHierarchy())
+            continue;
+        if (found == nullptr || level->GetInstanceID() < found->GetInstanceID())
+            found = level;
+    }
+    return found;
+}
+
 void LevelController::Awake()
 {
+    if (awake == nullptr)
+        awake = ambrel::NewList(ambrel::ClassOf<LevelController>());
+    ambrel::ListAdd(awake, this);
     SetDownwardGravity();
     endScreen = FindObjectOfType<LevelEndScreen>();
     if (endScreen)
@@ -67,6 +84,16 @@ void LevelController::Start()
     Deactivate(hideAtStartD);
     playing = true;
     levelThrows = throwsLeft;
+}
+
+void LevelController::OnDestroy()
+{
+    for (int32_t i = 0; awake != nullptr && i < awake->size; ++i)
+        if (ambrel::ListGet(awake, i) == this)
+        {
+            ambrel::ListRemoveAt(awake, i);
+            break;
+        }
 }
 
 GameObject* LevelController::Spawn(Vector3 position)

@@ -59,7 +59,16 @@ struct LevelController : VeltoEngine::MonoBehaviour
 
     void Ctor();
 
+    // The controllers awake in the loaded scenes, in the order they woke:
+    // the bodies and buttons of a level find theirs here, never by a scan
+    // of every object. Each leaves the list as it is destroyed.
+    static inline ambrel::List* awake = nullptr; // of LevelController
+    // The controller a search of the loaded scenes would find: the awake one
+    // of the lowest instance ID whose game object is active; null if none.
+    static LevelController* FindActive();
+
     void Awake();
+    void OnDestroy();
     // Virtual in this order: Start, Spawn, Update, Win, Lose.
     void Start();
     VeltoEngine::GameObject* Spawn(VeltoEngine::Vector3 position);

@@ -46,7 +46,7 @@ void RestPickup::OnTriggerEnter2D(Collider2D* other)
 void Splitter::Awake()
 {
     ownCollider = GetComponent<Collider2D>();
-    level = FindObjectOfType<LevelController>();
+    level = LevelController::FindActive();
 }
 
 void Splitter::OnTriggerEnter2D(Collider2D* other)

@@ -93,7 +93,7 @@ void RandomFlasher::FlashRandom()
 
 void PullAnimatorDriver::Start()
 {
-    level = FindObjectOfType<LevelController>();
+    level = LevelController::FindActive();
     animator = GetComponent<Animator>();
 }
 
@@ -164,7 +164,7 @@ void HitAnimatorRestart::React()
 
 void DropSpawner::Start()
 {
-    level = FindObjectOfType<LevelController>();
+    level = LevelController::FindActive();
     catcher = GetComponent<Collider2D>();
     ambrel::RequireAlive(catcher).set_enabled(false);
 }

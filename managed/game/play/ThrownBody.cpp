@@ -33,13 +33,13 @@ void ThrownBody::Awake()
 
 void ThrownBody::RegisterWithLevel()
 {
-    if (Ref<LevelController> level = FindObjectOfType<LevelController>())
+    if (Ref<LevelController> level = LevelController::FindActive())
         level->RegisterBody(get_gameObject());
 }
 
 void ThrownBody::UnregisterFromLevel()
 {
-    if (Ref<LevelController> level = FindObjectOfType<LevelController>())
+    if (Ref<LevelController> level = LevelController::FindActive())
         level->UnregisterBody(get_gameObject());
 }
 

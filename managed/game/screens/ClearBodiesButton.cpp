@@ -13,7 +13,7 @@ void ClearBodiesButton::Awake()
 {
     instance = this;
     // The spawner may make the level after this wakes: OnClick looks again.
-    level = FindObjectOfType<LevelController>();
+    level = LevelController::FindActive();
     get_gameObject()->SetActive(false);
 }
 
@@ -34,7 +34,7 @@ void ClearBodiesButton::OnClick()
     // The level in play now: the one found on wake may be gone, or not yet
     // made when the button woke.
     if (!ambrel::IsAlive(level))
-        level = FindObjectOfType<LevelController>();
+        level = LevelController::FindActive();
     // A destroyed level raises as well: clearing it is managed work.
     if (!ambrel::IsAlive(level))
         RaiseNullReference();

@@ -61,7 +61,7 @@ void LevelEndScreen::ShowWon(int32_t throwsLeft)
 
 int32_t LevelEndScreen::StarsFor(int32_t throwsLeft)
 {
-    Ref<LevelController> level = FindObjectOfType<LevelController>();
+    Ref<LevelController> level = LevelController::FindActive();
     const int32_t throws = level ? level->levelThrows : throwsLeft + 1;
     return GameSceneUI::StarsFor(throwsLeft, throws);
 }

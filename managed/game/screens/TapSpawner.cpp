@@ -21,7 +21,7 @@ bool TapSpawner::FindLevel()
 {
     // The level comes from the spawner's prefab after this start at the earliest.
     if (!ambrel::IsAlive(level))
-        level = FindObjectOfType<LevelController>();
+        level = LevelController::FindActive();
     return ambrel::IsAlive(level);
 }
 

@@ -293,6 +293,27 @@ TEST_F(GraphicTest, GraphicsJoinTheIndexOfTheirCanvasAndFollowMoves)
     EXPECT_EQ(graphicsOf(nullptr)->get_Count(), 0);
 }
 
+// A scene unloading may destroy a canvas before its graphics: they cannot
+// unregister from a destroyed canvas, and its set must not hold them (nor
+// the canvas) for the rest of the run.
+TEST_F(GraphicTest, TheSetOfADestroyedCanvasGoesWhenAnotherCanvasJoinsTheIndex)
+{
+    auto* kept = scene.NewGraphic<NotingGraphic>("Kept", canvas);
+    VE::GameObject* doomed = scene.NewCanvas("Doomed");
+    auto* c1 = doomed->GetComponent<VE::Canvas>();
+    auto* g = scene.NewGraphic<NotingGraphic>("G", doomed);
+    ASSERT_TRUE(VE::UI::CanvasGraphicIndex::GetGraphics(c1)->Contains(g));
+    VE::EngineObject::DestroyImmediate(c1);
+    ASSERT_TRUE(VE::UI::CanvasGraphicIndex::GetGraphics(c1)->Contains(g)) << "the graphic could not leave";
+
+    VE::GameObject* next = scene.NewCanvas("Next");
+    auto* h = scene.NewGraphic<NotingGraphic>("H", next);
+    EXPECT_EQ(VE::UI::CanvasGraphicIndex::GetGraphics(c1)->get_Count(), 0) << "the destroyed canvas's set went";
+    EXPECT_TRUE(VE::UI::CanvasGraphicIndex::GetGraphics(next->GetComponent<VE::Canvas>())->Contains(h));
+    EXPECT_TRUE(VE::UI::CanvasGraphicIndex::GetGraphics(canvas->GetComponent<VE::Canvas>())->Contains(kept))
+        << "a live canvas keeps its set";
+}
+
 TEST_F(GraphicTest, FadesTweenTheRendererColourAndNeverTheGraphics)
 {
     auto* g = scene.NewGraphic<NotingGraphic>("G", canvas);

@@ -4,8 +4,6 @@
 // objects, managed objects nor memory.
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -18,49 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace
 {
-size_t ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
-size_t EngineAllocatedBytes()
-{
-    MemoryManager& manager = GetMemoryManager();
-    size_t total = 0;
-    for (int i = 0; i < manager.GetAllocatorCount(); ++i)
-        if (BaseAllocator* a = manager.GetAllocator(i))
-            total += a->GetAllocatedMemorySize();
-    return total;
-}
-
-struct Reading
-{
-    size_t objects = 0, resident = 0, engine = 0, handles = 0;
-    int64_t managed = 0;
-};
+using Reading = player_test::MemoryReading;
 
 Reading Read()
 {
-    ambrel::CollectGarbage();
-    ambrel::WaitForPendingFinalizers();
-    Reading r;
-    r.objects = Object::GetLiveObjectCount();
-    r.resident = ResidentBytes();
-    r.engine = EngineAllocatedBytes();
-    r.handles = ambrel::GCHandleCount();
-    r.managed = ambrel::GetUsedHeapSize();
-    return r;
+    return player_test::ReadMemoryAfterCollection();
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
+#include "managed/game/play/LevelController.h"
 #include "managed/game/play/SoundPlayer.h"
 #include "managed/game/play/LevelScreens.h"
 #include "managed/game/screens/SceneLoader.h"
@@ -35,6 +36,7 @@ void ForgetGameStatics()
     Game::HintRecorder::hintFilePath = nullptr;
     Game::SoundPlayer::soundTable = nullptr;
     Game::ClearBodiesButton::instance = nullptr;
+    Game::LevelController::awake = nullptr;
     Game::ShortPullNotice::instance = nullptr;
     Game::EditorLevel::Instance = nullptr;
     Game::DragPreview::instance = nullptr;

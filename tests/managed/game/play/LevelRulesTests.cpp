@@ -315,6 +315,32 @@ TEST_F(LevelRulesTest, TheBodyListTakesPlayersOnlyAndAClearedBodyCountsAsFinishe
     EXPECT_FALSE(button->get_activeSelf()) << "the last body's leaving hides the button";
 }
 
+// The controllers keep their own list: the one found is the awake one of
+// the lowest instance ID whose object is active, as a search of the scene
+// would find, and a destroyed one leaves the list.
+TEST_F(LevelRulesTest, TheLevelInPlayIsTheActiveAwakeControllerAndADestroyedOneLeavesTheList)
+{
+    EXPECT_EQ(Game::LevelController::FindActive(), nullptr) << "no level yet";
+    auto* first = NewLevel<Game::LevelController>(3);
+    auto* second = world().Add<Game::TargetLevelController>(world().NewGameObject("Second level"));
+    world().Frame();
+    Game::LevelController* lower = first->GetInstanceID() < second->GetInstanceID() ? first : second;
+    Game::LevelController* higher = lower == first ? second : first;
+    EXPECT_EQ(Game::LevelController::FindActive(), lower);
+
+    lower->get_gameObject()->SetActive(false);
+    EXPECT_EQ(Game::LevelController::FindActive(), higher) << "an inactive level is not in play";
+    lower->get_gameObject()->SetActive(true);
+    EXPECT_EQ(Game::LevelController::FindActive(), lower);
+
+    VE::EngineObject::DestroyImmediate(lower->get_gameObject());
+    EXPECT_EQ(Game::LevelController::FindActive(), higher);
+    const int32_t left = Game::LevelController::awake->size;
+    VE::EngineObject::DestroyImmediate(higher->get_gameObject());
+    EXPECT_EQ(Game::LevelController::FindActive(), nullptr);
+    EXPECT_EQ(Game::LevelController::awake->size, left - 1) << "the destroyed controller left the list";
+}
+
 TEST_F(LevelRulesTest, ASpawnAppliesTheLevelsSettingsToTheBodyAndTheSharedMaterials)
 {
     auto* level = NewLevel<Game::LevelController>(3);

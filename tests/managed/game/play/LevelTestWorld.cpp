@@ -29,6 +29,7 @@ void ResetGameStatics()
     Game::GameSettings::Instance = nullptr;
     Game::PrefabRegistry::Instance = nullptr;
     Game::ClearBodiesButton::instance = nullptr;
+    Game::LevelController::awake = nullptr;
     Game::EventTracker::trackers = nullptr;
     Game::LevelSpawner::currentLevelName = nullptr;
 }
