@@ -2,7 +2,7 @@
 // the albedo textures, input-point debug values and the RGBM packing.
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,11 +137,8 @@ bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, InputWorksp
 bool AcceptCubeMapGpuTexture(IGpuTexture* texture, int32_t outputFormat)
 {
     IGpuTextureUpdater* updater = texture ? texture->GetTextureUpdater() : nullptr;
-    if (!updater || !updater->IsOutputFormat(outputFormat))
-    {
-        ErrorString("SetGpuTexture: incompatible cube map texture format");
-        return false;
-    }
+    VELTO_FAIL_IF_V(!updater || !updater->IsOutputFormat(outputFormat),
+                    "SetGpuTexture: incompatible cube map texture format", false);
     return true;
 }
 

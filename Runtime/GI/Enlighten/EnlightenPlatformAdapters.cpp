@@ -3,7 +3,7 @@
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 
 #include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/textures/Cubemap.h"
@@ -205,11 +205,7 @@ VeltoGPUTexture::~VeltoGPUTexture()
 Enlighten::IGpuTexture* VeltoGPUTextureAllocator::CreateCubeMapTexture(int32_t faceSize, int32_t outputFormat)
 {
     Cubemap* cubemap = CreateKitCubemap(faceSize, kTexFormatRGBA32, 2, 1);
-    if (!cubemap)
-    {
-        ErrorString("Error allocating texture for dynamic cubemap.");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(!cubemap, "Error allocating texture for dynamic cubemap.", nullptr);
     auto* updater = new VeltoGPUCubeMapTextureUpdater(cubemap->GetInstanceID(), outputFormat);
     return new VeltoGPUTexture(updater);
 }

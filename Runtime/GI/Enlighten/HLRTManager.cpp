@@ -93,7 +93,10 @@ void* EnlightenWorkerMain(void* userData)
 {
     EnlightenWorkerData* data = static_cast<EnlightenWorkerData*>(userData);
     Thread* thread = data->thread;
-    thread->SetPriority(kBelowNormalPriority);
+    // CreateThreads set it before the start: Run still reads the Thread's
+    // fields while this thread begins, so writing them here would race.
+    if (thread->GetPriority() != kBelowNormalPriority)
+        thread->SetPriority(kBelowNormalPriority);
     ConsolePrintf("  Thread -> id: %lx -> priority: %d \n", static_cast<unsigned long>(CurrentThreadId()),
                   thread->GetPriority());
     while (!thread->IsQuitSignaled())
@@ -153,6 +156,7 @@ void HLRTThreadGroup::CreateThreads()
         data->thread = m_Threads[i];
         data->start.Reset();
         m_Threads[i]->SetName("EnlightenWorker");
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&EnlightenWorkerMain, data, 0, -1);
     }
 }

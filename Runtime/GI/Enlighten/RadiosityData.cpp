@@ -7,7 +7,7 @@
 #include "Runtime/core/files/FileSystem.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
 
@@ -53,13 +53,7 @@ bool ReadGIDataFile(const Hash128& hash, const char* extension, const char* fold
         block = read(stream);
     }
     file.Close();
-    if (!block)
-    {
-        if (silent)
-            return true;
-        ErrorString(FormatString("Failed reading from: '%s'.\n", name.c_str()));
-        return false;
-    }
+    VELTO_FAIL_IF_V(!block && !silent, FormatString("Failed reading from: '%s'.\n", name.c_str()), false);
     out = block;
     return true;
 }
@@ -88,8 +82,7 @@ bool OpenGIDataFile(FileAccessor& file, const char* folder, const char* relative
         if (file.OpenPath(GIFilePath(fallback.c_str(), relativeName).c_str(), kFileOpenRead, 3))
             return true;
     }
-    if (!silent)
-        ErrorString(FormatString("Failed opening GI file: '%s'.\n", relativeName));
+    VELTO_FAIL_IF_V(!silent, FormatString("Failed opening GI file: '%s'.\n", relativeName), false);
     return false;
 }
 
@@ -445,10 +438,9 @@ bool LoadSystemDataSequence(RadiosityDataManager& manager, const Hash128& hash, 
     const bool visibility = manager.LoadVisibilityData(hash, folder);
     const bool core = manager.LoadSystemCore(hash, folder);
     const bool albedo = manager.LoadAlbedoWorkspace(hash, folder);
-    if (workspace && visibility && core && albedo)
-        return true;
-    ErrorString(FormatString("Failed loading system data for hash: 0x%s", Hash128ToHex(hash).c_str()));
-    return false;
+    VELTO_FAIL_IF_V(!(workspace && visibility && core && albedo),
+                    FormatString("Failed loading system data for hash: 0x%s", Hash128ToHex(hash).c_str()), false);
+    return true;
 }
 
 // ---- Writing (the data builder) ---------------------------------------------

@@ -376,6 +376,15 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
     manager->EnqueueInvalidateAll();
     manager->Update();
     EXPECT_EQ(system->updatedZero, 2);
+    EXPECT_EQ(system->commits, 4);
+    // Counter 1: a system is solved every second step.
+    manager->EnqueueSetUpdateCounters(1);
+    for (int i = 0; i < 4; ++i)
+        manager->Update();
+    EXPECT_EQ(system->commits, 6);
+    manager->EnqueueSetUpdateCounters(-1);
+    manager->Update();
+    EXPECT_EQ(system->commits, 7);
     manager->Release();
 }
 

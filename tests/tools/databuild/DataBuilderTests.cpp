@@ -63,9 +63,17 @@ TEST(DataBuilder, WritesManagersSceneAndBuiltinResources)
     databuild::DataBuildReport report;
     const std::string data = databuild::BuildTemporaryDataFolder(&report);
     ASSERT_FALSE(data.empty());
-    EXPECT_EQ(report.files, (std::vector<std::string>{"mainData", "sharedassets0.assets", "velto default resources",
-                                                      "Web/crate.bundle", "Web/notes.stream",
-                                                      "Raw/SampleMovie.mp4"}));
+    ASSERT_GE(report.files.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(report.files.begin(), report.files.begin() + 6),
+              (std::vector<std::string>{"mainData", "sharedassets0.assets", "velto default resources",
+                                        "Web/crate.bundle", "Web/notes.stream", "Raw/SampleMovie.mp4"}));
+    // Then the GI sample's data files, each under the GI folder.
+    EXPECT_EQ(report.files.size(), 6u + 13u);
+    for (size_t i = 6; i < report.files.size(); ++i)
+    {
+        EXPECT_EQ(report.files[i].rfind("GI/GISample/", 0), 0u) << report.files[i];
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / report.files[i])) << report.files[i];
+    }
     for (const char* name : {"PlayerSettings", "InputManager", "TagManager", "GraphicsSettings", "TimeManager",
                              "BuildSettings", "QualitySettings", "ResourceManager", "RuntimeInitializeOnLoadManager"})
         EXPECT_NE(std::find(report.managers.begin(), report.managers.end(), name), report.managers.end()) << name;
