@@ -22,5 +22,6 @@ void RegisterLighting()
     // The light list must exist before the first light is enabled, whichever
     // class starts first.
     InitializeLightManager();
+    RegisterLightmapSettingsCallbacks();
     RegisterRealtimeGI();
 }
