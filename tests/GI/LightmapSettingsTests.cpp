@@ -11,11 +11,14 @@
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/Transfer.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,4 +262,41 @@ TEST(LightmapSettingsStored, OlderFormsTakeTheirDefaults)
         EXPECT_EQ(read->GetGISettings().m_EnvironmentLightingMode, dynamicEnvironment ? 0u : 1u);
         DestroySingleObject(read);
     }
+}
+
+namespace
+{
+void SaveSeed(const std::string& name, uint8_t kind, LightmapSettings& settings)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter sink(data);
+    BinaryWriteTransfer w(0, &sink);
+    w.SetSwapOutput(kind == 1);
+    settings.TransferBinaryWrite(w);
+    w.CompleteWriting();
+    std::ofstream out(std::string(VELTO_SOURCE_DIR) + "/fuzz/corpus/lightmap_settings_transfer/" + name,
+                      std::ios::binary);
+    out.put(char(kind));
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+} // namespace
+
+// Writes the seed corpus of the lighting settings' fuzz target (run by hand
+// with --gtest_also_run_disabled_tests when the stored form changes).
+TEST(LightmapSettingsFuzzSeeds, DISABLED_WriteSeeds)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    settings->SetLightmaps(std::vector<LightmapData>(3));
+    EnlightenSceneMapping mapping = OneSystemMapping(5);
+    mapping.AppendScene(2, OneSystemMapping(6));
+    mapping.AppendScene(3, OneSystemMapping(7));
+    mapping.Assign(mapping.GetRenderers(), mapping.GetSystems(), mapping.GetSystemAtlases(), {{1, 1, 2}});
+    settings->GetEnlightenSceneMappingForWrite() = mapping;
+    SaveSeed("three_systems_native", 0, *settings);
+    SaveSeed("three_systems_swapped", 1, *settings);
+    SaveSeed("three_systems_type_checked", 2, *settings);
+    settings->GetEnlightenSceneMappingForWrite() = EnlightenSceneMapping();
+    SaveSeed("no_systems_native", 0, *settings);
+    DestroySingleObject(settings);
 }
