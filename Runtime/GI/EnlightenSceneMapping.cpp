@@ -261,23 +261,32 @@ bool EnlightenSceneMapping::IsConsistent() const
 {
     const int64_t rendererCount = int64_t(m_Renderers.size()), systemCount = int64_t(m_Systems.size()),
                   atlasCount = int64_t(m_SystemAtlases.size());
-    for (const EnlightenRendererInformation& r : m_Renderers)
-        if (r.systemId < 0 || r.systemId >= systemCount)
-            return false;
-    // Systems in order: their renderer records and atlases never go back.
+    // Systems in order: each takes the renderer records after the previous
+    // one's and the same atlas or the next, so that a scene's records can be
+    // cut out as whole runs; every record and atlas belongs to a system.
     int64_t nextRenderer = 0, lastAtlas = 0;
-    for (const EnlightenSystemInformation& s : m_Systems)
+    for (size_t i = 0; i < m_Systems.size(); ++i)
     {
-        if (int64_t(s.rendererIndex) < nextRenderer || int64_t(s.rendererIndex) + s.rendererSize > rendererCount)
+        const EnlightenSystemInformation& s = m_Systems[i];
+        if (int64_t(s.rendererIndex) != nextRenderer || int64_t(s.rendererIndex) + s.rendererSize > rendererCount)
             return false;
-        if (s.atlasIndex < lastAtlas || s.atlasIndex >= atlasCount)
+        const int64_t atlasStep = int64_t(s.atlasIndex) - (i == 0 ? 0 : lastAtlas);
+        if (atlasStep < 0 || atlasStep > 1 || s.atlasIndex >= atlasCount)
             return false;
+        for (uint32_t r = 0; r < s.rendererSize; ++r)
+            if (m_Renderers[s.rendererIndex + r].systemId != int32_t(i))
+                return false;
         nextRenderer = int64_t(s.rendererIndex) + s.rendererSize;
         lastAtlas = s.atlasIndex;
     }
-    for (const EnlightenSystemAtlasInformation& a : m_SystemAtlases)
-        if (a.firstSystemId < 0 || a.firstSystemId >= systemCount)
+    if (nextRenderer != rendererCount || (systemCount == 0 ? atlasCount != 0 : lastAtlas != atlasCount - 1))
+        return false;
+    for (size_t a = 0; a < m_SystemAtlases.size(); ++a)
+    {
+        const int32_t first = m_SystemAtlases[a].firstSystemId;
+        if (first < 0 || first >= systemCount || m_Systems[size_t(first)].atlasIndex != int32_t(a))
             return false;
+    }
     for (const EnlightenTerrainChunksInformation& t : m_TerrainChunks)
         if (t.firstSystemId < 0 || t.numChunksInX <= 0 || t.numChunksInY <= 0 ||
             t.firstSystemId + int64_t(t.numChunksInX) * t.numChunksInY > systemCount)

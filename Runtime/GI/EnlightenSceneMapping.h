@@ -154,8 +154,9 @@ public:
     LightmapIndexShift RemoveScene(int rangePosition);
 
     void RebuildRendererMap();
-    // Every cross-index inside the arrays, systems with their renderer
-    // records and atlases in order, terrain grids inside the systems.
+    // Every cross-index inside the arrays; systems own consecutive runs of
+    // renderer records and atlases, in order and without gaps; terrain
+    // grids lie inside the systems.
     bool IsConsistent() const;
 
 private:

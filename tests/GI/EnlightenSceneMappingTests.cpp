@@ -284,6 +284,18 @@ TEST(EnlightenSceneMapping, ConsistencyCheckRejectsEveryKindOfStrayIndex)
         [](auto&, auto&, auto& a, auto&) { a[0].firstSystemId = 2; },
         [](auto&, auto&, auto&, auto& t) { t.push_back({1, 2, 1}); },
         [](auto&, auto&, auto&, auto& t) { t.push_back({0, 0, 1}); },
+        // Runs that removing a scene could not cut out whole.
+        [](auto& r, auto&, auto&, auto&) { r[1].systemId = 1; },
+        [](auto& r, auto& s, auto&, auto&) {
+            r.push_back(r.back());
+            s[1].rendererIndex = 3;
+        },
+        [](auto&, auto& s, auto& a, auto&) {
+            a.push_back(a.back());
+            s[1].atlasIndex = 2;
+        },
+        [](auto&, auto&, auto& a, auto&) { a.push_back(a.back()); },
+        [](auto&, auto&, auto& a, auto&) { a[1].firstSystemId = 0; },
     };
     const EnlightenSceneMapping good = MakeScene(1, {2, 1}, 2, 1000);
     EXPECT_TRUE(good.IsConsistent());
