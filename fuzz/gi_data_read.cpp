@@ -1,10 +1,20 @@
 // Precomputed GI data files: any bytes must be refused or read into blocks
 // that the kit's queries and solver follow without leaving them. The first
 // byte picks the kind; kind 7 is a whole system (workspace, visibility, core,
-// then a probe set core) read from one stream and solved.
+// then a probe set core) read from one stream and solved; kind 8 reads a file
+// through the engine's buffered file stream in steps the bytes choose, and
+// every read must deliver the file's own bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
+#include "Runtime/core/files/FileSystem.h"
+#include "Runtime/core/files/FileUtilities.h"
 
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
@@ -73,6 +83,43 @@ void Solve(Geo::IGeoStream& s)
     Enlighten::DeleteRadProbeSetCore(probes);
 }
 
+// The data is the file; its first bytes also give the reads: per step a
+// seek (below the size and a little past it) and an element size and count.
+void StreamReads(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/fuzz-gi-stream-" + std::to_string(::getpid()) + ".bin";
+    if (!WriteBytesToFile(data, size, path))
+        return;
+    FileAccessor file;
+    if (!file.OpenPath(path.c_str(), kFileOpenRead, 0))
+        return;
+    {
+        VeltoGeoStream stream(file);
+        std::vector<uint8_t> buffer;
+        for (size_t step = 0; step + 4 <= size && step < 64; step += 4)
+        {
+            uint32_t word;
+            std::memcpy(&word, data + step, 4);
+            const uint64_t position = (uint64_t(word) & 0x3fff) % (size + 64);
+            const size_t elementSize = 1 + ((word >> 14) & 7);
+            const size_t count = (word >> 17) & 0x1fff;
+            if (word & 0x80000000u)
+                stream.Seek(position);
+            const uint64_t at = stream.Tell();
+            buffer.assign(elementSize * count, 0);
+            const size_t got = stream.Read(buffer.data(), elementSize, count);
+            const uint64_t available = at < size ? size - at : 0;
+            const size_t expected = available >= elementSize * count ? count : size_t(available / elementSize);
+            if (got != expected ||
+                (got > 0 && std::memcmp(buffer.data(), data + (at < size ? at : size), got * elementSize) != 0))
+                std::abort();
+            if (got != count)
+                break;
+        }
+    }
+    file.Close();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     Geo::MemoryStream s(data + 1, size - 1);
-    switch (data[0] % 8)
+    switch (data[0] % 9)
     {
     case 0:
     {
@@ -121,8 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyChartMap(map);
         break;
     }
-    default:
+    case 7:
         Solve(s);
+        break;
+    default:
+        StreamReads(data + 1, size - 1);
         break;
     }
     return 0;

@@ -1,4 +1,6 @@
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
+#include "Runtime/camera/ScreenManager.h"
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CullingGroup.h"
@@ -134,7 +136,13 @@ void CameraManager::RenderList(const std::vector<Camera*>& list, bool screen)
             continue;
         m_CurrentCamera = camera;
         if (camera->IsValidToRender() && m_RenderCamera != nullptr)
+        {
             m_RenderCamera(*camera);
+            // The GI debug overlay goes over what the camera drew.
+            ScreenManager* screenManager = GetScreenManagerPtr();
+            if (GIDebugVisualization::Exists() && camera->GetEnabled() && screenManager != nullptr)
+                GIDebugVisualization::Get().DrawForCamera(screenManager->GetWidth(), screenManager->GetHeight());
+        }
         if (screen)
             GetRendererScene().ApplyPendingRemovals();
     }

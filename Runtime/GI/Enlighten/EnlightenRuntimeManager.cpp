@@ -1,10 +1,13 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
 #include "Runtime/core/files/PathNameUtility.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/objects/LevelLoading.h"
+
+#include <algorithm>
 #include "Runtime/core/utility/HashFunctions.h"
 
 namespace
@@ -94,7 +97,7 @@ private:
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_RadiosityData(std::make_unique<RadiosityDataManager>()),
       m_FileStore(std::make_unique<RadiosityDataStore>(*m_RadiosityData)), m_DataStore(m_FileStore.get()),
-      m_ProcessorCount(GetProcessorCount())
+      m_ProcessorCount(GetProcessorCount()), m_TextureAllocator(std::make_unique<VeltoGPUTextureAllocator>())
 {
 }
 
@@ -137,6 +140,8 @@ void EnlightenRuntimeManager::ReleaseUpdateManager()
 void EnlightenRuntimeManager::InstallUpdateManager(Enlighten::IUpdateManager* manager)
 {
     m_UpdateManager = manager;
+    const auto* kit = dynamic_cast<const Enlighten::BaseUpdateManager*>(manager);
+    m_IssuedSteps = kit != nullptr ? kit->GetCompletedSteps() : 0;
     m_OwnsUpdateManager = false;
 }
 
@@ -149,7 +154,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     m_LastEnvironmentHash = Hash128();
     m_WorkerThreadCount = CalculateWorkerThreadCount(m_ProcessorCount);
     Enlighten::UpdateManagerProperties properties;
-    properties.m_GpuTextureAllocator = nullptr;
+    properties.m_GpuTextureAllocator = m_TextureAllocator.get();
     properties.m_IrradianceOutputFormat = Enlighten::kOutputFormatRgbm8;
     properties.m_CubemapOutputFormat = Enlighten::kOutputFormatRgbm8;
     properties.m_OutputFormatByteOrder = 1;
@@ -159,6 +164,7 @@ void EnlightenRuntimeManager::RecreateUpdateManager()
     properties.m_ThreadGroup = HLRTThreadGroup::Create(m_WorkerThreadCount);
     properties.m_WorkerThreadAffinity = -1;
     m_UpdateManager = CreateHLRTManager(properties);
+    m_IssuedSteps = 0;
     m_OwnsUpdateManager = m_UpdateManager != nullptr;
     UpdateSolverProperties(true);
     if (m_UpdateManager != nullptr)
@@ -208,9 +214,29 @@ void EnlightenRuntimeManager::Update()
     UpdateLights();
     UpdateSolverProperties(false);
     SendPendingAlbedo();
+    // The worker writes the atlas pixels and probe values during a step:
+    // they are read only in a frame that finds it idle, before the next
+    // step starts. A frame that finds a step running leaves the marks for
+    // a later one.
+    if (IsSolverIdle())
+        PublishSolverOutput();
     m_UpdateManager->Update();
-    UploadAtlasTextures();
+    ++m_IssuedSteps;
     ReleaseUnusedAtlases();
+}
+
+bool EnlightenRuntimeManager::IsSolverIdle() const
+{
+    const auto* kit = dynamic_cast<const Enlighten::BaseUpdateManager*>(m_UpdateManager);
+    // A manager of another kind runs no steps behind the main thread.
+    return kit == nullptr || kit->GetCompletedSteps() >= m_IssuedSteps;
+}
+
+void EnlightenRuntimeManager::PublishSolverOutput()
+{
+    UploadAtlasTextures();
+    if (!m_ProbeStaging.empty())
+        std::copy(m_ProbeStaging.begin(), m_ProbeStaging.end(), m_ProbeOutput.begin());
 }
 
 Hash128 EnlightenRuntimeManager::GetGIDebugTextureVersion(const Hash128& guid, int type) const

@@ -210,6 +210,8 @@ public:
     const AtlasTextures* FindAtlas(const Hash128& atlasHash) const;
     size_t GetAtlasCount() const { return m_Atlases.size(); }
     void PublishAtlasTextures();
+    // Uploads the marked atlas textures; called by the frame step only
+    // while no solver step runs, so the worker is not writing their pixels.
     void UploadAtlasTextures();
     void ReleaseUnusedAtlases();
     void ReleaseAllAtlases();
@@ -221,6 +223,17 @@ public:
     int32_t GetAlbedoVersion() const { return m_AlbedoVersion; }
     int32_t GetOutputVersion() const { return m_OutputVersion; }
     Hash128 GetGIDebugTextureVersion(const Hash128& guid, int type) const;
+    // A new texture of one system's albedo, emission, irradiance,
+    // directional irradiance or input lighting (types 1, 2, 3, 4, 7; 0
+    // counts as 3); null for other types and unknown systems. The caller
+    // owns it.
+    Texture2D* CreateGIDebugTexture(const Hash128& guid, int type);
+    bool GetGIDebugTextureSize(const Hash128& guid, int type, int& width, int& height);
+    // 4 bytes per texel; texelCount is the destination's size.
+    bool GetGIDebugTexturePixels(const Hash128& guid, int type, uint8_t* destination, size_t texelCount);
+    // The lit colour of each of the system's input points, copied from the
+    // worker's current input lighting.
+    bool GetInputLightingPoints(const Hash128& guid, std::vector<ColorRGBA>& colours);
 
 private:
     void ReleaseUpdateManager();
@@ -228,6 +241,9 @@ private:
     void AddSystem(const Hash128& dataHash);
     bool AddProbeSet(const Hash128& dataHash, const Enlighten::RadProbeSetCore& core);
     void ResizeProbeOutputBuffer(size_t count);
+    // No solver step is running, so nothing the worker writes is written.
+    bool IsSolverIdle() const;
+    void PublishSolverOutput();
 
     // Pending work: sorted GUIDs.
     std::vector<Hash128> m_RerenderList;
@@ -241,6 +257,8 @@ private:
     bool m_OwnsUpdateManager = false;
     int32_t m_WorkerThreadCount = 1;
     int32_t m_ProcessorCount = 1;
+    // Handed to the kit with every update manager.
+    std::unique_ptr<Enlighten::IGpuTextureAllocator> m_TextureAllocator;
     Enlighten::UpdateManagerWorkerProperties m_WorkerProperties;
     std::map<Hash128, Hash128> m_GuidToDataHash;
     // The kit owns the systems.
@@ -251,6 +269,10 @@ private:
     HashedSortedSet<GILoadedRecord> m_LoadedProbeSets;
     std::map<Hash128, Enlighten::BaseProbeSet*> m_ProbeSets;
     std::vector<LightProbeRealtimeCoefficients> m_ProbeOutput;
+    // What the kit's worker writes; copied to the output while it is idle.
+    std::vector<LightProbeRealtimeCoefficients> m_ProbeStaging;
+    // Solver steps started on the current update manager.
+    uint64_t m_IssuedSteps = 0;
     Hash128 m_LastEnvironmentHash;
     EngineString m_LastSyncedFolder;
     int32_t m_EnvironmentResolution = 8;

@@ -78,6 +78,7 @@ void EnlightenRuntimeManager::ResizeProbeOutputBuffer(size_t count)
     if (LightProbes* probes = GetLightProbes())
         LightProbes::SetRealtimeCoefficients(*probes, nullptr, 0);
     m_ProbeOutput.assign(count, LightProbeRealtimeCoefficients{});
+    m_ProbeStaging.assign(count, LightProbeRealtimeCoefficients{});
 }
 
 void EnlightenRuntimeManager::ApplyLoadedData()
@@ -218,9 +219,9 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& dataHash, const Enlight
     if (first < 0 || m_UpdateManager == nullptr)
         return false;
     // The kit writes 12 floats per probe from there on its worker.
-    VELTO_FAIL_IF_V(size_t(first) + size_t(std::max(core.m_NumProbes, 0)) > m_ProbeOutput.size(),
+    VELTO_FAIL_IF_V(size_t(first) + size_t(std::max(core.m_NumProbes, 0)) > m_ProbeStaging.size(),
                     "GI probe set does not fit the light probes.", false);
-    float* output = m_ProbeOutput[size_t(first)].values;
+    float* output = m_ProbeStaging[size_t(first)].values;
     Enlighten::BaseProbeSet* set = m_UpdateManager->AllocateProbeSet(&core, nullptr, 0, 4, output);
     if (set == nullptr)
     {

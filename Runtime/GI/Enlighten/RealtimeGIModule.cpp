@@ -5,6 +5,7 @@
 #include "Runtime/GI/Enlighten/RealtimeGI.h"
 
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/MetaPassRendering.h"
 #include "Runtime/GI/IEnlighten.h"
@@ -71,6 +72,15 @@ void InitializeEnlightenModule(void*)
     GetGlobalCallbacks().engineShutdown.Register(&CleanupEnlightenModule);
 }
 
+void CreateGIDebugVisualization(void*)
+{
+    GIDebugVisualization::Create();
+}
+void DestroyGIDebugVisualization(void*)
+{
+    GIDebugVisualization::Destroy();
+}
+
 void RealtimeGIStep()
 {
     if (EnlightenRuntimeManager* manager = GetEnlightenRuntimeManager())
@@ -81,5 +91,6 @@ void RealtimeGIStep()
 void RegisterRealtimeGI()
 {
     AddStartupShutdownEntry(&InitializeEnlightenModule, nullptr, 0, nullptr);
+    AddStartupShutdownEntry(&CreateGIDebugVisualization, &DestroyGIDebugVisualization, 0, nullptr);
     AddPlayerLoopCallback(kStagePreRenderDevice, kOrderRealtimeGI, &RealtimeGIStep);
 }

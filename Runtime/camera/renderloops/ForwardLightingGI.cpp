@@ -1,6 +1,7 @@
 // What the forward loops take from the lighting subsystem besides the lights
 // (those come from the shadows' camera lighting): the frame's ambient and
 // fog values, an object's lightmaps, and the skybox's material and sun.
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/PerObjectSetup.h"
@@ -58,6 +59,19 @@ bool SkyboxSunLight(SkyboxSun& out)
 }
 const EnvironmentSkyboxSource kEnvironmentSkybox{&EnvironmentSkybox};
 const SkyboxSunSource kSkyboxSun{&SkyboxSunLight};
+
+// The GI environment capture's faces: one pass of a six-sided skybox, or
+// the whole skybox (pass -1).
+void DrawSkyboxForGI(Material* skybox, int pass)
+{
+    if (skybox == nullptr)
+        return;
+    if (pass >= 0)
+        DrawSkyboxFace(*skybox, pass);
+    else
+        DrawSkyboxSphere(*skybox);
+}
+const GISkyboxDrawer kGISkyboxDrawer{&DrawSkyboxForGI};
 } // namespace
 
 void InstallForwardLightingFromGI()
@@ -67,4 +81,5 @@ void InstallForwardLightingFromGI()
     Service<const ForwardEnvironmentSource>::Set(&kEnvironment);
     Service<const EnvironmentSkyboxSource>::Set(&kEnvironmentSkybox);
     Service<const SkyboxSunSource>::Set(&kSkyboxSun);
+    Service<const GISkyboxDrawer>::Set(&kGISkyboxDrawer);
 }

@@ -47,6 +47,7 @@ Thread::~Thread()
 void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_t processorMask)
 {
     m_QuitRequested.store(0, std::memory_order_seq_cst);
+    m_Started.store(0, std::memory_order_relaxed);
     m_EntryPoint = entry;
     m_UserData = userData;
     m_Running.store(1, std::memory_order_seq_cst);
@@ -78,11 +79,14 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
         m_DefaultPriority = param.sched_priority;
     if (m_Priority != kNormalPriority)
         ApplyPriority();
+    m_Started.store(1, std::memory_order_release);
+    m_Started.notify_all();
 }
 
 void* Thread::RunThreadWrapper(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    thread->m_Started.wait(0, std::memory_order_acquire);
     GetMemoryManager().ThreadInitialize(0);
     // The processor mask is not applied: threads are not pinned here.
     if (thread->m_Name != nullptr)

@@ -57,6 +57,9 @@ private:
     void* m_UserData = nullptr;
     EntryFunction m_EntryPoint = nullptr;
     std::atomic<uint8_t> m_Running{0};
+    // Opened once Run has stored the new thread's handle and priorities, so
+    // that the thread's own calls (a SetPriority on itself) see them.
+    std::atomic<uint8_t> m_Started{0};
     int32_t m_Priority = kNormalPriority;
     const char* m_Name = nullptr;
 };

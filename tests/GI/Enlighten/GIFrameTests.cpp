@@ -4,6 +4,7 @@
 // atlas to the renderers, whose realtime lightmap then shows the red wall's
 // bounce on the white floor, turning green a few frames after the light does.
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/LightProbes.h"
 #include "tests/GI/Enlighten/GISampleFrame.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,16 @@ TEST(GIFrame, TheRedWallsBounceOnTheWhiteFloorTurnsGreenAfterTheLight)
     const ColorRGBA nearWall = frame->Mean(white, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
     EXPECT_GT(nearWall.r, 0.1f) << "the wall's bounce reaches the floor";
     EXPECT_GT(nearWall.r, 3.0f * nearWall.g) << "and it is red";
+
+    // The probes get the realtime values: the one nearest the wall sees its
+    // red bounce.
+    const LightProbes* probes = GetLightProbes();
+    ASSERT_NE(probes, nullptr);
+    ASSERT_EQ(probes->GetRealtimeCount(), 3);
+    EXPECT_EQ(probes->GetRealtimeCoefficients(), frame->Manager().GetProbeOutput().data());
+    const float* nearProbe = probes->GetRealtimeCoefficients()[2].values;
+    EXPECT_GT(nearProbe[0], 0.0f) << "red L0";
+    EXPECT_GT(nearProbe[0], 2.0f * nearProbe[4]) << "more red than green";
 
     frame->Sun().SetColor(ColorRGBA(0, 1, 0, 1));
     frame->Step(4);

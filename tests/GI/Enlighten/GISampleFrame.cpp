@@ -3,6 +3,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/Light.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
@@ -63,6 +64,15 @@ std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std:
     SetManagerSlot(kRenderSettingsSlot, frame->m_Render);
     frame->m_Lighting = NewObject<LightmapSettings>();
     frame->m_Lighting->Reset();
+    // The sample's probe row, one probe set over all of it.
+    auto probes = std::make_unique<LightProbes>();
+    const std::vector<float> positions = databuild::GISampleProbePositions();
+    for (size_t i = 0; i + 2 < positions.size(); i += 3)
+        probes->positions.emplace_back(positions[i], positions[i + 1], positions[i + 2]);
+    probes->bakedCoefficients.resize(probes->positions.size());
+    probes->hullRays.resize(probes->positions.size());
+    probes->probeSets.push_back({databuild::GISampleProbeSetHash(), 0, int32_t(probes->positions.size())});
+    frame->m_Lighting->SetLightProbes(std::move(probes));
     SetManagerSlot(kLightmapSettingsSlot, frame->m_Lighting);
     frame->m_ModuleManager = GetEnlightenRuntimeManager();
     frame->m_Manager = std::make_unique<EnlightenRuntimeManager>();

@@ -3,6 +3,7 @@
 // resent only on change, albedo failures are reported, and atlas textures
 // are shared, counted, uploaded and released.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
@@ -355,4 +356,62 @@ TEST(RuntimeManagerFolders, TheSceneGIFolderSitsBesideTheScene)
 {
     EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Levels/Forest.scene"), "Levels/GI/Forest");
     EXPECT_EQ(EnlightenRuntimeManager::GetSceneGIFolder("Main.scene"), "GI/Main");
+}
+
+TEST(GIDebugOverlay, TheTextureIsScaledToTheScreenInsideAOneTexelBorder)
+{
+    const GIDebugOverlayRects scaled = ComputeGIDebugOverlayRects(256, 128, 1024, 768, 1.0f);
+    EXPECT_EQ(scaled.texture.x, 5);
+    EXPECT_EQ(scaled.texture.y, 5);
+    EXPECT_EQ(scaled.texture.width, 1014);
+    EXPECT_EQ(scaled.texture.height, 507);
+    EXPECT_EQ(scaled.border.x, 4);
+    EXPECT_EQ(scaled.border.width, 1016);
+    EXPECT_EQ(scaled.border.height, 509);
+    // A tall texture is limited by the screen's height.
+    const GIDebugOverlayRects tall = ComputeGIDebugOverlayRects(64, 256, 1024, 768, 1.0f);
+    EXPECT_EQ(tall.texture.height, 758);
+    EXPECT_EQ(tall.texture.width, 189);
+    const GIDebugOverlayRects unscaled = ComputeGIDebugOverlayRects(32, 16, 1024, 768, 0.0f);
+    EXPECT_EQ(unscaled.texture.width, 32);
+    EXPECT_EQ(unscaled.texture.height, 16);
+}
+
+TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionWrapsAroundTheRenderers)
+{
+    ASSERT_TRUE(GIDebugVisualization::Exists()) << "made at start-up";
+    GIDebugVisualization overlay;
+    device->ClearCalls();
+    overlay.DrawForCamera(1024, 768);
+    EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
+    EXPECT_EQ(overlay.m_Texture, nullptr);
+
+    // Three mapped renderers, of which the second no longer exists.
+    Light& a = MakeLight(kLightPoint);
+    Light& c = MakeLight(kLightPoint);
+    std::vector<EnlightenRendererInformation> renderers(3);
+    renderers[0].renderer = a.GetInstanceID();
+    renderers[1].renderer = 999999;
+    renderers[2].renderer = c.GetInstanceID();
+    for (auto& r : renderers)
+        r.systemId = 0;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(31, 0);
+    gMapping.Assign(renderers, {system}, {}, {});
+    struct Case
+    {
+        int step, index;
+        InstanceID selected;
+    } cases[] = {{1, 1, 0}, {1, 2, c.GetInstanceID()}, {1, 0, a.GetInstanceID()}, {-1, 2, c.GetInstanceID()},
+                 {-4, 1, c.GetInstanceID()}, {7, 2, c.GetInstanceID()}};
+    for (const Case& k : cases)
+    {
+        overlay.SelectNext(k.step);
+        EXPECT_EQ(overlay.m_CurrentIndex, k.index) << k.step;
+        if (k.selected != 0)
+        {
+            EXPECT_EQ(overlay.m_SelectedObject, k.selected) << k.step;
+        }
+    }
+    EXPECT_EQ(overlay.m_SystemHash, Hash128(31, 0));
 }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 using namespace gi_test;
@@ -143,4 +146,60 @@ TEST_F(RuntimeSyncTest, ANewUpdateManagerGetsEverySystemAndTheLightsAgain)
     const AtlasTextures* atlas = manager->FindAtlas(Hash128(0xA71A5, 0));
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->userCount.load(), 2) << "the old systems gave their outputs back";
+}
+
+TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseOtherTypes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const Hash128 floor = ToHash128(kFloorGuid);
+    // Input lighting: one texel per input point, the rest zero.
+    const int32_t points = Enlighten::GetNumberOfPointsInInputWorkspace(store.System(0).m_InputWorkspace);
+    ASSERT_GT(points, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugInputLighting, w, h));
+    const int side = int(std::floor(std::sqrt(double(points))));
+    EXPECT_EQ(w, side);
+    EXPECT_EQ(h, int(std::floor(double(points) / side + 1.0)));
+    std::vector<uint8_t> texels(size_t(w) * h * 4, 0xCD);
+    ASSERT_TRUE(manager->GetGIDebugTexturePixels(floor, kGIDebugInputLighting, texels.data(), size_t(w) * h));
+    EXPECT_EQ(texels[size_t(points - 1) * 4 + 3], 255) << "each point's colour has alpha 1";
+    for (size_t i = size_t(points) * 4; i < texels.size(); ++i)
+        ASSERT_EQ(texels[i], 0) << "texel " << i / 4 << " is past the points";
+
+    Texture2D* debug = manager->CreateGIDebugTexture(floor, kGIDebugInputLighting);
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(std::string(debug->GetName()),
+              "Velto GI textype:7 (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    EXPECT_EQ(debug->GetFilterMode(), 0) << "point filtered";
+    DestroySingleObject(debug);
+
+    // Albedo: the system's buffer at the albedo size.
+    int32_t aw = 0, ah = 0;
+    Enlighten::GetTextureAlbedoSize(store.System(0).m_Core, aw, ah);
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugAlbedo, w, h));
+    EXPECT_EQ(w, aw);
+    EXPECT_EQ(h, ah);
+
+    for (int type : {5, 6, 8})
+        EXPECT_EQ(manager->CreateGIDebugTexture(floor, type), nullptr) << type;
+    EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
+}
+
+TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    EnlightenRuntimeManager::SystemData floor;
+    ASSERT_TRUE(store.FindSystemData(kFloorData, floor));
+    const std::vector<uint8_t> before(floor.emissive, floor.emissive + size_t(floor.albedoWidth) * floor.albedoHeight * 4);
+    // Renderer 1001 is the floor; its instance hash names the floor's material.
+    EXPECT_TRUE(manager->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_EQ(manager->GetSendList(), std::vector<Hash128>{ToHash128(kFloorGuid)});
+    const std::vector<uint8_t> after(floor.emissive, floor.emissive + before.size());
+    EXPECT_NE(after, before) << "the emissive texels were rewritten";
+
+    EXPECT_FALSE(manager->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
+    EXPECT_FALSE(manager->UpdateRendererAlbedo(4242));
+    EXPECT_TRUE(manager->UpdateRendererAlbedo(1002));
+    EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
+                           ToHash128(kWallGuid)) == 1);
 }

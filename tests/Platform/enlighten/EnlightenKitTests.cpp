@@ -432,33 +432,38 @@ TEST(EnlightenUpdateManager, CommandsRunInCallOrderOnTheWorkerAndFlushWaitsForTh
 TEST(EnlightenUpdateManager, IsBusyWhileTheUpdateLimitOfStepsIsPending)
 {
     IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
-    struct Gate final : Command
+    // The gate's state outlives the command, which the worker deletes as
+    // soon as it ran.
+    struct GateState
     {
         std::mutex mutex;
         std::condition_variable cv;
         bool open = false;
+    } state;
+    struct Gate final : Command
+    {
+        explicit Gate(GateState& s) : m_State(s) {}
         void Execute(IUpdateManager&) override
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            cv.wait(lock, [this] { return open; });
+            std::unique_lock<std::mutex> lock(m_State.mutex);
+            m_State.cv.wait(lock, [this] { return m_State.open; });
         }
+        GateState& m_State;
     };
-    auto gate = std::make_unique<Gate>();
-    Gate* g = gate.get();
     UpdateManagerWorkerProperties props;
     props.m_UpdateLimit = 2;
     manager->SetWorkerProperties(props);
-    manager->EnqueueCommand(std::move(gate));
+    manager->EnqueueCommand(std::make_unique<Gate>(state));
     EXPECT_FALSE(manager->IsBusy());
     manager->Update();
     EXPECT_FALSE(manager->IsBusy());
     manager->Update();
     EXPECT_TRUE(manager->IsBusy());
     {
-        std::lock_guard<std::mutex> lock(g->mutex);
-        g->open = true;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.open = true;
     }
-    g->cv.notify_all();
+    state.cv.notify_all();
     manager->FlushCommands();
     EXPECT_FALSE(manager->IsBusy());
     manager->Release();

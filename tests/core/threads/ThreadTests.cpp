@@ -128,6 +128,26 @@ TEST(Thread, SetPriorityOnARunningThreadIsKept)
     thread.WaitForExit(1);
 }
 
+// A thread that lowers its own priority first thing reads the handle and
+// priorities its creator stores after starting it (the thread build reports
+// the race when the thread does not wait for them).
+void* LowerOwnPriority(void* self)
+{
+    static_cast<Thread*>(self)->SetPriority(kBelowNormalPriority);
+    return nullptr;
+}
+
+TEST(Thread, AThreadMaySetItsOwnPriorityAsItStarts)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        Thread thread;
+        thread.Run(&LowerOwnPriority, &thread);
+        thread.WaitForExit(0);
+        EXPECT_EQ(thread.GetPriority(), kBelowNormalPriority);
+    }
+}
+
 // Each thread keeps its answer: a main thread recorded later, from another
 // thread, must still change it on both.
 TEST(CurrentThread, IsMainThreadFollowsTheMainThreadRecordedLater)
