@@ -153,13 +153,13 @@ public:
     // of the scenes after it (no shift when it was the last).
     LightmapIndexShift RemoveScene(int rangePosition);
 
-    void RebuildRendererMap();
     // Every cross-index inside the arrays; systems own consecutive runs of
     // renderer records and atlases, in order and without gaps; terrain
     // grids lie inside the systems.
     bool IsConsistent() const;
 
 private:
+    void RebuildRendererMap();
     // A damaged read leaves the mapping empty with one error; reads and the
     // reference remap may both change the IDs, so the map is rebuilt.
     void AfterTransfer(bool reading);
