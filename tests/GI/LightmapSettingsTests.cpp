@@ -201,6 +201,16 @@ TEST_F(LightmapSettingsScenes, MergeKeepsTheActiveModeAndTakesTheLoadedProbes)
     EXPECT_TRUE(active->HasLightProbes());
 }
 
+TEST_F(LightmapSettingsScenes, AStoredIndexTheMergeWouldCarryPastTheLimitBecomesNone)
+{
+    active->SetLightmaps(std::vector<LightmapData>(20));
+    MeshRenderer& high = MakeRenderer(0xFFF0);
+    MeshRenderer& low = MakeRenderer(3);
+    LoadAdditive(6, MakeSettings(1), {&high, &low});
+    EXPECT_EQ(high.m_LightmapIndex, 0xFFFF) << "not wrapped round to a real lightmap";
+    EXPECT_EQ(low.m_LightmapIndex, 23);
+}
+
 TEST_F(LightmapSettingsScenes, AppendingPastTheLimitChangesNothing)
 {
     active->SetLightmaps(std::vector<LightmapData>(65530));
