@@ -32,5 +32,6 @@ void RegisterLighting()
     // class starts first.
     InitializeLightManager();
     AddPlayerLoopCallback(kStageRenderOverlay, kOrderReflectionProbes, &UpdateReflectionProbes);
+    RegisterLightmapSettingsCallbacks();
     RegisterRealtimeGI();
 }

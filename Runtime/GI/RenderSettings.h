@@ -9,6 +9,8 @@
 #include "Runtime/objects/PPtr.h"
 
 #include "Runtime/objects/GfxDeviceServices.h"
+// Callers of either manager include this header only.
+#include "Runtime/GI/LightmapSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -151,104 +153,6 @@ private:
     PPtr<Light> m_Sun;
 };
 
-// The scene's baked lightmaps and global-illumination settings. Per-level
-// manager slot 23; main thread.
-struct LightmapData
-{
-    PPtr<Texture2D> m_Lightmap;
-    PPtr<Texture2D> m_IndirectLightmap;
-    static const char* GetTypeString() { return "LightmapData"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Lightmap, "m_Lightmap");
-        transfer.Transfer(m_IndirectLightmap, "m_IndirectLightmap");
-    }
-};
-
-struct GISettings
-{
-    float m_BounceScale = 1.0f;
-    float m_IndirectOutputScale = 1.0f;
-    float m_AlbedoBoost = 1.0f;
-    float m_TemporalCoherenceThreshold = 1.0f;
-    uint32_t m_EnvironmentLightingMode = 0;
-    bool m_EnableBakedLightmaps = true;
-    bool m_EnableRealtimeLightmaps = true;
-    static const char* GetTypeString() { return "GISettings"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_BounceScale, "m_BounceScale");
-        transfer.Transfer(m_IndirectOutputScale, "m_IndirectOutputScale");
-        transfer.Transfer(m_AlbedoBoost, "m_AlbedoBoost");
-        transfer.Transfer(m_TemporalCoherenceThreshold, "m_TemporalCoherenceThreshold");
-        transfer.Transfer(m_EnvironmentLightingMode, "m_EnvironmentLightingMode");
-        transfer.Transfer(m_EnableBakedLightmaps, "m_EnableBakedLightmaps");
-        transfer.Transfer(m_EnableRealtimeLightmaps, "m_EnableRealtimeLightmaps");
-        transfer.Align();
-    }
-};
-
-struct LightmapTextureIDs
-{
-    TextureID lightmap;
-    TextureID indirect;
-};
-
-// Reference type of the probe set, a class this build lacks.
-struct LightProbesTag
-{
-    static const char* GetClassStringStatic() { return "LightProbes"; }
-};
-
-class LightProbes;
-
-class LightmapSettings : public LevelGameManager
-{
-    VELTO_OBJECT_CLASS(LightmapSettings, LevelGameManager, kClassLightmapSettings, "LightmapSettings", false)
-    VELTO_DECLARE_OBJECT_TRANSFERS
-public:
-    LightmapSettings(MemoryLabel label, ObjectCreationMode mode);
-    ~LightmapSettings() override;
-
-    void Reset() override;
-    void PostLoad(int mode) override;
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
-
-    int GetLightmapsMode() const { return m_LightmapsMode; }
-    const std::vector<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
-    void SetLightmaps(const std::vector<LightmapData>& lightmaps);
-    const GISettings& GetGISettings() const { return m_GISettings; }
-    int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
-    // One pair per lightmap; unresolved references give the black texture.
-    const std::vector<LightmapTextureIDs>& GetLightmapTextureIDs() const { return m_TextureIDs; }
-    // Triples per realtime atlas, as the GI runtime hands them.
-    void SetDynamicLightmapTextures(const TextureID* triples, int count);
-    const std::vector<TextureID>& GetDynamicLightmapTextures() const { return m_DynamicTextureIDs; }
-    // The probe set is loaded from its stored form, not an asset class, so
-    // the reference stays unresolved and the set is handed in here.
-    void SetLightProbes(std::unique_ptr<LightProbes> probes);
-    LightProbes* GetLightProbes() const { return m_Probes.get(); }
-    bool HasLightProbes() const;
-    bool HasLightProbeCells() const;
-    void GetLightmapDecodeValues(float out[4]) const;
-    void GetDynamicLightmapDecodeValues(float out[4]) const;
-
-private:
-    void UpdateLightmapTextureIDs();
-
-    std::vector<LightmapTextureIDs> m_TextureIDs;
-    std::vector<TextureID> m_DynamicTextureIDs;
-    PPtr<LightProbesTag> m_LightProbes;
-    std::unique_ptr<LightProbes> m_Probes;
-    std::vector<LightmapData> m_Lightmaps;
-    int32_t m_LightmapsMode = 1;
-    GISettings m_GISettings;
-    int32_t m_RuntimeCPUUsage = 25;
-};
-
-LightmapSettings& GetLightmapSettings();
-LightmapSettings* GetLightmapSettingsPointer();
 
 // Finds a built-in resource without loading it or complaining when absent;
 // provided by the player (Service<const BuiltinResourceLookup>; the default
@@ -328,24 +232,5 @@ template <class TransferFunction> void RenderSettings::Transfer(TransferFunction
                 m_AmbientIntensity = LinearToGammaSpace(m_AmbientIntensity);
             m_ReflectionIntensity = LinearToGammaSpace(m_ReflectionIntensity);
         }
-    }
-}
-
-template <class TransferFunction> void LightmapSettings::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.SetVersion(5);
-    transfer.Transfer(m_LightProbes, "m_LightProbes");
-    transfer.Transfer(m_Lightmaps, "m_Lightmaps");
-    transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");
-    transfer.Align();
-    transfer.Transfer(m_GISettings, "m_GISettings");
-    transfer.Transfer(m_RuntimeCPUUsage, "m_RuntimeCPUUsage");
-    if (transfer.IsReading() && transfer.IsVersionOlderThan(4))
-        m_LightmapsMode = 1;
-    if (transfer.IsReading() && transfer.IsVersionOlderThan(2))
-    {
-        m_GISettings.m_EnableBakedLightmaps = true;
-        m_GISettings.m_EnableRealtimeLightmaps = false;
     }
 }

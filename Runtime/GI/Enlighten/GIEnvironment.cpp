@@ -1,5 +1,7 @@
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 
+#include "Runtime/GI/Enlighten/GIInputHashing.h"
+
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/core/base/Service.h"
@@ -23,8 +25,7 @@
 
 GISettings GetCurrentGISettings()
 {
-    const LightmapSettings* settings = GetLightmapSettingsPointer();
-    return settings != nullptr ? settings->GetGISettings() : GISettings();
+    return GetGISettings();
 }
 
 int GetLightModeMask(const GISettings& gi)
@@ -46,42 +47,9 @@ void BuildLightFalloffTable(float table[16])
     table[15] = 1.0f;
 }
 
-namespace
-{
-void HashBytes(const void* data, size_t size, uint64_t& a, uint64_t& b)
-{
-    SpookyHash::Hash128(data, size, &a, &b);
-}
-} // namespace
-
 Hash128 GetAmbientEnvironmentHash(const RenderSettings& settings)
 {
-    const float intensity = settings.GetAmbientIntensity();
-    if (!(intensity > 0.0f))
-        return Hash128();
-    uint64_t a = 0, b = 0;
-    const int32_t mode = settings.GetAmbientMode();
-    HashBytes(&mode, sizeof(mode), a, b);
-    HashBytes(&intensity, sizeof(intensity), a, b);
-    if (mode == kAmbientSkybox && settings.GetSkyboxMaterial() != nullptr)
-    {
-        const InstanceID skybox = settings.GetSkyboxMaterialID();
-        const int32_t colorSpace = GetActiveColorSpace();
-        HashBytes(&skybox, sizeof(skybox), a, b);
-        HashBytes(&colorSpace, sizeof(colorSpace), a, b);
-    }
-    else if (mode == kAmbientTrilight)
-    {
-        const ColorRGBA colours[3] = {settings.GetAmbientSkyColor(), settings.GetAmbientEquatorColorScaled(),
-                                      settings.GetAmbientGroundColorScaled()};
-        HashBytes(colours, sizeof(colours), a, b);
-    }
-    else
-    {
-        const ColorRGBA sky = settings.GetAmbientSkyColorRaw();
-        HashBytes(&sky, sizeof(sky), a, b);
-    }
-    return Hash128(a, b);
+    return ComputeEnvironmentHash(settings);
 }
 
 Hash128 GetEnvironmentHash(const GISettings& gi, const RenderSettings* render)

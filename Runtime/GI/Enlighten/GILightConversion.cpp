@@ -32,19 +32,31 @@ Hash128 ComputeLightHash(const Light& light)
     auto add = [&](const void* data, size_t size) { SpookyHash::Hash128(data, size, &a, &b); };
     const int32_t type = light.GetType();
     add(&type, sizeof(type));
-    Matrix4x4f world = light.GetGameObject().GetTransform().GetLocalToWorldMatrix();
+    // A directional light lights the same wherever it stands.
+    Matrix4x4f worldToLight = light.GetWorldToLocalMatrix();
     if (type == kLightDirectional)
-        world.SetPosition(Vector3f(0, 0, 0));
-    const Hash128 transform = HashMatrixRounded(world.GetPtr());
+    {
+        worldToLight.Get(0, 3) = 0.0f;
+        worldToLight.Get(1, 3) = 0.0f;
+        worldToLight.Get(2, 3) = 0.0f;
+        worldToLight.Get(3, 3) = 1.0f;
+    }
+    const Hash128 transform = HashMatrixRounded(worldToLight.GetPtr());
     add(&transform, sizeof(transform));
+    const float range = light.GetRange(), spotAngle = light.GetSpotAngle();
+    add(&range, sizeof(range));
+    add(&spotAngle, sizeof(spotAngle));
     const ColorRGBA colour = light.GetColor();
-    const int32_t rounded[8] = {RoundForGIHash(light.GetRange()),     RoundForGIHash(light.GetSpotAngle()),
-                                RoundForGIHash(colour.r),             RoundForGIHash(colour.g),
-                                RoundForGIHash(colour.b),             RoundForGIHash(colour.a),
-                                RoundForGIHash(light.GetIntensity()), RoundForGIHash(light.GetBounceIntensity())};
-    add(rounded, sizeof(rounded));
-    const int32_t mode = light.GetLightmappingMode();
-    add(&mode, sizeof(mode));
+    add(&colour, sizeof(colour));
+    const float intensity = light.GetIntensity(), bounce = light.GetBounceIntensity();
+    add(&intensity, sizeof(intensity));
+    add(&bounce, sizeof(bounce));
+    const int32_t shadows = light.GetShadowType();
+    add(&shadows, sizeof(shadows));
+    const uint8_t reserved[16] = {};
+    add(reserved, 4);
+    add(reserved, 4);
+    add(reserved, 8);
     return Hash128(a, b);
 }
 
