@@ -310,7 +310,7 @@ void RenderShadowMaps(ForwardLoopData& data, RenderLoop& loop, ShaderPassContext
         ClearShadowKeywords(context.keywords);
         if (r.hasShadows && loop.GetShadowCache() != nullptr)
         {
-            StoreCachedShadows(*loop.GetShadowCache(), *r.light->light, r.shadows);
+            r.shadows = StoreCachedShadows(*loop.GetShadowCache(), *r.light->light, r.shadows);
             r.cached = true;
         }
     };
