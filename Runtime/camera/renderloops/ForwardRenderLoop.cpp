@@ -341,8 +341,7 @@ void KeepObjectCopiesCurrent(ForwardLoopData& data, dynamic_array<RenderObjectDa
 // light-set name.
 bool IdenticalLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
-    return a.lastAdditiveFade == b.lastAdditiveFade && a.lastVertexFade == b.lastVertexFade &&
-           SameLightsButFade(a, b);
+    return a.lastAdditiveFade == b.lastAdditiveFade && a.lastVertexFade == b.lastVertexFade && SameLightsButFade(a, b);
 }
 
 const ShadowLightRecord* FindShadows(const ForwardLoopData& data, const void* light)
