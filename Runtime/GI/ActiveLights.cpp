@@ -450,20 +450,30 @@ void CullLights(const LightCullingCamera& camera, ActiveLights& out)
 
 CameraShadowMapCache* CameraShadowMapCache::Create()
 {
-    return new CameraShadowMapCache();
+    return velto::NewWithLabel<CameraShadowMapCache>(kMemShadow);
 }
 
 void CameraShadowMapCache::Destroy(CameraShadowMapCache* cache)
 {
-    delete cache;
+    if (cache == nullptr)
+        return;
+    cache->Clear();
+    velto::DeleteWithLabel(cache, kMemShadow);
 }
 
 void CameraShadowMapCache::Clear()
 {
     TempRenderTexturePool* pool = GetTemporaryRenderTexturePoolIfCreated();
     for (const auto& entry : m_Records)
-        if (pool != nullptr && entry.second != nullptr && entry.second->shadowMap != nullptr)
-            pool->ReleaseTemporary(entry.second->shadowMap);
+    {
+        CameraShadowMapRecord* record = entry.second;
+        if (record == nullptr)
+            continue;
+        if (pool != nullptr && record->shadowMap != nullptr)
+            pool->ReleaseTemporary(record->shadowMap);
+        if (record->freeRecord != nullptr)
+            record->freeRecord(record);
+    }
     m_Records.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/memory/EngineString.h"
 
 #include <cstdint>
 #include <map>
@@ -146,12 +147,16 @@ inline float LightDistanceAttenuation(float range, float sqrDistance)
 // texture that holds the map, which Clear hands back to the pool.
 struct CameraShadowMapRecord
 {
-    RenderTexture* shadowMap;
+    RenderTexture* shadowMap = nullptr;
+    // Frees a record the cache was given to keep, once Clear has handed its
+    // map back; null when the record's owner frees it itself.
+    void (*freeRecord)(CameraShadowMapRecord* record) = nullptr;
 };
 class CameraShadowMapCache
 {
 public:
     static CameraShadowMapCache* Create();
+    // Clears the cache, then frees it.
     static void Destroy(CameraShadowMapCache* cache);
     void Clear();
     // The record of the light (a null light looks up ID 0), or null.
@@ -161,7 +166,9 @@ public:
     size_t GetCount() const { return m_Records.size(); }
 
 private:
-    std::map<int32_t, CameraShadowMapRecord*> m_Records;
+    std::map<int32_t, CameraShadowMapRecord*, std::less<int32_t>,
+             LabelledAllocator<std::pair<const int32_t, CameraShadowMapRecord*>, kMemLabelShadow>>
+        m_Records;
 };
 
 // One entry of an object's light list: an index into the active lights and

@@ -55,7 +55,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
     m_CullingMask.m_Bits = 0xFFFFFFFFu;
     m_RenderLoop = NewCameraRenderLoop(*this);
     m_IntermediateRenderers = new IntermediateRendererList;
-    m_ShadowCache = new CameraShadowCache;
+    m_ShadowCache = CameraShadowMapCache::Create();
     if (GfxDevice* device = PeekGfxDevice())
     {
         m_TargetColorBuffers[0] = device->GetBackBufferColorSurface();
@@ -65,8 +65,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
-    ReleaseCameraShadowCache(*m_ShadowCache);
-    delete m_ShadowCache;
+    CameraShadowMapCache::Destroy(m_ShadowCache);
     delete m_IntermediateRenderers;
     DeleteCameraRenderLoop(m_RenderLoop);
 }

@@ -27,7 +27,7 @@ struct RenderSurfaceBase;
 class BaseRenderer;
 struct CullResults;
 typedef bool CullFilterFunc(const BaseRenderer& renderer, void* userData);
-struct CameraShadowCache;
+class CameraShadowMapCache;
 struct ShaderPassContext;
 
 // The serialized reference type of the target texture.
@@ -366,7 +366,7 @@ private:
     RenderTexture* m_CurrentTargetTexture = nullptr;
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
-    CameraShadowCache* m_ShadowCache = nullptr;
+    CameraShadowMapCache* m_ShadowCache = nullptr;
 };
 
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)

@@ -167,6 +167,7 @@ void Mesh::NotifyUsers(const EngineMessage& message)
 void Mesh::BoundsChangedNotify()
 {
     NotifyUsers(kOnDidModifyMeshBounds);
+    IntermediateUsers::Notify(m_IntermediateUsers, kIntermediateBoundsChanged);
 }
 
 void Mesh::GetStreamLayout(StreamMasks out, uint32_t channels) const

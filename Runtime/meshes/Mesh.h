@@ -15,6 +15,7 @@
 #include "Runtime/core/memory/ThreadSharedObject.h"
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
+#include "Runtime/meshes/IntermediateUsers.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/NamedObject.h"
@@ -268,6 +269,8 @@ public:
 
     // Objects that draw or collide with this mesh.
     DependentList& GetUserList() { return m_Users; }
+    // One-frame renderers drawing this mesh, told of bounds changes and deletion.
+    IntermediateUsers& GetIntermediateUsers() { return m_IntermediateUsers; }
     InstanceID GetOwner() const { return m_Owner; }
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -320,6 +323,7 @@ private:
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     DependentList m_Users;
+    IntermediateUsers m_IntermediateUsers;
     InstanceID m_Owner = 0;
 };
 

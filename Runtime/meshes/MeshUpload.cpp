@@ -316,6 +316,8 @@ void Mesh::OnBeforeDestroy()
 {
     NotifyUsers(kOnDidModifyMeshDelete);
     m_Users.Clear();
+    IntermediateUsers::Notify(m_IntermediateUsers, kIntermediateAssetDeleted);
+    m_IntermediateUsers.Clear();
     m_ConvexMesh = m_TriangleMesh = nullptr;
     DeleteDeviceBuffers();
     m_VertexFormat = nullptr;

@@ -302,3 +302,65 @@ RendererScene& GetRendererScene()
     static RendererScene scene;
     return scene;
 }
+
+// IntermediateUsers ------------------------------------------------------------
+
+void IntermediateUsers::Add(IntermediateRenderer& renderer)
+{
+    Remove(renderer);
+    renderer.m_UsersOwner = this;
+    renderer.m_UsersPrevious = m_Last;
+    renderer.m_UsersNext = nullptr;
+    if (m_Last != nullptr)
+        m_Last->m_UsersNext = &renderer;
+    else
+        m_First = &renderer;
+    m_Last = &renderer;
+}
+
+void IntermediateUsers::Remove(IntermediateRenderer& renderer)
+{
+    IntermediateUsers* owner = renderer.m_UsersOwner;
+    if (owner == nullptr)
+        return;
+    if (renderer.m_UsersPrevious != nullptr)
+        renderer.m_UsersPrevious->m_UsersNext = renderer.m_UsersNext;
+    else
+        owner->m_First = renderer.m_UsersNext;
+    if (renderer.m_UsersNext != nullptr)
+        renderer.m_UsersNext->m_UsersPrevious = renderer.m_UsersPrevious;
+    else
+        owner->m_Last = renderer.m_UsersPrevious;
+    renderer.m_UsersPrevious = renderer.m_UsersNext = nullptr;
+    renderer.m_UsersOwner = nullptr;
+}
+
+void IntermediateUsers::Clear()
+{
+    while (m_First != nullptr)
+        Remove(*m_First);
+}
+
+int IntermediateUsers::GetCount() const
+{
+    int count = 0;
+    for (const IntermediateRenderer* r = m_First; r != nullptr; r = r->m_UsersNext)
+        ++count;
+    return count;
+}
+
+void IntermediateUsers::Notify(IntermediateUsers& list, int kind)
+{
+    if (kind != kIntermediateAssetDeleted && kind != kIntermediateBoundsChanged)
+        return;
+    for (IntermediateRenderer* r = list.m_First; r != nullptr;)
+    {
+        // Taken first: the renderer may leave the list in its operation.
+        IntermediateRenderer* next = r->m_UsersNext;
+        if (kind == kIntermediateAssetDeleted)
+            r->OnAssetDeleted();
+        else
+            r->OnAssetBoundsChanged();
+        r = next;
+    }
+}

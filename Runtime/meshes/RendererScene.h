@@ -4,6 +4,7 @@
 // list of one-frame intermediate renderers. Culling jobs read the arrays while
 // the main thread waits; only the main thread changes them. Main thread.
 #include "Runtime/core/math/AABB.h"
+#include "Runtime/meshes/IntermediateUsers.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <atomic>
@@ -68,6 +69,7 @@ class IntermediateRenderer : public BaseRenderer
 {
 public:
     IntermediateRenderer() : BaseRenderer(kRendererIntermediate) {}
+    ~IntermediateRenderer() override { IntermediateUsers::Remove(*this); }
     // Layers of 32 and above are stored as 0.
     void Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, InstanceID material, int layer,
                     bool castShadows, bool receiveShadows);
@@ -77,10 +79,20 @@ public:
     // The transform is fixed at creation.
     void BaseUpdateTransformInfo() override {}
     uint32_t GetLayerMask() const { return 1u << uint32_t(m_Layer); }
+    // What a renderer listed in an asset's intermediate users is told: the
+    // asset is gone (drop it), or its bounds changed.
+    virtual void OnAssetDeleted() {}
+    virtual void OnAssetBoundsChanged() {}
+    bool IsInIntermediateUsers() const { return m_UsersOwner != nullptr; }
 
 private:
+    friend class IntermediateUsers;
     PPtr<Material> m_Material;
     int32_t m_Layer = 0;
+    // The link of the asset's intermediate-users list it is in.
+    IntermediateRenderer* m_UsersPrevious = nullptr;
+    IntermediateRenderer* m_UsersNext = nullptr;
+    IntermediateUsers* m_UsersOwner = nullptr;
 };
 
 void AllocateIndexList(VisibleIndexList& list, int32_t capacity);

@@ -1,13 +1,18 @@
 // The mesh object: copy-on-write shared data, the scripting-facing setters and
-// their refusals, indices and submeshes, bounds, normals and private copies.
+// their refusals, indices and submeshes, bounds, normals and private copies,
+// and the one-frame renderers told of its changes.
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/meshes/MeshTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -313,5 +318,62 @@ TEST(MeshCopies, ClearKeepsBoundsAndOptionallyTheLayout)
     mesh->Clear(false);
     EXPECT_EQ(mesh->GetChannelMask(), 0u);
     DestroySingleObject(mesh);
+}
+} // namespace
+
+namespace
+{
+// A one-frame renderer drawing a mesh, writing down what the mesh tells it.
+class ListedRenderer : public IntermediateRenderer
+{
+public:
+    ListedRenderer(std::vector<std::string>& log, const char* name) : m_Log(log), m_Name(name) {}
+    void Render(int, const VertexChannelBindings&) override {}
+    void OnAssetDeleted() override
+    {
+        m_Log.push_back(m_Name + " deleted");
+        // Dropping the mesh takes the renderer out of its list.
+        IntermediateUsers::Remove(*this);
+    }
+    void OnAssetBoundsChanged() override { m_Log.push_back(m_Name + " bounds"); }
+
+private:
+    std::vector<std::string>& m_Log;
+    std::string m_Name;
+};
+
+// The mesh's intermediate renderers hear of its bounds changes and of its
+// deletion, in the order they were listed; one destroyed earlier has left
+// the list, and an unknown kind reaches no one.
+TEST(MeshIntermediateUsers, BoundsChangesAndDeletionReachTheListedRenderersInOrder)
+{
+    Mesh* mesh = MakeMesh(kTriangle, {0, 1, 2});
+    std::vector<std::string> log;
+    ListedRenderer a(log, "a"), b(log, "b");
+    auto gone = std::make_unique<ListedRenderer>(log, "gone");
+    IntermediateUsers& users = mesh->GetIntermediateUsers();
+    users.Add(a);
+    users.Add(*gone);
+    users.Add(b);
+    EXPECT_EQ(users.GetCount(), 3);
+    gone.reset();
+    EXPECT_EQ(users.GetCount(), 2) << "a destroyed renderer leaves the list";
+
+    const std::vector<Vector3f> moved = {Vector3f(5, 0, 0), Vector3f(6, 0, 0), Vector3f(5, 1, 0)};
+    mesh->SetVertices(moved.data(), moved.size());
+    EXPECT_TRUE(log.empty()) << "the same vertex count keeps the bounds";
+    std::vector<Vector3f> grown = moved;
+    grown.push_back(Vector3f(9, 9, 9));
+    mesh->SetVertices(grown.data(), grown.size());
+    EXPECT_EQ(log, (std::vector<std::string>{"a bounds", "b bounds"}));
+
+    log.clear();
+    IntermediateUsers::Notify(users, 2);
+    EXPECT_TRUE(log.empty());
+
+    DestroySingleObject(mesh);
+    EXPECT_EQ(log, (std::vector<std::string>{"a deleted", "b deleted"}));
+    EXPECT_FALSE(a.IsInIntermediateUsers());
+    EXPECT_FALSE(b.IsInIntermediateUsers());
 }
 } // namespace

@@ -359,7 +359,7 @@ void Camera::CleanupAfterRendering(CullResults* results)
     if (auto* release = CameraHooks().releaseCommandBufferTemporaries)
         release(*this);
     m_RenderLoop->ReleaseTemporaryTextures();
-    ReleaseCameraShadowCache(*m_ShadowCache);
+    m_ShadowCache->Clear();
     ReleaseTemporary(m_DepthTexture);
     ReleaseTemporary(m_DepthNormalsTexture);
 }

@@ -785,8 +785,9 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
             // screen on every device; only the forward receivers need the
             // device's support for it.
             RenderTexture* map = RenderShadowMapForReceivers(f.camera, *entry.shadowJob, f.context);
-            drawn.texture = map != nullptr ? CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context) : nullptr;
-            drawn.screenSpace = rendered = drawn.texture != nullptr;
+            drawn.shadowMap =
+                map != nullptr ? CollectScreenSpaceShadows(f.camera, light, map, shadowType, f.context) : nullptr;
+            drawn.screenSpace = rendered = drawn.shadowMap != nullptr;
             drawn.lightType = kLightDirectional;
             drawn.shadowType = shadowType;
         }
@@ -804,9 +805,9 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
                           !(light.GetType() == kLightDirectional && !ScreenSpaceShadowsSupported());
         if (keep && f.loop.GetShadowCache() != nullptr)
         {
-            StoreCachedShadows(*f.loop.GetShadowCache(), light, drawn);
+            entry.cached = StoreCachedShadows(*f.loop.GetShadowCache(), light, drawn);
             entry.hasCached = true;
-            entry.cached = drawn;
+            shadows = &entry.cached;
         }
         else
             owned = true;
@@ -817,7 +818,7 @@ RenderTexture* TakeLightShadows(DeferredFrame& f, DeferredLight& entry, bool& sc
     if (shadows->lightType != kLightDirectional)
         SetBuiltinMatrixByName(f.device, "_World2Shadow", shadows->worldToShadow[0]);
     screenSpace = shadows->screenSpace;
-    RenderTexture* texture = shadows->texture;
+    RenderTexture* texture = shadows->shadowMap;
     f.device.SetProjectionMatrix(f.savedProjection);
     f.device.SetViewMatrix(f.savedView);
     return texture;

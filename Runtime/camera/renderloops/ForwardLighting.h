@@ -36,6 +36,8 @@ struct ForwardLightBlock
     const void* additive[kLoopMaxAdditiveLights];
     int vertexCount;
     const void* vertex[kLoopMaxVertexLights];
+    // The last vertex light's share (1 = whole) at the boundary to the SH.
+    float lastVertexFade;
     bool mainLightCastsShadows;
     // Where the lighting source keeps the object's own record.
     size_t sourceOffset;

@@ -57,7 +57,8 @@ bool SameLightsButFade(const ForwardLightBlock& a, const ForwardLightBlock& b)
 
 bool SameLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
-    return !(std::fabs(a.lastAdditiveFade - b.lastAdditiveFade) > 1e-6f) && SameLightsButFade(a, b);
+    return !(std::fabs(a.lastAdditiveFade - b.lastAdditiveFade) > 1e-6f) &&
+           !(std::fabs(a.lastVertexFade - b.lastVertexFade) > 1e-6f) && SameLightsButFade(a, b);
 }
 
 namespace
@@ -310,7 +311,7 @@ void RenderShadowMaps(ForwardLoopData& data, RenderLoop& loop, ShaderPassContext
         ClearShadowKeywords(context.keywords);
         if (r.hasShadows && loop.GetShadowCache() != nullptr)
         {
-            StoreCachedShadows(*loop.GetShadowCache(), *r.light->light, r.shadows);
+            r.shadows = StoreCachedShadows(*loop.GetShadowCache(), *r.light->light, r.shadows);
             r.cached = true;
         }
     };
@@ -340,7 +341,7 @@ void KeepObjectCopiesCurrent(ForwardLoopData& data, dynamic_array<RenderObjectDa
 // light-set name.
 bool IdenticalLights(const ForwardLightBlock& a, const ForwardLightBlock& b)
 {
-    return a.lastAdditiveFade == b.lastAdditiveFade && SameLightsButFade(a, b);
+    return a.lastAdditiveFade == b.lastAdditiveFade && a.lastVertexFade == b.lastVertexFade && SameLightsButFade(a, b);
 }
 
 const ShadowLightRecord* FindShadows(const ForwardLoopData& data, const void* light)

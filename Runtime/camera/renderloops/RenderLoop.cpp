@@ -81,7 +81,7 @@ void RenderLoop::ReleaseTemporaryTextures()
     Prismel::ReleaseGrabTextures();
 }
 
-void RenderLoop::PrepareFrame(CullResults& results, CameraShadowCache* shadowCache, bool skipQueueCallbacks)
+void RenderLoop::PrepareFrame(CullResults& results, CameraShadowMapCache* shadowCache, bool skipQueueCallbacks)
 {
     m_CullResults = &results;
     m_ShadowCache = shadowCache;
@@ -250,7 +250,7 @@ void RenderLoop::EndFrame()
     m_ShadowCache = nullptr;
 }
 
-void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowCache* shadowCache,
+void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowMapCache* shadowCache,
                         bool skipQueueCallbacks)
 {
     GfxDevice& device = GetGfxDevice();

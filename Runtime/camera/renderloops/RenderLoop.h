@@ -17,7 +17,7 @@ class Camera;
 class RenderTexture;
 struct CullResults;
 struct ShaderPassContext;
-struct CameraShadowCache;
+class CameraShadowMapCache;
 
 enum : int
 {
@@ -34,7 +34,7 @@ public:
     RenderLoop(const RenderLoop&) = delete;
     RenderLoop& operator=(const RenderLoop&) = delete;
 
-    void Render(int renderingPath, CullResults& results, CameraShadowCache* shadowCache, bool skipQueueCallbacks);
+    void Render(int renderingPath, CullResults& results, CameraShadowMapCache* shadowCache, bool skipQueueCallbacks);
     void RenderImageEffects(RenderTexture* target, bool opaqueOnly);
 
     // Slot 1 answers the active render texture; others what the loops stored.
@@ -45,7 +45,7 @@ public:
     // Frame data, valid inside Render.
     Camera& GetCamera() const { return m_Camera; }
     CullResults* GetCullResults() const { return m_CullResults; }
-    CameraShadowCache* GetShadowCache() const { return m_ShadowCache; }
+    CameraShadowMapCache* GetShadowCache() const { return m_ShadowCache; }
     const Matrix4x4f& GetViewMatrix() const { return m_ViewMatrix; }
     const Rectf& GetPixelRect() const { return m_PixelRect; }
     const Vector3f& GetCameraPosition() const { return m_CameraPosition; }
@@ -59,7 +59,7 @@ public:
 
     // Fills the two lists from the cull results (step 2 of Render; tests
     // and benchmarks call it alone after PrepareFrame).
-    void PrepareFrame(CullResults& results, CameraShadowCache* shadowCache, bool skipQueueCallbacks);
+    void PrepareFrame(CullResults& results, CameraShadowMapCache* shadowCache, bool skipQueueCallbacks);
     void GatherObjects();
     // Whether the gathered objects' property-block versions are still the
     // blocks' own: the lists were gathered this frame and no block changed
@@ -79,7 +79,7 @@ private:
 
     Camera& m_Camera;
     CullResults* m_CullResults = nullptr;
-    CameraShadowCache* m_ShadowCache = nullptr;
+    CameraShadowMapCache* m_ShadowCache = nullptr;
     Matrix4x4f m_ViewMatrix;
     Rectf m_PixelRect;
     Vector3f m_CameraPosition = Vector3f(0, 0, 0);

@@ -44,6 +44,7 @@ ForwardLightBlock MakeEmptyBlock()
     ForwardLightBlock block;
     std::memset(&block, 0, sizeof(block));
     block.lastAdditiveFade = 1.0f;
+    block.lastVertexFade = 1.0f;
     return block;
 }
 const ForwardLightBlock kEmptyBlock = MakeEmptyBlock();
@@ -118,6 +119,7 @@ void ComputeBlock(const CullResults& results, const VisibleNode& node, bool ligh
     out.vertexCount = std::min(int(block.vertexLightCount), int(kLoopMaxVertexLights));
     for (int i = 0; i < out.vertexCount; ++i)
         out.vertex[i] = block.GetVertexLights()[i];
+    out.lastVertexFade = block.lastVertexLightBlend;
     out.mainLightCastsShadows = block.mainLight && block.mainLight->hasShadows &&
                                 block.mainLight->light->GetShadowType() != kShadowsNone;
 }
@@ -131,7 +133,7 @@ const ForwardLightsBlock& ToLightsBlock(const ForwardLightBlock& in, std::vector
     header.addLightCount = in.additiveCount;
     header.vertexLightCount = in.vertexCount;
     header.lastAddLightBlend = in.lastAdditiveFade;
-    header.lastVertexLightBlend = 1.0f;
+    header.lastVertexLightBlend = in.lastVertexFade;
     buffer.resize(sizeof(header) + sizeof(void*) * size_t(in.additiveCount + in.vertexCount));
     std::memcpy(buffer.data(), &header, sizeof(header));
     std::memcpy(buffer.data() + sizeof(header), in.additive, sizeof(void*) * size_t(in.additiveCount));

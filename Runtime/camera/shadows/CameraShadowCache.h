@@ -1,24 +1,22 @@
 #pragma once
 // A camera's shadows of one render: the lights' shadow maps (or screen-space
-// terms) a later pass of the same render takes again. Apart from
-// ShadowMaps.h, whose sources include the camera's header: the camera makes
-// and empties its cache through this header only. Defined in ShadowMaps.cpp.
+// terms) a later pass of the same render takes again, kept in the camera's
+// CameraShadowMapCache. Apart from ShadowMaps.h so that the camera's source
+// need not include the shadow code. Defined in LightShadows.cpp.
+#include "Runtime/GI/ActiveLights.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
 
-#include <utility>
-#include <vector>
-
 class Light;
 class RenderTexture;
 
-// A light's shadows as its receivers read them: the shadow map, or for a
-// directional light seen through the screen its screen-space term, with the
-// matrices and splits the receivers' programs need.
-struct LightShadows
+// A light's shadows as its receivers read them: the shadow map (the record's
+// shadowMap), or for a directional light seen through the screen its
+// screen-space term, with the matrices and splits the receivers' programs
+// need.
+struct LightShadows : CameraShadowMapRecord
 {
-    RenderTexture* texture = nullptr;
     bool screenSpace = false;
     int lightType = 0;
     int shadowType = 0;
@@ -30,17 +28,12 @@ struct LightShadows
     float lightRange = 0.0f;
 };
 
-// A camera's shadows of one render, by light instance ID: what a later pass
-// of the same render (the deferred paths' leftovers, another stereo eye)
-// takes instead of drawing the map again. The camera empties it after the
-// render. Main thread.
-struct CameraShadowCache
-{
-    std::vector<std::pair<int, LightShadows>> entries;
-};
-const LightShadows* FindCachedShadows(const CameraShadowCache* cache, const Light& light);
-// The cache owns the texture from here on; a light stored twice keeps the
-// newer shadows and the older texture goes back to the pool.
-void StoreCachedShadows(CameraShadowCache& cache, const Light& light, const LightShadows& shadows);
-// Every texture back to the temporary pool; the cache is empty afterwards.
-void ReleaseCameraShadowCache(CameraShadowCache& cache);
+// What a later pass of the same render (the deferred paths' leftovers,
+// another stereo eye) takes instead of drawing the map again; null when the
+// light has none this render. The camera clears the cache after the render,
+// which hands the maps back to the temporary pool. Main thread.
+const LightShadows* FindCachedShadows(const CameraShadowMapCache* cache, const Light& light);
+// Keeps a copy of the shadows for the light; the cache owns the texture from
+// here on. A light stored before keeps its first shadows: the new texture
+// goes back to the pool. Returns the shadows the cache holds for the light.
+const LightShadows& StoreCachedShadows(CameraShadowMapCache& cache, const Light& light, const LightShadows& shadows);

@@ -31,6 +31,11 @@ void ReturnToPool(RenderTexture* texture)
         pool->ReleaseTemporary(texture);
 }
 
+void FreeCachedShadows(CameraShadowMapRecord* record)
+{
+    velto::DeleteWithLabel(static_cast<LightShadows*>(record), kMemShadow);
+}
+
 void SetFadeValues(const Camera& camera, const Light& light)
 {
     Vector4f centre;
@@ -58,34 +63,24 @@ void FillFromJob(const ShadowMapJobHeader& job, LightShadows& out)
 }
 } // namespace
 
-const LightShadows* FindCachedShadows(const CameraShadowCache* cache, const Light& light)
+const LightShadows* FindCachedShadows(const CameraShadowMapCache* cache, const Light& light)
 {
-    if (!cache)
-        return nullptr;
-    for (const auto& entry : cache->entries)
-        if (entry.first == light.GetInstanceID())
-            return &entry.second;
-    return nullptr;
+    // The camera's cache holds only records StoreCachedShadows made.
+    return cache != nullptr ? static_cast<const LightShadows*>(cache->Find(&light)) : nullptr;
 }
 
-void StoreCachedShadows(CameraShadowCache& cache, const Light& light, const LightShadows& shadows)
+const LightShadows& StoreCachedShadows(CameraShadowMapCache& cache, const Light& light, const LightShadows& shadows)
 {
-    for (auto& entry : cache.entries)
-        if (entry.first == light.GetInstanceID())
-        {
-            if (entry.second.texture != shadows.texture)
-                ReturnToPool(entry.second.texture);
-            entry.second = shadows;
-            return;
-        }
-    cache.entries.emplace_back(light.GetInstanceID(), shadows);
-}
-
-void ReleaseCameraShadowCache(CameraShadowCache& cache)
-{
-    for (auto& entry : cache.entries)
-        ReturnToPool(entry.second.texture);
-    cache.entries.clear();
+    if (const LightShadows* kept = FindCachedShadows(&cache, light))
+    {
+        if (kept->shadowMap != shadows.shadowMap)
+            ReturnToPool(shadows.shadowMap);
+        return *kept;
+    }
+    LightShadows* record = velto::NewWithLabel<LightShadows>(kMemShadow, shadows);
+    record->freeRecord = &FreeCachedShadows;
+    cache.Insert(record, &light);
+    return *record;
 }
 
 bool ScreenSpaceShadowsSupported()
@@ -112,7 +107,7 @@ bool RenderLightShadows(const Camera& camera, ShadowMapJobHeader& job, bool coll
     if (!map)
         return false;
     FillFromJob(job, out);
-    out.texture = map;
+    out.shadowMap = map;
     if (!collectScreenSpace || job.lightType != kLightDirectional || !ScreenSpaceShadowsSupported())
         return true;
     // The collection reads the cascades and the fade from the built-ins.
@@ -120,7 +115,7 @@ bool RenderLightShadows(const Camera& camera, ShadowMapJobHeader& job, bool coll
     SetCascadeShaderParameters(out, context.keywords);
     SetFadeValues(camera, light);
     RenderTexture* screen = CollectScreenSpaceShadows(camera, light, map, job.shadowType, context);
-    out.texture = screen;
+    out.shadowMap = screen;
     out.screenSpace = screen != nullptr;
     return screen != nullptr;
 }
@@ -129,13 +124,13 @@ void SetLightShadowsForDrawing(const Camera& camera, const Light& light, const L
                                ShaderPassContext& context)
 {
     SetCascadeShaderParameters(s, context.keywords);
-    context.properties.SetTexture(GetShadowMapTexturePropertyName(), s.texture);
+    context.properties.SetTexture(GetShadowMapTexturePropertyName(), s.shadowMap);
     if (s.lightType == kLightPoint)
         SetVector("_LightPositionRange", s.lightPosition.x, s.lightPosition.y, s.lightPosition.z,
                   s.lightRange > 0.0f ? 1.0f / s.lightRange : 0.0f);
     SetFadeValues(camera, light);
-    const float w = s.texture && s.texture->GetWidth() > 0 ? float(s.texture->GetWidth()) : 1.0f;
-    const float h = s.texture && s.texture->GetHeight() > 0 ? float(s.texture->GetHeight()) : 1.0f;
+    const float w = s.shadowMap && s.shadowMap->GetWidth() > 0 ? float(s.shadowMap->GetWidth()) : 1.0f;
+    const float h = s.shadowMap && s.shadowMap->GetHeight() > 0 ? float(s.shadowMap->GetHeight()) : 1.0f;
     SetVector("_ShadowOffsets0", -0.5f / w, -0.5f / h, 0.0f, 0.0f);
     SetVector("_ShadowOffsets1", 0.5f / w, -0.5f / h, 0.0f, 0.0f);
     SetVector("_ShadowOffsets2", -0.5f / w, 0.5f / h, 0.0f, 0.0f);
@@ -145,6 +140,6 @@ void SetLightShadowsForDrawing(const Camera& camera, const Light& light, const L
 
 void ReleaseLightShadows(LightShadows& shadows)
 {
-    ReturnToPool(shadows.texture);
-    shadows.texture = nullptr;
+    ReturnToPool(shadows.shadowMap);
+    shadows.shadowMap = nullptr;
 }

@@ -1,14 +1,19 @@
 // The forward loop's per-object light blocks as the camera lighting fills
 // them: an object without lights of its own gets what the block builder
-// makes of an empty list (ambient, main light through its mask and cookie).
+// makes of an empty list (ambient, main light through its mask and cookie),
+// and the blends of the builder reach the passes.
 #include "Runtime/GI/ForwardLighting.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
+#include "Runtime/camera/shadows/PerObjectLights.h"
 #include "Runtime/core/base/Service.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
+#include "tests/support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +125,50 @@ TEST_F(ForwardLightBlockTest, ObjectsWithoutLightsGetWhatTheBuilderMakesOfAnEmpt
         EXPECT_EQ(block.mainLightCastsShadows, c.expectMain && c.shadows);
         EXPECT_EQ(block.sourceOffset, 0u);
     }
+}
+
+// Six auto point lights and no pixel slot: four vertex lights, and the last
+// of them shares its light with the SH at blend (7 - 6) / (8 - 6 + 0.001).
+// The loop's block keeps that blend, and the base pass dims the last vertex
+// light by it.
+TEST_F(ForwardLightBlockTest, TheLastVertexLightKeepsItsBlendIntoTheBasePass)
+{
+    velto::test::RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    TestRenderer renderer;
+    CullResults results;
+    VisibleNode& node = results.visibleNodes.push_back();
+    node.renderer = &renderer;
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    results.lighting = new CullResultsLighting();
+    ActiveLights& lights = results.lighting->lights;
+    PerObjectLightOutput& lists = results.lighting->perObject;
+    for (int i = 0; i < 6; ++i)
+    {
+        Light& point = MakeLight(kLightPoint, Vector3f(float(i), 3, 0));
+        point.SetRange(5.0f);
+        lights.lights.push_back(MakeActive(point, 10.0f - float(i)));
+        lists.lights.push_back(LightReference{int32_t(i), 10.0f - float(i)});
+    }
+    lights.counts[kActiveOnscreenPoint] = 6;
+    lists.offsets = {0, 6};
+
+    ForwardLightBlock block;
+    std::memset(&block, 0xCD, sizeof(block));
+    ForwardLights().computeBlock(results, results.visibleNodes[0], false, false, 0, block);
+    ASSERT_EQ(block.vertexCount, 4);
+    EXPECT_EQ(block.additiveCount, 0);
+    const float blend = 1.0f / 2.001f;
+    EXPECT_NEAR(block.lastVertexFade, blend, 1e-6f);
+
+    ShaderPassContext context;
+    ForwardLights().setupBaseLights(device, &block, context);
+    int first = -1;
+    ASSERT_TRUE(FindBuiltinVector("velto_LightColor0", &first));
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const ColorRGBA full = static_cast<const ActiveLight*>(block.vertex[3])->light->GetFinalColor();
+    EXPECT_NEAR(values.vectors[first + 2].x, full.r, 1e-6f) << "the other vertex lights are whole";
+    EXPECT_NEAR(values.vectors[first + 3].x, full.r * blend, 1e-5f) << "the last one is dimmed by its blend";
+    ClearForwardLights();
+    SetGfxDevice(nullptr);
 }

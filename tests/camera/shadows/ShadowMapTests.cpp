@@ -472,3 +472,49 @@ TEST_F(ShadowMapTest, ScreenSpaceCollectionFollowsTheCameraAndSwitchesKeywords)
     EXPECT_EQ(Calls("Clear").back(), "1, 1 0 1 0, 1, 0");
     pool.ReleaseTemporary(screen);
 }
+
+// A camera keeps the first shadows drawn for a light this render: a second
+// lookup gets the same map, a second map for the light goes back at once,
+// and clearing (or destroying) the cache hands every kept map back.
+TEST_F(ShadowMapTest, TheCameraCacheKeepsALightsFirstShadowsUntilItIsCleared)
+{
+    TempRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    const size_t outBefore = pool.handedOut.size();
+    Light& spot = MakeLight(kLightSpot, Vector3f(0, 4, 0), Vector3f(90, 0, 0));
+    Light& point = MakeLight(kLightPoint, Vector3f(2, 4, 0));
+    CameraShadowMapCache* cache = CameraShadowMapCache::Create();
+
+    LightShadows first;
+    first.shadowMap = pool.GetTemporary(64, 64, 1, 3, 0u, 1, 1);
+    first.lightType = kLightSpot;
+    first.lightRange = 7.0f;
+    ASSERT_NE(first.shadowMap, nullptr);
+    const LightShadows& kept = StoreCachedShadows(*cache, spot, first);
+    EXPECT_EQ(kept.shadowMap, first.shadowMap);
+    EXPECT_EQ(kept.lightRange, 7.0f);
+    EXPECT_EQ(FindCachedShadows(cache, spot), &kept) << "the second lookup reuses the map";
+    EXPECT_EQ(FindCachedShadows(cache, point), nullptr);
+    EXPECT_EQ(FindCachedShadows(nullptr, spot), nullptr);
+
+    LightShadows second = first;
+    second.shadowMap = pool.GetTemporary(32, 32, 1, 3, 0u, 1, 1);
+    second.lightRange = 9.0f;
+    RenderTexture* secondMap = second.shadowMap;
+    const LightShadows& again = StoreCachedShadows(*cache, spot, second);
+    EXPECT_EQ(&again, &kept) << "the light's first shadows stay";
+    EXPECT_EQ(again.lightRange, 7.0f);
+    EXPECT_EQ(pool.handedOut.count(secondMap->GetInstanceID()), 0u) << "the dropped map went back to the pool";
+    EXPECT_EQ(pool.handedOut.size(), outBefore + 1);
+
+    cache->Clear();
+    EXPECT_EQ(cache->GetCount(), 0u);
+    EXPECT_EQ(FindCachedShadows(cache, spot), nullptr);
+    EXPECT_EQ(pool.handedOut.size(), outBefore) << "clearing hands the kept map back";
+
+    LightShadows pointShadows;
+    pointShadows.shadowMap = pool.GetTemporary(64, 64, 1, 3, 0u, 1, 1);
+    StoreCachedShadows(*cache, point, pointShadows);
+    EXPECT_EQ(pool.handedOut.size(), outBefore + 1);
+    CameraShadowMapCache::Destroy(cache);
+    EXPECT_EQ(pool.handedOut.size(), outBefore) << "destroying the cache clears it first";
+}

@@ -259,7 +259,8 @@ Shader* MakeForwardOnlyStandard(camera_test::SceneObjects& scene)
 } // namespace
 
 // A shadow map the deferred light pass drew is kept in the camera's cache
-// for the forward leftovers of the same render, not drawn a second time.
+// for the forward leftovers of the same render, not drawn a second time, and
+// handed back to the temporary pool once the render is over.
 // The light's cookie is bound with the sharpest mip bias for its passes.
 TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrewAndTheCookieKeepsItsBias)
 {
@@ -301,7 +302,10 @@ TEST_P(LightShadowsGLES, TheForwardLeftoversTakeTheShadowsTheLightPassDrewAndThe
     settings.m_Type = kShadowsHard;
     spot.SetShadowSettings(settings);
     gShadowMapsStarted = 0;
+    const TempRenderTexturePool& pool = *GetTemporaryRenderTexturePoolIfCreated();
+    const size_t outBefore = pool.handedOut.size();
     const std::vector<uint8_t> shadowed = RenderFrame("leftover_shadow");
+    EXPECT_EQ(pool.handedOut.size(), outBefore) << "the shared map went back to the pool after the render";
     Service<const LightEffectsHooks>::Set(savedHooks);
     spot.RemoveCommandBuffer(kLightEventBeforeShadowMap, marker);
     RenderingCommandBuffer::Release(marker);
