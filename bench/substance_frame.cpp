@@ -5,6 +5,16 @@
 // is requested whenever the system is idle, so one generation is always in
 // flight; its outputs are uploaded in the frames' procedural-texture step.
 // Each frame's main-thread CPU time (CLOCK_THREAD_CPUTIME_ID) and wall time.
+//
+// llvmpipe stands in for the device's GPU, which draws on hardware of its
+// own; a device's CPU keeps a core for the main thread and one for the
+// processing thread while the frame is drawn. So the rasterizer gets the
+// pinned cores less two (the headless display's default keeps only the main
+// thread's), in both variants alike: with a raster thread on every core the
+// processing thread would take its time from the stand-in GPU, a cost the
+// device does not have. Both variants run in the one process under the one
+// setting: the frames without generation draw with the same rasterizer.
+#include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -17,6 +27,8 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -124,10 +136,21 @@ const BenchPair kPairs[] = {
     {"wall time per frame: generating vs not", "SampleSceneFrameWithGeneration/1/iterations:1@wall_s",
      "SampleSceneFrameWithGeneration/0/iterations:1@wall_s", 1.1},
 };
+
+// Before the display starts the rasterizer; a count the user set is kept.
+void KeepTwoProcessorsFromTheRasterizer()
+{
+    if (std::getenv("LP_NUM_THREADS") != nullptr)
+        return;
+    char value[16];
+    std::snprintf(value, sizeof(value), "%d", std::max(1, GetProcessorCount() - 2));
+    setenv("LP_NUM_THREADS", value, 0);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    KeepTwoProcessorsFromTheRasterizer();
     BenchProgram program = BenchProgramWithPairs(kPairs);
     program.setUp = &SetUp;
     program.tearDown = &StopSampleScenePlayer;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace
 {
 std::string gLibrary;
@@ -31,7 +33,11 @@ protected:
     void SetUp() override
     {
         TexturesTest::SetUp();
-        gLibrary = velto::test::MakeProcessTempFolder("substance-data").string();
+        // The folder is the process's: a repeated run starts with no cache.
+        const std::filesystem::path library = velto::test::MakeProcessTempFolder("substance-data");
+        std::filesystem::remove_all(library);
+        std::filesystem::create_directories(library);
+        gLibrary = library.string();
         if (GetPersistentManagerPtr() == nullptr)
             InitPersistentManager();
         CreateSubstanceSystem();

@@ -3,7 +3,7 @@
 // merges of snapshots; renderer instances; loads and the unused-asset
 // collection that wait for procedural work; and the processing system's
 // upload pacing and texture-input requests; the load counter that numbers
-// the materials each load reads.
+// the materials each load reads, on the load's own thread too.
 #include "Runtime/player/LoadOperation.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/LoadSceneOperation.h"
@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -368,5 +369,48 @@ TEST_F(ProceduralMaterials, EachLoadNumbersTheProceduralMaterialsItReads)
         objects.push_back(m);
     assets->Release();
     scene->Release();
+}
+
+// Holds the load on its own thread, after it advanced the counter, until
+// the main thread lets it read.
+class HeldReadingBackend : public MaterialReadingBackend
+{
+public:
+    std::atomic<bool> reading{false}, proceed{false};
+    void LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress& progress) override
+    {
+        reading.store(true);
+        while (!proceed.load())
+            std::this_thread::yield();
+        MaterialReadingBackend::LoadObjectsThreaded(ids, count, progress);
+    }
+};
+
+TEST_F(ProceduralMaterials, ALoadOnItsThreadNumbersItsMaterialsWhileTheMainThreadClones)
+{
+    const int32_t before = GetSubstanceSystem()->GetLoadCounter();
+    HeldReadingBackend backend;
+    Service<LoadOperationBackend>::Set(&backend);
+    LoadOperation* assets = new LoadOperation();
+    assets->GetObjectList().push_back(InstanceID(1000001));
+    // The load runs where the preload manager runs it; the main thread makes
+    // clones meanwhile, as scripts do.
+    std::thread loader([assets] { assets->Perform(); });
+    std::vector<ProceduralMaterial*> clones;
+    while (!backend.reading.load() && clones.size() < 10000)
+        clones.push_back(CloneProceduralMaterial(*sample.material));
+    ProceduralMaterial* after = CloneProceduralMaterial(*sample.material);
+    backend.proceed.store(true);
+    loader.join();
+    Service<LoadOperationBackend>::Set(nullptr);
+    for (ProceduralMaterial* clone : clones)
+        EXPECT_TRUE(clone->GetLoadCounter() == before || clone->GetLoadCounter() == before + 1);
+    EXPECT_EQ(after->GetLoadCounter(), before + 1) << "made after the load advanced the counter";
+    ASSERT_EQ(backend.read.size(), 1u);
+    EXPECT_EQ(backend.read[0]->GetLoadCounter(), before + 1);
+    clones.push_back(after);
+    objects.insert(objects.end(), clones.begin(), clones.end());
+    objects.push_back(backend.read[0]);
+    assets->Release();
 }
 } // namespace
