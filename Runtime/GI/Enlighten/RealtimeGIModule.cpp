@@ -52,6 +52,8 @@ EnlightenInterface gInterface;
 
 void CleanupEnlightenModule()
 {
+    if (gKitAllocator == nullptr)
+        return;
     Service<IEnlighten>::Set(nullptr);
     delete GetEnlightenRuntimeManager();
     SetEnlightenRuntimeManager(nullptr);
@@ -63,6 +65,8 @@ void CleanupEnlightenModule()
 
 void InitializeEnlightenModule(void*)
 {
+    if (gKitAllocator != nullptr)
+        return; // already up: start-up ran twice without a shutdown
     gKitAllocator = new Geo::AnsiAllocator();
     Geo::SetMemoryAllocator(gKitAllocator);
     HLRTManager::SetSystemFactory(&CreateAtlasedSystem);
@@ -70,6 +74,14 @@ void InitializeEnlightenModule(void*)
     Service<IEnlighten>::Set(&gInterface);
     InitMetaOutputPropertyNames();
     GetGlobalCallbacks().engineShutdown.Register(&CleanupEnlightenModule);
+}
+
+// Programs that run the start-up entries without an engine shutdown (tools,
+// tests) take the module down here; after a shutdown there is nothing left.
+void ShutdownEnlightenModule(void*)
+{
+    GetGlobalCallbacks().engineShutdown.Unregister(&CleanupEnlightenModule);
+    CleanupEnlightenModule();
 }
 
 void CreateGIDebugVisualization(void*)
@@ -90,7 +102,7 @@ void RealtimeGIStep()
 
 void RegisterRealtimeGI()
 {
-    AddStartupShutdownEntry(&InitializeEnlightenModule, nullptr, 0, nullptr);
+    AddStartupShutdownEntry(&InitializeEnlightenModule, &ShutdownEnlightenModule, 0, nullptr);
     AddStartupShutdownEntry(&CreateGIDebugVisualization, &DestroyGIDebugVisualization, 0, nullptr);
     AddPlayerLoopCallback(kStagePreRenderDevice, kOrderRealtimeGI, &RealtimeGIStep);
 }
