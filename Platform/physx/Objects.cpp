@@ -802,6 +802,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
 void PxShape::setLocalPose(const PxTransform& pose)
 {
     mImpl->localPose = pose;
+    mImpl->atOrigin = ToBt(pose) == btTransform::getIdentity();
     if (mActor != nullptr)
         RebuildActor(*mActor);
 }

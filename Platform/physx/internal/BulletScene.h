@@ -78,6 +78,7 @@ struct PxShape::Impl
 {
     PxGeometryHolder geometry;
     PxTransform localPose;
+    bool atOrigin = true; // localPose is the identity: the shape sits at its actor's pose
     PxFilterData simulation, query;
     PxShapeFlags flags = 0;
     PxReal contactOffset = 0.02f, restOffset = 0;
@@ -176,6 +177,8 @@ struct PxScene::Impl
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
     void CollectTouches(std::map<TouchKey, TouchState>& now);
+    void CollectManifold(btPersistentManifold& manifold, std::map<TouchKey, TouchState>& now, TouchKey& lastKey,
+                         bool& lastReported);
     void DeliverReports();
     std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
 };
