@@ -13,6 +13,54 @@ namespace physx
 {
 namespace
 {
+// Slots of the pooled bodies: blocks are kept for the process, freed slots
+// are handed out again.
+class BodyPool
+{
+public:
+    void* Take()
+    {
+#ifdef VELTO_ASAN
+        // Each body its own allocation, so that a use after release is caught.
+        return btAlignedAlloc(sizeof(btRigidBody), 16);
+#endif
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Free.empty())
+        {
+            char* block = static_cast<char*>(btAlignedAlloc(kSlot * kPerBlock, 64));
+            m_Blocks.push_back(block);
+            for (size_t i = kPerBlock; i-- > 0;)
+                m_Free.push_back(block + i * kSlot);
+        }
+        void* slot = m_Free.back();
+        m_Free.pop_back();
+        return slot;
+    }
+
+    void Give(void* slot)
+    {
+#ifdef VELTO_ASAN
+        btAlignedFree(slot);
+        return;
+#endif
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(slot);
+    }
+
+private:
+    static constexpr size_t kSlot = (sizeof(btRigidBody) + 63) & ~size_t(63);
+    static constexpr size_t kPerBlock = 64;
+    std::mutex m_Mutex;
+    std::vector<char*> m_Blocks;
+    std::vector<void*> m_Free;
+};
+
+BodyPool& Bodies()
+{
+    static BodyPool* pool = new BodyPool(); // bodies may outlive static destruction
+    return *pool;
+}
+
 PxFoundation* gFoundation = nullptr;
 PxPhysics* gPhysics = nullptr;
 } // namespace
@@ -218,6 +266,17 @@ PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
     return actor;
 }
 
+void PooledBodyDelete::operator()(btRigidBody* body) const
+{
+    body->~btRigidBody();
+    Bodies().Give(body);
+}
+
+std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info)
+{
+    return std::unique_ptr<btRigidBody, PooledBodyDelete>(new (Bodies().Take()) btRigidBody(info));
+}
+
 PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
 {
     PxRigidDynamic* actor = new PxRigidDynamic();
@@ -229,7 +288,7 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, a.empty.get(), btVector3(1, 1, 1));
     info.m_startWorldTransform = ToBt(pose);
     info.m_angularDamping = a.angularDamping;
-    a.body = std::make_unique<btRigidBody>(info);
+    a.body = NewPooledBody(info);
     a.body->setUserPointer(&a.bodyProxy);
     a.body->setCollisionFlags(a.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     return actor;

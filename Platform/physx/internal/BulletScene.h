@@ -92,12 +92,20 @@ struct PxShape::Impl
     int childIndex = -1; // in the dynamic actor's compound
 };
 
+// Dynamic bodies come from blocks of their own, so that a step walking them
+// touches few cache lines and pages.
+struct PooledBodyDelete
+{
+    void operator()(btRigidBody* body) const;
+};
+std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+
 struct PxRigidActor::Impl
 {
     PxTransform pose;
     std::vector<PxShape*> shapes;
     // Dynamic actors.
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btRigidBody, PooledBodyDelete> body;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     BulletProxy bodyProxy;
