@@ -13,16 +13,16 @@ namespace physx
 {
 namespace
 {
-// Slots of the pooled bodies: blocks are kept for the process, freed slots
-// are handed out again.
-class BodyPool
+// Slots of pooled Bullet objects of one type: blocks are kept for the
+// process, freed slots are handed out again.
+template <class T> class SlotPool
 {
 public:
     void* Take()
     {
 #ifdef VELTO_ASAN
-        // Each body its own allocation, so that a use after release is caught.
-        return btAlignedAlloc(sizeof(btRigidBody), 16);
+        // Each object its own allocation, so that a use after release is caught.
+        return btAlignedAlloc(sizeof(T), 16);
 #endif
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Free.empty())
@@ -48,16 +48,16 @@ public:
     }
 
 private:
-    static constexpr size_t kSlot = (sizeof(btRigidBody) + 63) & ~size_t(63);
+    static constexpr size_t kSlot = (sizeof(T) + 63) & ~size_t(63);
     static constexpr size_t kPerBlock = 64;
     std::mutex m_Mutex;
     std::vector<char*> m_Blocks;
     std::vector<void*> m_Free;
 };
 
-BodyPool& Bodies()
+template <class T> SlotPool<T>& PoolOf()
 {
-    static BodyPool* pool = new BodyPool(); // bodies may outlive static destruction
+    static SlotPool<T>* pool = new SlotPool<T>(); // objects may outlive static destruction
     return *pool;
 }
 
@@ -269,12 +269,23 @@ PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
 void PooledBodyDelete::operator()(btRigidBody* body) const
 {
     body->~btRigidBody();
-    Bodies().Give(body);
+    PoolOf<btRigidBody>().Give(body);
 }
 
 std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info)
 {
-    return std::unique_ptr<btRigidBody, PooledBodyDelete>(new (Bodies().Take()) btRigidBody(info));
+    return std::unique_ptr<btRigidBody, PooledBodyDelete>(new (PoolOf<btRigidBody>().Take()) btRigidBody(info));
+}
+
+void PooledObjectDelete::operator()(btCollisionObject* object) const
+{
+    object->~btCollisionObject();
+    PoolOf<btCollisionObject>().Give(object);
+}
+
+PooledObject NewPooledObject()
+{
+    return PooledObject(new (PoolOf<btCollisionObject>().Take()) btCollisionObject());
 }
 
 PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)

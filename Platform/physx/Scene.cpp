@@ -245,7 +245,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
         const btTransform shapePose = pose * ToBt(s.localPose);
         if ((s.flags & PxShapeFlag::eSCENE_QUERY_SHAPE) != 0)
         {
-            s.queryObject = std::make_unique<btCollisionObject>();
+            s.queryObject = NewPooledObject();
             s.queryObject->setCollisionShape(s.bullet.get());
             s.queryObject->setWorldTransform(shapePose);
             s.queryObject->setUserPointer(&s.proxy);
@@ -259,7 +259,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
             s.childIndex = child++;
             continue;
         }
-        s.simObject = std::make_unique<btCollisionObject>();
+        s.simObject = NewPooledObject();
         s.simObject->setCollisionShape(s.bullet.get());
         s.simObject->setWorldTransform(shapePose);
         s.simObject->setUserPointer(&s.proxy);

@@ -74,6 +74,21 @@ struct MeshAccess
     static void Drop(PxConvexMesh* mesh);
 };
 
+// Dynamic bodies, and the shapes' query and simulation objects, come from
+// blocks of their own, so that a step walking them touches few cache lines
+// and pages.
+struct PooledBodyDelete
+{
+    void operator()(btRigidBody* body) const;
+};
+std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+struct PooledObjectDelete
+{
+    void operator()(btCollisionObject* object) const;
+};
+using PooledObject = std::unique_ptr<btCollisionObject, PooledObjectDelete>;
+PooledObject NewPooledObject();
+
 struct PxShape::Impl
 {
     PxGeometryHolder geometry;
@@ -85,20 +100,12 @@ struct PxShape::Impl
     PxMaterial* material = nullptr;
     std::unique_ptr<btCollisionShape> bullet; // the geometry, scale applied
     // In the query world (scene-query shapes of actors in a scene).
-    std::unique_ptr<btCollisionObject> queryObject;
+    PooledObject queryObject;
     // In the simulation world: static shapes and the triggers of dynamic actors.
-    std::unique_ptr<btCollisionObject> simObject;
+    PooledObject simObject;
     BulletProxy proxy;
     int childIndex = -1; // in the dynamic actor's compound
 };
-
-// Dynamic bodies come from blocks of their own, so that a step walking them
-// touches few cache lines and pages.
-struct PooledBodyDelete
-{
-    void operator()(btRigidBody* body) const;
-};
-std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
 
 struct PxRigidActor::Impl
 {
