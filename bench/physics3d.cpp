@@ -270,6 +270,11 @@ void EngineStepping(benchmark::State& state)
         double(kSteps - 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Bullet multiplies the two frictions of a contact where the engine's
+// default material averages them (0.6 and 0.6 give 0.6): each of the peer's
+// objects takes the square root, so that every contact has the engine's 0.6.
+const float kPeerFriction = std::sqrt(0.6f);
+
 void BulletStepping(benchmark::State& state)
 {
     std::vector<Vector3f> points;
@@ -279,9 +284,8 @@ void BulletStepping(benchmark::State& state)
     btTriangleIndexVertexArray array(int(indices.size() / 3), indices.data(), 3 * sizeof(int), int(points.size()),
                                      &points[0].x, sizeof(Vector3f));
     btBvhTriangleMeshShape floorShape(&array, true, true);
-    btSphereShape sphere(0.25f);
     btVector3 inertia;
-    sphere.calculateLocalInertia(1.0f, inertia);
+    btSphereShape(0.25f).calculateLocalInertia(1.0f, inertia);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -293,17 +297,21 @@ void BulletStepping(benchmark::State& state)
         world.setGravity(btVector3(0, -9.81f, 0));
         btCollisionObject floor;
         floor.setCollisionShape(&floorShape);
-        floor.setFriction(0.6f);
+        floor.setFriction(kPeerFriction);
         world.addCollisionObject(&floor);
+        // A shape of its own for each body, as each of the engine's sphere
+        // colliders has.
+        std::vector<std::unique_ptr<btSphereShape>> spheres;
         std::vector<std::unique_ptr<btRigidBody>> bodies;
         for (int i = 0; i < kBodies; ++i)
         {
             const Vector3f p = BodyPosition(i);
+            spheres.push_back(std::make_unique<btSphereShape>(0.25f));
             // As the engine's bodies: its default material's friction, a
             // body's angular drag and the manager's sleep threshold.
-            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &sphere, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, spheres.back().get(), inertia);
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-            info.m_friction = 0.6f;
+            info.m_friction = kPeerFriction;
             info.m_angularDamping = 0.05f;
             info.m_linearSleepingThreshold = info.m_angularSleepingThreshold = std::sqrt(2.0f * 0.005f);
             bodies.push_back(std::make_unique<btRigidBody>(info));
@@ -313,6 +321,8 @@ void BulletStepping(benchmark::State& state)
         for (int s = 1; s < kSteps; ++s)
             world.stepSimulation(kStep, 0, kStep);
         state.PauseTiming();
+        state.counters["pairs"] = double(broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+        state.counters["manifolds"] = double(dispatcher.getNumManifolds());
         for (auto& b : bodies)
             world.removeRigidBody(b.get());
         world.removeCollisionObject(&floor);

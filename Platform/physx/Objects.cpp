@@ -13,6 +13,54 @@ namespace physx
 {
 namespace
 {
+// Slots of pooled Bullet objects of one type: blocks are kept for the
+// process, freed slots are handed out again.
+template <class T> class SlotPool
+{
+public:
+    void* Take()
+    {
+#ifdef VELTO_ASAN
+        // Each object its own allocation, so that a use after release is caught.
+        return btAlignedAlloc(sizeof(T), 16);
+#endif
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Free.empty())
+        {
+            char* block = static_cast<char*>(btAlignedAlloc(kSlot * kPerBlock, 64));
+            m_Blocks.push_back(block);
+            for (size_t i = kPerBlock; i-- > 0;)
+                m_Free.push_back(block + i * kSlot);
+        }
+        void* slot = m_Free.back();
+        m_Free.pop_back();
+        return slot;
+    }
+
+    void Give(void* slot)
+    {
+#ifdef VELTO_ASAN
+        btAlignedFree(slot);
+        return;
+#endif
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Free.push_back(slot);
+    }
+
+private:
+    static constexpr size_t kSlot = (sizeof(T) + 63) & ~size_t(63);
+    static constexpr size_t kPerBlock = 64;
+    std::mutex m_Mutex;
+    std::vector<char*> m_Blocks;
+    std::vector<void*> m_Free;
+};
+
+template <class T> SlotPool<T>& PoolOf()
+{
+    static SlotPool<T>* pool = new SlotPool<T>(); // objects may outlive static destruction
+    return *pool;
+}
+
 PxFoundation* gFoundation = nullptr;
 PxPhysics* gPhysics = nullptr;
 } // namespace
@@ -218,6 +266,28 @@ PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
     return actor;
 }
 
+void PooledBodyDelete::operator()(btRigidBody* body) const
+{
+    body->~btRigidBody();
+    PoolOf<btRigidBody>().Give(body);
+}
+
+std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info)
+{
+    return std::unique_ptr<btRigidBody, PooledBodyDelete>(new (PoolOf<btRigidBody>().Take()) btRigidBody(info));
+}
+
+void PooledObjectDelete::operator()(btCollisionObject* object) const
+{
+    object->~btCollisionObject();
+    PoolOf<btCollisionObject>().Give(object);
+}
+
+PooledObject NewPooledObject()
+{
+    return PooledObject(new (PoolOf<btCollisionObject>().Take()) btCollisionObject());
+}
+
 PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
 {
     PxRigidDynamic* actor = new PxRigidDynamic();
@@ -229,7 +299,7 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, a.empty.get(), btVector3(1, 1, 1));
     info.m_startWorldTransform = ToBt(pose);
     info.m_angularDamping = a.angularDamping;
-    a.body = std::make_unique<btRigidBody>(info);
+    a.body = NewPooledBody(info);
     a.body->setUserPointer(&a.bodyProxy);
     a.body->setCollisionFlags(a.body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     return actor;
@@ -802,6 +872,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
 void PxShape::setLocalPose(const PxTransform& pose)
 {
     mImpl->localPose = pose;
+    mImpl->atOrigin = ToBt(pose) == btTransform::getIdentity();
     if (mActor != nullptr)
         RebuildActor(*mActor);
 }

@@ -52,6 +52,21 @@ PxFilterFlags RunShader(const PxScene& scene, const PxShape& a, const PxShape& b
 
 std::atomic<PxU32> gFilterEpoch{1};
 
+constexpr PxU32 kNotifyTouch = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                               PxPairFlag::eNOTIFY_TOUCH_LOST;
+// A broadphase pair's word holds (epoch << 2) | reported << 1 | kept; 0
+// until decided.
+constexpr PxU32 kEpochMask = 0x3FFFFFFFu;
+
+// Whether the pair's cached decision is current and leaves nothing to report:
+// let go, or kept with no touch report asked for by any of its shape pairs.
+bool PairReportsNothing(const btBroadphasePair& pair)
+{
+    const PxU32 cached = static_cast<PxU32>(pair.m_internalTmpValue);
+    return cached != 0 && (cached >> 2) == (gFilterEpoch.load(std::memory_order_relaxed) & kEpochMask) &&
+           (cached & 2) == 0;
+}
+
 // The simulation filter shader decides each pair of shapes Bullet finds, once
 // while the pair lasts (as the platform does), and again after any shape's
 // filter data changed.
@@ -67,25 +82,26 @@ public:
     {
         if (!btCollisionDispatcher::needsCollision(body0, body1))
             return false;
-        return m_PairDecided || ShaderKeeps(body0, body1);
+        bool reported = false;
+        return m_PairDecided || ShaderKeeps(body0, body1, reported);
     }
 
 private:
-    // The pair's word holds (epoch << 1) | kept; 0 until decided.
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
     {
         FilteringDispatcher& self = static_cast<FilteringDispatcher&>(dispatcher);
         const btCollisionObject* body0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
         const btCollisionObject* body1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        const PxU32 epoch = gFilterEpoch.load(std::memory_order_relaxed);
+        const PxU32 epoch = gFilterEpoch.load(std::memory_order_relaxed) & kEpochMask;
         const PxU32 cached = static_cast<PxU32>(pair.m_internalTmpValue);
         bool kept;
-        if (cached != 0 && (cached >> 1) == epoch)
+        if (cached != 0 && (cached >> 2) == epoch)
             kept = (cached & 1) != 0;
         else
         {
-            kept = ShaderKeeps(body0, body1);
-            pair.m_internalTmpValue = static_cast<int>((epoch << 1) | (kept ? 1u : 0u));
+            bool reported = false;
+            kept = ShaderKeeps(body0, body1, reported);
+            pair.m_internalTmpValue = static_cast<int>((epoch << 2) | (kept && reported ? 2u : 0u) | (kept ? 1u : 0u));
         }
         if (!kept)
         {
@@ -104,7 +120,8 @@ private:
         self.m_PairDecided = false;
     }
 
-    static bool ShaderKeeps(const btCollisionObject* body0, const btCollisionObject* body1)
+    // reported: some kept shape pair asks for touch reports.
+    static bool ShaderKeeps(const btCollisionObject* body0, const btCollisionObject* body1, bool& reported)
     {
         const BulletProxy* p0 = static_cast<const BulletProxy*>(body0->getUserPointer());
         const BulletProxy* p1 = static_cast<const BulletProxy*>(body1->getUserPointer());
@@ -118,15 +135,19 @@ private:
         const auto forShapes = [](const BulletProxy* p, auto&& fn) {
             if (p->shape != nullptr)
                 return fn(p->shape);
+            bool any = false;
             for (PxShape* s : p->actor->impl()->shapes)
                 if (s->impl()->childIndex >= 0 && fn(s))
-                    return true;
-            return false;
+                    any = true;
+            return any;
         };
         return forShapes(p0, [&](PxShape* sa) {
             return forShapes(p1, [&](PxShape* sb) {
                 PxPairFlags flags;
-                return (RunShader(*scene, *sa, *sb, flags) & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                const bool kept =
+                    (RunShader(*scene, *sa, *sb, flags) & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+                reported = reported || (kept && (flags & kNotifyTouch) != 0);
+                return kept;
             });
         });
     }
@@ -224,7 +245,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
         const btTransform shapePose = pose * ToBt(s.localPose);
         if ((s.flags & PxShapeFlag::eSCENE_QUERY_SHAPE) != 0)
         {
-            s.queryObject = std::make_unique<btCollisionObject>();
+            s.queryObject = NewPooledObject();
             s.queryObject->setCollisionShape(s.bullet.get());
             s.queryObject->setWorldTransform(shapePose);
             s.queryObject->setUserPointer(&s.proxy);
@@ -238,7 +259,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
             s.childIndex = child++;
             continue;
         }
-        s.simObject = std::make_unique<btCollisionObject>();
+        s.simObject = NewPooledObject();
         s.simObject->setCollisionShape(s.bullet.get());
         s.simObject->setWorldTransform(shapePose);
         s.simObject->setUserPointer(&s.proxy);
@@ -566,15 +587,17 @@ void PxScene::Impl::SyncAfterStep()
         if (actor->getType() != PxActorType::eRIGID_DYNAMIC)
             continue;
         PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
-        // A sleeping body did not move.
+        // A sleeping body did not move. The actor's own pose is read from
+        // the body while it is in the world, so it is not converted here.
         if (!a.bodyInWorld || !a.body->isActive())
             continue;
-        a.pose = ToPx(a.body->getWorldTransform());
-        const btTransform pose = a.body->getWorldTransform();
+        const btTransform& pose = a.body->getWorldTransform();
         for (PxShape* shape : a.shapes)
         {
             PxShape::Impl& s = *shape->impl();
-            const btTransform world = pose * ToBt(s.localPose);
+            if (!s.queryObject && !s.simObject)
+                continue;
+            const btTransform world = s.atOrigin ? pose : pose * ToBt(s.localPose);
             if (s.queryObject)
             {
                 s.queryObject->setWorldTransform(world);
@@ -653,16 +676,33 @@ std::optional<TouchState> PxScene::Impl::RecheckTouch(const TouchKey& key, const
 // their points.
 void PxScene::Impl::CollectTouches(std::map<TouchKey, TouchState>& now)
 {
-    const PxU32 kNotify = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
-                          PxPairFlag::eNOTIFY_TOUCH_LOST;
     // The last pair a manifold point named and what the shader said of it:
     // a manifold's points nearly always name one pair.
     TouchKey lastKey{nullptr, nullptr};
     bool lastReported = false;
-    const int manifolds = dispatcher->getNumManifolds();
-    for (int i = 0; i < manifolds; ++i)
+    // The manifolds are reached through their broadphase pairs, so that a
+    // pair whose decision says it reports nothing is passed over unopened.
+    btBroadphasePairArray& pairs = broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    btManifoldArray manifolds;
+    for (int i = 0, n = pairs.size(); i < n; ++i)
     {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        btBroadphasePair& pair = pairs[i];
+        if (pair.m_algorithm == nullptr || PairReportsNothing(pair))
+            continue;
+        manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(manifolds);
+        for (int j = 0; j < manifolds.size(); ++j)
+            CollectManifold(*manifolds[j], now, lastKey, lastReported);
+    }
+}
+
+// The touching points of one manifold, by shape pair.
+void PxScene::Impl::CollectManifold(btPersistentManifold& manifold, std::map<TouchKey, TouchState>& now,
+                                    TouchKey& lastKey, bool& lastReported)
+{
+    const PxU32 kNotify = kNotifyTouch;
+    btPersistentManifold* m = &manifold;
+    {
         // Two objects of one shape each: every point names the same pair, so
         // a pair that asks for no report is passed over whole.
         const BulletProxy* q0 = static_cast<const BulletProxy*>(m->getBody0()->getUserPointer());
@@ -684,7 +724,7 @@ void PxScene::Impl::CollectTouches(std::map<TouchKey, TouchState>& now)
                 lastReported = kept && (flags & kNotify) != 0;
             }
             if (key.a == lastKey.a && key.b == lastKey.b && !lastReported)
-                continue;
+                return;
         }
         for (int p = 0; p < m->getNumContacts(); ++p)
         {

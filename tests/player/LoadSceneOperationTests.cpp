@@ -8,6 +8,7 @@
 #include "Runtime/player/SceneLoading.h"
 #include "Runtime/player/UnusedAssets.h"
 #include "tests/player/LoadingTestSupport.h"
+#include "tests/support/ScopedManagerSlots.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +31,9 @@ void StepUntilPerformed(PreloadOperationQueue& queue, PreloadManagerOperation& o
 TEST(LoadSceneOperation, ActivationComesOneStepAfterTheSceneIsReadyAndWaitsWhileDisallowed)
 {
     loading_test::EnsureObjectModel();
+    // The load fills the empty manager slots from code; later tests of the
+    // process expect them empty.
+    velto::test::ScopedManagerSlots managers;
     LevelLoadingState& state = GetLevelLoadingState();
     SceneLoadRecord* record = nullptr;
     AsyncOperation* op = CreateSceneLoad(state, "Level1", "", 1, kSceneLoadReplace, false, record);

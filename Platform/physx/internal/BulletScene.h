@@ -74,19 +74,35 @@ struct MeshAccess
     static void Drop(PxConvexMesh* mesh);
 };
 
+// Dynamic bodies, and the shapes' query and simulation objects, come from
+// blocks of their own, so that a step walking them touches few cache lines
+// and pages.
+struct PooledBodyDelete
+{
+    void operator()(btRigidBody* body) const;
+};
+std::unique_ptr<btRigidBody, PooledBodyDelete> NewPooledBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+struct PooledObjectDelete
+{
+    void operator()(btCollisionObject* object) const;
+};
+using PooledObject = std::unique_ptr<btCollisionObject, PooledObjectDelete>;
+PooledObject NewPooledObject();
+
 struct PxShape::Impl
 {
     PxGeometryHolder geometry;
     PxTransform localPose;
+    bool atOrigin = true; // localPose is the identity: the shape sits at its actor's pose
     PxFilterData simulation, query;
     PxShapeFlags flags = 0;
     PxReal contactOffset = 0.02f, restOffset = 0;
     PxMaterial* material = nullptr;
     std::unique_ptr<btCollisionShape> bullet; // the geometry, scale applied
     // In the query world (scene-query shapes of actors in a scene).
-    std::unique_ptr<btCollisionObject> queryObject;
+    PooledObject queryObject;
     // In the simulation world: static shapes and the triggers of dynamic actors.
-    std::unique_ptr<btCollisionObject> simObject;
+    PooledObject simObject;
     BulletProxy proxy;
     int childIndex = -1; // in the dynamic actor's compound
 };
@@ -96,7 +112,7 @@ struct PxRigidActor::Impl
     PxTransform pose;
     std::vector<PxShape*> shapes;
     // Dynamic actors.
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btRigidBody, PooledBodyDelete> body;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     BulletProxy bodyProxy;
@@ -176,6 +192,8 @@ struct PxScene::Impl
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
     void CollectTouches(std::map<TouchKey, TouchState>& now);
+    void CollectManifold(btPersistentManifold& manifold, std::map<TouchKey, TouchState>& now, TouchKey& lastKey,
+                         bool& lastReported);
     void DeliverReports();
     std::optional<TouchState> RecheckTouch(const TouchKey& key, const TouchState& state);
 };

@@ -91,14 +91,17 @@ struct Events : PxSimulationEventCallback
     }
 };
 
-// Word 0 bit 0 set on both: suppressed; otherwise triggers get found/lost and
-// solid pairs contact solving with touch reports and points.
+// Word 0 bit 0 set on both: suppressed; bit 1 on either: solved without
+// reports; otherwise triggers get found/lost and solid pairs contact solving
+// with touch reports and points.
 PxFilterFlags TestShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
                          PxPairFlags& flags, const void*, PxU32)
 {
     if ((d0.word0 & d1.word0 & 1) != 0)
         return PxFilterFlag::eSUPPRESS;
-    if (((a0 | a1) & PxFilterObjectFlagTrigger) != 0)
+    if (((d0.word0 | d1.word0) & 2) != 0)
+        flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    else if (((a0 | a1) & PxFilterObjectFlagTrigger) != 0)
         flags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
     else
         flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eNOTIFY_TOUCH_FOUND |
@@ -315,6 +318,25 @@ TEST_F(PhysXStandIn, APairIsJudgedAgainWhenFilterDataChangeWhileItLasts)
     ball->setLinearVelocity(PxVec3(0, 0, 0));
     Step(30);
     EXPECT_GT(ball->getGlobalPose().p.y, 0.4f) << "and collides again once changed back";
+}
+
+TEST_F(PhysXStandIn, APairThatReportsNothingStartsReportingWhenItsFilterDataChange)
+{
+    PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+    PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    ballShape->setSimulationFilterData(PxFilterData(2, 0, 0, 0));
+    scene->addActor(*ball);
+    Step(30);
+    EXPECT_GT(ball->getGlobalPose().p.y, 0.4f) << "the quiet pair still collides";
+    EXPECT_TRUE(events.contactEvents.empty());
+    ballShape->setSimulationFilterData(PxFilterData(0, 0, 0, 0));
+    Step(2);
+    ASSERT_EQ(events.contactEvents.size(), 2u) << "the pair reports from the step after the change";
+    EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(events.contactEvents[1], PxPairFlag::eNOTIFY_TOUCH_PERSISTS);
+    EXPECT_GT(events.contactCounts[0], 0u);
+    (void)ground;
 }
 
 TEST_F(PhysXStandIn, TriggersReportEnterAndExitOnly)
