@@ -510,6 +510,22 @@ DelayedCallManager::FrameWalk DelayedCallManager::WalkFrameCalls(const Entry& bo
     return walked;
 }
 
+// A pass's next-frame calls mostly share a few owners.
+Object* DelayedCallManager::ObjectOfID(InstanceID id)
+{
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (m_LastObject != nullptr && id == m_LastObjectID && removals == m_LastObjectRemovals)
+        return m_LastObject;
+    Object* object = Object::IDToPointer(id);
+    if (object != nullptr)
+    {
+        m_LastObjectID = id;
+        m_LastObject = object;
+        m_LastObjectRemovals = removals;
+    }
+    return object;
+}
+
 void DelayedCallManager::RunFrameCall(FrameCall& f)
 {
     if (const auto run = f.kind->run)
@@ -530,7 +546,7 @@ void DelayedCallManager::RunFrameCall(FrameCall& f)
     // As a call of the general queue that does not repeat: the record goes
     // before the call, the cleanup runs after it.
     const DelayedCallKind& kind = *f.kind;
-    Object* object = kind.objectOf ? kind.objectOf(f.userData) : Object::IDToPointer(f.object);
+    Object* object = kind.objectOf ? kind.objectOf(f.userData) : ObjectOfID(f.object);
     const DelayedCallFunction call = kind.call;
     const DelayedCallCleanupFunction cleanup = kind.cleanup;
     void* const userData = f.userData;

@@ -238,6 +238,12 @@ private:
     // for the manager's life (calls point at them), the last one used first.
     std::deque<DelayedCallKind> m_Kinds;
     const DelayedCallKind* m_LastKind = nullptr;
+    // The object of the last next-frame call found by instance ID, kept
+    // while no object leaves the instance-ID map.
+    Object* ObjectOfID(InstanceID id);
+    InstanceID m_LastObjectID = 0;
+    Object* m_LastObject = nullptr;
+    uint64_t m_LastObjectRemovals = 0;
 };
 
 // Inside a pass (a coroutine's step, say) and in queue order: the common
