@@ -117,9 +117,11 @@ const DelayedCallKind& DelayedCallManager::KindOf(DelayedCallFunction call, Dela
     return *(m_LastKind = &m_Kinds.back());
 }
 
-void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
-                                     DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate,
-                                     DelayedCallObjectFunction objectOf)
+// Hot: the next-frame append is inlined.
+__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object,
+                                                              void* userData, DelayedCallCleanupFunction cleanup,
+                                                              int mode, float delay, float repeatRate,
+                                                              DelayedCallObjectFunction objectOf)
 {
     // The same queue order in the list of next-frame calls, which a pass
     // walks without the slot table.
