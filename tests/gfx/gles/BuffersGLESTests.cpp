@@ -148,7 +148,9 @@ TEST_F(BufferPoolTest, AWriteOfAPartKeepsTheRestOfTheBuffer)
         buffer.EndWrite(c.size);
         EXPECT_EQ(fake.Count("glCopyBufferSubData") - copies, c.copies ? 1u : 0u);
         if (c.copies)
+        {
             EXPECT_EQ(fake.Calls("glCopyBufferSubData").back().args[4], 240.0) << "the whole old storage";
+        }
         EXPECT_EQ(buffer.GetStorage() != before, c.inFlight);
         const std::vector<double> map = lastMap();
         EXPECT_EQ(map[1], double(c.offset));
