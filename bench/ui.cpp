@@ -199,9 +199,10 @@ BENCHMARK(BM_HandBuiltMesh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond
 
 // ---- One colour changes among N graphics -----------------------------------
 
-// Each frame one instruction's colour changes and the canvas rebuilds, as the
-// canvas update does for a renderer whose SetColor was called. Allocations
-// are counted after two warm-up frames.
+// Each frame one instruction's colour changes and the whole canvas rebuilds,
+// as the canvas update did before colour changes were rewritten in place
+// (the reference for the frame below). Allocations are counted after two
+// warm-up frames.
 void BM_UIFrameOneColorChange(benchmark::State& state)
 {
     Device device;
@@ -242,7 +243,8 @@ BENCHMARK(BM_UIFrameOneColorChange)->Arg(100)->Arg(1000)->Arg(10000)->Unit(bench
 // The same frame on real components: an overlay canvas of N canvas renderers
 // (a quad each, one material, laid out in rows); each frame one renderer's
 // SetColor is called and the canvas update runs (the renderer sync, then the
-// canvas's rebuild) up to the batch being ready to draw. The frame hook's
+// rewrite of that renderer's vertices in place) up to the batch being ready
+// to draw. The frame hook's
 // managed call (SendWillRenderCanvases) is left out: no scripts run here.
 void BM_UICanvasFrameOneColorChange(benchmark::State& state)
 {

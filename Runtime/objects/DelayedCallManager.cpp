@@ -105,6 +105,37 @@ void DelayedCallManager::Insert(const Entry& e)
     }
 }
 
+
+const DelayedCallKind& DelayedCallManager::KindOf(DelayedCallFunction call, DelayedCallCleanupFunction cleanup,
+                                                  DelayedCallObjectFunction objectOf)
+{
+    // Few: one per function of the engine that waits for the next frame.
+    for (const DelayedCallKind& kind : m_Kinds)
+        if (kind.call == call && kind.cleanup == cleanup && kind.objectOf == objectOf)
+            return *(m_LastKind = &kind);
+    m_Kinds.push_back(DelayedCallKind{call, cleanup, objectOf, nullptr});
+    return *(m_LastKind = &m_Kinds.back());
+}
+
+// Hot: the next-frame append is inlined.
+__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object,
+                                                              void* userData, DelayedCallCleanupFunction cleanup,
+                                                              int mode, float delay, float repeatRate,
+                                                              DelayedCallObjectFunction objectOf)
+{
+    // The same queue order in the list of next-frame calls, which a pass
+    // walks without the slot table.
+    if (mode == kFrameCallMode && delay == 0.0f && repeatRate == 0.0f)
+    {
+        const DelayedCallKind* kind = m_LastKind;
+        if (kind == nullptr || kind->call != call || kind->cleanup != cleanup || kind->objectOf != objectOf)
+            kind = &KindOf(call, cleanup, objectOf);
+        CallDelayedNextFrame(*kind, object, userData);
+        return;
+    }
+    QueueCall(call, object, userData, cleanup, mode, delay, repeatRate, objectOf);
+}
+
 void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object, void* userData,
                                      DelayedCallCleanupFunction cleanup, int mode, float delay, float repeatRate)
 {
@@ -112,10 +143,10 @@ void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object
 }
 
 // Hot: the vector and heap steps are inlined.
-__attribute__((flatten)) void DelayedCallManager::CallDelayed(DelayedCallFunction call, InstanceID object,
-                                                              void* userData, DelayedCallCleanupFunction cleanup,
-                                                              int mode, float delay, float repeatRate,
-                                                              DelayedCallObjectFunction objectOf)
+__attribute__((flatten)) void DelayedCallManager::QueueCall(DelayedCallFunction call, InstanceID object,
+                                                            void* userData, DelayedCallCleanupFunction cleanup,
+                                                            int mode, float delay, float repeatRate,
+                                                            DelayedCallObjectFunction objectOf)
 {
     // Inside a pass the clocks stand still: the pass read them once.
     GameClock outside;
@@ -176,7 +207,7 @@ void DelayedCallManager::QueueFrameCall(const DelayedCallKind& kind, InstanceID 
         m_FrameLastTime = -std::numeric_limits<double>::infinity();
     if (__builtin_expect(time < m_FrameLastTime, 0))
     {
-        CallDelayed(kind.call, object, userData, kind.cleanup, kFrameCallMode, 0.0f, 0.0f, kind.objectOf);
+        QueueCall(kind.call, object, userData, kind.cleanup, kFrameCallMode, 0.0f, 0.0f, kind.objectOf);
         return;
     }
     m_FrameLastTime = time;
@@ -481,6 +512,22 @@ DelayedCallManager::FrameWalk DelayedCallManager::WalkFrameCalls(const Entry& bo
     return walked;
 }
 
+// A pass's next-frame calls mostly share a few owners.
+Object* DelayedCallManager::ObjectOfID(InstanceID id)
+{
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    if (m_LastObject != nullptr && id == m_LastObjectID && removals == m_LastObjectRemovals)
+        return m_LastObject;
+    Object* object = Object::IDToPointer(id);
+    if (object != nullptr)
+    {
+        m_LastObjectID = id;
+        m_LastObject = object;
+        m_LastObjectRemovals = removals;
+    }
+    return object;
+}
+
 void DelayedCallManager::RunFrameCall(FrameCall& f)
 {
     if (const auto run = f.kind->run)
@@ -501,7 +548,7 @@ void DelayedCallManager::RunFrameCall(FrameCall& f)
     // As a call of the general queue that does not repeat: the record goes
     // before the call, the cleanup runs after it.
     const DelayedCallKind& kind = *f.kind;
-    Object* object = kind.objectOf ? kind.objectOf(f.userData) : Object::IDToPointer(f.object);
+    Object* object = kind.objectOf ? kind.objectOf(f.userData) : ObjectOfID(f.object);
     const DelayedCallFunction call = kind.call;
     const DelayedCallCleanupFunction cleanup = kind.cleanup;
     void* const userData = f.userData;

@@ -8,6 +8,7 @@
 #include "Runtime/objects/PlayerServices.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 typedef void (*DelayedCallFunction)(Object* object, void* userData);
@@ -70,6 +71,10 @@ public:
     // Runs ClearAll before the manager slots forget us.
     void OnBeforeDestroy() override;
 
+    // A call for the next frame with no delay and no repetition (mode
+    // kRunDynamicFrameRate | kWaitForNextFrame) is queued as
+    // CallDelayedNextFrame queues it, under a kind the manager keeps for its
+    // functions.
     void CallDelayed(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
                      int mode, float delay, float repeatRate);
     // The same, with the object found through objectOf (see its type).
@@ -145,6 +150,12 @@ private:
     static DelayedCall RecordOf(const FrameCall& f);
 
     bool IsLive(const Entry& e) const { return m_Slots[e.slot].sequence == e.sequence; }
+    // The general queue's CallDelayed.
+    void QueueCall(DelayedCallFunction call, InstanceID object, void* userData, DelayedCallCleanupFunction cleanup,
+                   int mode, float delay, float repeatRate, DelayedCallObjectFunction objectOf);
+    // The kind of next-frame call of these functions, made on first use.
+    const DelayedCallKind& KindOf(DelayedCallFunction call, DelayedCallCleanupFunction cleanup,
+                                  DelayedCallObjectFunction objectOf);
     uint32_t TakeSlot();
     void FreeSlot(uint32_t slot);
     Entry Enqueue(uint32_t slot);
@@ -222,6 +233,17 @@ private:
     GameClock m_PassClock;
 
     int32_t m_TimeStamp;
+
+    // The kinds of the plain next-frame calls: one per set of functions, kept
+    // for the manager's life (calls point at them), the last one used first.
+    std::deque<DelayedCallKind> m_Kinds;
+    const DelayedCallKind* m_LastKind = nullptr;
+    // The object of the last next-frame call found by instance ID, kept
+    // while no object leaves the instance-ID map.
+    Object* ObjectOfID(InstanceID id);
+    InstanceID m_LastObjectID = 0;
+    Object* m_LastObject = nullptr;
+    uint64_t m_LastObjectRemovals = 0;
 };
 
 // Inside a pass (a coroutine's step, say) and in queue order: the common

@@ -146,7 +146,18 @@ struct CanvasBatchBuild
         CanvasBatchBuild* build;
     };
 
-    CanvasBatchBuild() : elements(kMemRenderer), entries(kMemRenderer) {}
+    // An in-place rewrite: the device lends the span's vertices to one job.
+    struct RecolorJob
+    {
+        BufferJobOutput output;
+        CanvasBatchBuild* build;
+    };
+
+    CanvasBatchBuild()
+        : elements(kMemRenderer), entries(kMemRenderer), entryVertex(kMemRenderer), entryInstruction(kMemRenderer),
+          instructionFirst(kMemRenderer), instructionEntries(kMemRenderer), recolorEntries(kMemRenderer)
+    {
+    }
     ~CanvasBatchBuild() { DestroyCanvasDepthGrid(grid); }
 
     CanvasBatchData* data = nullptr;
@@ -166,6 +177,21 @@ struct CanvasBatchBuild
     bool linearColorSpace = false;
     GeometryJob geometry = {};
     FencedRecord fenced;
+
+    // Kept from the last build for in-place rewrites: per draw entry its
+    // first vertex in the buffer and its instruction (kNoInstruction for a
+    // placeholder), per instruction its entries (instructionEntries from
+    // instructionFirst[i] to instructionFirst[i + 1]).
+    static constexpr uint32_t kNoInstruction = ~0u;
+    dynamic_array<uint32_t> entryVertex;
+    dynamic_array<uint32_t> entryInstruction;
+    dynamic_array<uint32_t> instructionFirst;
+    dynamic_array<uint32_t> instructionEntries;
+    bool geometryWritten = false; // the last build's vertices are in the buffer
+    uint32_t recolorFirstEntry = 0;
+    dynamic_array<CanvasDrawEntry> recolorEntries;
+    RecolorJob recolor = {};
+    FencedRecord recolorFenced;
 };
 
 namespace
@@ -231,6 +257,7 @@ void FillElement(const CanvasInstruction& in, uint32_t k, CanvasRenderElement& e
         e.firstVertex = e.vertexCount = e.firstIndexByte = e.indexCount = 0;
     }
     e.elementIndex = 0;
+    e.instruction = 0;
     e.depth = 0;
     e.groupAlpha = in.groupAlpha;
     e.alphaTexture = in.alphaTexture;
@@ -266,6 +293,7 @@ uint32_t GatherRange(const CanvasInstruction* instructions, uint32_t first, uint
         {
             CanvasRenderElement& e = out[valid];
             FillElement(in, k, e);
+            e.instruction = i;
             if (!IsElementValid(e, materials))
                 continue;
             e.valid = 1;
@@ -357,10 +385,47 @@ void SortJob(void* userData)
     b.order = OrderCanvasElements(*b.grid, b.elements.data(), b.elementCount);
 }
 
+// Where each entry's vertices go and which entries each instruction drew,
+// for rewrites in place until the next build.
+void MapEntries(CanvasBatchBuild& b)
+{
+    const uint32_t count = uint32_t(b.entries.size());
+    b.entryVertex.resize_uninitialized(count);
+    b.entryInstruction.resize_uninitialized(count);
+    b.instructionFirst.clear();
+    b.instructionFirst.resize_initialized(size_t(b.instructionCount) + 1, 0u);
+    uint32_t written = 0, drawn = 0;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const CanvasDrawEntry& d = b.entries[n];
+        const CanvasRenderElement& e = b.elements[b.order != nullptr ? b.order[n] : n];
+        b.entryVertex[n] = written;
+        const bool drawnHere = d.valid && d.sharedMesh != nullptr && e.instruction < b.instructionCount;
+        b.entryInstruction[n] = drawnHere ? e.instruction : CanvasBatchBuild::kNoInstruction;
+        if (!drawnHere)
+            continue;
+        written += d.vertexCount;
+        ++b.instructionFirst[size_t(e.instruction) + 1];
+        ++drawn;
+    }
+    for (uint32_t i = 0; i < b.instructionCount; ++i)
+        b.instructionFirst[size_t(i) + 1] += b.instructionFirst[i];
+    // Filled through running starts, which end as the next one's start.
+    b.instructionEntries.resize_uninitialized(drawn);
+    for (uint32_t n = 0; n < count; ++n)
+        if (b.entryInstruction[n] != CanvasBatchBuild::kNoInstruction)
+            b.instructionEntries[b.instructionFirst[b.entryInstruction[n]]++] = n;
+    for (uint32_t i = b.instructionCount; i > 0; --i)
+        b.instructionFirst[i] = b.instructionFirst[i - 1];
+    b.instructionFirst[0] = 0;
+}
+
 void BatchJob(void* userData)
 {
     CanvasBatchBuild& b = *static_cast<CanvasBatchBuild*>(userData);
     BuildCanvasBatches(*b.data, b.elements.data(), b.elementCount, b.batchColor, b.entries, b.order);
+    if (b.geometryFollows)
+        MapEntries(b);
     if (!b.geometryFollows)
         ReleaseCanvasDrawEntries(b.entries.data(), b.entries.size());
 }
@@ -370,9 +435,27 @@ void GeometryJobFunc(void* output)
     CanvasBatchBuild::GeometryJob& job = *static_cast<CanvasBatchBuild::GeometryJob*>(output);
     CanvasBatchBuild& b = *job.build;
     if (job.output.vertices != nullptr && job.output.indices != nullptr)
+    {
         WriteCanvasGeometry(b.entries.data(), b.entries.size(), static_cast<UIVertex*>(job.output.vertices),
                             static_cast<uint16_t*>(job.output.indices), b.linearColorSpace);
+        b.geometryWritten = true;
+    }
     ReleaseCanvasDrawEntries(b.entries.data(), b.entries.size());
+}
+
+void RecolorJobFunc(void* output)
+{
+    CanvasBatchBuild::RecolorJob& job = *static_cast<CanvasBatchBuild::RecolorJob*>(output);
+    CanvasBatchBuild& b = *job.build;
+    if (job.output.vertices != nullptr)
+    {
+        UIVertex* vertices = static_cast<UIVertex*>(job.output.vertices);
+        const uint32_t base = b.entryVertex[b.recolorFirstEntry];
+        for (uint32_t k = 0; k < b.recolorEntries.size(); ++k)
+            WriteCanvasEntryVertices(b.recolorEntries[k], vertices + (b.entryVertex[b.recolorFirstEntry + k] - base),
+                                     b.linearColorSpace);
+    }
+    ReleaseCanvasDrawEntries(b.recolorEntries.data(), b.recolorEntries.size());
 }
 
 void EnsureBuffers(GfxDevice& device, CanvasBatchData& data, uint32_t vertexTotal, uint32_t indexTotal)
@@ -674,6 +757,8 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
     data.batches.clear();
     data.usedSubBatches = 0;
     data.bounds = MinMaxAABB();
+    if (data.build != nullptr)
+        data.build->geometryWritten = false;
 
     GfxDevice* device = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
     if (device != nullptr)
@@ -721,11 +806,84 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
     b.fenced.output = &b.geometry.output;
     b.fenced.dependency = data.fence;
     b.fenced.vertexBuffer = data.vertexBuffer;
-    b.fenced.vertexSize = vertexTotal * uint32_t(sizeof(UIVertex));
+    // The whole buffers: a write of a part would keep the rest, which a full
+    // build replaces.
+    b.fenced.vertexSize = data.vertexBufferBytes;
     b.fenced.indexBuffer = data.indexBuffer;
-    b.fenced.indexSize = indexTotal * 2u;
+    b.fenced.indexSize = data.indexBufferBytes;
     data.deviceFence = b.fenced.handle;
     device->ScheduleBufferWriteJobs(&GeometryJobFunc, &b.fenced, 1);
+}
+
+bool StartBatchRecolor(CanvasBatchData& data, uint32_t instructionCount, const CanvasInstruction* instructions,
+                       const uint32_t* changed, uint32_t changedCount, float groupAlpha)
+{
+    WaitForCanvasBatch(data);
+    CanvasBatchBuild* build = data.build;
+    if (build == nullptr || !build->geometryWritten || build->instructions != instructions ||
+        build->instructionCount != instructionCount || !IsGfxDeviceCreated() || !data.HasBuffers())
+        return false;
+    CanvasBatchBuild& b = *build;
+    const float alphaByte = std::floor(groupAlpha * 255.0f + 0.5f);
+    const float alpha = std::min(255.0f, std::max(0.0f, alphaByte)) / 255.0f;
+    if (alpha != b.batchColor.a || b.linearColorSpace != (GetActiveColorSpace() == kLinearColorSpace))
+        return false;
+
+    // The span of entries the changes drew: vertices follow the entries'
+    // order, so one write covers it and rewrites the entries inside as well.
+    uint32_t first = ~0u, last = 0;
+    for (uint32_t c = 0; c < changedCount; ++c)
+    {
+        const uint32_t i = changed[c];
+        if (i >= instructionCount)
+            return false;
+        for (uint32_t k = b.instructionFirst[i]; k < b.instructionFirst[size_t(i) + 1]; ++k)
+        {
+            first = std::min(first, b.instructionEntries[k]);
+            last = std::max(last, b.instructionEntries[k]);
+        }
+    }
+    if (first > last)
+        return true; // nothing the changes touch is drawn
+    for (uint32_t n = first; n <= last; ++n)
+        if (b.entryInstruction[n] != CanvasBatchBuild::kNoInstruction &&
+            instructions[b.entryInstruction[n]].sharedMesh == nullptr)
+            return false; // the mesh went: not a colour change
+
+    const ColorRGBA& bc = b.batchColor;
+    b.recolorFirstEntry = first;
+    b.recolorEntries.resize_uninitialized(last - first + 1);
+    for (uint32_t n = first; n <= last; ++n)
+    {
+        CanvasDrawEntry& d = b.recolorEntries[n - first];
+        d = b.entries[n];
+        d.valid = 0;
+        d.sharedMesh = nullptr;
+        const uint32_t i = b.entryInstruction[n];
+        if (i == CanvasBatchBuild::kNoInstruction)
+            continue;
+        const CanvasInstruction& in = instructions[i];
+        d.color = ColorRGBA(bc.r * in.color.r, bc.g * in.color.g, bc.b * in.color.b,
+                            bc.a * in.color.a * in.groupAlpha);
+        d.sharedMesh = in.sharedMesh;
+        d.sharedMesh->AddRef();
+        d.valid = 1;
+    }
+    // first and last are drawn entries of the changes.
+    const uint32_t vertices = b.entryVertex[last] + b.entries[last].vertexCount - b.entryVertex[first];
+
+    GfxDevice& device = GetGfxDevice();
+    b.recolor.build = &b;
+    b.recolorFenced = FencedRecord();
+    b.recolorFenced.handle = device.GetBufferJobHandles().AllocateHandle();
+    b.recolorFenced.output = &b.recolor.output;
+    b.recolorFenced.vertexBuffer = data.vertexBuffer;
+    b.recolorFenced.vertexOffset = b.entryVertex[first] * uint32_t(sizeof(UIVertex));
+    b.recolorFenced.vertexSize = vertices * uint32_t(sizeof(UIVertex));
+    data.deviceFence = b.recolorFenced.handle;
+    BuildsInFlight().push_back(&data);
+    device.ScheduleBufferWriteJobs(&RecolorJobFunc, &b.recolorFenced, 1);
+    return true;
 }
 
 void WaitForCanvasBatch(CanvasBatchData& data)

@@ -58,6 +58,7 @@ struct CanvasRenderElement
     uint32_t firstIndexByte;
     uint32_t indexCount;
     uint32_t elementIndex;
+    uint32_t instruction; // the instruction it was gathered from
     int32_t depth;
     float groupAlpha;
     uint8_t alphaTexture;
@@ -120,6 +121,7 @@ public:
     VertexDeclaration* vertexDeclaration = nullptr;
     JobSyncPoint fence;       // the last job of the build
     uint32_t deviceFence = 0; // the geometry job's handle with the device
+    dynamic_array<uint32_t> recolorFences; // handles of the in-place rewrites
     CanvasBatchBuild* build = nullptr;
 };
 
@@ -127,6 +129,14 @@ public:
 // The instructions must stay unchanged until the fence is waited for.
 void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const CanvasInstruction* instructions,
                      uint32_t vertexTotal, uint32_t indexTotal, float groupAlpha);
+// Rewrites in place the vertices of the changed instructions, whose colour
+// or group alpha alone changed since the last build (alpha above 0 before
+// and after): their elements keep their batches, order and vertex ranges,
+// so only their vertices are written again. False when the last build
+// cannot be patched (no geometry kept, another instruction list or canvas
+// alpha, an index out of range): the caller starts a full build instead.
+bool StartBatchRecolor(CanvasBatchData& data, uint32_t instructionCount, const CanvasInstruction* instructions,
+                       const uint32_t* changed, uint32_t changedCount, float groupAlpha);
 // The job fence of the last build, then the device's fence of its geometry.
 void WaitForCanvasBatch(CanvasBatchData& data);
 // Waits for every build in flight (main thread).

@@ -58,13 +58,11 @@ ChannelReader Channel(const VertexData& vd, int channel, uint8_t format, uint8_t
     return r;
 }
 
-void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint32_t written, bool linear)
+void WriteVertices(const CanvasDrawEntry& e, UIVertex* out, bool linear)
 {
     const SharedMeshData& mesh = *e.sharedMesh;
     const VertexData& vd = mesh.vertexData;
     const bool verticesInRange = uint64_t(e.firstVertex) + e.vertexCount <= vd.GetVertexCount();
-    const uint32_t firstIndex = e.firstIndexByte / 2u;
-    const bool indicesInRange = uint64_t(firstIndex) + e.indexCount <= mesh.GetIndexCount();
 
     const Matrix4x4f& m = e.matrix;
     const float columnLength = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
@@ -135,6 +133,14 @@ void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint
         else
             v.tangent = Vector4f(1, 0, 0, -1);
     }
+}
+
+void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint32_t written, bool linear)
+{
+    WriteVertices(e, out, linear);
+    const SharedMeshData& mesh = *e.sharedMesh;
+    const uint32_t firstIndex = e.firstIndexByte / 2u;
+    const bool indicesInRange = uint64_t(firstIndex) + e.indexCount <= mesh.GetIndexCount();
 
     // Indices relative to the sub-batch's base vertex; a source index outside
     // the entry's vertices is held to its first, so no draw reads past them.
@@ -171,6 +177,12 @@ uint32_t WriteCanvasGeometry(const CanvasDrawEntry* entries, size_t count, UIVer
         indexPosition += e.indexCount;
     }
     return written;
+}
+
+void WriteCanvasEntryVertices(const CanvasDrawEntry& entry, UIVertex* vertices, bool linearColorSpace)
+{
+    if (entry.valid && entry.sharedMesh != nullptr && vertices != nullptr)
+        WriteVertices(entry, vertices, linearColorSpace);
 }
 
 void ReleaseCanvasDrawEntries(CanvasDrawEntry* entries, size_t count)

@@ -27,6 +27,9 @@ const float* GetGammaToLinearTable();
 // vertices written. Null outputs skip the writing. Does not drop references.
 uint32_t WriteCanvasGeometry(const CanvasDrawEntry* entries, size_t count, UIVertex* vertices, uint16_t* indices,
                              bool linearColorSpace);
+// Writes one valid entry's vertices from vertices[0], as the full write
+// does; the indices are left alone (an in-place rewrite of an entry).
+void WriteCanvasEntryVertices(const CanvasDrawEntry& entry, UIVertex* vertices, bool linearColorSpace);
 // Drops every valid entry's mesh reference (the end of the geometry job).
 void ReleaseCanvasDrawEntries(CanvasDrawEntry* entries, size_t count);
 

@@ -71,6 +71,7 @@ void ClearInstructions(CanvasInstructionList& list)
         DropMesh(instruction);
     list.instructions.clear();
     list.handles.clear();
+    list.recolored.clear();
     list.vertexTotal = 0;
     list.indexTotal = 0;
 }
@@ -80,6 +81,7 @@ void ReleaseInstructions(CanvasInstructionList& list)
     ClearInstructions(list);
     list.instructions.clear_dealloc();
     list.handles.clear_dealloc();
+    list.recolored.clear_dealloc();
 }
 
 void UpdateInstructionRootBounds(CanvasInstruction& in)

@@ -71,6 +71,13 @@ public:
     uint32_t vertexTotal = 0;
     uint32_t indexTotal = 0;
     uint16_t flags = 0;
+    // Instructions whose colour or group alpha alone changed since the last
+    // build, drawn before and after: their vertices are rewritten in place
+    // instead of the canvas being rebuilt.
+    dynamic_array<uint32_t> recolored;
+    // An instruction changed in another way without asking for a rebatch:
+    // the next change rebuilds the whole canvas, as a full build would show it.
+    bool recolorBlocked = false;
     // The batch whose build reads these instructions on the job threads
     // (the owning canvas's): every change here waits for it first.
     CanvasBatchData* reader = nullptr;

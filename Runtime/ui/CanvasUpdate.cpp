@@ -190,6 +190,8 @@ void SyncRenderer(CanvasRenderer& r)
     CanvasInstructionList& list = *main.list;
     CanvasInstructionSlot* slots[2] = {&main, r.GetPopSlot().IsAttached() ? &r.GetPopSlot() : nullptr};
     const bool asked = (bits & kRebatch) != 0;
+    // Colour and group alpha change only the vertices' colours.
+    const bool recolorOnly = (bits & ~(kColorDirty | kGroupAlphaDirty | kRebatch | kForceSync)) == 0;
     bool rebatch = false;
     Transform* transform = TransformOf(r);
 
@@ -213,6 +215,8 @@ void SyncRenderer(CanvasRenderer& r)
             continue;
         CanvasInstruction& in = slot->list->instructions[size_t(slot->instructionIndex)];
         const dynamic_array<InstanceID>& materials = s == 0 ? r.GetMaterials() : r.GetPopMaterials();
+        // An alpha reaching or leaving 0 changes what is drawn.
+        const bool drawnBefore = in.color.a > 0.0f && in.groupAlpha > 0.0f;
         if (bits & kOrderDirty)
         {
             in.ownIndex = slot->instructionIndex;
@@ -276,6 +280,13 @@ void SyncRenderer(CanvasRenderer& r)
             in.alphaTexture = r.IsAlphaTexture() ? 1 : 0;
             rebatch = true;
         }
+        if (recolorOnly && drawnBefore && in.color.a > 0.0f && in.groupAlpha > 0.0f)
+        {
+            slot->list->recolored.push_back(uint32_t(slot->instructionIndex));
+            continue;
+        }
+        if (!recolorOnly)
+            slot->list->recolorBlocked = true;
         if (rebatch)
             slot->list->SetFlags(kInstructionListRebatch);
     }
@@ -299,11 +310,21 @@ void UpdateCanvasWithAlpha(Canvas& canvas, bool driveRect, float parentAlpha)
         ResortCanvas(canvas);
     if (CanvasRegistry* registry = GetCanvasRegistryPtr())
         registry->SyncDirtyRenderers(canvas);
+    const uint32_t count = alpha > 0.0f ? uint32_t(list.instructions.size()) : 0u;
+    if (!list.HasFlags(kInstructionListRebatch) && !list.recolored.empty())
+    {
+        if (list.recolorBlocked || count == 0 ||
+            !StartBatchRecolor(batch, count, list.instructions.data(), list.recolored.data(),
+                               uint32_t(list.recolored.size()), alpha))
+            list.SetFlags(kInstructionListRebatch);
+        list.recolored.clear();
+    }
     if (list.HasFlags(kInstructionListRebatch))
     {
-        const uint32_t count = alpha > 0.0f ? uint32_t(list.instructions.size()) : 0u;
         StartBatchBuild(batch, count, list.instructions.data(), list.vertexTotal, list.indexTotal, alpha);
         list.ClearFlags(kInstructionListRebatch);
+        list.recolored.clear();
+        list.recolorBlocked = false;
         canvas.SetBoundsDirtyUpTheChain();
     }
     // The children in children order; a child that rebuilt marks its own

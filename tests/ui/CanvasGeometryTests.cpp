@@ -218,3 +218,178 @@ TEST_F(CanvasBuildTest, AMeshWrittenAfterTheBuildStartedLeavesTheBuildsCopyAlone
     EXPECT_EQ(v[2].position.x, 100.0f) << "what the instruction took is what is drawn";
     DestroySingleObject(a);
 }
+
+namespace
+{
+// A mesh of two quads at x and x + 20, one sub-mesh each.
+Mesh* MakeTwoQuadMesh(float x)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f p[8] = {{x, 0, 0},      {x, 10, 0},      {x + 10, 10, 0}, {x + 10, 0, 0},
+                           {x + 20, 0, 0}, {x + 20, 10, 0}, {x + 30, 10, 0}, {x + 30, 0, 0}};
+    mesh->SetVertices(p, 8);
+    mesh->SetSubMeshCount(2, false);
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        const uint32_t b = s * 4;
+        const uint32_t indices[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
+        mesh->SetIndices(indices, 6, s, kMeshTopologyTriangles, 0);
+    }
+    return mesh;
+}
+
+std::vector<uint8_t> VertexBytes(const UI::CanvasBatchData& data, uint32_t vertices)
+{
+    const auto& bytes = static_cast<velto::test::RecordingVertexBuffer*>(data.vertexBuffer)->data;
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + vertices * sizeof(UIVertex));
+}
+
+std::vector<uint8_t> IndexBytes(const UI::CanvasBatchData& data, uint32_t indices)
+{
+    const auto& bytes = static_cast<velto::test::RecordingIndexBuffer*>(data.indexBuffer)->data;
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + indices * 2);
+}
+
+// The last vertex write's byte size, from its recorded "offset, size".
+size_t LastVertexWriteSize(const velto::test::RecordingGfxDevice& device)
+{
+    for (auto it = device.calls.rbegin(); it != device.calls.rend(); ++it)
+        if (it->name == "BeginVertexBufferWrite")
+            return size_t(std::stoull(it->args.substr(it->args.find(',') + 1)));
+    return 0;
+}
+} // namespace
+
+// A colour or group alpha change rewrites the changed elements' vertices in
+// place; what the buffer then holds is what a full build of the changed
+// instructions writes, while the sort has moved elements away from their
+// hierarchy order (two materials, overlaps, a two-subset instruction, a
+// culled one, vertex colours).
+TEST_F(CanvasBuildTest, ARecolourInPlaceWritesWhatAFullBuildWrites)
+{
+    Material* other = NewObject<Material>();
+    const int32_t materials[2] = {material->GetInstanceID(), other->GetInstanceID()};
+    const Color32 tinted(200, 100, 50, 255);
+    std::vector<Mesh*> meshes;
+    InstructionSet set(8);
+    for (uint32_t i = 0; i < set.size(); ++i)
+    {
+        // 4 and 5 overlap 1 and 2; 7 draws two subsets.
+        const float x = i == 4 || i == 5 ? float(i - 3) * 50 + 5 : float(i) * 50;
+        meshes.push_back(i == 7 ? MakeTwoQuadMesh(x) : MakeQuadMesh(x, 0, 40, 40, i == 3 ? &tinted : nullptr));
+        FillInstruction(set[i], *meshes.back(), materials[(i * 5 + 1) % 3 == 0 ? 1 : 0], 1 + i % 2);
+        if (i == 7)
+            set[i].materials[1] = materials[1];
+    }
+    set[6].cull = 1;
+    const uint32_t vertexTotal = 9 * 4, indexTotal = 9 * 6;
+    const uint32_t drawnVertices = vertexTotal - 4; // the culled one is not drawn
+
+    struct Change
+    {
+        uint32_t index;
+        ColorRGBA color;
+        float groupAlpha;
+    };
+    const ColorRGBA red(1, 0, 0, 1), faint(0.2f, 0.4f, 0.6f, 0.3f), white(1, 1, 1, 1);
+    const struct
+    {
+        const char* name;
+        std::vector<Change> changes;
+        bool writes;
+    } cases[] = {
+        {"one element", {{2, red, 1}}, true},
+        {"the first instruction", {{0, faint, 1}}, true},
+        {"the two-subset instruction", {{7, faint, 1}}, true},
+        {"elements apart in other batches", {{1, red, 1}, {5, faint, 1}}, true},
+        {"group alpha", {{4, white, 0.5f}}, true},
+        {"vertex colours under a tint", {{3, faint, 0.75f}}, true},
+        {"the same colour again", {{1, white, 1}}, true},
+        {"a culled element", {{6, red, 1}}, false},
+        {"every element", {{0, red, 1}, {1, faint, 1}, {2, red, 0.5f}, {3, red, 1}, {4, faint, 1}, {5, red, 1},
+                           {7, red, 1}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (uint32_t i = 0; i < set.size(); ++i)
+        {
+            set[i].color = white;
+            set[i].groupAlpha = 1.0f;
+        }
+        UI::CanvasBatchData patched;
+        UI::StartBatchBuild(patched, set.size(), set.data(), vertexTotal, indexTotal, 1.0f);
+        UI::WaitForCanvasBatch(patched);
+        const size_t batches = patched.batches.size(), subBatches = patched.usedSubBatches;
+        const std::vector<uint8_t> indicesBefore = IndexBytes(patched, indexTotal);
+
+        std::vector<uint32_t> changed;
+        for (const Change& ch : c.changes)
+        {
+            set[ch.index].color = ch.color;
+            set[ch.index].groupAlpha = ch.groupAlpha;
+            changed.push_back(ch.index);
+        }
+        const size_t writesBefore = device->Count("BeginVertexBufferWrite");
+        ASSERT_TRUE(UI::StartBatchRecolor(patched, set.size(), set.data(), changed.data(), uint32_t(changed.size()),
+                                          1.0f));
+        UI::WaitForCanvasBatch(patched);
+        EXPECT_EQ(device->Count("BeginVertexBufferWrite") - writesBefore, c.writes ? 1u : 0u);
+        EXPECT_EQ(patched.batches.size(), batches);
+        EXPECT_EQ(patched.usedSubBatches, subBatches);
+        EXPECT_EQ(IndexBytes(patched, indexTotal), indicesBefore);
+
+        UI::CanvasBatchData full;
+        UI::StartBatchBuild(full, set.size(), set.data(), vertexTotal, indexTotal, 1.0f);
+        UI::WaitForCanvasBatch(full);
+        EXPECT_EQ(VertexBytes(patched, drawnVertices), VertexBytes(full, drawnVertices));
+        EXPECT_EQ(IndexBytes(patched, indexTotal), IndexBytes(full, indexTotal));
+    }
+
+    // One element's rewrite maps that element's vertices alone.
+    UI::CanvasBatchData data;
+    UI::StartBatchBuild(data, set.size(), set.data(), vertexTotal, indexTotal, 1.0f);
+    UI::WaitForCanvasBatch(data);
+    const uint32_t one = 2;
+    set[one].color = red;
+    ASSERT_TRUE(UI::StartBatchRecolor(data, set.size(), set.data(), &one, 1, 1.0f));
+    UI::WaitForCanvasBatch(data);
+    EXPECT_EQ(LastVertexWriteSize(*device), 4 * sizeof(UIVertex));
+
+    // The references the rewrite took came back.
+    for (uint32_t i = 0; i < set.size(); ++i)
+        EXPECT_EQ(set[i].sharedMesh->GetRefCount(), 2) << i; // the mesh and the instruction
+    for (Mesh* m : meshes)
+        DestroySingleObject(m);
+    DestroySingleObject(other);
+}
+
+// Where the last build cannot be patched the caller is told to build in
+// full: nothing built yet, nothing drawn, another list or canvas alpha, an
+// index out of range.
+TEST_F(CanvasBuildTest, ARecolourRefusesWhatTheLastBuildCannotTake)
+{
+    Mesh* a = MakeQuadMesh(0, 0, 10, 10);
+    InstructionSet set(2);
+    FillInstruction(set[0], *a, material->GetInstanceID());
+    FillInstruction(set[1], *a, material->GetInstanceID());
+    const uint32_t first = 0, outside = 2;
+    UI::CanvasBatchData data;
+    EXPECT_FALSE(UI::StartBatchRecolor(data, set.size(), set.data(), &first, 1, 1.0f)) << "nothing built";
+    UI::StartBatchBuild(data, 0, set.data(), 8, 12, 0.0f);
+    UI::WaitForCanvasBatch(data);
+    EXPECT_FALSE(UI::StartBatchRecolor(data, set.size(), set.data(), &first, 1, 1.0f)) << "nothing drawn";
+
+    UI::StartBatchBuild(data, set.size(), set.data(), 8, 12, 1.0f);
+    UI::WaitForCanvasBatch(data);
+    EXPECT_FALSE(UI::StartBatchRecolor(data, set.size(), set.data(), &first, 1, 0.5f)) << "canvas alpha";
+    EXPECT_FALSE(UI::StartBatchRecolor(data, 1, set.data(), &first, 1, 1.0f)) << "instruction count";
+    InstructionSet copy(2);
+    FillInstruction(copy[0], *a, material->GetInstanceID());
+    FillInstruction(copy[1], *a, material->GetInstanceID());
+    EXPECT_FALSE(UI::StartBatchRecolor(data, copy.size(), copy.data(), &first, 1, 1.0f)) << "another list";
+    EXPECT_FALSE(UI::StartBatchRecolor(data, set.size(), set.data(), &outside, 1, 1.0f)) << "out of range";
+    EXPECT_TRUE(UI::StartBatchRecolor(data, set.size(), set.data(), &first, 1, 1.0f));
+    UI::WaitForCanvasBatch(data);
+    DestroySingleObject(a);
+}

@@ -134,7 +134,7 @@ TEST_F(CanvasInstructionTest, SubsetsAreTheFewestOfSubMeshesMaterialsAndFive)
     EXPECT_EQ(drawnVertices, 5u * 4 + 4u) << "5 subsets of the first, 1 of the second";
 }
 
-TEST_F(CanvasInstructionTest, ColourChangesSyncAndRebatchEvenWhenTheColourIsTheSame)
+TEST_F(CanvasInstructionTest, ColourChangesSyncAndRedrawEvenWhenTheColourIsTheSame)
 {
     UI::Canvas& canvas = MakeCanvas("Root");
     UI::CanvasRenderer& r = Drawn("R", canvas.GetGameObject());
@@ -148,9 +148,13 @@ TEST_F(CanvasInstructionTest, ColourChangesSyncAndRebatchEvenWhenTheColourIsTheS
     EXPECT_EQ(ListFlags(canvas) & UI::kInstructionListRebatch, 0) << "the update built the batches";
     EXPECT_FLOAT_EQ(Batches(canvas).bounds.m_Max.x, 10.0f);
 
+    // Only the colour changed: the instruction is listed for a rewrite in
+    // place, which the update makes (a full build here, with no device).
     r.SetColor(tint);
     UI::GetCanvasRegistry().SyncDirtyRenderers(canvas);
-    EXPECT_NE(ListFlags(canvas) & UI::kInstructionListRebatch, 0);
+    EXPECT_EQ(canvas.GetInstructionList().recolored.size(), 1u);
+    UI::UpdateCanvas(canvas, false);
+    EXPECT_TRUE(canvas.GetInstructionList().recolored.empty());
 
     // An inactive renderer is not synced, unless forced.
     UI::UpdateCanvas(canvas, false);
@@ -161,6 +165,42 @@ TEST_F(CanvasInstructionTest, ColourChangesSyncAndRebatchEvenWhenTheColourIsTheS
     r.MarkDirty(UI::kForceSync);
     UI::SyncRenderer(r);
     EXPECT_TRUE(InstructionOf(r).color == ColorRGBA(1, 0, 0, 1));
+}
+
+// What a colour change cannot rewrite in place rebuilds the canvas: an alpha
+// reaching or leaving 0 (the element appears or goes), a colour synced with
+// another change, or a colour after a change that asked for no rebatch (a
+// full build would show that change too).
+TEST_F(CanvasInstructionTest, ColourChangesThatChangeWhatIsDrawnRebuildTheCanvas)
+{
+    UI::Canvas& canvas = MakeCanvas("Root");
+    UI::CanvasRenderer& r = Drawn("R", canvas.GetGameObject());
+    SettleCanvases();
+    const UI::CanvasInstructionList& list = canvas.GetInstructionList();
+    auto syncs = [&](auto change)
+    {
+        change();
+        UI::GetCanvasRegistry().SyncDirtyRenderers(canvas);
+        const bool rebuilds = (ListFlags(canvas) & UI::kInstructionListRebatch) != 0 ||
+                              (list.recolorBlocked && !list.recolored.empty());
+        UI::UpdateCanvas(canvas, false);
+        EXPECT_EQ(ListFlags(canvas) & UI::kInstructionListRebatch, 0);
+        EXPECT_TRUE(list.recolored.empty());
+        EXPECT_FALSE(list.recolorBlocked) << "a full build starts over";
+        return rebuilds;
+    };
+    EXPECT_FALSE(syncs([&] { r.SetColor(ColorRGBA(1, 0, 0, 0.5f)); }));
+    EXPECT_TRUE(syncs([&] { r.SetColor(ColorRGBA(1, 0, 0, 0)); })) << "alpha reaching 0";
+    EXPECT_TRUE(syncs([&] { r.SetColor(ColorRGBA(1, 0, 0, 1)); })) << "alpha leaving 0";
+    EXPECT_TRUE(syncs([&] {
+        r.SetColor(ColorRGBA(0, 1, 0, 1));
+        r.SetMaterial(MakeMaterial(), 0);
+    })) << "with a material";
+    EXPECT_TRUE(syncs([&] {
+        r.MarkDirty(UI::kTransformDirty);
+        UI::GetCanvasRegistry().SyncDirtyRenderers(canvas);
+        r.SetColor(ColorRGBA(0, 0, 1, 1));
+    })) << "after a change that asked for no rebatch";
 }
 
 TEST_F(CanvasInstructionTest, ACanvasWhoseGroupAlphaIsZeroBuildsNoBatches)

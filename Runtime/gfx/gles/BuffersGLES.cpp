@@ -362,16 +362,38 @@ void DrawBufferGLES::Update(int usage, int mode, size_t size, const void* data)
     m_Storage->Upload(0, size, data);
 }
 
+// A write of a part keeps the rest of the buffer: storage the GPU may still
+// read is renamed to a copy of itself; without buffer copies the write goes
+// to the same storage, which GL orders after the draws that read it.
+void DrawBufferGLES::KeepStorageForPart(size_t end)
+{
+    if (m_Storage == nullptr || m_Storage->GetSize() < end)
+    {
+        EnsureStorage(end);
+        return;
+    }
+    if (!m_Storage->IsInFlight() || !GL().Caps().hasCopyBuffer)
+        return;
+    DataBufferGLES* old = m_Storage;
+    m_Storage = GetBufferManagerGLES().AcquireBuffer(old->GetSize(), m_Class);
+    m_Storage->CopyFrom(*old, 0, 0, old->GetSize());
+    old->Release();
+}
+
 void* DrawBufferGLES::BeginWrite(size_t offset, size_t size)
 {
     if (size == 0)
         size = m_Size;
+    m_WritePart = offset != 0 || offset + size < m_Size;
+    if (m_WritePart)
+        KeepStorageForPart(offset + size);
     if (GL().Caps().hasMapBufferRange)
     {
-        EnsureStorage(offset + size);
+        if (!m_WritePart)
+            EnsureStorage(offset + size);
         m_MappedDirectly = true;
-        return m_Storage->Map(offset, size,
-                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
+        const uint32_t invalidate = m_WritePart ? GL_MAP_INVALIDATE_RANGE_BIT : GL_MAP_INVALIDATE_BUFFER_BIT;
+        return m_Storage->Map(offset, size, GL_MAP_WRITE_BIT | invalidate | GL_MAP_FLUSH_EXPLICIT_BIT);
     }
     if (m_Staging.size() < std::max(m_Size, offset + size))
         m_Staging.resize(std::max(m_Size, offset + size));
@@ -388,7 +410,8 @@ void DrawBufferGLES::EndWrite(size_t written)
         m_MappedDirectly = false;
         return;
     }
-    EnsureStorage(m_WriteOffset + written);
+    if (!m_WritePart)
+        EnsureStorage(m_WriteOffset + written);
     m_Storage->Upload(m_WriteOffset, written, m_Staging.data() + m_WriteOffset);
     if (m_Usage == 0)
     {

@@ -115,6 +115,7 @@ public:
 
 private:
     void EnsureStorage(size_t size);
+    void KeepStorageForPart(size_t end);
     int MapUsage(int usage) const;
 
     bool m_Index;
@@ -125,6 +126,7 @@ private:
     int m_Class;
     std::vector<uint8_t> m_Staging;
     bool m_MappedDirectly = false;
+    bool m_WritePart = false; // the write covers a part and keeps the rest
     size_t m_WriteOffset = 0;
 };
 

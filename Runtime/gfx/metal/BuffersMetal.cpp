@@ -60,12 +60,20 @@ void UpdateBuffer(mtl::Device& device, T& buffer, int mode, int second, size_t s
     buffer.sizeInBytes = static_cast<uint32_t>(buffer.size);
 }
 
-template <typename T> void* BeginWrite(T& buffer, uint32_t frame, size_t offset)
+template <typename T> void* BeginWrite(T& buffer, uint32_t frame, size_t offset, size_t size)
 {
     if (buffer.dynamic && frame != buffer.lastWriteFrame)
     {
         buffer.lastWriteFrame = frame;
+        mtl::Buffer* last = buffer.buffers[buffer.current].get();
         buffer.current = (buffer.current + 1) % 3;
+        // A write of a part of a buffer updated in place (usage 1) keeps the
+        // rest: the frame's buffer starts as a copy of the last one written.
+        // The dynamic VBO's ring (usage 2) fills its buffers anew each frame.
+        mtl::Buffer* next = buffer.buffers[buffer.current].get();
+        const bool part = buffer.usageMode == 1 && size != 0 && (offset != 0 || offset + size < buffer.size);
+        if (part && last != nullptr && next != nullptr && last != next)
+            std::memcpy(next->Contents(), last->Contents(), std::min(last->Length(), next->Length()));
     }
     mtl::Buffer* b = buffer.buffers[buffer.current].get();
     if (b == nullptr || offset > b->Length())
@@ -158,24 +166,24 @@ void GfxDeviceMetal::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mod
     }
 }
 
-void* GfxDeviceMetal::BeginIndexBufferWrite(IndexBuffer* buffer, size_t offset, size_t /*size*/)
+void* GfxDeviceMetal::BeginIndexBufferWrite(IndexBuffer* buffer, size_t offset, size_t size)
 {
     if (buffer == nullptr)
         return nullptr;
     auto* b = static_cast<IndexBufferMetal*>(buffer);
     m_Stats.counters.bufferWrites += 1;
     m_Stats.counters.writeBytes += static_cast<uint32_t>(b->size);
-    return BeginWrite(*b, GetFrameCounter(), offset);
+    return BeginWrite(*b, GetFrameCounter(), offset, size);
 }
 
-void* GfxDeviceMetal::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offset, size_t /*size*/)
+void* GfxDeviceMetal::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offset, size_t size)
 {
     if (buffer == nullptr)
         return nullptr;
     auto* b = static_cast<VertexBufferMetal*>(buffer);
     m_Stats.counters.bufferWrites += 1;
     m_Stats.counters.writeBytes += static_cast<uint32_t>(b->size);
-    return BeginWrite(*b, GetFrameCounter(), offset);
+    return BeginWrite(*b, GetFrameCounter(), offset, size);
 }
 
 void GfxDeviceMetal::DeleteIndexBuffer(IndexBuffer* buffer)

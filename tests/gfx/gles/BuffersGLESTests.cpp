@@ -109,3 +109,54 @@ TEST_F(BufferPoolTest, StagedWritesWithoutMappingFreeTheCopyOnlyForStaticBuffers
         buffer.EndWrite(64);
     }
 }
+
+// A write of a part keeps the rest of the buffer: storage a draw may still
+// read is renamed to a copy of itself and only the part's range is
+// invalidated. A whole write is renamed without a copy and invalidates all.
+TEST_F(BufferPoolTest, AWriteOfAPartKeepsTheRestOfTheBuffer)
+{
+    caps.hasMapBufferRange = true;
+    caps.hasCopyBuffer = true;
+    DrawBufferGLES buffer(false);
+    buffer.Update(1, 0, 240, nullptr);
+    ASSERT_NE(buffer.BeginWrite(0, 240), nullptr);
+    buffer.EndWrite(240);
+    const double invalidateBuffer = GL_MAP_INVALIDATE_BUFFER_BIT, invalidateRange = GL_MAP_INVALIDATE_RANGE_BIT;
+    auto lastMap = [&] { return fake.Calls("glMapBufferRange").back().args; };
+    EXPECT_NE(int(lastMap()[3]) & int(invalidateBuffer), 0);
+
+    const struct
+    {
+        size_t offset, size;
+        bool inFlight, copies;
+    } cases[] = {
+        {60, 60, true, true},   // a part, drawn: a copy first
+        {0, 60, true, true},    // a part from the start
+        {60, 60, false, false}, // a part, not drawn: written where it is
+        {0, 240, true, false},  // the whole, drawn: a fresh storage
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.offset << ", " << c.size << (c.inFlight ? " in flight" : ""));
+        for (int i = 0; i < 4; ++i)
+            GetBufferManagerGLES().AdvanceFrame(); // nothing in flight
+        if (c.inFlight)
+            buffer.GetStorage()->MarkUsed();
+        DataBufferGLES* before = buffer.GetStorage();
+        const size_t copies = fake.Count("glCopyBufferSubData");
+        ASSERT_NE(buffer.BeginWrite(c.offset, c.size), nullptr);
+        buffer.EndWrite(c.size);
+        EXPECT_EQ(fake.Count("glCopyBufferSubData") - copies, c.copies ? 1u : 0u);
+        if (c.copies)
+        {
+            EXPECT_EQ(fake.Calls("glCopyBufferSubData").back().args[4], 240.0) << "the whole old storage";
+        }
+        EXPECT_EQ(buffer.GetStorage() != before, c.inFlight);
+        const std::vector<double> map = lastMap();
+        EXPECT_EQ(map[1], double(c.offset));
+        EXPECT_EQ(map[2], double(c.size));
+        const bool part = c.size < 240;
+        EXPECT_EQ((int(map[3]) & int(invalidateRange)) != 0, part);
+        EXPECT_EQ((int(map[3]) & int(invalidateBuffer)) != 0, !part);
+    }
+}

@@ -305,6 +305,38 @@ TEST_F(MetalDeviceTest, DynamicBuffersRotateOncePerFrameAndRefillInPlace)
     device->DeleteIndexBuffer(fixed);
 }
 
+// A write of a part of a dynamic buffer keeps the rest: the frame's buffer
+// starts as a copy of the last one written, frame after frame.
+TEST_F(MetalDeviceTest, APartWrittenInANewFrameKeepsTheRestOfTheBuffer)
+{
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    device->UpdateVertexBuffer(vb, 1, 0, 64, nullptr, 0);
+    uint8_t* whole = static_cast<uint8_t*>(device->BeginVertexBufferWrite(vb, 0, 64));
+    ASSERT_NE(whole, nullptr);
+    std::memset(whole, 1, 64);
+    device->EndVertexBufferWrite(vb, 64);
+    const struct
+    {
+        size_t offset;
+        uint8_t value;
+    } parts[] = {{16, 7}, {0, 9}, {48, 5}};
+    uint8_t want[64];
+    std::memset(want, 1, sizeof(want));
+    for (const auto& part : parts)
+    {
+        SCOPED_TRACE(part.offset);
+        StartFrame();
+        uint8_t* p = static_cast<uint8_t*>(device->BeginVertexBufferWrite(vb, part.offset, 16));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, part.value, 16);
+        device->EndVertexBufferWrite(vb, 16);
+        std::memset(want + part.offset, part.value, 16);
+        EXPECT_EQ(std::memcmp(p - part.offset, want, sizeof(want)), 0);
+        EndFrame();
+    }
+    device->DeleteVertexBuffer(vb);
+}
+
 TEST_F(MetalDeviceTest, ConstantRingCopiesEachDrawsBlockAndWrapsIntoTheNextBuffer)
 {
     MakeColorPrograms();

@@ -17,6 +17,7 @@
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasGroup.h"
 #include "Runtime/ui/CanvasModule.h"
+#include "Runtime/ui/CanvasRenderInstructions.h"
 #include "Runtime/ui/CanvasRenderer.h"
 #include "tests/camera/CameraGLESSupport.h"
 
@@ -205,4 +206,46 @@ TEST_F(CanvasDrawGLES, AWorldCanvasIsDrawnByTheCameraThatSeesIt)
     EXPECT_TRUE(Near(target->At(pixels, 90, 90), Color32(0, 0, 128, 255))) << "half blue over black";
     EXPECT_TRUE(Near(target->At(pixels, 140, 30), Color32(0, 0, 0, 255))) << "background";
     GetCameraManager().Clear();
+}
+
+// A colour change rewrites the changed quad's vertices in place, into a
+// buffer the last frames drew from: the other quads keep theirs, whether
+// the change is at the buffer's start or in its middle.
+TEST_F(CanvasDrawGLES, AColourChangedInPlaceKeepsTheOtherQuads)
+{
+    Velto::GameObject& root = MakeRect("Canvas", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));
+    canvas.SetRenderMode(UI::kRenderOverlay);
+    UI::CanvasRenderer* quads[3] = {&Quad(root, 10, 40, 50, 80, ColorRGBA(1, 0, 0, 1)),
+                                    &Quad(root, 60, 40, 100, 80, ColorRGBA(0, 1, 0, 1)),
+                                    &Quad(root, 110, 40, 150, 80, ColorRGBA(0, 0, 1, 1))};
+    auto draw = [&]
+    {
+        Frame();
+        UI::RenderOverlayCanvases();
+        return target->Present();
+    };
+    draw();
+    const struct
+    {
+        int quad;
+        ColorRGBA color;
+        Color32 want[3];
+    } changes[] = {
+        {1, ColorRGBA(1, 1, 0, 1), {{255, 0, 0, 255}, {255, 255, 0, 255}, {0, 0, 255, 255}}},
+        {0, ColorRGBA(0, 1, 1, 1), {{0, 255, 255, 255}, {255, 255, 0, 255}, {0, 0, 255, 255}}},
+        {2, ColorRGBA(1, 1, 1, 0.5f), {{0, 255, 255, 255}, {255, 255, 0, 255}, {128, 128, 128, 255}}},
+    };
+    std::vector<uint8_t> pixels;
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(c.quad);
+        quads[c.quad]->SetColor(c.color);
+        UI::GetCanvasRegistry().SyncDirtyRenderers(canvas);
+        ASSERT_EQ(canvas.GetInstructionList().recolored.size(), 1u) << "rewritten in place";
+        pixels = draw();
+        for (int q = 0; q < 3; ++q)
+            EXPECT_TRUE(Near(target->At(pixels, 30 + q * 50, 60), c.want[q])) << q;
+    }
+    SavePicture(pixels, "canvas-recolour.png");
 }
