@@ -48,3 +48,32 @@ TEST(GIFrame, TheRedWallsBounceOnTheWhiteFloorTurnsGreenAfterTheLight)
     EXPECT_GT(greenNear.g, 3.0f * greenNear.r) << "a few frames later the bounce is green";
     EXPECT_LT(greenNear.r, 0.1f * nearWall.r);
 }
+
+// The same scene drawn with the built-in Standard shader: its META pass gives
+// the solver the wall's red, and its realtime-lightmap variant adds the
+// bounce to the sun's direct light, so the floor by the wall is redder than
+// the floor further off, until the light turns green.
+TEST(GIFrame, StandardSurfacesFeedTheSolverAndShowTheBounceOverTheDirectLight)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame =
+        gi_test::GISampleFrame::Create(kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    const std::vector<uint8_t> white = frame->Render("gi-standard-white-light.png");
+    const ColorRGBA nearWall = frame->Mean(white, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+    const ColorRGBA farOff = frame->Mean(white, kWidth / 2 - 12, 8, 24, 8);
+    EXPECT_GT(farOff.g, 0.5f) << "the sun lights the floor directly";
+    const float redBounce = nearWall.r - farOff.r;
+    EXPECT_GT(redBounce, 0.1f) << "the wall's bounce adds to the floor by it";
+    EXPECT_GT(redBounce, 3.0f * (nearWall.g - farOff.g)) << "and it is red";
+    frame->Sun().SetColor(ColorRGBA(0, 1, 0, 1));
+    frame->Step(4);
+    const std::vector<uint8_t> green = frame->Render("gi-standard-green-light.png");
+    const ColorRGBA greenNear = frame->Mean(green, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+    const ColorRGBA greenFar = frame->Mean(green, kWidth / 2 - 12, 8, 24, 8);
+    EXPECT_GT(greenFar.g, 0.5f);
+    EXPECT_LT(greenNear.r - greenFar.r, 0.1f * redBounce) << "a few frames later the red bounce is gone";
+}

@@ -5,6 +5,7 @@
 // drawn lit by their realtime lightmap, a camera and a realtime sun.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Vector3.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,9 +31,18 @@ namespace gi_test
 class GISampleFrame
 {
 public:
+    // What the floor and the wall are drawn with: a test surface lit by the
+    // realtime lightmap alone (the bounce shows by itself), or the built-in
+    // Standard shader (the sun's direct light on top).
+    enum class Surface
+    {
+        kRealtimeLightmapOnly,
+        kStandard,
+    };
     // Null (with the reason) without a GLES 3 context or when the data
     // cannot be written.
-    static std::unique_ptr<GISampleFrame> Create(int width, int height, std::string* why);
+    static std::unique_ptr<GISampleFrame> Create(int width, int height, std::string* why,
+                                                 Surface surface = Surface::kRealtimeLightmapOnly);
     ~GISampleFrame();
 
     // Syncs the runtime with the sample's GI folder; false when its systems
@@ -54,8 +64,8 @@ public:
 
 private:
     GISampleFrame() = default;
-    Mesh* MakeQuad(const float corners[4][3], const float uvs[4][2]);
-    void BuildScene();
+    Mesh* MakeQuad(const float corners[4][3], const float uvs[4][2], const Vector3f& normal);
+    void BuildScene(Surface surface);
 
     int m_Width = 0, m_Height = 0;
     std::unique_ptr<camera_test::GLESTarget> m_Target;
