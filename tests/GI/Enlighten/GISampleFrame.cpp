@@ -162,6 +162,7 @@ void GISampleFrame::BuildScene(Surface surface)
     MeshRenderer& wall =
         m_Scene->MakeMeshObject(MakeQuad(wallCorners, uvs, Vector3f(0, 0, -1)),
                                 m_Scene->MakeMaterial(shader, ColorRGBA(w[0], w[1], w[2], 1)), Vector3f(0, 0, 0), 1.0f);
+    m_Wall = &wall;
     // Each system fills half of the atlas's width and height.
     const float half = float(Layout::kOutputSize) / float(Layout::kAtlasSize);
     floor.m_LightmapIndexDynamic = 0;

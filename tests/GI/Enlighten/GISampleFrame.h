@@ -15,6 +15,7 @@
 class Light;
 class LightmapSettings;
 class Mesh;
+class MeshRenderer;
 class RenderSettings;
 namespace camera_test
 {
@@ -59,6 +60,7 @@ public:
 
     EnlightenRuntimeManager& Manager() { return *m_Manager; }
     Light& Sun() { return *m_Sun; }
+    MeshRenderer& Wall() { return *m_Wall; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
 
@@ -77,5 +79,6 @@ private:
     EnlightenRuntimeManager* m_ModuleManager = nullptr;
     Velto::GameObject* m_SunObject = nullptr;
     Light* m_Sun = nullptr;
+    MeshRenderer* m_Wall = nullptr;
 };
 } // namespace gi_test
