@@ -52,6 +52,15 @@ std::string ShaderNameOfText(const char* text)
     return end != nullptr ? std::string(p, end) : std::string();
 }
 
+const std::vector<const char*>& MainDataShaderFiles()
+{
+    // The GI debug overlay finds its shaders by name; they are no built-in
+    // resources, so they come with the game's own.
+    static const std::vector<const char*> files = {"Standard.shader", "UI-Default.shader", "GIDebug-TextureUV.shader",
+                                                   "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"};
+    return files;
+}
+
 void FillBuiltinResource(Object& object, const char* resourceName)
 {
     if (Shader* shader = dynamic_instanceid_cast<Shader>(&object))
@@ -135,7 +144,7 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
     if (mapper == nullptr)
         return;
     // Shaders of this file.
-    for (const char* file : {"Standard.shader", "UI-Default.shader"})
+    for (const char* file : MainDataShaderFiles())
     {
         const char* text = FindBuiltinShaderSource(file);
         if (text == nullptr)

@@ -2,7 +2,8 @@
 // The engine's own shaders (tools/databuild/shaders/*.shader, compiled into
 // the builder) and where they go: the built-in resources file holds the
 // internal shaders and "Sprites-Default.mat"; "mainData" holds "Standard",
-// "UI/Default" and the ScriptMapper that names them all.
+// "UI/Default", the GI debug overlay's shaders and the ScriptMapper that
+// names them all.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ const std::vector<BuiltinShaderSource>& BuiltinShaderSources();
 const char* FindBuiltinShaderSource(const std::string& fileName);
 // The name a shader text gives itself ("" when it names none).
 std::string ShaderNameOfText(const char* text);
+
+// The files of the shaders "mainData" holds itself, in the order written.
+const std::vector<const char*>& MainDataShaderFiles();
 
 // A built-in resource just made and named: a shader gets its text, the
 // sprite material its shader.

@@ -28,27 +28,33 @@ const ColorRGBA kOverlayColour(125 / 255.0f, 176 / 255.0f, 250 / 255.0f, 95 / 25
 const ColorRGBA kScaledBorderColour(1, 1, 1, 1);
 const ColorRGBA kBorderColour(242 / 255.0f, 184 / 255.0f, 68 / 255.0f, 1);
 
-// Made on first use and kept for the process; null without their shader.
-Material* DebugMaterial(const char* shaderName)
+// Made on first use and kept for the process; null while their shader is
+// not loaded (an overlay drawn before the game's data would otherwise stay
+// without it).
+Material* DebugMaterial(Material*& material, const char* shaderName)
 {
+    if (material != nullptr)
+        return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
-    return shader != nullptr ? Material::CreateMaterial(shader, 61) : nullptr;
+    if (shader != nullptr)
+        material = Material::CreateMaterial(shader, 61);
+    return material;
 }
 Material* TextureUVMaterial()
 {
-    static Material* material = DebugMaterial("Hidden/GIDebug/TextureUV");
-    return material;
+    static Material* material = nullptr;
+    return DebugMaterial(material, "Hidden/GIDebug/TextureUV");
 }
 Material* UV1sAsPositionsMaterial()
 {
-    static Material* material = DebugMaterial("Hidden/GIDebug/UV1sAsPositions");
-    return material;
+    static Material* material = nullptr;
+    return DebugMaterial(material, "Hidden/GIDebug/UV1sAsPositions");
 }
 Material* ColorMaterial()
 {
-    static Material* material = DebugMaterial("Unlit/Color");
-    return material;
+    static Material* material = nullptr;
+    return DebugMaterial(material, "Unlit/Color");
 }
 int Name(const char* name)
 {

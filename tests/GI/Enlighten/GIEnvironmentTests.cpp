@@ -2,13 +2,21 @@
 // and the ambient environment cube with its hash.
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/core/base/Service.h"
+#include "Runtime/core/math/ColorSpace.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/textures/ImageOperations.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/ImageOperations.h"
+#include "tests/camera/CameraGLESSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
-
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -131,4 +139,151 @@ TEST_F(GIEnvironmentTest, EnvironmentHashFollowsTheAmbientAndIsZeroWhenDarkOrBak
     EXPECT_EQ(GetEnvironmentHash(gi, settings), Hash128()) << "baked environment";
     gi.m_EnableBakedLightmaps = false;
     EXPECT_NE(GetEnvironmentHash(gi, settings), Hash128()) << "nothing baked: always realtime";
+}
+
+namespace
+{
+// A sky coloured by direction (d / 2 + 1 / 2), drawn as the sphere.
+const char* const kDirectionSky = R"(Shader "Test/DirectionSky" {
+    SubShader {
+        Cull Off
+        ZWrite Off
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+out highp vec3 v_Direction;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Direction = in_NORMAL0;
+}
+#endif
+#ifdef FRAGMENT
+in highp vec3 v_Direction;
+layout(location = 0) out lowp vec4 out_Color;
+void main() { out_Color = vec4(normalize(v_Direction) * 0.5 + 0.5, 1.0); }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+})";
+
+// Six passes, one per side, pass p in the colour (p / 8, 1 - p / 8, 1).
+std::string SixSidedSky()
+{
+    std::string text = "Shader \"Test/SixSidedSky\" {\n    SubShader {\n        Cull Off\n        ZWrite Off\n";
+    for (int p = 0; p < 6; ++p)
+        text += "        Pass {\n            Program \"vp\" {\n                SubProgram \"gles3 \" {\n"
+                "                    Bind \"vertex\" Vertex\n                    \"!!GLES3#version 300 es\n"
+                "#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\nin highp vec4 in_POSITION0;\n"
+                "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                "#ifdef FRAGMENT\nlayout(location = 0) out lowp vec4 out_Color;\nvoid main() { out_Color = vec4(" +
+                std::to_string(p / 8.0f) + ", " + std::to_string(1.0f - p / 8.0f) +
+                ", 1.0, 1.0); }\n#endif\n\"\n                }\n            }\n"
+                "            Program \"fp\" {\n                SubProgram \"gles3 \" {\n"
+                "                    \"!!GLES3\"\n                }\n            }\n        }\n";
+    return text + "    }\n    Fallback Off\n}";
+}
+
+class GISkyboxCaptureTest : public GIEnvironmentTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        target = camera_test::GLESTarget::Create(16, 16, &why);
+        if (target == nullptr)
+            GTEST_SKIP() << why;
+        if (GetTemporaryRenderTexturePool() == nullptr)
+            InitTemporaryRenderTexturePool();
+        GIEnvironmentTest::SetUp();
+        settings->SetAmbientMode(kAmbientSkybox);
+    }
+    void TearDown() override
+    {
+        if (target == nullptr)
+            return;
+        GIEnvironmentTest::TearDown();
+        scene.reset();
+        ReleaseAllTemporaryRenderTextures();
+        target.reset();
+    }
+    void UseSky(const std::string& text)
+    {
+        Shader* shader = NewObject<Shader>();
+        shader->Reset();
+        shader->SetScript(EngineString(text.c_str()));
+        scene->assets.push_back(shader);
+        settings->SetSkyboxMaterial(scene->MakeMaterial(shader, ColorRGBA(1, 1, 1, 1))->GetInstanceID());
+    }
+    // The mean of the face's middle four texels.
+    ColorRGBA Middle(int face) const
+    {
+        const int m = kGIEnvironmentResolution / 2;
+        float sum[3] = {0, 0, 0};
+        for (int y = m - 1; y <= m; ++y)
+            for (int x = m - 1; x <= m; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += Texel(face, x, y)[c] / 4.0f;
+        return ColorRGBA(sum[0], sum[1], sum[2], 1);
+    }
+    std::unique_ptr<camera_test::GLESTarget> target;
+    std::unique_ptr<camera_test::SceneObjects> scene = std::make_unique<camera_test::SceneObjects>();
+};
+} // namespace
+
+TEST_F(GISkyboxCaptureTest, EachFaceOfTheCubeSeesTheSkyInItsDirection)
+{
+    ASSERT_NE(Service<const GISkyboxDrawer>::Get(), nullptr) << "the render loops draw the sky";
+    UseSky(kDirectionSky);
+    ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
+    // Face order +X, -X, +Y, -Y, +Z, -Z: the face's axis reads 1 (or 0 for a
+    // negative face), the other two the sky's middle grey, all made linear.
+    const float mid = GammaToLinearSpace(0.5f);
+    for (int face = 0; face < 6; ++face)
+    {
+        const ColorRGBA c = Middle(face);
+        const float got[3] = {c.r, c.g, c.b};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float want = axis != face / 2 ? mid : face % 2 == 0 ? 1.0f : 0.0f;
+            EXPECT_NEAR(got[axis], want, 0.08f) << "face " << face << " axis " << axis;
+        }
+    }
+    // The ambient intensity scales the capture (made linear as a colour is).
+    settings->SetAmbientIntensity(0.5f);
+    ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
+    EXPECT_NEAR(Middle(0).r, GammaToLinearSpace(0.5f), 0.03f);
+}
+
+TEST_F(GISkyboxCaptureTest, ASixSidedSkyFillsEveryFaceWithItsSide)
+{
+    UseSky(SixSidedSky());
+    ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
+    // The sky's sides are front, back, left, right, up, down; the cube's
+    // faces +X, -X, +Y, -Y, +Z, -Z see left, right, up, down, front, back.
+    const int side[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        const float want = GammaToLinearSpace(side[face] / 8.0f);
+        int covered = 0;
+        for (int y = 0; y < kGIEnvironmentResolution; ++y)
+            for (int x = 0; x < kGIEnvironmentResolution; ++x)
+                covered += std::abs(Texel(face, x, y)[0] - want) < 0.01f && Texel(face, x, y)[2] > 0.99f;
+        EXPECT_EQ(covered, kGIEnvironmentResolution * kGIEnvironmentResolution) << "face " << face;
+    }
 }

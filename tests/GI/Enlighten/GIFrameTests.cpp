@@ -3,9 +3,18 @@
 // wall's albedo, feeds a light to the solver's worker threads and hands the
 // atlas to the renderers, whose realtime lightmap then shows the red wall's
 // bounce on the white floor, turning green a few frames after the light does.
+#include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightProbes.h"
+#include "Runtime/camera/ScreenManager.h"
+#include "Runtime/meshes/MeshRenderer.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/GISampleFrame.h"
+#include "tools/databuild/GIContent.h"
+#include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +56,116 @@ TEST(GIFrame, TheRedWallsBounceOnTheWhiteFloorTurnsGreenAfterTheLight)
     EXPECT_GT(greenNear.g, 0.02f);
     EXPECT_GT(greenNear.g, 3.0f * greenNear.r) << "a few frames later the bounce is green";
     EXPECT_LT(greenNear.r, 0.1f * nearWall.r);
+}
+
+// The same scene drawn with the built-in Standard shader: its META pass gives
+// the solver the wall's red, and its realtime-lightmap variant adds the
+// bounce to the sun's direct light, so the floor by the wall is redder than
+// the floor further off, until the light turns green.
+TEST(GIFrame, StandardSurfacesFeedTheSolverAndShowTheBounceOverTheDirectLight)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame =
+        gi_test::GISampleFrame::Create(kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    const std::vector<uint8_t> white = frame->Render("gi-standard-white-light.png");
+    const ColorRGBA nearWall = frame->Mean(white, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+    const ColorRGBA farOff = frame->Mean(white, kWidth / 2 - 12, 8, 24, 8);
+    EXPECT_GT(farOff.g, 0.5f) << "the sun lights the floor directly";
+    const float redBounce = nearWall.r - farOff.r;
+    EXPECT_GT(redBounce, 0.1f) << "the wall's bounce adds to the floor by it";
+    EXPECT_GT(redBounce, 3.0f * (nearWall.g - farOff.g)) << "and it is red";
+    frame->Sun().SetColor(ColorRGBA(0, 1, 0, 1));
+    frame->Step(4);
+    const std::vector<uint8_t> green = frame->Render("gi-standard-green-light.png");
+    const ColorRGBA greenNear = frame->Mean(green, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+    const ColorRGBA greenFar = frame->Mean(green, kWidth / 2 - 12, 8, 24, 8);
+    EXPECT_GT(greenFar.g, 0.5f);
+    EXPECT_LT(greenNear.r - greenFar.r, 0.1f * redBounce) << "a few frames later the red bounce is gone";
+}
+
+namespace
+{
+// The shaders the data builder writes into "mainData", named by a
+// ScriptMapper as the game's data names them. The shaders outlive it: the
+// overlay keeps materials made from them for the process.
+class ScopedMainDataShaders
+{
+public:
+    ScopedMainDataShaders()
+    {
+        m_Saved = GetGlobalManagerPointer(kScriptMapperSlot);
+        m_Mapper = NewObject<ScriptMapper>();
+        m_Mapper->Reset();
+        for (const char* file : databuild::MainDataShaderFiles())
+        {
+            const char* text = databuild::FindBuiltinShaderSource(file);
+            if (text == nullptr)
+                continue;
+            Shader* shader = NewObject<Shader>();
+            shader->Reset();
+            shader->SetScript(EngineString(text));
+            m_Mapper->AddShader(shader, databuild::ShaderNameOfText(text));
+        }
+        SetManagerSlot(kScriptMapperSlot, m_Mapper);
+    }
+    ~ScopedMainDataShaders()
+    {
+        SetManagerSlot(kScriptMapperSlot, m_Saved);
+        DestroySingleObject(m_Mapper);
+    }
+
+private:
+    Object* m_Saved = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+};
+} // namespace
+
+// The debug overlay over the camera's frame: the selected wall's albedo
+// (red) inside a white border in the screen's top-left corner.
+TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    ScopedMainDataShaders shaders;
+    ASSERT_TRUE(GIDebugVisualization::Exists());
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    ASSERT_EQ(overlay.m_SelectedObject, frame->Wall().GetInstanceID());
+    const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay.png");
+    ASSERT_EQ(GetScreenManager().GetWidth(), kWidth);
+    ASSERT_EQ(GetScreenManager().GetHeight(), kHeight);
+    // The screen less five pixels a side, square as the system's texture, from
+    // the top left (the frame's rows count from the bottom).
+    const int side = kHeight - 10, top = kHeight - 5;
+    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
+    // GLES draws the UV wireframe filled: the overlay colour over all of it.
+    const float* wall = databuild::GISampleLayout::kWallAlbedo;
+    const float overlayColour[3] = {125 / 255.0f, 176 / 255.0f, 250 / 255.0f}, alpha = 95 / 255.0f;
+    const float got[3] = {inside.r, inside.g, inside.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], wall[c] * (1 - alpha) + overlayColour[c] * alpha, 0.04f) << "channel " << c;
+    const ColorRGBA left = frame->Mean(pixels, 4, top - side / 2, 1, 1);
+    const ColorRGBA upper = frame->Mean(pixels, side / 2, top, 1, 1);
+    EXPECT_EQ(left, ColorRGBA(1, 1, 1, 1)) << "the border left of the texture";
+    EXPECT_EQ(upper, ColorRGBA(1, 1, 1, 1)) << "and above it";
+    const ColorRGBA beyond = frame->Mean(pixels, kWidth - 20, top - 10, 10, 10);
+    EXPECT_LT(beyond.r + beyond.g + beyond.b, 0.05f) << "the dark scene beside the overlay";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
 }

@@ -25,7 +25,6 @@
 #include "tests/camera/CameraGLESSupport.h"
 #include "tools/databuild/GIContent.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -41,7 +40,7 @@ const EnlightenSceneMapping* Mapping()
 const GISceneMappingSource kMappingSource{&Mapping};
 } // namespace
 
-std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std::string* why)
+std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std::string* why, Surface surface)
 {
     std::unique_ptr<GISampleFrame> frame(new GISampleFrame());
     frame->m_Width = width;
@@ -79,7 +78,7 @@ std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std:
     SetEnlightenRuntimeManager(frame->m_Manager.get());
     HLRTManager::SetSystemFactory(&CreateAtlasedSystem);
     Service<const GISceneMappingSource>::Set(&kMappingSource);
-    frame->BuildScene();
+    frame->BuildScene(surface);
     return frame;
 }
 
@@ -114,7 +113,7 @@ GISampleFrame::~GISampleFrame()
         std::filesystem::remove_all(m_Folder, ec);
 }
 
-Mesh* GISampleFrame::MakeQuad(const float corners[4][3], const float uvs[4][2])
+Mesh* GISampleFrame::MakeQuad(const float corners[4][3], const float uvs[4][2], const Vector3f& normal)
 {
     Mesh* mesh = NewObject<Mesh>();
     mesh->Reset();
@@ -128,13 +127,16 @@ Mesh* GISampleFrame::MakeQuad(const float corners[4][3], const float uvs[4][2])
         uv[i * 2 + 1] = uvs[i][1];
     }
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    const Vector3f normals[4] = {normal, normal, normal, normal};
     mesh->SetVertices(positions, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetUv(0, uv, 4, 2);
     mesh->SetUv(1, uv, 4, 2);
     mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
     return mesh;
 }
 
-void GISampleFrame::BuildScene()
+void GISampleFrame::BuildScene(Surface surface)
 {
     using Layout = databuild::GISampleLayout;
     const float h = Layout::kHalfSize, top = Layout::kWallHeight;
@@ -142,18 +144,25 @@ void GISampleFrame::BuildScene()
     const float wallCorners[4][3] = {{-h, 0, h}, {-h, top, h}, {h, top, h}, {h, 0, h}};
     // The sample's lightmap UVs: the floor by x and z, the wall by x and y.
     const float uvs[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    Shader* shader = NewObject<Shader>();
-    shader->Reset();
-    shader->SetScript(EngineString(SurfaceShader("Test/RealtimeGISurface", true)));
-    m_Scene->assets.push_back(shader);
+    Shader* shader = nullptr;
+    if (surface == Surface::kStandard)
+        shader = m_Scene->LoadBuiltinShader("Standard.shader");
+    else
+    {
+        shader = NewObject<Shader>();
+        shader->Reset();
+        shader->SetScript(EngineString(SurfaceShader("Test/RealtimeGISurface", true)));
+        m_Scene->assets.push_back(shader);
+    }
     const float* w = Layout::kWallAlbedo;
     const float* f = Layout::kFloorAlbedo;
-    MeshRenderer& floor = m_Scene->MakeMeshObject(MakeQuad(floorCorners, uvs),
-                                                  m_Scene->MakeMaterial(shader, ColorRGBA(f[0], f[1], f[2], 1)),
-                                                  Vector3f(0, 0, 0), 1.0f);
-    MeshRenderer& wall = m_Scene->MakeMeshObject(MakeQuad(wallCorners, uvs),
-                                                 m_Scene->MakeMaterial(shader, ColorRGBA(w[0], w[1], w[2], 1)),
-                                                 Vector3f(0, 0, 0), 1.0f);
+    MeshRenderer& floor =
+        m_Scene->MakeMeshObject(MakeQuad(floorCorners, uvs, Vector3f(0, 1, 0)),
+                                m_Scene->MakeMaterial(shader, ColorRGBA(f[0], f[1], f[2], 1)), Vector3f(0, 0, 0), 1.0f);
+    MeshRenderer& wall =
+        m_Scene->MakeMeshObject(MakeQuad(wallCorners, uvs, Vector3f(0, 0, -1)),
+                                m_Scene->MakeMaterial(shader, ColorRGBA(w[0], w[1], w[2], 1)), Vector3f(0, 0, 0), 1.0f);
+    m_Wall = &wall;
     // Each system fills half of the atlas's width and height.
     const float half = float(Layout::kOutputSize) / float(Layout::kAtlasSize);
     floor.m_LightmapIndexDynamic = 0;
@@ -218,12 +227,9 @@ std::vector<uint8_t> GISampleFrame::Render(const char* pngName)
     const char* out = std::getenv("VELTO_GI_FRAME_OUT");
     if (out != nullptr && pngName != nullptr)
     {
-        // Read back bottom row first; the file is the right way up.
-        std::vector<uint8_t> rows(pixels.size());
-        for (int y = 0; y < m_Height; ++y)
-            std::copy_n(pixels.data() + size_t(m_Height - 1 - y) * m_Width * 4, m_Width * 4,
-                        rows.data() + size_t(y) * m_Width * 4);
-        ImageReference image(m_Width, m_Height, m_Width * 4, kTexFormatRGBA32, rows.data());
+        // Read back bottom row first, as images are kept; the encoder writes
+        // the file top row first.
+        ImageReference image(m_Width, m_Height, m_Width * 4, kTexFormatRGBA32, pixels.data());
         WriteImageToPNGFile(image, std::string(out) + "/" + pngName);
     }
     return pixels;

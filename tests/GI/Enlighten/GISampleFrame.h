@@ -5,6 +5,7 @@
 // drawn lit by their realtime lightmap, a camera and a realtime sun.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Vector3.h"
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 class Light;
 class LightmapSettings;
 class Mesh;
+class MeshRenderer;
 class RenderSettings;
 namespace camera_test
 {
@@ -30,9 +32,18 @@ namespace gi_test
 class GISampleFrame
 {
 public:
+    // What the floor and the wall are drawn with: a test surface lit by the
+    // realtime lightmap alone (the bounce shows by itself), or the built-in
+    // Standard shader (the sun's direct light on top).
+    enum class Surface
+    {
+        kRealtimeLightmapOnly,
+        kStandard,
+    };
     // Null (with the reason) without a GLES 3 context or when the data
     // cannot be written.
-    static std::unique_ptr<GISampleFrame> Create(int width, int height, std::string* why);
+    static std::unique_ptr<GISampleFrame> Create(int width, int height, std::string* why,
+                                                 Surface surface = Surface::kRealtimeLightmapOnly);
     ~GISampleFrame();
 
     // Syncs the runtime with the sample's GI folder; false when its systems
@@ -49,13 +60,14 @@ public:
 
     EnlightenRuntimeManager& Manager() { return *m_Manager; }
     Light& Sun() { return *m_Sun; }
+    MeshRenderer& Wall() { return *m_Wall; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
 
 private:
     GISampleFrame() = default;
-    Mesh* MakeQuad(const float corners[4][3], const float uvs[4][2]);
-    void BuildScene();
+    Mesh* MakeQuad(const float corners[4][3], const float uvs[4][2], const Vector3f& normal);
+    void BuildScene(Surface surface);
 
     int m_Width = 0, m_Height = 0;
     std::unique_ptr<camera_test::GLESTarget> m_Target;
@@ -67,5 +79,6 @@ private:
     EnlightenRuntimeManager* m_ModuleManager = nullptr;
     Velto::GameObject* m_SunObject = nullptr;
     Light* m_Sun = nullptr;
+    MeshRenderer* m_Wall = nullptr;
 };
 } // namespace gi_test

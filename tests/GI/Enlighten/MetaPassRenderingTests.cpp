@@ -249,3 +249,27 @@ TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsR
     EXPECT_EQ(lines, 2u) << "one per drawing of the entry (solid, then wireframe)";
     EXPECT_EQ(albedo, std::vector<uint8_t>(albedo.size(), 0));
 }
+
+TEST_F(MetaPassGLES, TheStandardShadersMetaPassGivesItsAlbedoClampedAndItsEmissionAsRGBM)
+{
+    Shader* standard = scene->LoadBuiltinShader("Standard.shader");
+    ASSERT_NE(standard, nullptr);
+    ASSERT_GE(GetMetaPassIndex(scene->MakeMaterial(standard, ColorRGBA(1, 1, 1, 1))), 0);
+    shader = standard;
+    const float whole[4] = {1, 1, 0, 0};
+    std::vector<MetaRendererRecord> records = {Record(ColorRGBA(1, 0.5f, 0.25f, 1), ColorRGBA(2, 1, 0, 1), 1, whole)};
+    std::vector<uint8_t> albedo(2 * 2 * 4, 99);
+    ASSERT_TRUE(RenderAlbedoTexture(4, 4, records, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
+    // Full red stays below one (the largest output value, 0.97).
+    EXPECT_TRUE(Near(At(albedo, 2, 1, 1), Texel{247, 128, 64, 255}));
+
+    // Emission brighter than one survives: RGBM over the emissive range the
+    // runtime hands the solver.
+    std::vector<uint8_t> emission(2 * 2 * 4, 99);
+    ASSERT_TRUE(RenderEmissionTexture(4, 4, records, emission.data(), 1, 1, kMetaRealtimeEmission, true, nullptr));
+    const Texel e = At(emission, 2, 1, 1);
+    const float m = e[3] / 255.0f * 97.0f;
+    EXPECT_NEAR(e[0] / 255.0f * m, 2.0f, 0.05f);
+    EXPECT_NEAR(e[1] / 255.0f * m, 1.0f, 0.05f);
+    EXPECT_EQ(e[2], 0);
+}

@@ -3,11 +3,14 @@
 // from its cascaded map where the device collects none) and
 // the ambient colour, with one additive pass per further pixel light (a spot
 // light's own depth map shadows it); G-buffer and pre-pass passes for the
-// deferred paths; casts shadows.
+// deferred paths; casts shadows. A renderer with a realtime lightmap takes
+// the DYNAMICLIGHTMAP_ON variants, lit by the GI atlas in the ambient's
+// place; the META pass gives the GI its albedo and emission.
 Shader "Standard" {
     Properties {
         _Color ("Color", Color) = (1, 1, 1, 1)
         _MainTex ("Albedo", 2D) = "white" {}
+        _EmissionColor ("Emission", Color) = (0, 0, 0, 1)
     }
     SubShader {
         Tags { "RenderType" = "Opaque" }
@@ -274,6 +277,316 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [velto_DynamicLightmap] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+layout(location = 0) out lowp vec4 out_Color;
+// The realtime GI atlas, RGBM over the solver's output range; it holds the
+// environment's light with the bounce, so it takes the ambient's place.
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (rgbm.a * 8.0);
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    SetTexture 2 [velto_DynamicLightmap] 2D 2
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+out highp vec4 v_ScreenPos;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+    v_ScreenPos = gl_Position;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform highp sampler2D _ShadowMapTexture;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+in highp vec4 v_ScreenPos;
+layout(location = 0) out lowp vec4 out_Color;
+// The realtime GI atlas, RGBM over the solver's output range; it holds the
+// environment's light with the bounce, so it takes the ambient's place.
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (rgbm.a * 8.0);
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    // The light's shadow term, collected per screen pixel of this camera.
+    highp float shadow = texture(_ShadowMapTexture, v_ScreenPos.xy / v_ScreenPos.w * 0.5 + 0.5).r;
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "SHADOWS_NATIVE" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    SetTexture 2 [velto_DynamicLightmap] 2D 2
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+out highp vec4 v_World;
+out highp float v_ViewDepth;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+    v_World = _Object2World * in_POSITION0;
+    v_ViewDepth = -(glstate_matrix_modelview0 * in_POSITION0).z;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _World2Shadow1;
+uniform highp mat4 _World2Shadow2;
+uniform highp mat4 _World2Shadow3;
+uniform highp vec4 _LightSplitsNear;
+uniform highp vec4 _LightSplitsFar;
+uniform highp vec4 velto_ShadowSplitSpheres0;
+uniform highp vec4 velto_ShadowSplitSpheres1;
+uniform highp vec4 velto_ShadowSplitSpheres2;
+uniform highp vec4 velto_ShadowSplitSpheres3;
+uniform highp vec4 velto_ShadowSplitSqRadii;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+in highp vec4 v_World;
+in highp float v_ViewDepth;
+layout(location = 0) out lowp vec4 out_Color;
+// Without a screen-space pass the receiver reads the cascaded map itself:
+// the cascade by the split spheres when the camera fits them, else by depth.
+highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
+    if (velto_ShadowSplitSqRadii.x < 1e17) {
+        highp vec3 d0 = wpos - velto_ShadowSplitSpheres0.xyz;
+        highp vec3 d1 = wpos - velto_ShadowSplitSpheres1.xyz;
+        highp vec3 d2 = wpos - velto_ShadowSplitSpheres2.xyz;
+        highp vec3 d3 = wpos - velto_ShadowSplitSpheres3.xyz;
+        highp vec4 dist = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+        highp vec4 w = vec4(lessThan(dist, velto_ShadowSplitSqRadii));
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
+}
+// The realtime GI atlas, RGBM over the solver's output range; it holds the
+// environment's light with the bounce, so it takes the ambient's place.
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (rgbm.a * 8.0);
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    highp vec4 w = CascadeWeights(v_World.xyz, v_ViewDepth);
+    highp vec3 coord = (w.x * (_World2Shadow * v_World) + w.y * (_World2Shadow1 * v_World) +
+                        w.z * (_World2Shadow2 * v_World) + w.w * (_World2Shadow3 * v_World)).xyz;
+    // Compared in the sampler.
+    highp float lit = texture(_ShadowMapTexture, coord);
+    highp float shadow = mix(_LightShadowData.x, 1.0, lit);
+    // Past the shadow distance the shadow fades out.
+    shadow = clamp(shadow + clamp(v_ViewDepth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_ShadowMapTexture] 2D 1
+                    SetTexture 2 [velto_DynamicLightmap] 2D 2
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 glstate_matrix_modelview0;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+out highp vec4 v_World;
+out highp float v_ViewDepth;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+    v_World = _Object2World * in_POSITION0;
+    v_ViewDepth = -(glstate_matrix_modelview0 * in_POSITION0).z;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform highp sampler2D _ShadowMapTexture;
+uniform highp mat4 _World2Shadow;
+uniform highp mat4 _World2Shadow1;
+uniform highp mat4 _World2Shadow2;
+uniform highp mat4 _World2Shadow3;
+uniform highp vec4 _LightSplitsNear;
+uniform highp vec4 _LightSplitsFar;
+uniform highp vec4 velto_ShadowSplitSpheres0;
+uniform highp vec4 velto_ShadowSplitSpheres1;
+uniform highp vec4 velto_ShadowSplitSpheres2;
+uniform highp vec4 velto_ShadowSplitSpheres3;
+uniform highp vec4 velto_ShadowSplitSqRadii;
+uniform highp vec4 _LightShadowData;
+uniform lowp vec4 _Color;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform lowp vec4 _LightColor0;
+in highp vec3 v_Normal;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+in highp vec4 v_World;
+in highp float v_ViewDepth;
+layout(location = 0) out lowp vec4 out_Color;
+// Without a screen-space pass the receiver reads the cascaded map itself:
+// the cascade by the split spheres when the camera fits them, else by depth.
+highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
+    if (velto_ShadowSplitSqRadii.x < 1e17) {
+        highp vec3 d0 = wpos - velto_ShadowSplitSpheres0.xyz;
+        highp vec3 d1 = wpos - velto_ShadowSplitSpheres1.xyz;
+        highp vec3 d2 = wpos - velto_ShadowSplitSpheres2.xyz;
+        highp vec3 d3 = wpos - velto_ShadowSplitSpheres3.xyz;
+        highp vec4 dist = vec4(dot(d0, d0), dot(d1, d1), dot(d2, d2), dot(d3, d3));
+        highp vec4 w = vec4(lessThan(dist, velto_ShadowSplitSqRadii));
+        w.yzw = clamp(w.yzw - w.xyz, 0.0, 1.0);
+        return w;
+    }
+    return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
+}
+// The realtime GI atlas, RGBM over the solver's output range; it holds the
+// environment's light with the bounce, so it takes the ambient's place.
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (rgbm.a * 8.0);
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    highp vec4 w = CascadeWeights(v_World.xyz, v_ViewDepth);
+    highp vec3 coord = (w.x * (_World2Shadow * v_World) + w.y * (_World2Shadow1 * v_World) +
+                        w.z * (_World2Shadow2 * v_World) + w.w * (_World2Shadow3 * v_World)).xyz;
+    highp float lit = texture(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;
+    highp float shadow = mix(_LightShadowData.x, 1.0, lit);
+    // Past the shadow distance the shadow fades out.
+    shadow = clamp(shadow + clamp(v_ViewDepth * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl * shadow + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " {
@@ -290,6 +603,22 @@ void main() {
                 }
                 SubProgram "gles3 " {
                     Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_SCREEN" "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "SHADOWS_NATIVE" "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "DYNAMICLIGHTMAP_ON" }
                     "!!GLES3"
                 }
             }
@@ -911,6 +1240,70 @@ void main() { out_Color = vec4(0.0); }
                 SubProgram "gles3 " {
                     "!!GLES3"
                 }
+            }
+        }
+        Pass {
+            Name "META"
+            Tags { "LightMode" = "Meta" }
+            Cull Off
+            ZTest Always
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    Vector 2 [_EmissionColor]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_LightmapST;
+uniform highp vec4 velto_DynamicLightmapST;
+uniform highp vec4 velto_MetaVertexControl;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec2 v_TexCoord;
+// The surface laid out in its lightmap UVs: the realtime system's when the
+// GI asks for it, else the baked one's.
+void main() {
+    highp vec4 st = velto_MetaVertexControl.y > 0.5 ? velto_DynamicLightmapST : velto_LightmapST;
+    gl_Position = glstate_matrix_mvp * vec4(in_TEXCOORD1 * st.xy + st.zw, 0.0, 1.0);
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform highp vec4 _EmissionColor;
+uniform highp vec4 velto_MetaFragmentControl;
+uniform highp float velto_OneOverOutputBoost;
+uniform highp float velto_MaxOutputValue;
+in highp vec2 v_TexCoord;
+layout(location = 0) out highp vec4 out_Color;
+void main() {
+    if (velto_MetaFragmentControl.x > 0.5) {
+        // The albedo, boosted and kept below one so that bounces die out.
+        highp vec3 albedo = clamp((texture(_MainTex, v_TexCoord) * _Color).rgb, 0.0, 1.0);
+        out_Color = vec4(clamp(pow(albedo, vec3(velto_OneOverOutputBoost)), 0.0, velto_MaxOutputValue), 1.0);
+    } else if (velto_MetaFragmentControl.y > 0.5) {
+        // The emission as RGBM over the solver's emissive range.
+        highp vec3 e = max(_EmissionColor.rgb, vec3(0.0));
+        highp float m = ceil(clamp(max(max(e.r, e.g), e.b) / 97.0, 0.0, 1.0) * 255.0) / 255.0;
+        out_Color = m > 0.0 ? vec4(e / (m * 97.0), m) : vec4(0.0);
+    } else {
+        out_Color = vec4(0.0);
+    }
+}
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " { "!!GLES3" }
             }
         }
     }
