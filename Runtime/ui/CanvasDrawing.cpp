@@ -7,6 +7,10 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertyBlock.h"
+#include "Runtime/textures/BuiltinTextures.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/ui/CanvasBatching.h"
@@ -53,8 +57,43 @@ bool IsEmptyBounds(const MinMaxAABB& b)
            (b.m_Max.x == -inf && b.m_Max.y == -inf && b.m_Max.z == -inf);
 }
 
+// The UI shader's cheaper variants (see its text): a software rasterizer
+// pays for every branch of a fragment program on every pixel, so each
+// sub-batch asks for the least work that draws its pixels.
+struct VariantKeywords
+{
+    int unclipped = GetShaderKeywordIndex("UI_UNCLIPPED");
+    int untextured = GetShaderKeywordIndex("UI_UNTEXTURED");
+    TextureID white = GetWhiteTexture() != nullptr ? GetWhiteTexture()->GetTextureID() : TextureID(0);
+};
+
+// Unclipped when neither the sub-batch's clip rectangle nor the material's
+// alpha clip is on; untextured besides when it samples the white texture,
+// which reads 1 everywhere.
+ShaderKeywordSet SubBatchKeywords(const VariantKeywords& k, const ShaderPropertyBlock& block, bool alphaClip)
+{
+    ShaderKeywordSet set;
+    const float* clip = block.FindFloat(CanvasUseClipRectProperty());
+    if (alphaClip || k.unclipped < 0 || (clip != nullptr && *clip != 0.0f))
+        return set;
+    set.Enable(k.unclipped);
+    const uint32_t* texture = block.Find(CanvasMainTexProperty(), 1, 1);
+    if (k.untextured >= 0 && k.white != 0 && texture != nullptr && *texture == k.white)
+        set.Enable(k.untextured);
+    return set;
+}
+
+bool MaterialAlphaClips(Material& material)
+{
+    static const int name = FastPropertyName::IndexForName("_UseAlphaClip");
+    return material.HasProperty(name) && material.GetFloat(name) != 0.0f;
+}
+
 void DrawBatches(Canvas& canvas, GfxDevice& device)
 {
+    const VariantKeywords keywords;
+    ShaderPassContext& context = GetSharedPassContext();
+    const ShaderKeywordSet global = context.keywords;
     CanvasBatchData& data = canvas.GetBatchData();
     WaitForCanvasBatch(data);
     size_t child = 0;
@@ -78,15 +117,26 @@ void DrawBatches(Canvas& canvas, GfxDevice& device)
         if (material == nullptr || !data.HasBuffers())
             continue;
         const VertexStreamSource stream{data.vertexBuffer, data.vertexStride};
+        const bool alphaClip = MaterialAlphaClips(*material);
         const int passes = material->GetPassCount();
         for (int p = 0; p < passes; ++p)
         {
-            const VertexChannelBindings* channels = material->SetPass(p, GetSharedPassContext());
-            if (channels == nullptr)
-                continue;
+            const VertexChannelBindings* channels = nullptr;
+            ShaderKeywordSet applied;
             for (int32_t s = 0; s < batch.subBatchCount; ++s)
             {
                 const CanvasSubBatch& sub = data.subBatches[size_t(batch.firstSubBatch + s)];
+                const ShaderKeywordSet wanted = SubBatchKeywords(keywords, *sub.properties, alphaClip);
+                if (s == 0 || wanted != applied)
+                {
+                    context.keywords.words[0] = global.words[0] | wanted.words[0];
+                    context.keywords.words[1] = global.words[1] | wanted.words[1];
+                    channels = material->SetPass(p, context);
+                    context.keywords = global;
+                    applied = wanted;
+                }
+                if (channels == nullptr)
+                    continue;
                 ApplyCanvasPropertyBlock(device, *sub.properties);
                 device.DrawBuffers(data.indexBuffer, &stream, 1, &sub.range, 1, data.vertexDeclaration, *channels);
             }

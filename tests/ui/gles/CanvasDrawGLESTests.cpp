@@ -1,7 +1,8 @@
 // Canvases drawn on the real GLES driver through "UI/Default": an overlay
 // canvas's quads land where their rect says, blend in hierarchy order,
-// clip by rectangle and draw a nested canvas at its place; a world canvas is
-// drawn by the camera that sees it.
+// clip by rectangle and draw a nested canvas at its place; each quad of an
+// overlay is drawn by the shader variant its texture, clip and alpha clip
+// allow; a world canvas is drawn by the camera that sees it.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/CameraModule.h"
@@ -12,6 +13,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/ui/Canvas.h"
@@ -177,6 +179,55 @@ TEST_F(CanvasDrawGLES, AnOverlayCanvasDrawsItsQuadsBlendedClippedAndNested)
     EXPECT_TRUE(Near(target->At(pixels, 135, 95), Color32(255, 255, 255, 255))) << "the nested canvas";
     EXPECT_TRUE(Near(target->At(pixels, 20, 100), Color32(128, 128, 0, 255))) << "group alpha 0.5";
     EXPECT_TRUE(Near(target->At(pixels, 5, 5), Color32(0, 0, 0, 255))) << "background";
+}
+
+// One material's quads in one batch switch variants between draws: the
+// engine's white texture unclipped and clipped, another texture unclipped.
+// A mask with the alpha clip writes the stencil only where its texture
+// shows; a quad drawn where the stencil holds its value stays off the rest.
+TEST_F(CanvasDrawGLES, EachOverlayQuadKeepsItsTextureClipAndAlphaClip)
+{
+    CreateBuiltinTextures();
+    ASSERT_NE(GetWhiteTexture(), nullptr);
+    Velto::GameObject& root = MakeRect("Canvas", nullptr);
+    UI::Canvas& canvas = *static_cast<UI::Canvas*>(AddComponent(root, kClassCanvas, nullptr, nullptr));
+    canvas.SetRenderMode(UI::kRenderOverlay);
+    Quad(root, 10, 10, 40, 40, ColorRGBA(1, 0, 0, 1)).SetTexture(GetWhiteTexture());
+    UI::CanvasRenderer& clipped = Quad(root, 50, 10, 90, 40, ColorRGBA(0, 1, 0, 1));
+    clipped.SetTexture(GetWhiteTexture());
+    clipped.EnableRectClipping(Rectf(50 - kWidth * 0.5f, 10 - kHeight * 0.5f, 20, 30));
+    Quad(root, 100, 10, 130, 40, ColorRGBA(1, 1, 1, 1)).SetTexture(scene.MakeTexture(Color32(0, 0, 255, 255)));
+
+    const int stencil = FastPropertyName::IndexForName("_Stencil");
+    const int stencilOp = FastPropertyName::IndexForName("_StencilOp");
+    const int stencilComp = FastPropertyName::IndexForName("_StencilComp");
+    Material* mask = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    mask->SetFloat(stencil, 1);
+    mask->SetFloat(stencilOp, 2); // replace
+    mask->SetFloat(FastPropertyName::IndexForName("_ColorMask"), 0);
+    mask->SetFloat(FastPropertyName::IndexForName("_UseAlphaClip"), 1);
+    Material* masked = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+    masked->SetFloat(stencil, 1);
+    masked->SetFloat(stencilComp, 3); // equal
+    UI::CanvasRenderer& shown = Quad(root, 10, 60, 40, 100, ColorRGBA(1, 1, 1, 1));
+    shown.SetMaterial(mask, 0);
+    UI::CanvasRenderer& hidden = Quad(root, 50, 60, 80, 100, ColorRGBA(1, 1, 1, 1));
+    hidden.SetMaterial(mask, 0);
+    hidden.SetTexture(scene.MakeTexture(Color32(255, 255, 255, 0)));
+    Quad(root, 5, 55, 85, 105, ColorRGBA(1, 1, 0, 1)).SetMaterial(masked, 0);
+
+    Frame();
+    UI::RenderOverlayCanvases();
+    const std::vector<uint8_t> pixels = target->Present();
+    SavePicture(pixels, "canvas-variants.png");
+
+    EXPECT_TRUE(Near(target->At(pixels, 25, 25), Color32(255, 0, 0, 255))) << "white texture, red";
+    EXPECT_TRUE(Near(target->At(pixels, 60, 25), Color32(0, 255, 0, 255))) << "white texture inside the clip";
+    EXPECT_TRUE(Near(target->At(pixels, 80, 25), Color32(0, 0, 0, 255))) << "white texture clipped away";
+    EXPECT_TRUE(Near(target->At(pixels, 115, 25), Color32(0, 0, 255, 255))) << "a texture of its own";
+    EXPECT_TRUE(Near(target->At(pixels, 25, 80), Color32(255, 255, 0, 255))) << "where the mask shows";
+    EXPECT_TRUE(Near(target->At(pixels, 65, 80), Color32(0, 0, 0, 255))) << "where the mask's alpha clips";
+    EXPECT_TRUE(Near(target->At(pixels, 7, 57), Color32(0, 0, 0, 255))) << "outside the mask";
 }
 
 TEST_F(CanvasDrawGLES, AWorldCanvasIsDrawnByTheCameraThatSeesIt)
