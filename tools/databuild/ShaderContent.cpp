@@ -134,8 +134,10 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
     ScriptMapper* mapper = dynamic_instanceid_cast<ScriptMapper>(&manager);
     if (mapper == nullptr)
         return;
-    // Shaders of this file.
-    for (const char* file : {"Standard.shader", "UI-Default.shader"})
+    // Shaders of this file: among them the reflection probes' convolution and
+    // cube blend, which the built-in resources file does not hold.
+    for (const char* file :
+         {"Standard.shader", "UI-Default.shader", "Internal-CubeBlur.shader", "Internal-CubeBlend.shader"})
     {
         const char* text = FindBuiltinShaderSource(file);
         if (text == nullptr)
