@@ -428,6 +428,26 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
     }
     SavePicture(picture, pictureWidth, pictureHeight, "probe_faces.png");
 
+    // Without time slicing into a target: one frame, the target holds the
+    // cube and the probe's own texture goes.
+    RenderTexture* targetCube = NewObject<RenderTexture>();
+    targetCube->Reset();
+    targetCube->SetWidth(16);
+    targetCube->SetHeight(16);
+    targetCube->SetDimension(4);
+    targetCube->SetDepthFormat(0);
+    targetCube->SetMipMap(true);
+    targetCube->SetGenerateMips(false);
+    scene->assets.push_back(targetCube);
+    const InstanceID own = probe.realtimeTexture;
+    probes.RequestRender(probe, kReflectionProbeNoTimeSlicing, targetCube->GetInstanceID(), true);
+    probes.ExecuteSteps();
+    EXPECT_EQ(probes.GetQueuedStepCount(), 0u);
+    EXPECT_EQ(probe.realtimeTexture, 0);
+    EXPECT_EQ(Object::IDToPointer(own), nullptr) << "the probe's own texture is deleted";
+    EXPECT_TRUE(Near(ReadFace(*targetCube, 4, 0)[size_t(c * 16 + c)], red));
+    EXPECT_TRUE(Near(ReadFace(*targetCube, 5, 0)[size_t(c * 16 + c)], blue));
+
     probes.RemoveProbe(probe);
     scene.reset();
     setup.reset();
