@@ -110,9 +110,9 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 54) << "8 clear passes, the shadow collector's 4, Standard's forward (screen-space and "
+    EXPECT_EQ(programs, 55) << "8 clear passes, the shadow collector's 4, Standard's forward (screen-space and "
                                "map-read sun shadows), additive, deferred and pre-pass (LDR and HDR) and caster "
-                               "programs, the font's, UI/Default's, the immediate-mode GUI's two, the reflection "
-                               "probes' convolution and cube blend and the other built-in shaders'";
+                               "programs, the font's, UI/Default's, the immediate-mode GUI's two, the cube-map "
+                               "filter's three and the other built-in shaders'";
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }

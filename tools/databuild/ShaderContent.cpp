@@ -134,10 +134,10 @@ void AddShaderContent(Object& manager, SerializedFileWriter& writer, int64_t& pa
     ScriptMapper* mapper = dynamic_instanceid_cast<ScriptMapper>(&manager);
     if (mapper == nullptr)
         return;
-    // Shaders of this file: among them the reflection probes' convolution and
-    // cube blend, which the built-in resources file does not hold.
-    for (const char* file :
-         {"Standard.shader", "UI-Default.shader", "Internal-CubeBlur.shader", "Internal-CubeBlend.shader"})
+    // Shaders of this file: among them the cube-map filter's, which the
+    // built-in resources file does not hold.
+    for (const char* file : {"Standard.shader", "UI-Default.shader", "Internal-CubeBlend.shader",
+                             "Internal-CubeCopy.shader", "Internal-CubeBlur.shader"})
     {
         const char* text = FindBuiltinShaderSource(file);
         if (text == nullptr)

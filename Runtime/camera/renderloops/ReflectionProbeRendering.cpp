@@ -3,7 +3,7 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/camera/effects/EffectsDrawing.h"
+#include "Runtime/camera/effects/CubemapFilter.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
@@ -16,8 +16,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/shaders/FastPropertyName.h"
-#include "Runtime/shaders/Material.h"
 #include "Runtime/textures/RenderTexture.h"
 
 #include <algorithm>
@@ -25,14 +23,6 @@
 namespace
 {
 InstanceID gCaptureCamera = 0;
-EffectMaterial gConvolutionMaterial("Hidden/CubeBlur");
-EffectMaterial gBlendMaterial("Hidden/CubeBlend");
-
-int Property(const char* name)
-{
-    return FastPropertyName::IndexForName(name);
-}
-
 RenderTexture* ResolveRenderTexture(InstanceID id)
 {
     return id != 0 ? dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(id)) : nullptr;
@@ -55,10 +45,9 @@ bool WantsMipMaps()
     return GetGfxCaps().shaderCapsLevel > 20;
 }
 
-// A probe-sized render texture without depth: a cube for cube probes. The
-// mip levels of the convolution and of the probe's own texture are written
-// one by one, so only the capture generates its own.
-RenderTexture* MakeProbeTexture(const ReflectionProbe& probe, const char* name, bool generateMips)
+// A probe-sized render texture without depth: a cube for cube probes. Its
+// mip levels are written one by one, never generated.
+RenderTexture* MakeProbeTexture(const ReflectionProbe& probe, const char* name)
 {
     RenderTexture* t =
         static_cast<RenderTexture*>(Object::Produce(kClassRenderTexture, 0, kMemTexture, kCreateObjectDefault));
@@ -76,7 +65,7 @@ RenderTexture* MakeProbeTexture(const ReflectionProbe& probe, const char* name, 
     t->SetDimension(probe.type == kReflectionProbeCube ? 4 : 2);
     t->SetSRGBReadWrite(GetActiveColorSpace() == kLinearColorSpace && !probe.hdr);
     t->SetMipMap(WantsMipMaps());
-    t->SetGenerateMips(generateMips);
+    t->SetGenerateMips(false);
     t->PostLoad(kPostLoadCreatedByCode);
     if (!t->Create())
     {
@@ -88,8 +77,8 @@ RenderTexture* MakeProbeTexture(const ReflectionProbe& probe, const char* name, 
 
 bool CreateStateTextures(ProbeRenderState& state, const ReflectionProbe& probe)
 {
-    RenderTexture* capture = MakeProbeTexture(probe, "Reflection Probe Capture", true);
-    RenderTexture* convolution = MakeProbeTexture(probe, "Reflection Probe Convolution", false);
+    RenderTexture* capture = MakeProbeTexture(probe, "Reflection Probe Capture");
+    RenderTexture* convolution = MakeProbeTexture(probe, "Reflection Probe Convolution");
     if (capture == nullptr || convolution == nullptr)
     {
         DestroyTexture(capture);
@@ -166,65 +155,35 @@ void RenderFaces(ProbeRenderState& state, const ReflectionProbe* probe, int face
         quality->SetShadowDistance(savedShadowDistance);
 }
 
-// Draws every face and mip level of a cube render texture through the
-// material, with "_CubeFace" and "_Level" set per draw.
-template <class PerLevel> void DrawCubeLevels(RenderTexture& destination, Material& material, PerLevel perLevel)
+int TopMip(const RenderTexture& texture)
 {
-    RenderTexture* saved = GetActiveRenderTexture();
-    const int face = Property("_CubeFace"), level = Property("_Level");
-    const int levels = std::max(destination.CountMipmaps(), 1);
-    for (int l = 0; l < levels; ++l)
-    {
-        material.SetFloat(level, float(l));
-        perLevel(l, levels);
-        for (int f = 0; f < 6; ++f)
-        {
-            RenderTexture::SetActive(&destination, l, f);
-            material.SetFloat(face, float(f));
-            Blit(nullptr, &destination, &material, 0, false, f);
-        }
-    }
-    RenderTexture::SetActive(saved);
+    int top = 0;
+    while ((texture.GetWidth() >> (top + 1)) >= 1)
+        ++top;
+    return top;
 }
 
-// The convolve step convolves; the finish step finds it done.
+// The capture's blur chain, with the convolution texture as its scratch:
+// the convolve step blurs every level, the finish step resamples them into
+// the capture's mips. The result stays in the capture.
 void Convolve(ProbeRenderState& state, int stage)
 {
     RenderTexture* capture = ResolveRenderTexture(state.captureTexture);
     RenderTexture* convolution = ResolveRenderTexture(state.convolutionTexture);
-    if (stage != 0 || capture == nullptr || convolution == nullptr || !capture->HasMipMap() ||
-        capture->GetDimension() != 4)
+    if (capture == nullptr || convolution == nullptr || !capture->HasMipMap() || capture->GetDimension() != 4)
         return;
-    Material* material = gConvolutionMaterial.Get();
-    if (material == nullptr)
-        return;
-    material->SetTexture(Property("_MainTex"), capture);
-    // Level 0 is the sharp copy; each level after widens the cone.
-    const int spread = Property("_Spread");
-    DrawCubeLevels(*convolution, *material, [&](int l, int levels) {
-        material->SetFloat(spread, levels > 1 ? 0.9f * float(l) / float(levels - 1) : 0.0f);
-    });
-}
-
-// The cube-map blend: blend of a against b into the destination.
-void BlendCubemaps(RenderTexture& a, RenderTexture& b, RenderTexture& destination, float blend)
-{
-    Material* material = gBlendMaterial.Get();
-    if (material == nullptr)
-        return;
-    material->SetTexture(Property("_TexA"), &a);
-    material->SetTexture(Property("_TexB"), &b);
-    material->SetFloat(Property("_Blend"), blend);
-    DrawCubeLevels(destination, *material, [](int, int) {});
+    const int top = TopMip(*capture);
+    if (stage == 0)
+        FilterCubemapMips(capture, convolution, 0, 63, 1, top, false);
+    else
+        FilterCubemapMips(capture, convolution, 0, 63, top + 1, top, true);
 }
 
 InstanceID Finish(ProbeRenderState& state, ReflectionProbe& probe)
 {
-    RenderTexture* capture = ResolveRenderTexture(state.captureTexture);
-    RenderTexture* convolution = ResolveRenderTexture(state.convolutionTexture);
-    if (capture == nullptr)
+    RenderTexture* source = ResolveRenderTexture(state.captureTexture);
+    if (source == nullptr)
         return 0;
-    RenderTexture* source = capture->HasMipMap() && convolution != nullptr ? convolution : capture;
     RenderTexture* destination = nullptr;
     if (probe.targetTexture != 0)
     {
@@ -236,14 +195,14 @@ InstanceID Finish(ProbeRenderState& state, ReflectionProbe& probe)
     {
         destination = ResolveRenderTexture(probe.realtimeTexture);
         if (destination == nullptr)
-            destination = MakeProbeTexture(probe, "Reflection Probe Texture", false);
+            destination = MakeProbeTexture(probe, "Reflection Probe Texture");
     }
     VELTO_FAIL_IF_V(destination == nullptr || destination->GetDimension() != source->GetDimension(),
                     "Reflection probe target must be a render texture of the probe's dimension", 0);
     if (RenderTexture::EnsureCreated(destination) == nullptr)
         return 0;
     if (source->GetDimension() == 4)
-        BlendCubemaps(*source, *source, *destination, 1.0f);
+        BlendCubemaps(source, source, destination, 1.0f);
     else
         BlitCopy(source, destination);
     return destination->GetInstanceID();

@@ -19,6 +19,7 @@
 #include "Runtime/textures/SharedTextureData.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/effects/CubemapFilter.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -274,7 +275,8 @@ public:
         m_SavedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
         m_Mapper = NewObject<ScriptMapper>();
         m_Mapper->Reset();
-        for (const char* file : {"Internal-BlitCopy.shader", "Internal-CubeBlur.shader", "Internal-CubeBlend.shader"})
+        for (const char* file : {"Internal-BlitCopy.shader", "Internal-CubeBlend.shader", "Internal-CubeCopy.shader",
+                                 "Internal-CubeBlur.shader"})
         {
             const char* text = databuild::FindBuiltinShaderSource(file);
             EXPECT_NE(text, nullptr) << file;
@@ -286,6 +288,7 @@ public:
         }
         SetManagerSlot(kScriptMapperSlot, m_Mapper);
         ForgetImageFilterMaterials();
+        ForgetCubemapFilterMaterials();
 
         m_SavedQuality = GetGlobalManagerPointer(kQualitySettingsSlot);
         m_Quality = NewObject<QualitySettings>();
@@ -298,6 +301,7 @@ public:
     ~ScopedProbeRenderingSetup()
     {
         ForgetImageFilterMaterials();
+        ForgetCubemapFilterMaterials();
         SetManagerSlot(kQualitySettingsSlot, m_SavedQuality);
         DestroySingleObject(m_Quality);
         SetManagerSlot(kScriptMapperSlot, m_SavedMapper);
@@ -368,6 +372,7 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
     Renderer::ProcessPendingSceneRegistrations(true);
 
     // All faces at once: faces, convolution, finish, one step a frame.
+    InstanceID stateTextures[2] = {0, 0};
     probes.RequestRender(probe, kReflectionProbeAllFacesAtOnce, 0, false);
     GetGfxDevice().BeginFrame();
     for (int frame = 0; frame < 3; ++frame)
@@ -375,6 +380,12 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
         EXPECT_EQ(probes.GetQueuedStepCount(), size_t(3 - frame));
         EXPECT_EQ(probe.realtimeTexture, 0) << "frame " << frame;
         probes.ExecuteSteps();
+        if (frame == 0)
+        {
+            ASSERT_NE(probe.renderState, nullptr);
+            stateTextures[0] = probe.renderState->captureTexture;
+            stateTextures[1] = probe.renderState->convolutionTexture;
+        }
     }
     EXPECT_FALSE(probe.renderPending);
     EXPECT_EQ(probe.renderState, nullptr) << "the render state is available again";
@@ -392,12 +403,21 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
     for (int face : {0, 1, 2, 3, 5})
         EXPECT_TRUE(Near(ReadFace(*cube, face, 0)[size_t(c * 16 + c)], blue)) << "face " << face;
 
-    // Rougher levels spread the cube over a wider cone: the last level of +z
-    // mixes red and blue, that of -z stays blue.
+    // Rougher levels spread the cube over a wider cone: at the centre of +z
+    // red fades into the background level by level; -z stays blue.
     const int last = cube->CountMipmaps() - 1;
-    const Color32 rough = ReadFace(*cube, 4, last)[0];
-    EXPECT_GT(rough.r, 20) << "red reaches the rough level";
-    EXPECT_GT(rough.b, 20) << "so does the background";
+    int previousRed = 256;
+    for (int l = 1; l <= last; ++l)
+    {
+        const int size = 16 >> l;
+        const Color32 v = ReadFace(*cube, 4, l)[size_t((size / 2) * size + size / 2)];
+        EXPECT_GT(v.r, 0) << "red reaches level " << l;
+        EXPECT_GT(v.b, 20) << "so does the background, level " << l;
+        EXPECT_LE(v.r, previousRed) << "level " << l;
+        previousRed = v.r;
+    }
+    EXPECT_GT(ReadFace(*cube, 4, 1)[size_t(4 * 8 + 4)].r, 20) << "the first rough level keeps much of the red";
+    EXPECT_LT(previousRed, 20) << "the roughest little of it";
     EXPECT_TRUE(Near(ReadFace(*cube, 5, last)[0], blue));
 
     // A renderer near the probe samples its cube.
@@ -447,6 +467,88 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
     EXPECT_EQ(Object::IDToPointer(own), nullptr) << "the probe's own texture is deleted";
     EXPECT_TRUE(Near(ReadFace(*targetCube, 4, 0)[size_t(c * 16 + c)], red));
     EXPECT_TRUE(Near(ReadFace(*targetCube, 5, 0)[size_t(c * 16 + c)], blue));
+
+    probes.RemoveProbe(probe);
+    // The manager's render states take their textures with them.
+    for (InstanceID id : stateTextures)
+        EXPECT_NE(Object::IDToPointer(id), nullptr);
+    DestroyReflectionProbes();
+    for (InstanceID id : stateTextures)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    CreateReflectionProbes();
+    scene.reset();
+    setup.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
+
+TEST(ReflectionGLES, AShinySphereShowsTheRealtimeProbeAroundIt)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    CreateBuiltinTextures();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    ReflectionProbes& probes = GetReflectionProbes();
+    probes.SetDefaultReflection(0, 1.0f);
+    auto setup = std::make_unique<ScopedProbeRenderingSetup>();
+    auto scene = std::make_unique<SceneObjects>();
+    Shader* flat = NewObject<Shader>();
+    flat->Reset();
+    flat->SetScript(EngineString(kFlatColorShader));
+    scene->assets.push_back(flat);
+    Shader* shiny = NewObject<Shader>();
+    shiny->Reset();
+    shiny->SetScript(EngineString(kShinyShader));
+    scene->assets.push_back(shiny);
+    Mesh* sphere = MakeSphere();
+    scene->assets.push_back(sphere);
+
+    // The camera looks along +z at the sphere; behind the camera, where the
+    // sphere's centre reflects, a red cube the camera does not see.
+    Camera& camera = scene->MakeCamera(Vector3f(0, 0, -3), kClearSolidColor, ColorRGBA(0, 0, 0, 1));
+    camera.SetFieldOfView(30.0f);
+    scene->MakeMeshObject(scene->MakeCube(), scene->MakeMaterial(flat, ColorRGBA(1, 0, 0, 1)), Vector3f(0, 0, -6),
+                          2.0f);
+    MeshRenderer& ball =
+        scene->MakeMeshObject(sphere, scene->MakeMaterial(shiny, ColorRGBA(1, 1, 1, 1)), Vector3f(0, 0, 0), 1.0f);
+    ball.SetReflectionProbeUsage(1);
+    // The probe does not capture the sphere it sits in.
+    ball.GetGameObject().SetLayer(8);
+
+    Velto::GameObject& holder = CreateGameObject("Probe", "Transform", nullptr);
+    scene->gameObjects.push_back(&holder);
+    ReflectionProbe probe;
+    probe.transform = holder.GetTransformPtr();
+    probe.mode = kReflectionProbeRealtime;
+    probe.resolution = 32;
+    probe.hdr = false;
+    probe.clearFlags = kClearSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 0, 1, 0);
+    probe.nearClip = 0.1f;
+    probe.farClip = 50.0f;
+    probe.cullingMask = ~(1 << 8);
+    probes.AddProbe(probe);
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    probes.RequestRender(probe, kReflectionProbeNoTimeSlicing, 0, false);
+    GetGfxDevice().BeginFrame();
+    probes.Update();
+    ASSERT_TRUE(probe.hasRealtimeTexture);
+    GetCameraManager().RenderCameras();
+    const std::vector<uint8_t> frame = target->Present();
+    SavePicture(frame, kWidth, kHeight, "shiny_sphere_probe.png");
+
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    const int r = int(0.5f / (3.0f * std::tan(15.0f * 3.1415927f / 180.0f)) * (kHeight / 2));
+    const int k = r * 85 / 100;
+    EXPECT_TRUE(Near(target->At(frame, cx, cy), Color32(255, 0, 0, 255))) << "the centre reflects the red cube";
+    EXPECT_TRUE(Near(target->At(frame, cx + k, cy), Color32(0, 0, 255, 255))) << "the rim the probe's background";
+    EXPECT_TRUE(Near(target->At(frame, 2, 2), Color32(0, 0, 0, 255))) << "background";
 
     probes.RemoveProbe(probe);
     scene.reset();
