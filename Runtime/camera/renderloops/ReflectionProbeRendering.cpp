@@ -23,6 +23,7 @@
 namespace
 {
 InstanceID gCaptureCamera = 0;
+
 RenderTexture* ResolveRenderTexture(InstanceID id)
 {
     return id != 0 ? dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(id)) : nullptr;
@@ -101,9 +102,8 @@ void RenderFlatProbe(Camera& camera, RenderTexture& capture, const ReflectionPro
     const Vector3f forward = probe.transform->TransformDirection(Vector3f(0, 0, 1));
     const Vector3f up = probe.transform->TransformDirection(Vector3f(0, 1, 0));
     const Vector3f scale = probe.transform->GetLossyScale();
-    // The camera sees along its local -z: local +z along forward looks along -forward.
     Quaternionf rotation = Quaternionf::identity();
-    QuaternionFromLookDirection(forward, up * -1.0f, &rotation);
+    QuaternionFromLookDirection(forward * -1.0f, up * -1.0f, &rotation);
     t.SetPositionAndRotation(probe.transform->GetPosition() + forward * probe.nearClip, rotation);
     camera.SetOrthographic(true);
     const float size = std::max(scale.y, 0.01f);
