@@ -143,8 +143,14 @@ ReflectionProbes::ReflectionProbes()
 
 ReflectionProbes::~ReflectionProbes()
 {
+    // A render state owns its two render textures (when still alive).
     for (ProbeRenderState* state : m_RenderStates)
+    {
+        for (InstanceID id : {state->captureTexture, state->convolutionTexture})
+            if (Object* texture = id != 0 ? Object::IDToPointer(id) : nullptr)
+                DestroySingleObject(texture);
         delete state;
+    }
     for (ReflectionProbe* probe : m_Probes)
         probe->renderState = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/camera/effects/Flares.h"
 #include "Runtime/camera/effects/GUIElements.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
+#include "Runtime/camera/renderloops/ReflectionProbeRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/core/base/Service.h"
@@ -52,6 +53,7 @@ void RegisterCamera()
     InstallRendererLodHooks();
     InstallQualityTextureHooks();
     InstallForwardLightingFromGI();
+    InstallReflectionProbeRendering();
     InstallRenderTextureCameraHooks();
     InstallCameraTargetHooks();
     Service<const RenderObjectBehaviours>::Set(&kRenderObjectBehaviours);

@@ -54,10 +54,16 @@ std::string ShaderNameOfText(const char* text)
 
 const std::vector<const char*>& MainDataShaderFiles()
 {
-    // The GI debug overlay finds its shaders by name; they are no built-in
-    // resources, so they come with the game's own.
-    static const std::vector<const char*> files = {"Standard.shader", "UI-Default.shader", "GIDebug-TextureUV.shader",
-                                                   "GIDebug-UV1sAsPositions.shader", "Unlit-Color.shader"};
+    // The GI debug overlay and the cube-map filter find their shaders by
+    // name; they are no built-in resources, so they come with the game's own.
+    static const std::vector<const char*> files = {"Standard.shader",
+                                                   "UI-Default.shader",
+                                                   "GIDebug-TextureUV.shader",
+                                                   "GIDebug-UV1sAsPositions.shader",
+                                                   "Unlit-Color.shader",
+                                                   "Internal-CubeBlend.shader",
+                                                   "Internal-CubeCopy.shader",
+                                                   "Internal-CubeBlur.shader"};
     return files;
 }
 

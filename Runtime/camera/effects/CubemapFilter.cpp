@@ -114,6 +114,14 @@ void DrawCubeFace(GfxDevice& device, CubePassState& state, RenderTexture* target
     if (state.values != nullptr)
     {
         device.SetMaterialProperties(*state.values);
+        // A device that keeps no per-draw properties (GLES) gets them as the
+        // pass's context, applied again.
+        if (state.material != nullptr && state.pass >= 0)
+        {
+            ShaderPassContext context;
+            context.properties.CopyFrom(*state.values);
+            state.material->SetPass(state.pass, context);
+        }
         state.values->CopyFrom(ShaderPropertySheet());
     }
     static const float kQuad[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};

@@ -18,11 +18,21 @@
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/SharedTextureData.h"
 #include "Runtime/textures/TextureFormat.h"
+#include "Runtime/camera/QualitySettings.h"
+#include "Runtime/camera/effects/CubemapFilter.h"
+#include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,10 +157,10 @@ void AppendBytes(void* sink, const uint8_t* bytes, size_t count)
     out->insert(out->end(), bytes, bytes + count);
 }
 
-void SavePicture(const std::vector<uint8_t>& rgba, const char* name)
+void SavePicture(const std::vector<uint8_t>& rgba, int width, int height, const char* name)
 {
     std::vector<uint8_t> png;
-    if (!EncodePNG(rgba.data(), kWidth, kHeight, kWidth * 4, kTexFormatRGBA32, &png, &AppendBytes))
+    if (!EncodePNG(rgba.data(), width, height, width * 4, kTexFormatRGBA32, &png, &AppendBytes))
         return;
     if (std::FILE* f = std::fopen(name, "wb"))
     {
@@ -196,7 +206,7 @@ TEST(ReflectionGLES, AShinySphereShowsTheDefaultReflection)
     GetGfxDevice().BeginFrame();
     GetCameraManager().RenderCameras();
     const std::vector<uint8_t> frame = target->Present();
-    SavePicture(frame, "shiny_sphere.png");
+    SavePicture(frame, kWidth, kHeight, "shiny_sphere.png");
 
     const int cx = kWidth / 2, cy = kHeight / 2;
     // Facing the camera the sphere mirrors what is behind it (-z); a quarter
@@ -218,6 +228,331 @@ TEST(ReflectionGLES, AShinySphereShowsTheDefaultReflection)
     EXPECT_TRUE(Near(target->At(dark, cx, cy), Color32(0, 0, 0, 255)));
 
     scene.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
+
+namespace
+{
+// Unlit: the material's colour.
+const char* const kFlatColorShader = R"(Shader "Test/FlatColor" {
+    SubShader {
+        Pass {
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+layout(location = 0) out lowp vec4 out_Color;
+void main() { out_Color = _Color; }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+    }
+    Fallback Off
+})";
+
+// The built-in shaders probe rendering finds by name, and a quality level
+// with realtime probes on.
+class ScopedProbeRenderingSetup
+{
+public:
+    ScopedProbeRenderingSetup()
+    {
+        m_SavedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+        m_Mapper = NewObject<ScriptMapper>();
+        m_Mapper->Reset();
+        for (const char* file : {"Internal-BlitCopy.shader", "Internal-CubeBlend.shader", "Internal-CubeCopy.shader",
+                                 "Internal-CubeBlur.shader"})
+        {
+            const char* text = databuild::FindBuiltinShaderSource(file);
+            EXPECT_NE(text, nullptr) << file;
+            Shader* shader = NewObject<Shader>();
+            shader->Reset();
+            shader->SetScript(EngineString(text != nullptr ? text : ""));
+            m_Mapper->AddShader(shader, databuild::ShaderNameOfText(text != nullptr ? text : ""));
+            m_Shaders.push_back(shader);
+        }
+        SetManagerSlot(kScriptMapperSlot, m_Mapper);
+        ForgetImageFilterMaterials();
+        ForgetCubemapFilterMaterials();
+
+        m_SavedQuality = GetGlobalManagerPointer(kQualitySettingsSlot);
+        m_Quality = NewObject<QualitySettings>();
+        m_Quality->Reset();
+        QualitySetting level;
+        level.realtimeReflectionProbes = true;
+        m_Quality->SetLevels({level}, 0);
+        SetManagerSlot(kQualitySettingsSlot, m_Quality);
+    }
+    ~ScopedProbeRenderingSetup()
+    {
+        ForgetImageFilterMaterials();
+        ForgetCubemapFilterMaterials();
+        SetManagerSlot(kQualitySettingsSlot, m_SavedQuality);
+        DestroySingleObject(m_Quality);
+        SetManagerSlot(kScriptMapperSlot, m_SavedMapper);
+        DestroySingleObject(m_Mapper);
+        for (Shader* shader : m_Shaders)
+            DestroySingleObject(shader);
+    }
+    ScopedProbeRenderingSetup(const ScopedProbeRenderingSetup&) = delete;
+    ScopedProbeRenderingSetup& operator=(const ScopedProbeRenderingSetup&) = delete;
+
+private:
+    Object* m_SavedMapper = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Object* m_SavedQuality = nullptr;
+    QualitySettings* m_Quality = nullptr;
+    std::vector<Shader*> m_Shaders;
+};
+
+// The RGBA texels of one face and mip level, bottom row first.
+std::vector<Color32> ReadFace(RenderTexture& texture, int face, int mipLevel)
+{
+    const int size = std::max(texture.GetWidth() >> mipLevel, 1);
+    std::vector<Color32> texels(size_t(size * size));
+    RenderTexture* saved = GetActiveRenderTexture();
+    RenderTexture::SetActive(&texture, mipLevel, face);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, size, size, reinterpret_cast<uint8_t*>(texels.data())));
+    RenderTexture::SetActive(saved);
+    return texels;
+}
+} // namespace
+
+TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    CreateBuiltinTextures();
+    ASSERT_NE(GetReflectionProbesPointer(), nullptr);
+    ReflectionProbes& probes = GetReflectionProbes();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    auto setup = std::make_unique<ScopedProbeRenderingSetup>();
+    auto scene = std::make_unique<SceneObjects>();
+
+    Shader* flat = NewObject<Shader>();
+    flat->Reset();
+    flat->SetScript(EngineString(kFlatColorShader));
+    scene->assets.push_back(flat);
+    // A red cube in front of the probe (+z), nothing elsewhere.
+    scene->MakeMeshObject(scene->MakeCube(), scene->MakeMaterial(flat, ColorRGBA(1, 0, 0, 1)), Vector3f(0, 0, 3),
+                          1.0f);
+    Velto::GameObject& holder = CreateGameObject("Probe", "Transform", nullptr);
+    scene->gameObjects.push_back(&holder);
+
+    ReflectionProbe probe;
+    probe.transform = holder.GetTransformPtr();
+    probe.mode = kReflectionProbeRealtime;
+    probe.resolution = 16;
+    probe.hdr = false;
+    probe.clearFlags = kClearSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 0, 1, 0);
+    probe.nearClip = 0.1f;
+    probe.farClip = 50.0f;
+    probes.AddProbe(probe);
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    // All faces at once: faces, convolution, finish, one step a frame.
+    InstanceID stateTextures[2] = {0, 0};
+    probes.RequestRender(probe, kReflectionProbeAllFacesAtOnce, 0, false);
+    GetGfxDevice().BeginFrame();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_EQ(probes.GetQueuedStepCount(), size_t(3 - frame));
+        EXPECT_EQ(probe.realtimeTexture, 0) << "frame " << frame;
+        probes.ExecuteSteps();
+        if (frame == 0)
+        {
+            ASSERT_NE(probe.renderState, nullptr);
+            stateTextures[0] = probe.renderState->captureTexture;
+            stateTextures[1] = probe.renderState->convolutionTexture;
+        }
+    }
+    EXPECT_FALSE(probe.renderPending);
+    EXPECT_EQ(probe.renderState, nullptr) << "the render state is available again";
+    RenderTexture* cube = dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(probe.realtimeTexture));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_TRUE(probe.hasRealtimeTexture);
+    EXPECT_EQ(cube->GetDimension(), 4);
+    ASSERT_GT(cube->CountMipmaps(), 2);
+
+    const Color32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
+    const int c = 16 / 2;
+    const std::vector<Color32> front = ReadFace(*cube, 4, 0);
+    EXPECT_TRUE(Near(front[size_t(c * 16 + c)], red)) << "+z sees the cube";
+    EXPECT_TRUE(Near(front[0], blue)) << "+z's corner sees the background";
+    for (int face : {0, 1, 2, 3, 5})
+        EXPECT_TRUE(Near(ReadFace(*cube, face, 0)[size_t(c * 16 + c)], blue)) << "face " << face;
+
+    // Rougher levels spread the cube over a wider cone: at the centre of +z
+    // red fades into the background level by level; -z stays blue.
+    const int last = cube->CountMipmaps() - 1;
+    int previousRed = 256;
+    for (int l = 1; l <= last; ++l)
+    {
+        const int size = 16 >> l;
+        const Color32 v = ReadFace(*cube, 4, l)[size_t((size / 2) * size + size / 2)];
+        EXPECT_GT(v.r, 0) << "red reaches level " << l;
+        EXPECT_GT(v.b, 20) << "so does the background, level " << l;
+        EXPECT_LE(v.r, previousRed) << "level " << l;
+        previousRed = v.r;
+    }
+    EXPECT_GT(ReadFace(*cube, 4, 1)[size_t(4 * 8 + 4)].r, 20) << "the first rough level keeps much of the red";
+    EXPECT_LT(previousRed, 20) << "the roughest little of it";
+    EXPECT_TRUE(Near(ReadFace(*cube, 5, last)[0], blue));
+
+    // A renderer near the probe samples its cube.
+    probes.RebuildTables();
+    ASSERT_EQ(probes.GetCubeData().size(), 1u);
+    EXPECT_EQ(probes.GetCubeData()[0].textureID, cube->GetTextureID());
+
+    // The six faces (+x to -z) side by side, the sharp level on top and the
+    // roughest but one beneath, four pixels a texel, left beside the program
+    // as probe_faces.png.
+    constexpr int kScale = 4;
+    const int pictureWidth = 16 * 6 * kScale, pictureHeight = 32 * kScale;
+    const int level = std::max(last - 1, 0), levelSize = 16 >> level;
+    std::vector<uint8_t> picture(size_t(pictureWidth * pictureHeight * 4));
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<Color32> sharp = ReadFace(*cube, face, 0), blurred = ReadFace(*cube, face, level);
+        for (int y = 0; y < 16 * kScale; ++y)
+            for (int x = 0; x < 16 * kScale; ++x)
+            {
+                const int tx = x / kScale, ty = y / kScale;
+                const Color32 top = sharp[size_t(ty * 16 + tx)];
+                const Color32 bottom = blurred[size_t((ty * levelSize / 16) * levelSize + tx * levelSize / 16)];
+                const size_t column = size_t(face * 16 * kScale + x);
+                std::memcpy(&picture[(size_t(y + 16 * kScale) * size_t(pictureWidth) + column) * 4], &top, 4);
+                std::memcpy(&picture[(size_t(y) * size_t(pictureWidth) + column) * 4], &bottom, 4);
+            }
+    }
+    SavePicture(picture, pictureWidth, pictureHeight, "probe_faces.png");
+
+    // Without time slicing into a target: one frame, the target holds the
+    // cube and the probe's own texture goes.
+    RenderTexture* targetCube = NewObject<RenderTexture>();
+    targetCube->Reset();
+    targetCube->SetWidth(16);
+    targetCube->SetHeight(16);
+    targetCube->SetDimension(4);
+    targetCube->SetDepthFormat(0);
+    targetCube->SetMipMap(true);
+    targetCube->SetGenerateMips(false);
+    scene->assets.push_back(targetCube);
+    const InstanceID own = probe.realtimeTexture;
+    probes.RequestRender(probe, kReflectionProbeNoTimeSlicing, targetCube->GetInstanceID(), true);
+    probes.ExecuteSteps();
+    EXPECT_EQ(probes.GetQueuedStepCount(), 0u);
+    EXPECT_EQ(probe.realtimeTexture, 0);
+    EXPECT_EQ(Object::IDToPointer(own), nullptr) << "the probe's own texture is deleted";
+    EXPECT_TRUE(Near(ReadFace(*targetCube, 4, 0)[size_t(c * 16 + c)], red));
+    EXPECT_TRUE(Near(ReadFace(*targetCube, 5, 0)[size_t(c * 16 + c)], blue));
+
+    probes.RemoveProbe(probe);
+    // The manager's render states take their textures with them.
+    for (InstanceID id : stateTextures)
+        EXPECT_NE(Object::IDToPointer(id), nullptr);
+    DestroyReflectionProbes();
+    for (InstanceID id : stateTextures)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    CreateReflectionProbes();
+    scene.reset();
+    setup.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
+
+TEST(ReflectionGLES, AShinySphereShowsTheRealtimeProbeAroundIt)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    CreateBuiltinTextures();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    ReflectionProbes& probes = GetReflectionProbes();
+    probes.SetDefaultReflection(0, 1.0f);
+    auto setup = std::make_unique<ScopedProbeRenderingSetup>();
+    auto scene = std::make_unique<SceneObjects>();
+    Shader* flat = NewObject<Shader>();
+    flat->Reset();
+    flat->SetScript(EngineString(kFlatColorShader));
+    scene->assets.push_back(flat);
+    Shader* shiny = NewObject<Shader>();
+    shiny->Reset();
+    shiny->SetScript(EngineString(kShinyShader));
+    scene->assets.push_back(shiny);
+    Mesh* sphere = MakeSphere();
+    scene->assets.push_back(sphere);
+
+    // The camera looks along +z at the sphere; behind the camera, where the
+    // sphere's centre reflects, a red cube the camera does not see.
+    Camera& camera = scene->MakeCamera(Vector3f(0, 0, -3), kClearSolidColor, ColorRGBA(0, 0, 0, 1));
+    camera.SetFieldOfView(30.0f);
+    scene->MakeMeshObject(scene->MakeCube(), scene->MakeMaterial(flat, ColorRGBA(1, 0, 0, 1)), Vector3f(0, 0, -6),
+                          2.0f);
+    MeshRenderer& ball =
+        scene->MakeMeshObject(sphere, scene->MakeMaterial(shiny, ColorRGBA(1, 1, 1, 1)), Vector3f(0, 0, 0), 1.0f);
+    ball.SetReflectionProbeUsage(1);
+    // The probe does not capture the sphere it sits in.
+    ball.GetGameObject().SetLayer(8);
+
+    Velto::GameObject& holder = CreateGameObject("Probe", "Transform", nullptr);
+    scene->gameObjects.push_back(&holder);
+    ReflectionProbe probe;
+    probe.transform = holder.GetTransformPtr();
+    probe.mode = kReflectionProbeRealtime;
+    probe.resolution = 32;
+    probe.hdr = false;
+    probe.clearFlags = kClearSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 0, 1, 0);
+    probe.nearClip = 0.1f;
+    probe.farClip = 50.0f;
+    probe.cullingMask = ~(1 << 8);
+    probes.AddProbe(probe);
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    probes.RequestRender(probe, kReflectionProbeNoTimeSlicing, 0, false);
+    GetGfxDevice().BeginFrame();
+    probes.Update();
+    ASSERT_TRUE(probe.hasRealtimeTexture);
+    GetCameraManager().RenderCameras();
+    const std::vector<uint8_t> frame = target->Present();
+    SavePicture(frame, kWidth, kHeight, "shiny_sphere_probe.png");
+
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    const int r = int(0.5f / (3.0f * std::tan(15.0f * 3.1415927f / 180.0f)) * (kHeight / 2));
+    const int k = r * 85 / 100;
+    EXPECT_TRUE(Near(target->At(frame, cx, cy), Color32(255, 0, 0, 255))) << "the centre reflects the red cube";
+    EXPECT_TRUE(Near(target->At(frame, cx + k, cy), Color32(0, 0, 255, 255))) << "the rim the probe's background";
+    EXPECT_TRUE(Near(target->At(frame, 2, 2), Color32(0, 0, 0, 255))) << "background";
+
+    probes.RemoveProbe(probe);
+    scene.reset();
+    setup.reset();
     GetCameraManager().Clear();
     GetRendererScene().Clear();
 }
