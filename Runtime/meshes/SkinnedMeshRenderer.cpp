@@ -5,7 +5,6 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
@@ -153,23 +152,9 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
     ClearAnimatorBinding();
 }
 
-Transform* SkinnedMeshRenderer::ResolveBone(const PPtr<Transform>& bone, BoneLookup& lookup)
-{
-    // Only the main thread changes the map, so only it may trust the copy.
-    if (!IsMainThread())
-        return bone.Get();
-    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
-    if (lookup.transform != nullptr && lookup.id == bone.GetInstanceID() && lookup.removals == removals)
-        return lookup.transform;
-    lookup.id = bone.GetInstanceID();
-    lookup.transform = bone.Get();
-    lookup.removals = removals;
-    return lookup.transform;
-}
-
 Transform* SkinnedMeshRenderer::GetRootBone() const
 {
-    if (Transform* root = ResolveBone(m_RootBone, m_RootBoneLookup))
+    if (Transform* root = m_RootBone.Get())
         return root;
     return GetRenderTransform();
 }
@@ -243,14 +228,10 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count)
 {
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
-    if (m_BoneLookups.size() != m_Bones.size() && IsMainThread())
-        m_BoneLookups.resize_initialized(m_Bones.size(), BoneLookup());
-    const bool cached = m_BoneLookups.size() == m_Bones.size();
     bool any = false;
     for (int i = 0; i < count; ++i)
     {
-        const PPtr<Transform>& ptr = m_Bones[size_t(i)];
-        if (Transform* bone = cached ? ResolveBone(ptr, m_BoneLookups[size_t(i)]) : ptr.Get())
+        if (Transform* bone = m_Bones[size_t(i)].Get())
         {
             bone->GetLocalToWorldMatrix(out[i]);
             any = true;

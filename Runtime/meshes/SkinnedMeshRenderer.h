@@ -123,16 +123,6 @@ private:
         int bonesPerVertex = 0;
     };
     void ReadRootPose(RootPose& pose) const;
-    // A bone's transform as last looked up, good while no object has left
-    // the instance-ID map since: the lookup is a hash probe that misses the
-    // cache with many objects alive, several times a frame per renderer.
-    struct BoneLookup
-    {
-        InstanceID id = 0;
-        Transform* transform = nullptr;
-        uint64_t removals = 0;
-    };
-    static Transform* ResolveBone(const PPtr<Transform>& bone, BoneLookup& lookup);
     bool RootPoseChanged() const;
     void UpdateVisibleSkinList(bool active);
     // Bones that are nodes of the pose of an animator above, one without
@@ -172,8 +162,6 @@ private:
     dynamic_array<uint16_t> m_SkeletonIndices;
     uint16_t m_SkeletonRootIndex = 0;
     bool m_AnimatorBindingTried = false;
-    mutable BoneLookup m_RootBoneLookup;
-    mutable dynamic_array<BoneLookup> m_BoneLookups;
     RootPose m_SeenPose;
     bool m_SeenPoseValid = false;
 };
