@@ -303,18 +303,43 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x
     return true;
 }
 
+void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
+{
+    pose.root = GetRootBone();
+    pose.full = Matrix4x4f(Matrix4x4f::IdentityTag{});
+    pose.position = Vector3f(0, 0, 0);
+    pose.rotation = Quaternionf::identity();
+    pose.transformType = 0;
+    if (pose.root != nullptr)
+    {
+        pose.transformType = pose.root->GetLocalToWorldMatrix(pose.full);
+        pose.root->GetPositionAndRotation(pose.position, pose.rotation);
+    }
+    pose.bonesPerVertex = GetBonesPerVertex();
+}
+
+bool SkinnedMeshRenderer::RootPoseChanged() const
+{
+    if (!m_SeenPoseValid || m_DirtyAABB)
+        return true;
+    RootPose now;
+    ReadRootPose(now);
+    const RootPose& seen = m_SeenPose;
+    // Bitwise: any change of the values the refresh reads refreshes.
+    return now.root != seen.root || now.transformType != seen.transformType ||
+           now.bonesPerVertex != seen.bonesPerVertex || std::memcmp(&now.full, &seen.full, sizeof(now.full)) != 0 ||
+           std::memcmp(&now.position, &seen.position, sizeof(now.position)) != 0 ||
+           std::memcmp(&now.rotation, &seen.rotation, sizeof(now.rotation)) != 0;
+}
+
 void SkinnedMeshRenderer::UpdateTransformInfo()
 {
-    Transform* root = GetRootBone();
-    Vector3f p(0, 0, 0);
-    Quaternionf q = Quaternionf::identity();
-    int t = 0;
-    Matrix4x4f full(Matrix4x4f::IdentityTag{});
-    if (root != nullptr)
-    {
-        t = root->GetLocalToWorldMatrix(full);
-        root->GetPositionAndRotation(p, q);
-    }
+    ReadRootPose(m_SeenPose);
+    m_SeenPoseValid = true;
+    const Vector3f& p = m_SeenPose.position;
+    const Quaternionf& q = m_SeenPose.rotation;
+    const int t = m_SeenPose.transformType;
+    const Matrix4x4f& full = m_SeenPose.full;
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().empty();
     if (skinned || t == 0 || m_Cloth != nullptr)
     {
@@ -326,7 +351,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
         m_WorldMatrix = full;
         m_TransformType = ClassifyMatrixScale(full, 0.00001f);
     }
-    if (GetBonesPerVertex() != 1)
+    if (m_SeenPose.bonesPerVertex != 1)
         m_TransformType |= kNonUniformScaleTransform;
     Matrix4x4f inverseRootRT;
     Matrix4x4f::InvertAffine(TranslationRotation(p, q), inverseRootRT);
@@ -416,8 +441,12 @@ void SkinnedMeshRenderer::UpdateSceneRegistration()
     const bool active = go != nullptr && go->IsActive();
     if (m_Enabled && active && (m_UpdateWhenOffscreen || !m_RootBone.IsNull()))
     {
+        // The root bone and the bones move without telling this renderer:
+        // it looks again every frame, and refreshes its bounds only when
+        // what they were made from changed.
         QueueSceneRegistration(true);
-        TransformChanged();
+        if (!m_TransformDirty && (m_UpdateWhenOffscreen || RootPoseChanged()))
+            TransformChanged();
     }
     UpdateVisibleSkinList(active);
     Super::UpdateSceneRegistration();

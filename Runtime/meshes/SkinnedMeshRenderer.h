@@ -121,6 +121,19 @@ public:
     static SkinNode& GetVisibleSkinList();
 
 private:
+    // What the bounds refresh reads of the root bone; a renderer that polls
+    // its root bone each frame refreshes only when this differs.
+    struct RootPose
+    {
+        Transform* root = nullptr;
+        Matrix4x4f full = Matrix4x4f(Matrix4x4f::IdentityTag{});
+        Vector3f position = Vector3f(0, 0, 0);
+        Quaternionf rotation = Quaternionf::identity();
+        int transformType = 0;
+        int bonesPerVertex = 0;
+    };
+    void ReadRootPose(RootPose& pose) const;
+    bool RootPoseChanged() const;
     void UpdateVisibleSkinList(bool active);
     // Bones that are nodes of the pose of an animator above, one without
     // transform hierarchy: mapped once per mesh, root bone and animator
@@ -162,6 +175,8 @@ private:
     dynamic_array<uint16_t> m_SkeletonIndices;
     uint16_t m_SkeletonRootIndex = 0;
     bool m_AnimatorBindingTried = false;
+    RootPose m_SeenPose;
+    bool m_SeenPoseValid = false;
 };
 
 // Deforms every visible skinned renderer for this frame: with forRendering,

@@ -140,6 +140,10 @@ void RectTransform::OnTransformChanged(int mask)
     }
     if ((mask & (kChangedByEngine | kSiblingOrderChanged | kPositionChanged)) != kPositionChanged)
         return;
+    // Only a father moved: the local position and the father's rect, which
+    // the anchored position is made from, are what they were.
+    if (mask & kInheritedChange)
+        return;
     const Rectf r = CalculateRect();
     const Vector2f anchored(m_LocalPosition.x + m_AnchoredPosition.x - (r.x + r.width * m_Pivot.x),
                             m_LocalPosition.y + m_AnchoredPosition.y - (r.y + r.height * m_Pivot.y));

@@ -217,6 +217,42 @@ TEST(SkinnedMeshRenderer, RenderSkinsIntoItsOwnBufferFromTheBones)
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(o.mesh);
 }
+// The renderer keeps what its bone references led to between frames; a
+// replaced or destroyed bone must still be seen through the reference.
+TEST(SkinnedMeshRenderer, BonesAreFollowedThroughTheirReferencesWhenReplacedOrDestroyed)
+{
+    ScopedRecordingDevice device;
+    SkinnedObject o = MakeSkinned();
+    Velto::GameObject& other = CreateGameObject("Other", "Transform", nullptr);
+    other.GetTransform().SetParent(&o.go->GetTransform(), kLocalPositionStays);
+    other.GetTransform().SetLocalPosition(Vector3f(0, 0, 5));
+    o.bone->SetLocalPosition(Vector3f(0, 0, 3));
+    auto skinnedZ = [&]
+    {
+        SkinMeshInfo* info = o.renderer->PrepareSkin(0);
+        if (info == nullptr)
+            return -1.0f;
+        o.renderer->QueueSkin(info);
+        o.renderer->FinishPendingSkin();
+        return reinterpret_cast<const float*>(o.renderer->GetSkinnedVertices().data())[2];
+    };
+    EXPECT_FLOAT_EQ(skinnedZ(), 3.0f);
+    o.renderer->SetBones({&other.GetTransform()});
+    EXPECT_FLOAT_EQ(skinnedZ(), 5.0f) << "the replaced bone";
+    o.renderer->SetRootBone(o.bone);
+    EXPECT_EQ(o.renderer->GetRootBone(), o.bone);
+
+    DestroyGameObjectHierarchy(other);
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(o.renderer->PrepareSkin(0), nullptr) << "the destroyed bone is not followed";
+    }
+    DestroyGameObjectHierarchy(*o.bone->GetGameObjectPtr());
+    EXPECT_EQ(o.renderer->GetRootBone(), &o.go->GetTransform()) << "without its root bone, its own transform";
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(o.mesh);
+}
+
 // A device that skins on the GPU: emulated here with the CPU kernels over the
 // source buffer, so the GPU path's inputs can be compared with the CPU result.
 struct GPUStub

@@ -98,6 +98,36 @@ TEST(RectTransformLayout, MovingTheLocalPositionMovesTheAnchoredPositionAndKeeps
     DestroyNow(screen.go);
 }
 
+// A father's move reaches the children as an inherited change: their
+// anchored positions stay, unless their own local position changed in the
+// same walk (a deferred move sent with the father's).
+TEST(RectTransformLayout, AFatherMoveKeepsTheAnchoredPositionsAndADeferredOwnMoveStillCounts)
+{
+    struct Case
+    {
+        const char* name;
+        bool deferredChildMove;
+        float anchoredX;
+    };
+    for (const Case& c : {Case{"father only", false, 10.0f}, Case{"with the child's deferred move", true, 30.0f}})
+    {
+        SCOPED_TRACE(c.name);
+        RectNode screen = MakeScreen();
+        RectNode child = MakeRect("Child", screen.rect);
+        RectNode grandchild = MakeRect("Grandchild", child.rect);
+        child.rect->SetAnchoredPosition(Vector2f(10.0f, 0.0f));
+        grandchild.rect->SetAnchoredPosition(Vector2f(5.0f, 0.0f));
+        if (c.deferredChildMove)
+            child.rect->SetLocalPositionDeferred(Vector3f(30.0f, 0.0f, 0.0f));
+        screen.rect->SetLocalPosition(Vector3f(200.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(child.rect->GetAnchoredPosition().x, c.anchoredX);
+        EXPECT_FLOAT_EQ(child.rect->GetLocalPosition().x, c.anchoredX);
+        EXPECT_FLOAT_EQ(grandchild.rect->GetAnchoredPosition().x, 5.0f);
+        EXPECT_FLOAT_EQ(grandchild.rect->GetPosition().x, 200.0f + c.anchoredX + 5.0f);
+        DestroyNow(screen.go);
+    }
+}
+
 TEST(RectTransformLayout, DimensionChangesReachTheDeepestChangedRectFirst)
 {
     RectNode screen = MakeScreen();
