@@ -317,11 +317,13 @@ in highp vec3 v_Normal;
 in highp vec2 v_TexCoord;
 in highp vec2 v_DynamicUV;
 layout(location = 0) out lowp vec4 out_Color;
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -376,11 +378,13 @@ in highp vec2 v_TexCoord;
 in highp vec2 v_DynamicUV;
 in highp vec4 v_ScreenPos;
 layout(location = 0) out lowp vec4 out_Color;
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -468,11 +472,13 @@ highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
     }
     return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
 }
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -566,11 +572,13 @@ highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
     }
     return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
 }
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
