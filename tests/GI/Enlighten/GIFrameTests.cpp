@@ -8,6 +8,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/GISampleFrame.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/GIContent.h"
 #include "tools/databuild/ShaderContent.h"
 
@@ -91,6 +93,50 @@ TEST(GIFrame, StandardSurfacesFeedTheSolverAndShowTheBounceOverTheDirectLight)
     const ColorRGBA greenFar = frame->Mean(green, kWidth / 2 - 12, 8, 24, 8);
     EXPECT_GT(greenFar.g, 0.5f);
     EXPECT_LT(greenNear.r - greenFar.r, 0.1f * redBounce) << "a few frames later the red bounce is gone";
+}
+
+// The deferred paths draw the realtime lightmap too: the G-buffer pass and
+// the pre-pass final pass of the Standard shader take their DYNAMICLIGHTMAP_ON
+// variants, so the bounce shows over the sun's light as on the forward path.
+TEST(GIFrame, TheDeferredPathsShowTheBounceThroughStandardsRealtimeLightmapVariants)
+{
+    const struct
+    {
+        int path;
+        const char* png;
+    } kPaths[] = {{kRenderPathDeferred, "gi-standard-deferred.png"},
+                  {kRenderPathLegacyDeferred, "gi-standard-prepass.png"}};
+    for (const auto& c : kPaths)
+    {
+        SCOPED_TRACE(c.png);
+        std::string why;
+        // The paths' lighting shaders and their blit to the screen, as the
+        // built data names them.
+        std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
+        std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
+        std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(
+            kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard, [&] {
+                pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
+                QualitySetting level;
+                level.pixelLightCount = 4;
+                settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
+            });
+        if (frame == nullptr)
+            GTEST_SKIP() << why;
+        frame->View().SetRenderingPath(c.path);
+        ASSERT_TRUE(frame->Load());
+        frame->Step(6);
+        const std::vector<uint8_t> white = frame->Render(c.png);
+        const ColorRGBA nearWall = frame->Mean(white, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+        const ColorRGBA farOff = frame->Mean(white, kWidth / 2 - 12, 8, 24, 8);
+        EXPECT_GT(farOff.g, 0.5f) << "the sun lights the floor directly";
+        const float redBounce = nearWall.r - farOff.r;
+        EXPECT_GT(redBounce, 0.1f) << "the wall's bounce adds to the floor by it";
+        EXPECT_GT(redBounce, 3.0f * (nearWall.g - farOff.g)) << "and it is red";
+        // The lighting shaders go while the frame's device is still there.
+        settings.reset();
+        pathShaders.reset();
+    }
 }
 
 // A realtime lightmap texel as the kit writes it, under a black sun: the
