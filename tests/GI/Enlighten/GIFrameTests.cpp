@@ -114,13 +114,15 @@ TEST(GIFrame, TheDeferredPathsShowTheBounceThroughStandardsRealtimeLightmapVaria
         // built data names them.
         std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
         std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
-        std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(
-            kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard, [&] {
-                pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
-                QualitySetting level;
-                level.pixelLightCount = 4;
-                settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
-            });
+        const auto onDevice = [&]
+        {
+            pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
+            QualitySetting level;
+            level.pixelLightCount = 4;
+            settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
+        };
+        std::unique_ptr<gi_test::GISampleFrame> frame =
+            gi_test::GISampleFrame::Create(kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard, onDevice);
         if (frame == nullptr)
             GTEST_SKIP() << why;
         frame->View().SetRenderingPath(c.path);
