@@ -51,7 +51,9 @@ enum OutputFormat : int32_t
 {
     kOutputFormatRgbm8 = 6,
 };
-constexpr float kRgbmOutputRange = 8.0f;
+// The host decodes its realtime lightmaps over this range (its dynamic
+// lightmap decode values), and the debug views over the same.
+constexpr float kRgbmOutputRange = 5.0f;
 // Packs a linear colour into RGBM bytes (in memory order r, g, b, m) for the
 // range; negative channels count as 0, brighter ones are clamped.
 uint32_t EncodeRgbm(float r, float g, float b, float range);

@@ -69,7 +69,8 @@ struct ForwardLightingSource
 // (Service<const ForwardEnvironmentSource>).
 struct ForwardEnvironmentSource
 {
-    // Once per camera frame: ambient and fog values.
+    // Once per camera frame: ambient and fog values, the lightmaps' decode
+    // values.
     void (*beginFrame)() = nullptr;
     // Binds the object's lightmaps and their keywords.
     void (*setupLightmaps)(const BaseRenderer& renderer, ShaderPassContext& context) = nullptr;

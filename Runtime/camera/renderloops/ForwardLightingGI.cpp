@@ -13,6 +13,7 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
+#include "Runtime/shaders/PropertySheet.h"
 
 namespace
 {
@@ -23,6 +24,9 @@ void BeginFrame()
         settings->SetupAmbient();
         settings->ApplyFog();
     }
+    // The lightmaps are bound for every loop of the frame: their decode
+    // values go into the shared properties once, before any object.
+    SetLightmapDecodeValues(GetSharedPassContext());
 }
 
 void SetupObjectLightmaps(const BaseRenderer& renderer, ShaderPassContext& context)

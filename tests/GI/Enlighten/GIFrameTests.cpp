@@ -3,20 +3,28 @@
 // wall's albedo, feeds a light to the solver's worker threads and hands the
 // atlas to the renderers, whose realtime lightmap then shows the red wall's
 // bounce on the white floor, turning green a few frames after the light does.
+#include "Platform/enlighten/EnlightenData.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightProbes.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/Enlighten/GISampleFrame.h"
+#include "tests/camera/DeferredPathSupport.h"
 #include "tools/databuild/GIContent.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -85,6 +93,103 @@ TEST(GIFrame, StandardSurfacesFeedTheSolverAndShowTheBounceOverTheDirectLight)
     const ColorRGBA greenFar = frame->Mean(green, kWidth / 2 - 12, 8, 24, 8);
     EXPECT_GT(greenFar.g, 0.5f);
     EXPECT_LT(greenNear.r - greenFar.r, 0.1f * redBounce) << "a few frames later the red bounce is gone";
+}
+
+// The deferred paths draw the realtime lightmap too: the G-buffer pass and
+// the pre-pass final pass of the Standard shader take their DYNAMICLIGHTMAP_ON
+// variants, so the bounce shows over the sun's light as on the forward path.
+TEST(GIFrame, TheDeferredPathsShowTheBounceThroughStandardsRealtimeLightmapVariants)
+{
+    const struct
+    {
+        int path;
+        const char* png;
+    } kPaths[] = {{kRenderPathDeferred, "gi-standard-deferred.png"},
+                  {kRenderPathLegacyDeferred, "gi-standard-prepass.png"}};
+    for (const auto& c : kPaths)
+    {
+        SCOPED_TRACE(c.png);
+        std::string why;
+        // The paths' lighting shaders and their blit to the screen, as the
+        // built data names them.
+        std::unique_ptr<camera_test::ScopedPathShaders> pathShaders;
+        std::unique_ptr<camera_test::ScopedDeferredSettings> settings;
+        const auto onDevice = [&]
+        {
+            pathShaders = std::make_unique<camera_test::ScopedPathShaders>();
+            QualitySetting level;
+            level.pixelLightCount = 4;
+            settings = std::make_unique<camera_test::ScopedDeferredSettings>(level);
+        };
+        std::unique_ptr<gi_test::GISampleFrame> frame =
+            gi_test::GISampleFrame::Create(kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard, onDevice);
+        if (frame == nullptr)
+            GTEST_SKIP() << why;
+        frame->View().SetRenderingPath(c.path);
+        ASSERT_TRUE(frame->Load());
+        frame->Step(6);
+        const std::vector<uint8_t> white = frame->Render(c.png);
+        const ColorRGBA nearWall = frame->Mean(white, kWidth / 2 - 12, kHeight / 2 - 16, 24, 8);
+        const ColorRGBA farOff = frame->Mean(white, kWidth / 2 - 12, 8, 24, 8);
+        EXPECT_GT(farOff.g, 0.5f) << "the sun lights the floor directly";
+        const float redBounce = nearWall.r - farOff.r;
+        EXPECT_GT(redBounce, 0.1f) << "the wall's bounce adds to the floor by it";
+        EXPECT_GT(redBounce, 3.0f * (nearWall.g - farOff.g)) << "and it is red";
+        // The lighting shaders go while the frame's device is still there.
+        settings.reset();
+        pathShaders.reset();
+    }
+}
+
+// A realtime lightmap texel as the kit writes it, under a black sun: the
+// Standard shader decodes it by the decode values the render loop sets for
+// the frame, and those decode the kit's range, so the white floor shows the
+// texel's decoded light.
+TEST(GIFrame, TheStandardShaderDecodesARealtimeLightmapTexelByTheLightmapDecodeValues)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame =
+        gi_test::GISampleFrame::Create(kWidth, kHeight, &why, gi_test::GISampleFrame::Surface::kStandard);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    frame->Sun().SetColor(ColorRGBA(0, 0, 0, 1));
+    LightmapSettings* settings = GetLightmapSettingsPointer();
+    ASSERT_NE(settings, nullptr);
+    float decode[4];
+    settings->GetDynamicLightmapDecodeValues(decode);
+    EXPECT_EQ(decode[0], Enlighten::kRgbmOutputRange) << "the decode values' range is the kit's";
+
+    const uint32_t packed = Enlighten::EncodeRgbm(0.5f, 0.25f, 0.125f, Enlighten::kRgbmOutputRange);
+    Texture2D* texel = CreateTexture2DObject(kMemTexture);
+    ASSERT_TRUE(texel->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    texel->UnshareTextureData();
+    ImageReference image;
+    ASSERT_TRUE(texel->GetWritableImage(image));
+    std::memcpy(image.GetRowPtr(0), &packed, 4);
+    texel->UploadTexture(true);
+    const TextureID triple[3] = {GetTextureIDOrBlack(texel), GetTextureIDOrBlack(nullptr),
+                                 GetTextureIDOrBlack(nullptr)};
+    settings->SetDynamicLightmapTextures(triple, 1);
+
+    const std::vector<uint8_t> pixels = frame->Render("gi-decoded-texel.png");
+    const ColorRGBA floor = frame->Mean(pixels, kWidth / 2 - 12, 8, 24, 8);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &packed, 4);
+    const float scale = decode[0] * std::pow(bytes[3] / 255.0f, decode[1]);
+    const float* albedo = databuild::GISampleLayout::kFloorAlbedo;
+    const float got[3] = {floor.r, floor.g, floor.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], albedo[c] * bytes[c] / 255.0f * scale, 0.02f) << "channel " << c;
+    if (decode[1] == 1.0f)
+    {
+        // Linear lighting: the floor shows what the kit's own decoder reads.
+        float kit[3];
+        Enlighten::DecodeRgbm(packed, Enlighten::kRgbmOutputRange, kit);
+        EXPECT_NEAR(floor.r, albedo[0] * kit[0], 0.02f);
+        EXPECT_NEAR(floor.g, albedo[1] * kit[1], 0.02f);
+    }
+    settings->SetDynamicLightmapTextures(nullptr, 0);
+    DestroySingleObject(texel);
 }
 
 namespace

@@ -40,7 +40,8 @@ const EnlightenSceneMapping* Mapping()
 const GISceneMappingSource kMappingSource{&Mapping};
 } // namespace
 
-std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std::string* why, Surface surface)
+std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std::string* why, Surface surface,
+                                                     const std::function<void()>& onDevice)
 {
     std::unique_ptr<GISampleFrame> frame(new GISampleFrame());
     frame->m_Width = width;
@@ -48,6 +49,8 @@ std::unique_ptr<GISampleFrame> GISampleFrame::Create(int width, int height, std:
     frame->m_Target = camera_test::GLESTarget::Create(width, height, why);
     if (frame->m_Target == nullptr)
         return nullptr;
+    if (onDevice)
+        onDevice();
     GetCameraManager().Clear();
     GetRendererScene().Clear();
     if (GetTemporaryRenderTexturePool() == nullptr)
@@ -194,6 +197,7 @@ void GISampleFrame::BuildScene(Surface surface)
     Camera& camera = m_Scene->MakeCamera(Vector3f(0, 2.6f, -4.5f), kClearSolidColor, ColorRGBA(0, 0, 0, 1));
     camera.GetGameObject().GetTransform().SetPositionAndRotation(Vector3f(0, 2.6f, -4.5f),
                                                                  QuaternionFromEuler(Vector3f(18 * k, 0, 0)));
+    m_Camera = &camera;
     // A realtime sun from behind the camera, down onto the floor and the wall.
     m_SunObject = &CreateGameObject("Sun", "Transform", "Light", nullptr);
     m_SunObject->GetTransform().SetPositionAndRotation(Vector3f(0, 5, -5), QuaternionFromEuler(Vector3f(45 * k, 0, 0)));

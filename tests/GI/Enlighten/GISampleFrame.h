@@ -8,10 +8,12 @@
 #include "Runtime/core/math/Vector3.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class Camera;
 class Light;
 class LightmapSettings;
 class Mesh;
@@ -41,9 +43,12 @@ public:
         kStandard,
     };
     // Null (with the reason) without a GLES 3 context or when the data
-    // cannot be written.
+    // cannot be written. onDevice runs once the device exists, before the
+    // scene's shaders are built (the device's capabilities decide their
+    // passes).
     static std::unique_ptr<GISampleFrame> Create(int width, int height, std::string* why,
-                                                 Surface surface = Surface::kRealtimeLightmapOnly);
+                                                 Surface surface = Surface::kRealtimeLightmapOnly,
+                                                 const std::function<void()>& onDevice = {});
     ~GISampleFrame();
 
     // Syncs the runtime with the sample's GI folder; false when its systems
@@ -60,6 +65,7 @@ public:
 
     EnlightenRuntimeManager& Manager() { return *m_Manager; }
     Light& Sun() { return *m_Sun; }
+    Camera& View() { return *m_Camera; }
     MeshRenderer& Wall() { return *m_Wall; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -79,6 +85,7 @@ private:
     EnlightenRuntimeManager* m_ModuleManager = nullptr;
     Velto::GameObject* m_SunObject = nullptr;
     Light* m_Sun = nullptr;
+    Camera* m_Camera = nullptr;
     MeshRenderer* m_Wall = nullptr;
 };
 } // namespace gi_test

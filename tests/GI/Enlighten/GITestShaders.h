@@ -73,11 +73,13 @@ void main() {
 #ifdef FRAGMENT
 uniform lowp vec4 _Color;
 uniform highp sampler2D velto_DynamicLightmap;
+uniform highp vec4 velto_DynamicLightmap_HDR;
 in highp vec2 v_LightmapUV;
 layout(location = 0) out lowp vec4 out_Color;
 void main() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_LightmapUV);
-    out_Color = vec4(_Color.rgb * rgbm.rgb * rgbm.a * 8.0, 1.0);
+    highp float scale = velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y);
+    out_Color = vec4(_Color.rgb * rgbm.rgb * scale, 1.0);
 }
 #endif
 "

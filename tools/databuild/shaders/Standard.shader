@@ -317,11 +317,13 @@ in highp vec3 v_Normal;
 in highp vec2 v_TexCoord;
 in highp vec2 v_DynamicUV;
 layout(location = 0) out lowp vec4 out_Color;
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -376,11 +378,13 @@ in highp vec2 v_TexCoord;
 in highp vec2 v_DynamicUV;
 in highp vec4 v_ScreenPos;
 layout(location = 0) out lowp vec4 out_Color;
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -468,11 +472,13 @@ highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
     }
     return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
 }
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -566,11 +572,13 @@ highp vec4 CascadeWeights(highp vec3 wpos, highp float z) {
     }
     return vec4(greaterThanEqual(vec4(z), _LightSplitsNear)) * vec4(lessThan(vec4(z), _LightSplitsFar));
 }
-// The realtime GI atlas, RGBM over the solver's output range; it holds the
-// environment's light with the bounce, so it takes the ambient's place.
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
 highp vec3 RealtimeLightmap() {
     highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
-    return rgbm.rgb * (rgbm.a * 8.0);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
 }
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
@@ -1013,11 +1021,146 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [velto_DynamicLightmap] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform lowp vec4 _Color;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+layout(location = 0) out lowp vec4 out_Albedo;
+layout(location = 1) out lowp vec4 out_Specular;
+layout(location = 2) out lowp vec4 out_Normal;
+layout(location = 3) out lowp vec4 out_Light;
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    out_Albedo = vec4(albedo.rgb, 1.0);
+    out_Specular = vec4(0.0);
+    out_Normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+    // The lighting buffer holds light as 2^-x in LDR, so that the lights
+    // multiplied into it add up.
+    out_Light = vec4(exp2(-(albedo.rgb * RealtimeLightmap())), 1.0);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [velto_DynamicLightmap] 2D 1
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform lowp vec4 _Color;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+layout(location = 0) out lowp vec4 out_Albedo;
+layout(location = 1) out lowp vec4 out_Specular;
+layout(location = 2) out lowp vec4 out_Normal;
+layout(location = 3) out mediump vec4 out_Light;
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    out_Albedo = vec4(albedo.rgb, 1.0);
+    out_Specular = vec4(0.0);
+    out_Normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
+    // HDR: the lighting buffer is the camera target; lights add to the ambient.
+    out_Light = vec4(albedo.rgb * RealtimeLightmap(), 0.0);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
                 SubProgram "gles3 " {
                     Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" "DYNAMICLIGHTMAP_ON" }
                     "!!GLES3"
                 }
             }
@@ -1158,11 +1301,140 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
+                    SetTexture 2 [velto_DynamicLightmap] 2D 2
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform lowp sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform highp vec4 _ScreenParams;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+layout(location = 0) out lowp vec4 out_Color;
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec3 light = -log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, 1e-4));
+    out_Color = vec4(albedo.rgb * (light + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" "DYNAMICLIGHTMAP_ON" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Bind "texcoord1" TexCoord1
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    SetTexture 1 [_LightBuffer] 2D 1
+                    SetTexture 2 [velto_DynamicLightmap] 2D 2
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp vec4 velto_DynamicLightmapST;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+in highp vec2 in_TEXCOORD1;
+out highp vec3 v_Normal;
+out highp vec3 v_World;
+out highp vec2 v_TexCoord;
+out highp vec2 v_DynamicUV;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_World = (_Object2World * in_POSITION0).xyz;
+    v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_DynamicUV = in_TEXCOORD1 * velto_DynamicLightmapST.xy + velto_DynamicLightmapST.zw;
+}
+#endif
+#ifdef FRAGMENT
+uniform lowp sampler2D _MainTex;
+uniform highp sampler2D velto_DynamicLightmap;
+uniform mediump sampler2D _LightBuffer;
+uniform lowp vec4 _Color;
+uniform highp vec4 _ScreenParams;
+in highp vec3 v_Normal;
+in highp vec3 v_World;
+in highp vec2 v_TexCoord;
+in highp vec2 v_DynamicUV;
+layout(location = 0) out mediump vec4 out_Color;
+// The realtime GI atlas, RGBM decoded by the lightmaps' decode values
+// (range, exponent of the multiplier); it holds the environment's light with
+// the bounce, so it takes the ambient's place.
+uniform highp vec4 velto_DynamicLightmap_HDR;
+highp vec3 RealtimeLightmap() {
+    highp vec4 rgbm = texture(velto_DynamicLightmap, v_DynamicUV);
+    return rgbm.rgb * (velto_DynamicLightmap_HDR.x * pow(rgbm.a, velto_DynamicLightmap_HDR.y));
+}
+void main() {
+    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    // HDR: the light buffer holds the lights' sum as it is.
+    highp vec3 light = texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;
+    out_Color = vec4(albedo.rgb * (light + RealtimeLightmap()), albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " { "!!GLES3" }
                 SubProgram "gles3 " {
                     Keywords { "VELTO_HDR_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "VELTO_HDR_ON" "DYNAMICLIGHTMAP_ON" }
                     "!!GLES3"
                 }
             }
