@@ -611,7 +611,6 @@ struct WorkerJobQueue::Impl
     void* FindWork(JobDeque* own);
     void* Sleep(JobDeque* own, bool* spinning);
     void Wake(uint32_t count);
-    void WakeAll();
     bool AnyWorkVisible() const;
     static void* WorkerLoop(void* start);
 
@@ -804,26 +803,6 @@ void WorkerJobQueue::Impl::Wake(uint32_t count)
         }
     } while (!__atomic_compare_exchange_n(&sleepers, &s, s - 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED));
     wakeSemaphore.Signal();
-}
-
-// A list long enough to keep every worker busy wakes all the sleepers at
-// once: woken one after another, the last ones came when the submitter had
-// copied most of the list, and every job left by then was read from the copy.
-// Each one woken counts as spinning, as a worker woken by Wake does.
-void WorkerJobQueue::Impl::WakeAll()
-{
-    if (workerCount == 0)
-        return;
-    SubmitterBarrier(asymmetricBarrier);
-    int32_t s = __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST);
-    while (s > 0)
-    {
-        if (!__atomic_compare_exchange_n(&sleepers, &s, s - 1, true, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
-            continue;
-        __atomic_fetch_add(&spinners, 1, __ATOMIC_SEQ_CST);
-        wakeSemaphore.Signal();
-        s = __atomic_load_n(&sleepers, __ATOMIC_SEQ_CST);
-    }
 }
 
 bool WorkerJobQueue::Impl::AnyWorkVisible() const
@@ -1523,10 +1502,7 @@ void WorkerJobQueue::SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListIt
     m_Impl->Launch(group, generation, count, &dependency, mode, false, streamed ? kFromSource : 0);
     // The caller's array is not read once this returns.
     if (streamed)
-    {
-        m_Impl->WakeAll();
         m_Impl->CopyStreamedList(group, count);
-    }
     syncPoint.group = group;
     syncPoint.generation = int32_t(generation + 2);
 }

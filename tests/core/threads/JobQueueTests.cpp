@@ -680,49 +680,6 @@ TEST(JobQueueStress, SleepingWorkersWakeForJobsNobodyWaitsFor)
     EXPECT_EQ(timeouts.load(), 0);
 }
 
-// A long list wakes every sleeping worker at once. Afterwards they must
-// still fall asleep and wake one by one as before: rounds alternate a long
-// list with a lone job nobody helps with, from two submitters at once, so a
-// worker counted awake twice or a wake-up lost between the two ways of waking
-// leaves the lone job unrun and the round times out.
-TEST(JobQueueStress, WorkersWokenForALongListStillWakeForLoneJobsAfterwards)
-{
-    WorkerJobQueue queue(3, -1, 0, "WakeAllWorker");
-    constexpr int kJobs = 9000; // long enough to be read from the caller's array
-    std::atomic<int> timeouts{0};
-    std::atomic<int> wrong{0};
-    auto submitter = [&](int rounds, double pause) {
-        std::vector<std::atomic<int>> runs(kJobs);
-        std::vector<JobListItem> items(kJobs);
-        for (int i = 0; i < kJobs; ++i)
-            items[i] = {&SetAtomic, &runs[i]};
-        for (int r = 0; r < rounds && timeouts.load() == 0; ++r)
-        {
-            ThreadSleep(pause);
-            for (std::atomic<int>& c : runs)
-                c = 0;
-            JobSyncPoint list;
-            queue.SubmitJobList(list, items.data(), kJobs, 0);
-            queue.WaitForJobSyncPoint(list);
-            for (const std::atomic<int>& c : runs)
-                wrong += c.load() != 1;
-            ThreadSleep(pause);
-            std::atomic<int> ran{0};
-            JobSyncPoint lone;
-            queue.SubmitJob(lone, &SetAtomic, &ran, kJobKickImmediate);
-            const bool ranAlone = SpinUntil(ran, 1, 5.0);
-            queue.WaitForJobSyncPoint(lone);
-            if (!ranAlone)
-                timeouts++;
-        }
-    };
-    std::thread other(submitter, 25, 0.0011);
-    submitter(20, 0.004);
-    other.join();
-    EXPECT_EQ(timeouts.load(), 0);
-    EXPECT_EQ(wrong.load(), 0);
-}
-
 TEST(JobQueueStress, LargeGroupsRunEachJobOnceWhileOthersHelp)
 {
     WorkerJobQueue queue(3, -1, 0, "HelpWorker");
