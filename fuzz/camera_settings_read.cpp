@@ -9,7 +9,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,49 +17,13 @@
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-template <class T> const TypeTree& CurrentTree()
-{
-    static TypeTree tree;
-    static bool built = false;
-    if (!built)
-    {
-        built = true;
-        T* object = NewObject<T>();
-        GenerateTypeTree(*object, tree, 0);
-        DestroySingleObject(object);
-    }
-    return tree;
-}
+using transfer_read::Require;
 
 template <class T> T* Read(int kind, const uint8_t* data, size_t size)
 {
-    OwnedReader reader(data, size);
     T* object = NewObject<T>();
     object->Reset();
-    if (kind == 0)
-    {
-        BinaryReadTransfer transfer(0, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size);
-        object->TransferBinaryRead(transfer);
-    }
-    else if (kind == 1)
-    {
-        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size);
-        object->TransferSwappedRead(transfer);
-    }
-    else
-    {
-        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
-        transfer.SetupRead(&reader, 0, size, CurrentTree<T>());
-        object->TransferTypeCheckedRead(transfer);
-    }
+    transfer_read::ReadStoredForm(*object, kind, data, size);
     object->CheckConsistency();
     return object;
 }

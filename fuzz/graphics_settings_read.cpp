@@ -8,32 +8,15 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/shaders/Material.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using transfer_read::Require;
 
-const TypeTree& CurrentTree()
-{
-    static TypeTree tree;
-    static bool built = false;
-    if (!built)
-    {
-        built = true;
-        GraphicsSettings* object = NewObject<GraphicsSettings>();
-        GenerateTypeTree(*object, tree, 0);
-        DestroySingleObject(object);
-    }
-    return tree;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,27 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    OwnedReader reader(data + 1, size - 1);
     GraphicsSettings* settings = NewObject<GraphicsSettings>();
     settings->Reset();
-    if (kind == 0)
-    {
-        BinaryReadTransfer transfer(0, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        settings->TransferBinaryRead(transfer);
-    }
-    else if (kind == 1)
-    {
-        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        settings->TransferSwappedRead(transfer);
-    }
-    else
-    {
-        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
-        transfer.SetupRead(&reader, 0, size - 1, CurrentTree());
-        settings->TransferTypeCheckedRead(transfer);
-    }
+    transfer_read::ReadStoredForm(*settings, kind, data + 1, size - 1);
     settings->CheckConsistency();
     // Each entry took at least its stored bytes.
     Require(settings->GetAlwaysIncludedShaders().size() <= size);

@@ -8,7 +8,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,25 +16,7 @@
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const TypeTree& CurrentTree()
-{
-    static TypeTree tree;
-    static bool built = false;
-    if (!built)
-    {
-        built = true;
-        LightmapSettings* object = NewObject<LightmapSettings>();
-        GenerateTypeTree(*object, tree, 0);
-        DestroySingleObject(object);
-    }
-    return tree;
-}
+using transfer_read::Require;
 
 void Query(const EnlightenSceneMapping& mapping)
 {
@@ -82,27 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    OwnedReader reader(data + 1, size - 1);
     LightmapSettings* settings = NewObject<LightmapSettings>();
     settings->Reset();
-    if (kind == 0)
-    {
-        BinaryReadTransfer transfer(0, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        settings->TransferBinaryRead(transfer);
-    }
-    else if (kind == 1)
-    {
-        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        settings->TransferSwappedRead(transfer);
-    }
-    else
-    {
-        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
-        transfer.SetupRead(&reader, 0, size - 1, CurrentTree());
-        settings->TransferTypeCheckedRead(transfer);
-    }
+    transfer_read::ReadStoredForm(*settings, kind, data + 1, size - 1);
     const EnlightenSceneMapping read = settings->GetEnlightenSceneMapping();
     Query(read);
 

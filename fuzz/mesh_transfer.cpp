@@ -21,20 +21,6 @@ namespace
 {
 using transfer_read::Require;
 
-const TypeTree& CurrentTree()
-{
-    static TypeTree tree;
-    static bool built = false;
-    if (!built)
-    {
-        built = true;
-        Mesh* mesh = NewObject<Mesh>();
-        GenerateTypeTree(*mesh, tree, 0);
-        DestroySingleObject(mesh);
-    }
-    return tree;
-}
-
 void Exercise(Mesh& mesh)
 {
     std::string problem;
@@ -87,26 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file->Release();
         return 0;
     }
-    OwnedReader reader(data + 1, size - 1);
     Mesh* mesh = NewObject<Mesh>();
-    if (kind == 0)
-    {
-        BinaryReadTransfer transfer(0, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        mesh->TransferBinaryRead(transfer);
-    }
-    else if (kind == 1)
-    {
-        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        mesh->TransferSwappedRead(transfer);
-    }
-    else
-    {
-        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
-        transfer.SetupRead(&reader, 0, size - 1, CurrentTree());
-        mesh->TransferTypeCheckedRead(transfer);
-    }
+    transfer_read::ReadStoredForm(*mesh, kind, data + 1, size - 1);
     Exercise(*mesh);
     DestroySingleObject(mesh);
     return 0;

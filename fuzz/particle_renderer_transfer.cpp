@@ -10,7 +10,7 @@
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleVertices.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "fuzz/driver/OwnedReader.h"
+#include "fuzz/driver/TransferRead.h"
 
 #include <cmath>
 #include <cstdint>
@@ -19,25 +19,7 @@
 
 namespace
 {
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const TypeTree& CurrentTree()
-{
-    static TypeTree tree;
-    static bool built = false;
-    if (!built)
-    {
-        built = true;
-        ParticleSystemRenderer* object = NewObject<ParticleSystemRenderer>();
-        GenerateTypeTree(*object, tree, 0);
-        DestroySingleObject(object);
-    }
-    return tree;
-}
+using transfer_read::Require;
 
 void DrawOnTheCPU(const ParticleRendererSettings& settings)
 {
@@ -87,27 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    OwnedReader reader(data + 1, size - 1);
     ParticleSystemRenderer* renderer = NewObject<ParticleSystemRenderer>();
     renderer->Reset();
-    if (kind == 0)
-    {
-        BinaryReadTransfer transfer(0, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        renderer->TransferBinaryRead(transfer);
-    }
-    else if (kind == 1)
-    {
-        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
-        transfer.GetReader().Init(&reader, 0, size - 1);
-        renderer->TransferSwappedRead(transfer);
-    }
-    else
-    {
-        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
-        transfer.SetupRead(&reader, 0, size - 1, CurrentTree());
-        renderer->TransferTypeCheckedRead(transfer);
-    }
+    transfer_read::ReadStoredForm(*renderer, kind, data + 1, size - 1);
     renderer->CheckConsistency();
     const ParticleRendererSettings& s = renderer->GetSettings();
     Require(s.maxParticleSize >= 0.0f);

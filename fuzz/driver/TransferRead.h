@@ -1,9 +1,12 @@
 #pragma once
 // What the transfer targets share: the object model started once, a check
-// that stops the run, and the walk that opens the bytes as a serialized file
-// and reads the objects it lists into fresh objects of their class.
+// that stops the run, the walk that opens the bytes as a serialized file
+// and reads the objects it lists into fresh objects of their class, and the
+// read of one object's stored form through the reader a byte picks.
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "fuzz/driver/OwnedReader.h"
 
@@ -52,5 +55,45 @@ inline void ReadEachObject(const uint8_t* data, size_t size, int budget, bool (*
         }
     }
     file->Release();
+}
+// The current layout of T, made once.
+template <class T> const TypeTree& CurrentTree()
+{
+    static TypeTree tree;
+    static bool built = false;
+    if (!built)
+    {
+        built = true;
+        T* object = NewObject<T>();
+        GenerateTypeTree(*object, tree, 0);
+        DestroySingleObject(object);
+    }
+    return tree;
+}
+
+// Reads object's stored form from the bytes with the player's reader of
+// kind 0 (native), 1 (byte-swapped) or 2 (checked against the current
+// layout).
+template <class T> void ReadStoredForm(T& object, int kind, const uint8_t* data, size_t size)
+{
+    OwnedReader reader(data, size);
+    if (kind == 0)
+    {
+        BinaryReadTransfer transfer(0, kMemBaseObject);
+        transfer.GetReader().Init(&reader, 0, size);
+        object.TransferBinaryRead(transfer);
+    }
+    else if (kind == 1)
+    {
+        SwappedReadTransfer transfer(kSwapEndianess, kMemBaseObject);
+        transfer.GetReader().Init(&reader, 0, size);
+        object.TransferSwappedRead(transfer);
+    }
+    else
+    {
+        TypeCheckedReadTransfer transfer(0, kMemBaseObject);
+        transfer.SetupRead(&reader, 0, size, CurrentTree<T>());
+        object.TransferTypeCheckedRead(transfer);
+    }
 }
 } // namespace transfer_read
