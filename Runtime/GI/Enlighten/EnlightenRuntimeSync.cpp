@@ -136,15 +136,14 @@ void EnlightenRuntimeManager::SyncSystems(const HashedSortedSet<Hash128>& wanted
         AddSystem(hash);
     if (m_UpdateManager != nullptr)
         m_UpdateManager->EnqueueSetUpdateCounters(-1);
-    if (!unload || m_DataStore == nullptr)
+    if (!unload || m_DataStore == nullptr || removed.empty())
         return;
+    // The kit must be done with the data before it is freed: one flush runs
+    // every removal queued above.
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
     for (const GILoadedRecord& record : removed)
-    {
-        // The kit must be done with the data before it is freed.
-        if (m_UpdateManager != nullptr)
-            m_UpdateManager->FlushCommands();
         m_DataStore->RemoveSystemData(record.key);
-    }
 }
 
 void EnlightenRuntimeManager::AddSystem(const Hash128& dataHash)
@@ -202,14 +201,12 @@ void EnlightenRuntimeManager::SyncProbeSets(const HashedSortedSet<Hash128>& want
     }
     if (m_UpdateManager != nullptr)
         m_UpdateManager->EnqueueSetUpdateCounters(-1);
-    if (!unload || m_DataStore == nullptr)
+    if (!unload || m_DataStore == nullptr || removed.empty())
         return;
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
     for (const GILoadedRecord& record : removed)
-    {
-        if (m_UpdateManager != nullptr)
-            m_UpdateManager->FlushCommands();
         m_DataStore->RemoveProbeSetData(record.key);
-    }
 }
 
 bool EnlightenRuntimeManager::AddProbeSet(const Hash128& dataHash, const Enlighten::RadProbeSetCore& core)
