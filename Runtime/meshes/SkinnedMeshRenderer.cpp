@@ -711,11 +711,8 @@ bool SkinnedMeshRenderer::BindToAnimatorPose()
         return false;
     const dynamic_array<uint32_t>& hashes = m_CachedMesh->GetBoneNameHashes();
     const size_t count = m_CachedMesh->GetBindPose().size();
-    if (hashes.size() != count)
-    {
-        ErrorStringObject("Bones do not match bindpose.", m_CachedMesh->GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(hashes.size() != count, "Bones do not match bindpose.", kLogModeError,
+                         m_CachedMesh->GetInstanceID(), false);
     Velto::Component* animator = nullptr;
     for (Transform* t = GetTransformPtr(); t != nullptr && animator == nullptr; t = t->GetParent())
         if (Velto::GameObject* go = t->GetGameObjectPtr())

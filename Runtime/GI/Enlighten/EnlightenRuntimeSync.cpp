@@ -220,11 +220,7 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& dataHash, const Enlight
                     "GI probe set does not fit the light probes.", false);
     float* output = m_ProbeStaging[size_t(first)].values;
     Enlighten::BaseProbeSet* set = m_UpdateManager->AllocateProbeSet(&core, nullptr, 0, 4, output);
-    if (set == nullptr)
-    {
-        ErrorString("Error adding probe set: Failed to allocate probe set.");
-        return false;
-    }
+    VELTO_FAIL_IF_V(set == nullptr, "Error adding probe set: Failed to allocate probe set.", false);
     if (!m_UpdateManager->EnqueueAddProbeSet(set))
     {
         set->Release();

@@ -1,5 +1,6 @@
 #include "Runtime/physics/physics3d/Cloth.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
@@ -23,26 +24,14 @@ const char* const kAtMost1 = "value must be smaller than or equal to 1";
 // Logs and clamps a value that must lie in [0, 1].
 float UnitRange(float value, InstanceID id)
 {
-    if (value < 0)
-    {
-        ErrorStringObject(kAtLeast0, id);
-        return 0;
-    }
-    if (value > 1)
-    {
-        ErrorStringObject(kAtMost1, id);
-        return 1;
-    }
+    VELTO_FAIL_IF_MODE_V(value < 0, kAtLeast0, kLogModeError, id, 0);
+    VELTO_FAIL_IF_MODE_V(value > 1, kAtMost1, kLogModeError, id, 1);
     return value;
 }
 
 float NotNegative(float value, InstanceID id)
 {
-    if (value < 0)
-    {
-        ErrorStringObject(kAtLeast0, id);
-        return 0;
-    }
+    VELTO_FAIL_IF_MODE_V(value < 0, kAtLeast0, kLogModeError, id, 0);
     return value;
 }
 
@@ -308,11 +297,8 @@ void Cloth::Initialize()
 {
     ReleaseCloth();
     SkinnedMeshRenderer* renderer = FindRenderer();
-    if (renderer == nullptr)
-    {
-        ErrorStringObject("Cannot initialize Cloth: Missing SkinnedMeshRenderer component", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(renderer == nullptr, "Cannot initialize Cloth: Missing SkinnedMeshRenderer component",
+                       kLogModeError, GetInstanceID());
     m_Renderer = renderer;
     renderer->SetCloth(this);
     Mesh* mesh = renderer->GetMesh();
@@ -326,11 +312,8 @@ void Cloth::Initialize()
          (m_RenderVertexCount != 0 && mesh->GetVertexCount() != m_RenderVertexCount)))
         m_Coefficients.clear();
     m_MeshID = mesh->GetInstanceID();
-    if (!ExtractCollisionData(*mesh, m_ParticlePositions, m_Triangles, m_RenderRemap))
-    {
-        ErrorStringObject("Cannot initialize Cloth: Unable to extract collision mesh", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!ExtractCollisionData(*mesh, m_ParticlePositions, m_Triangles, m_RenderRemap),
+                       "Cannot initialize Cloth: Unable to extract collision mesh", kLogModeError, GetInstanceID());
     m_RenderVertexCount = m_RenderRemap.size();
     RemoveDegenerateTriangles(m_Triangles);
     ComputeNormals(m_ParticlePositions, m_Triangles, m_ParticleNormals);
@@ -361,11 +344,8 @@ void Cloth::Initialize()
     const PxVec3 gravity = scene != nullptr ? scene->getGravity() : PxVec3(0, -9.81f, 0);
     const Vector3f down = RotateVectorByQuat(Conjugate(transform.GetRotation()), FromPx(gravity));
     PxClothFabric* fabric = sdk != nullptr ? PxClothFabricCreate(*sdk, desc, Px(down), true) : nullptr;
-    if (fabric == nullptr)
-    {
-        ErrorStringObject("Cannot initialize Cloth: Could not create PhysX PxClothFabric", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(fabric == nullptr, "Cannot initialize Cloth: Could not create PhysX PxClothFabric",
+                       kLogModeError, GetInstanceID());
     m_Cloth = sdk->createCloth(PxTransform(), *fabric, particles.data(), 0);
     if (m_Cloth == nullptr)
     {

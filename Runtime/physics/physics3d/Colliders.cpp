@@ -166,11 +166,7 @@ void Collider::CreateWithGeometry(const PxGeometry& geometry, Rigidbody* ignored
     {
         body->Create(true);
         PxRigidDynamic* actor = body->GetActor();
-        if (actor == nullptr)
-        {
-            ErrorStringObject(kCouldNotCreateActor, GetInstanceID());
-            return;
-        }
+        VELTO_FAIL_IF_MODE(actor == nullptr, kCouldNotCreateActor, kLogModeError, GetInstanceID());
         const int mode = body->GetCollisionDetectionMode();
         actor->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, mode == 1 || mode == 2);
         SetupShape(geometry, *actor, mode, !body->GetDetectCollisions(), body);
@@ -187,11 +183,7 @@ void Collider::CreateWithGeometry(const PxGeometry& geometry, Rigidbody* ignored
         return;
     }
     PxRigidStatic* actor = sdk->createRigidStatic(PxTransform());
-    if (actor == nullptr)
-    {
-        ErrorStringObject(kCouldNotCreateActor, GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(actor == nullptr, kCouldNotCreateActor, kLogModeError, GetInstanceID());
     actor->userData = nullptr;
     SetupShape(geometry, *actor, 0, false, nullptr);
     if (m_Shape == nullptr)

@@ -1,3 +1,4 @@
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
@@ -6,9 +7,9 @@
 #include "Runtime/objects/TransformScaleKind.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/physics/physics3d/Colliders.h"
+#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/physics/physics3d/MeshCookingInternal.h"
 
 #include <cmath>
 
@@ -212,21 +213,13 @@ void MeshCollider::TransformChanged(int mask)
 
 void MeshCollider::SetIsTrigger(bool value)
 {
-    if (value && !m_Convex)
-    {
-        ErrorStringObject(kConcaveTrigger, GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(value && !m_Convex, kConcaveTrigger, kLogModeError, GetInstanceID());
     Collider::SetIsTrigger(value);
 }
 
 void MeshCollider::SetConvex(bool convex)
 {
-    if (!convex && m_IsTrigger)
-    {
-        ErrorStringObject(kConcaveTrigger, GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!convex && m_IsTrigger, kConcaveTrigger, kLogModeError, GetInstanceID());
     m_Convex = convex;
     if (IsActive())
         CreateShape(nullptr);
