@@ -304,8 +304,7 @@ const ReflectionProbeRenderHooks kFlatSeeingHooks{
     .renderFaces = [](ProbeRenderState&, const ReflectionProbe*, int)
     { FlatTextureSeen::Value() = GetReflectionProbes().GetFlatData()[0].textureID; },
     .convolve = nullptr,
-    .finish = [](ProbeRenderState&, ReflectionProbe&) -> InstanceID
-    { return GetBlackCubeTexture()->GetInstanceID(); },
+    .finish = [](ProbeRenderState&, ReflectionProbe&) -> InstanceID { return GetBlackCubeTexture()->GetInstanceID(); },
 };
 } // namespace
 

@@ -619,7 +619,8 @@ TEST(ReflectionGLES, AFlatProbeCapturesTheSceneInFrontOfIt)
     EXPECT_EQ(probes.GetFlatData()[0].textureID, capture->GetTextureID());
 
     const std::vector<Color32> texels = ReadFace(*capture, 0, 0);
-    auto at = [&](float x, float y) {
+    auto at = [&](float x, float y)
+    {
         // Texel of world (x, y) on the probe's plane: u along +x over the
         // four-unit width; the camera's up is the probe's down, so the rows,
         // read from the image's bottom, run along -y over the two units.
