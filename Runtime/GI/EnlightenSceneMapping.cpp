@@ -169,6 +169,13 @@ Vector4f EnlightenSceneMapping::GetDynamicLightmapST(const BaseRenderer* rendere
     return Vector4f(v.x / own.x, v.y / own.y, v.z - v.x * own.z / own.x, v.w - v.y * own.w / own.y);
 }
 
+Vector4f GetRealtimeLightmapST(const EnlightenRendererInformation& record)
+{
+    const Renderer* renderer =
+        record.renderer != 0 ? dynamic_instanceid_cast<Renderer>(Object::IDToPointer(record.renderer)) : nullptr;
+    return EnlightenSceneMapping::GetDynamicLightmapST(renderer, record);
+}
+
 int EnlightenSceneMapping::FindSceneRange(int sceneHandle) const
 {
     for (size_t i = 0; i < m_SceneRanges.size(); ++i)

@@ -182,6 +182,11 @@ struct GISceneMappingSource
 };
 const EnlightenSceneMapping* GetEnlightenSceneMappingForGI();
 
+// The record's realtime lightmap scale-offset in its system as its live
+// renderer applies it (GetDynamicLightmapST): a renderer that is gone or
+// not statically batched takes the record's rectangle as stored.
+Vector4f GetRealtimeLightmapST(const EnlightenRendererInformation& record);
+
 template <class TransferFunction> void EnlightenSceneMapping::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(m_Renderers, "m_Renderers");

@@ -483,8 +483,12 @@ void ReflectionProbes::RenderFaces(ReflectionProbe& probe, int faceMask)
     // With one bounce probes do not see each other.
     const bool oneBounce = settings == nullptr || settings->GetReflectionBounces() == 1;
     if (oneBounce)
+    {
         for (CubeProbeData& data : m_CubeData)
             data.textureID = GetBlackCubeTextureID();
+        for (FlatProbeData& data : m_FlatData)
+            data.textureID = GetBlackTextureID();
+    }
     hooks.renderFaces(*probe.renderState, &probe, faceMask);
     if (oneBounce)
         RebuildTables();

@@ -200,6 +200,7 @@ public:
     const std::vector<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
     const std::vector<CubeProbeData>& GetCubeData() const { return m_CubeData; }
     const std::vector<FlatProbeData>& GetFlatData() const { return m_FlatData; }
+    const std::vector<FlatProbeTransform>& GetFlatTransforms() const { return m_FlatTransforms; }
 
     // Once per frame after all cameras rendered.
     void Update();

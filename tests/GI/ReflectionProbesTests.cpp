@@ -9,6 +9,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedService.h"
@@ -284,4 +285,87 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
+}
+
+namespace
+{
+// Notes the flat table's texture while a probe renders.
+struct FlatTextureSeen
+{
+    static TextureID& Value()
+    {
+        static TextureID id = 0;
+        return id;
+    }
+};
+const ReflectionProbeRenderHooks kFlatSeeingHooks{
+    .realtimeProbesEnabled = [] { return true; },
+    .createStateTextures = [](ProbeRenderState&, const ReflectionProbe&) { return true; },
+    .renderFaces = [](ProbeRenderState&, const ReflectionProbe*, int)
+    { FlatTextureSeen::Value() = GetReflectionProbes().GetFlatData()[0].textureID; },
+    .convolve = nullptr,
+    .finish = [](ProbeRenderState&, ReflectionProbe&) -> InstanceID { return GetBlackCubeTexture()->GetInstanceID(); },
+};
+} // namespace
+
+TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefault)
+{
+    Velto::GameObject& go = CreateGameObject("Flat", "Transform", nullptr);
+    objects.push_back(&go);
+    go.GetTransform().SetPosition(Vector3f(1, 2, 3));
+    // Turned a quarter about +y: forward becomes +x, right becomes -z.
+    go.GetTransform().SetRotation(FromToQuaternion(Vector3f(0, 0, 1), Vector3f(1, 0, 0)));
+    go.GetTransform().SetLocalScale(Vector3f(4, 0.001f, 1));
+    owned.push_back(std::make_unique<ReflectionProbe>());
+    ReflectionProbe& flat = *owned.back();
+    flat.transform = &go.GetTransform();
+    flat.type = kReflectionProbeFlat;
+    Texture2D* mirror = NewObject<Texture2D>();
+    assets.push_back(mirror);
+    flat.mode = kReflectionProbeCustom;
+    flat.customTexture = mirror->GetInstanceID();
+    probes->AddProbe(flat);
+    added.push_back(&flat);
+    // A cube probe listed after it still takes the first cube index.
+    ReflectionProbe& cube = AddProbe(Vector3f(50, 50, 50), Vector3f(52, 52, 52));
+
+    ASSERT_EQ(probes->GetFlatTransforms().size(), 1u);
+    ASSERT_EQ(probes->GetFlatData().size(), 1u);
+    EXPECT_EQ(flat.index, 0);
+    EXPECT_EQ(cube.index, 0);
+    EXPECT_EQ(probes->GetCubeData().size(), 1u);
+    const FlatProbeTransform& t = probes->GetFlatTransforms()[0];
+    const FlatProbeData& d = probes->GetFlatData()[0];
+    auto near = [](const Vector3f& a, const Vector3f& b) { return Magnitude(a - b) < 1e-3f; };
+    EXPECT_TRUE(near(t.position, Vector3f(1, 2, 3)));
+    EXPECT_TRUE(near(t.normal, Vector3f(1, 0, 0))) << "the forward axis";
+    EXPECT_TRUE(near(d.firstAxis, Vector3f(0, 0, -0.25f))) << "right over the width";
+    EXPECT_TRUE(near(d.secondAxis, Vector3f(0, 100, 0))) << "up over a scale of at least 0.01";
+    EXPECT_EQ(d.textureID, mirror->GetTextureID());
+
+    // Without a texture the flat table holds the black 2D texture.
+    flat.customTexture = 0;
+    probes->RebuildTables();
+    EXPECT_EQ(probes->GetFlatData()[0].textureID, GetBlackTextureID());
+
+    // Renderers sample cube probes only: one beside the flat probe and away
+    // from the cube gets the default reflection.
+    ReflectionProbeBlock block;
+    ClearReflectionProbeBlock(block);
+    probes->ComputeBlend(Box(Vector3f(0, 1, 2), Vector3f(2, 3, 4)), nullptr, 1, block);
+    EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
+    EXPECT_EQ(block.samples[0].boxExtents.x, std::numeric_limits<float>::infinity());
+
+    // With one bounce the probe being rendered sees no probe's texture, the
+    // flat ones included; the tables come back after.
+    flat.customTexture = mirror->GetInstanceID();
+    cube.mode = kReflectionProbeRealtime;
+    probes->RebuildTables();
+    ASSERT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kFlatSeeingHooks};
+    FlatTextureSeen::Value() = 0;
+    probes->RequestRender(cube, kReflectionProbeNoTimeSlicing, 0, false);
+    probes->ExecuteSteps();
+    EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
+    EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
 }

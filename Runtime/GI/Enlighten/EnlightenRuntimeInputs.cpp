@@ -125,31 +125,6 @@ bool EnlightenRuntimeManager::RerenderSystemAlbedo(const Hash128& guid)
     return RenderSystemAlbedoAndEmission(guid, gi.m_EnableRealtimeLightmaps, !gi.m_EnableBakedLightmaps);
 }
 
-namespace
-{
-std::vector<MetaRendererRecord> BuildMetaRecords(const EnlightenSceneMapping& mapping, int systemIndex)
-{
-    std::vector<MetaRendererRecord> records;
-    const EnlightenRendererInformation* first = mapping.GetFirstRendererOfSystem(systemIndex);
-    const uint32_t count = mapping.GetSystemRendererCount(systemIndex);
-    const size_t available = first != nullptr ? size_t(mapping.GetRenderers().data() + mapping.GetRenderers().size() - first) : 0;
-    for (uint32_t i = 0; i < count && i < available; ++i)
-    {
-        // Terrains are never created here, so every record keeps the unit
-        // chunk scale and zero offset.
-        MetaRendererRecord record;
-        record.rendererInstanceID = first[i].renderer;
-        const Vector4f& st = first[i].dynamicLightmapSTInSystem;
-        record.lightmapST[0] = st.x;
-        record.lightmapST[1] = st.y;
-        record.lightmapST[2] = st.z;
-        record.lightmapST[3] = st.w;
-        records.push_back(record);
-    }
-    return records;
-}
-} // namespace
-
 bool EnlightenRuntimeManager::RenderSystemAlbedoAndEmission(const Hash128& guid, bool renderEmission,
                                                             bool includeBakedEmission)
 {
@@ -160,7 +135,7 @@ bool EnlightenRuntimeManager::RenderSystemAlbedoAndEmission(const Hash128& guid,
         return false;
     const int w = data.albedoWidth, h = data.albedoHeight;
     const int systemIndex = mapping->FindSystemIndex(guid);
-    const std::vector<MetaRendererRecord> records = BuildMetaRecords(*mapping, systemIndex);
+    const std::vector<MetaRendererRecord> records = BuildSystemMetaRecords(*mapping, systemIndex);
     std::vector<uint8_t> scratch(size_t(w) * h * 4);
     MetaChartMap chart{data.chartMap, data.chartWidth, data.chartHeight};
     const MetaChartMap* chartMap = data.chartMap != nullptr ? &chart : nullptr;

@@ -144,7 +144,7 @@ void DrawLightmapUVWireframe(GfxDevice& device, MeshRenderer& renderer)
         return;
     material->SetColor(Name("_Color"), kOverlayColour);
     material->SetFloat(Name("_StaticUV1"), 0.0f);
-    SetLightmapSTVectors(device, info->dynamicLightmapSTInSystem);
+    SetLightmapSTVectors(device, GetRealtimeLightmapST(*info));
     const VertexChannelBindings* channels = material->SetPass(0, GetSharedPassContext());
     if (channels == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include "Runtime/GI/Enlighten/MetaPassRendering.h"
 
+#include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -144,6 +145,29 @@ bool IsRealtimeEmissive(uint32_t flags)
 bool IsBakedEmissive(uint32_t flags)
 {
     return (flags & 2u) != 0 && (flags & 4u) == 0;
+}
+
+std::vector<MetaRendererRecord> BuildSystemMetaRecords(const EnlightenSceneMapping& mapping, int systemIndex)
+{
+    std::vector<MetaRendererRecord> records;
+    const EnlightenRendererInformation* first = mapping.GetFirstRendererOfSystem(systemIndex);
+    const uint32_t count = mapping.GetSystemRendererCount(systemIndex);
+    const std::vector<EnlightenRendererInformation>& all = mapping.GetRenderers();
+    const size_t available = first != nullptr ? size_t(all.data() + all.size() - first) : 0;
+    for (uint32_t i = 0; i < count && i < available; ++i)
+    {
+        // Terrains are never created here, so every record keeps the unit
+        // chunk scale and zero offset.
+        MetaRendererRecord record;
+        record.rendererInstanceID = first[i].renderer;
+        const Vector4f st = GetRealtimeLightmapST(first[i]);
+        record.lightmapST[0] = st.x;
+        record.lightmapST[1] = st.y;
+        record.lightmapST[2] = st.z;
+        record.lightmapST[3] = st.w;
+        records.push_back(record);
+    }
+    return records;
 }
 
 MeshRenderer* FindMeshRendererForGI(InstanceID instanceID)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class EnlightenSceneMapping;
 class Material;
 class MeshRenderer;
 
@@ -79,6 +80,9 @@ void DownsampleBox2x2(uint8_t* pixels, int width, int height);
 // material's shader, or -1.
 int GetMetaPassIndex(Material* material);
 // The live object when its class is exactly MeshRenderer; never loads.
+// One record per renderer of the mapping's system (none for an index outside
+// it), each with its realtime lightmap scale-offset in the system.
+std::vector<MetaRendererRecord> BuildSystemMetaRecords(const EnlightenSceneMapping& mapping, int systemIndex);
 MeshRenderer* FindMeshRendererForGI(InstanceID instanceID);
 
 // Interns the output property names (start-up).

@@ -111,7 +111,8 @@ void RenderFlatProbe(Camera& camera, RenderTexture& capture, const ReflectionPro
     camera.SetAspect(std::max(scale.x, 0.01f) / size);
     camera.SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
     camera.SetTargetTexture(capture.GetInstanceID());
-    camera.StandaloneRender(0, nullptr, std::string());
+    // The camera activates its target only when asked to.
+    camera.StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
     camera.SetTargetTexture(0);
 }
 

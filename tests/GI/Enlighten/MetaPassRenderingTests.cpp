@@ -2,10 +2,12 @@
 // the read-back target into the system's buffer, and the META-pass rendering
 // itself on the real GLES driver.
 #include "Runtime/GI/Enlighten/MetaPassRendering.h"
+#include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -13,6 +15,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "tests/GI/Enlighten/GITestShaders.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +114,77 @@ TEST(MetaPassPostprocessTest, EmissionFlagsNameRealtimeAndBakedUnlessExcluded)
         EXPECT_EQ(IsRealtimeEmissive(c.flags), c.realtime) << c.flags;
         EXPECT_EQ(IsBakedEmissive(c.flags), c.baked) << c.flags;
     }
+}
+
+TEST(MetaPassRecordsTest, AStaticallyBatchedRendererDividesItsOwnRectangleOutOfItsSystemScaleOffset)
+{
+    objects_test::EnsureObjectModel();
+    // One submesh: a renderer with a subset index draws from a static batch.
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->Reset();
+    const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(positions, 3);
+    mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, 0);
+    auto makeRenderer = [&](bool batched)
+    {
+        Velto::GameObject& go = CreateGameObject("GI", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassMeshRenderer));
+        renderer->SetMaterialCount(1);
+        if (batched)
+            renderer->SetSubsetIndex(0, 0);
+        renderer->m_LightmapSTDynamic = Vector4f(0.5f, 0.5f, 0.25f, 0.0f);
+        return renderer;
+    };
+    MeshRenderer* batched = makeRenderer(true);
+    MeshRenderer* single = makeRenderer(false);
+    MeshRenderer* gone = makeRenderer(true);
+    const InstanceID goneID = gone->GetInstanceID();
+    DestroyGameObjectHierarchy(gone->GetGameObject());
+    ASSERT_NE(batched->GetStaticBatchMeshID(), 0);
+    ASSERT_EQ(single->GetStaticBatchMeshID(), 0);
+
+    struct Case
+    {
+        InstanceID renderer;
+        Vector4f stored, applied;
+    } cases[] = {
+        {batched->GetInstanceID(), Vector4f(1, 1, 0, 0), Vector4f(2, 2, -0.5f, 0)},
+        {batched->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(1, 0.5f, 0.25f, 0.5f)},
+        {single->GetInstanceID(), Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
+        {goneID, Vector4f(0.5f, 0.25f, 0.5f, 0.5f), Vector4f(0.5f, 0.25f, 0.5f, 0.5f)},
+    };
+    std::vector<EnlightenRendererInformation> renderers;
+    for (const Case& c : cases)
+    {
+        EnlightenRendererInformation info;
+        info.renderer = c.renderer;
+        info.dynamicLightmapSTInSystem = c.stored;
+        info.systemId = 0;
+        renderers.push_back(info);
+    }
+    EnlightenSystemInformation system;
+    system.rendererSize = uint32_t(renderers.size());
+    system.atlasIndex = 0;
+    EnlightenSceneMapping mapping;
+    mapping.Assign(renderers, {system}, {EnlightenSystemAtlasInformation{}}, {});
+
+    const std::vector<MetaRendererRecord> records = BuildSystemMetaRecords(mapping, 0);
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].rendererInstanceID, cases[i].renderer);
+        const float* st = records[i].lightmapST;
+        EXPECT_EQ(Vector4f(st[0], st[1], st[2], st[3]), cases[i].applied);
+    }
+    EXPECT_TRUE(BuildSystemMetaRecords(mapping, 1).empty()) << "no such system";
+    EXPECT_TRUE(BuildSystemMetaRecords(mapping, -1).empty());
+
+    DestroyGameObjectHierarchy(batched->GetGameObject());
+    DestroyGameObjectHierarchy(single->GetGameObject());
+    DestroySingleObject(mesh);
 }
 
 namespace

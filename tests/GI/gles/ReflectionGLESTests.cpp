@@ -556,3 +556,98 @@ TEST(ReflectionGLES, AShinySphereShowsTheRealtimeProbeAroundIt)
     GetCameraManager().Clear();
     GetRendererScene().Clear();
 }
+
+TEST(ReflectionGLES, AFlatProbeCapturesTheSceneInFrontOfIt)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(kWidth, kHeight, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    CreateBuiltinTextures();
+    if (GetTemporaryRenderTexturePool() == nullptr)
+        InitTemporaryRenderTexturePool();
+    ReflectionProbes& probes = GetReflectionProbes();
+    auto setup = std::make_unique<ScopedProbeRenderingSetup>();
+    auto scene = std::make_unique<SceneObjects>();
+    Shader* flat = NewObject<Shader>();
+    flat->Reset();
+    flat->SetScript(EngineString(kFlatColorShader));
+    scene->assets.push_back(flat);
+
+    // The probe's plane faces +z; its camera looks back along -z from the
+    // near plane. A red cube in front of it up on the +x side, a green one
+    // on the -x side behind the plane, which it must not see.
+    scene->MakeMeshObject(scene->MakeCube(), scene->MakeMaterial(flat, ColorRGBA(1, 0, 0, 1)), Vector3f(1, 0.5f, -3),
+                          1.0f);
+    scene->MakeMeshObject(scene->MakeCube(), scene->MakeMaterial(flat, ColorRGBA(0, 1, 0, 1)), Vector3f(-1, 0, 3),
+                          1.0f);
+    Velto::GameObject& holder = CreateGameObject("Flat Probe", "Transform", nullptr);
+    scene->gameObjects.push_back(&holder);
+    // Four units wide, two high: the view spans x in [-2, 2], y in [-1, 1].
+    holder.GetTransform().SetLocalScale(Vector3f(2, 1, 1));
+
+    ReflectionProbe probe;
+    probe.transform = holder.GetTransformPtr();
+    probe.type = kReflectionProbeFlat;
+    probe.mode = kReflectionProbeRealtime;
+    probe.resolution = 32;
+    probe.hdr = false;
+    probe.clearFlags = kClearSolidColor;
+    probe.backgroundColor = ColorRGBA(0, 0, 1, 0);
+    probe.nearClip = 0.1f;
+    probe.farClip = 50.0f;
+    probes.AddProbe(probe);
+    Renderer::ProcessPendingSceneRegistrations(true);
+
+    ASSERT_EQ(probes.GetFlatData().size(), 1u);
+    EXPECT_EQ(probe.index, 0);
+    EXPECT_TRUE(probes.GetCubeData().empty());
+    EXPECT_FLOAT_EQ(probes.GetFlatData()[0].firstAxis.x, 0.5f) << "the first axis over the probe's width scale";
+    EXPECT_FLOAT_EQ(probes.GetFlatData()[0].secondAxis.y, 1.0f);
+
+    probes.RequestRender(probe, kReflectionProbeNoTimeSlicing, 0, false);
+    GetGfxDevice().BeginFrame();
+    probes.ExecuteSteps();
+    ASSERT_TRUE(probe.hasRealtimeTexture);
+    RenderTexture* capture = dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(probe.realtimeTexture));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->GetDimension(), 2);
+    EXPECT_EQ(capture->GetWidth(), 32);
+    // The flat table carries the probe's own texture, not the black one.
+    EXPECT_EQ(probes.GetFlatData()[0].textureID, capture->GetTextureID());
+
+    const std::vector<Color32> texels = ReadFace(*capture, 0, 0);
+    auto at = [&](float x, float y)
+    {
+        // Texel of world (x, y) on the probe's plane: u along +x over the
+        // four-unit width; the camera's up is the probe's down, so the rows,
+        // read from the image's bottom, run along -y over the two units.
+        const int u = std::clamp(int((x + 2.0f) / 4.0f * 32.0f), 0, 31);
+        const int v = std::clamp(int((1.0f - y) / 2.0f * 32.0f), 0, 31);
+        return texels[size_t(v * 32 + u)];
+    };
+    const Color32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
+    // The red cube covers x in [0.5, 1.5], y in [0, 1].
+    EXPECT_TRUE(Near(at(1.0f, 0.5f), red)) << "the cube in front";
+    EXPECT_TRUE(Near(at(0.7f, 0.8f), red));
+    EXPECT_TRUE(Near(at(1.0f, -0.5f), blue)) << "below the cube";
+    EXPECT_TRUE(Near(at(-1.0f, 0.5f), blue)) << "nothing in front on the -x side";
+    EXPECT_TRUE(Near(at(1.8f, 0.5f), blue)) << "beside the cube";
+    EXPECT_TRUE(Near(at(-1.9f, -0.9f), blue));
+    int green = 0;
+    for (const Color32& c : texels)
+        green += c.g > 128 ? 1 : 0;
+    EXPECT_EQ(green, 0) << "the cube behind the plane is not captured";
+
+    std::vector<uint8_t> picture(size_t(32 * 32 * 4));
+    std::memcpy(picture.data(), texels.data(), picture.size());
+    SavePicture(picture, 32, 32, "flat_probe.png");
+
+    probes.RemoveProbe(probe);
+    scene.reset();
+    setup.reset();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
