@@ -79,10 +79,10 @@ void DownsampleBox2x2(uint8_t* pixels, int width, int height);
 // The index of the last "META" pass in the active subshader of the
 // material's shader, or -1.
 int GetMetaPassIndex(Material* material);
-// The live object when its class is exactly MeshRenderer; never loads.
 // One record per renderer of the mapping's system (none for an index outside
 // it), each with its realtime lightmap scale-offset in the system.
 std::vector<MetaRendererRecord> BuildSystemMetaRecords(const EnlightenSceneMapping& mapping, int systemIndex);
+// The live object when its class is exactly MeshRenderer; never loads.
 MeshRenderer* FindMeshRendererForGI(InstanceID instanceID);
 
 // Interns the output property names (start-up).
