@@ -97,7 +97,9 @@ void WriteToSink(png_structp png, png_bytep bytes, png_size_t count)
 }
 void FlushNothing(png_structp) {}
 
-bool WriteImage(png_structp png, png_infop info, WriteSink* sink, png_bytepp rows, int width, int height, bool rgb)
+// rgb with dropAlpha: the rows are RGBA and their alpha is left out on the way.
+bool WriteImage(png_structp png, png_infop info, WriteSink* sink, png_bytepp rows, int width, int height, bool rgb,
+                bool dropAlpha)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -109,6 +111,8 @@ bool WriteImage(png_structp png, png_infop info, WriteSink* sink, png_bytepp row
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    if (dropAlpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_write_image(png, rows);
     png_write_end(png, info);
     return true;
@@ -175,8 +179,10 @@ void PngDecoder::Decode(uint8_t* destination, int rowBytes, bool flip, int forma
     Destroy();
 }
 
-bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int format, void* sink,
-               PNGAppendFunction append)
+namespace
+{
+bool EncodeRows(const uint8_t* pixels, int width, int height, int rowBytes, bool topRowFirst, bool rgb, bool dropAlpha,
+                void* sink, PNGAppendFunction append)
 {
     if (pixels == nullptr || width <= 0 || height <= 0)
         return false;
@@ -191,9 +197,22 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int f
     }
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int i = 0; i < height; ++i)
-        rows[size_t(i)] = const_cast<png_bytep>(pixels + size_t(rowBytes) * (height - 1 - i));
+        rows[size_t(i)] = const_cast<png_bytep>(pixels + size_t(rowBytes) * (topRowFirst ? i : height - 1 - i));
     WriteSink target{sink, append};
-    const bool ok = WriteImage(png, info, &target, rows.data(), width, height, format == kTexFormatRGB24);
+    const bool ok = WriteImage(png, info, &target, rows.data(), width, height, rgb, dropAlpha);
     png_destroy_write_struct(&png, &info);
     return ok;
+}
+} // namespace
+
+bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int format, void* sink,
+               PNGAppendFunction append)
+{
+    return EncodeRows(pixels, width, height, rowBytes, false, format == kTexFormatRGB24, false, sink, append);
+}
+
+bool EncodeOpaquePNG(const uint8_t* rgba, int width, int height, int rowBytes, bool topRowFirst, void* sink,
+                     PNGAppendFunction append)
+{
+    return EncodeRows(rgba, width, height, rowBytes, topRowFirst, true, true, sink, append);
 }
