@@ -248,24 +248,21 @@ bool EncodeOpaquePNG(const uint8_t* rgba, int width, int height, int rowBytes, b
     thread_local std::vector<uint8_t> rows, packed;
     if (compressor == nullptr)
         return false;
-    // Unfiltered RGB rows, each after its filter byte, top row first.
-    const size_t w = size_t(width), row = w * 3 + 1;
-    rows.resize(row * size_t(height));
+    // Unfiltered RGB rows, each after its filter byte, top row first. Each
+    // pixel is stored as four bytes whose last the next pixel (or the next
+    // row's filter byte, or the one byte spare at the end) overwrites.
+    const size_t w = size_t(width), row = w * 3 + 1, size = row * size_t(height);
+    rows.resize(size + 1);
     for (int y = 0; y < height; ++y)
     {
         const uint8_t* in = rgba + size_t(rowBytes) * size_t(topRowFirst ? y : height - 1 - y);
         uint8_t* out = rows.data() + row * size_t(y);
         *out++ = 0;
         for (size_t x = 0; x < w; ++x, in += 4, out += 3)
-        {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-        }
+            std::memcpy(out, in, 4);
     }
-    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    const size_t packedSize =
-        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), packed.data(), packed.size());
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), rows.data(), size, packed.data(), packed.size());
     if (packedSize == 0)
         return false;
 
