@@ -4,7 +4,6 @@
 #include "Platform/metal/Metal.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/ImageDecoders.h"
-#include "Runtime/textures/TextureFormat.h"
 
 #include <atomic>
 #include <cerrno>
