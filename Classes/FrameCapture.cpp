@@ -4,7 +4,6 @@
 #include "Platform/metal/Metal.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/textures/ImageDecoders.h"
-#include "Runtime/textures/TextureFormat.h"
 
 #include <atomic>
 #include <cerrno>
@@ -29,27 +28,17 @@ void Append(void* sink, const uint8_t* bytes, size_t count)
     out->insert(out->end(), bytes, bytes + count);
 }
 
-// The layer keeps frames top row first, RGBA; the encoder takes images
-// stored bottom row first. The screen is opaque, so its alpha is left out.
-bool WriteFrame(const std::vector<uint8_t>& pixels, int width, int height, const std::string& path)
+// Frames come RGBA, top row first or bottom row first as the layer handed
+// them over. The screen is opaque, so its alpha is left out.
+bool EncodeFrame(const std::vector<uint8_t>& pixels, int width, int height, bool bottomRowFirst,
+                 std::vector<uint8_t>* png)
 {
-    const size_t w = static_cast<size_t>(width);
-    const size_t row = w * 3;
-    std::vector<uint8_t> rgb(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-    {
-        const uint8_t* in = pixels.data() + w * 4 * static_cast<size_t>(y);
-        uint8_t* out = rgb.data() + row * static_cast<size_t>(height - 1 - y);
-        for (size_t x = 0; x < w; ++x)
-        {
-            out[x * 3 + 0] = in[x * 4 + 0];
-            out[x * 3 + 1] = in[x * 4 + 1];
-            out[x * 3 + 2] = in[x * 4 + 2];
-        }
-    }
-    std::vector<uint8_t> png;
-    if (!EncodePNG(rgb.data(), width, height, static_cast<int>(row), kTexFormatRGB24, &png, &Append))
-        return false;
+    png->clear();
+    return EncodeOpaquePNG(pixels.data(), width, height, width * 4, !bottomRowFirst, png, &Append);
+}
+
+bool WriteFile(const std::vector<uint8_t>& png, const std::string& path)
+{
     // Written under a temporary name first, so a cut-off run never leaves a
     // half file under a frame's name.
     const std::string partial = path + ".part";
@@ -76,6 +65,7 @@ public:
     {
         std::string path;
         int width = 0, height = 0;
+        bool bottomRowFirst = false;
         std::vector<uint8_t> pixels;
         std::shared_ptr<std::atomic<bool>> failed;
     };
@@ -136,16 +126,34 @@ private:
             lock.unlock();
             Write(job);
             lock.lock();
-            if (m_Spare.size() < kMaxQueued)
+            if (m_Spare.size() < kMaxQueued && !job.pixels.empty())
                 m_Spare.push_back(std::move(job.pixels));
         }
     }
 
-    static void Write(Job& job)
+    // The same picture as the frame before is the same file: a still
+    // screen's frames are not encoded again.
+    bool SameAsLast(const Job& job) const
+    {
+        return m_LastEncoded && job.width == m_Last.width && job.height == m_Last.height &&
+               job.bottomRowFirst == m_Last.bottomRowFirst && job.pixels == m_Last.pixels;
+    }
+
+    void Write(Job& job)
     {
         if (job.failed->load())
             return;
-        if (!WriteFrame(job.pixels, job.width, job.height, job.path))
+        if (!SameAsLast(job))
+        {
+            m_LastEncoded = EncodeFrame(job.pixels, job.width, job.height, job.bottomRowFirst, &m_LastPng);
+            m_Last.width = job.width;
+            m_Last.height = job.height;
+            m_Last.bottomRowFirst = job.bottomRowFirst;
+            // Kept to be compared with the next frame; the buffer kept
+            // before goes back to the main thread.
+            std::swap(job.pixels, m_Last.pixels);
+        }
+        if (!m_LastEncoded || !WriteFile(m_LastPng, job.path))
         {
             // One message, not one per frame.
             std::fprintf(stderr, "velto: cannot write %s: %s; no more frames are captured\n", job.path.c_str(),
@@ -160,6 +168,10 @@ private:
     std::condition_variable m_Changed;
     std::deque<Job> m_Queue;
     std::vector<std::vector<uint8_t>> m_Spare;
+    // The writer thread's own: the last frame encoded and its file.
+    Job m_Last;
+    std::vector<uint8_t> m_LastPng;
+    bool m_LastEncoded = false;
     bool m_Stop = false;
     std::thread m_Thread;
 };
@@ -199,6 +211,8 @@ template <class Layer> void InstallCapture(Layer& layer, const std::string& fold
     Writer();
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(&FinishFrameCapture); });
+    if constexpr (requires { layer.SetCallbackTakesRowsAsRead(true); })
+        layer.SetCallbackTakesRowsAsRead(true);
     layer.SetPresentCallback([folder, from, failed](const typename Layer::Frame& frame) {
         const int index = static_cast<int>(from->GetPresentCount());
         if (failed->load())
@@ -209,6 +223,8 @@ template <class Layer> void InstallCapture(Layer& layer, const std::string& fold
         job.path = folder + "/" + name;
         job.width = frame.width;
         job.height = frame.height;
+        if constexpr (requires { frame.bottomRowFirst; })
+            job.bottomRowFirst = frame.bottomRowFirst;
         job.pixels = Writer().TakeBuffer();
         job.pixels.assign(frame.pixels.begin(), frame.pixels.end());
         job.failed = failed;

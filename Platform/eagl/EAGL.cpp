@@ -338,6 +338,31 @@ bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, CAEAGLLayer* 
     return true;
 }
 
+namespace
+{
+void TurnRowsOver(CAEAGLLayer::Frame& frame)
+{
+    const size_t row = static_cast<size_t>(frame.width) * 4;
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < frame.height / 2; ++y)
+    {
+        uint8_t* a = frame.pixels.data() + row * static_cast<size_t>(y);
+        uint8_t* b = frame.pixels.data() + row * static_cast<size_t>(frame.height - 1 - y);
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    frame.bottomRowFirst = false;
+}
+} // namespace
+
+const CAEAGLLayer::Frame& CAEAGLLayer::GetLastPresentedFrame() const
+{
+    if (m_Frame.bottomRowFirst)
+        TurnRowsOver(m_Frame);
+    return m_Frame;
+}
+
 bool EAGLContext::PresentRenderbuffer(unsigned target)
 {
     if (tCurrent != this || target != GL_RENDERBUFFER)
@@ -383,15 +408,9 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
         return false;
 
     // GL reads bottom-up; images are kept top-down.
-    std::vector<uint8_t> swap(row);
-    for (int y = 0; y < h / 2; ++y)
-    {
-        uint8_t* a = frame.pixels.data() + row * static_cast<size_t>(y);
-        uint8_t* b = frame.pixels.data() + row * static_cast<size_t>(h - 1 - y);
-        std::memcpy(swap.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, swap.data(), row);
-    }
+    frame.bottomRowFirst = true;
+    if (!layer->m_CallbackTakesRowsAsRead || !layer->m_OnPresent)
+        TurnRowsOver(frame);
     ++layer->m_PresentCount;
     if (layer->m_OnPresent)
         layer->m_OnPresent(frame);

@@ -38,8 +38,10 @@ public:
     {
         int width = 0;
         int height = 0;
-        // RGBA8, rows from the top of the image down.
+        // RGBA8, rows from the top of the image down (bottom row first, as
+        // GL reads them, only in a present callback that asked for it).
         std::vector<uint8_t> pixels;
+        bool bottomRowFirst = false;
     };
     typedef std::function<void(const Frame&)> PresentCallback;
 
@@ -78,8 +80,12 @@ public:
     bool ShowsNextPresentedFrame() const { return m_ShowsInWindow || KeepsNextPresentedFrame(); }
     // Runs on the presenting thread after each read-back.
     void SetPresentCallback(PresentCallback callback) { m_OnPresent = std::move(callback); }
+    // The callback is handed the rows as GL read them, bottom row first: a
+    // taker that writes them out from the bottom up is spared turning them
+    // over. The last frame is turned the first time it is asked for.
+    void SetCallbackTakesRowsAsRead(bool asRead) { m_CallbackTakesRowsAsRead = asRead; }
 
-    const Frame& GetLastPresentedFrame() const { return m_Frame; }
+    const Frame& GetLastPresentedFrame() const;
     uint64_t GetPresentCount() const { return m_PresentCount; }
 
 private:
@@ -93,7 +99,8 @@ private:
     bool m_ShowsInWindow = false;
     int m_KeepEvery = 1;
     PresentCallback m_OnPresent;
-    Frame m_Frame;
+    bool m_CallbackTakesRowsAsRead = false;
+    mutable Frame m_Frame;
     uint64_t m_PresentCount = 0;
 };
 

@@ -115,3 +115,8 @@ typedef void (*PNGAppendFunction)(void* sink, const uint8_t* bytes, size_t count
 // Writes rows last to first (images are stored bottom row first).
 bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int format, void* sink,
                PNGAppendFunction append);
+// RGBA rows of an opaque picture written as an RGB PNG (the alpha left out),
+// unfiltered at deflate's fastest level; rows bottom row first as above, or
+// top row first.
+bool EncodeOpaquePNG(const uint8_t* rgba, int width, int height, int rowBytes, bool topRowFirst, void* sink,
+                     PNGAppendFunction append);

@@ -1,11 +1,16 @@
 // The libpng side of image loading and screenshots; the only file that
-// includes libpng.
+// includes libpng. Opaque frames (the capture's) are written with libdeflate
+// instead: its whole-buffer deflate is faster than zlib's at the fastest
+// level and its files smaller.
 #include "Runtime/textures/ImageDecoders.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -196,4 +201,81 @@ bool EncodePNG(const uint8_t* pixels, int width, int height, int rowBytes, int f
     const bool ok = WriteImage(png, info, &target, rows.data(), width, height, format == kTexFormatRGB24);
     png_destroy_write_struct(&png, &info);
     return ok;
+}
+
+namespace
+{
+void PutBigEndian(uint8_t* at, uint32_t value)
+{
+    at[0] = uint8_t(value >> 24);
+    at[1] = uint8_t(value >> 16);
+    at[2] = uint8_t(value >> 8);
+    at[3] = uint8_t(value);
+}
+
+void AppendChunk(const char* type, const uint8_t* data, size_t size, void* sink, PNGAppendFunction append)
+{
+    uint8_t head[8];
+    PutBigEndian(head, uint32_t(size));
+    std::memcpy(head + 4, type, 4);
+    // (No data pointer makes libdeflate start the sum again: IEND's is the
+    // type's alone.)
+    uint32_t sum = libdeflate_crc32(0, head + 4, 4);
+    if (size > 0)
+        sum = libdeflate_crc32(sum, data, size);
+    uint8_t crc[4];
+    PutBigEndian(crc, sum);
+    append(sink, head, 8);
+    if (size > 0)
+        append(sink, data, size);
+    append(sink, crc, 4);
+}
+
+struct CompressorFree
+{
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+} // namespace
+
+bool EncodeOpaquePNG(const uint8_t* rgba, int width, int height, int rowBytes, bool topRowFirst, void* sink,
+                     PNGAppendFunction append)
+{
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return false;
+    // Kept by the thread that encodes, so that a run of frames allocates
+    // (and faults in) its buffers once.
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
+    thread_local std::vector<uint8_t> rows, packed;
+    if (compressor == nullptr)
+        return false;
+    // Unfiltered RGB rows, each after its filter byte, top row first. Each
+    // pixel is stored as four bytes whose last the next pixel (or the next
+    // row's filter byte, or the one byte spare at the end) overwrites.
+    const size_t w = size_t(width), row = w * 3 + 1, size = row * size_t(height);
+    rows.resize(size + 1);
+    for (int y = 0; y < height; ++y)
+    {
+        const uint8_t* in = rgba + size_t(rowBytes) * size_t(topRowFirst ? y : height - 1 - y);
+        uint8_t* out = rows.data() + row * size_t(y);
+        *out++ = 0;
+        for (size_t x = 0; x < w; ++x, in += 4, out += 3)
+            std::memcpy(out, in, 4);
+    }
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), size));
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), rows.data(), size, packed.data(), packed.size());
+    if (packedSize == 0)
+        return false;
+
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    append(sink, kSignature, 8);
+    // Width, height, 8 bits, RGB, deflate, adaptive filtering, no interlace.
+    uint8_t header[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 2, 0, 0, 0};
+    PutBigEndian(header, uint32_t(width));
+    PutBigEndian(header + 4, uint32_t(height));
+    AppendChunk("IHDR", header, sizeof(header), sink, append);
+    // A chunk's length has 31 bits: the data goes in chunks of 1 MB.
+    for (size_t at = 0; at < packedSize; at += size_t(1) << 20)
+        AppendChunk("IDAT", packed.data() + at, std::min(packedSize - at, size_t(1) << 20), sink, append);
+    AppendChunk("IEND", nullptr, 0, sink, append);
+    return true;
 }

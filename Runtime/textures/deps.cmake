@@ -5,3 +5,7 @@ find_package(JPEG REQUIRED)
 find_path(VELTO_STB_INCLUDE_DIR stb_image_resize.h PATH_SUFFIXES stb REQUIRED)
 target_link_libraries(${VELTO_TARGET} PUBLIC PNG::PNG JPEG::JPEG)
 target_include_directories(${VELTO_TARGET} PRIVATE ${VELTO_STB_INCLUDE_DIR})
+# libdeflate writes the captured frames' PNGs (faster than zlib at level 1).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELTO_LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
+target_link_libraries(${VELTO_TARGET} PRIVATE PkgConfig::VELTO_LIBDEFLATE)

@@ -177,6 +177,76 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     std::filesystem::remove_all(folder);
 }
 
+// A still screen's frames are the same file as the frame before them; a
+// frame that differs from it in one pixel, or that returns to an earlier
+// picture, is its own.
+TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotMissed)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-still-test";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
+    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(context, nullptr) << eagl::GetLastError();
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
+    eagl::CAEAGLLayer layer;
+    const int w = 32, h = 16;
+    layer.SetPixelSize(w, h);
+    GLuint rb = 0, fb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &fb);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    InstallFrameCapture(layer, folder.string(), 1);
+    const int before = GetCapturedFrameCount();
+
+    // 0: the picture, 1: one pixel of its top row changed.
+    const int pictures[] = {0, 0, 1, 1, 0, 1};
+    std::vector<std::vector<uint8_t>> presented;
+    for (int picture : pictures)
+    {
+        glClearColor(0.2f, 0.4f, 0.6f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (picture == 1)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(w - 1, h - 1, 1, 1);
+            glClearColor(1, 1, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        presented.push_back(layer.GetLastPresentedFrame().pixels);
+    }
+    FinishFrameCapture();
+    EXPECT_EQ(GetCapturedFrameCount() - before, int(std::size(pictures)));
+
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t i = 0; i < std::size(pictures); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame_%05d.png", int(i) + 1);
+        files.push_back(ReadFile(folder / name));
+        PngDecoder decoder;
+        decoder.SetInputFromMemory(files.back().data(), files.back().size());
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        std::vector<uint8_t> pixels(size_t(w) * h * 4);
+        decoder.Decode(pixels.data(), w * 4, false, kTexFormatRGBA32);
+        ASSERT_FALSE(decoder.IsFailed()) << name;
+        EXPECT_EQ(pixels, presented[i]) << name << " differs from the frame presented";
+    }
+    EXPECT_EQ(presented[2][(w - 1) * 4], 255) << "the changed pixel is in the picture's top row";
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_NE(files[1], files[2]);
+    EXPECT_EQ(files[0], files[4]);
+    glDeleteFramebuffers(1, &fb);
+    glDeleteRenderbuffers(1, &rb);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
 // A folder gone in the middle of the run: one message, and the frames after
 // it are not counted as written (the writer's refusal reaches the frames
 // already queued behind it).

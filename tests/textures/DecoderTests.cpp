@@ -431,6 +431,68 @@ TEST_F(DecoderTest, EncodedPNGDecodesBackToTheSamePixels)
     EXPECT_FALSE(EncodeImageToPNG(ImageReference(), bytes));
 }
 
+// An opaque frame's RGBA rows come out as an RGB PNG with every chunk's
+// checksum right (the data chunks split at 1 MB: noise does not compress),
+// and decode to the same colours whichever row order and row pitch it had.
+TEST_F(DecoderTest, OpaquePNGIsWholeAndDecodesToTheSameColours)
+{
+    struct Case
+    {
+        int width, height, padding;
+        bool topRowFirst;
+    };
+    for (const Case& c : {Case{5, 3, 0, true}, Case{5, 3, 8, false}, Case{700, 600, 4, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.topRowFirst ? " top" : " bottom"));
+        const int pitch = c.width * 4 + c.padding;
+        std::vector<uint8_t> rgba(size_t(pitch) * c.height);
+        uint32_t noise = 12345;
+        for (uint8_t& b : rgba)
+            b = uint8_t((noise = noise * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(EncodeOpaquePNG(rgba.data(), c.width, c.height, pitch, c.topRowFirst, &png,
+                                    [](void* sink, const uint8_t* bytes, size_t count) {
+                                        auto* out = static_cast<std::vector<uint8_t>*>(sink);
+                                        out->insert(out->end(), bytes, bytes + count);
+                                    }));
+        std::string types;
+        for (size_t at = 8; at + 12 <= png.size();)
+        {
+            const uint32_t size = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                                  png[at + 3];
+            ASSERT_LE(at + 12 + size, png.size());
+            const uint8_t* end = &png[at + 8 + size];
+            const uint32_t stored = uint32_t(end[0]) << 24 | uint32_t(end[1]) << 16 | uint32_t(end[2]) << 8 | end[3];
+            const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+            EXPECT_EQ(stored, uint32_t(crc32(0, &png[at + 4], 4 + size))) << type << " checksum";
+            types += (types.empty() ? "" : " ") + type;
+            at += 12 + size;
+        }
+        EXPECT_EQ(types, c.width == 700 ? "IHDR IDAT IDAT IEND" : "IHDR IDAT IEND");
+        EXPECT_EQ(png[25], 2) << "RGB";
+
+        PngDecoder decoder;
+        decoder.SetInputFromMemory(png.data(), png.size());
+        ASSERT_FALSE(decoder.IsFailed());
+        ASSERT_EQ(decoder.GetWidth(), uint32_t(c.width));
+        ASSERT_EQ(decoder.GetHeight(), uint32_t(c.height));
+        std::vector<uint8_t> decoded(size_t(c.width) * c.height * 4);
+        decoder.Decode(decoded.data(), c.width * 4, false, kTexFormatRGBA32);
+        ASSERT_FALSE(decoder.IsFailed());
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const uint8_t* in = &rgba[size_t(pitch) * (c.topRowFirst ? y : c.height - 1 - y) + size_t(x) * 4];
+                const uint8_t* out = &decoded[(size_t(y) * c.width + x) * 4];
+                wrong += std::memcmp(in, out, 3) != 0 || out[3] != 255 ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    std::vector<uint8_t> unused;
+    EXPECT_FALSE(EncodeOpaquePNG(nullptr, 4, 4, 16, true, &unused, nullptr));
+}
+
 class PixelAccessTest : public TexturesTest
 {
 };

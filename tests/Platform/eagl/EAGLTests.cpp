@@ -114,6 +114,45 @@ TEST_F(EAGLTest, PresentReadsTheFrameBackTopDown)
     EXPECT_EQ(static_cast<GLuint>(read), framebuffer);
 }
 
+// A callback that takes the rows as read sees GL's bottom row first; the
+// layer's last frame, asked for after it, is the right way up (an odd height:
+// the middle row stays where it is).
+TEST_F(EAGLTest, ACallbackTakingRowsAsReadSeesThemBottomRowFirst)
+{
+    CAEAGLLayer layer;
+    layer.SetPixelSize(4, 3);
+    layer.SetCallbackTakesRowsAsRead(true);
+    std::vector<uint8_t> handed;
+    bool bottomFirst = false;
+    layer.SetPresentCallback([&](const CAEAGLLayer::Frame& f) {
+        handed = f.pixels;
+        bottomFirst = f.bottomRowFirst;
+    });
+    BuildScreen(layer);
+    glViewport(0, 0, 4, 3);
+    glEnable(GL_SCISSOR_TEST);
+    for (int y = 0; y < 3; ++y)
+    {
+        // GL's row y is red y*100.
+        glScissor(0, y, 4, 1);
+        glClearColor(float(y * 100) / 255.0f, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    ASSERT_EQ(handed.size(), 4u * 3u * 4u);
+    EXPECT_TRUE(bottomFirst);
+    const CAEAGLLayer::Frame& frame = layer.GetLastPresentedFrame();
+    EXPECT_FALSE(frame.bottomRowFirst);
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_EQ(handed[size_t(row) * 16], row * 100) << "row " << row << " as read";
+        EXPECT_EQ(PixelAt(frame, 3, row)[0], (2 - row) * 100) << "row " << row << " of the kept frame";
+    }
+    // Asked for again, the frame is not turned back.
+    EXPECT_EQ(PixelAt(layer.GetLastPresentedFrame(), 0, 0)[0], 200);
+}
+
 TEST_F(EAGLTest, PresentWithoutKeepingFramesOnlyCounts)
 {
     CAEAGLLayer layer;
