@@ -375,6 +375,21 @@ TEST_F(CanvasDrawGLES, AnOverlayStackStartsAtItsLastOpaqueScreenQuad)
          },
          greyOverRed, greyOverBlack, greyOverBlack, 6},
         {"the white texture again", [&] { backdrop.SetTexture(GetWhiteTexture()); }, grey, grey, grey, 2},
+        // A mask's stencil under the backdrop decides where a quad over it
+        // shows: the mask's draw is not left out.
+        {"a mask under it",
+         [&] {
+             Material* mask = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+             mask->SetFloat(FastPropertyName::IndexForName("_Stencil"), 1);
+             mask->SetFloat(FastPropertyName::IndexForName("_StencilOp"), 2); // replace
+             mask->SetFloat(FastPropertyName::IndexForName("_ColorMask"), 0);
+             Material* masked = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+             masked->SetFloat(FastPropertyName::IndexForName("_Stencil"), 1);
+             masked->SetFloat(FastPropertyName::IndexForName("_StencilComp"), 3); // equal
+             plainQuad(lowGo, 110, 10, 130, 30, ColorRGBA(1, 1, 1, 1)).SetMaterial(mask, 0);
+             plainQuad(highGo, 100, 5, 150, 50, ColorRGBA(1, 1, 0, 1)).SetMaterial(masked, 0);
+         },
+         grey, grey, grey, 10},
     };
     for (const auto& step : steps)
     {
@@ -390,5 +405,10 @@ TEST_F(CanvasDrawGLES, AnOverlayStackStartsAtItsLastOpaqueScreenQuad)
         EXPECT_TRUE(Near(target->At(pixels, kWidth - 1, 100), step.rightEdge, 2)) << "the last column";
         EXPECT_TRUE(Near(target->At(pixels, 80, 80), Color32(0, 255, 0, 255), 0)) << "over the backdrop";
         EXPECT_EQ(drawn, step.triangles);
+        if (step.triangles == 10)
+        {
+            EXPECT_TRUE(Near(target->At(pixels, 120, 20), Color32(255, 255, 0, 255), 0)) << "inside the mask";
+            EXPECT_TRUE(Near(target->At(pixels, 140, 40), grey, 2)) << "outside the mask";
+        }
     }
 }
