@@ -650,6 +650,11 @@ void Canvas::UnregisterFromManagers()
 
 // The default material ------------------------------------------------------
 
+bool Canvas::IsDefaultCanvasMaterial(const Material* material)
+{
+    return material != nullptr && material == gDefaultCanvasMaterial;
+}
+
 Material* Canvas::GetDefaultCanvasMaterial()
 {
     if (gDefaultCanvasMaterial != nullptr)

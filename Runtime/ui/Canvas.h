@@ -128,6 +128,8 @@ public:
 
     // The shared material of UI drawing ("UI/Default"), made on first use.
     static Material* GetDefaultCanvasMaterial();
+    // Whether material is the default material, without making it.
+    static bool IsDefaultCanvasMaterial(const Material* material);
 
 private:
     void Reparent();

@@ -430,6 +430,28 @@ void BatchJob(void* userData)
         ReleaseCanvasDrawEntries(b.entries.data(), b.entries.size());
 }
 
+// The entries drawn as one rectangle, with where their indices go.
+void FindCoverQuads(CanvasBatchBuild& b)
+{
+    dynamic_array<CanvasCoverQuad>& covers = b.data->covers;
+    covers.clear();
+    uint32_t indexPosition = 0;
+    for (uint32_t n = 0; n < b.entries.size(); ++n)
+    {
+        const CanvasDrawEntry& e = b.entries[n];
+        if (!e.valid || e.sharedMesh == nullptr)
+            continue;
+        CanvasCoverQuad q;
+        if (FindCanvasCoverQuad(e, b.linearColorSpace, q))
+        {
+            q.entry = n;
+            q.firstIndexByte = indexPosition * 2u;
+            covers.push_back(q);
+        }
+        indexPosition += e.indexCount;
+    }
+}
+
 void GeometryJobFunc(void* output)
 {
     CanvasBatchBuild::GeometryJob& job = *static_cast<CanvasBatchBuild::GeometryJob*>(output);
@@ -438,6 +460,7 @@ void GeometryJobFunc(void* output)
     {
         WriteCanvasGeometry(b.entries.data(), b.entries.size(), static_cast<UIVertex*>(job.output.vertices),
                             static_cast<uint16_t*>(job.output.indices), b.linearColorSpace);
+        FindCoverQuads(b);
         b.geometryWritten = true;
     }
     ReleaseCanvasDrawEntries(b.entries.data(), b.entries.size());
@@ -454,6 +477,10 @@ void RecolorJobFunc(void* output)
         for (uint32_t k = 0; k < b.recolorEntries.size(); ++k)
             WriteCanvasEntryVertices(b.recolorEntries[k], vertices + (b.entryVertex[b.recolorFirstEntry + k] - base),
                                      b.linearColorSpace);
+        const uint32_t first = b.recolorFirstEntry, end = first + uint32_t(b.recolorEntries.size());
+        for (CanvasCoverQuad& q : b.data->covers)
+            if (q.entry >= first && q.entry < end)
+                RefreshCanvasCoverQuad(b.recolorEntries[q.entry - first], b.linearColorSpace, q);
     }
     ReleaseCanvasDrawEntries(b.recolorEntries.data(), b.recolorEntries.size());
 }
@@ -757,6 +784,7 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
     data.batches.clear();
     data.usedSubBatches = 0;
     data.bounds = MinMaxAABB();
+    data.covers.clear();
     if (data.build != nullptr)
         data.build->geometryWritten = false;
 
@@ -918,6 +946,7 @@ void ReleaseBatchData(CanvasBatchData& data)
     data.usedSubBatches = 0;
     data.batches.clear();
     data.bounds = MinMaxAABB();
+    data.covers.clear();
     if (IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();

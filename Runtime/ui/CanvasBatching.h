@@ -16,6 +16,7 @@
 #include "Runtime/core/memory/dynamic_array.h"
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
+#include "Runtime/ui/CanvasGeometry.h"
 
 #include <cstdint>
 
@@ -122,6 +123,9 @@ public:
     JobSyncPoint fence;       // the last job of the build
     uint32_t deviceFence = 0; // the geometry job's handle with the device
     dynamic_array<uint32_t> recolorFences; // handles of the in-place rewrites
+    // The drawn quads that are one axis-aligned rectangle, in drawing order,
+    // written by the geometry job and the in-place rewrites.
+    dynamic_array<CanvasCoverQuad> covers;
     CanvasBatchBuild* build = nullptr;
 };
 

@@ -16,6 +16,9 @@
 #include "Runtime/ui/CanvasBatching.h"
 #include "Runtime/ui/CanvasGeometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace UI
 {
 namespace
@@ -89,7 +92,111 @@ bool MaterialAlphaClips(Material& material)
     return material.HasProperty(name) && material.GetFloat(name) != 0.0f;
 }
 
-void DrawBatches(Canvas& canvas, GfxDevice& device)
+// Where the overlay canvases' drawing starts this frame: at the last quad, in
+// drawing order, that paints the whole screen one opaque colour. Nothing
+// drawn before it shows, so nothing before it is drawn, and the quad itself
+// becomes a clear to its colour where the clear fills the same pixels.
+struct OverlayStart
+{
+    const Canvas* canvas = nullptr; // none: everything is drawn
+    size_t subBatch = 0;            // in the canvas's sub-batch records
+    uint32_t indexByte = 0;         // the quad's first index
+    Color32 color;
+    bool clear = false;
+};
+
+// The default canvas material with nothing changed that matters here: the
+// texture times the colour, blended by source alpha over all four channels,
+// no stencil. Its draws write only colour, so hiding them changes nothing else.
+bool IsPlainMaterial(Material& material)
+{
+    static const int color = FastPropertyName::IndexForName("_Color");
+    static const int mask = FastPropertyName::IndexForName("_ColorMask");
+    static const int comparison = FastPropertyName::IndexForName("_StencilComp");
+    static const int operation = FastPropertyName::IndexForName("_StencilOp");
+    if (!Canvas::IsDefaultCanvasMaterial(&material) || material.GetPassCount() != 1)
+        return false;
+    const bool white = !material.HasProperty(color) || material.GetColor(color) == ColorRGBA(1, 1, 1, 1);
+    auto is = [&material](int name, float value) {
+        return !material.HasProperty(name) || material.GetFloat(name) == value;
+    };
+    return white && is(mask, 15.0f) && is(comparison, 8.0f) && is(operation, 0.0f);
+}
+
+// The sub-batch draws its vertices' colours alone: the white texture, no
+// clip rectangle, nothing added to the sample.
+bool IsFlatSubBatch(const VariantKeywords& k, const ShaderPropertyBlock& block)
+{
+    if (!SubBatchKeywords(k, block, false).IsEnabled(k.untextured))
+        return false;
+    const float* add = block.FindVector(CanvasTextureSampleAddProperty());
+    return add == nullptr || (add[0] == 0.0f && add[1] == 0.0f && add[2] == 0.0f && add[3] == 0.0f);
+}
+
+// The quad, placed by the root's matrix, is an axis-aligned rectangle over
+// the whole screen inside the overlay projection's depth range.
+bool CoversScreen(const CanvasCoverQuad& q, const Matrix4x4f& root, float width, float height)
+{
+    if (root[3] != 0.0f || root[7] != 0.0f || root[11] != 0.0f || root[15] != 1.0f)
+        return false;
+    const Vector3f a = root.MultiplyPoint3(Vector3f(q.xmin, q.ymin, q.z));
+    const Vector3f b = root.MultiplyPoint3(Vector3f(q.xmax, q.ymin, q.z));
+    const Vector3f c = root.MultiplyPoint3(Vector3f(q.xmax, q.ymax, q.z));
+    const Vector3f d = root.MultiplyPoint3(Vector3f(q.xmin, q.ymax, q.z));
+    const bool aligned = (a.y == b.y && c.y == d.y && a.x == d.x && b.x == c.x) ||
+                         (a.x == b.x && c.x == d.x && a.y == d.y && b.y == c.y);
+    const bool inDepth = std::abs(a.z) < 1000.0f && std::abs(b.z) < 1000.0f && std::abs(c.z) < 1000.0f &&
+                         std::abs(d.z) < 1000.0f;
+    return aligned && inDepth && std::min(a.x, c.x) <= 0.0f && std::max(a.x, c.x) >= width &&
+           std::min(a.y, c.y) <= 0.0f && std::max(a.y, c.y) >= height;
+}
+
+// Walks the canvas's draws in order as DrawBatches does; a later cover
+// replaces an earlier one, and none is taken past a draw of another
+// material, which might write more than colour.
+void FindOverlayStart(Canvas& canvas, const VariantKeywords& k, float width, float height, bool& blocked,
+                      OverlayStart& start)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    WaitForCanvasBatch(data);
+    const Matrix4x4f root = RootLocalToWorld(canvas);
+    size_t child = 0, cover = 0;
+    for (const CanvasBatch& batch : data.batches)
+    {
+        if (batch.nested)
+        {
+            if (child < canvas.GetChildren().size())
+                FindOverlayStart(*canvas.GetChildren()[child++], k, width, height, blocked, start);
+            continue;
+        }
+        PPtr<Material> materialRef;
+        materialRef.SetInstanceID(batch.material);
+        Material* material = materialRef.Get();
+        if (material == nullptr || !data.HasBuffers())
+            continue;
+        const bool plain = IsPlainMaterial(*material);
+        for (int32_t s = 0; s < batch.subBatchCount; ++s)
+        {
+            const size_t index = size_t(batch.firstSubBatch + s);
+            const CanvasSubBatch& sub = data.subBatches[index];
+            const uint32_t end = sub.range.firstIndexByte + sub.range.indexCount * 2u;
+            while (cover < data.covers.size() && data.covers[cover].firstIndexByte < sub.range.firstIndexByte)
+                ++cover;
+            const bool flat = plain && !blocked && IsFlatSubBatch(k, *sub.properties);
+            for (; cover < data.covers.size() && data.covers[cover].firstIndexByte < end; ++cover)
+            {
+                const CanvasCoverQuad& q = data.covers[cover];
+                if (flat && q.opaque && CoversScreen(q, root, width, height))
+                    start = OverlayStart{&canvas, index, q.firstIndexByte, q.color, false};
+            }
+            blocked = blocked || !plain;
+        }
+    }
+}
+
+// Draws the canvas's batches from the start on; skipping stays on across
+// canvases until the start's sub-batch is reached.
+void DrawBatches(Canvas& canvas, GfxDevice& device, const OverlayStart& start, bool& skipping)
 {
     const VariantKeywords keywords;
     ShaderPassContext& context = GetSharedPassContext();
@@ -102,7 +209,7 @@ void DrawBatches(Canvas& canvas, GfxDevice& device)
         if (batch.nested)
         {
             if (child < canvas.GetChildren().size())
-                DrawBatches(*canvas.GetChildren()[child++], device);
+                DrawBatches(*canvas.GetChildren()[child++], device, start, skipping);
             continue;
         }
         Matrix4x4f ortho;
@@ -123,22 +230,44 @@ void DrawBatches(Canvas& canvas, GfxDevice& device)
         {
             const VertexChannelBindings* channels = nullptr;
             ShaderKeywordSet applied;
+            bool passSet = false;
             for (int32_t s = 0; s < batch.subBatchCount; ++s)
             {
-                const CanvasSubBatch& sub = data.subBatches[size_t(batch.firstSubBatch + s)];
+                const size_t index = size_t(batch.firstSubBatch + s);
+                const CanvasSubBatch& sub = data.subBatches[index];
+                DrawBuffersRange range = sub.range;
+                if (skipping)
+                {
+                    if (&canvas != start.canvas || index != start.subBatch)
+                        continue;
+                    skipping = false;
+                    uint32_t from = start.indexByte;
+                    if (start.clear)
+                    {
+                        const float color[4] = {start.color.r / 255.0f, start.color.g / 255.0f,
+                                                start.color.b / 255.0f, start.color.a / 255.0f};
+                        device.Clear(kGfxClearColor, color, 1.0f, 0);
+                        from += 6u * 2u;
+                    }
+                    range.indexCount -= (from - range.firstIndexByte) / 2u;
+                    range.firstIndexByte = from;
+                    if (range.indexCount == 0)
+                        continue;
+                }
                 const ShaderKeywordSet wanted = SubBatchKeywords(keywords, *sub.properties, alphaClip);
-                if (s == 0 || wanted != applied)
+                if (!passSet || wanted != applied)
                 {
                     context.keywords.words[0] = global.words[0] | wanted.words[0];
                     context.keywords.words[1] = global.words[1] | wanted.words[1];
                     channels = material->SetPass(p, context);
                     context.keywords = global;
                     applied = wanted;
+                    passSet = true;
                 }
                 if (channels == nullptr)
                     continue;
                 ApplyCanvasPropertyBlock(device, *sub.properties);
-                device.DrawBuffers(data.indexBuffer, &stream, 1, &sub.range, 1, data.vertexDeclaration, *channels);
+                device.DrawBuffers(data.indexBuffer, &stream, 1, &range, 1, data.vertexDeclaration, *channels);
             }
         }
     }
@@ -175,11 +304,25 @@ void QueueBatches(Canvas& canvas, Camera* camera, uint16_t& counter, const Matri
 }
 } // namespace
 
-void DrawOverlayCanvas(Canvas& canvas)
+void DrawOverlayCanvases(Canvas* const* canvases, size_t count)
 {
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixState saved(device);
-    DrawBatches(canvas, device);
+    const VariantKeywords keywords;
+    const float width = float(GetScreenManager().GetWidth()), height = float(GetScreenManager().GetHeight());
+    OverlayStart start;
+    bool blocked = false;
+    for (size_t i = 0; i < count; ++i)
+        FindOverlayStart(*canvases[i], keywords, width, height, blocked, start);
+    // A clear fills the whole target whatever the viewport; the quad only
+    // the viewport.
+    const RectInt viewport = device.GetViewport();
+    start.clear = start.canvas != nullptr && !device.IsScissorEnabled() && viewport.x == 0 && viewport.y == 0 &&
+                  viewport.width == device.GetCurrentTargetWidth() &&
+                  viewport.height == device.GetCurrentTargetHeight();
+    bool skipping = start.canvas != nullptr;
+    for (size_t i = 0; i < count; ++i)
+        DrawBatches(*canvases[i], device, start, skipping);
 }
 
 void QueueCanvas(Canvas& canvas, Camera* camera, uint16_t& counter, bool force)

@@ -4,6 +4,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/ui/CanvasBatching.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -135,15 +136,14 @@ void WriteVertices(const CanvasDrawEntry& e, UIVertex* out, bool linear)
     }
 }
 
-void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint32_t written, bool linear)
+// Indices relative to the sub-batch's base vertex; a source index outside
+// the entry's vertices is held to its first, so no draw reads past them.
+void WriteIndices(const CanvasDrawEntry& e, uint16_t* indices, uint32_t written)
 {
-    WriteVertices(e, out, linear);
     const SharedMeshData& mesh = *e.sharedMesh;
     const uint32_t firstIndex = e.firstIndexByte / 2u;
     const bool indicesInRange = uint64_t(firstIndex) + e.indexCount <= mesh.GetIndexCount();
 
-    // Indices relative to the sub-batch's base vertex; a source index outside
-    // the entry's vertices is held to its first, so no draw reads past them.
     const uint16_t* source = indicesInRange ? mesh.GetIndices() + firstIndex : nullptr;
     const uint32_t offset = written - e.baseVertex;
     for (uint32_t k = 0; k < e.indexCount; ++k)
@@ -154,7 +154,87 @@ void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint
         indices[k] = uint16_t(offset + (s - e.firstVertex));
     }
 }
+
+void WriteEntry(const CanvasDrawEntry& e, UIVertex* out, uint16_t* indices, uint32_t written, bool linear)
+{
+    WriteVertices(e, out, linear);
+    WriteIndices(e, indices, written);
+}
+
+// A quad's vertices as the geometry job writes them, into local storage.
+bool QuadVertices(const CanvasDrawEntry& e, bool linear, UIVertex (&v)[4])
+{
+    if (!e.valid || e.sharedMesh == nullptr || e.vertexCount != 4 || e.indexCount != 6)
+        return false;
+    WriteVertices(e, v, linear);
+    return true;
+}
+
+void SetCoverColor(const UIVertex (&v)[4], CanvasCoverQuad& q)
+{
+    q.color = v[0].color;
+    q.opaque = v[0].color.a == 255;
+    for (int k = 1; k < 4; ++k)
+        q.opaque = q.opaque && std::memcmp(&v[k].color, &v[0].color, sizeof(Color32)) == 0;
+}
+
+// The triangle's vertex (of 0-3) it leaves out; -1 unless it uses three
+// different ones.
+int LeftOut(const uint16_t* t)
+{
+    if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2])
+        return -1;
+    return 6 - t[0] - t[1] - t[2];
+}
 } // namespace
+
+bool FindCanvasCoverQuad(const CanvasDrawEntry& e, bool linear, CanvasCoverQuad& out)
+{
+    UIVertex v[4];
+    if (!QuadVertices(e, linear, v))
+        return false;
+    const float x0 = std::min({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
+    const float x1 = std::max({v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x});
+    const float y0 = std::min({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
+    const float y1 = std::max({v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y});
+    if (!(x0 < x1 && y0 < y1))
+        return false;
+    // Every vertex on a corner, every corner taken once.
+    int corners = 0;
+    for (const UIVertex& p : v)
+    {
+        const bool onX = p.position.x == x0 || p.position.x == x1;
+        const bool onY = p.position.y == y0 || p.position.y == y1;
+        if (!onX || !onY || p.position.z != v[0].position.z)
+            return false;
+        corners |= 1 << ((p.position.x == x1 ? 1 : 0) + (p.position.y == y1 ? 2 : 0));
+    }
+    if (corners != 15)
+        return false;
+    // Two triangles that leave out opposite corners share the other
+    // diagonal, and so fill the rectangle.
+    uint16_t indices[6];
+    WriteIndices(e, indices, e.baseVertex);
+    const int a = LeftOut(indices), b = LeftOut(indices + 3);
+    if (a < 0 || b < 0 || v[a].position.x == v[b].position.x || v[a].position.y == v[b].position.y)
+        return false;
+    out.xmin = x0;
+    out.ymin = y0;
+    out.xmax = x1;
+    out.ymax = y1;
+    out.z = v[0].position.z;
+    SetCoverColor(v, out);
+    return true;
+}
+
+void RefreshCanvasCoverQuad(const CanvasDrawEntry& e, bool linear, CanvasCoverQuad& quad)
+{
+    UIVertex v[4];
+    if (QuadVertices(e, linear, v))
+        SetCoverColor(v, quad);
+    else
+        quad.opaque = false;
+}
 
 const float* GetGammaToLinearTable()
 {

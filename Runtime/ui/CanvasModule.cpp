@@ -339,12 +339,15 @@ void RenderOverlayCanvases()
         Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight())));
     AdjustRectForDevice(*device, viewport);
     device->SetViewport(viewport);
+    static dynamic_array<Canvas*> overlays(kMemRenderer);
+    overlays.clear();
     ForEachRootCanvas(
         [](Canvas& canvas)
         {
             if (canvas.GetRenderMode() == kRenderOverlay)
-                DrawOverlayCanvas(canvas);
+                overlays.push_back(&canvas);
         });
+    DrawOverlayCanvases(overlays.data(), overlays.size());
 }
 
 void UpdateCanvasRects()

@@ -133,6 +133,69 @@ TEST(CanvasGeometry, IndicesCountFromTheirSubBatchAndStayInsideTheirEntry)
     DestroySingleObject(mesh);
 }
 
+// Which quads the overlay drawing may start at: one rectangle, split along a
+// diagonal, of one opaque colour, as the geometry job would write it.
+TEST(CanvasGeometry, ACoverQuadIsOneFilledRectangleAndOpaqueOnlyInOneFullColour)
+{
+    objects_test::EnsureObjectModel();
+    const Color32 grey(90, 90, 90, 255);
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> positions;
+        std::vector<uint32_t> indices;
+        std::vector<Color32> colors;
+        ColorRGBA tint;
+        bool quad, opaque;
+    };
+    const std::vector<Vector3f> rect = {{0, 0, 0}, {0, 10, 0}, {20, 10, 0}, {20, 0, 0}};
+    const std::vector<uint32_t> split = {0, 1, 2, 2, 3, 0};
+    const std::vector<Color32> same(4, grey);
+    const Case cases[] = {
+        {"a rectangle", rect, split, same, ColorRGBA(1, 1, 1, 1), true, true},
+        {"the other diagonal", rect, {0, 1, 3, 1, 2, 3}, same, ColorRGBA(1, 1, 1, 1), true, true},
+        {"triangles over adjacent corners", rect, {0, 1, 2, 0, 1, 3}, same, ColorRGBA(1, 1, 1, 1), false, false},
+        {"one triangle twice", rect, {0, 1, 2, 0, 1, 2}, same, ColorRGBA(1, 1, 1, 1), false, false},
+        {"a degenerate triangle", rect, {0, 0, 2, 2, 3, 0}, same, ColorRGBA(1, 1, 1, 1), false, false},
+        {"a corner off", {{0, 0, 0}, {0, 10, 0}, {21, 10, 0}, {20, 0, 0}}, split, same, ColorRGBA(1, 1, 1, 1), false,
+         false},
+        {"two vertices on one corner", {{0, 0, 0}, {0, 10, 0}, {20, 10, 0}, {0, 0, 0}}, split, same,
+         ColorRGBA(1, 1, 1, 1), false, false},
+        {"tilted in depth", {{0, 0, 0}, {0, 10, 1}, {20, 10, 1}, {20, 0, 0}}, split, same, ColorRGBA(1, 1, 1, 1),
+         false, false},
+        {"no area", {{0, 0, 0}, {0, 0, 0}, {20, 0, 0}, {20, 0, 0}}, split, same, ColorRGBA(1, 1, 1, 1), false, false},
+        {"one vertex another colour", rect, split, {grey, grey, Color32(91, 90, 90, 255), grey},
+         ColorRGBA(1, 1, 1, 1), true, false},
+        {"vertex alpha below 255", rect, split, std::vector<Color32>(4, Color32(90, 90, 90, 254)),
+         ColorRGBA(1, 1, 1, 1), true, false},
+        {"the renderer's alpha below 1", rect, split, same, ColorRGBA(1, 1, 1, 0.9f), true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        mesh->SetVertices(c.positions.data(), int(c.positions.size()));
+        mesh->SetColors32(c.colors.data(), int(c.colors.size()));
+        mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, kMeshTopologyTriangles, 0);
+        SharedMeshData* data = mesh->AcquireSharedMeshData();
+        Matrix4x4f m = Matrix4x4f::identity;
+        m.SetPosition(Vector3f(5, 7, 0));
+        UI::CanvasCoverQuad q;
+        EXPECT_EQ(UI::FindCanvasCoverQuad(EntryFor(data, m, 0, c.tint), false, q), c.quad) << c.name;
+        if (c.quad)
+        {
+            EXPECT_EQ(q.opaque, c.opaque) << c.name;
+            EXPECT_EQ(q.xmin, 5.0f) << c.name << ": in root space";
+            EXPECT_EQ(q.ymax, 17.0f) << c.name;
+            if (c.opaque)
+            {
+                EXPECT_EQ(q.color, grey) << c.name;
+            }
+        }
+        data->Release(kMemVertexData);
+        DestroySingleObject(mesh);
+    }
+}
+
 class CanvasBuildTest : public gfx_test::CurrentDeviceTest
 {
 protected:

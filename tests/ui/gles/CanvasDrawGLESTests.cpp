@@ -10,9 +10,11 @@
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/Texture2D.h"
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using camera_test::GLESTarget;
@@ -299,4 +302,113 @@ TEST_F(CanvasDrawGLES, AColourChangedInPlaceKeepsTheOtherQuads)
             EXPECT_TRUE(Near(target->At(pixels, 30 + q * 50, 60), c.want[q])) << q;
     }
     SavePicture(pixels, "canvas-recolour.png");
+}
+
+// A stack of overlay canvases starts drawing at its last quad that paints
+// the whole screen one opaque colour, as a clear to that colour: what lies
+// under it is not drawn and the picture is the one drawing everything
+// gives. A quad that lets anything through (its alpha, now or after a
+// colour change in place, a clip, a gap at an edge, a texture's alpha)
+// hides nothing.
+TEST_F(CanvasDrawGLES, AnOverlayStackStartsAtItsLastOpaqueScreenQuad)
+{
+    CreateBuiltinTextures();
+    // The default material is made from the mapper's "UI/Default".
+    Object* savedMapper = GetGlobalManagerPointer(kScriptMapperSlot);
+    ScriptMapper* mapper = NewObject<ScriptMapper>();
+    mapper->Reset();
+    mapper->AddShader(shader, "UI/Default");
+    SetManagerSlot(kScriptMapperSlot, mapper);
+    Material* plain = UI::Canvas::GetDefaultCanvasMaterial();
+    SetManagerSlot(kScriptMapperSlot, savedMapper);
+    DestroySingleObject(mapper);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->GetShader(), shader);
+
+    Velto::GameObject& lowGo = MakeRect("Low", nullptr);
+    UI::Canvas& low = *static_cast<UI::Canvas*>(AddComponent(lowGo, kClassCanvas, nullptr, nullptr));
+    low.SetRenderMode(UI::kRenderOverlay);
+    Velto::GameObject& highGo = MakeRect("High", nullptr);
+    UI::Canvas& high = *static_cast<UI::Canvas*>(AddComponent(highGo, kClassCanvas, nullptr, nullptr));
+    high.SetRenderMode(UI::kRenderOverlay);
+    high.SetSortingOrder(1);
+    auto plainQuad = [&](Velto::GameObject& parent, float x0, float y0, float x1, float y1,
+                         const ColorRGBA& color) -> UI::CanvasRenderer& {
+        UI::CanvasRenderer& r = Quad(parent, x0, y0, x1, y1, color);
+        r.SetMaterial(plain, 0);
+        r.SetTexture(GetWhiteTexture());
+        return r;
+    };
+    plainQuad(lowGo, 10, 10, 50, 50, ColorRGBA(1, 0, 0, 1)); // under the backdrop
+    UI::CanvasRenderer& backdrop = plainQuad(highGo, 0, 0, kWidth, kHeight, ColorRGBA(0.2f, 0.4f, 0.6f, 1));
+    plainQuad(highGo, 60, 60, 100, 100, ColorRGBA(0, 1, 0, 1)); // over it
+    Mesh* full = ScreenQuad(scene, 0, 0, kWidth, kHeight);
+    Mesh* short1 = ScreenQuad(scene, 0, 0, kWidth - 1, kHeight);
+    Texture2D* halfAlpha = scene.MakeTexture(Color32(255, 255, 255, 128));
+
+    const Color32 grey(51, 102, 153, 255), black(0, 0, 0, 255);
+    const Color32 greyOverRed(153, 51, 77, 255), greyOverBlack(26, 51, 77, 255);
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        Color32 under, beside, rightEdge;
+        uint32_t triangles; // 6 when everything is drawn
+    } steps[] = {
+        {"opaque over the screen", [] {}, grey, grey, grey, 2},
+        {"half alpha, changed in place", [&] { backdrop.SetColor(ColorRGBA(0.2f, 0.4f, 0.6f, 0.5f)); }, greyOverRed,
+         greyOverBlack, greyOverBlack, 6},
+        {"opaque again", [&] { backdrop.SetColor(ColorRGBA(0.2f, 0.4f, 0.6f, 1)); }, grey, grey, grey, 2},
+        {"clipped to the left half",
+         [&] { backdrop.EnableRectClipping(Rectf(-kWidth * 0.5f, -kHeight * 0.5f, kWidth * 0.5f, kHeight)); }, grey,
+         grey, black, 6},
+        {"one pixel short of the right edge",
+         [&] {
+             backdrop.DisableRectClipping();
+             backdrop.SetMesh(short1);
+         },
+         grey, grey, black, 6},
+        {"a texture with alpha",
+         [&] {
+             backdrop.SetMesh(full);
+             backdrop.SetTexture(halfAlpha);
+         },
+         greyOverRed, greyOverBlack, greyOverBlack, 6},
+        {"the white texture again", [&] { backdrop.SetTexture(GetWhiteTexture()); }, grey, grey, grey, 2},
+        // A mask's stencil under the backdrop decides where a quad over it
+        // shows: the mask's draw is not left out.
+        {"a mask under it",
+         [&] {
+             Material* mask = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+             mask->SetFloat(FastPropertyName::IndexForName("_Stencil"), 1);
+             mask->SetFloat(FastPropertyName::IndexForName("_StencilOp"), 2); // replace
+             mask->SetFloat(FastPropertyName::IndexForName("_ColorMask"), 0);
+             Material* masked = scene.MakeMaterial(shader, ColorRGBA(1, 1, 1, 1));
+             masked->SetFloat(FastPropertyName::IndexForName("_Stencil"), 1);
+             masked->SetFloat(FastPropertyName::IndexForName("_StencilComp"), 3); // equal
+             plainQuad(lowGo, 110, 10, 130, 30, ColorRGBA(1, 1, 1, 1)).SetMaterial(mask, 0);
+             plainQuad(highGo, 100, 5, 150, 50, ColorRGBA(1, 1, 0, 1)).SetMaterial(masked, 0);
+         },
+         grey, grey, grey, 10},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Frame();
+        const uint32_t before = GetGfxDevice().GetFrameStats().counters.triangles;
+        UI::RenderOverlayCanvases();
+        const uint32_t drawn = GetGfxDevice().GetFrameStats().counters.triangles - before;
+        const std::vector<uint8_t> pixels = target->Present();
+        EXPECT_TRUE(Near(target->At(pixels, 30, 30), step.under, 2)) << "the low canvas's quad";
+        EXPECT_TRUE(Near(target->At(pixels, 5, 100), step.beside, 2)) << "the backdrop alone";
+        EXPECT_TRUE(Near(target->At(pixels, kWidth - 1, 100), step.rightEdge, 2)) << "the last column";
+        EXPECT_TRUE(Near(target->At(pixels, 80, 80), Color32(0, 255, 0, 255), 0)) << "over the backdrop";
+        EXPECT_EQ(drawn, step.triangles);
+        if (step.triangles == 10)
+        {
+            EXPECT_TRUE(Near(target->At(pixels, 120, 20), Color32(255, 255, 0, 255), 0)) << "inside the mask";
+            EXPECT_TRUE(Near(target->At(pixels, 140, 40), grey, 2)) << "outside the mask";
+        }
+    }
 }
