@@ -949,9 +949,9 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
         if (streamed)
         {
             // Narrow until the copy finds an item that is not. The entries lie
-            // past the whole items (item i ends by 16 * narrowStart, entry i
-            // starts at 12 * rounded + 4 * i), 16-byte aligned: the count
-            // rounded up to a multiple of 4 still fits the block.
+            // past the whole items (those end by byte 16 * narrowStart, entry
+            // i starts at byte 12 * rounded + 4 * i), 16-byte aligned: the
+            // count rounded up to a multiple of 4 still fits the block.
             const uint32_t rounded = (count + 3) & ~3u;
             group->source = jobs;
             group->function = reinterpret_cast<void*>(jobs[0].function);
