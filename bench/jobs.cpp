@@ -428,7 +428,7 @@ const BenchPair kPairs[] = {
     {"job list of 100k empty vs parallel_for over the items grain 1", "BM_Jobs_EmptyJobList/real_time",
      "BM_TBB_ParallelForItemsGrain1/real_time", 2.0},
     {"job list of 100k empty vs parallel_for over the items auto", "BM_Jobs_EmptyJobList/real_time",
-     "BM_TBB_ParallelForItemsAuto/real_time", 2.0},
+     "BM_TBB_ParallelForItemsAuto/real_time", 1.5},
     {"job range of 100k empty vs parallel_for grain 1", "BM_Jobs_EmptyJobForRange/real_time",
      "BM_TBB_ParallelForEmptyGrain1/real_time", 2.0},
     {"job range of 100k empty vs parallel_for auto", "BM_Jobs_EmptyJobForRange/real_time",
