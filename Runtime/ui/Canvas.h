@@ -121,6 +121,9 @@ public:
     // Engine messages.
     void OnCanvasHierarchyChanged();
     void OnTransformChanged(int mask);
+    // The canvas heard the transform change being sent now: a renderer it
+    // draws that hears an inherited change in the same walk moved with it.
+    bool MovedInCurrentChangeWalk() const;
 
     // Comparators of the root list and of the children.
     static bool RootListLess(const Canvas* a, const Canvas* b);
@@ -153,6 +156,7 @@ private:
     int16_t m_SortingLayerValue;
     MinMaxAABB m_BoundsCache;
     uint8_t m_BoundsDirty;
+    uint32_t m_MovedInWalk;
     CanvasInstructionList* m_InstructionList;
     CanvasBatchData* m_BatchData;
 };

@@ -163,6 +163,40 @@ TEST_F(CanvasRendererTest, WholeCanvasMoveRefreshesMatrixAndBoundsWithoutRebatch
     EXPECT_EQ(renderer->GetDirtyFlags(), 0x813) << "its own move rebatches";
 }
 
+// Only a move the canvas itself heard keeps the batches: a move of a group
+// between the canvas and the renderer rebatches (also once the canvas has
+// moved before), and a nested canvas's renderers move with whatever moves it.
+TEST_F(CanvasRendererTest, OnlyAMoveOfTheWholeCanvasKeepsTheBatches)
+{
+    Velto::GameObject& group = MakeRect("Group", &canvas->GetGameObject());
+    CanvasRenderer& grouped = MakeRenderer("Grouped", group);
+    Velto::GameObject& holder = MakeRect("Holder", &canvas->GetGameObject());
+    Canvas& inner = MakeCanvas("Inner", &holder);
+    CanvasRenderer& nested = MakeRenderer("Nested", inner.GetGameObject());
+    struct Case
+    {
+        const char* what;
+        std::vector<Transform*> moved;
+        uint16_t grouped, nested;
+    };
+    const Case cases[] = {
+        {"the canvas", {&canvas->GetTransform()}, 0x13, 0x13},
+        {"the group", {&group.GetTransform()}, 0x813, 0},
+        {"the nested canvas's father", {&holder.GetTransform()}, 0, 0x13},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SettleCanvases();
+        ASSERT_EQ(grouped.GetDirtyFlags(), 0) << c.what;
+        ASSERT_EQ(nested.GetDirtyFlags(), 0) << c.what;
+        for (Transform* t : c.moved)
+            t->SetPosition(t->GetPosition() + Vector3f(x += 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(grouped.GetDirtyFlags(), c.grouped) << c.what;
+        EXPECT_EQ(nested.GetDirtyFlags(), c.nested) << c.what;
+    }
+}
+
 TEST_F(CanvasRendererTest, MovingUnderAnotherCanvasLooksTheCanvasUpAgain)
 {
     Canvas& other = MakeCanvas("Other");
