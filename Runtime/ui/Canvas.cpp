@@ -72,7 +72,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
       m_ReceivesEvents(true), m_OverrideSorting(false), m_OverridePixelPerfect(false), m_SortingLayerID(0),
       m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_OrderIndex(-1.0f), m_ScaleFactor(1.0f),
       m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
-      m_MovedInWalk(0),
+      m_RootSpaceMoved(0), m_MovedInWalk(0),
       m_InstructionList(CreateCanvasInstructionList(label)), m_BatchData(CreateCanvasBatchData(label))
 {
     SetInstructionListReader(*m_InstructionList, m_BatchData);
@@ -360,8 +360,15 @@ void Canvas::SetResort()
     SetInstructionListFlags(*m_InstructionList, kInstructionListResort);
 }
 
+void Canvas::UpdateRootSpaceMatrixIfMoved()
+{
+    if (m_RootSpaceMoved)
+        UpdateRootSpaceMatrix();
+}
+
 void Canvas::UpdateRootSpaceMatrix()
 {
+    m_RootSpaceMoved = 0;
     Transform* rootTransform = GetRootCanvas()->GetTransformPtr();
     if (rootTransform != nullptr)
         SetInstructionListRootSpaceMatrix(*m_InstructionList, rootTransform->GetWorldToLocalMatrix());
@@ -447,7 +454,9 @@ void Canvas::OnTransformChanged(int mask)
     // The renderers below hear the same walk next and read this mark instead
     // of the canvas walking down to them.
     m_MovedInWalk = Transform::GetChangeWalk();
-    UpdateRootSpaceMatrix();
+    // Read only when the canvas prepares: a body that moves several times a
+    // frame inverts its canvas's matrix once.
+    m_RootSpaceMoved = 1;
 }
 
 bool Canvas::MovedInCurrentChangeWalk() const

@@ -112,6 +112,8 @@ public:
     void SetResort();
     // World-to-local of the root canvas's transform into the instruction list.
     void UpdateRootSpaceMatrix();
+    // The same after a move of the canvas's transform since the last one.
+    void UpdateRootSpaceMatrixIfMoved();
 
     // Drives the root rect transform (placement: camera mode sits in front
     // of its camera); runs for every child canvas afterwards.
@@ -156,6 +158,7 @@ private:
     int16_t m_SortingLayerValue;
     MinMaxAABB m_BoundsCache;
     uint8_t m_BoundsDirty;
+    uint8_t m_RootSpaceMoved;
     uint32_t m_MovedInWalk;
     CanvasInstructionList* m_InstructionList;
     CanvasBatchData* m_BatchData;
