@@ -4,6 +4,7 @@
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/RectTransform.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,25 @@ GameObject* OwnerOf(const Transform* t)
 
 // The nesting counter shared by all path searches.
 int gFindNesting = 0;
+
+// The change walk being sent on this thread (0 outside any); the numbers are
+// drawn from one counter so that no two walks anywhere share one.
+std::atomic<uint32_t> gChangeWalkCount{0};
+thread_local uint32_t tChangeWalk = 0;
+
+// One walk's number for its extent; a nested walk gives the outer one's back.
+struct ChangeWalkScope
+{
+    uint32_t outer;
+    ChangeWalkScope() : outer(tChangeWalk)
+    {
+        uint32_t walk = gChangeWalkCount.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (walk == 0)
+            walk = gChangeWalkCount.fetch_add(1, std::memory_order_relaxed) + 1;
+        tChangeWalk = walk;
+    }
+    ~ChangeWalkScope() { tChangeWalk = outer; }
+};
 } // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Transform)
@@ -561,6 +581,7 @@ void Transform::StoreLocalScaleDeferred(const Vector3f& scale)
 
 void Transform::SendPendingChanges()
 {
+    ChangeWalkScope walk;
     SendPendingChangesBelow(this);
 }
 
@@ -590,7 +611,13 @@ Transform* Transform::WalkableChild(size_t index, const Transform* root) const
 
 void Transform::SendTransformChanged(int mask)
 {
+    ChangeWalkScope walk;
     SendTransformChangedBelow(this, mask);
+}
+
+uint32_t Transform::GetChangeWalk()
+{
+    return tChangeWalk;
 }
 
 void Transform::SendTransformChangedBelow(const Transform* root, int mask)

@@ -151,6 +151,10 @@ public:
     EngineString GetRelativePath(const Transform* ancestor) const;
 
     void SendTransformChanged(int mask);
+    // The number of the change walk this thread is sending: new for each
+    // walk, the outer one's again once a nested walk ends, 0 outside any.
+    // Receivers of one walk can tell from it that they heard the same move.
+    static uint32_t GetChangeWalk();
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
     void SendBeforeParentChanged();
     void InvalidateCachedMatrices();

@@ -42,21 +42,6 @@ void SendToHierarchy(Transform* transform, const EngineMessage& message)
     transform->SendMessageToHierarchy(message, data);
 }
 
-// Marks the canvas-moved byte of every renderer drawn by this canvas: the
-// subtree, without the game objects that carry a canvas of their own.
-void MarkRenderersCanvasMoved(Transform& transform, bool isCanvasRoot)
-{
-    Velto::GameObject* go = transform.GetGameObjectPtr();
-    if (go == nullptr)
-        return;
-    if (!isCanvasRoot && go->FindComponentExact(kClassCanvas) != nullptr)
-        return;
-    if (CanvasRenderer* renderer = static_cast<CanvasRenderer*>(go->FindComponentExact(kClassCanvasRenderer)))
-        renderer->SetCanvasMoved();
-    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
-        MarkRenderersCanvasMoved(transform.GetChild(i), false);
-}
-
 Material* gDefaultCanvasMaterial = nullptr;
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
@@ -87,6 +72,7 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
       m_ReceivesEvents(true), m_OverrideSorting(false), m_OverridePixelPerfect(false), m_SortingLayerID(0),
       m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_OrderIndex(-1.0f), m_ScaleFactor(1.0f),
       m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
+      m_RootSpaceMoved(0), m_MovedInWalk(0),
       m_InstructionList(CreateCanvasInstructionList(label)), m_BatchData(CreateCanvasBatchData(label))
 {
     SetInstructionListReader(*m_InstructionList, m_BatchData);
@@ -374,8 +360,15 @@ void Canvas::SetResort()
     SetInstructionListFlags(*m_InstructionList, kInstructionListResort);
 }
 
+void Canvas::UpdateRootSpaceMatrixIfMoved()
+{
+    if (m_RootSpaceMoved)
+        UpdateRootSpaceMatrix();
+}
+
 void Canvas::UpdateRootSpaceMatrix()
 {
+    m_RootSpaceMoved = 0;
     Transform* rootTransform = GetRootCanvas()->GetTransformPtr();
     if (rootTransform != nullptr)
         SetInstructionListRootSpaceMatrix(*m_InstructionList, rootTransform->GetWorldToLocalMatrix());
@@ -458,9 +451,18 @@ void Canvas::OnTransformChanged(int mask)
         Reparent();
     if ((mask & kSiblingOrderChanged) && m_Parent != nullptr)
         m_Parent->SetResort();
-    if (Transform* transform = GetTransformPtr())
-        MarkRenderersCanvasMoved(*transform, true);
-    UpdateRootSpaceMatrix();
+    // The renderers below hear the same walk next and read this mark instead
+    // of the canvas walking down to them.
+    m_MovedInWalk = Transform::GetChangeWalk();
+    // Read only when the canvas prepares: a body that moves several times a
+    // frame inverts its canvas's matrix once.
+    m_RootSpaceMoved = 1;
+}
+
+bool Canvas::MovedInCurrentChangeWalk() const
+{
+    const uint32_t walk = Transform::GetChangeWalk();
+    return walk != 0 && m_MovedInWalk == walk;
 }
 
 // Root rect transform -------------------------------------------------------

@@ -112,6 +112,8 @@ public:
     void SetResort();
     // World-to-local of the root canvas's transform into the instruction list.
     void UpdateRootSpaceMatrix();
+    // The same after a move of the canvas's transform since the last one.
+    void UpdateRootSpaceMatrixIfMoved();
 
     // Drives the root rect transform (placement: camera mode sits in front
     // of its camera); runs for every child canvas afterwards.
@@ -121,6 +123,9 @@ public:
     // Engine messages.
     void OnCanvasHierarchyChanged();
     void OnTransformChanged(int mask);
+    // The canvas heard the transform change being sent now: a renderer it
+    // draws that hears an inherited change in the same walk moved with it.
+    bool MovedInCurrentChangeWalk() const;
 
     // Comparators of the root list and of the children.
     static bool RootListLess(const Canvas* a, const Canvas* b);
@@ -155,6 +160,8 @@ private:
     int16_t m_SortingLayerValue;
     MinMaxAABB m_BoundsCache;
     uint8_t m_BoundsDirty;
+    uint8_t m_RootSpaceMoved;
+    uint32_t m_MovedInWalk;
     CanvasInstructionList* m_InstructionList;
     CanvasBatchData* m_BatchData;
 };

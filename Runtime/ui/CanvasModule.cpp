@@ -119,6 +119,8 @@ CanvasRegistry::~CanvasRegistry()
     for (auto& entry : m_DirtyRenderers)
         ForgetAll(entry.second);
     m_DirtyRenderers.clear();
+    m_LastDirtyCanvas = nullptr;
+    m_LastDirtyList = nullptr;
     m_RootCanvases.clear_dealloc();
     m_Syncing.clear_dealloc();
 }
@@ -174,6 +176,8 @@ void CanvasRegistry::RemoveRootCanvas(Canvas& canvas)
     if (dirty != m_DirtyRenderers.end())
     {
         ForgetAll(dirty->second);
+        if (m_LastDirtyList == &dirty->second)
+            m_LastDirtyCanvas = nullptr, m_LastDirtyList = nullptr;
         m_DirtyRenderers.erase(dirty);
     }
 }
@@ -216,7 +220,14 @@ void CanvasRegistry::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
         return;
     if (renderer->m_DirtyCanvas != nullptr)
         RemoveDirtyRenderer(renderer->m_DirtyCanvas, renderer);
-    RendererList& list = m_DirtyRenderers.try_emplace(canvas, kMemDefault).first->second;
+    // A move marks the renderers of one canvas one after another: the set
+    // found last is kept (the map's entries stay where they are until erased).
+    if (canvas != m_LastDirtyCanvas)
+    {
+        m_LastDirtyList = &m_DirtyRenderers.try_emplace(canvas, kMemDefault).first->second;
+        m_LastDirtyCanvas = canvas;
+    }
+    RendererList& list = *m_LastDirtyList;
     renderer->m_DirtyCanvas = canvas;
     renderer->m_DirtyIndex = static_cast<int32_t>(list.size());
     list.push_back(renderer);

@@ -56,6 +56,8 @@ private:
 
     dynamic_array<Canvas*> m_RootCanvases;
     std::map<Canvas*, RendererList> m_DirtyRenderers;
+    Canvas* m_LastDirtyCanvas = nullptr;
+    RendererList* m_LastDirtyList = nullptr;
     RendererList m_Syncing;
 };
 

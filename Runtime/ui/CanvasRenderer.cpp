@@ -66,7 +66,7 @@ CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_SharedMesh(nullptr), m_SubMeshes(label),
       m_Materials(label), m_PopMaterials(label), m_TextureID(0), m_AlphaTexture(0), m_DirtyFlags(0), m_Cull(0),
       m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr), m_VertexShare(0),
-      m_IndexShare(0), m_CanvasMoved(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
+      m_IndexShare(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
 {
 }
 
@@ -246,18 +246,13 @@ void CanvasRenderer::SetCull(bool value)
 
 void CanvasRenderer::OnTransformChanged(int mask)
 {
-    if (m_CanvasMoved)
+    // The whole canvas moved (it heard this walk before us): the instruction
+    // keeps its place among the batches, only its matrix and bounds change.
+    if ((mask & kInheritedChange) && m_Canvas != nullptr && m_Canvas->MovedInCurrentChangeWalk() &&
+        !(m_Canvas->GetRenderMode() != kRenderWorld && m_Canvas->GetPixelPerfect()))
     {
-        m_CanvasMoved = 0;
-        const bool pixelPerfect =
-            m_Canvas != nullptr && m_Canvas->GetRenderMode() != kRenderWorld && m_Canvas->GetPixelPerfect();
-        // The whole canvas moved: the instruction keeps its place among the
-        // batches, only its matrix and bounds change.
-        if ((mask & kInheritedChange) && !pixelPerfect)
-        {
-            MarkDirty(kBoundsDirty | kTransformDirty | kClipDirty);
-            return;
-        }
+        MarkDirty(kBoundsDirty | kTransformDirty | kClipDirty);
+        return;
     }
 
     if (mask & kParentChanged)

@@ -139,8 +139,6 @@ public:
         m_VertexShare = vertices;
         m_IndexShare = indices;
     }
-    void SetCanvasMoved() { m_CanvasMoved = 1; }
-    bool GetCanvasMoved() const { return m_CanvasMoved != 0; }
 
     // Engine messages.
     void OnTransformChanged(int mask);
@@ -170,7 +168,6 @@ private:
     Canvas* m_Canvas;
     int32_t m_VertexShare;
     int32_t m_IndexShare;
-    uint8_t m_CanvasMoved;
     CanvasInstructionSlot m_MainSlot;
     CanvasInstructionSlot m_PopSlot;
     // Membership in the registry's dirty list of one canvas (index -1: none),

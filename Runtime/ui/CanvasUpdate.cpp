@@ -303,6 +303,7 @@ void UpdateCanvasWithAlpha(Canvas& canvas, bool driveRect, float parentAlpha)
     WaitForCanvasBatch(batch);
     if (driveRect && canvas.IsRootCanvas())
         canvas.UpdateCanvasRectTransform(true);
+    canvas.UpdateRootSpaceMatrixIfMoved();
     Canvas* parent = canvas.GetParentCanvas();
     const float alpha =
         GetGroupAlpha(TransformOf(canvas), parent != nullptr ? TransformOf(*parent) : nullptr, parentAlpha);

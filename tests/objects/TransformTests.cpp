@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace objects_test;
 using Velto::GameObject;
@@ -106,6 +108,60 @@ TEST(TransformChanges, DeferredSettersNotifyOnceWithTheirBits)
     EXPECT_EQ(ChangeMasks(child), std::vector<int>{0x9});
     EXPECT_EQ(child.t->GetPendingChanges(), 0);
     DestroyNow(root.go);
+}
+
+// Every receiver of one walk reads the same number, a walk started from a
+// handler has its own, and the outer walk's comes back when it ends.
+namespace
+{
+struct WalkLog
+{
+    Transform* nested = nullptr;
+    std::vector<std::pair<InstanceID, uint32_t>> seen;
+} gWalkLog;
+
+void NoteWalk(Object* receiver)
+{
+    gWalkLog.seen.push_back({receiver->GetInstanceID(), Transform::GetChangeWalk()});
+    if (Transform* other = std::exchange(gWalkLog.nested, nullptr))
+        other->SetLocalPosition(other->GetLocalPosition() + Vector3f(1.0f, 0.0f, 0.0f));
+}
+} // namespace
+
+TEST(TransformChanges, ReceiversOfOneWalkShareItsNumberAndANestedWalkHasItsOwn)
+{
+    Node root = MakeNode("Root");
+    Node child = MakeNode("Child", root.t);
+    Node grandChild = MakeNode("GrandChild", child.t);
+    Node other = MakeNode("Other");
+    EXPECT_EQ(Transform::GetChangeWalk(), 0u) << "outside any walk";
+    gWalkLog = WalkLog{other.t, {}};
+    gAfterMessage = &NoteWalk;
+    root.t->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    root.t->SetLocalPositionDeferred(Vector3f(0.0f, 3.0f, 0.0f));
+    root.t->SendPendingChanges();
+    gAfterMessage = nullptr;
+    EXPECT_EQ(Transform::GetChangeWalk(), 0u);
+
+    const std::vector<InstanceID> order = {root.recorder->GetInstanceID(), other.recorder->GetInstanceID(),
+                                           child.recorder->GetInstanceID(), grandChild.recorder->GetInstanceID(),
+                                           root.recorder->GetInstanceID(), child.recorder->GetInstanceID(),
+                                           grandChild.recorder->GetInstanceID()};
+    ASSERT_EQ(gWalkLog.seen.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(gWalkLog.seen[i].first, order[i]) << i;
+    const uint32_t first = gWalkLog.seen[0].second, nested = gWalkLog.seen[1].second,
+                   deferred = gWalkLog.seen[4].second;
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(nested, first);
+    EXPECT_NE(deferred, first);
+    EXPECT_NE(deferred, nested);
+    EXPECT_EQ(gWalkLog.seen[2].second, first) << "after the nested walk";
+    EXPECT_EQ(gWalkLog.seen[3].second, first);
+    EXPECT_EQ(gWalkLog.seen[5].second, deferred);
+    EXPECT_EQ(gWalkLog.seen[6].second, deferred);
+    DestroyNow(root.go);
+    DestroyNow(other.go);
 }
 
 TEST(TransformScale, KindsClassifyScalesAndCombineAlongTheChain)

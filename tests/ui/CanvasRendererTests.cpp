@@ -4,6 +4,7 @@
 // never changes when the mesh is written afterwards.
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/ui/CanvasRenderInstructions.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/ui/UITestSupport.h"
@@ -161,6 +162,64 @@ TEST_F(CanvasRendererTest, WholeCanvasMoveRefreshesMatrixAndBoundsWithoutRebatch
     SettleCanvases();
     renderer->GetTransform().SetPosition(Vector3f(1.0f, 1.0f, 0.0f));
     EXPECT_EQ(renderer->GetDirtyFlags(), 0x813) << "its own move rebatches";
+}
+
+// Only a move the canvas itself heard keeps the batches: a move of a group
+// between the canvas and the renderer rebatches (also once the canvas has
+// moved before), and a nested canvas's renderers move with whatever moves it.
+TEST_F(CanvasRendererTest, OnlyAMoveOfTheWholeCanvasKeepsTheBatches)
+{
+    Velto::GameObject& group = MakeRect("Group", &canvas->GetGameObject());
+    CanvasRenderer& grouped = MakeRenderer("Grouped", group);
+    Velto::GameObject& holder = MakeRect("Holder", &canvas->GetGameObject());
+    Canvas& inner = MakeCanvas("Inner", &holder);
+    CanvasRenderer& nested = MakeRenderer("Nested", inner.GetGameObject());
+    struct Case
+    {
+        const char* what;
+        std::vector<Transform*> moved;
+        uint16_t grouped, nested;
+    };
+    const Case cases[] = {
+        {"the canvas", {&canvas->GetTransform()}, 0x13, 0x13},
+        {"the group", {&group.GetTransform()}, 0x813, 0},
+        {"the nested canvas's father", {&holder.GetTransform()}, 0, 0x13},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SettleCanvases();
+        ASSERT_EQ(grouped.GetDirtyFlags(), 0) << c.what;
+        ASSERT_EQ(nested.GetDirtyFlags(), 0) << c.what;
+        for (Transform* t : c.moved)
+            t->SetPosition(t->GetPosition() + Vector3f(x += 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(grouped.GetDirtyFlags(), c.grouped) << c.what;
+        EXPECT_EQ(nested.GetDirtyFlags(), c.nested) << c.what;
+    }
+}
+
+// The instruction's matrix is in the canvas's space: a move of the whole
+// canvas leaves it, the renderer's own move changes it by the local offset.
+TEST_F(CanvasRendererTest, InstructionMatricesStayInTheCanvasSpaceAcrossCanvasMoves)
+{
+    renderer->GetTransform().SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    SettleCanvases();
+    const auto where = [&]
+    {
+        const int index = renderer->GetMainSlot().instructionIndex;
+        const UI::CanvasInstructionList& list = canvas->GetInstructionList();
+        EXPECT_GE(index, 0);
+        return index >= 0 && size_t(index) < list.instructions.size() ? list.instructions[size_t(index)].matrix.GetPosition()
+                                                                       : Vector3f(-1.0f, -1.0f, -1.0f);
+    };
+    ASSERT_NEAR(where().x, 1.0f, 1e-5f);
+    canvas->GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    canvas->GetTransform().SetPosition(Vector3f(8.0f, 0.0f, 0.0f));
+    SettleCanvases();
+    EXPECT_NEAR(where().x, 1.0f, 1e-5f) << "two moves of the canvas in one frame";
+    renderer->GetTransform().SetPosition(Vector3f(11.0f, 0.0f, 0.0f));
+    SettleCanvases();
+    EXPECT_NEAR(where().x, 3.0f, 1e-5f) << "the renderer's own move after the canvas's";
 }
 
 TEST_F(CanvasRendererTest, MovingUnderAnotherCanvasLooksTheCanvasUpAgain)
