@@ -257,6 +257,31 @@ void PxMaterial::release()
 void PxMaterial::setFlag(PxMaterialFlag::Enum flag, bool value)
 {
     mFlags = value ? static_cast<PxU16>(mFlags | flag) : static_cast<PxU16>(mFlags & ~flag);
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setDynamicFriction(PxReal v)
+{
+    mDynamicFriction = v;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setRestitution(PxReal v)
+{
+    mRestitution = v;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setFrictionCombineMode(PxCombineMode::Enum m)
+{
+    mFrictionCombine = m;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setRestitutionCombineMode(PxCombineMode::Enum m)
+{
+    mRestitutionCombine = m;
+    BumpMaterialEpoch();
 }
 
 PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
@@ -946,7 +971,10 @@ PxReal PxShape::getRestOffset() const
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
     if (count > 0 && materials[0] != nullptr)
+    {
         mImpl->material = materials[0];
+        BumpMaterialEpoch();
+    }
 }
 
 PxMaterial* PxShape::getMaterial() const

@@ -117,6 +117,10 @@ struct PxRigidActor::Impl
     std::unique_ptr<btEmptyShape> empty;
     BulletProxy bodyProxy;
     bool bodyInWorld = false;
+    // Its place in the scene's list of bodies in the world, and whether its
+    // query objects wait for the next query to follow the body.
+    int bodySlot = -1;
+    bool queryLags = false;
     PxReal mass = 1;
     PxVec3 inertia{1, 1, 1};
     PxTransform massPose;
@@ -182,7 +186,23 @@ struct PxScene::Impl
     // pair tests share the dispatcher's allocators.
     std::mutex queryMutex;
     StepTask step;
-    bool pending = false;
+    std::atomic<bool> pending{false};
+    // The dynamic actors whose bodies are in the world, with the body, so
+    // that the fetch walks them without touching the actors of sleepers.
+    struct Body
+    {
+        btRigidBody* body;
+        PxRigidActor* actor;
+    };
+    std::vector<Body> bodies;
+    // The actors that moved since the query world was last brought up to
+    // date: their query objects are moved when a query next runs, once for
+    // all the steps since, instead of at every fetch.
+    std::vector<PxRigidActor*> queryLagging;
+    std::atomic<bool> queryStale{false};
+    std::mutex querySyncMutex;
+    // The material epoch the objects' material words were written at.
+    PxU32 materialEpoch = 0;
     std::map<TouchKey, TouchState> touching;
     // Pairs whose shape went away while touching, reported at the next fetch.
     std::vector<std::pair<TouchKey, TouchState>> removed;
@@ -191,6 +211,9 @@ struct PxScene::Impl
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
+    void SyncQueryObjects();
+    void WriteMaterialWords(PxRigidActor& actor);
+    void ForgetQueryLag(PxRigidActor& actor);
     void CollectTouches(std::map<TouchKey, TouchState>& now);
     void CollectManifold(btPersistentManifold& manifold, std::map<TouchKey, TouchState>& now, TouchKey& lastKey,
                          bool& lastReported);
@@ -205,4 +228,7 @@ std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry);
 PxFilterObjectAttributes AttributesOf(const PxShape& shape);
 // The pairs' filter decisions are taken again (a shape's filter data changed).
 void BumpFilterEpoch();
+// The scenes write their objects' material words again before they next
+// step (a material or a shape's material changed).
+void BumpMaterialEpoch();
 } // namespace physx
