@@ -268,9 +268,9 @@ void PxScene::Impl::WriteMaterialWords(PxRigidActor& actor)
 void PxScene::Impl::ForgetQueryLag(PxRigidActor& actor)
 {
     PxRigidActor::Impl& a = *actor.impl();
-    if (!a.queryLags)
+    if (a.bodySlot < 0 || !bodies[a.bodySlot].queryLags)
         return;
-    a.queryLags = false;
+    bodies[a.bodySlot].queryLags = false;
     queryLagging.erase(std::find(queryLagging.begin(), queryLagging.end(), &actor));
     if (queryLagging.empty())
         queryStale.store(false, std::memory_order_release);
@@ -402,8 +402,14 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     else
         body.forceActivationState(a.sleeping ? ISLAND_SLEEPING : ACTIVE_TAG);
     a.bodyInWorld = true;
+    Body record{&body, &actor, kinematic, false, false, false};
+    for (PxShape* shape : a.shapes)
+    {
+        record.simObjects = record.simObjects || shape->impl()->simObject;
+        record.queryShapes = record.queryShapes || shape->impl()->queryObject;
+    }
     a.bodySlot = static_cast<int>(bodies.size());
-    bodies.push_back({&body, &actor});
+    bodies.push_back(record);
 }
 
 void RebuildActor(PxRigidActor& actor)
@@ -602,6 +608,8 @@ void StepTask::run()
     for (const PxScene::Impl::Body& b : s.bodies)
     {
         // Kinematic targets are reached in one step.
+        if (!b.kinematic)
+            continue;
         PxRigidActor::Impl& a = *b.actor->impl();
         if (a.hasTarget)
         {
@@ -677,29 +685,29 @@ bool PxScene::fetchResults(bool block)
 
 void PxScene::Impl::SyncAfterStep()
 {
-    for (const Body& b : bodies)
+    for (Body& b : bodies)
     {
         // A sleeping body did not move. The actor's own pose is read from
         // the body while it is in the world, so it is not converted here.
         if (!b.body->isActive())
             continue;
-        PxRigidActor::Impl& a = *b.actor->impl();
+        if (b.queryShapes && !b.queryLags)
+        {
+            b.queryLags = true;
+            queryLagging.push_back(b.actor);
+        }
+        if (!b.simObjects)
+            continue;
+        // The simulation's own objects (triggers) follow at once.
         const btTransform& pose = b.body->getWorldTransform();
-        bool query = false;
-        for (PxShape* shape : a.shapes)
+        for (PxShape* shape : b.actor->impl()->shapes)
         {
             PxShape::Impl& s = *shape->impl();
-            query = query || s.queryObject;
-            // The simulation's own objects (triggers) follow at once.
-            if (!s.simObject)
-                continue;
-            s.simObject->setWorldTransform(s.atOrigin ? pose : pose * ToBt(s.localPose));
-            this->world->updateSingleAabb(s.simObject.get());
-        }
-        if (query && !a.queryLags)
-        {
-            a.queryLags = true;
-            queryLagging.push_back(b.actor);
+            if (s.simObject)
+            {
+                s.simObject->setWorldTransform(s.atOrigin ? pose : pose * ToBt(s.localPose));
+                this->world->updateSingleAabb(s.simObject.get());
+            }
         }
     }
     if (!queryLagging.empty())
@@ -718,7 +726,7 @@ void PxScene::Impl::SyncQueryObjects()
     for (PxRigidActor* actor : queryLagging)
     {
         PxRigidActor::Impl& a = *actor->impl();
-        a.queryLags = false;
+        bodies[a.bodySlot].queryLags = false;
         const btTransform& pose = a.body->getWorldTransform();
         for (PxShape* shape : a.shapes)
         {

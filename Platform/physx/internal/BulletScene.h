@@ -117,10 +117,8 @@ struct PxRigidActor::Impl
     std::unique_ptr<btEmptyShape> empty;
     BulletProxy bodyProxy;
     bool bodyInWorld = false;
-    // Its place in the scene's list of bodies in the world, and whether its
-    // query objects wait for the next query to follow the body.
+    // Its place in the scene's list of bodies in the world.
     int bodySlot = -1;
-    bool queryLags = false;
     PxReal mass = 1;
     PxVec3 inertia{1, 1, 1};
     PxTransform massPose;
@@ -187,12 +185,17 @@ struct PxScene::Impl
     std::mutex queryMutex;
     StepTask step;
     std::atomic<bool> pending{false};
-    // The dynamic actors whose bodies are in the world, with the body, so
-    // that the fetch walks them without touching the actors of sleepers.
+    // The dynamic actors whose bodies are in the world, with the body and
+    // what the step and the fetch do for them, so that they walk these
+    // records without touching the actors and shapes of most bodies.
     struct Body
     {
         btRigidBody* body;
         PxRigidActor* actor;
+        bool kinematic;   // may have a target to reach
+        bool simObjects;  // shapes with objects of their own (triggers) follow the body
+        bool queryShapes; // has query objects
+        bool queryLags;   // which wait for the next query to follow the body
     };
     std::vector<Body> bodies;
     // The actors that moved since the query world was last brought up to
