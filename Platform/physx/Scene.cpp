@@ -714,10 +714,8 @@ void PxScene::Impl::SyncAfterStep()
         queryStale.store(true, std::memory_order_release);
 }
 
-void PxScene::Impl::SyncQueryObjects()
+void PxScene::Impl::MoveLaggingQueryObjects()
 {
-    if (!queryStale.load(std::memory_order_acquire))
-        return;
     std::lock_guard<std::mutex> lock(querySyncMutex);
     // Another query did it first; or a step is moving the bodies, and the
     // query sees the shapes where the last query left them.

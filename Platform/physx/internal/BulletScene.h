@@ -214,7 +214,14 @@ struct PxScene::Impl
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
-    void SyncQueryObjects();
+    // Queries call this first: the query world follows the bodies that
+    // moved since it last did.
+    void SyncQueryObjects()
+    {
+        if (queryStale.load(std::memory_order_acquire))
+            MoveLaggingQueryObjects();
+    }
+    void MoveLaggingQueryObjects();
     void WriteMaterialWords(PxRigidActor& actor);
     void ForgetQueryLag(PxRigidActor& actor);
     void CollectTouches(std::map<TouchKey, TouchState>& now);
