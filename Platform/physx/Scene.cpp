@@ -268,10 +268,15 @@ void PxScene::Impl::WriteMaterialWords(PxRigidActor& actor)
 void PxScene::Impl::ForgetQueryLag(PxRigidActor& actor)
 {
     PxRigidActor::Impl& a = *actor.impl();
-    if (a.bodySlot < 0 || !bodies[a.bodySlot].queryLags)
+    if (a.bodySlot < 0 || bodies[a.bodySlot].lagSlot < 0)
         return;
-    bodies[a.bodySlot].queryLags = false;
-    queryLagging.erase(std::find(queryLagging.begin(), queryLagging.end(), &actor));
+    // The last lagging actor takes the slot.
+    const int slot = bodies[a.bodySlot].lagSlot;
+    bodies[a.bodySlot].lagSlot = -1;
+    queryLagging[slot] = queryLagging.back();
+    queryLagging.pop_back();
+    if (slot < static_cast<int>(queryLagging.size()))
+        bodies[queryLagging[slot]->impl()->bodySlot].lagSlot = slot;
     if (queryLagging.empty())
         queryStale.store(false, std::memory_order_release);
 }
@@ -402,7 +407,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     else
         body.forceActivationState(a.sleeping ? ISLAND_SLEEPING : ACTIVE_TAG);
     a.bodyInWorld = true;
-    Body record{&body, &actor, kinematic, false, false, false};
+    Body record{&body, &actor, kinematic, false, false, -1};
     for (PxShape* shape : a.shapes)
     {
         record.simObjects = record.simObjects || shape->impl()->simObject;
@@ -691,9 +696,9 @@ void PxScene::Impl::SyncAfterStep()
         // the body while it is in the world, so it is not converted here.
         if (!b.body->isActive())
             continue;
-        if (b.queryShapes && !b.queryLags)
+        if (b.queryShapes && b.lagSlot < 0)
         {
-            b.queryLags = true;
+            b.lagSlot = static_cast<int>(queryLagging.size());
             queryLagging.push_back(b.actor);
         }
         if (!b.simObjects)
@@ -724,7 +729,7 @@ void PxScene::Impl::MoveLaggingQueryObjects()
     for (PxRigidActor* actor : queryLagging)
     {
         PxRigidActor::Impl& a = *actor->impl();
-        bodies[a.bodySlot].queryLags = false;
+        bodies[a.bodySlot].lagSlot = -1;
         const btTransform& pose = a.body->getWorldTransform();
         for (PxShape* shape : a.shapes)
         {

@@ -195,7 +195,7 @@ struct PxScene::Impl
         bool kinematic;   // may have a target to reach
         bool simObjects;  // shapes with objects of their own (triggers) follow the body
         bool queryShapes; // has query objects
-        bool queryLags;   // which wait for the next query to follow the body
+        int lagSlot;      // in queryLagging while they wait for a query to follow the body, or -1
     };
     std::vector<Body> bodies;
     // The actors that moved since the query world was last brought up to

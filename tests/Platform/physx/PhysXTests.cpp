@@ -482,7 +482,8 @@ TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
     sleeper->createShape(PxSphereGeometry(0.5f), *material, 11);
     PxRigidDynamic* leaving = physics->createRigidDynamic(PxTransform(PxVec3(-3, 5, 0), PxQuat()));
     leaving->createShape(PxSphereGeometry(0.5f), *material, 11);
-    for (PxRigidDynamic* body : {falling, sleeper, leaving})
+    // The first one added leaves: the others' records take its places.
+    for (PxRigidDynamic* body : {leaving, falling, sleeper})
         scene->addActor(*body);
     EXPECT_NEAR(HeightBelow(*scene, 0), 5.5f, 1e-3f);
 
