@@ -467,6 +467,29 @@ bool FiniteScale(const PxMeshScale& s)
 }
 } // namespace
 
+namespace
+{
+// A shape's sphere comes from blocks of its own, as the bodies do: a sphere
+// pair test reads both spheres, which then lie together instead of among
+// the objects made between them.
+struct PooledSphereShape final : btSphereShape
+{
+    using btSphereShape::btSphereShape;
+    static void* operator new(size_t) { return PoolOf<PooledSphereShape>().Take(); }
+    static void operator delete(void* slot) { PoolOf<PooledSphereShape>().Give(slot); }
+};
+} // namespace
+
+std::unique_ptr<btCollisionShape> MakeKeptBulletShape(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eSPHERE)
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return Positive(r) ? std::unique_ptr<btCollisionShape>(new PooledSphereShape(r)) : nullptr;
+    }
+    return MakeBulletShape(geometry);
+}
+
 std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry)
 {
     switch (geometry.getType())
@@ -603,7 +626,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& material, PxShapeFlags flags)
 {
-    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    std::unique_ptr<btCollisionShape> bullet = MakeKeptBulletShape(geometry);
     if (!bullet)
     {
         if (gFoundation != nullptr)
@@ -876,7 +899,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     // A shape keeps its geometry type.
     if (geometry.getType() != getGeometryType())
         return;
-    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    std::unique_ptr<btCollisionShape> bullet = MakeKeptBulletShape(geometry);
     if (!bullet)
     {
         if (gFoundation != nullptr)

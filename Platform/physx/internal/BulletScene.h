@@ -235,6 +235,8 @@ struct PxScene::Impl
 void RebuildActor(PxRigidActor& actor);
 // The Bullet shape of a geometry, scale applied; null for an invalid one.
 std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry);
+// The same for the shape a PxShape keeps while it lives.
+std::unique_ptr<btCollisionShape> MakeKeptBulletShape(const PxGeometry& geometry);
 PxFilterObjectAttributes AttributesOf(const PxShape& shape);
 // The pairs' filter decisions are taken again (a shape's filter data changed).
 void BumpFilterEpoch();
