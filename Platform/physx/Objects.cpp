@@ -257,6 +257,31 @@ void PxMaterial::release()
 void PxMaterial::setFlag(PxMaterialFlag::Enum flag, bool value)
 {
     mFlags = value ? static_cast<PxU16>(mFlags | flag) : static_cast<PxU16>(mFlags & ~flag);
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setDynamicFriction(PxReal v)
+{
+    mDynamicFriction = v;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setRestitution(PxReal v)
+{
+    mRestitution = v;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setFrictionCombineMode(PxCombineMode::Enum m)
+{
+    mFrictionCombine = m;
+    BumpMaterialEpoch();
+}
+
+void PxMaterial::setRestitutionCombineMode(PxCombineMode::Enum m)
+{
+    mRestitutionCombine = m;
+    BumpMaterialEpoch();
 }
 
 PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
@@ -442,6 +467,29 @@ bool FiniteScale(const PxMeshScale& s)
 }
 } // namespace
 
+namespace
+{
+// A shape's sphere comes from blocks of its own, as the bodies do: a sphere
+// pair test reads both spheres, which then lie together instead of among
+// the objects made between them.
+struct PooledSphereShape final : btSphereShape
+{
+    using btSphereShape::btSphereShape;
+    static void* operator new(size_t) { return PoolOf<PooledSphereShape>().Take(); }
+    static void operator delete(void* slot) { PoolOf<PooledSphereShape>().Give(slot); }
+};
+} // namespace
+
+std::unique_ptr<btCollisionShape> MakeKeptBulletShape(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eSPHERE)
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        return Positive(r) ? std::unique_ptr<btCollisionShape>(new PooledSphereShape(r)) : nullptr;
+    }
+    return MakeBulletShape(geometry);
+}
+
 std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry)
 {
     switch (geometry.getType())
@@ -578,7 +626,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& material, PxShapeFlags flags)
 {
-    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    std::unique_ptr<btCollisionShape> bullet = MakeKeptBulletShape(geometry);
     if (!bullet)
     {
         if (gFoundation != nullptr)
@@ -851,7 +899,7 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     // A shape keeps its geometry type.
     if (geometry.getType() != getGeometryType())
         return;
-    std::unique_ptr<btCollisionShape> bullet = MakeBulletShape(geometry);
+    std::unique_ptr<btCollisionShape> bullet = MakeKeptBulletShape(geometry);
     if (!bullet)
     {
         if (gFoundation != nullptr)
@@ -946,7 +994,10 @@ PxReal PxShape::getRestOffset() const
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
     if (count > 0 && materials[0] != nullptr)
+    {
         mImpl->material = materials[0];
+        BumpMaterialEpoch();
+    }
 }
 
 PxMaterial* PxShape::getMaterial() const

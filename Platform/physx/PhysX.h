@@ -370,11 +370,13 @@ class PxMaterial final : public PxBase
 {
 public:
     void release() override;
-    void setDynamicFriction(PxReal v) { mDynamicFriction = v; }
+    // The setters tell the scenes, which keep each contact's values with
+    // its shapes.
+    void setDynamicFriction(PxReal v);
     void setStaticFriction(PxReal v) { mStaticFriction = v; }
-    void setRestitution(PxReal v) { mRestitution = v; }
-    void setFrictionCombineMode(PxCombineMode::Enum m) { mFrictionCombine = m; }
-    void setRestitutionCombineMode(PxCombineMode::Enum m) { mRestitutionCombine = m; }
+    void setRestitution(PxReal v);
+    void setFrictionCombineMode(PxCombineMode::Enum m);
+    void setRestitutionCombineMode(PxCombineMode::Enum m);
     void setFlag(PxMaterialFlag::Enum flag, bool value);
     PxReal getDynamicFriction() const { return mDynamicFriction; }
     PxReal getStaticFriction() const { return mStaticFriction; }

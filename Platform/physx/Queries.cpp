@@ -286,6 +286,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
                                                "raycast: the ray is not valid");
         return false;
     }
+    mImpl->SyncQueryObjects();
     HitCollector<PxRaycastHit> collector(filterData, filterCall);
     const btVector3 from = ToBt(origin);
     const btVector3 dir = ToBt(unitDir).normalized();
@@ -311,6 +312,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     probe.setWorldTransform(ToBt(pose));
     btVector3 lo, hi;
     shape->getAabb(probe.getWorldTransform(), lo, hi);
+    mImpl->SyncQueryObjects();
     CandidateList candidates;
     {
         std::lock_guard<std::mutex> lock(mImpl->queryMutex);

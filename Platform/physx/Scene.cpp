@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -166,11 +167,57 @@ PxReal Combine(PxCombineMode::Enum mode, PxReal a, PxReal b)
     }
 }
 
+std::atomic<PxU32> gMaterialEpoch{1};
+
+// An object of one shape carries that shape's material in its user words,
+// so that a contact reads its values from the two objects it already has:
+// the dynamic friction and the restitution as bits, and a tagged word with
+// the two combine modes and the no-friction flag. Objects of several
+// shapes, and those of no material, carry no tag.
+constexpr int kMaterialTag = 0x5A0000;
+constexpr int kMaterialTagMask = 0xFF0000;
+constexpr int kNoFrictionBit = 0x100;
+
+bool HasMaterialWord(int word)
+{
+    return (word & kMaterialTagMask) == kMaterialTag;
+}
+
+void WriteMaterialWord(btCollisionObject& object, const PxShape* shape)
+{
+    const PxMaterial* m = shape != nullptr ? shape->getMaterial() : nullptr;
+    if (m == nullptr)
+    {
+        object.setUserIndex2(-1);
+        return;
+    }
+    const bool noFriction = (m->getFlags() & PxMaterialFlag::eDISABLE_FRICTION) != 0;
+    object.setUserIndex(std::bit_cast<int>(m->getDynamicFriction()));
+    object.setUserIndex3(std::bit_cast<int>(m->getRestitution()));
+    object.setUserIndex2(kMaterialTag | (noFriction ? kNoFrictionBit : 0) | (int(m->getRestitutionCombineMode()) << 4) |
+                         int(m->getFrictionCombineMode()));
+}
+
 // Friction and restitution of a contact from the two shapes' materials, by
 // the larger of their combine modes.
 bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                       const btCollisionObjectWrapper* w1, int, int index1)
 {
+    const btCollisionObject* o0 = w0->getCollisionObject();
+    const btCollisionObject* o1 = w1->getCollisionObject();
+    const int k0 = o0->getUserIndex2(), k1 = o1->getUserIndex2();
+    if (HasMaterialWord(k0) && HasMaterialWord(k1))
+    {
+        const auto friction = static_cast<PxCombineMode::Enum>(std::max(k0 & 15, k1 & 15));
+        const auto restitution = static_cast<PxCombineMode::Enum>(std::max((k0 >> 4) & 15, (k1 >> 4) & 15));
+        cp.m_combinedFriction = ((k0 | k1) & kNoFrictionBit) != 0
+                                    ? 0
+                                    : Combine(friction, std::bit_cast<float>(o0->getUserIndex()),
+                                              std::bit_cast<float>(o1->getUserIndex()));
+        cp.m_combinedRestitution = Combine(restitution, std::bit_cast<float>(o0->getUserIndex3()),
+                                           std::bit_cast<float>(o1->getUserIndex3()));
+        return true;
+    }
     PxShape* s0 = ShapeOfPoint(w0->getCollisionObject(), index0);
     PxShape* s1 = ShapeOfPoint(w1->getCollisionObject(), index1);
     if (s0 == nullptr || s1 == nullptr || s0->getMaterial() == nullptr || s1->getMaterial() == nullptr)
@@ -201,11 +248,43 @@ void BumpFilterEpoch()
     gFilterEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
+void BumpMaterialEpoch()
+{
+    gMaterialEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PxScene::Impl::WriteMaterialWords(PxRigidActor& actor)
+{
+    PxRigidActor::Impl& a = *actor.impl();
+    for (PxShape* shape : a.shapes)
+        if (shape->impl()->simObject)
+            WriteMaterialWord(*shape->impl()->simObject, shape);
+    if (a.body)
+        WriteMaterialWord(*a.body, a.bodyProxy.shape);
+}
+
 // --- Building the Bullet objects ---------------------------------------------------
+
+void PxScene::Impl::ForgetQueryLag(PxRigidActor& actor)
+{
+    PxRigidActor::Impl& a = *actor.impl();
+    if (a.bodySlot < 0 || bodies[a.bodySlot].lagSlot < 0)
+        return;
+    // The last lagging actor takes the slot.
+    const int slot = bodies[a.bodySlot].lagSlot;
+    bodies[a.bodySlot].lagSlot = -1;
+    queryLagging[slot] = queryLagging.back();
+    queryLagging.pop_back();
+    if (slot < static_cast<int>(queryLagging.size()))
+        bodies[queryLagging[slot]->impl()->bodySlot].lagSlot = slot;
+    if (queryLagging.empty())
+        queryStale.store(false, std::memory_order_release);
+}
 
 void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
 {
     PxRigidActor::Impl& a = *actor.impl();
+    ForgetQueryLag(actor);
     for (PxShape* shape : a.shapes)
     {
         PxShape::Impl& s = *shape->impl();
@@ -224,6 +303,11 @@ void PxScene::Impl::RemoveActorObjects(PxRigidActor& actor)
         a.pose = ToPx(a.body->getWorldTransform());
         world->removeRigidBody(a.body.get());
         a.bodyInWorld = false;
+        // The last body takes the slot.
+        bodies[a.bodySlot] = bodies.back();
+        bodies[a.bodySlot].actor->impl()->bodySlot = a.bodySlot;
+        bodies.pop_back();
+        a.bodySlot = -1;
     }
 }
 
@@ -275,6 +359,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
             s.simObject->setFriction(s.material->getDynamicFriction());
             s.simObject->setRestitution(s.material->getRestitution());
         }
+        WriteMaterialWord(*s.simObject, shape);
         world->addCollisionObject(s.simObject.get());
     }
     if (!dynamic || child == 0)
@@ -293,6 +378,7 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
                 bodyShape = shape->impl()->bullet.get();
         }
     body.setCollisionShape(bodyShape);
+    WriteMaterialWord(body, a.bodyProxy.shape);
     const bool kinematic = (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0;
     body.setMassProps(kinematic ? 0 : a.mass, kinematic ? btVector3(0, 0, 0) : ToBt(a.inertia));
     body.setCollisionFlags(kinematic ? (body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT)
@@ -321,6 +407,14 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     else
         body.forceActivationState(a.sleeping ? ISLAND_SLEEPING : ACTIVE_TAG);
     a.bodyInWorld = true;
+    Body record{&body, &actor, kinematic, false, false, -1};
+    for (PxShape* shape : a.shapes)
+    {
+        record.simObjects = record.simObjects || shape->impl()->simObject;
+        record.queryShapes = record.queryShapes || shape->impl()->queryObject;
+    }
+    a.bodySlot = static_cast<int>(bodies.size());
+    bodies.push_back(record);
 }
 
 void RebuildActor(PxRigidActor& actor)
@@ -516,11 +610,13 @@ PxU32 PxScene::getActors(PxU32 types, PxActor** buffer, PxU32 bufferSize, PxU32 
 void StepTask::run()
 {
     PxScene::Impl& s = *scene->impl();
-    for (PxActor* actor : s.actors)
+    for (const PxScene::Impl::Body& b : s.bodies)
     {
         // Kinematic targets are reached in one step.
-        PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
-        if (a.hasTarget && a.bodyInWorld)
+        if (!b.kinematic)
+            continue;
+        PxRigidActor::Impl& a = *b.actor->impl();
+        if (a.hasTarget)
         {
             a.body->setWorldTransform(ToBt(a.target));
             a.body->getMotionState();
@@ -545,7 +641,19 @@ bool PxScene::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
 {
     if (mImpl->pending || !(dt > 0))
         return false;
-    mImpl->pending = true;
+    {
+        // A query bringing the query world up to date reads the bodies: it
+        // ends before the step moves them, and none starts while it runs.
+        std::lock_guard<std::mutex> lock(mImpl->querySyncMutex);
+        mImpl->pending = true;
+    }
+    const PxU32 materials = gMaterialEpoch.load(std::memory_order_relaxed);
+    if (mImpl->materialEpoch != materials)
+    {
+        mImpl->materialEpoch = materials;
+        for (PxActor* actor : mImpl->actors)
+            mImpl->WriteMaterialWords(*static_cast<PxRigidActor*>(actor));
+    }
     StepTask& step = mImpl->step;
     step.dt = dt;
     step.completion = completion;
@@ -582,34 +690,58 @@ bool PxScene::fetchResults(bool block)
 
 void PxScene::Impl::SyncAfterStep()
 {
-    for (PxActor* actor : actors)
+    for (Body& b : bodies)
     {
-        if (actor->getType() != PxActorType::eRIGID_DYNAMIC)
-            continue;
-        PxRigidActor::Impl& a = *static_cast<PxRigidActor*>(actor)->impl();
         // A sleeping body did not move. The actor's own pose is read from
         // the body while it is in the world, so it is not converted here.
-        if (!a.bodyInWorld || !a.body->isActive())
+        if (!b.body->isActive())
             continue;
-        const btTransform& pose = a.body->getWorldTransform();
-        for (PxShape* shape : a.shapes)
+        if (b.queryShapes && b.lagSlot < 0)
+        {
+            b.lagSlot = static_cast<int>(queryLagging.size());
+            queryLagging.push_back(b.actor);
+        }
+        if (!b.simObjects)
+            continue;
+        // The simulation's own objects (triggers) follow at once.
+        const btTransform& pose = b.body->getWorldTransform();
+        for (PxShape* shape : b.actor->impl()->shapes)
         {
             PxShape::Impl& s = *shape->impl();
-            if (!s.queryObject && !s.simObject)
-                continue;
-            const btTransform world = s.atOrigin ? pose : pose * ToBt(s.localPose);
-            if (s.queryObject)
-            {
-                s.queryObject->setWorldTransform(world);
-                queryWorld->updateSingleAabb(s.queryObject.get());
-            }
             if (s.simObject)
             {
-                s.simObject->setWorldTransform(world);
+                s.simObject->setWorldTransform(s.atOrigin ? pose : pose * ToBt(s.localPose));
                 this->world->updateSingleAabb(s.simObject.get());
             }
         }
     }
+    if (!queryLagging.empty())
+        queryStale.store(true, std::memory_order_release);
+}
+
+void PxScene::Impl::MoveLaggingQueryObjects()
+{
+    std::lock_guard<std::mutex> lock(querySyncMutex);
+    // Another query did it first; or a step is moving the bodies, and the
+    // query sees the shapes where the last query left them.
+    if (!queryStale.load(std::memory_order_relaxed) || pending)
+        return;
+    for (PxRigidActor* actor : queryLagging)
+    {
+        PxRigidActor::Impl& a = *actor->impl();
+        bodies[a.bodySlot].lagSlot = -1;
+        const btTransform& pose = a.body->getWorldTransform();
+        for (PxShape* shape : a.shapes)
+        {
+            PxShape::Impl& s = *shape->impl();
+            if (!s.queryObject)
+                continue;
+            s.queryObject->setWorldTransform(s.atOrigin ? pose : pose * ToBt(s.localPose));
+            queryWorld->updateSingleAabb(s.queryObject.get());
+        }
+    }
+    queryLagging.clear();
+    queryStale.store(false, std::memory_order_release);
 }
 
 namespace

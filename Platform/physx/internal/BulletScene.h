@@ -117,6 +117,8 @@ struct PxRigidActor::Impl
     std::unique_ptr<btEmptyShape> empty;
     BulletProxy bodyProxy;
     bool bodyInWorld = false;
+    // Its place in the scene's list of bodies in the world.
+    int bodySlot = -1;
     PxReal mass = 1;
     PxVec3 inertia{1, 1, 1};
     PxTransform massPose;
@@ -182,7 +184,28 @@ struct PxScene::Impl
     // pair tests share the dispatcher's allocators.
     std::mutex queryMutex;
     StepTask step;
-    bool pending = false;
+    std::atomic<bool> pending{false};
+    // The dynamic actors whose bodies are in the world, with the body and
+    // what the step and the fetch do for them, so that they walk these
+    // records without touching the actors and shapes of most bodies.
+    struct Body
+    {
+        btRigidBody* body;
+        PxRigidActor* actor;
+        bool kinematic;   // may have a target to reach
+        bool simObjects;  // shapes with objects of their own (triggers) follow the body
+        bool queryShapes; // has query objects
+        int lagSlot;      // in queryLagging while they wait for a query to follow the body, or -1
+    };
+    std::vector<Body> bodies;
+    // The actors that moved since the query world was last brought up to
+    // date: their query objects are moved when a query next runs, once for
+    // all the steps since, instead of at every fetch.
+    std::vector<PxRigidActor*> queryLagging;
+    std::atomic<bool> queryStale{false};
+    std::mutex querySyncMutex;
+    // The material epoch the objects' material words were written at.
+    PxU32 materialEpoch = 0;
     std::map<TouchKey, TouchState> touching;
     // Pairs whose shape went away while touching, reported at the next fetch.
     std::vector<std::pair<TouchKey, TouchState>> removed;
@@ -191,6 +214,16 @@ struct PxScene::Impl
     void RemoveActorObjects(PxRigidActor& actor);
     void ForgetShape(PxShape& shape);
     void SyncAfterStep();
+    // Queries call this first: the query world follows the bodies that
+    // moved since it last did.
+    void SyncQueryObjects()
+    {
+        if (queryStale.load(std::memory_order_acquire))
+            MoveLaggingQueryObjects();
+    }
+    void MoveLaggingQueryObjects();
+    void WriteMaterialWords(PxRigidActor& actor);
+    void ForgetQueryLag(PxRigidActor& actor);
     void CollectTouches(std::map<TouchKey, TouchState>& now);
     void CollectManifold(btPersistentManifold& manifold, std::map<TouchKey, TouchState>& now, TouchKey& lastKey,
                          bool& lastReported);
@@ -202,7 +235,12 @@ struct PxScene::Impl
 void RebuildActor(PxRigidActor& actor);
 // The Bullet shape of a geometry, scale applied; null for an invalid one.
 std::unique_ptr<btCollisionShape> MakeBulletShape(const PxGeometry& geometry);
+// The same for the shape a PxShape keeps while it lives.
+std::unique_ptr<btCollisionShape> MakeKeptBulletShape(const PxGeometry& geometry);
 PxFilterObjectAttributes AttributesOf(const PxShape& shape);
 // The pairs' filter decisions are taken again (a shape's filter data changed).
 void BumpFilterEpoch();
+// The scenes write their objects' material words again before they next
+// step (a material or a shape's material changed).
+void BumpMaterialEpoch();
 } // namespace physx

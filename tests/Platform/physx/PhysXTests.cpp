@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -457,6 +458,155 @@ TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
     EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
     EXPECT_EQ(PxGeometryQuery::raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), PxSphereGeometry(1), pose, 1.5f, 7, 1, &hit),
               0u);
+}
+
+// The height at which a ray straight down from 10 m first hits, or -1.
+float HeightBelow(PxScene& scene, float x)
+{
+    PxRaycastBuffer hit;
+    const PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC);
+    if (!scene.raycast(PxVec3(x, 10, 0), PxVec3(0, -1, 0), 20, hit, PxHitFlag::eDEFAULT, fd))
+        return -1;
+    return 10 - hit.block.distance;
+}
+
+TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
+{
+    // Queries see each body as its last fetched step left it, however many
+    // steps ran since the last query, also for a body that went to sleep
+    // since and one that left the scene.
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* falling = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    falling->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxRigidDynamic* sleeper = physics->createRigidDynamic(PxTransform(PxVec3(3, 5, 0), PxQuat()));
+    sleeper->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxRigidDynamic* leaving = physics->createRigidDynamic(PxTransform(PxVec3(-3, 5, 0), PxQuat()));
+    leaving->createShape(PxSphereGeometry(0.5f), *material, 11);
+    // The first one added leaves: the others' records take its places.
+    for (PxRigidDynamic* body : {leaving, falling, sleeper})
+        scene->addActor(*body);
+    EXPECT_NEAR(HeightBelow(*scene, 0), 5.5f, 1e-3f);
+
+    Step(20);
+    sleeper->putToSleep();
+    const float asleepAt = sleeper->getGlobalPose().p.y;
+    Step(10);
+    leaving->release();
+    const float top = falling->getGlobalPose().p.y + 0.5f;
+    ASSERT_LT(top, 5.0f) << "the ball fell";
+    EXPECT_NEAR(HeightBelow(*scene, 0), top, 1e-3f);
+    EXPECT_NEAR(HeightBelow(*scene, 3), asleepAt + 0.5f, 1e-3f) << "moved, then slept before any query";
+    EXPECT_NEAR(HeightBelow(*scene, -3), 0.0f, 1e-3f) << "the released ball is gone: the ray reaches the ground";
+
+    PxOverlapHit buffer[4];
+    PxOverlapBuffer found(buffer, 4);
+    const PxQueryFilterData dynamics(PxFilterData(), PxQueryFlag::eDYNAMIC);
+    Step(5);
+    const PxVec3 now = falling->getGlobalPose().p;
+    scene->overlap(PxSphereGeometry(0.1f), PxTransform(now, PxQuat()), found, dynamics);
+    EXPECT_EQ(found.getNbTouches() + (found.hasBlock ? 1u : 0u), 1u) << "an overlap finds the ball where it is";
+    PxOverlapBuffer old(buffer, 4);
+    scene->overlap(PxSphereGeometry(0.1f), PxTransform(PxVec3(0, 5, 0), PxQuat()), old, dynamics);
+    EXPECT_EQ(old.getNbTouches() + (old.hasBlock ? 1u : 0u), 0u) << "and not where it was";
+}
+
+TEST_F(PhysXStandIn, AQueryWhileTheSceneStepsReadsNoBody)
+{
+    // The step moves the bodies on the dispatcher's thread: a query made
+    // before the fetch reads none of them, and finds the shapes where the
+    // query before the step found them.
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*ball);
+    Step(10);
+    const float before = ball->getGlobalPose().p.y + 0.5f;
+    ASSERT_NEAR(HeightBelow(*scene, 0), before, 1e-3f);
+    for (int i = 0; i < 5; ++i)
+    {
+        done.done = false;
+        done.setContinuation(*scene->getTaskManager(), nullptr);
+        ASSERT_TRUE(scene->simulate(1.0f / 60, &done));
+        done.removeReference();
+        EXPECT_NEAR(HeightBelow(*scene, 0), before, 1e-3f);
+        while (!done.done)
+            std::this_thread::yield();
+        ASSERT_TRUE(scene->fetchResults(true));
+    }
+    EXPECT_NEAR(HeightBelow(*scene, 0), ball->getGlobalPose().p.y + 0.5f, 1e-3f);
+    EXPECT_LT(HeightBelow(*scene, 0), before);
+}
+
+TEST_F(PhysXStandIn, ContactsTakeTheMaterialsAsTheyAreWhenTheSceneSteps)
+{
+    // A ball dropped on a box bounces by the combined restitution. The
+    // materials change after the shapes are in the scene; each drop must
+    // use the values of its own step.
+    PxMaterial* dull = physics->createMaterial(0.5f, 0.5f, 0);
+    PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1);
+    bouncy->setRestitutionCombineMode(PxCombineMode::eMAX);
+    PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *dull, 11);
+    scene->addActor(*ground);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0), PxQuat()));
+    PxShape* shape = ball->createShape(PxSphereGeometry(0.25f), *dull, 11);
+    scene->addActor(*ball);
+    // The highest point after the first touch of a drop from 2 m.
+    const auto drop = [&] {
+        ball->setGlobalPose(PxTransform(PxVec3(0, 2, 0), PxQuat()));
+        ball->setLinearVelocity(PxVec3(0, 0, 0));
+        ball->setAngularVelocity(PxVec3(0, 0, 0));
+        float highest = -1;
+        bool touched = false;
+        for (int i = 0; i < 150; ++i)
+        {
+            Step();
+            const float y = ball->getGlobalPose().p.y;
+            touched = touched || y < 0.3f;
+            if (touched)
+                highest = std::max(highest, y);
+        }
+        return highest;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool bounces;
+    };
+    const Case cases[] = {
+        {"two dull materials", [] {}, false},
+        {"the ball's material made bouncy in place",
+         [&] {
+             dull->setRestitution(1);
+             dull->setRestitutionCombineMode(PxCombineMode::eMAX);
+         },
+         true},
+        {"and back", [&] {
+             dull->setRestitution(0);
+             dull->setRestitutionCombineMode(PxCombineMode::eAVERAGE);
+         },
+         false},
+        {"the ball's shape given the bouncy material", [&] {
+             PxMaterial* m = bouncy;
+             shape->setMaterials(&m, 1);
+         },
+         true},
+        {"a dull second shape above the bouncy one: contacts name their own shape's material", [&] {
+             ball->createShape(PxSphereGeometry(0.25f), *dull, 11)->setLocalPose(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        c.change();
+        const float highest = drop();
+        if (c.bounces)
+            EXPECT_GT(highest, 1.0f) << c.what;
+        else
+            EXPECT_LT(highest, 0.5f) << c.what;
+    }
+    dull->release();
+    bouncy->release();
 }
 
 TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
