@@ -15,6 +15,7 @@
 #include "tools/databuild/GameAssets.h"
 
 #include <string>
+#include <vector>
 
 namespace databuild
 {
@@ -44,35 +45,63 @@ constexpr const char* kBackdropPatterns[] = {
 };
 constexpr const char* kBackdropMix =
     "    c = v_Color * mix(sky, vec4(_TintColor.rgb, 1.0), clamp(m, 0.0, 1.0) * _TintColor.a);";
+// Above the hills and the dunes the sky is its colours alone, more than
+// half of the screen: drawn apart, its colour worked out at the vertices
+// (it varies with the height alone), its pixels pay for no pattern.
+constexpr const char* kSkyAloneVertex =
+    "    v_Color = in_COLOR0 * mix(_SecondColor, _Color, clamp(in_POSITION0.y / 24.0 + 0.5, 0.0, 1.0));";
+constexpr float kSkyWidth = 48.0f, kSkyHeight = 24.0f;
 
 struct GroupBackdrop
 {
     ColorRGBA high, low, pattern;
     bool dark;
+    float patternTop; // above this height the pattern is nowhere (the sky's top: everywhere)
 };
+// The hills reach -1.1 at most (the far ones), the dunes 0.7.
 const GroupBackdrop kBackdrops[] = {
-    {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false},
-    {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false},
-    {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false},
-    {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false},
-    {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true},
+    {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false,
+     -1.0f},
+    {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false,
+     kSkyHeight * 0.5f},
+    {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false,
+     kSkyHeight * 0.5f},
+    {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false,
+     0.8f},
+    {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true,
+     kSkyHeight * 0.5f},
 };
 
-// A flat quad of that size about the origin, white, facing the camera.
-Mesh* MakeBackdropQuad(const char* name, float width, float height)
+bool SkyApart(const GroupBackdrop& look)
+{
+    return look.patternTop < kSkyHeight * 0.5f;
+}
+
+// A flat quad of that size about the origin, white, facing the camera; cut
+// at the height split (inside it) into two submeshes, the part below first.
+Mesh* MakeBackdropQuad(const char* name, float width, float height, float split)
 {
     Mesh* mesh = NewObject<Mesh>();
     mesh->SetName(name);
     const float x = width * 0.5f, y = height * 0.5f;
-    const Vector3f positions[] = {Vector3f(-x, -y, 0), Vector3f(x, -y, 0), Vector3f(x, y, 0), Vector3f(-x, y, 0)};
-    const ColorRGBA white(1, 1, 1, 1);
-    const ColorRGBA colors[4] = {white, white, white, white};
-    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
-    const uint32_t indices[] = {0, 2, 1, 0, 3, 2};
-    mesh->SetVertices(positions, 4);
-    mesh->SetColors(colors, 4);
-    mesh->SetUv(0, uvs, 4, 2);
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
+    const bool cut = split > -y && split < y;
+    const float middle = cut ? split : y;
+    const Vector3f positions[] = {Vector3f(-x, -y, 0),     Vector3f(x, -y, 0),     Vector3f(x, middle, 0),
+                                  Vector3f(-x, middle, 0), Vector3f(x, middle, 0), Vector3f(x, y, 0),
+                                  Vector3f(-x, y, 0),      Vector3f(-x, middle, 0)};
+    const int count = cut ? 8 : 4;
+    std::vector<ColorRGBA> colors(count, ColorRGBA(1, 1, 1, 1));
+    std::vector<float> uvs;
+    for (int v = 0; v < count; ++v)
+        uvs.insert(uvs.end(), {positions[v].x / width + 0.5f, positions[v].y / height + 0.5f});
+    mesh->SetVertices(positions, count);
+    mesh->SetColors(colors.data(), count);
+    mesh->SetUv(0, uvs.data(), count, 2);
+    mesh->SetSubMeshCount(cut ? 2 : 1, false);
+    const uint32_t below[] = {0, 2, 1, 0, 3, 2}, above[] = {7, 5, 4, 7, 6, 5};
+    mesh->SetIndices(below, 6, 0, kMeshTopologyTriangles, 0);
+    if (cut)
+        mesh->SetIndices(above, 6, 1, kMeshTopologyTriangles, 0);
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -87,11 +116,13 @@ template <typename T, typename Make> T* Shared(SceneRefs& refs, const std::strin
     return asset;
 }
 
-void SetMaterial(Velto::GameObject& go, Material* material)
+void SetMaterial(Velto::GameObject& go, Material* material, Material* second = nullptr)
 {
     auto* renderer = go.QueryComponent<MeshRenderer>();
-    renderer->SetMaterialCount(1);
+    renderer->SetMaterialCount(second != nullptr ? 2 : 1);
     renderer->SetMaterial(material->GetInstanceID(), 0);
+    if (second != nullptr)
+        renderer->SetMaterial(second->GetInstanceID(), 1);
 }
 
 Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
@@ -113,6 +144,25 @@ Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
         material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
         material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
         material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
+        return material;
+    });
+}
+
+// The group's sky above its pattern.
+Material* SkyAloneMaterial(SampleBuilder& b, SceneRefs& refs, int group)
+{
+    const GroupBackdrop& look = kBackdrops[group - 1];
+    return Shared<Material>(refs, "Backdrop sky " + std::to_string(group), [&] {
+        Shader* shader = Shared<Shader>(refs, "Game/Backdrop sky shader", [&] {
+            const std::vector<std::pair<std::string, std::string>> colours = {
+                {Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}};
+            const std::string text =
+                UnlitShader("Game/Backdrop sky", colours, "    c = v_Color;", false, kSkyAloneVertex);
+            return b.MakeShader("Game/Backdrop sky", text.c_str());
+        });
+        Material* material =
+            b.MakeMaterial(shader, ("Backdrop sky " + std::to_string(group)).c_str(), look.high, nullptr);
+        material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
         return material;
     });
 }
@@ -145,9 +195,13 @@ void DescribeLevelBackdrop(SceneObjects& scene, const std::string& root, int gro
     scene.objects.back().setup = [group](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
         // Wider than the widest window the camera's height shows.
-        Mesh* mesh = Shared<Mesh>(refs, "Backdrop quad", [&] { return b.Asset(MakeBackdropQuad("Backdrop", 48.0f, 24.0f)); });
+        const GroupBackdrop& look = kBackdrops[group - 1];
+        const float split = SkyApart(look) ? look.patternTop : kSkyHeight;
+        Mesh* mesh = Shared<Mesh>(refs, "Backdrop quad " + std::to_string(split),
+                                  [&] { return b.Asset(MakeBackdropQuad("Backdrop", kSkyWidth, kSkyHeight, split)); });
         go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
-        SetMaterial(go, BackdropMaterial(b, refs, group));
+        Material* skyAlone = SkyApart(look) ? SkyAloneMaterial(b, refs, group) : nullptr;
+        SetMaterial(go, BackdropMaterial(b, refs, group), skyAlone);
     };
     const bool dark = kBackdrops[group - 1].dark;
     d.Game(path, "LevelBackdrop", [dark](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::LevelBackdrop>(c)->dark = dark; });

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -15,6 +17,8 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorLevel.h"
@@ -100,6 +104,50 @@ TEST_F(BuiltGame, TheGamesBuildAndStartReportNoScriptErrors)
     for (const char* line : {"Script error", "The referenced script on this Behaviour is missing!",
                              "This message parameter has to be of type"})
         EXPECT_EQ(m_StartText.find(line), std::string::npos) << line << "\n" << m_StartText.substr(0, 2000);
+}
+
+// Each level's sky draws every part of its mesh: one material per submesh;
+// a sky cut in two draws its group's pattern in the part below and the
+// colours alone in the part above, the two meeting at one height.
+TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
+{
+    Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
+    ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
+    std::set<int> cutGroups;
+    for (const databuild::GameLevelFile& file : databuild::GameLevelFiles())
+    {
+        VE::GameObject* prefab = registry->FindPrefab(Str(file.name));
+        ASSERT_NE(prefab, nullptr) << file.name;
+        Transform& root = static_cast<Velto::GameObject*>(static_cast<::Object*>(prefab->m_CachedPtr))->GetTransform();
+        Transform* backdrop = nullptr;
+        for (size_t i = 0; i < root.GetChildrenCount(); ++i)
+            if (std::string(root.GetChild(i).GetGameObject().GetName()) == "Backdrop")
+                backdrop = &root.GetChild(i);
+        ASSERT_NE(backdrop, nullptr) << file.name;
+        auto* renderer = backdrop->GetGameObject().QueryComponent<MeshRenderer>();
+        auto* filter = backdrop->GetGameObject().QueryComponent<MeshFilter>();
+        ASSERT_TRUE(renderer != nullptr && filter != nullptr) << file.name;
+        const Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(filter->GetSharedMesh()));
+        ASSERT_NE(mesh, nullptr) << file.name;
+        ASSERT_EQ(uint32_t(renderer->GetMaterialCount()), mesh->GetSubMeshCount()) << file.name;
+        const auto shaderOf = [&](int i)
+        {
+            Material* material = renderer->GetMaterial(i);
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            return shader != nullptr ? std::string(shader->GetName()) : std::string();
+        };
+        EXPECT_EQ(shaderOf(0), "Game/Backdrop " + std::to_string(file.group)) << file.name;
+        if (mesh->GetSubMeshCount() == 1)
+            continue;
+        ASSERT_EQ(mesh->GetSubMeshCount(), 2u) << file.name;
+        cutGroups.insert(file.group);
+        EXPECT_EQ(shaderOf(1), "Game/Backdrop sky") << file.name;
+        const AABB& below = mesh->GetSubMesh(0).localAABB;
+        const AABB& above = mesh->GetSubMesh(1).localAABB;
+        EXPECT_FLOAT_EQ(below.GetMax().y, above.GetMin().y) << file.name;
+        EXPECT_LT(below.GetMin().y, above.GetMin().y) << file.name << ": the pattern's part is the lower one";
+    }
+    EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky above them plain";
 }
 
 TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)
