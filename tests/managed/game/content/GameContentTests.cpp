@@ -106,9 +106,10 @@ TEST_F(BuiltGame, TheGamesBuildAndStartReportNoScriptErrors)
         EXPECT_EQ(m_StartText.find(line), std::string::npos) << line << "\n" << m_StartText.substr(0, 2000);
 }
 
-// Each level's sky draws every part of its mesh: one material per submesh;
-// a sky cut in two draws its group's pattern in the part below and the
-// colours alone in the part above, the two meeting at one height.
+// Each level's sky draws every part of its mesh: one material per submesh,
+// bands one above the other from the lowest up; a sky cut into bands draws
+// its group's pattern in the middle one, the pattern's colour whole below
+// it and the sky's colours alone above.
 TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
 {
     Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
@@ -130,24 +131,26 @@ TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
         const Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(filter->GetSharedMesh()));
         ASSERT_NE(mesh, nullptr) << file.name;
         ASSERT_EQ(uint32_t(renderer->GetMaterialCount()), mesh->GetSubMeshCount()) << file.name;
-        const auto shaderOf = [&](int i)
+        std::string shaders;
+        for (int i = 0; i < renderer->GetMaterialCount(); ++i)
         {
             Material* material = renderer->GetMaterial(i);
             Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-            return shader != nullptr ? std::string(shader->GetName()) : std::string();
-        };
-        EXPECT_EQ(shaderOf(0), "Game/Backdrop " + std::to_string(file.group)) << file.name;
-        if (mesh->GetSubMeshCount() == 1)
+            shaders += std::string(i > 0 ? ", " : "") + (shader != nullptr ? shader->GetName() : "none");
+            if (i > 0)
+            {
+                EXPECT_FLOAT_EQ(mesh->GetSubMesh(uint32_t(i) - 1).localAABB.GetMax().y,
+                                mesh->GetSubMesh(uint32_t(i)).localAABB.GetMin().y)
+                    << file.name << ": band " << i << " lies on the one below";
+            }
+        }
+        const std::string pattern = "Game/Backdrop " + std::to_string(file.group);
+        if (shaders == pattern)
             continue;
-        ASSERT_EQ(mesh->GetSubMeshCount(), 2u) << file.name;
         cutGroups.insert(file.group);
-        EXPECT_EQ(shaderOf(1), "Game/Backdrop sky") << file.name;
-        const AABB& below = mesh->GetSubMesh(0).localAABB;
-        const AABB& above = mesh->GetSubMesh(1).localAABB;
-        EXPECT_FLOAT_EQ(below.GetMax().y, above.GetMin().y) << file.name;
-        EXPECT_LT(below.GetMin().y, above.GetMin().y) << file.name << ": the pattern's part is the lower one";
+        EXPECT_EQ(shaders, "Game/Backdrop whole, " + pattern + ", Game/Backdrop sky") << file.name;
     }
-    EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky above them plain";
+    EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky plain above them";
 }
 
 TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)
