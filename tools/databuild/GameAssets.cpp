@@ -257,9 +257,10 @@ Mesh* MakeFaceMesh()
 // ---- shaders and materials ----------------------------------------------------------------------------
 // An unlit shader over vertex colour: the vertex code gives v_Color, v_Uv
 // and the object-space position v_Pos, the fragment code the colour c; the
-// uniforms are the properties.
+// uniforms are the properties (the vertex stage's instead when the vertex
+// code has lines of its own, run after those).
 std::string UnlitShader(const char* name, const std::vector<std::pair<std::string, std::string>>& properties,
-                        const char* fragment, bool transparent)
+                        const char* fragment, bool transparent, const char* vertex)
 {
     std::string props, binds, uniforms;
     int slot = 0;
@@ -282,11 +283,13 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
             "                    Bind \"texcoord\" TexCoord0\n" +
             binds +
             "                    \"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n";
-    text += "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"
+    text += (vertex != nullptr ? uniforms : std::string()) +
+            "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"
             "out lowp vec4 v_Color;\nout highp vec2 v_Uv;\nout highp vec2 v_Pos;\nvoid main() {\n"
             "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n    v_Color = in_COLOR0;\n"
-            "    v_Uv = in_TEXCOORD0;\n    v_Pos = in_POSITION0.xy;\n}\n#endif\n#ifdef FRAGMENT\n" +
-            uniforms +
+            "    v_Uv = in_TEXCOORD0;\n    v_Pos = in_POSITION0.xy;\n" +
+            (vertex != nullptr ? std::string(vertex) + "\n" : std::string()) + "}\n#endif\n#ifdef FRAGMENT\n" +
+            (vertex != nullptr ? std::string() : uniforms) +
             "in lowp vec4 v_Color;\nin highp vec2 v_Uv;\nin highp vec2 v_Pos;\n"
             "layout(location = 0) out lowp vec4 out_Color;\nvoid main() {\n    lowp vec4 c;\n" +
             fragment +

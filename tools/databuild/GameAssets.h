@@ -88,9 +88,12 @@ constexpr const char* kShadedAngleMaterial = "Shaded angle"; // _Color, _Angle: 
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs);
 // The text of an unlit shader over vertex colour: the vertex code gives
 // v_Color, v_Uv and the object-space position v_Pos, the fragment code sets
-// the colour c; the properties ("Color" or "Float") are its uniforms.
+// the colour c; the properties ("Color" or "Float") are its uniforms. The
+// vertex code's own lines, if any, run after it has set those (and may set
+// them again); the uniforms are then the vertex stage's alone (a uniform
+// declared in both stages is refused by the Metal programs' link).
 std::string UnlitShader(const char* name, const std::vector<std::pair<std::string, std::string>>& properties,
-                        const char* fragment, bool transparent);
+                        const char* fragment, bool transparent, const char* vertex = nullptr);
 
 // The music loops, written as WAV into dataFolder/Audio.
 enum class GameMusic

@@ -15,6 +15,7 @@
 #include "tools/databuild/GameAssets.h"
 
 #include <string>
+#include <vector>
 
 namespace databuild
 {
@@ -44,35 +45,73 @@ constexpr const char* kBackdropPatterns[] = {
 };
 constexpr const char* kBackdropMix =
     "    c = v_Color * mix(sky, vec4(_TintColor.rgb, 1.0), clamp(m, 0.0, 1.0) * _TintColor.a);";
+// Above the hills and the dunes the sky is its colours alone, more than
+// half of the screen, and below their lowest valleys the pattern's colour
+// whole: those parts are drawn apart, their colour worked out at the
+// vertices (it varies with the height alone), and their pixels pay for no
+// pattern.
+constexpr const char* kSkyAloneVertex =
+    "    v_Color = in_COLOR0 * mix(_SecondColor, _Color, clamp(in_POSITION0.y / 24.0 + 0.5, 0.0, 1.0));";
+constexpr const char* kPatternWholeVertex =
+    "    lowp vec4 sky = mix(_SecondColor, _Color, clamp(in_POSITION0.y / 24.0 + 0.5, 0.0, 1.0));\n"
+    "    v_Color = in_COLOR0 * mix(sky, vec4(_TintColor.rgb, 1.0), _TintColor.a);";
+constexpr float kSkyWidth = 48.0f, kSkyHeight = 24.0f, kSkyTop = kSkyHeight * 0.5f;
 
 struct GroupBackdrop
 {
     ColorRGBA high, low, pattern;
     bool dark;
+    // Below patternBottom the pattern is whole, above patternTop nowhere
+    // (the sky's bottom and top: the pattern is everywhere).
+    float patternBottom, patternTop;
 };
+// The near hills lie between -7.1 and -3.9, the far ones reach -1.1; the
+// near dunes lie between -5.8 and -2.2, the far ones reach 0.7.
 const GroupBackdrop kBackdrops[] = {
-    {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false},
-    {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false},
-    {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false},
-    {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false},
-    {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true},
+    {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false,
+     -7.2f, -1.0f},
+    {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false,
+     -kSkyTop, kSkyTop},
+    {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false,
+     -kSkyTop, kSkyTop},
+    {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false,
+     -5.9f, 0.8f},
+    {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true,
+     -kSkyTop, kSkyTop},
 };
 
-// A flat quad of that size about the origin, white, facing the camera.
-Mesh* MakeBackdropQuad(const char* name, float width, float height)
+// A flat quad of that size about the origin, white, facing the camera, in
+// bands one above the other cut at the heights given (rising, inside it),
+// one submesh each, the lowest first.
+Mesh* MakeBackdropQuad(const char* name, float width, float height, const std::vector<float>& cuts)
 {
     Mesh* mesh = NewObject<Mesh>();
     mesh->SetName(name);
     const float x = width * 0.5f, y = height * 0.5f;
-    const Vector3f positions[] = {Vector3f(-x, -y, 0), Vector3f(x, -y, 0), Vector3f(x, y, 0), Vector3f(-x, y, 0)};
-    const ColorRGBA white(1, 1, 1, 1);
-    const ColorRGBA colors[4] = {white, white, white, white};
-    const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
-    const uint32_t indices[] = {0, 2, 1, 0, 3, 2};
-    mesh->SetVertices(positions, 4);
-    mesh->SetColors(colors, 4);
-    mesh->SetUv(0, uvs, 4, 2);
-    mesh->SetIndices(indices, 6, 0, kMeshTopologyTriangles, 0);
+    std::vector<float> heights = {-y};
+    heights.insert(heights.end(), cuts.begin(), cuts.end());
+    heights.push_back(y);
+    std::vector<Vector3f> positions;
+    std::vector<float> uvs;
+    for (size_t band = 0; band + 1 < heights.size(); ++band)
+        for (const Vector3f& p : {Vector3f(-x, heights[band], 0), Vector3f(x, heights[band], 0),
+                                  Vector3f(x, heights[band + 1], 0), Vector3f(-x, heights[band + 1], 0)})
+        {
+            positions.push_back(p);
+            uvs.insert(uvs.end(), {p.x / width + 0.5f, p.y / height + 0.5f});
+        }
+    const std::vector<ColorRGBA> colors(positions.size(), ColorRGBA(1, 1, 1, 1));
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetColors(colors.data(), colors.size());
+    mesh->SetUv(0, uvs.data(), positions.size(), 2);
+    const uint32_t bands = uint32_t(heights.size() - 1);
+    mesh->SetSubMeshCount(bands, false);
+    for (uint32_t band = 0; band < bands; ++band)
+    {
+        const uint32_t v = band * 4;
+        const uint32_t indices[] = {v, v + 2, v + 1, v, v + 3, v + 2};
+        mesh->SetIndices(indices, 6, band, kMeshTopologyTriangles, 0);
+    }
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -87,11 +126,12 @@ template <typename T, typename Make> T* Shared(SceneRefs& refs, const std::strin
     return asset;
 }
 
-void SetMaterial(Velto::GameObject& go, Material* material)
+void SetMaterials(Velto::GameObject& go, const std::vector<Material*>& materials)
 {
     auto* renderer = go.QueryComponent<MeshRenderer>();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(material->GetInstanceID(), 0);
+    renderer->SetMaterialCount(int(materials.size()));
+    for (size_t i = 0; i < materials.size(); ++i)
+        renderer->SetMaterial(materials[i]->GetInstanceID(), int(i));
 }
 
 Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
@@ -113,6 +153,27 @@ Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
         material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
         material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
         material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
+        return material;
+    });
+}
+
+// A part of the group's sky whose colour the vertex code works out: above
+// the pattern or below it.
+Material* SkyPartMaterial(SampleBuilder& b, SceneRefs& refs, int group, bool whole)
+{
+    const GroupBackdrop& look = kBackdrops[group - 1];
+    const std::string name = whole ? "Game/Backdrop whole" : "Game/Backdrop sky";
+    return Shared<Material>(refs, name + " " + std::to_string(group), [&] {
+        Shader* shader = Shared<Shader>(refs, name + " shader", [&] {
+            const std::vector<std::pair<std::string, std::string>> colours = {
+                {Game::kMainColorProperty, "Color"}, {Game::kSecondColorProperty, "Color"}, {"_TintColor", "Color"}};
+            const std::string text = UnlitShader(name.c_str(), colours, "    c = v_Color;", false,
+                                                 whole ? kPatternWholeVertex : kSkyAloneVertex);
+            return b.MakeShader(name.c_str(), text.c_str());
+        });
+        Material* material = b.MakeMaterial(shader, (name + " " + std::to_string(group)).c_str(), look.high, nullptr);
+        material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
+        material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
         return material;
     });
 }
@@ -145,9 +206,26 @@ void DescribeLevelBackdrop(SceneObjects& scene, const std::string& root, int gro
     scene.objects.back().setup = [group](Velto::GameObject& go, SampleBuilder& b, SceneRefs& refs)
     {
         // Wider than the widest window the camera's height shows.
-        Mesh* mesh = Shared<Mesh>(refs, "Backdrop quad", [&] { return b.Asset(MakeBackdropQuad("Backdrop", 48.0f, 24.0f)); });
+        const GroupBackdrop& look = kBackdrops[group - 1];
+        std::vector<float> cuts;
+        std::vector<Material*> materials;
+        if (look.patternBottom > -kSkyTop)
+        {
+            cuts.push_back(look.patternBottom);
+            materials.push_back(SkyPartMaterial(b, refs, group, true));
+        }
+        materials.push_back(BackdropMaterial(b, refs, group));
+        if (look.patternTop < kSkyTop)
+        {
+            cuts.push_back(look.patternTop);
+            materials.push_back(SkyPartMaterial(b, refs, group, false));
+        }
+        std::string key = "Backdrop quad";
+        for (float cut : cuts)
+            key += " " + std::to_string(cut);
+        Mesh* mesh = Shared<Mesh>(refs, key, [&] { return b.Asset(MakeBackdropQuad("Backdrop", kSkyWidth, kSkyHeight, cuts)); });
         go.QueryComponent<MeshFilter>()->SetSharedMesh(mesh->GetInstanceID());
-        SetMaterial(go, BackdropMaterial(b, refs, group));
+        SetMaterials(go, materials);
     };
     const bool dark = kBackdrops[group - 1].dark;
     d.Game(path, "LevelBackdrop", [dark](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::LevelBackdrop>(c)->dark = dark; });
@@ -177,7 +255,7 @@ void DescribeTriggerLook(SceneObjects& scene, const std::string& path, const cha
                 m->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.outer);
                 return m;
             });
-            SetMaterial(go, material);
+            SetMaterials(go, {material});
         }
     };
 }

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"
@@ -15,6 +17,8 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/editor/EditorLevel.h"
@@ -100,6 +104,53 @@ TEST_F(BuiltGame, TheGamesBuildAndStartReportNoScriptErrors)
     for (const char* line : {"Script error", "The referenced script on this Behaviour is missing!",
                              "This message parameter has to be of type"})
         EXPECT_EQ(m_StartText.find(line), std::string::npos) << line << "\n" << m_StartText.substr(0, 2000);
+}
+
+// Each level's sky draws every part of its mesh: one material per submesh,
+// bands one above the other from the lowest up; a sky cut into bands draws
+// its group's pattern in the middle one, the pattern's colour whole below
+// it and the sky's colours alone above.
+TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
+{
+    Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
+    ASSERT_NE(registry, nullptr) << m_Console.ConsoleText();
+    std::set<int> cutGroups;
+    for (const databuild::GameLevelFile& file : databuild::GameLevelFiles())
+    {
+        VE::GameObject* prefab = registry->FindPrefab(Str(file.name));
+        ASSERT_NE(prefab, nullptr) << file.name;
+        Transform& root = static_cast<Velto::GameObject*>(static_cast<::Object*>(prefab->m_CachedPtr))->GetTransform();
+        Transform* backdrop = nullptr;
+        for (size_t i = 0; i < root.GetChildrenCount(); ++i)
+            if (std::string(root.GetChild(i).GetGameObject().GetName()) == "Backdrop")
+                backdrop = &root.GetChild(i);
+        ASSERT_NE(backdrop, nullptr) << file.name;
+        auto* renderer = backdrop->GetGameObject().QueryComponent<MeshRenderer>();
+        auto* filter = backdrop->GetGameObject().QueryComponent<MeshFilter>();
+        ASSERT_TRUE(renderer != nullptr && filter != nullptr) << file.name;
+        const Mesh* mesh = dynamic_cast<Mesh*>(Object::IDToPointer(filter->GetSharedMesh()));
+        ASSERT_NE(mesh, nullptr) << file.name;
+        ASSERT_EQ(uint32_t(renderer->GetMaterialCount()), mesh->GetSubMeshCount()) << file.name;
+        std::string shaders;
+        for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+        {
+            Material* material = renderer->GetMaterial(i);
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            shaders += std::string(i > 0 ? ", " : "") + (shader != nullptr ? shader->GetName() : "none");
+            if (i > 0)
+            {
+                EXPECT_FLOAT_EQ(mesh->GetSubMesh(uint32_t(i) - 1).localAABB.GetMax().y,
+                                mesh->GetSubMesh(uint32_t(i)).localAABB.GetMin().y)
+                    << file.name << ": band " << i << " lies on the one below";
+            }
+        }
+        const std::string pattern = "Game/Backdrop " + std::to_string(file.group);
+        if (shaders == pattern)
+            continue;
+        cutGroups.insert(file.group);
+        EXPECT_EQ(shaders, "Game/Backdrop whole, " + pattern + ", Game/Backdrop sky") << file.name;
+    }
+    EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky plain above them";
 }
 
 TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadable)
