@@ -177,6 +177,9 @@ void ReflectionProbes::GetDefaultDecodeValues(float out[4]) const
 
 void ReflectionProbes::RebuildDefaultBlock()
 {
+    // One count for all managers: a new manager never repeats an old one's.
+    static uint32_t sRebuilds = 0;
+    m_DefaultBlockVersion = ++sRebuilds;
     const float inf = std::numeric_limits<float>::infinity();
     ReflectionProbeSample sample;
     sample.boxCenter = Vector3f(0, 0, 0);
@@ -272,6 +275,11 @@ void ReflectionProbes::GetRendererBlock(const BaseRenderer& renderer, const AABB
         ComputeBlend(worldBounds, renderer.GetProbeAnchor().Get(), usage, out);
     else
         out = fallback;
+}
+
+bool ReflectionProbes::TakesDefaultBlock(const BaseRenderer& renderer) const
+{
+    return renderer.GetReflectionProbeUsage() <= 0 || m_CubeBoxes.empty();
 }
 
 void ReflectionProbes::ComputeBlend(const AABB& inBounds, const Transform* anchor, int usage,

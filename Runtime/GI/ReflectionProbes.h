@@ -192,6 +192,10 @@ public:
     void GetRendererBlock(const BaseRenderer& renderer, const AABB& worldBounds, const ReflectionProbeBlock& fallback,
                           ReflectionProbeBlock& out) const;
     void ComputeBlend(const AABB& bounds, const Transform* anchor, int usage, ReflectionProbeBlock& out) const;
+    // Whether GetRendererBlock gives the renderer the default block, for any bounds.
+    bool TakesDefaultBlock(const BaseRenderer& renderer) const;
+    // Changes whenever any manager's default block is rebuilt.
+    uint32_t GetDefaultBlockVersion() const { return m_DefaultBlockVersion; }
 
     void AddProbe(ReflectionProbe& probe);
     void RemoveProbe(ReflectionProbe& probe);
@@ -230,6 +234,7 @@ private:
     std::vector<FlatProbeTransform> m_FlatTransforms;
     std::vector<FlatProbeData> m_FlatData;
     ReflectionProbeBlock m_DefaultBlock;
+    uint32_t m_DefaultBlockVersion = 0;
 };
 
 // Null before CreateReflectionProbes and after DestroyReflectionProbes.

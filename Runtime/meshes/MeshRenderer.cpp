@@ -203,6 +203,12 @@ public:
 
     void GetMeshInfo(const BatchInstance& instance, uint32_t filled, BatchMeshInfo& info) override
     {
+        // The renderers lie far apart: one a few instances ahead is asked
+        // for while this one is read.
+        constexpr ptrdiff_t kAhead = 4;
+        const ptrdiff_t at = &instance - m_First;
+        if (at + kAhead < ptrdiff_t(m_Buffers.size()))
+            Of(m_First[at + kAhead]).PrefetchForBatch();
         MeshRenderer& renderer = Of(instance);
         Mesh* mesh = renderer.GetCachedMesh();
         if (mesh == nullptr || mesh->GetSubMeshCount() == 0)

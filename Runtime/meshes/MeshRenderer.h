@@ -60,6 +60,14 @@ public:
     void SetAdditionalVertexStreams(Mesh* mesh);
     void UpdateCachedMesh();
     void ForgetMesh() { m_CachedMesh = nullptr; }
+    // The mesh, streams and subsets a batch reads, which lie past the lines
+    // PrefetchForDraw asks for.
+    void PrefetchForBatch() const
+    {
+        __builtin_prefetch(&m_CachedMesh);
+        __builtin_prefetch(&m_AdditionalVertexStreams);
+        __builtin_prefetch(&GetSubsetIndices());
+    }
 
     static void InitializeClass();
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

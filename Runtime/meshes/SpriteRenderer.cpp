@@ -53,7 +53,9 @@ static_assert(sizeof(SpriteVertex) == sizeof(SpriteRenderVertex) && offsetof(Spr
 bool SpriteGeometryOf(Sprite& sprite, SpriteRenderDataView& out)
 {
     SpriteRenderData& rd = sprite.GetRenderData();
-    rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
+    // Current coordinates (every draw after the first) cost no pivot.
+    if (rd.uvsDirty)
+        rd.UpdateUVs(false, sprite.GetNormalizedPivot(), sprite.GetRect());
     if (rd.vertices.empty() || rd.indices.empty())
         return false;
     out.vertices = reinterpret_cast<const SpriteRenderVertex*>(rd.vertices.data());

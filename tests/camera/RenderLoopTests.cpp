@@ -965,6 +965,85 @@ TEST_F(RenderLoopTest, ReflectionProbeSetterSetsASampleOnceAndEveryChange)
     EXPECT_EQ(values.textures[BuiltinTextureIndex("velto_SpecCube1")].textureID, 10);
 }
 
+// Renderers outside ProbeCubes take a default sample: its cube and change
+// count are the test's.
+struct DefaultProbeSample
+{
+    int samples = 0;
+    uint32_t version = 1;
+    uint32_t cube = 5;
+};
+DefaultProbeSample& DefaultSample()
+{
+    static DefaultProbeSample sample;
+    return sample;
+}
+bool IsProbed(const BaseRenderer& renderer)
+{
+    for (const auto& entry : ProbeCubes())
+        if (entry.first == &renderer)
+            return true;
+    return false;
+}
+bool SampleProbeOrDefault(const BaseRenderer& renderer, const AABB& bounds, RendererReflectionSample& out)
+{
+    ++DefaultSample().samples;
+    if (SampleProbe(renderer, bounds, out))
+        return true;
+    out = RendererReflectionSample();
+    out.probes[0].cubemap = DefaultSample().cube;
+    return true;
+}
+bool TakesTestDefault(const BaseRenderer& renderer, uint32_t& version)
+{
+    version = DefaultSample().version;
+    return !IsProbed(renderer);
+}
+
+TEST_F(RenderLoopTest, ReflectionProbeSetterSamplesTheDefaultOnceWhileItStaysSet)
+{
+    static const ReflectionProbeSource kProbes{&SampleProbeOrDefault, &TakesTestDefault};
+    velto::test::ScopedService<const ReflectionProbeSource> source{&kProbes};
+    Material* opaque = MakeMaterial(opaqueShader);
+    ProbeRenderer& a = MakeProbe("a", Vector3f(0, 0, 0), {opaque});
+    ProbeRenderer& b = MakeProbe("b", Vector3f(0, 0, 1), {opaque});
+    ProbeRenderer& probed = MakeProbe("probed", Vector3f(0, 0, 2), {opaque});
+    ProbeCubes() = {{&probed, 40u}};
+    DefaultSample() = DefaultProbeSample();
+    DrawBatcher batcher(*device, GetSharedPassContext());
+    ReflectionProbeSetter setter(batcher);
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    const int cube0 = BuiltinTextureIndex("velto_SpecCube0");
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    struct Step
+    {
+        const BaseRenderer* renderer;
+        uint32_t version, defaultCube;
+        int samples;
+        int cube;
+    };
+    // A default after another default of the same count is not sampled; one
+    // after a probe's sample, or of a new count, is.
+    const Step steps[] = {
+        {&a, 1, 5, 1, 5}, {&b, 1, 5, 1, 5}, {&probed, 1, 5, 2, 40},
+        {&a, 1, 5, 3, 5}, {&b, 2, 6, 4, 6}, {&a, 2, 6, 4, 6},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        DefaultSample().version = step.version;
+        DefaultSample().cube = step.defaultCube;
+        setter.Apply(*step.renderer, bounds);
+        EXPECT_EQ(DefaultSample().samples, step.samples) << "step " << i;
+        EXPECT_EQ(values.textures[cube0].textureID, step.cube) << "step " << i;
+    }
+    // A sample set by hand ends the default's run.
+    setter.ApplySample(RendererReflectionSample());
+    setter.Apply(a, bounds);
+    EXPECT_EQ(values.textures[cube0].textureID, 6);
+    ProbeCubes().clear();
+}
+
 TEST_F(RenderLoopTest, TheForwardLoopTakesEachRenderersProbesFromTheProbeSource)
 {
     // No probe subsystem until the test provides one.

@@ -239,14 +239,21 @@ ReflectionProbeSetter::ReflectionProbeSetter(DrawBatcher& batcher) : m_Batcher(b
 void ReflectionProbeSetter::ApplyFromSource(const ReflectionProbeSource& source, const BaseRenderer& renderer,
                                             const AABB& worldBounds)
 {
+    uint32_t version = 0;
+    const bool isDefault = source.takesDefaultSample != nullptr && source.takesDefaultSample(renderer, version);
+    if (isDefault && m_LastIsDefault && version == m_LastDefaultVersion)
+        return;
     RendererReflectionSample sample;
     if (source.sampleForRenderer == nullptr || !source.sampleForRenderer(renderer, worldBounds, sample))
         return;
     ApplySample(sample);
+    m_LastIsDefault = isDefault;
+    m_LastDefaultVersion = version;
 }
 
 void ReflectionProbeSetter::ApplySample(const RendererReflectionSample& sample)
 {
+    m_LastIsDefault = false;
     if (m_HasLast && sample == m_Last)
         return;
     m_Last = sample;

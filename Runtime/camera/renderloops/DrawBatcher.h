@@ -164,6 +164,10 @@ struct ReflectionProbeSource
 {
     bool (*sampleForRenderer)(const BaseRenderer& renderer, const AABB& worldBounds,
                               RendererReflectionSample& out) = nullptr;
+    // Optional: true when the renderer's sample is the shared default one
+    // whatever its bounds, with that sample's change count; the setter then
+    // skips the sampling while the default stays set.
+    bool (*takesDefaultSample)(const BaseRenderer& renderer, uint32_t& defaultVersion) = nullptr;
 };
 
 // Keeps "velto_SpecCube0"/"velto_SpecCube1" and their HDR, box and position
@@ -187,6 +191,9 @@ private:
     DrawBatcher& m_Batcher;
     RendererReflectionSample m_Last;
     bool m_HasLast = false;
+    // m_Last is the default sample of this change count.
+    bool m_LastIsDefault = false;
+    uint32_t m_LastDefaultVersion = 0;
 };
 
 // Whether lightmaps are RGBM encoded: the "VertexLMRGBM" passes draw instead

@@ -85,7 +85,15 @@ bool SampleReflectionProbes(const BaseRenderer& renderer, const AABB& worldBound
     out.blend = block.blend;
     return true;
 }
-const ReflectionProbeSource kReflectionProbes{&SampleReflectionProbes};
+bool TakesDefaultReflectionSample(const BaseRenderer& renderer, uint32_t& version)
+{
+    const ReflectionProbes* probes = GetReflectionProbesPointer();
+    if (probes == nullptr || !probes->TakesDefaultBlock(renderer))
+        return false;
+    version = probes->GetDefaultBlockVersion();
+    return true;
+}
+const ReflectionProbeSource kReflectionProbes{&SampleReflectionProbes, &TakesDefaultReflectionSample};
 const EnvironmentSkyboxSource kEnvironmentSkybox{&EnvironmentSkybox};
 const SkyboxSunSource kSkyboxSun{&SkyboxSunLight};
 
