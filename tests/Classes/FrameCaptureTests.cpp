@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 namespace
@@ -25,6 +26,40 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+// A GLES context presenting one renderbuffer through a layer of the given
+// size, the renderbuffer bound as the frame's target.
+struct CaptureScreen
+{
+    std::unique_ptr<eagl::EAGLContext> context;
+    eagl::CAEAGLLayer layer;
+    GLuint rb = 0, fb = 0;
+
+    bool Open(int width, int height)
+    {
+        context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
+        if (context == nullptr || !eagl::EAGLContext::SetCurrentContext(context.get()))
+            return false;
+        layer.SetPixelSize(width, height);
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (!context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer))
+            return false;
+        glGenFramebuffers(1, &fb);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        return true;
+    }
+    bool Present() { return context->PresentRenderbuffer(GL_RENDERBUFFER); }
+    ~CaptureScreen()
+    {
+        if (context == nullptr)
+            return;
+        glDeleteFramebuffers(1, &fb);
+        glDeleteRenderbuffers(1, &rb);
+        eagl::EAGLContext::SetCurrentContext(nullptr);
+    }
+};
 } // namespace
 
 TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
@@ -34,20 +69,10 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
 
-    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-    ASSERT_NE(context, nullptr) << eagl::GetLastError();
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    eagl::CAEAGLLayer layer;
-    layer.SetPixelSize(16, 8);
-    GLuint rb = 0, fb = 0;
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-    glGenFramebuffers(1, &fb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    CaptureScreen screen;
+    ASSERT_TRUE(screen.Open(16, 8)) << eagl::GetLastError();
 
-    InstallFrameCapture(layer, folder.string(), 2);
+    InstallFrameCapture(screen.layer, folder.string(), 2);
     const int before = GetCapturedFrameCount();
     for (int i = 0; i < 3; ++i)
     {
@@ -63,11 +88,11 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
         }
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_TRUE(screen.Present());
         if (i == 1)
         {
-            EXPECT_EQ(layer.GetLastPresentedFrame().pixels[2], 0) << "a frame not kept was read back";
-            EXPECT_EQ(layer.GetLastPresentedFrame().pixels[1], 255);
+            EXPECT_EQ(screen.layer.GetLastPresentedFrame().pixels[2], 0) << "a frame not kept was read back";
+            EXPECT_EQ(screen.layer.GetLastPresentedFrame().pixels[1], 255);
         }
     }
     FinishFrameCapture();
@@ -94,7 +119,6 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
     EXPECT_EQ(bottom[1], 0);
     EXPECT_EQ(bottom[3], 255);
 
-    eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder.parent_path().parent_path());
 }
 
@@ -107,20 +131,10 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
-    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-    ASSERT_NE(context, nullptr) << eagl::GetLastError();
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    eagl::CAEAGLLayer layer;
     const int w = 64, h = 48, frames = 12, columns = 24;
-    layer.SetPixelSize(w, h);
-    GLuint rb = 0, fb = 0;
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-    glGenFramebuffers(1, &fb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    InstallFrameCapture(layer, folder.string(), 1);
+    CaptureScreen screen;
+    ASSERT_TRUE(screen.Open(w, h)) << eagl::GetLastError();
+    InstallFrameCapture(screen.layer, folder.string(), 1);
     const int before = GetCapturedFrameCount();
     // The first frame's file is a pipe that nobody reads for a while: the
     // writer waits on it with that frame, the queue fills behind it and the
@@ -146,8 +160,8 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
                          float((i * 7 + x * 3) % 256) / 255.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
-        presented.push_back(layer.GetLastPresentedFrame().pixels);
+        ASSERT_TRUE(screen.Present());
+        presented.push_back(screen.layer.GetLastPresentedFrame().pixels);
     }
     glDisable(GL_SCISSOR_TEST);
     FinishFrameCapture();
@@ -171,9 +185,6 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
             wrong += std::memcmp(&pixels[p], &presented[size_t(i)][p], 3) != 0 ? 1 : 0;
         EXPECT_EQ(wrong, 0) << name << " differs from the frame presented";
     }
-    glDeleteFramebuffers(1, &fb);
-    glDeleteRenderbuffers(1, &rb);
-    eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder);
 }
 
@@ -186,20 +197,10 @@ TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotM
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
-    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-    ASSERT_NE(context, nullptr) << eagl::GetLastError();
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    eagl::CAEAGLLayer layer;
     const int w = 32, h = 16;
-    layer.SetPixelSize(w, h);
-    GLuint rb = 0, fb = 0;
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-    glGenFramebuffers(1, &fb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    InstallFrameCapture(layer, folder.string(), 1);
+    CaptureScreen screen;
+    ASSERT_TRUE(screen.Open(w, h)) << eagl::GetLastError();
+    InstallFrameCapture(screen.layer, folder.string(), 1);
     const int before = GetCapturedFrameCount();
 
     // 0: the picture, 1: one pixel of its top row changed.
@@ -217,8 +218,8 @@ TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotM
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
         }
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
-        presented.push_back(layer.GetLastPresentedFrame().pixels);
+        ASSERT_TRUE(screen.Present());
+        presented.push_back(screen.layer.GetLastPresentedFrame().pixels);
     }
     FinishFrameCapture();
     EXPECT_EQ(GetCapturedFrameCount() - before, int(std::size(pictures)));
@@ -241,9 +242,6 @@ TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotM
     EXPECT_EQ(files[0], files[1]);
     EXPECT_NE(files[1], files[2]);
     EXPECT_EQ(files[0], files[4]);
-    glDeleteFramebuffers(1, &fb);
-    glDeleteRenderbuffers(1, &rb);
-    eagl::EAGLContext::SetCurrentContext(nullptr);
     std::filesystem::remove_all(folder);
 }
 
@@ -256,31 +254,21 @@ TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
-    auto context = eagl::EAGLContext::Create(eagl::kEAGLRenderingAPIOpenGLES3);
-    ASSERT_NE(context, nullptr) << eagl::GetLastError();
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(context.get()));
-    eagl::CAEAGLLayer layer;
-    layer.SetPixelSize(8, 8);
-    GLuint rb = 0, fb = 0;
-    glGenRenderbuffers(1, &rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    ASSERT_TRUE(context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
-    glGenFramebuffers(1, &fb);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    InstallFrameCapture(layer, folder.string(), 1);
+    CaptureScreen screen;
+    ASSERT_TRUE(screen.Open(8, 8)) << eagl::GetLastError();
+    InstallFrameCapture(screen.layer, folder.string(), 1);
     const int before = GetCapturedFrameCount();
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_TRUE(screen.Present());
     FinishFrameCapture();
     ASSERT_EQ(GetCapturedFrameCount() - before, 2);
 
     std::filesystem::remove_all(folder);
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_TRUE(screen.Present());
     FinishFrameCapture();
     const std::string messages = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetCapturedFrameCount() - before, 2);
@@ -291,9 +279,6 @@ TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
     EXPECT_NE(messages.find("frame_00003.png"), std::string::npos) << messages;
     EXPECT_FALSE(std::filesystem::exists(folder));
 
-    glDeleteFramebuffers(1, &fb);
-    glDeleteRenderbuffers(1, &rb);
-    eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 
 TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)
