@@ -171,9 +171,9 @@ void ConfigureManager(Object& manager, const DataBuildOptions& options)
         build->m_GraphicsAPIs = {11, 8};
     }
     else if (QualitySettings* quality = dynamic_instanceid_cast<QualitySettings>(&manager);
-             quality != nullptr && options.sampleScene)
-        // The player's own Data starts at the level a build for this
-        // (mobile) platform defaults to, not the editor's "Fantastic".
+             quality != nullptr && (options.sampleScene || options.gameContent))
+        // The player's own Data and the game's start at the level a build for
+        // this (mobile) platform defaults to, not the editor's "Fantastic".
         quality->SetLevels(quality->GetLevels(), kQualitySimple);
     else if (RuntimeInitializeOnLoadManager* startup = dynamic_instanceid_cast<RuntimeInitializeOnLoadManager>(&manager);
              startup != nullptr && (options.gameFlowScenes || options.gameContent))
