@@ -4,6 +4,7 @@
 #include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/camera/QualitySettings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
@@ -104,6 +105,16 @@ TEST_F(BuiltGame, TheGamesBuildAndStartReportNoScriptErrors)
     for (const char* line : {"Script error", "The referenced script on this Behaviour is missing!",
                              "This message parameter has to be of type"})
         EXPECT_EQ(m_StartText.find(line), std::string::npos) << line << "\n" << m_StartText.substr(0, 2000);
+}
+
+// The game is built for the mobile platform: its Data starts at that
+// platform's default level, with a single-sampled screen.
+TEST_F(BuiltGame, TheGameStartsAtTheMobilePlatformsDefaultQualityLevel)
+{
+    const QualitySettings& quality = GetQualitySettings();
+    EXPECT_EQ(quality.GetCurrentIndex(), kQualitySimple);
+    EXPECT_EQ(quality.GetCurrent().name, "Simple");
+    EXPECT_EQ(quality.GetCurrent().antiAliasing, 0);
 }
 
 // Each level's sky draws every part of its mesh: one material per submesh,
