@@ -69,8 +69,8 @@ bool Contains(const dynamic_array<Canvas*>& list, const Canvas* canvas)
 Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_RenderMode(kRenderWorld), m_PlaneDistance(100.0f), m_PixelPerfect(false),
       m_ReceivesEvents(true), m_OverrideSorting(false), m_OverridePixelPerfect(false), m_SortingLayerID(0),
-      m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_Renderers(label), m_OrderIndex(-1.0f), m_ScaleFactor(1.0f),
-      m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
+      m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_Renderers(label), m_OrderIndex(-1.0f),
+      m_ScaleFactor(1.0f), m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
       m_RootSpaceMoved(0), m_MayHaveDirtyRenderers(0), m_MovedInWalk(0),
       m_InstructionList(CreateCanvasInstructionList(label)), m_BatchData(CreateCanvasBatchData(label))
 {

@@ -65,8 +65,8 @@ int ClampSubMeshIndex(const Mesh& mesh, int i)
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_SharedMesh(nullptr), m_SubMeshes(label),
       m_Materials(label), m_PopMaterials(label), m_TextureID(0), m_AlphaTexture(0), m_DirtyFlags(0), m_Cull(0),
-      m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr), m_CanvasListIndex(-1), m_VertexShare(0),
-      m_IndexShare(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
+      m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr),
+      m_CanvasListIndex(-1), m_VertexShare(0), m_IndexShare(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
 {
 }
 
