@@ -15,7 +15,6 @@
 #include "Runtime/ui/CanvasRenderer.h"
 
 #include <cmath>
-#include <vector>
 
 namespace UI
 {
@@ -70,9 +69,9 @@ bool Contains(const dynamic_array<Canvas*>& list, const Canvas* canvas)
 Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_RenderMode(kRenderWorld), m_PlaneDistance(100.0f), m_PixelPerfect(false),
       m_ReceivesEvents(true), m_OverrideSorting(false), m_OverridePixelPerfect(false), m_SortingLayerID(0),
-      m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_OrderIndex(-1.0f), m_ScaleFactor(1.0f),
-      m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
-      m_RootSpaceMoved(0), m_MovedInWalk(0),
+      m_SortingOrder(0), m_Parent(nullptr), m_Children(label), m_Renderers(label), m_OrderIndex(-1.0f),
+      m_ScaleFactor(1.0f), m_ReferencePixelsPerUnit(100.0f), m_SortingLayerValue(0), m_BoundsDirty(1),
+      m_RootSpaceMoved(0), m_MayHaveDirtyRenderers(0), m_MovedInWalk(0),
       m_InstructionList(CreateCanvasInstructionList(label)), m_BatchData(CreateCanvasBatchData(label))
 {
     SetInstructionListReader(*m_InstructionList, m_BatchData);
@@ -80,6 +79,8 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
+    ForgetRenderers();
+    m_Renderers.clear_dealloc();
     m_Children.clear_dealloc();
     DestroyCanvasInstructionList(m_InstructionList);
     DestroyCanvasBatchData(m_BatchData);
@@ -475,8 +476,9 @@ RectTransform* Canvas::GetRectTransform() const
 
 void Canvas::UpdateCanvasRectTransform(bool placement)
 {
-    RectTransform* rect = GetRectTransform();
-    if (m_Parent == nullptr && m_RenderMode != kRenderWorld && rect != nullptr)
+    // A world-space root places itself: most canvases skip the lookup.
+    RectTransform* rect = m_Parent == nullptr && m_RenderMode != kRenderWorld ? GetRectTransform() : nullptr;
+    if (rect != nullptr)
     {
         rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
         rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
@@ -548,6 +550,13 @@ void Canvas::PlaceInFrontOfCamera()
 
 // Object and behaviour operations --------------------------------------------
 
+void Canvas::ForgetRenderers()
+{
+    // Each leaves the list from its end: no entry moves.
+    while (!m_Renderers.empty())
+        m_Renderers.back()->SetCanvas(nullptr);
+}
+
 void Canvas::OnBeforeDestroy()
 {
     // Stopping took the canvas out of its lists already; a canvas destroyed
@@ -566,14 +575,7 @@ void Canvas::OnBeforeDestroy()
     m_Parent = nullptr;
     m_Children.clear();
     // Renderers that still name this canvas forget it.
-    std::vector<Object*> renderers;
-    FindAllObjectsDerivedFrom(kClassCanvasRenderer, renderers, false);
-    for (Object* o : renderers)
-    {
-        CanvasRenderer* renderer = static_cast<CanvasRenderer*>(o);
-        if (renderer->GetCanvas() == this)
-            renderer->SetCanvas(nullptr);
-    }
+    ForgetRenderers();
     // The batch jobs read the instructions until they finish.
     WaitForCanvasBatch(*m_BatchData);
     ReleaseInstructionList(*m_InstructionList);

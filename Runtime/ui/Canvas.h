@@ -22,6 +22,7 @@ namespace UI
 {
 class CanvasInstructionList;
 class CanvasBatchData;
+class CanvasRenderer;
 class RectTransform;
 
 enum RenderMode : int32_t
@@ -127,6 +128,10 @@ public:
     // draws that hears an inherited change in the same walk moved with it.
     bool MovedInCurrentChangeWalk() const;
 
+    // The renderers that name this canvas as theirs (kept by
+    // CanvasRenderer::SetCanvas), in no particular order.
+    const dynamic_array<CanvasRenderer*>& GetRenderers() const { return m_Renderers; }
+
     // Comparators of the root list and of the children.
     static bool RootListLess(const Canvas* a, const Canvas* b);
     static bool ChildLess(const Canvas* a, const Canvas* b);
@@ -137,7 +142,10 @@ public:
     static bool IsDefaultCanvasMaterial(const Material* material);
 
 private:
+    friend class CanvasRenderer;
+    friend class CanvasRegistry;
     void Reparent();
+    void ForgetRenderers();
     void LeaveCurrentPlace();
     void EnterPlaceUnder(Canvas* parent);
     RectTransform* GetRectTransform() const;
@@ -154,6 +162,7 @@ private:
 
     Canvas* m_Parent;
     dynamic_array<Canvas*> m_Children;
+    dynamic_array<CanvasRenderer*> m_Renderers;
     float m_OrderIndex;
     float m_ScaleFactor;
     float m_ReferencePixelsPerUnit;
@@ -161,6 +170,9 @@ private:
     MinMaxAABB m_BoundsCache;
     uint8_t m_BoundsDirty;
     uint8_t m_RootSpaceMoved;
+    // Set when the registry adds a dirty renderer, cleared when it syncs the
+    // set: a quiet canvas skips the lookup.
+    uint8_t m_MayHaveDirtyRenderers;
     uint32_t m_MovedInWalk;
     CanvasInstructionList* m_InstructionList;
     CanvasBatchData* m_BatchData;

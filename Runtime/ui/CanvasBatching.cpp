@@ -821,6 +821,7 @@ void StartBatchBuild(CanvasBatchData& data, uint32_t instructionCount, const Can
 
     JobSyncPoint gather, sort;
     BuildsInFlight().push_back(&data);
+    data.inFlight = true;
     SubmitJobForRange(gather, &GatherJob, &b, b.rangeCount, &CombineJob);
     SubmitJobAfter(sort, &SortJob, &b, gather);
     b.geometryFollows = device != nullptr && vertexTotal != 0 && indexTotal != 0 && data.HasBuffers();
@@ -910,6 +911,7 @@ bool StartBatchRecolor(CanvasBatchData& data, uint32_t instructionCount, const C
     b.recolorFenced.vertexSize = vertices * uint32_t(sizeof(UIVertex));
     data.deviceFence = b.recolorFenced.handle;
     BuildsInFlight().push_back(&data);
+    data.inFlight = true;
     device.ScheduleBufferWriteJobs(&RecolorJobFunc, &b.recolorFenced, 1);
     return true;
 }
@@ -918,8 +920,12 @@ void WaitForCanvasBatch(CanvasBatchData& data)
 {
     if (!data.fence.IsEmpty())
         WaitForJobSyncPoint(data.fence);
-    std::vector<CanvasBatchData*>& builds = BuildsInFlight();
-    builds.erase(std::remove(builds.begin(), builds.end(), &data), builds.end());
+    if (data.inFlight)
+    {
+        std::vector<CanvasBatchData*>& builds = BuildsInFlight();
+        builds.erase(std::remove(builds.begin(), builds.end(), &data), builds.end());
+        data.inFlight = false;
+    }
     if (data.deviceFence != 0)
     {
         if (IsGfxDeviceCreated())

@@ -122,6 +122,7 @@ public:
     VertexDeclaration* vertexDeclaration = nullptr;
     JobSyncPoint fence;       // the last job of the build
     uint32_t deviceFence = 0; // the geometry job's handle with the device
+    bool inFlight = false;    // listed among the builds to wait for
     dynamic_array<uint32_t> recolorFences; // handles of the in-place rewrites
     // The drawn quads that are one axis-aligned rectangle, in drawing order,
     // written by the geometry job and the in-place rewrites.

@@ -330,6 +330,9 @@ void QueueCanvas(Canvas& canvas, Camera* camera, uint16_t& counter, bool force)
     WaitForCanvasBatch(canvas.GetBatchData());
     if (camera != nullptr && !force && !camera->IsAddedToManagers())
         return;
+    // Nothing built (a canvas whose images are all off): nothing to queue.
+    if (canvas.GetBatchData().batches.empty())
+        return;
     const int layer = canvas.GetGameObjectPtr() != nullptr ? int(canvas.GetGameObject().GetLayer()) : 0;
     const Canvas& owner = *canvas.GetSortingOwner();
     const uint32_t key = (uint32_t(owner.GetSortingLayerValue() + 32768) & 0xFFFFu) * 65536u +

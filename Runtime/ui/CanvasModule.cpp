@@ -228,6 +228,7 @@ void CanvasRegistry::AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer)
         m_LastDirtyCanvas = canvas;
     }
     RendererList& list = *m_LastDirtyList;
+    canvas->m_MayHaveDirtyRenderers = 1;
     renderer->m_DirtyCanvas = canvas;
     renderer->m_DirtyIndex = static_cast<int32_t>(list.size());
     list.push_back(renderer);
@@ -260,6 +261,11 @@ bool CanvasRegistry::IsDirty(const Canvas* canvas, const CanvasRenderer* rendere
     return canvas != nullptr && renderer != nullptr && renderer->m_DirtyCanvas == canvas;
 }
 
+bool CanvasRegistry::MayHaveDirtyRenderers(const Canvas& canvas) const
+{
+    return canvas.m_MayHaveDirtyRenderers != 0;
+}
+
 size_t CanvasRegistry::GetDirtyRendererCount(const Canvas* canvas) const
 {
     auto it = m_DirtyRenderers.find(const_cast<Canvas*>(canvas));
@@ -278,6 +284,10 @@ void CanvasRegistry::ForgetAll(RendererList& list)
 
 void CanvasRegistry::SyncDirtyRenderers(Canvas& canvas)
 {
+    if (!canvas.m_MayHaveDirtyRenderers)
+        return;
+    // A renderer marked again by the sync sets it once more.
+    canvas.m_MayHaveDirtyRenderers = 0;
     auto it = m_DirtyRenderers.find(&canvas);
     if (it == m_DirtyRenderers.end() || it->second.empty())
         return;

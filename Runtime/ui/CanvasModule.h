@@ -45,6 +45,8 @@ public:
     // sets keep their memory: a steady frame allocates nothing here.
     void SyncDirtyRenderers(Canvas& canvas);
     bool IsDirty(const Canvas* canvas, const CanvasRenderer* renderer) const;
+    // False only when the canvas's set is known to be empty (no lookup).
+    bool MayHaveDirtyRenderers(const Canvas& canvas) const;
     size_t GetDirtyRendererCount(const Canvas* canvas) const;
 
     const dynamic_array<Canvas*>& GetRootCanvases() const { return m_RootCanvases; }

@@ -65,13 +65,14 @@ int ClampSubMeshIndex(const Mesh& mesh, int i)
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_SharedMesh(nullptr), m_SubMeshes(label),
       m_Materials(label), m_PopMaterials(label), m_TextureID(0), m_AlphaTexture(0), m_DirtyFlags(0), m_Cull(0),
-      m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr), m_VertexShare(0),
-      m_IndexShare(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
+      m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr),
+      m_CanvasListIndex(-1), m_VertexShare(0), m_IndexShare(0), m_DirtyCanvas(nullptr), m_DirtyIndex(-1)
 {
 }
 
 CanvasRenderer::~CanvasRenderer()
 {
+    SetCanvas(nullptr);
     ReleaseMesh();
     m_SubMeshes.clear_dealloc();
     m_Materials.clear_dealloc();
@@ -91,6 +92,30 @@ void CanvasRenderer::MarkDirty(uint16_t bits)
     m_DirtyFlags |= bits;
     if (CanvasRegistry* registry = GetCanvasRegistryPtr())
         registry->AddDirtyRenderer(m_Canvas, this);
+}
+
+void CanvasRenderer::SetCanvas(Canvas* canvas)
+{
+    if (canvas == m_Canvas)
+        return;
+    if (m_Canvas != nullptr)
+    {
+        // The last entry takes the place of the one leaving.
+        dynamic_array<CanvasRenderer*>& list = m_Canvas->m_Renderers;
+        const size_t index = static_cast<size_t>(m_CanvasListIndex);
+        VELTO_ASSERT(index < list.size() && list[index] == this);
+        CanvasRenderer* last = list.back();
+        list[index] = last;
+        last->m_CanvasListIndex = m_CanvasListIndex;
+        list.pop_back();
+    }
+    m_Canvas = canvas;
+    m_CanvasListIndex = -1;
+    if (canvas != nullptr)
+    {
+        m_CanvasListIndex = static_cast<int32_t>(canvas->m_Renderers.size());
+        canvas->m_Renderers.push_back(this);
+    }
 }
 
 Canvas* CanvasRenderer::FindCanvas() const
@@ -248,10 +273,13 @@ void CanvasRenderer::OnTransformChanged(int mask)
 {
     // The whole canvas moved (it heard this walk before us): the instruction
     // keeps its place among the batches, only its matrix and bounds change.
+    // They are kept in the root canvas's space, so a move of the root canvas
+    // itself changes nothing of them: the draw takes the root's matrix.
     if ((mask & kInheritedChange) && m_Canvas != nullptr && m_Canvas->MovedInCurrentChangeWalk() &&
         !(m_Canvas->GetRenderMode() != kRenderWorld && m_Canvas->GetPixelPerfect()))
     {
-        MarkDirty(kBoundsDirty | kTransformDirty | kClipDirty);
+        if (!m_Canvas->GetRootCanvas()->MovedInCurrentChangeWalk())
+            MarkDirty(kBoundsDirty | kTransformDirty | kClipDirty);
         return;
     }
 
@@ -259,7 +287,7 @@ void CanvasRenderer::OnTransformChanged(int mask)
     {
         if (CanvasRegistry* registry = GetCanvasRegistryPtr())
             registry->RemoveDirtyRenderer(m_Canvas, this);
-        m_Canvas = FindCanvas();
+        SetCanvas(FindCanvas());
         if (m_Canvas != nullptr)
         {
             m_Canvas->SetResort();
@@ -297,6 +325,7 @@ void CanvasRenderer::OnBeforeDestroy()
     Clear();
     if (CanvasRegistry* registry = GetCanvasRegistryPtr())
         registry->RemoveDirtyRenderer(m_DirtyCanvas, this);
+    SetCanvas(nullptr);
     Super::OnBeforeDestroy();
 }
 
@@ -305,7 +334,7 @@ void CanvasRenderer::PostLoad(int mode)
     Super::PostLoad(mode);
     if (!IsActive() || (mode & 1) || m_MainSlot.IsAttached())
         return;
-    m_Canvas = FindCanvas();
+    SetCanvas(FindCanvas());
     MarkCanvasChainForResort(m_Canvas);
 }
 

@@ -127,7 +127,8 @@ public:
     void ClearDirtyFlags() { m_DirtyFlags = 0; }
 
     Canvas* GetCanvas() const { return m_Canvas; }
-    void SetCanvas(Canvas* canvas) { m_Canvas = canvas; }
+    // Moves the renderer from its canvas's renderer list to the new one's.
+    void SetCanvas(Canvas* canvas);
     // Looks the canvas up in the parents (the renderer's own game object first).
     Canvas* FindCanvas() const;
     CanvasInstructionSlot& GetMainSlot() { return m_MainSlot; }
@@ -146,6 +147,7 @@ public:
 
 private:
     friend class CanvasRegistry;
+    friend class Canvas;
 
     void ReleaseMesh();
     // Resort on the canvas and on its ancestors up to and including the
@@ -166,6 +168,8 @@ private:
     Rectf m_ClipRect;
     uint8_t m_HasPopInstruction;
     Canvas* m_Canvas;
+    // Place in m_Canvas's renderer list (-1: in none).
+    int32_t m_CanvasListIndex;
     int32_t m_VertexShare;
     int32_t m_IndexShare;
     CanvasInstructionSlot m_MainSlot;

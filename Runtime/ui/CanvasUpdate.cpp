@@ -157,7 +157,6 @@ void NumberDepths(Canvas& canvas, int32_t& depth)
         NumberDepths(*children[child++], depth);
 }
 
-void UpdateCanvasWithAlpha(Canvas& canvas, bool driveRect, float alpha);
 } // namespace
 
 void ResortCanvas(Canvas& canvas)
@@ -295,49 +294,90 @@ void SyncRenderer(CanvasRenderer& r)
 
 namespace
 {
-void UpdateCanvasWithAlpha(Canvas& canvas, bool driveRect, float parentAlpha)
+// A canvas's group alpha, looked up only when its batch is built: a group
+// change marks the renderers below it, so a canvas that builds nothing
+// this frame has no use for it.
+struct LazyGroupAlpha
+{
+    Canvas& canvas;
+    LazyGroupAlpha* parent;
+    float value = 1.0f;
+    bool known = false;
+
+    float Get()
+    {
+        if (!known)
+        {
+            Canvas* up = canvas.GetParentCanvas();
+            const float outer = parent != nullptr ? parent->Get() : up != nullptr ? CanvasGroupAlpha(*up) : 1.0f;
+            value = GetGroupAlpha(TransformOf(canvas), up != nullptr ? TransformOf(*up) : nullptr, outer);
+            known = true;
+        }
+        return value;
+    }
+};
+
+// Nothing to resort, sync, recolour or rebuild.
+bool IsQuiet(Canvas& canvas, const CanvasRegistry* registry)
+{
+    const CanvasInstructionList& list = canvas.GetInstructionList();
+    return !list.HasFlags(kInstructionListResort | kInstructionListRebatch) && list.recolored.empty() &&
+           (registry == nullptr || !registry->MayHaveDirtyRenderers(canvas));
+}
+
+void UpdateCanvasWithAlpha(Canvas& canvas, bool driveRect, LazyGroupAlpha& alphaOf)
 {
     CanvasBatchData& batch = canvas.GetBatchData();
     CanvasInstructionList& list = canvas.GetInstructionList();
-    // Nothing may change the instructions while a build reads them.
-    WaitForCanvasBatch(batch);
+    CanvasRegistry* registry = GetCanvasRegistryPtr();
     if (driveRect && canvas.IsRootCanvas())
+    {
+        WaitForCanvasBatch(batch);
         canvas.UpdateCanvasRectTransform(true);
-    canvas.UpdateRootSpaceMatrixIfMoved();
-    Canvas* parent = canvas.GetParentCanvas();
-    const float alpha =
-        GetGroupAlpha(TransformOf(canvas), parent != nullptr ? TransformOf(*parent) : nullptr, parentAlpha);
-    if (list.HasFlags(kInstructionListResort))
-        ResortCanvas(canvas);
-    if (CanvasRegistry* registry = GetCanvasRegistryPtr())
-        registry->SyncDirtyRenderers(canvas);
-    const uint32_t count = alpha > 0.0f ? uint32_t(list.instructions.size()) : 0u;
-    if (!list.HasFlags(kInstructionListRebatch) && !list.recolored.empty())
-    {
-        if (list.recolorBlocked || count == 0 ||
-            !StartBatchRecolor(batch, count, list.instructions.data(), list.recolored.data(),
-                               uint32_t(list.recolored.size()), alpha))
-            list.SetFlags(kInstructionListRebatch);
-        list.recolored.clear();
     }
-    if (list.HasFlags(kInstructionListRebatch))
+    if (!IsQuiet(canvas, registry))
     {
-        StartBatchBuild(batch, count, list.instructions.data(), list.vertexTotal, list.indexTotal, alpha);
-        list.ClearFlags(kInstructionListRebatch);
-        list.recolored.clear();
-        list.recolorBlocked = false;
-        canvas.SetBoundsDirtyUpTheChain();
+        // Nothing may change the instructions while a build reads them.
+        WaitForCanvasBatch(batch);
+        canvas.UpdateRootSpaceMatrixIfMoved();
+        if (list.HasFlags(kInstructionListResort))
+            ResortCanvas(canvas);
+        if (registry != nullptr)
+            registry->SyncDirtyRenderers(canvas);
+        if (!list.HasFlags(kInstructionListRebatch) && !list.recolored.empty())
+        {
+            const float alpha = alphaOf.Get();
+            const uint32_t count = alpha > 0.0f ? uint32_t(list.instructions.size()) : 0u;
+            if (list.recolorBlocked || count == 0 ||
+                !StartBatchRecolor(batch, count, list.instructions.data(), list.recolored.data(),
+                                   uint32_t(list.recolored.size()), alpha))
+                list.SetFlags(kInstructionListRebatch);
+            list.recolored.clear();
+        }
+        if (list.HasFlags(kInstructionListRebatch))
+        {
+            const float alpha = alphaOf.Get();
+            const uint32_t count = alpha > 0.0f ? uint32_t(list.instructions.size()) : 0u;
+            StartBatchBuild(batch, count, list.instructions.data(), list.vertexTotal, list.indexTotal, alpha);
+            list.ClearFlags(kInstructionListRebatch);
+            list.recolored.clear();
+            list.recolorBlocked = false;
+            canvas.SetBoundsDirtyUpTheChain();
+        }
     }
     // The children in children order; a child that rebuilt marks its own
     // bounds (and this canvas's) dirty.
     for (size_t i = 0; i < canvas.GetChildren().size(); ++i)
-        UpdateCanvasWithAlpha(*canvas.GetChildren()[i], driveRect, alpha);
+    {
+        LazyGroupAlpha childAlpha{*canvas.GetChildren()[i], &alphaOf};
+        UpdateCanvasWithAlpha(*canvas.GetChildren()[i], driveRect, childAlpha);
+    }
 }
 } // namespace
 
 void UpdateCanvas(Canvas& canvas, bool driveRect)
 {
-    Canvas* parent = canvas.GetParentCanvas();
-    UpdateCanvasWithAlpha(canvas, driveRect, parent != nullptr ? CanvasGroupAlpha(*parent) : 1.0f);
+    LazyGroupAlpha alpha{canvas, nullptr};
+    UpdateCanvasWithAlpha(canvas, driveRect, alpha);
 }
 } // namespace UI

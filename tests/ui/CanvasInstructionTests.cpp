@@ -216,6 +216,46 @@ TEST_F(CanvasInstructionTest, ACanvasWhoseGroupAlphaIsZeroBuildsNoBatches)
     EXPECT_TRUE(Batches(canvas).batches.empty());
 }
 
+// The alpha a build uses is looked up when the build starts: a group above
+// a nested canvas reaches the nested canvas's build through its parent's,
+// a group between the two only the nested one's, and both come back.
+TEST_F(CanvasInstructionTest, GroupsAboveANestedCanvasReachItsBuild)
+{
+    Velto::GameObject& top = MakeRect("Top");
+    UI::CanvasGroup& outer = Add<UI::CanvasGroup>(top);
+    UI::Canvas& canvas = MakeCanvas("Root", &top);
+    Drawn("R", canvas.GetGameObject());
+    Velto::GameObject& holder = MakeRect("Holder", &canvas.GetGameObject());
+    UI::CanvasGroup& between = Add<UI::CanvasGroup>(holder);
+    UI::Canvas& nested = MakeCanvas("Nested", &holder);
+    Drawn("N", nested.GetGameObject());
+    SettleCanvases();
+    ASSERT_EQ(Batches(nested).batches.size(), 1u);
+    struct Case
+    {
+        const char* what;
+        float outer, between;
+        bool rootDraws, nestedDraws;
+    };
+    const Case cases[] = {
+        {"a group above the root", 0.0f, 1.0f, false, false},
+        {"both back", 1.0f, 1.0f, true, true},
+        {"a group between the canvases", 1.0f, 0.0f, true, false},
+        {"both back again", 1.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        outer.SetAlpha(c.outer);
+        between.SetAlpha(c.between);
+        SettleCanvases();
+        bool rootDraws = false;
+        for (const UI::CanvasBatch& b : Batches(canvas).batches)
+            rootDraws |= !b.nested;
+        EXPECT_EQ(rootDraws, c.rootDraws) << c.what;
+        EXPECT_EQ(!Batches(nested).batches.empty(), c.nestedDraws) << c.what;
+    }
+}
+
 TEST_F(CanvasInstructionTest, DestroyingARendererDetachesItAndGivesBackItsMesh)
 {
     UI::Canvas& canvas = MakeCanvas("Root");

@@ -9,9 +9,11 @@
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/ui/UITestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace ui_test;
 using UI::Canvas;
@@ -151,13 +153,15 @@ TEST_F(CanvasRendererTest, NeverAttachedRendererHasNoDepth)
     EXPECT_EQ(alone.GetDirtyFlags(), 0x840);
 }
 
-TEST_F(CanvasRendererTest, WholeCanvasMoveRefreshesMatrixAndBoundsWithoutRebatch)
+// The instructions are in the root canvas's space: a move of the root
+// canvas leaves its renderers unmarked.
+TEST_F(CanvasRendererTest, WholeCanvasMoveMarksNothingButTheRenderersOwnMoveRebatches)
 {
     ASSERT_EQ(renderer->GetCanvas(), canvas);
     SettleCanvases();
     canvas->GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
-    EXPECT_EQ(renderer->GetDirtyFlags(), 0x13) << "inherited move on a canvas that is not pixel perfect";
-    EXPECT_TRUE(Registry().IsDirty(canvas, renderer));
+    EXPECT_EQ(renderer->GetDirtyFlags(), 0) << "inherited move on a canvas that is not pixel perfect";
+    EXPECT_FALSE(Registry().IsDirty(canvas, renderer));
 
     SettleCanvases();
     renderer->GetTransform().SetPosition(Vector3f(1.0f, 1.0f, 0.0f));
@@ -166,7 +170,8 @@ TEST_F(CanvasRendererTest, WholeCanvasMoveRefreshesMatrixAndBoundsWithoutRebatch
 
 // Only a move the canvas itself heard keeps the batches: a move of a group
 // between the canvas and the renderer rebatches (also once the canvas has
-// moved before), and a nested canvas's renderers move with whatever moves it.
+// moved before), a nested canvas's renderers move with whatever moves it
+// below the root, and a move of the root marks none of them.
 TEST_F(CanvasRendererTest, OnlyAMoveOfTheWholeCanvasKeepsTheBatches)
 {
     Velto::GameObject& group = MakeRect("Group", &canvas->GetGameObject());
@@ -181,7 +186,7 @@ TEST_F(CanvasRendererTest, OnlyAMoveOfTheWholeCanvasKeepsTheBatches)
         uint16_t grouped, nested;
     };
     const Case cases[] = {
-        {"the canvas", {&canvas->GetTransform()}, 0x13, 0x13},
+        {"the canvas", {&canvas->GetTransform()}, 0, 0},
         {"the group", {&group.GetTransform()}, 0x813, 0},
         {"the nested canvas's father", {&holder.GetTransform()}, 0, 0x13},
     };
@@ -220,6 +225,78 @@ TEST_F(CanvasRendererTest, InstructionMatricesStayInTheCanvasSpaceAcrossCanvasMo
     renderer->GetTransform().SetPosition(Vector3f(11.0f, 0.0f, 0.0f));
     SettleCanvases();
     EXPECT_NEAR(where().x, 3.0f, 1e-5f) << "the renderer's own move after the canvas's";
+}
+
+// A nested canvas's instructions are in its root's space too: after moves
+// of the root that marked nothing, a move of the nested canvas below the
+// root gives its renderer the offset from the root.
+TEST_F(CanvasRendererTest, NestedInstructionMatricesAreInTheRootsSpaceAfterRootMoves)
+{
+    Velto::GameObject& holder = MakeRect("Holder", &canvas->GetGameObject());
+    Canvas& inner = MakeCanvas("Inner", &holder);
+    CanvasRenderer& nested = MakeRenderer("Nested", inner.GetGameObject());
+    SettleCanvases();
+    const auto x = [&]
+    {
+        const int index = nested.GetMainSlot().instructionIndex;
+        const UI::CanvasInstructionList& list = inner.GetInstructionList();
+        return index >= 0 && size_t(index) < list.instructions.size()
+                   ? list.instructions[size_t(index)].matrix.GetPosition().x
+                   : -100.0f;
+    };
+    ASSERT_NEAR(x(), 0.0f, 1e-5f);
+    canvas->GetTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    SettleCanvases();
+    EXPECT_NEAR(x(), 0.0f, 1e-5f) << "the root moved";
+    holder.GetTransform().SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    canvas->GetTransform().SetPosition(Vector3f(9.0f, 0.0f, 0.0f));
+    SettleCanvases();
+    EXPECT_NEAR(x(), 2.0f, 1e-5f) << "the nested canvas moved, then the root";
+}
+
+// The renderers a canvas lists are exactly those naming it, through moves
+// between canvases, a nested canvas and the destruction of either side.
+TEST_F(CanvasRendererTest, ACanvasListsExactlyTheRenderersNamingIt)
+{
+    Canvas& other = MakeCanvas("Other");
+    Canvas& inner = MakeCanvas("Inner", &canvas->GetGameObject());
+    CanvasRenderer& child = MakeRenderer("Child", inner.GetGameObject());
+    CanvasRenderer& second = MakeRenderer("Second", canvas->GetGameObject());
+    SettleCanvases();
+    const auto listed = [](const Canvas& c)
+    {
+        std::vector<const CanvasRenderer*> found(c.GetRenderers().begin(), c.GetRenderers().end());
+        for (const CanvasRenderer* r : found)
+            EXPECT_EQ(r->GetCanvas(), &c) << "a listed renderer names another canvas";
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto sorted = [](std::vector<const CanvasRenderer*> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(listed(*canvas), sorted({renderer, &second}));
+    EXPECT_EQ(listed(inner), sorted({&child}));
+    EXPECT_TRUE(listed(other).empty());
+
+    renderer->GetTransform().SetParent(other.GetTransformPtr(), kWorldPositionStays);
+    EXPECT_EQ(listed(*canvas), sorted({&second})) << "moved to the other canvas";
+    EXPECT_EQ(listed(other), sorted({renderer}));
+    child.GetTransform().SetParent(other.GetTransformPtr(), kWorldPositionStays);
+    child.GetTransform().SetParent(inner.GetTransformPtr(), kWorldPositionStays);
+    EXPECT_EQ(listed(inner), sorted({&child})) << "out of the nested canvas and back";
+    EXPECT_EQ(listed(other), sorted({renderer}));
+
+    DestroyGameObjectHierarchy(renderer->GetGameObject());
+    renderer = nullptr;
+    EXPECT_TRUE(listed(other).empty()) << "the renderer destroyed first";
+    DestroyObjectImmediate(&other, false);
+
+    DestroyObjectImmediate(&inner, false);
+    EXPECT_EQ(child.GetCanvas(), nullptr) << "the canvas destroyed first";
+    SettleCanvases();
+    EXPECT_EQ(listed(*canvas), sorted({&second, &child})) << "the outer canvas takes the orphan";
 }
 
 TEST_F(CanvasRendererTest, MovingUnderAnotherCanvasLooksTheCanvasUpAgain)
