@@ -289,7 +289,8 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
         else
             props += "        " + property + " (\"" + property + "\", Float) = 0\n";
         binds += "                    Vector " + std::to_string(slot++) + " [" + property + "]\n";
-        const std::string uniform = std::string("uniform highp ") + (kind == "Color" ? "vec4 " : "float ") + property + ";\n";
+        const std::string uniform =
+            std::string("uniform highp ") + (kind == "Color" ? "vec4 " : "float ") + property + ";\n";
         const bool inVertex = vertex != nullptr && (Names(vertex, property) || !Names(fragment, property));
         (inVertex ? vertexUniforms : uniforms) += uniform;
     }

@@ -149,8 +149,8 @@ TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
         if (shaders == pattern)
             continue;
         cutGroups.insert(file.group);
-        EXPECT_EQ(shaders, "Game/Backdrop whole, " + pattern + " near, " + pattern + ", " + pattern +
-                               " far, Game/Backdrop sky")
+        EXPECT_EQ(shaders,
+                  "Game/Backdrop whole, " + pattern + " near, " + pattern + ", " + pattern + " far, Game/Backdrop sky")
             << file.name;
     }
     EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky plain above them";
