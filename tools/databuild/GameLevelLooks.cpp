@@ -180,32 +180,25 @@ Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group, CurveBa
 {
     const GroupBackdrop& look = kBackdrops[group - 1];
     const std::string suffix = band == CurveBand::NearOnly ? " near" : band == CurveBand::FarOnly ? " far" : "";
-    return Shared<Material>(
-        refs, "Backdrop " + std::to_string(group) + suffix,
-        [&]
-        {
-            const std::string name = "Game/Backdrop " + std::to_string(group) + suffix;
-            Shader* shader = Shared<Shader>(refs, name + " shader",
-                                            [&]
-                                            {
-                                                const std::string fragment =
-                                                    std::string(kBackdropSky) + PatternCode(group, band) + kBackdropMix;
-                                                const std::string text =
-                                                    UnlitShader(name.c_str(),
-                                                                {{Game::kMainColorProperty, "Color"},
-                                                                 {Game::kSecondColorProperty, "Color"},
-                                                                 {"_TintColor", "Color"},
-                                                                 {kPatternProperty, "Float"}},
-                                                                fragment.c_str(), false);
-                                                return b.MakeShader(name.c_str(), text.c_str());
-                                            });
-            Material* material =
-                b.MakeMaterial(shader, ("Backdrop " + std::to_string(group) + suffix).c_str(), look.high, nullptr);
-            material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
-            material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
-            material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
-            return material;
+    return Shared<Material>(refs, "Backdrop " + std::to_string(group) + suffix, [&] {
+        const std::string name = "Game/Backdrop " + std::to_string(group) + suffix;
+        Shader* shader = Shared<Shader>(refs, name + " shader", [&] {
+            const std::string fragment = std::string(kBackdropSky) + PatternCode(group, band) + kBackdropMix;
+            const std::string text = UnlitShader(name.c_str(),
+                                                 {{Game::kMainColorProperty, "Color"},
+                                                  {Game::kSecondColorProperty, "Color"},
+                                                  {"_TintColor", "Color"},
+                                                  {kPatternProperty, "Float"}},
+                                                 fragment.c_str(), false);
+            return b.MakeShader(name.c_str(), text.c_str());
         });
+        Material* material =
+            b.MakeMaterial(shader, ("Backdrop " + std::to_string(group) + suffix).c_str(), look.high, nullptr);
+        material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
+        material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
+        material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
+        return material;
+    });
 }
 
 // A part of the group's sky whose colour the vertex code works out: above
