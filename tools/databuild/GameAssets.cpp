@@ -255,14 +255,32 @@ Mesh* MakeFaceMesh()
 }
 
 // ---- shaders and materials ----------------------------------------------------------------------------
+namespace
+{
+// Whether the code names that identifier (not as a part of a longer one).
+bool Names(const char* code, const std::string& identifier)
+{
+    const auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const std::string text = code;
+    for (size_t at = text.find(identifier); at != std::string::npos; at = text.find(identifier, at + 1))
+    {
+        const size_t end = at + identifier.size();
+        if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end])))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 // An unlit shader over vertex colour: the vertex code gives v_Color, v_Uv
 // and the object-space position v_Pos, the fragment code the colour c; the
-// uniforms are the properties (the vertex stage's instead when the vertex
-// code has lines of its own, run after those).
+// uniforms are the properties (when the vertex code has lines of its own,
+// run after those, a property is the vertex stage's unless only the
+// fragment code names it).
 std::string UnlitShader(const char* name, const std::vector<std::pair<std::string, std::string>>& properties,
                         const char* fragment, bool transparent, const char* vertex)
 {
-    std::string props, binds, uniforms;
+    std::string props, binds, uniforms, vertexUniforms;
     int slot = 0;
     for (const auto& [property, kind] : properties)
     {
@@ -271,7 +289,10 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
         else
             props += "        " + property + " (\"" + property + "\", Float) = 0\n";
         binds += "                    Vector " + std::to_string(slot++) + " [" + property + "]\n";
-        uniforms += std::string("uniform highp ") + (kind == "Color" ? "vec4 " : "float ") + property + ";\n";
+        const std::string uniform =
+            std::string("uniform highp ") + (kind == "Color" ? "vec4 " : "float ") + property + ";\n";
+        const bool inVertex = vertex != nullptr && (Names(vertex, property) || !Names(fragment, property));
+        (inVertex ? vertexUniforms : uniforms) += uniform;
     }
     std::string text = "Shader \"" + std::string(name) + "\" {\n    Properties {\n" + props + "    }\n";
     text += std::string("    SubShader {\n        Tags { \"Queue\" = \"") + (transparent ? "Transparent" : "Geometry") +
@@ -283,13 +304,13 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
             "                    Bind \"texcoord\" TexCoord0\n" +
             binds +
             "                    \"!!GLES3#version 300 es\n#ifdef VERTEX\nuniform highp mat4 glstate_matrix_mvp;\n";
-    text += (vertex != nullptr ? uniforms : std::string()) +
+    text += vertexUniforms +
             "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\n"
             "out lowp vec4 v_Color;\nout highp vec2 v_Uv;\nout highp vec2 v_Pos;\nvoid main() {\n"
             "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n    v_Color = in_COLOR0;\n"
             "    v_Uv = in_TEXCOORD0;\n    v_Pos = in_POSITION0.xy;\n" +
             (vertex != nullptr ? std::string(vertex) + "\n" : std::string()) + "}\n#endif\n#ifdef FRAGMENT\n" +
-            (vertex != nullptr ? std::string() : uniforms) +
+            uniforms +
             "in lowp vec4 v_Color;\nin highp vec2 v_Uv;\nin highp vec2 v_Pos;\n"
             "layout(location = 0) out lowp vec4 out_Color;\nvoid main() {\n    lowp vec4 c;\n" +
             fragment +
@@ -302,9 +323,12 @@ std::string UnlitShader(const char* name, const std::vector<std::pair<std::strin
 namespace
 {
 // _Angle is a fraction of a turn counter-clockwise from straight up (the
-// scripts write (360 - degrees clockwise) / 360); dir is that direction.
+// scripts write (360 - degrees clockwise) / 360); the vertex code gives that
+// direction in v_Uv, which the fills of pieces and force areas have no other
+// use for. The same at every vertex, it reaches each pixel as it left, and
+// the pixels pay for no sine.
 constexpr const char* kAngleDirection = "    highp float turn = 6.2831853 * _Angle;\n"
-                                        "    highp vec2 dir = vec2(-sin(turn), cos(turn));\n";
+                                        "    v_Uv = vec2(-sin(turn), cos(turn));";
 
 struct MaterialRecipe
 {
@@ -314,7 +338,8 @@ struct MaterialRecipe
     std::string fragment;
     bool transparent;
     ColorRGBA main;
-    ColorRGBA second; // _SecondColor and _TintColor
+    ColorRGBA second;             // _SecondColor and _TintColor
+    const char* vertex = nullptr; // the vertex code's own lines, if any
 };
 
 const std::vector<MaterialRecipe>& MaterialRecipes()
@@ -327,21 +352,24 @@ const std::vector<MaterialRecipe>& MaterialRecipes()
         {kPieceMaterial,
          "Game/Piece",
          {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
-         std::string(kAngleDirection) +
-             "    highp float side = clamp(dot(normalize(v_Pos + vec2(1e-4)), dir) * 0.5 + 0.5, 0.0, 1.0);\n"
-             "    c = v_Color * _Color * mix(vec4(1.0), _TintColor, 0.35 * side);",
+         "    highp vec2 dir = v_Uv;\n"
+         "    highp float side = clamp(dot(normalize(v_Pos + vec2(1e-4)), dir) * 0.5 + 0.5, 0.0, 1.0);\n"
+         "    c = v_Color * _Color * mix(vec4(1.0), _TintColor, 0.35 * side);",
          false,
          ColorRGBA(0.42f, 0.36f, 0.3f, 1),
-         ColorRGBA(0.8f, 0.75f, 0.65f, 1)},
+         ColorRGBA(0.8f, 0.75f, 0.65f, 1),
+         kAngleDirection},
         // A force area's fill: stripes across its push in the tint.
         {kForceAreaMaterial,
          "Game/Force area",
          {{kMainColorProperty, "Color"}, {kSecondColorProperty, "Color"}, {tint, "Color"}, {angle, "Float"}},
-         std::string(kAngleDirection) + "    highp float stripe = step(0.5, fract(dot(v_Pos, dir) * 2.0));\n"
-                                        "    c = v_Color * mix(_Color, _TintColor, stripe);",
+         "    highp vec2 dir = v_Uv;\n"
+         "    highp float stripe = step(0.5, fract(dot(v_Pos, dir) * 2.0));\n"
+         "    c = v_Color * mix(_Color, _TintColor, stripe);",
          true,
          ColorRGBA(0.3f, 0.7f, 1.0f, 0.3f),
-         ColorRGBA(0.85f, 0.95f, 1.0f, 0.5f)},
+         ColorRGBA(0.85f, 0.95f, 1.0f, 0.5f),
+         kAngleDirection},
         // A target: its colour, ringed in the second (uv over the disc), fading out.
         {kTargetMaterial,
          "Game/Target",
@@ -401,7 +429,7 @@ void AddGameMaterials(SampleBuilder& b, SceneRefs& refs)
     for (const MaterialRecipe& recipe : MaterialRecipes())
     {
         const std::string text =
-            UnlitShader(recipe.shader, recipe.properties, recipe.fragment.c_str(), recipe.transparent);
+            UnlitShader(recipe.shader, recipe.properties, recipe.fragment.c_str(), recipe.transparent, recipe.vertex);
         Shader* shader = b.MakeShader(recipe.shader, text.c_str());
         Material* material = b.MakeMaterial(shader, recipe.material, recipe.main, nullptr);
         for (const auto& [property, kind] : recipe.properties)

@@ -32,13 +32,26 @@ constexpr const char* kBackdropSky =
     "    highp vec2 p = v_Pos;\n"
     "    lowp vec4 sky = mix(_SecondColor, _Color, clamp(p.y / 24.0 + 0.5, 0.0, 1.0));\n"
     "    highp float m = 0.0;\n";
-// Hills, bands, waves, dunes, stars: group 1 to 5 (_Pattern 0 to 4).
+// The hills (group 1) and the dunes (group 4) are two curves, a near one
+// under a far one: the pattern is the near curve's step plus half the far
+// curve's. Where one of the steps is the same over the whole width the
+// pattern needs the other curve alone (below).
+struct PatternCurves
+{
+    const char *nearStep, *farStep;
+};
+const PatternCurves kHills = {"step(p.y, -5.5 + 1.1 * sin(p.x * 0.7) + 0.5 * sin(p.x * 1.9 + 1.0))",
+                              "0.5 * step(p.y, -2.5 + 1.4 * sin(p.x * 0.45 + 2.0))"};
+const PatternCurves kDunes = {"step(p.y, -4.0 + 1.8 * sin(p.x * 0.33 + 0.5))",
+                              "0.5 * step(p.y, -0.5 + 1.2 * sin(p.x * 0.5 + 2.5))"};
+const PatternCurves* const kGroupCurves[] = {&kHills, nullptr, nullptr, &kDunes, nullptr};
+// Hills, bands, waves, dunes, stars: group 1 to 5 (_Pattern 0 to 4); the
+// curves' patterns are written from kGroupCurves.
 constexpr const char* kBackdropPatterns[] = {
-    "    m = step(p.y, -5.5 + 1.1 * sin(p.x * 0.7) + 0.5 * sin(p.x * 1.9 + 1.0))\n"
-    "      + 0.5 * step(p.y, -2.5 + 1.4 * sin(p.x * 0.45 + 2.0));\n",
+    nullptr,
     "    m = 0.6 * step(0.5, fract((p.x + p.y) * 0.18));\n",
     "    m = step(fract(p.y * 0.45 + 0.2 * sin(p.x * 1.1)), 0.14);\n",
-    "    m = step(p.y, -4.0 + 1.8 * sin(p.x * 0.33 + 0.5)) + 0.5 * step(p.y, -0.5 + 1.2 * sin(p.x * 0.5 + 2.5));\n",
+    nullptr,
     "    highp vec2 cell = floor(p * 1.3);\n"
     "    highp float h = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453);\n"
     "    m = step(0.92, h) * step(length(fract(p * 1.3) - 0.5), 0.1 + 0.08 * h);\n",
@@ -62,20 +75,24 @@ struct GroupBackdrop
     ColorRGBA high, low, pattern;
     bool dark;
     // Below patternBottom the pattern is whole, above patternTop nowhere
-    // (the sky's bottom and top: the pattern is everywhere).
-    float patternBottom, patternTop;
+    // (the sky's bottom and top: the pattern is everywhere). Between them,
+    // for the curves, both are needed from bothBottom to bothTop only:
+    // below, the far curve is above every point, above, the near curve is
+    // below every point.
+    float patternBottom, patternTop, bothBottom = 0, bothTop = 0;
 };
-// The near hills lie between -7.1 and -3.9, the far ones reach -1.1; the
-// near dunes lie between -5.8 and -2.2, the far ones reach 0.7.
+// Over the quad's width the near hills lie between -7.1 and -3.9006, the
+// far ones between -3.9 and -1.1; the near dunes between -5.8 and -2.2, the
+// far ones between -1.7 and 0.7. The cuts keep 0.05 from each.
 const GroupBackdrop kBackdrops[] = {
     {ColorRGBA(0.55f, 0.8f, 0.95f, 1), ColorRGBA(0.85f, 0.93f, 0.85f, 1), ColorRGBA(0.45f, 0.7f, 0.4f, 0.5f), false,
-     -7.2f, -1.0f},
+     -7.2f, -1.0f, -3.95f, -3.85f},
     {ColorRGBA(0.3f, 0.25f, 0.5f, 1), ColorRGBA(0.95f, 0.6f, 0.5f, 1), ColorRGBA(1.0f, 0.85f, 0.75f, 0.12f), false,
      -kSkyTop, kSkyTop},
     {ColorRGBA(0.1f, 0.35f, 0.5f, 1), ColorRGBA(0.35f, 0.75f, 0.8f, 1), ColorRGBA(0.8f, 0.95f, 1.0f, 0.25f), false,
      -kSkyTop, kSkyTop},
     {ColorRGBA(0.95f, 0.75f, 0.45f, 1), ColorRGBA(1.0f, 0.9f, 0.65f, 1), ColorRGBA(0.85f, 0.55f, 0.3f, 0.45f), false,
-     -5.9f, 0.8f},
+     -5.9f, 0.8f, -2.15f, -1.75f},
     {ColorRGBA(0.03f, 0.05f, 0.15f, 1), ColorRGBA(0.15f, 0.17f, 0.32f, 1), ColorRGBA(1.0f, 0.97f, 0.8f, 0.9f), true,
      -kSkyTop, kSkyTop},
 };
@@ -134,13 +151,39 @@ void SetMaterials(Velto::GameObject& go, const std::vector<Material*>& materials
         renderer->SetMaterial(materials[i]->GetInstanceID(), int(i));
 }
 
-Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
+// Which of the curves' steps a band of the pattern works out: both, or one
+// with the other's value there.
+enum class CurveBand
+{
+    Both,
+    NearOnly, // the far curve above every point: its step is 1
+    FarOnly,  // the near curve below every point: its step is 0
+};
+
+std::string PatternCode(int group, CurveBand band)
+{
+    const PatternCurves* curves = kGroupCurves[group - 1];
+    if (curves == nullptr)
+        return kBackdropPatterns[group - 1];
+    switch (band)
+    {
+        case CurveBand::NearOnly:
+            return std::string("    m = ") + curves->nearStep + " + 0.5;\n";
+        case CurveBand::FarOnly:
+            return std::string("    m = ") + curves->farStep + ";\n";
+        default:
+            return std::string("    m = ") + curves->nearStep + "\n      + " + curves->farStep + ";\n";
+    }
+}
+
+Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group, CurveBand band = CurveBand::Both)
 {
     const GroupBackdrop& look = kBackdrops[group - 1];
-    return Shared<Material>(refs, "Backdrop " + std::to_string(group), [&] {
-        const std::string name = "Game/Backdrop " + std::to_string(group);
+    const std::string suffix = band == CurveBand::NearOnly ? " near" : band == CurveBand::FarOnly ? " far" : "";
+    return Shared<Material>(refs, "Backdrop " + std::to_string(group) + suffix, [&] {
+        const std::string name = "Game/Backdrop " + std::to_string(group) + suffix;
         Shader* shader = Shared<Shader>(refs, name + " shader", [&] {
-            const std::string fragment = std::string(kBackdropSky) + kBackdropPatterns[group - 1] + kBackdropMix;
+            const std::string fragment = std::string(kBackdropSky) + PatternCode(group, band) + kBackdropMix;
             const std::string text = UnlitShader(name.c_str(),
                                                  {{Game::kMainColorProperty, "Color"},
                                                   {Game::kSecondColorProperty, "Color"},
@@ -149,7 +192,8 @@ Material* BackdropMaterial(SampleBuilder& b, SceneRefs& refs, int group)
                                                  fragment.c_str(), false);
             return b.MakeShader(name.c_str(), text.c_str());
         });
-        Material* material = b.MakeMaterial(shader, ("Backdrop " + std::to_string(group)).c_str(), look.high, nullptr);
+        Material* material =
+            b.MakeMaterial(shader, ("Backdrop " + std::to_string(group) + suffix).c_str(), look.high, nullptr);
         material->SetColor(FastPropertyName::IndexForName(Game::kSecondColorProperty), look.low);
         material->SetColor(FastPropertyName::IndexForName("_TintColor"), look.pattern);
         material->SetFloat(FastPropertyName::IndexForName(kPatternProperty), float(group - 1));
@@ -214,7 +258,14 @@ void DescribeLevelBackdrop(SceneObjects& scene, const std::string& root, int gro
             cuts.push_back(look.patternBottom);
             materials.push_back(SkyPartMaterial(b, refs, group, true));
         }
+        if (kGroupCurves[group - 1] != nullptr)
+        {
+            cuts.insert(cuts.end(), {look.bothBottom, look.bothTop});
+            materials.push_back(BackdropMaterial(b, refs, group, CurveBand::NearOnly));
+        }
         materials.push_back(BackdropMaterial(b, refs, group));
+        if (kGroupCurves[group - 1] != nullptr)
+            materials.push_back(BackdropMaterial(b, refs, group, CurveBand::FarOnly));
         if (look.patternTop < kSkyTop)
         {
             cuts.push_back(look.patternTop);

@@ -567,6 +567,51 @@ TEST_F(GameAssetsPlayer, EveryLanguagesCommentFileFillsEveryLevelOfTheTable)
     EXPECT_FALSE(m_Console.Contains(Game::LevelTable::kTooManyBlocksText)) << m_Console.ConsoleText();
 }
 
+// A uniform lives in one stage only (the Metal programs' link refuses one in
+// both): the vertex stage's when its code names the property or neither
+// stage does, the fragment stage's when only the fragment code names it.
+TEST(UnlitShader, DeclaresEachPropertyInTheStageThatNamesIt)
+{
+    const auto stages = [](const std::string& text)
+    {
+        const size_t fragment = text.find("#ifdef FRAGMENT");
+        EXPECT_NE(fragment, std::string::npos);
+        return std::make_pair(text.substr(0, fragment), text.substr(fragment));
+    };
+    const std::vector<std::pair<std::string, std::string>> properties = {
+        {"_Color", "Color"}, {"_SecondColor", "Color"}, {"_Angle", "Float"}, {"_Unused", "Float"}};
+    struct Case
+    {
+        const char* vertex;
+        const char* fragment;
+        std::vector<std::string> inVertex, inFragment;
+    };
+    const Case cases[] = {
+        {nullptr, "    c = _Color * _SecondColor;", {}, {"_Color", "_SecondColor", "_Angle", "_Unused"}},
+        // The fragment's _SecondColor does not name _Color.
+        {"    v_Uv = vec2(_Angle, 0.0);", "    c = _SecondColor;", {"_Color", "_Angle", "_Unused"}, {"_SecondColor"}},
+        // Nor does the vertex code's _Angle2 name _Angle.
+        {"    v_Uv = vec2(_Angle2, _Unused);",
+         "    c = _Color * vec4(_Angle);",
+         {"_SecondColor", "_Unused"},
+         {"_Color", "_Angle"}},
+    };
+    for (const Case& test : cases)
+    {
+        const auto [vertex, fragment] =
+            stages(databuild::UnlitShader("Test/Unlit", properties, test.fragment, false, test.vertex));
+        for (const auto& [property, kind] : properties)
+        {
+            const std::string declared =
+                std::string("uniform highp ") + (kind == "Color" ? "vec4 " : "float ") + property + ";";
+            const bool wantVertex = std::count(test.inVertex.begin(), test.inVertex.end(), property) > 0;
+            const bool wantFragment = std::count(test.inFragment.begin(), test.inFragment.end(), property) > 0;
+            EXPECT_EQ(vertex.find(declared) != std::string::npos, wantVertex) << test.fragment << ": " << property;
+            EXPECT_EQ(fragment.find(declared) != std::string::npos, wantFragment) << test.fragment << ": " << property;
+        }
+    }
+}
+
 TEST(GameMusic, LoopsAreWholeBarsThatMeetWithoutAClick)
 {
     for (const databuild::StereoSamples& loop : {databuild::SynthesizeMenuLoop(), databuild::SynthesizeLevelLoop()})

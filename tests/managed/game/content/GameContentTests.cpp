@@ -119,8 +119,9 @@ TEST_F(BuiltGame, TheGameStartsAtTheMobilePlatformsDefaultQualityLevel)
 
 // Each level's sky draws every part of its mesh: one material per submesh,
 // bands one above the other from the lowest up; a sky cut into bands draws
-// its group's pattern in the middle one, the pattern's colour whole below
-// it and the sky's colours alone above.
+// its group's two curves in the middle one, the near curve alone below it
+// and the far one alone above, the pattern's colour whole below those and
+// the sky's colours alone above.
 TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
 {
     Game::PrefabRegistry* registry = Game::PrefabRegistry::Instance;
@@ -159,7 +160,9 @@ TEST_F(BuiltGame, EachLevelsBackdropDrawsEveryPartOfItsSkyWithItsOwnMaterial)
         if (shaders == pattern)
             continue;
         cutGroups.insert(file.group);
-        EXPECT_EQ(shaders, "Game/Backdrop whole, " + pattern + ", Game/Backdrop sky") << file.name;
+        EXPECT_EQ(shaders,
+                  "Game/Backdrop whole, " + pattern + " near, " + pattern + ", " + pattern + " far, Game/Backdrop sky")
+            << file.name;
     }
     EXPECT_EQ(cutGroups, (std::set<int>{1, 4})) << "the hills and the dunes leave the sky plain above them";
 }
