@@ -265,6 +265,13 @@ void Renderer::ProcessPendingSceneRegistrations(bool includeDeferred)
     while (node != &gPending)
     {
         PendingNode* next = node->next;
+        // Every renderer watching a root bone is queued each frame: the next
+        // one and the node after it are asked for while this one refreshes.
+        if (next != &gPending)
+        {
+            __builtin_prefetch(next->owner);
+            __builtin_prefetch(next->next);
+        }
         velto::intrusive_list::Unlink(*node);
         node->owner->UpdateSceneRegistration();
         node = next;

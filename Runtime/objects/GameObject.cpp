@@ -468,6 +468,12 @@ void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
     // a transform change reaches every component below a moving body.
     const InstanceID self = GetInstanceID();
     uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    // The receivers are asked for at once, so that their misses overlap.
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (registry.HasBit(pair.classID, message.messageID))
+            __builtin_prefetch(pair.component);
+    }
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];

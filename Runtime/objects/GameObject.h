@@ -151,6 +151,7 @@ public:
     int GetActiveCache() const { return m_ActiveCache; }
     // Where the cached answer lives, for passes that fetch it ahead.
     const void* GetActiveCacheAddress() const { return &m_ActiveCache; }
+    const void* GetComponentListAddress() const { return &m_Component; }
     void ClearActiveCache() { m_ActiveCache = kActiveUnknown; }
 
     uint32_t GetLayer() const { return m_Layer; }

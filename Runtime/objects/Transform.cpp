@@ -628,6 +628,10 @@ void Transform::SendTransformChangedBelow(const Transform* root, int mask)
     const int d = hadPending ? (c & ~kInheritedChange) : c;
     m_CacheValid = false;
 
+    // A walk over a body's hierarchy waits mostly on cache misses: the
+    // children are asked for while this game object's receivers run, and
+    // what each child's visit reads first before the walk goes down.
+    PrefetchChildren();
     GameObject* go = GetGameObjectPtr();
     if (m_NotifyChanged && go != nullptr)
     {
@@ -639,10 +643,30 @@ void Transform::SendTransformChangedBelow(const Transform* root, int mask)
         go->ReevaluateActive();
         go->SendMessage(kOnTransformParentChanged);
     }
+    PrefetchChildVisits();
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         if (Transform* child = WalkableChild(i, root))
             child->SendTransformChangedBelow(root, c | kInheritedChange | kPositionChanged);
+    }
+}
+
+void Transform::PrefetchChildren() const
+{
+    for (Transform* child : m_Children)
+        __builtin_prefetch(child);
+}
+
+void Transform::PrefetchChildVisits() const
+{
+    for (const Transform* child : m_Children)
+    {
+        if (child == nullptr)
+            continue;
+        if (child->m_NotifyChanged && child->GetGameObjectPtr() != nullptr)
+            __builtin_prefetch(child->GetGameObjectPtr()->GetComponentListAddress());
+        if (!child->m_Children.empty())
+            __builtin_prefetch(child->m_Children.data());
     }
 }
 

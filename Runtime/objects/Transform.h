@@ -178,6 +178,8 @@ protected:
     // can neither crash a walk nor make it go round for ever.
     Transform* WalkableChild(size_t index, const Transform* root) const;
     void SendTransformChangedBelow(const Transform* root, int mask);
+    void PrefetchChildren() const;
+    void PrefetchChildVisits() const;
     void SendMessageBelow(const Transform* root, const EngineMessage& message, MessageData& data);
     void InvalidateBelow(const Transform* root);
     void SendPendingChangesBelow(const Transform* root);
