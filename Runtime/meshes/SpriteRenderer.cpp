@@ -341,9 +341,11 @@ struct ResolvedSprite
     bool counted = false;
 };
 
+// Fills every field of `out`, which may be uninitialised.
 bool ResolveSprite(const SpriteBatchEntry& entry, int32_t colorSpace, ResolvedSprite& out)
 {
     out.counted = false;
+    out.color = 0;
     out.data = SpriteRenderDataView();
     Sprite* sprite = entry.renderer != nullptr ? entry.renderer->GetSpriteForDraw() : nullptr;
     if (sprite == nullptr || !SpriteDrawGeometryOf(*sprite, out.data))
@@ -367,7 +369,7 @@ void DrawSpriteBatchRun(const SpriteBatchEntry* entries, int count, uint32_t ind
     if (indexTotal == 0 || vertexTotal == 0 || count <= 0)
         return;
     dynamic_array<ResolvedSprite> resolved(kMemTempAlloc);
-    resolved.resize_initialized(size_t(count));
+    resolved.resize_uninitialized(size_t(count));
     const int32_t colorSpace = GetActiveColorSpace();
     for (int i = 0; i < count; ++i)
         ResolveSprite(entries[i], colorSpace, resolved[size_t(i)]);
@@ -428,8 +430,9 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
         return;
     // Each sprite is looked up once: the runs are sized and drawn from the
     // same views.
+    // Each entry is resolved below before it is read.
     dynamic_array<ResolvedSprite> resolvedSprites(kMemTempAlloc);
-    resolvedSprites.resize_initialized(size_t(count));
+    resolvedSprites.resize_uninitialized(size_t(count));
     const ResolvedSprite* resolved = resolvedSprites.data();
     const int32_t colorSpace = GetActiveColorSpace();
     constexpr int kResolveAhead = 8;

@@ -550,6 +550,17 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
 }
 } // namespace
 
+bool ForwardOpaqueDrawsShadowMaps(const RenderLoop& loop)
+{
+    const CullResults* results = loop.GetCullResults();
+    if (ShadowDataOf(results) == nullptr || !loop.GetCamera().IsDepthTextureUsable())
+        return false;
+    for (const ActiveLight& light : results->lighting->lights.lights)
+        if (CastsShadowsThisFrame(&light))
+            return true;
+    return false;
+}
+
 void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
                           bool noBatchingAcrossObjects, bool clearFirst)
 {

@@ -257,20 +257,31 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowMap
     const bool wireframe = device.GetWireframe();
     ForgetPerObjectOverrides();
     PrepareFrame(results, shadowCache, skipQueueCallbacks);
+    const DeferredPathRenderer* deferred = Service<const DeferredPathRenderer>::Get();
+    const bool tryDeferred = (renderingPath == kRenderPathDeferred || renderingPath == kRenderPathLegacyDeferred) &&
+                             deferred != nullptr && deferred->renderDeferred != nullptr;
+    // The forward opaque pass clears first; with no shadow maps drawn before
+    // it, the clear goes to the driver before the gather, whose work nothing
+    // drawn depends on, so the driver's threads clear while it runs.
+    const bool clearBeforeGather =
+        !tryDeferred && renderingPath != kRenderPathVertexLit && !ForwardOpaqueDrawsShadowMaps(*this);
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    if (clearBeforeGather)
+    {
+        device.SetViewMatrix(m_ViewMatrix);
+        m_Camera.Clear();
+    }
     GatherObjects();
     if (auto* begin = ForwardEnvironment().beginFrame)
         begin();
-    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
     m_QueueFirst = 0;
     m_QueueEnd = kRenderQueueOpaqueLast + 1;
     RenderTexture* depth = nullptr;
     RenderTexture* depthNormals = nullptr;
     bool depthOnly = false;
-    const DeferredPathRenderer* deferred = Service<const DeferredPathRenderer>::Get();
     bool drawn = false;
-    if ((renderingPath == kRenderPathDeferred || renderingPath == kRenderPathLegacyDeferred) && deferred != nullptr &&
-        deferred->renderDeferred != nullptr)
+    if (tryDeferred)
     {
         dynamic_array<RenderObjectData> leftovers;
         leftovers.reserve(m_Opaque.size() / 16);
@@ -291,7 +302,7 @@ void RenderLoop::Render(int renderingPath, CullResults& results, CameraShadowMap
         if (renderingPath == kRenderPathVertexLit)
             RunVertexLitRenderLoop(*this, m_Opaque, true, true);
         else
-            RunForwardRenderLoop(*this, m_Opaque, true, false, true);
+            RunForwardRenderLoop(*this, m_Opaque, true, false, !clearBeforeGather);
     }
 
     m_Camera.RenderSkybox();

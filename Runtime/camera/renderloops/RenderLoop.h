@@ -123,5 +123,8 @@ void RefreshObjectCopies(dynamic_array<RenderObjectData>& objects);
 // paths, and their leftovers).
 void RunForwardRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
                           bool noBatchingAcrossObjects, bool clearFirst);
+// Whether the forward opaque pass may draw shadow maps before its objects
+// (and so before its clear): a light of the cull casts shadows this frame.
+bool ForwardOpaqueDrawsShadowMaps(const RenderLoop& loop);
 void RunVertexLitRenderLoop(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, bool opaque,
                             bool clearFirst);

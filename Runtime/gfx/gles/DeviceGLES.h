@@ -395,6 +395,9 @@ private:
     void UploadBuiltinMatrices();
     void UploadDirtyConstantBuffers();
     void FlushIfDue(uint32_t vertices);
+    bool FencedFlushes() const;
+    bool DriverIdle();
+    void FlushToDriver();
     void ReleaseFlushFence(bool deleteName);
     ContextGLES* CreateContextRecord(void* handle);
     bool SurfaceHasStorage(const RenderSurfaceBase* surface) const;

@@ -577,26 +577,36 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
 void GfxDeviceGLES::FlushIfDue(uint32_t vertices)
 {
     const GfxCapsGLES& caps = Caps();
-    const GLEntryPoints& api = m_GL.EntryPoints();
     m_VerticesSinceFlush += vertices;
-    const bool fenced = caps.flushIdleVertexMinimum > 0 && api.glFenceSync != nullptr &&
-                        api.glClientWaitSync != nullptr && api.glDeleteSync != nullptr;
     bool due = m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushVertexInterval);
-    if (!due && fenced && m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushIdleVertexMinimum))
-    {
-        if (m_FlushFence == nullptr)
-            due = true;
-        else
-        {
-            const GLenum status = m_GL.GL().glClientWaitSync(m_FlushFence, 0, 0);
-            due = status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
-        }
-    }
-    if (!due)
-        return;
+    if (!due && m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushIdleVertexMinimum))
+        due = DriverIdle();
+    if (due)
+        FlushToDriver();
+}
+
+bool GfxDeviceGLES::FencedFlushes() const
+{
+    const GLEntryPoints& api = m_GL.EntryPoints();
+    return Caps().flushIdleVertexMinimum > 0 && api.glFenceSync != nullptr && api.glClientWaitSync != nullptr &&
+           api.glDeleteSync != nullptr;
+}
+
+bool GfxDeviceGLES::DriverIdle()
+{
+    if (!FencedFlushes())
+        return false;
+    if (m_FlushFence == nullptr)
+        return true;
+    const GLenum status = m_GL.GL().glClientWaitSync(m_FlushFence, 0, 0);
+    return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
+void GfxDeviceGLES::FlushToDriver()
+{
     m_GL.GL().glFlush();
     m_VerticesSinceFlush = 0;
-    if (fenced)
+    if (FencedFlushes())
     {
         ReleaseFlushFence(true);
         m_FlushFence = m_GL.GL().glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);

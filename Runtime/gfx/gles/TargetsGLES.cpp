@@ -308,6 +308,16 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
     }
     BindPendingRenderTarget();
     ClearAttachments(clearFlags, color, depth, stencil, false);
+    // A whole-target clear handed over at once, while the driver's threads
+    // have nothing else, runs there while the frame's first batch is made.
+    const RenderSurfaceBase* bound = cache.bound.colorCount > 0 ? cache.bound.color[0] : nullptr;
+    const RectInt& v = cache.wantedViewport;
+    const auto covers = [bound](const RectInt& r) {
+        return r.x <= 0 && r.y <= 0 && r.x + r.width >= bound->width && r.y + r.height >= bound->height;
+    };
+    if (Caps().flushVertexInterval > 0 && (clearFlags & kGfxClearColor) != 0 && bound != nullptr && covers(v) &&
+        (!m_ScissorEnabled || covers(m_Scissor)) && DriverIdle())
+        FlushToDriver();
 }
 
 RenderSurfaceBase* GfxDeviceGLES::AllocRenderSurface(bool colorSurface)

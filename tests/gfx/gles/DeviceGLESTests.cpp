@@ -448,6 +448,56 @@ TEST_F(DeviceTest, PendingDrawsAreFlushedEarlyWhenTheDriverIsIdle)
     EXPECT_EQ(fake.Count("glDeleteSync"), 1u);
 }
 
+// A clear of the whole target goes to a driver with nothing left to do at
+// once, so its threads clear while the frame's first batch is made; part of
+// the target, a busy driver, depth alone, or a driver without interval
+// flushes waits for the draws.
+TEST_F(DeviceTest, AWholeTargetClearIsHandedToAnIdleDriverAtOnce)
+{
+    for (const char* renderer : {"llvmpipe (LLVM 15.0.6, 256 bits)", "Mali-G76"})
+    {
+        SCOPED_TRACE(renderer);
+        fake.renderer = renderer;
+        Create(kGLApiES30);
+        GiveBackBuffer(16, 16);
+        const bool flushes = GetGfxCapsGLES().flushVertexInterval > 0;
+        struct Step
+        {
+            GLenum status;
+            RectInt viewport;
+            bool scissor;
+            uint32_t flags;
+            size_t flushes;
+        };
+        const RectInt whole = {0, 0, 16, 16}, half = {0, 0, 8, 16};
+        // No fence yet: it goes. Busy, part of the target, a scissor, depth
+        // alone: it waits. Idle again: it goes.
+        const Step steps[] = {
+            {GL_TIMEOUT_EXPIRED, whole, false, kGfxClearAll, 1},
+            {GL_TIMEOUT_EXPIRED, whole, false, kGfxClearAll, 1},
+            {GL_ALREADY_SIGNALED, half, false, kGfxClearAll, 1},
+            {GL_ALREADY_SIGNALED, whole, true, kGfxClearAll, 1},
+            {GL_ALREADY_SIGNALED, whole, false, kGfxClearDepth | kGfxClearStencil, 1},
+            {GL_CONDITION_SATISFIED, whole, false, kGfxClearColor, 2},
+        };
+        const float color[4] = {0, 0, 0, 1};
+        device->BeginFrame();
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            fake.syncStatus = steps[i].status;
+            device->SetViewport(steps[i].viewport);
+            if (steps[i].scissor)
+                device->SetScissorRect(RectInt{0, 0, 8, 8});
+            device->Clear(steps[i].flags, color, 1.0f, 0);
+            device->DisableScissor();
+            EXPECT_EQ(fake.Count("glClear"), i + 1) << "after clear " << i;
+            EXPECT_EQ(fake.Count("glFlush"), flushes ? steps[i].flushes : 0u) << "after clear " << i;
+        }
+        device->EndFrame();
+        device.reset();
+    }
+}
+
 // Making a program current marks the built-in matrices for upload whether or
 // not the program changed.
 TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
