@@ -257,7 +257,11 @@ public:
     // For prefetching ahead of a walk over many components.
     const void* GetGameObjectPtrAddress() const { return &m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
-    void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
+    void SetGameObjectInternal(GameObject* go)
+    {
+        GameObject::NoteHierarchyEdit();
+        m_GameObject = go;
+    }
     // After a load, once the game object is read: a component its game
     // object does not list belongs to none (it would dangle when that game
     // object goes). A transform left without a game object leaves its

@@ -775,20 +775,21 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
     const size_t count = flat.nodes.size();
     const FlatWalk::Node* nodes = flat.nodes.data();
     const FlatWalk::Receiver* receivers = flat.receivers.data();
-    constexpr size_t kAhead = 3;
+    const size_t receiverCount = flat.receivers.size();
+    // The walk is a chain of cache misses (each transform, each receiver):
+    // what it will touch is asked for well ahead, so that they overlap.
+    constexpr size_t kAhead = 16;
     for (size_t n = 0; n < count && n < kAhead; ++n)
-        __builtin_prefetch(&nodes[n].transform->m_PendingChanges);
+        __builtin_prefetch(&nodes[n].transform->m_PendingChanges, 1);
+    for (size_t r = 0; r < receiverCount && r < kAhead; ++r)
+        __builtin_prefetch(receivers[r].component);
     for (size_t n = 0; n < count; ++n)
     {
         const FlatWalk::Node& node = nodes[n];
         if (n + kAhead < count)
             __builtin_prefetch(&nodes[n + kAhead].transform->m_PendingChanges, 1);
-        if (n + 1 < count)
-        {
-            const FlatWalk::Node& next = nodes[n + 1];
-            for (uint32_t r = 0; r < next.receiverCount; ++r)
-                __builtin_prefetch(receivers[next.firstReceiver + r].component);
-        }
+        for (size_t r = node.firstReceiver + kAhead; r < node.firstReceiver + node.receiverCount + kAhead && r < receiverCount; ++r)
+            __builtin_prefetch(receivers[r].component);
         Transform* t = node.transform;
         const int inherited = node.depth == 0 ? mask : (masks[node.depth - 1] | kInheritedChange | kPositionChanged);
         const bool hadPending = t->m_PendingChanges != 0;
@@ -798,8 +799,10 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
         t->m_CacheValid = false;
         masks[node.depth] = c;
         MessageData data = MessageData::Int(d);
-        Velto::GameObject* go = t->GetGameObjectPtr();
-        if (go != node.go || (d & (kParentChanged | kSiblingOrderChanged)) != 0)
+        // Its game object is the one listed: setting a component's game
+        // object counts as an edit.
+        Velto::GameObject* go = node.go;
+        if ((d & (kParentChanged | kSiblingOrderChanged)) != 0)
         {
             FinishFlatWalkTheOldWay(flat, n, masks, d, data, 0);
             break;
