@@ -718,6 +718,20 @@ bool Transform::HasCurrentFlatWalk() const
     return m_FlatWalk != nullptr && m_FlatWalk->builtAt == Velto::GameObject::GetHierarchyEditCount();
 }
 
+void Transform::PrefetchChangeWalk(bool entries) const
+{
+    const FlatWalk* flat = m_FlatWalk;
+    if (flat == nullptr)
+        return;
+    if (!entries)
+    {
+        __builtin_prefetch(flat);
+        return;
+    }
+    __builtin_prefetch(flat->nodes.data());
+    __builtin_prefetch(flat->receivers.data());
+}
+
 void Transform::ReleaseFlatWalk()
 {
     if (m_FlatWalk == nullptr)

@@ -167,6 +167,10 @@ public:
     // Whether the list a change walk from here would go over is current
     // (walks over an unchanged hierarchy skip the game objects' lists).
     bool HasCurrentFlatWalk() const;
+    // For loops that move many hierarchies one after another: asks for what
+    // the next change walk from here reads first, with this transform in the
+    // cache already: the list's header, and once that came, its entries.
+    void PrefetchChangeWalk(bool entries) const;
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
     void SendBeforeParentChanged();
     void InvalidateCachedMatrices();
