@@ -90,7 +90,8 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero()),
       m_LocalScale(Vector3f::one()), m_NotifyChanged(false),
       m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged), m_LocalScaleKind(0), m_CachedScaleKind(0),
-      m_CacheValid(false), m_Children(label), m_Father(nullptr), m_FlatWalk(nullptr), m_CachedLocalToWorld(Matrix4x4f::identity)
+      m_CacheValid(false), m_Children(label), m_Father(nullptr), m_FlatWalk(nullptr),
+      m_CachedLocalToWorld(Matrix4x4f::identity)
 {
 }
 
@@ -680,8 +681,14 @@ bool Transform::FlatWalk::Append(Transform* t, const Transform* root, int32_t pa
     const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
     const int id = kOnTransformChanged.messageID;
     Velto::GameObject* go = t->GetGameObjectPtr();
-    Node node = {t, go, go ? go->GetInstanceID() : InstanceID(), static_cast<uint32_t>(receivers.size()), 0,
-                 parent, childIndex, depth};
+    Node node;
+    node.transform = t;
+    node.go = go;
+    node.goID = go ? go->GetInstanceID() : InstanceID();
+    node.firstReceiver = static_cast<uint32_t>(receivers.size());
+    node.parent = parent;
+    node.childIndex = childIndex;
+    node.depth = depth;
     if (go != nullptr)
     {
         // Read through the constant list: handing it out writable counts as an edit.
@@ -689,8 +696,8 @@ bool Transform::FlatWalk::Append(Transform* t, const Transform* root, int32_t pa
         for (size_t i = 0; i < list.size(); ++i)
         {
             const Velto::ComponentPair& pair = list[i];
-            if (pair.component == nullptr || static_cast<uint32_t>(pair.classID) >=
-                                                 static_cast<uint32_t>(registry.GetClassCount()))
+            if (pair.component == nullptr ||
+                static_cast<uint32_t>(pair.classID) >= static_cast<uint32_t>(registry.GetClassCount()))
                 continue;
             // Every class that handles it: the bits are switched on and off
             // around the physics steps and read at each walk.
@@ -746,8 +753,8 @@ void Transform::ReleaseFlatWalk()
 bool Transform::SendTransformChangedFlat(int mask)
 {
     // A leaf gains nothing; a parent change re-evaluates activity on the way.
-    if (m_Children.empty() || (mask & (kParentChanged | kSiblingOrderChanged)) != 0 ||
-        !HasMessageHandlerRegistry() || kOnTransformChanged.messageID < 0)
+    if (m_Children.empty() || (mask & (kParentChanged | kSiblingOrderChanged)) != 0 || !HasMessageHandlerRegistry() ||
+        kOnTransformChanged.messageID < 0)
         return false;
     const uint64_t edits = Velto::GameObject::GetHierarchyEditCount();
     if (m_FlatWalk == nullptr)
@@ -802,7 +809,8 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
         const FlatWalk::Node& node = nodes[n];
         if (n + kAhead < count)
             __builtin_prefetch(&nodes[n + kAhead].transform->m_PendingChanges, 1);
-        for (size_t r = node.firstReceiver + kAhead; r < node.firstReceiver + node.receiverCount + kAhead && r < receiverCount; ++r)
+        for (size_t r = node.firstReceiver + kAhead;
+             r < node.firstReceiver + node.receiverCount + kAhead && r < receiverCount; ++r)
             __builtin_prefetch(receivers[r].component);
         Transform* t = node.transform;
         const int inherited = node.depth == 0 ? mask : (masks[node.depth - 1] | kInheritedChange | kPositionChanged);
@@ -832,7 +840,8 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
             registry.GetClassHandlers(receiver.classID).HandleMessage(receiver.component, id, &data);
             // A receiver that edited a list or destroyed anything: the rest
             // goes as the recursive walk would have gone on from here.
-            if (Velto::GameObject::GetHierarchyEditCount() != edits || Object::GetInstanceIDMapRemovalCount() != removals)
+            if (Velto::GameObject::GetHierarchyEditCount() != edits ||
+                Object::GetInstanceIDMapRemovalCount() != removals)
             {
                 finishFrom = Object::IDToPointer(node.goID) == go ? static_cast<int>(receiver.index) + 1 : -1;
                 break;

@@ -199,9 +199,8 @@ void NoteHeard(Object* receiver)
     const std::string name = go ? go->GetName() : "?";
     const Received& r = ReceivedMessages().back();
     if (r.message == "OnTransformChanged")
-        gFlatLog.heard.push_back(
-            {name + "#" + std::to_string(go ? go->GetComponentIndex(component) : -1), r.intData,
-             Transform::GetChangeWalk()});
+        gFlatLog.heard.push_back({name + "#" + std::to_string(go ? go->GetComponentIndex(component) : -1), r.intData,
+                                  Transform::GetChangeWalk()});
     if (go != nullptr && name == gFlatLog.actAt && gFlatLog.action != nullptr)
         std::exchange(gFlatLog.action, nullptr)(*go);
 }
@@ -298,12 +297,16 @@ TEST(TransformChanges, AFlatWalkSendsWhatTheRecursiveWalkSendsWhenAReceiverEdits
         {"Face", [](GameObject& go) { DestroyNow(&go.GetComponentAtIndex(2)); }},
         // A child appears below a node being walked, and one below a later node.
         {"Visual", [](GameObject& go) { MakeNode("Late", &TransformOf(go)); }},
-        {"Eye", [](GameObject& go) { MakeNode("Later", TransformOf(go).GetParent()->GetParent()->FindRelative("Aim", false)); }},
+        {"Eye", [](GameObject& go)
+         { MakeNode("Later", TransformOf(go).GetParent()->GetParent()->FindRelative("Aim", false)); }},
         // A later node leaves, and a later game object is destroyed.
-        {"Face", [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim/Dot", false)->SetParent(nullptr, 0); }},
-        {"Eye", [](GameObject& go) { DestroyNow(FindChildGO(*TransformOf(go).GetRoot()->GetGameObjectPtr(), "Silent")); }},
+        {"Face",
+         [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim/Dot", false)->SetParent(nullptr, 0); }},
+        {"Eye",
+         [](GameObject& go) { DestroyNow(FindChildGO(*TransformOf(go).GetRoot()->GetGameObjectPtr(), "Silent")); }},
         // Sibling order of later nodes changes.
-        {"Face", [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim", false)->SetSiblingIndex(0, true); }},
+        {"Face",
+         [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim", false)->SetSiblingIndex(0, true); }},
     };
     for (const Case& c : cases)
     {
