@@ -725,12 +725,19 @@ bool Transform::HasCurrentFlatWalk() const
     return m_FlatWalk != nullptr && m_FlatWalk->builtAt == Velto::GameObject::GetHierarchyEditCount();
 }
 
-void Transform::PrefetchChangeWalk(bool entries) const
+void Transform::PrefetchChangeWalk(int stage) const
 {
+    if (stage == 0)
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_LocalScale);
+        __builtin_prefetch(&m_FlatWalk);
+        return;
+    }
     const FlatWalk* flat = m_FlatWalk;
     if (flat == nullptr)
         return;
-    if (!entries)
+    if (stage == 1)
     {
         __builtin_prefetch(flat);
         return;

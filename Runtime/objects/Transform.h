@@ -168,9 +168,10 @@ public:
     // (walks over an unchanged hierarchy skip the game objects' lists).
     bool HasCurrentFlatWalk() const;
     // For loops that move many hierarchies one after another: asks for what
-    // the next change walk from here reads first, with this transform in the
-    // cache already: the list's header, and once that came, its entries.
-    void PrefetchChangeWalk(bool entries) const;
+    // a move and its change walk from here read first, in stages called one
+    // after another with time between: 0 this transform, 1 (this in the
+    // cache) the walk's list, 2 (that in the cache too) the list's entries.
+    void PrefetchChangeWalk(int stage) const;
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
     void SendBeforeParentChanged();
     void InvalidateCachedMatrices();

@@ -135,12 +135,7 @@ void PrefetchWriteBacks(Physics2DListNode* node, const Physics2DListNode* head)
         else if (k == kWriteBackAhead - 3)
             __builtin_prefetch(go->GetComponentContainer().data());
         else if (const Transform* transform = go->GetTransformPtr())
-        {
-            if (k == 2)
-                __builtin_prefetch(transform);
-            else
-                transform->PrefetchChangeWalk(k == 0);
-        }
+            transform->PrefetchChangeWalk(2 - k);
     }
 }
 } // namespace
