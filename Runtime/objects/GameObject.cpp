@@ -46,6 +46,8 @@ ActiveGameObjectLists* GetActiveGameObjectLists()
 
 VELTO_IMPLEMENT_OBJECT_CLASS(GameObject)
 
+uint64_t GameObject::s_HierarchyEdits = 0;
+
 void GameObject::InitializeClass()
 {
     if (gActiveLists != nullptr)
@@ -84,6 +86,7 @@ GameObject::~GameObject()
 {
     m_Name.Release();
     m_Component.clear_dealloc();
+    NoteHierarchyEdit();
 }
 
 void GameObject::OnBeforeDestroy()
@@ -102,6 +105,7 @@ void GameObject::OnBeforeDestroy()
         }
     }
     m_Component.clear();
+    NoteHierarchyEdit();
 }
 
 void GameObject::PostLoad(int mode)
@@ -137,6 +141,7 @@ void GameObject::AttachComponent(Component& component)
 {
     ComponentPair pair = {component.GetCachedClassID(), &component};
     m_Component.push_back(pair);
+    NoteHierarchyEdit();
     UpdateComponentClassBits();
     component.SetHideFlags(GetHideFlags());
     component.SetGameObjectInternal(this);
@@ -150,6 +155,7 @@ void GameObject::AddComponentSilently(Component& component)
 {
     ComponentPair pair = {component.GetCachedClassID(), &component};
     m_Component.push_back(pair);
+    NoteHierarchyEdit();
     UpdateComponentClassBits();
     component.SetGameObjectInternal(this);
 }
@@ -158,6 +164,7 @@ void GameObject::RemoveComponentAtIndex(int index)
 {
     Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    NoteHierarchyEdit();
     UpdateComponentClassBits();
     if (component != nullptr)
     {
@@ -422,6 +429,8 @@ void GameObject::SetTag(uint16_t tag)
 
 void GameObject::WillDestroyGameObject()
 {
+    // Its components go while the list still names them.
+    NoteHierarchyEdit();
     m_IsDestroying = true;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
@@ -457,7 +466,7 @@ void GameObject::UpdateMessageInterest()
     }
 }
 
-void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
+void GameObject::SendMessageFrom(const EngineMessage& message, MessageData& data, size_t first)
 {
     if (!HasMessageHandlerRegistry() || message.messageID < 0)
         return;
@@ -469,12 +478,12 @@ void GameObject::SendMessage(const EngineMessage& message, MessageData& data)
     const InstanceID self = GetInstanceID();
     uint64_t removals = Object::GetInstanceIDMapRemovalCount();
     // The receivers are asked for at once, so that their misses overlap.
-    for (const ComponentPair& pair : m_Component)
+    for (size_t i = first; i < m_Component.size(); ++i)
     {
-        if (registry.HasBit(pair.classID, message.messageID))
-            __builtin_prefetch(pair.component);
+        if (registry.HasBit(m_Component[i].classID, message.messageID))
+            __builtin_prefetch(m_Component[i].component);
     }
-    for (size_t i = 0; i < m_Component.size(); ++i)
+    for (size_t i = first; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
         if (pair.component == nullptr || !registry.HasBit(pair.classID, message.messageID))
@@ -594,6 +603,7 @@ bool GameObject::EnsureUniqueTransform(bool preferLater, bool allowPersistent)
 void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
+    NoteHierarchyEdit();
     const InstanceID selfID = GetInstanceID();
 
     // 1. Duplicate entries of one component.
@@ -673,6 +683,7 @@ void GameObject::CheckConsistency()
 
 void GameObject::CheckLoadedComponents()
 {
+    NoteHierarchyEdit();
     const InstanceID selfID = GetInstanceID();
     for (size_t i = 0; i < m_Component.size();)
     {

@@ -167,13 +167,21 @@ public:
     int RecomputeMessageInterest() const;
 
     // Messages to the components, in list order.
-    void SendMessage(const EngineMessage& message, MessageData& data);
+    void SendMessage(const EngineMessage& message, MessageData& data) { SendMessageFrom(message, data, 0); }
     void SendMessage(const EngineMessage& message)
     {
         MessageData empty;
         SendMessage(message, empty);
     }
+    // The same from the component at index first on.
+    void SendMessageFrom(const EngineMessage& message, MessageData& data, size_t first);
     bool WillHandleMessage(const EngineMessage& message);
+
+    // Counts the edits of every component list, children list and father
+    // link (from any thread): what a walk keeps about a hierarchy holds while
+    // the count stays. Paths that hand a list out writable count as edits.
+    static uint64_t GetHierarchyEditCount() { return __atomic_load_n(&s_HierarchyEdits, __ATOMIC_RELAXED); }
+    static void NoteHierarchyEdit() { __atomic_fetch_add(&s_HierarchyEdits, 1, __ATOMIC_RELAXED); }
 
     // Keeps exactly one transform, at the front; true when exactly one was found.
     bool EnsureUniqueTransform(bool preferLater, bool allowPersistent);
@@ -193,7 +201,13 @@ public:
 
 private:
     static constexpr uint32_t kUnknownClassBits = 0xffffffffu;
-    void InvalidateComponentClassBits() { __atomic_store_n(&m_ComponentClassBitsSize, kUnknownClassBits, __ATOMIC_RELAXED); }
+    static uint64_t s_HierarchyEdits;
+    // Every path that may edit the list comes here.
+    void InvalidateComponentClassBits()
+    {
+        __atomic_store_n(&m_ComponentClassBitsSize, kUnknownClassBits, __ATOMIC_RELAXED);
+        NoteHierarchyEdit();
+    }
 
     Container m_Component;
     // ClassBit of every component's class, valid while the list has
@@ -243,7 +257,11 @@ public:
     // For prefetching ahead of a walk over many components.
     const void* GetGameObjectPtrAddress() const { return &m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
-    void SetGameObjectInternal(GameObject* go) { m_GameObject = go; }
+    void SetGameObjectInternal(GameObject* go)
+    {
+        GameObject::NoteHierarchyEdit();
+        m_GameObject = go;
+    }
     // After a load, once the game object is read: a component its game
     // object does not list belongs to none (it would dangle when that game
     // object goes). A transform left without a game object leaves its

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/RectTransform.h"
 
 #include <atomic>
@@ -89,13 +90,16 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero()),
       m_LocalScale(Vector3f::one()), m_NotifyChanged(false),
       m_PendingChanges(kPositionChanged | kRotationChanged | kScaleChanged), m_LocalScaleKind(0), m_CachedScaleKind(0),
-      m_CacheValid(false), m_Children(label), m_Father(nullptr), m_CachedLocalToWorld(Matrix4x4f::identity)
+      m_CacheValid(false), m_Children(label), m_Father(nullptr), m_FlatWalk(nullptr),
+      m_CachedLocalToWorld(Matrix4x4f::identity)
 {
 }
 
 Transform::~Transform()
 {
     m_Children.clear_dealloc();
+    Velto::GameObject::NoteHierarchyEdit();
+    ReleaseFlatWalk();
 }
 
 void Transform::OnBeforeDestroy()
@@ -115,6 +119,7 @@ void Transform::OnBeforeDestroy()
 
 void Transform::UnlinkFromHierarchy()
 {
+    Velto::GameObject::NoteHierarchyEdit();
     if (m_Father != nullptr)
         m_Father->RemoveChildEntry(this);
     for (Transform* child : m_Children)
@@ -612,7 +617,281 @@ Transform* Transform::WalkableChild(size_t index, const Transform* root) const
 void Transform::SendTransformChanged(int mask)
 {
     ChangeWalkScope walk;
-    SendTransformChangedBelow(this, mask);
+    if (!SendTransformChangedFlat(mask))
+        SendTransformChangedBelow(this, mask);
+}
+
+// Flat change walks.
+
+namespace
+{
+// Deeper hierarchies take the recursive walk.
+constexpr uint32_t kFlatWalkMaxDepth = 32;
+constexpr uint64_t kNeverBuilt = ~uint64_t(0);
+} // namespace
+
+struct Transform::FlatWalk
+{
+    struct Node
+    {
+        Transform* transform;
+        Velto::GameObject* go;
+        InstanceID goID;
+        uint32_t firstReceiver, receiverCount;
+        // Walk order: the father's node, this one's index in its children
+        // and its depth below the walk's start.
+        int32_t parent;
+        uint32_t childIndex, depth;
+    };
+    struct Receiver
+    {
+        Velto::Component* component;
+        ClassID classID;
+        // In its game object's list, for a walk finished the old way.
+        uint32_t index;
+    };
+    std::vector<Node> nodes;
+    std::vector<Receiver> receivers;
+    uint64_t builtAt = kNeverBuilt;
+    // Built only once a walk finds the count where the walk before left it:
+    // a hierarchy still being put together walks once and is edited again.
+    uint64_t seenAt = kNeverBuilt;
+    uint64_t refusedAt = kNeverBuilt;
+    // A walk is running over it (a nested one from a receiver walks the old
+    // way); a transform destroyed meanwhile leaves it to that walk to free.
+    bool running = false;
+    bool orphaned = false;
+
+    bool Build(Transform& root);
+    bool Append(Transform* t, const Transform* root, int32_t parent, uint32_t childIndex, uint32_t depth);
+};
+
+bool Transform::FlatWalk::Build(Transform& root)
+{
+    nodes.clear();
+    receivers.clear();
+    return Append(&root, &root, -1, 0, 0);
+}
+
+bool Transform::FlatWalk::Append(Transform* t, const Transform* root, int32_t parent, uint32_t childIndex,
+                                 uint32_t depth)
+{
+    if (depth >= kFlatWalkMaxDepth)
+        return false;
+    const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
+    const int id = kOnTransformChanged.messageID;
+    Velto::GameObject* go = t->GetGameObjectPtr();
+    Node node;
+    node.transform = t;
+    node.go = go;
+    node.goID = go ? go->GetInstanceID() : InstanceID();
+    node.firstReceiver = static_cast<uint32_t>(receivers.size());
+    node.parent = parent;
+    node.childIndex = childIndex;
+    node.depth = depth;
+    if (go != nullptr)
+    {
+        // Read through the constant list: handing it out writable counts as an edit.
+        const Velto::GameObject::Container& list = static_cast<const Velto::GameObject*>(go)->GetComponentContainer();
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const Velto::ComponentPair& pair = list[i];
+            if (pair.component == nullptr ||
+                static_cast<uint32_t>(pair.classID) >= static_cast<uint32_t>(registry.GetClassCount()))
+                continue;
+            // Every class that handles it: the bits are switched on and off
+            // around the physics steps and read at each walk.
+            const ClassMessageHandlers& handlers = registry.GetClassHandlers(pair.classID);
+            if (handlers.HasHandler(id) || handlers.catchAll != nullptr)
+                receivers.push_back({pair.component, pair.classID, static_cast<uint32_t>(i)});
+        }
+    }
+    node.receiverCount = static_cast<uint32_t>(receivers.size()) - node.firstReceiver;
+    const int32_t self = static_cast<int32_t>(nodes.size());
+    nodes.push_back(node);
+    for (size_t i = 0; i < t->m_Children.size(); ++i)
+    {
+        if (Transform* child = t->WalkableChild(i, root))
+        {
+            if (!Append(child, root, self, static_cast<uint32_t>(i), depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool Transform::HasCurrentFlatWalk() const
+{
+    return m_FlatWalk != nullptr && m_FlatWalk->builtAt == Velto::GameObject::GetHierarchyEditCount();
+}
+
+void Transform::PrefetchChangeWalk(int stage) const
+{
+    if (stage == 0)
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_LocalScale);
+        __builtin_prefetch(&m_FlatWalk);
+        return;
+    }
+    const FlatWalk* flat = m_FlatWalk;
+    if (flat == nullptr)
+        return;
+    if (stage == 1)
+    {
+        __builtin_prefetch(flat);
+        return;
+    }
+    __builtin_prefetch(flat->nodes.data());
+    __builtin_prefetch(flat->receivers.data());
+}
+
+void Transform::ReleaseFlatWalk()
+{
+    if (m_FlatWalk == nullptr)
+        return;
+    if (m_FlatWalk->running)
+        m_FlatWalk->orphaned = true;
+    else
+        delete m_FlatWalk;
+    m_FlatWalk = nullptr;
+}
+
+bool Transform::SendTransformChangedFlat(int mask)
+{
+    // A leaf gains nothing; a parent change re-evaluates activity on the way.
+    if (m_Children.empty() || (mask & (kParentChanged | kSiblingOrderChanged)) != 0 || !HasMessageHandlerRegistry() ||
+        kOnTransformChanged.messageID < 0)
+        return false;
+    const uint64_t edits = Velto::GameObject::GetHierarchyEditCount();
+    if (m_FlatWalk == nullptr)
+    {
+        m_FlatWalk = new FlatWalk();
+        m_FlatWalk->seenAt = edits;
+        return false;
+    }
+    FlatWalk& flat = *m_FlatWalk;
+    if (flat.running)
+        return false;
+    if (flat.builtAt != edits)
+    {
+        const bool stable = flat.seenAt == edits;
+        flat.seenAt = edits;
+        if (!stable || flat.refusedAt == edits)
+            return false;
+        flat.builtAt = kNeverBuilt;
+        if (!flat.Build(*this))
+        {
+            flat.refusedAt = edits;
+            return false;
+        }
+        flat.builtAt = edits;
+    }
+    RunFlatWalk(flat, mask);
+    return true;
+}
+
+void Transform::RunFlatWalk(FlatWalk& flat, int mask)
+{
+    const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
+    const int id = kOnTransformChanged.messageID;
+    const uint64_t edits = flat.builtAt;
+    uint64_t removals = Object::GetInstanceIDMapRemovalCount();
+    // The change bits each depth hands down (its own and those from above).
+    int masks[kFlatWalkMaxDepth];
+    flat.running = true;
+    const size_t count = flat.nodes.size();
+    const FlatWalk::Node* nodes = flat.nodes.data();
+    const FlatWalk::Receiver* receivers = flat.receivers.data();
+    const size_t receiverCount = flat.receivers.size();
+    // The walk is a chain of cache misses (each transform, each receiver):
+    // what it will touch is asked for well ahead, so that they overlap.
+    constexpr size_t kAhead = 16;
+    for (size_t n = 0; n < count && n < kAhead; ++n)
+        __builtin_prefetch(&nodes[n].transform->m_PendingChanges, 1);
+    for (size_t r = 0; r < receiverCount && r < kAhead; ++r)
+        __builtin_prefetch(receivers[r].component);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const FlatWalk::Node& node = nodes[n];
+        if (n + kAhead < count)
+            __builtin_prefetch(&nodes[n + kAhead].transform->m_PendingChanges, 1);
+        for (size_t r = node.firstReceiver + kAhead;
+             r < node.firstReceiver + node.receiverCount + kAhead && r < receiverCount; ++r)
+            __builtin_prefetch(receivers[r].component);
+        Transform* t = node.transform;
+        const int inherited = node.depth == 0 ? mask : (masks[node.depth - 1] | kInheritedChange | kPositionChanged);
+        const bool hadPending = t->m_PendingChanges != 0;
+        const int c = t->m_PendingChanges | inherited;
+        t->m_PendingChanges = 0;
+        const int d = hadPending ? (c & ~kInheritedChange) : c;
+        t->m_CacheValid = false;
+        masks[node.depth] = c;
+        MessageData data = MessageData::Int(d);
+        // Its game object is the one listed: setting a component's game
+        // object counts as an edit.
+        Velto::GameObject* go = node.go;
+        if ((d & (kParentChanged | kSiblingOrderChanged)) != 0)
+        {
+            FinishFlatWalkTheOldWay(flat, n, masks, d, data, 0);
+            break;
+        }
+        if (!t->m_NotifyChanged || go == nullptr)
+            continue;
+        int finishFrom = -1;
+        for (uint32_t r = node.firstReceiver; r < node.firstReceiver + node.receiverCount; ++r)
+        {
+            const FlatWalk::Receiver& receiver = receivers[r];
+            if (!registry.HasBit(receiver.classID, id))
+                continue;
+            registry.GetClassHandlers(receiver.classID).HandleMessage(receiver.component, id, &data);
+            // A receiver that edited a list or destroyed anything: the rest
+            // goes as the recursive walk would have gone on from here.
+            if (Velto::GameObject::GetHierarchyEditCount() != edits ||
+                Object::GetInstanceIDMapRemovalCount() != removals)
+            {
+                finishFrom = Object::IDToPointer(node.goID) == go ? static_cast<int>(receiver.index) + 1 : -1;
+                break;
+            }
+        }
+        if (finishFrom != -1 || Velto::GameObject::GetHierarchyEditCount() != edits ||
+            Object::GetInstanceIDMapRemovalCount() != removals)
+        {
+            FinishFlatWalkTheOldWay(flat, n, masks, d, data, finishFrom);
+            break;
+        }
+    }
+    flat.running = false;
+    if (flat.orphaned)
+        delete &flat;
+}
+
+void Transform::FinishFlatWalkTheOldWay(const FlatWalk& flat, size_t node, const int* masks, int d, MessageData& data,
+                                        int nextComponent)
+{
+    Transform* t = flat.nodes[node].transform;
+    Velto::GameObject* go = t->GetGameObjectPtr();
+    if (nextComponent >= 0 && t->m_NotifyChanged && go != nullptr)
+        go->SendMessageFrom(kOnTransformChanged, data, static_cast<size_t>(nextComponent));
+    if ((d & (kParentChanged | kSiblingOrderChanged)) != 0 && go != nullptr)
+    {
+        go->ReevaluateActive();
+        go->SendMessage(kOnTransformParentChanged);
+    }
+    // This node's children, then each father's later children, up to here.
+    size_t from = 0;
+    for (int32_t at = static_cast<int32_t>(node); at >= 0;)
+    {
+        const FlatWalk::Node& n = flat.nodes[at];
+        const int childMask = masks[n.depth] | kInheritedChange | kPositionChanged;
+        for (size_t i = from; i < n.transform->m_Children.size(); ++i)
+        {
+            if (Transform* child = n.transform->WalkableChild(i, this))
+                child->SendTransformChangedBelow(this, childMask);
+        }
+        from = n.childIndex + 1;
+        at = n.parent;
+    }
 }
 
 uint32_t Transform::GetChangeWalk()
@@ -724,6 +1003,7 @@ void Transform::RemoveChildEntry(const Transform* child)
     const int index = FindChildEntry(child);
     if (index >= 0)
         m_Children.erase(m_Children.begin() + index);
+    Velto::GameObject::NoteHierarchyEdit();
 }
 
 bool Transform::IsChildOf(const Transform& other) const
@@ -796,6 +1076,7 @@ bool Transform::SetParent(Transform* newFather, int flags)
     if (newFather != nullptr)
         newFather->m_Children.push_back(this);
     m_Father = newFather;
+    Velto::GameObject::NoteHierarchyEdit();
 
     if (!silent)
     {
@@ -830,6 +1111,7 @@ void Transform::RemoveFromParent(bool notify)
     // Also forget the father: a transform that survives its removal (a refused
     // destruction) must not point at a father that is about to go.
     m_Father = nullptr;
+    Velto::GameObject::NoteHierarchyEdit();
     if (notify && hasGO)
     {
         SendTransformChanged(kParentChanged);
@@ -853,6 +1135,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
         return;
     list.erase(list.begin() + current);
     list.push_back(this);
+    Velto::GameObject::NoteHierarchyEdit();
     // Move the appended entry down into place.
     for (size_t i = list.size() - 1; i > target; --i)
         list[i] = list[i - 1];
@@ -1014,6 +1297,7 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
+    Velto::GameObject::NoteHierarchyEdit();
     if (m_Father != nullptr && IsInFatherCycle())
     {
         ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", GetInstanceID());
@@ -1087,6 +1371,7 @@ void Transform::Reset()
 
 void MergeTransformInto(Transform& source, Transform& target, bool copyValues)
 {
+    Velto::GameObject::NoteHierarchyEdit();
     target.m_NotifyChanged = source.m_NotifyChanged;
     if (Transform* father = source.m_Father)
     {

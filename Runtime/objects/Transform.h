@@ -66,6 +66,7 @@ public:
         transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
         if (!(transfer.GetFlags() & kPerformUnloadDependencyTracking))
         {
+            Velto::GameObject::NoteHierarchyEdit();
             transfer.TransferPPtrArray(m_Children, "m_Children", 0x10041);
             transfer.TransferPPtr(m_Father, "m_Father", 0x10001);
         }
@@ -131,10 +132,18 @@ public:
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t index) const { return *m_Children[index]; }
-    TransformList& GetChildrenInternal() { return m_Children; }
+    TransformList& GetChildrenInternal()
+    {
+        Velto::GameObject::NoteHierarchyEdit();
+        return m_Children;
+    }
     // Whether following the fathers from here comes back to this transform.
     bool IsInFatherCycle() const;
-    void SetFatherInternal(Transform* father) { m_Father = father; }
+    void SetFatherInternal(Transform* father)
+    {
+        Velto::GameObject::NoteHierarchyEdit();
+        m_Father = father;
+    }
     bool SetParent(Transform* newFather, int flags);
     void RemoveFromParent(bool notify);
     // Leaves the hierarchy without notifying anyone: the father forgets this
@@ -155,6 +164,14 @@ public:
     // walk, the outer one's again once a nested walk ends, 0 outside any.
     // Receivers of one walk can tell from it that they heard the same move.
     static uint32_t GetChangeWalk();
+    // Whether the list a change walk from here would go over is current
+    // (walks over an unchanged hierarchy skip the game objects' lists).
+    bool HasCurrentFlatWalk() const;
+    // For loops that move many hierarchies one after another: asks for what
+    // a move and its change walk from here read first, in stages called one
+    // after another with time between: 0 this transform, 1 (this in the
+    // cache) the walk's list, 2 (that in the cache too) the list's entries.
+    void PrefetchChangeWalk(int stage) const;
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
     void SendBeforeParentChanged();
     void InvalidateCachedMatrices();
@@ -181,6 +198,15 @@ protected:
     void PrefetchChildren() const;
     void PrefetchChildVisits() const;
     void SendMessageBelow(const Transform* root, const EngineMessage& message, MessageData& data);
+    // A change walk from here over a flat list of what it reaches (the
+    // transforms in walk order and the components that take the message),
+    // kept while no hierarchy edit happens; false when the list cannot serve.
+    struct FlatWalk;
+    bool SendTransformChangedFlat(int mask);
+    void RunFlatWalk(FlatWalk& flat, int mask);
+    void FinishFlatWalkTheOldWay(const FlatWalk& flat, size_t node, const int* masks, int d, MessageData& data,
+                                 int nextComponent);
+    void ReleaseFlatWalk();
     void InvalidateBelow(const Transform* root);
     void SendPendingChangesBelow(const Transform* root);
 
@@ -197,6 +223,7 @@ protected:
     mutable bool m_CacheValid;
     TransformList m_Children;
     Transform* m_Father;
+    FlatWalk* m_FlatWalk;
     mutable Matrix4x4f m_CachedLocalToWorld;
 
     friend void MergeTransformInto(Transform& source, Transform& target, bool copyValues);

@@ -103,6 +103,41 @@ template <class T> T* Owner(Physics2DListNode* node)
 {
     return static_cast<T*>(node->owner);
 }
+
+// Writing a pose back is a chain of cache misses (the rigidbody, its body,
+// its game object, its component list, its transform and the change walk's
+// list). While one is written the next ones' are asked for, each stage
+// reading only what the stage before asked for one body earlier. Only live
+// objects are read: nothing ran since the list was last intact.
+constexpr int kWriteBackAhead = 6;
+
+void PrefetchWriteBacks(Physics2DListNode* node, const Physics2DListNode* head)
+{
+    for (int k = 0; k < kWriteBackAhead && node != head; ++k, node = node->next)
+    {
+        const Rigidbody2D* rigidbody = Owner<Rigidbody2D>(node);
+        if (k == kWriteBackAhead - 1)
+        {
+            __builtin_prefetch(rigidbody->GetGameObjectPtrAddress());
+            __builtin_prefetch(&rigidbody->m_NextPose, 1);
+            __builtin_prefetch(node->next);
+            continue;
+        }
+        const Velto::GameObject* go = rigidbody->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        if (k == kWriteBackAhead - 2)
+        {
+            if (const b2Body* body = rigidbody->GetBody())
+                __builtin_prefetch(body);
+            __builtin_prefetch(go->GetComponentListAddress());
+        }
+        else if (k == kWriteBackAhead - 3)
+            __builtin_prefetch(go->GetComponentContainer().data());
+        else if (const Transform* transform = go->GetTransformPtr())
+            transform->PrefetchChangeWalk(2 - k);
+    }
+}
 } // namespace
 
 // ---- World -------------------------------------------------------------------------------------
@@ -328,6 +363,7 @@ void Physics2DManager::FixedUpdate()
             Physics2DListNode* next = node->next;
             Rigidbody2D* rigidbody = Owner<Rigidbody2D>(node);
             node = next;
+            PrefetchWriteBacks(next, &head);
             b2Body* body = rigidbody->GetBody();
             if (body == nullptr || !body->IsEnabled())
                 continue;

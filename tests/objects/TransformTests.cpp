@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,204 @@ TEST(TransformChanges, ReceiversOfOneWalkShareItsNumberAndANestedWalkHasItsOwn)
     EXPECT_EQ(gWalkLog.seen[6].second, deferred);
     DestroyNow(root.go);
     DestroyNow(other.go);
+}
+
+// A change walk over a hierarchy that did not change goes over a flat list
+// of its receivers; what they hear must be what the recursive walk sends,
+// also when a receiver edits a list in the middle of the walk or a list
+// changed since the walk before.
+namespace
+{
+struct Heard
+{
+    std::string who; // game object name and component index
+    int mask;
+    uint32_t walk;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& h, std::ostream* os)
+{
+    *os << h.who << " mask " << h.mask << " walk " << h.walk;
+}
+
+struct FlatLog
+{
+    std::vector<Heard> heard;
+    // Runs once, after the first message this receiver's game object gets.
+    std::string actAt;
+    void (*action)(GameObject& at) = nullptr;
+} gFlatLog;
+
+void NoteHeard(Object* receiver)
+{
+    Velto::Component* component = static_cast<Velto::Component*>(receiver);
+    GameObject* go = component->GetGameObjectPtr();
+    const std::string name = go ? go->GetName() : "?";
+    const Received& r = ReceivedMessages().back();
+    if (r.message == "OnTransformChanged")
+        gFlatLog.heard.push_back({name + "#" + std::to_string(go ? go->GetComponentIndex(component) : -1), r.intData,
+                                  Transform::GetChangeWalk()});
+    if (go != nullptr && name == gFlatLog.actAt && gFlatLog.action != nullptr)
+        std::exchange(gFlatLog.action, nullptr)(*go);
+}
+
+// Walk numbers as the order they first appear in: two logs compare equal
+// when the same receivers share a walk.
+std::vector<Heard> Normalised(std::vector<Heard> heard)
+{
+    std::vector<uint32_t> seen;
+    for (Heard& h : heard)
+    {
+        auto it = std::find(seen.begin(), seen.end(), h.walk);
+        if (it == seen.end())
+            it = seen.insert(seen.end(), h.walk);
+        h.walk = static_cast<uint32_t>(it - seen.begin());
+    }
+    return heard;
+}
+
+// Body -> {Visual -> {Face (two recorders), Eye}, Silent (no receiver), Aim -> {Dot}}
+struct Body
+{
+    Node body, visual, face, eye, aim, dot;
+    GameObject* silent;
+    TestRecorder* faceSecond;
+};
+
+Body MakeBody()
+{
+    Body b;
+    b.body = MakeNode("Body");
+    b.visual = MakeNode("Visual", b.body.t);
+    b.face = MakeNode("Face", b.visual.t);
+    b.faceSecond = &AddTestComponent<TestRecorder>(*b.face.go);
+    b.eye = MakeNode("Eye", b.visual.t);
+    b.silent = &NewGameObject("Silent");
+    TransformOf(*b.silent).SetParent(b.body.t, kLocalPositionStays);
+    b.aim = MakeNode("Aim", b.body.t);
+    b.dot = MakeNode("Dot", b.aim.t);
+    return b;
+}
+
+// One move of the body, the eye's own deferred scale riding along.
+std::vector<Heard> MoveBody(Body& b, float x)
+{
+    b.eye.t->SetLocalScaleDeferred(Vector3f(x, 1.0f, 1.0f));
+    gFlatLog.heard.clear();
+    gAfterMessage = &NoteHeard;
+    b.body.t->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+    gAfterMessage = nullptr;
+    return Normalised(gFlatLog.heard);
+}
+
+// A fresh body moved until its walk is flat (or, with recursive, once more
+// after an edit count change, which takes the recursive walk), then moved
+// with the action armed.
+std::vector<Heard> MoveWithAction(bool recursive, const char* at, void (*action)(GameObject&))
+{
+    Body b = MakeBody();
+    for (int i = 1; i <= 3; ++i)
+        MoveBody(b, float(i));
+    EXPECT_TRUE(b.body.t->HasCurrentFlatWalk());
+    if (recursive)
+        GameObject::NoteHierarchyEdit();
+    EXPECT_EQ(b.body.t->HasCurrentFlatWalk(), !recursive);
+    gFlatLog.actAt = at;
+    gFlatLog.action = action;
+    std::vector<Heard> heard = MoveBody(b, 10.0f);
+    EXPECT_EQ(gFlatLog.action, nullptr) << at << ": the action ran";
+    gFlatLog.action = nullptr;
+    DestroyNow(b.body.go);
+    return heard;
+}
+
+GameObject* FindChildGO(GameObject& go, const char* name)
+{
+    Transform* t = TransformOf(go).FindRelative(name, false);
+    return t ? t->GetGameObjectPtr() : nullptr;
+}
+} // namespace
+
+TEST(TransformChanges, AFlatWalkSendsWhatTheRecursiveWalkSendsWhenAReceiverEditsMidWalk)
+{
+    struct Case
+    {
+        const char* at;
+        void (*action)(GameObject& at);
+    };
+    const Case cases[] = {
+        {"Visual", [](GameObject&) {}},
+        // Its own list grows: the new recorder hears this delivery too.
+        {"Visual", [](GameObject& go) { AddTestComponent<TestRecorder>(go); }},
+        // A later receiver of its own game object goes.
+        {"Face", [](GameObject& go) { DestroyNow(&go.GetComponentAtIndex(2)); }},
+        // A child appears below a node being walked, and one below a later node.
+        {"Visual", [](GameObject& go) { MakeNode("Late", &TransformOf(go)); }},
+        {"Eye", [](GameObject& go)
+         { MakeNode("Later", TransformOf(go).GetParent()->GetParent()->FindRelative("Aim", false)); }},
+        // A later node leaves, and a later game object is destroyed.
+        {"Face",
+         [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim/Dot", false)->SetParent(nullptr, 0); }},
+        {"Eye",
+         [](GameObject& go) { DestroyNow(FindChildGO(*TransformOf(go).GetRoot()->GetGameObjectPtr(), "Silent")); }},
+        // Sibling order of later nodes changes.
+        {"Face",
+         [](GameObject& go) { TransformOf(go).GetRoot()->FindRelative("Aim", false)->SetSiblingIndex(0, true); }},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Heard> recursive = MoveWithAction(true, c.at, c.action);
+        const std::vector<Heard> flat = MoveWithAction(false, c.at, c.action);
+        EXPECT_GE(flat.size(), 6u);
+        EXPECT_EQ(flat, recursive) << "acting at " << c.at << " (case " << (&c - cases) << ")";
+    }
+    // Left over from the cases that took a node out.
+    for (const char* name : {"Dot"})
+    {
+        if (Transform* t = FindGameObjectByPath(name))
+            DestroyNow(t->GetGameObjectPtr());
+    }
+}
+
+TEST(TransformChanges, AFlatWalkFollowsEveryEditOfTheHierarchyBetweenWalks)
+{
+    struct Case
+    {
+        const char* edit;
+        void (*apply)(Body& b);
+    };
+    const Case cases[] = {
+        {"a component added", [](Body& b) { AddTestComponent<TestRecorder>(*b.eye.go); }},
+        {"a component removed", [](Body& b) { b.face.go->RemoveComponentAtIndex(2); }},
+        {"components reordered through the writable list",
+         [](Body& b) { std::swap(b.face.go->GetComponentContainer()[1], b.face.go->GetComponentContainer()[2]); }},
+        {"a child added", [](Body& b) { MakeNode("New", b.dot.t); }},
+        {"a child moved out", [](Body& b) { b.dot.t->SetParent(b.body.t->GetParent(), 0); }},
+        {"siblings reordered", [](Body& b) { b.aim.t->SetSiblingIndex(0, true); }},
+        {"a receiver starts listening", [](Body& b) { AddTestComponent<TestRecorder>(*b.silent); }},
+        {"a game object destroyed", [](Body& b) { DestroyNow(b.eye.go); }},
+    };
+    for (const Case& c : cases)
+    {
+        Body b = MakeBody();
+        for (int i = 1; i <= 3; ++i)
+            MoveBody(b, float(i));
+        ASSERT_TRUE(b.body.t->HasCurrentFlatWalk());
+        c.apply(b);
+        // The next two walks (the first after an edit is recursive, the
+        // second builds the list anew) against a forced recursive one.
+        const std::vector<Heard> next = MoveBody(b, 5.0f);
+        const std::vector<Heard> rebuilt = MoveBody(b, 6.0f);
+        EXPECT_TRUE(b.body.t->HasCurrentFlatWalk()) << c.edit;
+        GameObject::NoteHierarchyEdit();
+        const std::vector<Heard> recursive = MoveBody(b, 7.0f);
+        EXPECT_EQ(next, recursive) << c.edit;
+        EXPECT_EQ(rebuilt, recursive) << c.edit;
+        DestroyNow(b.body.go);
+        if (Transform* t = FindGameObjectByPath("Dot"))
+            DestroyNow(t->GetGameObjectPtr());
+    }
 }
 
 TEST(TransformScale, KindsClassifyScalesAndCombineAlongTheChain)
