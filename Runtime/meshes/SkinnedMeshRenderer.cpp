@@ -601,7 +601,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     return info;
 }
 
-void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
+void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info, bool runNow)
 {
     FinishPendingSkin();
     GfxDevice& device = GetGfxDevice();
@@ -615,7 +615,7 @@ void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
         const uint32_t channels = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
         if (m_CachedMesh->GetMeshBuffers(buffers, channels) && buffers.streamCount > 0)
             device.SkinOnGPU(buffers.streams[0].buffer, info->gpuInfluenceBuffer, m_SkinnedBuffer, m_PoseBuffer,
-                             info->vertexCount, info->bonesPerVertex, channels, true);
+                             info->vertexCount, info->bonesPerVertex, channels, runNow);
         ReleaseSkinMeshInfo(info);
         return;
     }
@@ -850,8 +850,12 @@ void UpdateAllSkinnedMeshes(bool forRendering, std::vector<SkinnedMeshRenderer*>
     }
     if (forRendering)
     {
+        // The device runs the frame's skins in one pass once all are queued:
+        // each skin on its own switches the device's state in and out.
         for (auto& entry : kept)
-            entry.first->QueueSkin(entry.second);
+            entry.first->QueueSkin(entry.second, false);
+        if (!kept.empty())
+            GetGfxDevice().RunQueuedSkinOnGPU();
         return;
     }
     WorkerJobQueue* queue = GetWorkerJobQueue();

@@ -86,7 +86,9 @@ public:
 
     // The skinning pass.
     SkinMeshInfo* PrepareSkin(int flags);
-    void QueueSkin(SkinMeshInfo* info);
+    // A skin on the device may wait for the device's RunQueuedSkinOnGPU
+    // (runNow false): one pass over many renderers instead of one each.
+    void QueueSkin(SkinMeshInfo* info, bool runNow = true);
     void FinishPendingSkin();
     bool SkinNow();
     bool CanUseGPUSkinning() const;
