@@ -188,8 +188,6 @@ public:
                            uint32_t /*channelMask*/, bool /*runNow*/)
     {
     }
-    // Runs the requests queued without runNow.
-    virtual void RunQueuedSkinOnGPU() {}
 
     // Render targets.
     virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;

@@ -601,7 +601,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(int flags)
     return info;
 }
 
-void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info, bool runNow)
+void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info)
 {
     FinishPendingSkin();
     GfxDevice& device = GetGfxDevice();
@@ -615,7 +615,7 @@ void SkinnedMeshRenderer::QueueSkin(SkinMeshInfo* info, bool runNow)
         const uint32_t channels = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
         if (m_CachedMesh->GetMeshBuffers(buffers, channels) && buffers.streamCount > 0)
             device.SkinOnGPU(buffers.streams[0].buffer, info->gpuInfluenceBuffer, m_SkinnedBuffer, m_PoseBuffer,
-                             info->vertexCount, info->bonesPerVertex, channels, runNow);
+                             info->vertexCount, info->bonesPerVertex, channels, true);
         ReleaseSkinMeshInfo(info);
         return;
     }
@@ -850,12 +850,8 @@ void UpdateAllSkinnedMeshes(bool forRendering, std::vector<SkinnedMeshRenderer*>
     }
     if (forRendering)
     {
-        // The device runs the frame's skins in one pass once all are queued:
-        // each skin on its own switches the device's state in and out.
         for (auto& entry : kept)
-            entry.first->QueueSkin(entry.second, false);
-        if (!kept.empty())
-            GetGfxDevice().RunQueuedSkinOnGPU();
+            entry.first->QueueSkin(entry.second);
         return;
     }
     WorkerJobQueue* queue = GetWorkerJobQueue();

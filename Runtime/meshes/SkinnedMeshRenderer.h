@@ -86,9 +86,7 @@ public:
 
     // The skinning pass.
     SkinMeshInfo* PrepareSkin(int flags);
-    // A skin on the device may wait for the device's RunQueuedSkinOnGPU
-    // (runNow false): one pass over many renderers instead of one each.
-    void QueueSkin(SkinMeshInfo* info, bool runNow = true);
+    void QueueSkin(SkinMeshInfo* info);
     void FinishPendingSkin();
     bool SkinNow();
     bool CanUseGPUSkinning() const;

@@ -13,8 +13,6 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -272,10 +270,9 @@ public:
         poses.assign(bones, bones + boneCount);
     }
     void SkinOnGPU(VertexBuffer* source, VertexBuffer*, VertexBuffer* destination, GPUSkinPoseBuffer*, int vertexCount,
-                   int bonesPerVertex, uint32_t, bool runNow) override
+                   int bonesPerVertex, uint32_t, bool) override
     {
         ++gpuSkins;
-        events.push_back(runNow ? "skin now" : "skin queued");
         const auto* src = static_cast<velto::test::RecordingVertexBuffer*>(source);
         auto* dst = static_cast<velto::test::RecordingVertexBuffer*>(destination);
         dst->data.resize(src->data.size());
@@ -291,9 +288,7 @@ public:
             std::memcpy(dst->data.data() + k * stride, &out, 12);
         }
     }
-    void RunQueuedSkinOnGPU() override { events.push_back("run queued"); }
     GPUStub stub;
-    std::vector<std::string> events;
     std::vector<Matrix4x4f> poses;
     std::vector<BoneInfluence> influences;
     int gpuSkins = 0;
@@ -334,41 +329,6 @@ TEST(SkinnedMeshRenderer, GPUAndCPUSkinningGiveTheSameVertices)
     ReleaseSkinMeshInfo(blended);
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(o.mesh);
-    SetGfxDevice(nullptr);
-}
-
-// The frame's pass queues every visible renderer's skin on the device and
-// has the device run them together once; a skin queued on its own still
-// runs at once.
-TEST(SkinnedMeshRenderer, TheFramesSkinsOnTheDeviceRunTogetherAfterTheLastIsQueued)
-{
-    auto device = std::make_unique<GPUSkinningDevice>();
-    SetGfxDevice(device.get());
-    SkinnedObject a = MakeSkinned(), b = MakeSkinned();
-    device->influences.assign(a.mesh->GetSkin().begin(), a.mesh->GetSkin().end());
-    for (SkinnedObject* o : {&a, &b})
-    {
-        o->renderer->SetQuality(4);
-        o->renderer->PostLoad(kPostLoadCreatedByCode);
-        o->renderer->HandleBecameVisible();
-        ASSERT_TRUE(o->renderer->CanUseGPUSkinning());
-    }
-    UpdateAllSkinnedMeshes(true);
-    const std::vector<std::string> frame = {"skin queued", "skin queued", "run queued"};
-    EXPECT_EQ(device->events, frame);
-    device->events.clear();
-    SkinMeshInfo* single = a.renderer->PrepareSkin(8);
-    ASSERT_NE(single, nullptr);
-    a.renderer->QueueSkin(single);
-    EXPECT_EQ(device->events, std::vector<std::string>{"skin now"});
-    for (SkinnedObject* o : {&a, &b})
-    {
-        DestroyGameObjectHierarchy(*o->go);
-        DestroySingleObject(o->mesh);
-    }
-    device->events.clear();
-    UpdateAllSkinnedMeshes(true);
-    EXPECT_TRUE(device->events.empty()) << "nothing visible, nothing to run";
     SetGfxDevice(nullptr);
 }
 

@@ -372,7 +372,6 @@ public:
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
     void SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBuffer* destination, GPUSkinPoseBuffer* poses,
                    int vertexCount, int bonesPerVertex, uint32_t channelMask, bool runNow) override;
-    void RunQueuedSkinOnGPU() override;
     void RunPendingSkinRequests();
 
     // The vertex attributes of the current program for a draw.

@@ -447,12 +447,6 @@ void GfxDeviceGLES::SkinOnGPU(VertexBuffer* source, VertexBuffer* skin, VertexBu
         RunPendingSkinRequests();
 }
 
-void GfxDeviceGLES::RunQueuedSkinOnGPU()
-{
-    if (!gPending.empty())
-        RunPendingSkinRequests();
-}
-
 void GfxDeviceGLES::RunPendingSkinRequests()
 {
     // Draws need a complete framebuffer even with rasterisation off.
