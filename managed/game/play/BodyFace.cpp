@@ -185,8 +185,15 @@ void BlinkFace::Update()
         return;
     const float mouth = body->aiming ? body->pull.get_magnitude() / body->maxPull * 100.0f : 0.0f;
     face->SetBlendShapeWeight(kMouthShape, mouth);
+    if (!ownTransform)
+        ownTransform = get_transform();
+    if (bodyOfTransform.Get() != body.Get() || !bodyTransform)
+    {
+        bodyTransform = body->get_transform();
+        bodyOfTransform = body;
+    }
     // The face keeps its size when the body is scaled.
-    get_transform()->set_localScale(Vector3::get_one() / body->get_transform()->get_localScale().x);
+    ownTransform->set_localScale(Vector3::get_one() / bodyTransform->get_localScale().x);
 }
 
 void BlinkFace::Blink()
@@ -294,6 +301,9 @@ AMBREL_CLASSES(BodyFace)
         .Field("maxBlinkInterval", &BlinkFace::maxBlinkInterval)
         .Field("blinkDuration", &BlinkFace::blinkDuration)
         .Field("blinkCurve", &BlinkFace::blinkCurve)
+        .Field("ownTransform", &BlinkFace::ownTransform, kFieldPrivate | kFieldNotSerialized)
+        .Field("bodyTransform", &BlinkFace::bodyTransform, kFieldPrivate | kFieldNotSerialized)
+        .Field("bodyOfTransform", &BlinkFace::bodyOfTransform, kFieldPrivate | kFieldNotSerialized)
         .Method<&BlinkFace::Ctor>(".ctor")
         .Method<&BlinkFace::Blink>("Blink")
         .Method<&BlinkFace::OnBlinkUpdate>("OnBlinkUpdate", kMethodPrivate)

@@ -67,6 +67,10 @@ struct BlinkFace : VeltoEngine::MonoBehaviour
     float maxBlinkInterval;
     float blinkDuration;
     Ref<VeltoEngine::AnimationCurve> blinkCurve; // weight / 100 over normalized time
+    // Looked up once and again only when dead (or, the body's, when the body changes).
+    Ref<VeltoEngine::Transform> ownTransform;
+    Ref<VeltoEngine::Transform> bodyTransform;
+    Ref<ThrownBody> bodyOfTransform;
 
     void Ctor();
     void Start();

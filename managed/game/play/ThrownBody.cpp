@@ -112,9 +112,23 @@ void ThrownBody::Throw(Vector3 direction)
     GameMessenger::Broadcast(GameMessenger::ThrowEvent);
 }
 
+bool ThrownBody::HasOwnRigidbody()
+{
+    if (!ownBody)
+        ownBody = GetComponent<Rigidbody2D>();
+    return ambrel::IsAlive(ownBody.Get());
+}
+
+Ref<Transform> ThrownBody::OwnTransform()
+{
+    if (!ownTransform)
+        ownTransform = get_transform();
+    return ownTransform;
+}
+
 void ThrownBody::StepBody()
 {
-    if (!ambrel::IsAlive(GetComponent<Rigidbody2D>()) || !body)
+    if (!HasOwnRigidbody() || !body)
     {
         if (pull.get_magnitude() > kMinPull)
             get_transform()->set_up(pull.get_normalized());
@@ -161,7 +175,7 @@ void ThrownBody::StepBody()
         }
     }
 
-    const Vector3 position = get_transform()->get_position();
+    const Vector3 position = OwnTransform()->get_position();
     const Vector2 shown = body->get_velocity();
     Debug::DrawLine(position, position + Vector3(shown));
 }
@@ -248,6 +262,8 @@ AMBREL_CLASSES(ThrownBody)
         .Field("touchingSlowTime", &ThrownBody::touchingSlowTime, kState)
         .Field("touching", &ThrownBody::touching, kState)
         .Field("resting", &ThrownBody::resting, kState)
+        .Field("ownBody", &ThrownBody::ownBody, kState)
+        .Field("ownTransform", &ThrownBody::ownTransform, kState)
         .Method<&ThrownBody::Ctor>(".ctor")
         .Method<&ThrownBody::RegisterWithLevel>("RegisterWithLevel")
         .Method<&ThrownBody::UnregisterFromLevel>("UnregisterFromLevel")

@@ -49,6 +49,11 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     float touchingSlowTime;            // of which the body touched something the whole time
     bool touching;                     // a collision message arrived since the last step
     bool resting;                      // a stop was counted and has not ended yet
+    // Looked up once and again only when dead: the body's own rigid body
+    // (which answers for a lookup of one on this object while it lives) and
+    // its transform.
+    Ref<VeltoEngine::Rigidbody2D> ownBody;
+    Ref<VeltoEngine::Transform> ownTransform;
 
     void Ctor();
     void Awake();
@@ -69,6 +74,8 @@ struct ThrownBody : VeltoEngine::MonoBehaviour
     void BeginAim();
     void Throw(VeltoEngine::Vector3 direction);
     void StepBody();
+    bool HasOwnRigidbody();
+    Ref<VeltoEngine::Transform> OwnTransform();
     float PullFraction();
 
     // The pull from the body to a world point, clamped to maxPull.

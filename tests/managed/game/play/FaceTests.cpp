@@ -256,6 +256,30 @@ TEST_F(FaceTest, TheBlinkingFaceKeepsItsSizeOnAScaledBody)
     ExpectNear(faceRenderer->get_transform()->get_lossyScale(), VE::Vector3::get_one(), "its world size unchanged");
 }
 
+// The face follows the scale of the body it is given now, not of the one it
+// had before.
+TEST_F(FaceTest, TheBlinkingFaceFollowsTheScaleOfANewBody)
+{
+    VE::SkinnedMeshRenderer* faceRenderer = NewFace("Blink");
+    auto* blink = world.Add<BlinkFace>(faceRenderer->get_gameObject());
+    blink->blinkCurve = VE::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+    root->get_transform()->set_localScale(VE::Vector3{2.0f, 2.0f, 2.0f});
+    world.Frame();
+    ExpectNear(faceRenderer->get_transform()->get_localScale(), VE::Vector3{0.5f, 0.5f, 0.5f}, "the first body's");
+
+    VE::GameObject* other = world.NewGameObject("Other body");
+    world.NewBall(other, 5.0f, 0.0f, 0.5f)->set_gravityScale(0.0f);
+    auto* otherBody = world.Add<ThrownBody>(other);
+    other->get_transform()->set_localScale(VE::Vector3{4.0f, 4.0f, 4.0f});
+    blink->thrownBody = otherBody;
+    world.Frame();
+    ExpectNear(faceRenderer->get_transform()->get_localScale(), VE::Vector3{0.25f, 0.25f, 0.25f}, "the new body's");
+    root->get_transform()->set_localScale(VE::Vector3::get_one());
+    other->get_transform()->set_localScale(VE::Vector3{8.0f, 8.0f, 8.0f});
+    world.Frame();
+    ExpectNear(faceRenderer->get_transform()->get_localScale(), VE::Vector3{0.125f, 0.125f, 0.125f}, "and its change");
+}
+
 TEST_F(FaceTest, FacePartsMoveAgainstThePullByTheirAngleToIt)
 {
     VE::GameObject* eyes = world.NewGameObject("Eyes", visual);

@@ -227,6 +227,30 @@ TEST(ThrownBodyRest, AWaitingBodyThatIsPushedIsPutBackToSleep)
     EXPECT_NEAR(b.go->get_transform()->get_position().x, 0.0f, 1e-4f);
 }
 
+// A body whose rigid body is gone only turns along its pull; given a rigid
+// body again, it is stepped again (a waiting one is put to sleep).
+TEST(ThrownBodyRest, WithoutItsRigidBodyABodyOnlyTurnsAlongThePullUntilItHasOneAgain)
+{
+    BodyWorld world;
+    Body b = NewBody(world, 0.0f, 0.0f);
+    VE::Transform* t = b.go->get_transform();
+    b.thrown->pull = VE::Vector3{2.0f, 0.0f, 0.0f};
+    world.Frames(2);
+    EXPECT_NEAR(t->get_up().y, 1.0f, 1e-4f) << "stepped as a body: the pull turns nothing";
+
+    VE::EngineObject::DestroyImmediate(b.rigidbody);
+    world.Frame();
+    EXPECT_NEAR(t->get_up().x, 1.0f, 1e-4f) << "turned along the pull";
+
+    t->set_up(VE::Vector3::get_up());
+    auto* again = world.Add<VE::Rigidbody2D>(b.go);
+    b.thrown->body = again;
+    again->WakeUp();
+    world.Frame();
+    EXPECT_TRUE(again->IsSleeping()) << "the new rigid body is stepped";
+    EXPECT_NEAR(t->get_up().y, 1.0f, 1e-4f);
+}
+
 // A floor whose top is at y = -4; a body lying on it, thrown with a nudge.
 class RestTest : public ::testing::Test
 {
