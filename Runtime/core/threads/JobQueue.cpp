@@ -509,6 +509,24 @@ struct JobGroupList
     JobSyncPoint points[1];
 };
 
+// Calls a run of list items, two a round: the loop's own branch is a tenth
+// of an empty job's cost, and every job of a long list pays it.
+inline void CallListItems(const JobListItem* items, uint32_t count)
+{
+    const JobListItem* item = items;
+    const JobListItem* const end = items + count;
+    if ((count & 1) != 0)
+    {
+        item->function(item->userData);
+        ++item;
+    }
+    for (; item != end; item += 2)
+    {
+        item[0].function(item[0].userData);
+        item[1].function(item[1].userData);
+    }
+}
+
 // Runs jobs on the calling thread when no queue exists.
 void RunInline(void* function, void* userData, const JobListItem* jobs, uint32_t count, bool isRange,
                JobFunc* completion)
@@ -1183,11 +1201,8 @@ bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* tar
     while (!TaggedCompareAndSwap(&group->claim, word, word - (TaggedWord(kReaderUnit) << 64)))
     {
     }
-    for (uint32_t i = 0; i < split - first; ++i)
-        run[i].function(run[i].userData);
-    const JobListItem* const items = group->items;
-    for (uint32_t i = split; i < end; ++i)
-        items[i].function(items[i].userData);
+    CallListItems(run, split - first);
+    CallListItems(group->items + split, end - split);
 }
 
 void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, bool fromSource,
@@ -1216,9 +1231,7 @@ void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end
                 RunListFromSource(group, first, end);
                 break;
             }
-            const JobListItem* const items = group->items;
-            for (uint32_t i = first; i < end; ++i)
-                items[i].function(items[i].userData);
+            CallListItems(group->items + first, end - first);
             break;
         }
     }

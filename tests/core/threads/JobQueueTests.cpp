@@ -817,6 +817,38 @@ TEST(JobQueueStress, LongListCopiesEveryItemWholeAtEachLength)
         }
 }
 
+// Every length, odd or even, and every run a claim cuts from it calls each
+// item once and none past its end: each list has records of its own, kept
+// over all lists, so an item called twice, skipped, read past the end or
+// left over in a recycled copy shows up as a record not at 1.
+TEST(JobQueue, ListsOfEveryShortLengthCallEachItemOnce)
+{
+    constexpr uint32_t kLongest = 40;
+    auto addOne = [](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); };
+    for (uint32_t workers : {0u, 1u, 3u})
+    {
+        WorkerJobQueue queue(workers, -1, 0, "ShortListWorker");
+        std::vector<std::atomic<int>> records(kLongest * (kLongest + 1) / 2);
+        std::atomic<int> pastTheEnd{0};
+        std::vector<JobListItem> items(kLongest + 1);
+        uint32_t base = 0;
+        for (uint32_t length = 1; length <= kLongest; base += length, ++length)
+        {
+            for (uint32_t i = 0; i < length; ++i)
+                items[i] = {addOne, &records[base + i]};
+            items[length] = {addOne, &pastTheEnd};
+            JobSyncPoint list;
+            queue.SubmitJobList(list, items.data(), length, 0);
+            queue.WaitForJobSyncPoint(list);
+        }
+        int wrong = 0;
+        for (const std::atomic<int>& r : records)
+            wrong += r.load() != 1;
+        EXPECT_EQ(wrong, 0) << workers << " workers";
+        EXPECT_EQ(pastTheEnd.load(), 0) << workers << " workers";
+    }
+}
+
 // The submit of a long list returns whatever its jobs do: here every job
 // waits for the submitter to have returned. A submitter that ran the list's
 // jobs, or waited for the workers to let go of the caller's array while they
