@@ -318,12 +318,13 @@ void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
     pose.bonesPerVertex = GetBonesPerVertex();
 }
 
-bool SkinnedMeshRenderer::RootPoseChanged() const
+bool SkinnedMeshRenderer::RootPoseChanged()
 {
     if (!m_SeenPoseValid || m_DirtyAABB)
         return true;
-    RootPose now;
+    RootPose& now = m_ReadPose;
     ReadRootPose(now);
+    m_ReadPoseValid = true;
     const RootPose& seen = m_SeenPose;
     // Bitwise: any change of the values the refresh reads refreshes.
     return now.root != seen.root || now.transformType != seen.transformType ||
@@ -334,16 +335,19 @@ bool SkinnedMeshRenderer::RootPoseChanged() const
 
 void SkinnedMeshRenderer::UpdateTransformInfo()
 {
-    ReadRootPose(m_SeenPose);
+    if (m_ReadPoseValid)
+        m_SeenPose = m_ReadPose;
+    else
+        ReadRootPose(m_SeenPose);
+    m_ReadPoseValid = false;
     m_SeenPoseValid = true;
-    const Vector3f& p = m_SeenPose.position;
-    const Quaternionf& q = m_SeenPose.rotation;
     const int t = m_SeenPose.transformType;
     const Matrix4x4f& full = m_SeenPose.full;
+    const Matrix4x4f rootRT = TranslationRotation(m_SeenPose.position, m_SeenPose.rotation);
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetSkin().empty();
     if (skinned || t == 0 || m_Cloth != nullptr)
     {
-        m_WorldMatrix = TranslationRotation(p, q);
+        m_WorldMatrix = rootRT;
         m_TransformType = t & kOddNegativeScaleTransform;
     }
     else
@@ -353,21 +357,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     }
     if (m_SeenPose.bonesPerVertex != 1)
         m_TransformType |= kNonUniformScaleTransform;
-    Matrix4x4f inverseRootRT;
-    Matrix4x4f::InvertAffine(TranslationRotation(p, q), inverseRootRT);
-    if (m_UpdateWhenOffscreen && skinned && m_CachedMesh != nullptr)
-    {
-        const int n = static_cast<int>(m_CachedMesh->GetBindPose().size());
-        std::vector<Matrix4x4f> matrices(size_t(std::max(n, 1)));
-        MinMaxAABB box;
-        if (n > 0 && CalculateBoneWorldMatrices(matrices.data(), n) && CalculateBoundsFromBones(matrices.data(), n, box) &&
-            box.IsValid())
-        {
-            m_WorldAABB = box.ToAABB();
-            m_LocalAABB = TransformAABB(m_WorldAABB, inverseRootRT);
-            return;
-        }
-    }
+    if (m_UpdateWhenOffscreen && skinned && m_CachedMesh != nullptr && UpdateBoundsFromBones(rootRT))
+        return;
     if (m_DirtyAABB)
     {
         MinMaxAABB box;
@@ -386,14 +377,31 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     }
     if (t != 0)
     {
+        Matrix4x4f inverseRootRT;
+        Matrix4x4f::InvertAffine(rootRT, inverseRootRT);
         m_WorldAABB = TransformAABB(m_AABB, full);
         m_LocalAABB = TransformAABB(m_AABB, inverseRootRT * full);
     }
     else
     {
         m_LocalAABB = m_AABB;
-        m_WorldAABB = TransformAABB(m_AABB, TranslationRotation(p, q));
+        m_WorldAABB = TransformAABB(m_AABB, rootRT);
     }
+}
+
+bool SkinnedMeshRenderer::UpdateBoundsFromBones(const Matrix4x4f& rootRT)
+{
+    const int n = static_cast<int>(m_CachedMesh->GetBindPose().size());
+    std::vector<Matrix4x4f> matrices(size_t(std::max(n, 1)));
+    MinMaxAABB box;
+    if (n <= 0 || !CalculateBoneWorldMatrices(matrices.data(), n) || !CalculateBoundsFromBones(matrices.data(), n, box) ||
+        !box.IsValid())
+        return false;
+    Matrix4x4f inverseRootRT;
+    Matrix4x4f::InvertAffine(rootRT, inverseRootRT);
+    m_WorldAABB = box.ToAABB();
+    m_LocalAABB = TransformAABB(m_WorldAABB, inverseRootRT);
+    return true;
 }
 
 void SkinnedMeshRenderer::UpdateVisibleSkinList(bool active)
@@ -450,6 +458,8 @@ void SkinnedMeshRenderer::UpdateSceneRegistration()
     }
     UpdateVisibleSkinList(active);
     Super::UpdateSceneRegistration();
+    // The pose read above is only good for this registration's refresh.
+    m_ReadPoseValid = false;
 }
 
 void SkinnedMeshRenderer::Deactivate(int deactivationMode)

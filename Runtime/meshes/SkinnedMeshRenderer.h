@@ -133,7 +133,12 @@ private:
         int bonesPerVertex = 0;
     };
     void ReadRootPose(RootPose& pose) const;
-    bool RootPoseChanged() const;
+    // Reads the root's pose into m_ReadPose, which the refresh of the same
+    // registration then uses instead of reading it again.
+    bool RootPoseChanged();
+    // Bounds of the bones' own bounds where the bones stand now; false
+    // when the mesh or its bones give none.
+    bool UpdateBoundsFromBones(const Matrix4x4f& rootRT);
     void UpdateVisibleSkinList(bool active);
     // Bones that are nodes of the pose of an animator above, one without
     // transform hierarchy: mapped once per mesh, root bone and animator
@@ -177,6 +182,8 @@ private:
     bool m_AnimatorBindingTried = false;
     RootPose m_SeenPose;
     bool m_SeenPoseValid = false;
+    RootPose m_ReadPose;
+    bool m_ReadPoseValid = false;
 };
 
 // Deforms every visible skinned renderer for this frame: with forRendering,

@@ -217,6 +217,36 @@ TEST(SkinnedMeshRenderer, RenderSkinsIntoItsOwnBufferFromTheBones)
     DestroyGameObjectHierarchy(*o.go);
     DestroySingleObject(o.mesh);
 }
+// A renderer that watches a root bone reads the bone's pose at each
+// registration; the pose it read must not stand in for the bone later.
+TEST(SkinnedMeshRenderer, TheBoundsFollowTheRootBoneWhereverTheyAreRefreshed)
+{
+    ScopedRecordingDevice device;
+    SkinnedObject o = MakeSkinned();
+    o.renderer->SetRootBone(o.bone);
+    auto centreX = [&]
+    {
+        AABB world;
+        o.renderer->GetWorldAABB(world);
+        return world.m_Center.x;
+    };
+    Renderer::ProcessPendingSceneRegistrations(true);
+    const float start = centreX();
+    o.bone->SetLocalPosition(Vector3f(3, 0, 0));
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_NEAR(centreX(), start + 3.0f, 1e-4f) << "the bone moved alone: the registration refreshes";
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_NEAR(centreX(), start + 3.0f, 1e-4f) << "nothing moved";
+    // Moved after a registration that read the pose and kept the bounds: the
+    // refresh the renderer's own move asks for reads the bone again.
+    o.go->GetTransform().SetPosition(Vector3f(10, 0, 0));
+    EXPECT_NEAR(centreX(), start + 13.0f, 1e-4f) << "refreshed outside a registration";
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_NEAR(centreX(), start + 13.0f, 1e-4f);
+    DestroyGameObjectHierarchy(*o.go);
+    DestroySingleObject(o.mesh);
+}
+
 // The renderer keeps what its bone references led to between frames; a
 // replaced or destroyed bone must still be seen through the reference.
 TEST(SkinnedMeshRenderer, BonesAreFollowedThroughTheirReferencesWhenReplacedOrDestroyed)
