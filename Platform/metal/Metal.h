@@ -489,7 +489,6 @@ bool HasClassNamed(const char* name);
 // ---- resources ------------------------------------------------------------------------------
 struct DeviceImpl;
 struct PassRunner;
-struct EarlyRun;
 
 class Buffer : public Object
 {
@@ -540,19 +539,17 @@ public:
 private:
     friend class Device;
     friend struct CommandRunner;
-    friend struct EarlyRun;
+    friend class CommandBuffer;
     Texture(DeviceImpl* device, const TextureDescriptor& desc);
     ~Texture() override;
     DeviceImpl* m_Device;
     TextureDescriptor m_Desc;
     unsigned m_GLName = 0;
     unsigned m_GLTarget = 0;
-    // Storage a command buffer that runs ahead of its commit draws into; it
-    // takes m_GLName's place when that buffer commits.
+    // Storage a command buffer clears ahead of its commit; it takes
+    // m_GLName's place when that buffer's pass begins at the commit.
     unsigned m_GLSpare = 0;
     uint64_t m_SpareOwner = 0; // the command buffer's id, 0: none
-    // When the CPU last replaced a region (the device's write serial).
-    uint64_t m_ReplacedAt = 0;
 };
 
 class SamplerState : public Object
@@ -650,9 +647,6 @@ protected:
     friend class CommandBuffer;
     CommandEncoder(CommandBuffer* buffer) : m_Buffer(buffer) {}
     void Record(Command&& command);
-    // Lets a buffer that runs ahead of its commit run what was recorded
-    // (vertices: what the last draw adds).
-    void RunAhead(uint64_t vertices);
     CommandBuffer* m_Buffer; // the buffer keeps its encoders alive
     bool m_Ended = false;
 };
@@ -707,10 +701,9 @@ public:
     void AddCompletedHandler(Handler handler);
     void PresentDrawable(Drawable* drawable);
     // Runs the recorded commands in order, then the completion handlers.
-    // A buffer whose passes all start from cleared attachments may run them
-    // as they are recorded, into storage of their own that replaces the
-    // attachments' at commit; what the commit sees decides as before: a
-    // buffer whose early run read bytes the CPU changed since runs again.
+    // A pass that starts from cleared attachments has its clear run when it
+    // begins, into spare storage of the attachments that takes their place
+    // when the pass runs here.
     void Commit();
     void WaitUntilCompleted() {}
     CommandBufferStatus Status() const { return m_Status; }
@@ -719,17 +712,16 @@ public:
 private:
     friend class CommandQueue;
     friend class CommandEncoder;
-    friend struct EarlyRun;
     CommandBuffer(DeviceImpl* device);
     ~CommandBuffer() override;
-    // Runs what was recorded since the last early run, when the buffer runs
-    // ahead of its commit.
-    void RunEarly(uint64_t vertices);
-    void RunAll();
+    // Clears the pass's cleared attachments into their spare storage, when
+    // every attachment can be; false: the pass clears at the commit.
+    bool ClearEarly(const RenderPassDescriptor& pass);
     DeviceImpl* m_Device;
     uint64_t m_Id;
     std::vector<Command>* m_Commands;
-    EarlyRun* m_Early = nullptr;
+    // Textures whose spare storage this buffer cleared.
+    std::vector<Ref<Texture>> m_Spares;
     std::vector<Handler> m_Handlers;
     std::vector<Ref<Drawable>> m_Presents;
     std::vector<Ref<CommandEncoder>> m_Encoders;
@@ -777,10 +769,8 @@ public:
         uint64_t renderPasses = 0;
         uint64_t draws = 0;
         uint64_t bufferUploadBytes = 0;
-        // Passes begun before their command buffer's commit, and command
-        // buffers run again at commit because their early run was stale.
-        uint64_t earlyPasses = 0;
-        uint64_t earlyReruns = 0;
+        // Passes whose clear ran before their command buffer's commit.
+        uint64_t earlyClears = 0;
     };
     const RunStats& GetRunStats() const;
 

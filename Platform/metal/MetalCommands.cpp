@@ -183,7 +183,6 @@ void BindUniformBlock(CommandRunner& runner, unsigned binding, const CommandRunn
         return;
     }
     // Unaligned or short: the block is copied out (zeros past the end).
-    runner.NoteRead(source.buffer.get(), source.offset, source.offset + size);
     std::vector<uint8_t> block(size, 0);
     if (source.offset < bytes.size())
         std::memcpy(block.data(), bytes.data() + source.offset,
@@ -417,7 +416,6 @@ void PassRunner::ApplyVertexInputs(CommandRunner& r, const RenderPipelineState& 
         }
         if (layout.stepFunction == VertexStepFunctionConstant)
         {
-            r.NoteRead(binding.buffer.get(), binding.offset + attr->offset, binding.offset + attr->offset + 16);
             SetConstantAttribute(a, attr->format, CommandRunner::Bytes(binding.buffer.get()),
                                  binding.offset + attr->offset);
             continue;
@@ -448,8 +446,6 @@ void PassRunner::BindTextures(CommandRunner& r)
             SamplerState* sampler = stage == 0 ? r.fragmentSamplers[i].get() : r.vertexSamplers[i].get();
             const GLuint unit = static_cast<GLuint>(stage == 0 ? i : kVertexTextureUnitBase + i);
             glActiveTexture(GL_TEXTURE0 + unit);
-            if (texture != nullptr)
-                r.NoteSampled(texture);
             if (texture != nullptr)
                 glBindTexture(CommandRunner::TextureTarget(texture), CommandRunner::TextureName(texture));
             else
@@ -483,11 +479,6 @@ void CommandEncoder::Record(Command&& command)
         m_Buffer->m_Commands->push_back(std::move(command));
 }
 
-void CommandEncoder::RunAhead(uint64_t vertices)
-{
-    m_Buffer->RunEarly(vertices);
-}
-
 void CommandEncoder::EndEncoding()
 {
     if (m_Ended)
@@ -495,7 +486,6 @@ void CommandEncoder::EndEncoding()
     if (dynamic_cast<RenderCommandEncoder*>(this) != nullptr)
         Record({[](CommandRunner& r) { PassRunner::End(r); }});
     m_Ended = true;
-    RunAhead(0);
 }
 
 void RenderCommandEncoder::SetRenderPipelineState(RenderPipelineState* state)
@@ -610,7 +600,6 @@ void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, uint64_t vertexSta
         if (PassRunner::PrepareDraw(r, vertexStart, vertexStart + vertexCount))
             glDrawArrays(PrimitiveToGL(type), static_cast<GLint>(vertexStart), static_cast<GLsizei>(vertexCount));
     }});
-    RunAhead(vertexCount);
 }
 
 void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, uint64_t indexCount, IndexType indexType,
@@ -654,7 +643,6 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, uint64_t in
                        indexType == IndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBufferOffset)));
     }});
-    RunAhead(indexCount);
 }
 
 void BlitCommandEncoder::CopyFromTexture(Texture* source, uint64_t sourceSlice, uint64_t sourceLevel,
@@ -700,201 +688,6 @@ void BlitCommandEncoder::GenerateMipmapsForTexture(Texture* texture)
     }});
 }
 
-// ---- running ahead of the commit ---------------------------------------------------------------
-// A buffer whose passes start from cleared attachments runs them as they are
-// recorded, so that the driver's threads clear and draw while the CPU is
-// still recording. Those passes draw into spare storage of their
-// attachments, which takes the attachments' place only at commit: until then
-// anyone reading the textures sees what they held, and a buffer committed in
-// between orders before it as on a real queue. The commit keeps the early run
-// when the context ran nothing else since and the CPU changed nothing the run
-// read (buffer bytes, replaced texture regions); otherwise the buffer runs
-// again from its start at commit.
-void CommandRunner::NoteRead(Buffer* buffer, uint64_t begin, uint64_t end)
-{
-    if (early == nullptr || buffer == nullptr)
-        return;
-    end = std::min<uint64_t>(end, buffer->Length());
-    if (begin >= end)
-        return;
-    const std::vector<uint8_t>& bytes = Bytes(buffer);
-    early->snapshots.push_back({Ref<Buffer>(buffer), begin, end, early->bytes.size()});
-    early->bytes.insert(early->bytes.end(), bytes.begin() + static_cast<ptrdiff_t>(begin),
-                        bytes.begin() + static_cast<ptrdiff_t>(end));
-}
-
-void CommandRunner::NoteSampled(Texture* texture)
-{
-    if (early != nullptr)
-        early->sampled.emplace_back(Ref<Texture>(texture), texture->m_ReplacedAt);
-}
-
-bool EarlyRun::Qualifies(const RenderPassDescriptor& pass, uint64_t owner)
-{
-    auto whole = [owner](const RenderPassAttachmentDescriptor& a) {
-        const Texture* t = a.texture.get();
-        return t->GetTextureType() == TextureType2D && t->MipmapLevelCount() == 1 && t->SampleCount() == 1 &&
-               a.level == 0 && a.slice == 0 && a.loadAction != LoadActionLoad && !a.resolveTexture &&
-               a.storeAction != StoreActionMultisampleResolve && t->m_GLName != 0 &&
-               (t->m_SpareOwner == 0 || t->m_SpareOwner == owner);
-    };
-    int attachments = 0;
-    for (const RenderPassColorAttachmentDescriptor& a : pass.colorAttachments)
-        if (a.texture && !whole(a))
-            return false;
-        else if (a.texture)
-            ++attachments;
-    for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&pass.depthAttachment),
-                                                    static_cast<const RenderPassAttachmentDescriptor*>(&pass.stencilAttachment)})
-        if (a->texture && !whole(*a))
-            return false;
-        else if (a->texture)
-            ++attachments;
-    return attachments > 0;
-}
-
-void EarlyRun::Rename(const RenderPassDescriptor& pass, uint64_t owner)
-{
-    auto rename = [&](Texture* t) {
-        if (t == nullptr || t->m_SpareOwner == owner)
-            return;
-        if (t->m_GLSpare == 0)
-        {
-            unsigned target = 0;
-            t->m_GLSpare = NewTextureStorage(t->m_Desc, &target);
-        }
-        t->m_SpareOwner = owner;
-        renamed.push_back(Ref<Texture>(t));
-    };
-    for (const RenderPassColorAttachmentDescriptor& a : pass.colorAttachments)
-        rename(a.texture.get());
-    rename(pass.depthAttachment.texture.get());
-    rename(pass.stencilAttachment.texture.get());
-}
-
-void EarlyRun::SwapNames()
-{
-    for (Ref<Texture>& t : renamed)
-        std::swap(t->m_GLName, t->m_GLSpare);
-}
-
-bool EarlyRun::StillValid() const
-{
-    for (const Snapshot& s : snapshots)
-        if (s.end > s.buffer->Length() ||
-            std::memcmp(CommandRunner::Bytes(s.buffer.get()).data() + s.begin, bytes.data() + s.at, s.end - s.begin) != 0)
-            return false;
-    for (const auto& [texture, replacedAt] : sampled)
-        if (texture->m_ReplacedAt != replacedAt)
-            return false;
-    for (const Ref<Texture>& t : renamed)
-        if (t->m_GLSpare == 0)
-            return false;
-    return true;
-}
-
-void EarlyRun::Finish(DeviceImpl* device, uint64_t owner, bool keep)
-{
-    for (Ref<Texture>& t : renamed)
-        if (t->m_SpareOwner == owner)
-        {
-            t->m_SpareOwner = 0;
-            if (keep)
-                std::swap(t->m_GLName, t->m_GLSpare);
-        }
-    renamed.clear();
-    if (keep)
-    {
-        device->stats.renderPasses += passes;
-        device->stats.draws += draws;
-    }
-}
-
-void EarlyRun::Recycle(DeviceImpl* device)
-{
-    bytes.clear();
-    snapshots.clear();
-    bytes.swap(device->earlyBytes);
-    snapshots.swap(device->earlySnapshots);
-}
-
-void CommandBuffer::RunEarly(uint64_t vertices)
-{
-    EarlyRun* e = m_Early;
-    if (e == nullptr || !e->active || e->next == m_Commands->size())
-        return;
-    // Draws go in runs of some size: each run ends the driver's batch (the
-    // context is left or flushed), and small batches cost the driver more.
-    e->pendingVertices += vertices;
-    if (vertices != 0 && e->pendingVertices < kEarlyRunVertices)
-        return;
-    e->pendingVertices = 0;
-    // Another buffer ran on the context since: its GL state is not this
-    // pass's any more; the rest waits for the commit.
-    if (e->ran && m_Device->lastRunner != m_Id)
-    {
-        e->active = false;
-        return;
-    }
-    ContextScope scope(m_Device);
-    if (!e->ran)
-    {
-        m_Device->runSerial += 1;
-        e->runner.device = m_Device;
-        e->runner.early = e;
-    }
-    Device::RunStats& stats = m_Device->stats;
-    const uint64_t passes = stats.renderPasses, draws = stats.draws;
-    e->SwapNames();
-    for (; e->next < m_Commands->size(); ++e->next)
-        (*m_Commands)[e->next].run(e->runner);
-    e->SwapNames();
-    // Counted when the commit keeps them.
-    e->passes += stats.renderPasses - passes;
-    e->draws += stats.draws - draws;
-    stats.renderPasses = passes;
-    stats.draws = draws;
-    e->ran = true;
-    m_Device->lastRunner = m_Id;
-    // Leaving the context hands its commands to the driver; one that stays
-    // current flushes them when the driver has finished the last ones.
-    if (!scope.Switched())
-        FlushToDriver(m_Device, false);
-}
-
-void CommandBuffer::RunAll()
-{
-    bool ranAhead = false;
-    if (m_Early != nullptr && m_Early->ran)
-    {
-        ranAhead = m_Device->lastRunner == m_Id && m_Early->StillValid();
-        if (!ranAhead)
-            m_Device->stats.earlyReruns += 1;
-    }
-    if (m_Early != nullptr)
-        m_Early->Finish(m_Device, m_Id, ranAhead);
-    if (ranAhead)
-    {
-        CommandRunner& runner = m_Early->runner;
-        runner.early = nullptr;
-        for (size_t i = m_Early->next; i < m_Commands->size(); ++i)
-            (*m_Commands)[i].run(runner);
-    }
-    else
-    {
-        m_Device->runSerial += 1;
-        CommandRunner runner;
-        runner.device = m_Device;
-        for (Command& command : *m_Commands)
-            command.run(runner);
-    }
-    if (m_Early != nullptr)
-        m_Early->Recycle(m_Device);
-    delete m_Early;
-    m_Early = nullptr;
-    m_Device->lastRunner = m_Id;
-}
-
 // ---- command buffers --------------------------------------------------------------------------------
 Ref<CommandBuffer> CommandQueue::CommandBufferNew()
 {
@@ -908,13 +701,92 @@ CommandBuffer::CommandBuffer(DeviceImpl* device)
 
 CommandBuffer::~CommandBuffer()
 {
-    if (m_Early != nullptr)
-    {
-        m_Early->Finish(m_Device, m_Id, false);
-        m_Early->Recycle(m_Device);
-    }
-    delete m_Early;
+    for (Ref<Texture>& t : m_Spares)
+        t->m_SpareOwner = 0;
     delete m_Commands;
+}
+
+// The driver's threads can clear a pass's attachments while the CPU still
+// records the frame, as they do on the GLES device. A clear reads nothing
+// the CPU writes, so it can run at once; it goes into spare storage of each
+// cleared attachment, which takes the attachment's place only when the pass
+// runs at the commit: until then readers and buffers committed before this
+// one see the attachment as it was, as on a queue.
+bool CommandBuffer::ClearEarly(const RenderPassDescriptor& pass)
+{
+    std::vector<const RenderPassAttachmentDescriptor*> attachments;
+    for (const RenderPassColorAttachmentDescriptor& a : pass.colorAttachments)
+        if (a.texture)
+            attachments.push_back(&a);
+    for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&pass.depthAttachment),
+                                                    static_cast<const RenderPassAttachmentDescriptor*>(&pass.stencilAttachment)})
+        if (a->texture)
+            attachments.push_back(a);
+    // Whole single-level 2D textures only, none loaded, none whose spare
+    // another pass cleared and has not committed yet.
+    bool clears = false;
+    for (const RenderPassAttachmentDescriptor* a : attachments)
+    {
+        const Texture* t = a->texture.get();
+        if (t->GetTextureType() != TextureType2D || t->MipmapLevelCount() != 1 || t->SampleCount() != 1 ||
+            a->level != 0 || a->slice != 0 || a->loadAction == LoadActionLoad || a->resolveTexture ||
+            a->storeAction == StoreActionMultisampleResolve || t->m_GLName == 0 || t->m_SpareOwner != 0)
+            return false;
+        clears = clears || a->loadAction == LoadActionClear;
+    }
+    if (!clears)
+        return false;
+    ContextScope scope(m_Device);
+    std::vector<Ref<Texture>> spares;
+    for (const RenderPassAttachmentDescriptor* a : attachments)
+    {
+        Texture* t = a->texture.get();
+        if (a->loadAction != LoadActionClear || std::find(spares.begin(), spares.end(), a->texture) != spares.end())
+            continue;
+        if (t->m_GLSpare == 0)
+        {
+            unsigned target = 0;
+            t->m_GLSpare = NewTextureStorage(t->m_Desc, &target);
+            if (t->m_GLSpare == 0)
+                return false;
+        }
+        spares.push_back(a->texture);
+    }
+    for (Ref<Texture>& t : spares)
+        std::swap(t->m_GLName, t->m_GLSpare);
+    CommandRunner runner;
+    runner.device = m_Device;
+    PassRunner::Begin(runner, pass);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_Device->stats.renderPasses -= 1; // counted when the pass runs
+    m_Device->stats.earlyClears += 1;
+    // Leaving the context hands the clear to the driver; a context that
+    // stays current flushes it when the driver has finished the last work.
+    if (!scope.Switched())
+        FlushToDriver(m_Device, false);
+
+    // The pass runs at the commit into the cleared storage, which becomes
+    // the attachments' own from then on.
+    RenderPassDescriptor replay = pass;
+    for (RenderPassColorAttachmentDescriptor& a : replay.colorAttachments)
+        if (a.texture && a.loadAction == LoadActionClear)
+            a.loadAction = LoadActionLoad;
+    for (RenderPassAttachmentDescriptor* a : {static_cast<RenderPassAttachmentDescriptor*>(&replay.depthAttachment),
+                                              static_cast<RenderPassAttachmentDescriptor*>(&replay.stencilAttachment)})
+        if (a->texture && a->loadAction == LoadActionClear)
+            a->loadAction = LoadActionLoad;
+    for (Ref<Texture>& t : spares)
+    {
+        std::swap(t->m_GLName, t->m_GLSpare);
+        t->m_SpareOwner = m_Id;
+        m_Spares.push_back(t);
+    }
+    m_Commands->push_back({[replay, spares](CommandRunner& r) {
+        for (const Ref<Texture>& t : spares)
+            std::swap(t->m_GLName, t->m_GLSpare);
+        PassRunner::Begin(r, replay);
+    }});
+    return true;
 }
 
 size_t CommandBuffer::CommandCount() const
@@ -929,31 +801,10 @@ Ref<RenderCommandEncoder> CommandBuffer::RenderCommandEncoderWithDescriptor(cons
     for (const Ref<CommandEncoder>& open : m_Encoders)
         if (!open->IsEnded())
             return nullptr;
-    // Only a buffer that ran all it recorded so far ahead runs a pass ahead.
-    const bool ahead = (m_Commands->empty() || (m_Early != nullptr && m_Early->active &&
-                                                (!m_Early->ran || m_Device->lastRunner == m_Id))) &&
-                       EarlyRun::Qualifies(pass, m_Id);
-    if (!ahead && m_Early != nullptr)
-        m_Early->active = false;
     Ref<RenderCommandEncoder> encoder = Ref<RenderCommandEncoder>::Adopt(new RenderCommandEncoder(this));
     m_Encoders.push_back(Ref<CommandEncoder>(encoder.get()));
-    encoder->Record({[pass](CommandRunner& r) { PassRunner::Begin(r, pass); }});
-    if (ahead)
-    {
-        if (m_Early == nullptr)
-        {
-            m_Early = new EarlyRun;
-            // The last run's storage, kept at its size.
-            m_Early->bytes.swap(m_Device->earlyBytes);
-            m_Early->snapshots.swap(m_Device->earlySnapshots);
-        }
-        {
-            ContextScope scope(m_Device);
-            m_Early->Rename(pass, m_Id);
-        }
-        m_Device->stats.earlyPasses += 1;
-        RunEarly(0);
-    }
+    if (!ClearEarly(pass))
+        encoder->Record({[pass](CommandRunner& r) { PassRunner::Begin(r, pass); }});
     return encoder;
 }
 
@@ -964,8 +815,6 @@ Ref<BlitCommandEncoder> CommandBuffer::BlitCommandEncoderNew()
     for (const Ref<CommandEncoder>& open : m_Encoders)
         if (!open->IsEnded())
             return nullptr;
-    if (m_Early != nullptr)
-        m_Early->active = false;
     Ref<BlitCommandEncoder> encoder = Ref<BlitCommandEncoder>::Adopt(new BlitCommandEncoder(this));
     m_Encoders.push_back(Ref<CommandEncoder>(encoder.get()));
     return encoder;
@@ -993,7 +842,14 @@ void CommandBuffer::Commit()
         encoder->EndEncoding();
     {
         ContextScope scope(m_Device);
-        RunAll();
+        m_Device->runSerial += 1;
+        CommandRunner runner;
+        runner.device = m_Device;
+        for (Command& command : *m_Commands)
+            command.run(runner);
+        for (Ref<Texture>& t : m_Spares)
+            t->m_SpareOwner = 0;
+        m_Spares.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindVertexArray(0);
         glUseProgram(0);

@@ -493,7 +493,6 @@ GLuint CommandRunner::BufferName(CommandRunner& runner, Buffer* buffer, uint64_t
     end = std::min(end, size);
     auto& ranges = buffer->m_UploadedRanges;
     auto send = [&](uint64_t from, uint64_t to) {
-        runner.NoteRead(buffer, from, to);
         glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
                         buffer->m_Bytes.data() + from);
         runner.device->stats.bufferUploadBytes += to - from;
@@ -656,7 +655,6 @@ void Texture::ReplaceRegion(const Region& region, uint64_t level, uint64_t slice
     if (region.origin.x + region.size.width > levelW || region.origin.y + region.size.height > levelH ||
         region.size.width == 0 || region.size.height == 0)
         return;
-    m_ReplacedAt = ++m_Device->writeSerial;
     ContextScope scope(m_Device);
     glBindTexture(m_GLTarget, m_GLName);
     const GLenum target =

@@ -49,18 +49,6 @@ bool GetGLFormat(PixelFormat format, GLFormat* out);
 // True once the process is exiting (GL objects are no longer given back).
 bool IsProcessExiting();
 
-// Bytes [begin, end) of a buffer as an early run read them, at `at` of its
-// copy.
-struct EarlyRunSnapshot
-{
-    Ref<Buffer> buffer;
-    uint64_t begin, end;
-    size_t at;
-};
-
-// Vertices an early run gathers before it hands its draws to the driver.
-constexpr uint64_t kEarlyRunVertices = 4096;
-
 struct DeviceImpl
 {
     std::unique_ptr<eagl::EAGLContext> context;
@@ -77,15 +65,8 @@ struct DeviceImpl
     // Largest sampler anisotropy the context filters with (1: none).
     GLfloat maxAnisotropy = 1.0f;
     uint64_t lastBufferId = 0;
-    // The command buffer that ran commands on the context last (its GL
-    // state is that buffer's), and the count of CPU texture replacements.
-    uint64_t lastRunner = 0;
-    uint64_t writeSerial = 0;
     // Signalled when the driver has done what the last flush gave it.
     GLsync flushFence = nullptr;
-    // Storage of the last early run's snapshots, reused.
-    std::vector<uint8_t> earlyBytes;
-    std::vector<EarlyRunSnapshot> earlySnapshots;
 };
 
 // Hands the context's commands to the driver when it has finished the last
@@ -125,8 +106,6 @@ struct CommandRunner
         uint64_t offset = 0;
     };
     DeviceImpl* device = nullptr;
-    // Set while the commands run ahead of their commit.
-    EarlyRun* early = nullptr;
     // The open pass.
     RenderPassDescriptor pass;
     uint64_t targetWidth = 0, targetHeight = 0;
@@ -152,39 +131,5 @@ struct CommandRunner
     static GLuint ProgramName(RenderPipelineState* p) { return p->m_Program; }
     static const RenderPipelineState& Pipeline(RenderPipelineState* p) { return *p; }
     static const std::vector<uint8_t>& Bytes(Buffer* b) { return b->m_Bytes; }
-    // Bytes [begin, end) of the buffer were read as the CPU holds them now.
-    void NoteRead(Buffer* buffer, uint64_t begin, uint64_t end);
-    void NoteSampled(Texture* texture);
-};
-
-// What a command buffer ran ahead of its commit, and what that run read:
-// the commit keeps the run only if the CPU changed none of it since.
-struct EarlyRun
-{
-    using Snapshot = EarlyRunSnapshot;
-    CommandRunner runner;
-    size_t next = 0; // commands run so far
-    bool active = true;
-    bool ran = false;
-    std::vector<Ref<Texture>> renamed;
-    std::vector<Snapshot> snapshots;
-    std::vector<uint8_t> bytes;
-    std::vector<std::pair<Ref<Texture>, uint64_t>> sampled;
-    uint64_t passes = 0, draws = 0;
-    uint64_t pendingVertices = 0;
-
-    // Whether a pass can run ahead in a buffer: every attachment a whole
-    // single-level 2D texture that the pass clears or does not load, whose
-    // storage no other buffer is running ahead into.
-    static bool Qualifies(const RenderPassDescriptor& pass, uint64_t owner);
-    // Gives the pass's attachments their spare storage for this buffer.
-    void Rename(const RenderPassDescriptor& pass, uint64_t owner);
-    // Swaps the renamed textures' storage in or out.
-    void SwapNames();
-    bool StillValid() const;
-    // The spares take the textures' place (kept) or are left (dropped).
-    void Finish(DeviceImpl* device, uint64_t owner, bool keep);
-    // Hands the snapshot storage back to the device for the next run.
-    void Recycle(DeviceImpl* device);
 };
 } // namespace mtl

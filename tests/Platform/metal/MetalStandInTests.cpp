@@ -206,10 +206,7 @@ TEST_F(MetalStandInTest, ACommitSendsOnlyTheBytesItsDrawsReadAsTheCPUWroteThemLa
         farIndices[i] = static_cast<uint16_t>(kQuad * 6 + indices[i]);
     Ref<Buffer> indexBuffer = device->NewBufferWithBytes(farIndices, sizeof(farIndices), 0);
     // Clears, then draws quad kQuad twice: plainly and through indices.
-    // What a buffer sends from its first pass to its commit (a pass that
-    // clears may send its draws' bytes ahead of the commit).
     auto run = [&]() {
-        const uint64_t before = device->GetRunStats().bufferUploadBytes;
         Ref<CommandBuffer> commands = queue->CommandBufferNew();
         RenderPassDescriptor pass;
         pass.colorAttachments[0].texture = target;
@@ -223,6 +220,7 @@ TEST_F(MetalStandInTest, ACommitSendsOnlyTheBytesItsDrawsReadAsTheCPUWroteThemLa
         encoder->DrawPrimitives(PrimitiveTypeTriangle, kQuad * 6, 6);
         encoder->DrawIndexedPrimitives(PrimitiveTypeTriangle, 6, IndexTypeUInt16, indexBuffer.get(), 0);
         encoder->EndEncoding();
+        const uint64_t before = device->GetRunStats().bufferUploadBytes;
         commands->Commit();
         commands->WaitUntilCompleted();
         return device->GetRunStats().bufferUploadBytes - before;
@@ -516,10 +514,11 @@ std::vector<int> Rgb(const uint8_t* p)
 }
 } // namespace
 
-// A pass that clears runs as it is recorded, but its picture replaces the
-// target's only at its commit: whatever is committed before it is ordered
-// before it, and readers before the commit see the target as it was.
-TEST_F(MetalStandInTest, APassRunAheadOfItsCommitKeepsTheQueuesOrder)
+// A pass's clear runs when the pass begins, but replaces the target's
+// picture only when the pass runs at its commit: whatever is committed
+// before it is ordered before it, and readers before it, in other buffers
+// or earlier in its own, see the target as it was.
+TEST_F(MetalStandInTest, AClearRunAheadOfItsCommitKeepsTheQueuesOrder)
 {
     Ref<RenderPipelineState> colors = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
     Ref<RenderPipelineState> textured = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
@@ -555,10 +554,10 @@ TEST_F(MetalStandInTest, APassRunAheadOfItsCommitKeepsTheQueuesOrder)
         encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
         encoder->EndEncoding();
 
-        const uint64_t early = device->GetRunStats().earlyPasses;
+        const uint64_t early = device->GetRunStats().earlyClears;
         Ref<CommandBuffer> clear = queue->CommandBufferNew();
         clear->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}))->EndEncoding();
-        EXPECT_EQ(device->GetRunStats().earlyPasses, early + 1) << "the clear did not run ahead";
+        EXPECT_EQ(device->GetRunStats().earlyClears, early + 1) << "the clear did not run ahead";
         // Nothing committed yet: the target reads as before.
         EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 6)), kGreen);
 
@@ -588,11 +587,38 @@ TEST_F(MetalStandInTest, APassRunAheadOfItsCommitKeepsTheQueuesOrder)
     clear->Commit();
     EXPECT_EQ(Rgb(Pixel(Read(copy.get()), 8, 3, 3)), kGreen);
     EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 3)), kBlue);
+
+    // In one buffer: a pass that samples the target, one that clears it
+    // blue, one that samples it again, one that clears it red (its spare is
+    // taken, so that clear waits for the commit).
+    target = greenTarget();
+    Ref<Texture> before = MakeTarget(PixelFormatRGBA8Unorm, 8), after = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    const uint64_t early = device->GetRunStats().earlyClears;
+    Ref<CommandBuffer> frame = queue->CommandBufferNew();
+    auto sample = [&](Texture* into) {
+        Ref<RenderCommandEncoder> e = frame->RenderCommandEncoderWithDescriptor(OnePass(into, LoadActionClear));
+        e->SetRenderPipelineState(textured.get());
+        e->SetVertexBuffer(whole.get(), 0, 1);
+        e->SetFragmentTexture(target.get(), 0);
+        e->SetFragmentSamplerState(sampler.get(), 0);
+        e->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        e->EndEncoding();
+    };
+    sample(before.get());
+    frame->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}))->EndEncoding();
+    sample(after.get());
+    frame->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {1, 0, 0, 1}))->EndEncoding();
+    EXPECT_EQ(device->GetRunStats().earlyClears, early + 3);
+    frame->Commit();
+    EXPECT_EQ(Rgb(Pixel(Read(before.get()), 8, 3, 3)), kGreen);
+    EXPECT_EQ(Rgb(Pixel(Read(after.get()), 8, 3, 3)), kBlue);
+    EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 3)), kRed);
 }
 
 // The GPU reads what a command buffer uses when the buffer runs: a CPU write
-// after the pass ended and before the commit is what the commit draws.
-TEST_F(MetalStandInTest, ACpuWriteBetweenAPassRunAheadAndItsCommitIsSeen)
+// after a pass whose clear ran ahead ended and before the commit is what the
+// commit draws.
+TEST_F(MetalStandInTest, ACpuWriteBetweenAClearRunAheadAndItsCommitIsSeen)
 {
     Ref<RenderPipelineState> colors = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
     Ref<RenderPipelineState> textured = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
@@ -641,7 +667,7 @@ TEST_F(MetalStandInTest, ACpuWriteBetweenAPassRunAheadAndItsCommitIsSeen)
         encoder->SetFragmentSamplerState(sampler.get(), 0);
         encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
         encoder->EndEncoding();
-        EXPECT_EQ(device->GetRunStats().earlyPasses, before.earlyPasses + 1) << "the pass did not run ahead";
+        EXPECT_EQ(device->GetRunStats().earlyClears, before.earlyClears + 1) << "the clear did not run ahead";
 
         if (c.write == kColorBlock)
             std::memcpy(color->Contents(), std::vector<float>{0, 1, 0, 1}.data(), 16);
@@ -661,8 +687,7 @@ TEST_F(MetalStandInTest, ACpuWriteBetweenAPassRunAheadAndItsCommitIsSeen)
         const std::vector<uint8_t> pixels = Read(target.get());
         EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 1)), c.top);
         EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 6)), c.bottom);
-        EXPECT_EQ(device->GetRunStats().earlyReruns, before.earlyReruns + (c.write == kNothing ? 0 : 1));
-        // A run is counted once, kept or run again.
+        // The pass is counted once, when it runs.
         EXPECT_EQ(device->GetRunStats().draws, before.draws + 1);
         EXPECT_EQ(device->GetRunStats().renderPasses, before.renderPasses + 1);
     }
