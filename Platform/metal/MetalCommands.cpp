@@ -598,7 +598,10 @@ void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, uint64_t vertexSta
 {
     Record({[type, vertexStart, vertexCount](CommandRunner& r) {
         if (PassRunner::PrepareDraw(r, vertexStart, vertexStart + vertexCount))
+        {
             glDrawArrays(PrimitiveToGL(type), static_cast<GLint>(vertexStart), static_cast<GLsizei>(vertexCount));
+            r.Drew(vertexCount);
+        }
     }});
 }
 
@@ -642,6 +645,7 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, uint64_t in
         glDrawElements(PrimitiveToGL(type), static_cast<GLsizei>(indexCount),
                        indexType == IndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBufferOffset)));
+        r.Drew(indexCount);
     }});
 }
 
@@ -686,6 +690,16 @@ void BlitCommandEncoder::GenerateMipmapsForTexture(Texture* texture)
         glGenerateMipmap(target);
         glBindTexture(target, 0);
     }});
+}
+
+// The driver's threads start on a commit's first draws while the rest are
+// handed over: an idle driver is given what is pending every so many
+// vertices, as the GLES device does.
+void CommandRunner::Drew(uint64_t vertices)
+{
+    verticesSinceFlush += vertices;
+    if (verticesSinceFlush >= kIdleFlushVertices && FlushToDriver(device, false))
+        verticesSinceFlush = 0;
 }
 
 // ---- command buffers --------------------------------------------------------------------------------

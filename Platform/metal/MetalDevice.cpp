@@ -385,17 +385,18 @@ Device::~Device()
     }
 }
 
-void FlushToDriver(DeviceImpl* device, bool force)
+bool FlushToDriver(DeviceImpl* device, bool force)
 {
     if (device->flushFence != nullptr)
     {
         const GLenum status = glClientWaitSync(device->flushFence, 0, 0);
         if (!force && status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
-            return;
+            return false;
         glDeleteSync(device->flushFence);
     }
     glFlush();
     device->flushFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    return true;
 }
 
 Ref<Device> Device::CreateSystemDefaultDevice()

@@ -70,8 +70,11 @@ struct DeviceImpl
 };
 
 // Hands the context's commands to the driver when it has finished the last
-// ones (or always, with force), and fences them.
-void FlushToDriver(DeviceImpl* device, bool force);
+// ones (or always, with force), and fences them; false: not handed over.
+bool FlushToDriver(DeviceImpl* device, bool force);
+
+// Vertices a commit draws before it gives an idle driver what is pending.
+constexpr uint64_t kIdleFlushVertices = 4096;
 
 // Makes the stand-in's context current on this thread for its lifetime and
 // puts back the one that was current.
@@ -131,5 +134,8 @@ struct CommandRunner
     static GLuint ProgramName(RenderPipelineState* p) { return p->m_Program; }
     static const RenderPipelineState& Pipeline(RenderPipelineState* p) { return *p; }
     static const std::vector<uint8_t>& Bytes(Buffer* b) { return b->m_Bytes; }
+    // Counts a draw's vertices; flushes an idle driver every so many.
+    void Drew(uint64_t vertices);
+    uint64_t verticesSinceFlush = 0;
 };
 } // namespace mtl
