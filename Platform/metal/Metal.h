@@ -539,12 +539,17 @@ public:
 private:
     friend class Device;
     friend struct CommandRunner;
+    friend class CommandBuffer;
     Texture(DeviceImpl* device, const TextureDescriptor& desc);
     ~Texture() override;
     DeviceImpl* m_Device;
     TextureDescriptor m_Desc;
     unsigned m_GLName = 0;
     unsigned m_GLTarget = 0;
+    // Storage a command buffer clears ahead of its commit; it takes
+    // m_GLName's place when that buffer's pass begins at the commit.
+    unsigned m_GLSpare = 0;
+    uint64_t m_SpareOwner = 0; // the command buffer's id, 0: none
 };
 
 class SamplerState : public Object
@@ -696,6 +701,9 @@ public:
     void AddCompletedHandler(Handler handler);
     void PresentDrawable(Drawable* drawable);
     // Runs the recorded commands in order, then the completion handlers.
+    // A pass that starts from cleared attachments has its clear run when it
+    // begins, into spare storage of the attachments that takes their place
+    // when the pass runs here.
     void Commit();
     void WaitUntilCompleted() {}
     CommandBufferStatus Status() const { return m_Status; }
@@ -706,8 +714,14 @@ private:
     friend class CommandEncoder;
     CommandBuffer(DeviceImpl* device);
     ~CommandBuffer() override;
+    // Clears the pass's cleared attachments into their spare storage, when
+    // every attachment can be; false: the pass clears at the commit.
+    bool ClearEarly(const RenderPassDescriptor& pass);
     DeviceImpl* m_Device;
+    uint64_t m_Id;
     std::vector<Command>* m_Commands;
+    // Textures whose spare storage this buffer cleared.
+    std::vector<Ref<Texture>> m_Spares;
     std::vector<Handler> m_Handlers;
     std::vector<Ref<Drawable>> m_Presents;
     std::vector<Ref<CommandEncoder>> m_Encoders;
@@ -755,6 +769,8 @@ public:
         uint64_t renderPasses = 0;
         uint64_t draws = 0;
         uint64_t bufferUploadBytes = 0;
+        // Passes whose clear ran before their command buffer's commit.
+        uint64_t earlyClears = 0;
     };
     const RunStats& GetRunStats() const;
 

@@ -598,7 +598,10 @@ void RenderCommandEncoder::DrawPrimitives(PrimitiveType type, uint64_t vertexSta
 {
     Record({[type, vertexStart, vertexCount](CommandRunner& r) {
         if (PassRunner::PrepareDraw(r, vertexStart, vertexStart + vertexCount))
+        {
             glDrawArrays(PrimitiveToGL(type), static_cast<GLint>(vertexStart), static_cast<GLsizei>(vertexCount));
+            r.Drew(vertexCount);
+        }
     }});
 }
 
@@ -642,6 +645,7 @@ void RenderCommandEncoder::DrawIndexedPrimitives(PrimitiveType type, uint64_t in
         glDrawElements(PrimitiveToGL(type), static_cast<GLsizei>(indexCount),
                        indexType == IndexTypeUInt32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(indexBufferOffset)));
+        r.Drew(indexCount);
     }});
 }
 
@@ -688,17 +692,115 @@ void BlitCommandEncoder::GenerateMipmapsForTexture(Texture* texture)
     }});
 }
 
+// The driver's threads start on a commit's first draws while the rest are
+// handed over: an idle driver is given what is pending every so many
+// vertices, as the GLES device does.
+void CommandRunner::Drew(uint64_t vertices)
+{
+    verticesSinceFlush += vertices;
+    if (verticesSinceFlush >= kIdleFlushVertices && FlushToDriver(device, false))
+        verticesSinceFlush = 0;
+}
+
 // ---- command buffers --------------------------------------------------------------------------------
 Ref<CommandBuffer> CommandQueue::CommandBufferNew()
 {
     return Ref<CommandBuffer>::Adopt(new CommandBuffer(m_Device));
 }
 
-CommandBuffer::CommandBuffer(DeviceImpl* device) : m_Device(device), m_Commands(new std::vector<Command>) {}
+CommandBuffer::CommandBuffer(DeviceImpl* device)
+    : m_Device(device), m_Id(++device->lastBufferId), m_Commands(new std::vector<Command>)
+{
+}
 
 CommandBuffer::~CommandBuffer()
 {
+    for (Ref<Texture>& t : m_Spares)
+        t->m_SpareOwner = 0;
     delete m_Commands;
+}
+
+// The driver's threads can clear a pass's attachments while the CPU still
+// records the frame, as they do on the GLES device. A clear reads nothing
+// the CPU writes, so it can run at once; it goes into spare storage of each
+// cleared attachment, which takes the attachment's place only when the pass
+// runs at the commit: until then readers and buffers committed before this
+// one see the attachment as it was, as on a queue.
+bool CommandBuffer::ClearEarly(const RenderPassDescriptor& pass)
+{
+    std::vector<const RenderPassAttachmentDescriptor*> attachments;
+    for (const RenderPassColorAttachmentDescriptor& a : pass.colorAttachments)
+        if (a.texture)
+            attachments.push_back(&a);
+    for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&pass.depthAttachment),
+                                                    static_cast<const RenderPassAttachmentDescriptor*>(&pass.stencilAttachment)})
+        if (a->texture)
+            attachments.push_back(a);
+    // Whole single-level 2D textures only, none loaded, none whose spare
+    // another pass cleared and has not committed yet.
+    bool clears = false;
+    for (const RenderPassAttachmentDescriptor* a : attachments)
+    {
+        const Texture* t = a->texture.get();
+        if (t->GetTextureType() != TextureType2D || t->MipmapLevelCount() != 1 || t->SampleCount() != 1 ||
+            a->level != 0 || a->slice != 0 || a->loadAction == LoadActionLoad || a->resolveTexture ||
+            a->storeAction == StoreActionMultisampleResolve || t->m_GLName == 0 || t->m_SpareOwner != 0)
+            return false;
+        clears = clears || a->loadAction == LoadActionClear;
+    }
+    if (!clears)
+        return false;
+    ContextScope scope(m_Device);
+    std::vector<Ref<Texture>> spares;
+    for (const RenderPassAttachmentDescriptor* a : attachments)
+    {
+        Texture* t = a->texture.get();
+        if (a->loadAction != LoadActionClear || std::find(spares.begin(), spares.end(), a->texture) != spares.end())
+            continue;
+        if (t->m_GLSpare == 0)
+        {
+            unsigned target = 0;
+            t->m_GLSpare = NewTextureStorage(t->m_Desc, &target);
+            if (t->m_GLSpare == 0)
+                return false;
+        }
+        spares.push_back(a->texture);
+    }
+    for (Ref<Texture>& t : spares)
+        std::swap(t->m_GLName, t->m_GLSpare);
+    CommandRunner runner;
+    runner.device = m_Device;
+    PassRunner::Begin(runner, pass);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_Device->stats.renderPasses -= 1; // counted when the pass runs
+    m_Device->stats.earlyClears += 1;
+    // Leaving the context hands the clear to the driver; a context that
+    // stays current flushes it when the driver has finished the last work.
+    if (!scope.Switched())
+        FlushToDriver(m_Device, false);
+
+    // The pass runs at the commit into the cleared storage, which becomes
+    // the attachments' own from then on.
+    RenderPassDescriptor replay = pass;
+    for (RenderPassColorAttachmentDescriptor& a : replay.colorAttachments)
+        if (a.texture && a.loadAction == LoadActionClear)
+            a.loadAction = LoadActionLoad;
+    for (RenderPassAttachmentDescriptor* a : {static_cast<RenderPassAttachmentDescriptor*>(&replay.depthAttachment),
+                                              static_cast<RenderPassAttachmentDescriptor*>(&replay.stencilAttachment)})
+        if (a->texture && a->loadAction == LoadActionClear)
+            a->loadAction = LoadActionLoad;
+    for (Ref<Texture>& t : spares)
+    {
+        std::swap(t->m_GLName, t->m_GLSpare);
+        t->m_SpareOwner = m_Id;
+        m_Spares.push_back(t);
+    }
+    m_Commands->push_back({[replay, spares](CommandRunner& r) {
+        for (const Ref<Texture>& t : spares)
+            std::swap(t->m_GLName, t->m_GLSpare);
+        PassRunner::Begin(r, replay);
+    }});
+    return true;
 }
 
 size_t CommandBuffer::CommandCount() const
@@ -715,7 +817,8 @@ Ref<RenderCommandEncoder> CommandBuffer::RenderCommandEncoderWithDescriptor(cons
             return nullptr;
     Ref<RenderCommandEncoder> encoder = Ref<RenderCommandEncoder>::Adopt(new RenderCommandEncoder(this));
     m_Encoders.push_back(Ref<CommandEncoder>(encoder.get()));
-    encoder->Record({[pass](CommandRunner& r) { PassRunner::Begin(r, pass); }});
+    if (!ClearEarly(pass))
+        encoder->Record({[pass](CommandRunner& r) { PassRunner::Begin(r, pass); }});
     return encoder;
 }
 
@@ -758,10 +861,13 @@ void CommandBuffer::Commit()
         runner.device = m_Device;
         for (Command& command : *m_Commands)
             command.run(runner);
+        for (Ref<Texture>& t : m_Spares)
+            t->m_SpareOwner = 0;
+        m_Spares.clear();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindVertexArray(0);
         glUseProgram(0);
-        glFlush();
+        FlushToDriver(m_Device, true);
         m_Device->stats.commandBuffers += 1;
         for (Ref<Drawable>& drawable : m_Presents)
             if (drawable->Layer() != nullptr)

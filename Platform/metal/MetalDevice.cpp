@@ -380,7 +380,23 @@ Device::~Device()
         glDeleteFramebuffers(1, &m_Impl->readFramebuffer);
         glDeleteBuffers(1, &m_Impl->scratchUniforms);
         glDeleteBuffers(24, m_Impl->scratchBlocks);
+        if (m_Impl->flushFence != nullptr)
+            glDeleteSync(m_Impl->flushFence);
     }
+}
+
+bool FlushToDriver(DeviceImpl* device, bool force)
+{
+    if (device->flushFence != nullptr)
+    {
+        const GLenum status = glClientWaitSync(device->flushFence, 0, 0);
+        if (!force && status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
+            return false;
+        glDeleteSync(device->flushFence);
+    }
+    glFlush();
+    device->flushFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    return true;
 }
 
 Ref<Device> Device::CreateSystemDefaultDevice()
@@ -523,11 +539,10 @@ Ref<Texture> Device::NewTextureWithDescriptor(const TextureDescriptor& desc)
     return texture;
 }
 
-Texture::Texture(DeviceImpl* device, const TextureDescriptor& desc) : m_Device(device), m_Desc(desc)
+GLuint NewTextureStorage(const TextureDescriptor& desc, unsigned* target)
 {
     GLFormat f;
     GetGLFormat(desc.pixelFormat, &f);
-    ContextScope scope(device);
     while (glGetError() != GL_NO_ERROR)
     {
     }
@@ -538,41 +553,47 @@ Texture::Texture(DeviceImpl* device, const TextureDescriptor& desc) : m_Device(d
     switch (desc.textureType)
     {
         case TextureType2DMultisample:
-            m_GLTarget = GL_TEXTURE_2D_MULTISAMPLE;
-            glBindTexture(m_GLTarget, name);
-            glTexStorage2DMultisample(m_GLTarget, static_cast<GLsizei>(desc.sampleCount), f.internalFormat, w, h,
+            *target = GL_TEXTURE_2D_MULTISAMPLE;
+            glBindTexture(*target, name);
+            glTexStorage2DMultisample(*target, static_cast<GLsizei>(desc.sampleCount), f.internalFormat, w, h,
                                       GL_TRUE);
             break;
         case TextureTypeCube:
-            m_GLTarget = GL_TEXTURE_CUBE_MAP;
-            glBindTexture(m_GLTarget, name);
-            glTexStorage2D(m_GLTarget, levels, f.internalFormat, w, h);
+            *target = GL_TEXTURE_CUBE_MAP;
+            glBindTexture(*target, name);
+            glTexStorage2D(*target, levels, f.internalFormat, w, h);
             break;
         case TextureType3D:
-            m_GLTarget = GL_TEXTURE_3D;
-            glBindTexture(m_GLTarget, name);
-            glTexStorage3D(m_GLTarget, levels, f.internalFormat, w, h, static_cast<GLsizei>(desc.depth));
+            *target = GL_TEXTURE_3D;
+            glBindTexture(*target, name);
+            glTexStorage3D(*target, levels, f.internalFormat, w, h, static_cast<GLsizei>(desc.depth));
             break;
         default:
-            m_GLTarget = GL_TEXTURE_2D;
-            glBindTexture(m_GLTarget, name);
-            glTexStorage2D(m_GLTarget, levels, f.internalFormat, w, h);
+            *target = GL_TEXTURE_2D;
+            glBindTexture(*target, name);
+            glTexStorage2D(*target, levels, f.internalFormat, w, h);
             break;
     }
-    if (f.alphaOnly && m_GLTarget != GL_TEXTURE_2D_MULTISAMPLE)
+    if (f.alphaOnly && *target != GL_TEXTURE_2D_MULTISAMPLE)
     {
-        glTexParameteri(m_GLTarget, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
-        glTexParameteri(m_GLTarget, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
-        glTexParameteri(m_GLTarget, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
-        glTexParameteri(m_GLTarget, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        glTexParameteri(*target, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+        glTexParameteri(*target, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+        glTexParameteri(*target, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+        glTexParameteri(*target, GL_TEXTURE_SWIZZLE_A, GL_RED);
     }
-    if (f.depth && m_GLTarget != GL_TEXTURE_2D_MULTISAMPLE)
-        glTexParameteri(m_GLTarget, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_DEPTH_COMPONENT);
-    glBindTexture(m_GLTarget, 0);
-    if (glGetError() != GL_NO_ERROR)
-        glDeleteTextures(1, &name);
-    else
-        m_GLName = name;
+    if (f.depth && *target != GL_TEXTURE_2D_MULTISAMPLE)
+        glTexParameteri(*target, GL_DEPTH_STENCIL_TEXTURE_MODE, GL_DEPTH_COMPONENT);
+    glBindTexture(*target, 0);
+    if (glGetError() == GL_NO_ERROR)
+        return name;
+    glDeleteTextures(1, &name);
+    return 0;
+}
+
+Texture::Texture(DeviceImpl* device, const TextureDescriptor& desc) : m_Device(device), m_Desc(desc)
+{
+    ContextScope scope(device);
+    m_GLName = NewTextureStorage(desc, &m_GLTarget);
 }
 
 Texture::~Texture()
@@ -581,6 +602,8 @@ Texture::~Texture()
     {
         ContextScope scope(m_Device);
         glDeleteTextures(1, &m_GLName);
+        if (m_GLSpare != 0)
+            glDeleteTextures(1, &m_GLSpare);
     }
 }
 

@@ -64,7 +64,17 @@ struct DeviceImpl
     GLint uniformOffsetAlignment = 16;
     // Largest sampler anisotropy the context filters with (1: none).
     GLfloat maxAnisotropy = 1.0f;
+    uint64_t lastBufferId = 0;
+    // Signalled when the driver has done what the last flush gave it.
+    GLsync flushFence = nullptr;
 };
+
+// Hands the context's commands to the driver when it has finished the last
+// ones (or always, with force), and fences them; false: not handed over.
+bool FlushToDriver(DeviceImpl* device, bool force);
+
+// Vertices a commit draws before it gives an idle driver what is pending.
+constexpr uint64_t kIdleFlushVertices = 4096;
 
 // Makes the stand-in's context current on this thread for its lifetime and
 // puts back the one that was current.
@@ -75,11 +85,17 @@ public:
     ~ContextScope();
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
+    // Whether another context was current (it is put back at the end).
+    bool Switched() const { return m_Switched; }
 
 private:
     eagl::EAGLContext* m_Previous = nullptr;
     bool m_Switched = false;
 };
+
+// A GL texture holding the descriptor's storage (0 on failure), on the
+// current context.
+GLuint NewTextureStorage(const TextureDescriptor& desc, unsigned* target);
 
 // Attaches level and slice of a texture to the bound framebuffer target.
 void AttachTexture(GLenum target, GLenum attachment, Texture* texture, uint64_t level, uint64_t slice);
@@ -118,5 +134,8 @@ struct CommandRunner
     static GLuint ProgramName(RenderPipelineState* p) { return p->m_Program; }
     static const RenderPipelineState& Pipeline(RenderPipelineState* p) { return *p; }
     static const std::vector<uint8_t>& Bytes(Buffer* b) { return b->m_Bytes; }
+    // Counts a draw's vertices; flushes an idle driver every so many.
+    void Drew(uint64_t vertices);
+    uint64_t verticesSinceFlush = 0;
 };
 } // namespace mtl

@@ -495,3 +495,200 @@ TEST_F(MetalStandInTest, SamplersFilterAnisotropicallyUpToTheirMaximum)
     // Mesa's GLES contexts filter anisotropically (the GLES device does too).
     EXPECT_GT(drawWith(16), 16) << "the sampler's maximum anisotropy was not applied";
 }
+
+namespace
+{
+RenderPassDescriptor OnePass(Texture* target, LoadAction load, ClearColor clear = {})
+{
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    pass.colorAttachments[0].loadAction = load;
+    pass.colorAttachments[0].storeAction = StoreActionStore;
+    pass.colorAttachments[0].clearColor = clear;
+    return pass;
+}
+
+std::vector<int> Rgb(const uint8_t* p)
+{
+    return {p[0], p[1], p[2]};
+}
+} // namespace
+
+// A pass's clear runs when the pass begins, but replaces the target's
+// picture only when the pass runs at its commit: whatever is committed
+// before it is ordered before it, and readers before it, in other buffers
+// or earlier in its own, see the target as it was.
+TEST_F(MetalStandInTest, AClearRunAheadOfItsCommitKeepsTheQueuesOrder)
+{
+    Ref<RenderPipelineState> colors = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
+    Ref<RenderPipelineState> textured = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(colors && textured);
+    Ref<Buffer> upper = Quad(-1, 0, 1, 1), whole = Quad(-1, -1, 1, 1);
+    Ref<Buffer> red = Color(1, 0, 0, 1);
+    const std::vector<int> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+    auto greenTarget = [&]() {
+        Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        commands->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 1, 0, 1}))->EndEncoding();
+        commands->Commit();
+        return target;
+    };
+
+    // An earlier buffer, not committed yet, draws red over the upper half of
+    // the target (it loads, so it waits for its commit); a later one clears
+    // the target blue. The queue runs them in the order they are committed.
+    struct Case
+    {
+        bool drawFirst;
+        std::vector<int> top, bottom;
+    };
+    for (const Case& c : {Case{true, kBlue, kBlue}, Case{false, kRed, kBlue}})
+    {
+        SCOPED_TRACE(c.drawFirst ? "the drawing buffer committed first" : "the clearing buffer committed first");
+        Ref<Texture> target = greenTarget();
+        Ref<CommandBuffer> draw = queue->CommandBufferNew();
+        Ref<RenderCommandEncoder> encoder = draw->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionLoad));
+        encoder->SetRenderPipelineState(colors.get());
+        encoder->SetVertexBuffer(upper.get(), 0, 1);
+        encoder->SetFragmentBuffer(red.get(), 0, 0);
+        encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        encoder->EndEncoding();
+
+        const uint64_t early = device->GetRunStats().earlyClears;
+        Ref<CommandBuffer> clear = queue->CommandBufferNew();
+        clear->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}))->EndEncoding();
+        EXPECT_EQ(device->GetRunStats().earlyClears, early + 1) << "the clear did not run ahead";
+        // Nothing committed yet: the target reads as before.
+        EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 6)), kGreen);
+
+        (c.drawFirst ? draw : clear)->Commit();
+        (c.drawFirst ? clear : draw)->Commit();
+        const std::vector<uint8_t> pixels = Read(target.get());
+        EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 1)), c.top);
+        EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 6)), c.bottom);
+    }
+
+    // A buffer made after the clearing one but committed before it samples
+    // the target as it was.
+    Ref<Texture> target = greenTarget();
+    Ref<CommandBuffer> clear = queue->CommandBufferNew();
+    clear->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}))->EndEncoding();
+    Ref<Texture> copy = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    Ref<SamplerState> sampler = device->NewSamplerStateWithDescriptor(SamplerDescriptor());
+    Ref<CommandBuffer> reader = queue->CommandBufferNew();
+    Ref<RenderCommandEncoder> encoder = reader->RenderCommandEncoderWithDescriptor(OnePass(copy.get(), LoadActionClear));
+    encoder->SetRenderPipelineState(textured.get());
+    encoder->SetVertexBuffer(whole.get(), 0, 1);
+    encoder->SetFragmentTexture(target.get(), 0);
+    encoder->SetFragmentSamplerState(sampler.get(), 0);
+    encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+    encoder->EndEncoding();
+    reader->Commit();
+    clear->Commit();
+    EXPECT_EQ(Rgb(Pixel(Read(copy.get()), 8, 3, 3)), kGreen);
+    EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 3)), kBlue);
+
+    // In one buffer: a pass that samples the target, one that clears it
+    // blue, one that samples it again, one that clears it red (its spare is
+    // taken, so that clear waits for the commit).
+    target = greenTarget();
+    Ref<Texture> before = MakeTarget(PixelFormatRGBA8Unorm, 8), after = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    const uint64_t early = device->GetRunStats().earlyClears;
+    Ref<CommandBuffer> frame = queue->CommandBufferNew();
+    auto sample = [&](Texture* into) {
+        Ref<RenderCommandEncoder> e = frame->RenderCommandEncoderWithDescriptor(OnePass(into, LoadActionClear));
+        e->SetRenderPipelineState(textured.get());
+        e->SetVertexBuffer(whole.get(), 0, 1);
+        e->SetFragmentTexture(target.get(), 0);
+        e->SetFragmentSamplerState(sampler.get(), 0);
+        e->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        e->EndEncoding();
+    };
+    sample(before.get());
+    frame->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}))->EndEncoding();
+    sample(after.get());
+    frame->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {1, 0, 0, 1}))->EndEncoding();
+    EXPECT_EQ(device->GetRunStats().earlyClears, early + 3);
+    frame->Commit();
+    EXPECT_EQ(Rgb(Pixel(Read(before.get()), 8, 3, 3)), kGreen);
+    EXPECT_EQ(Rgb(Pixel(Read(after.get()), 8, 3, 3)), kBlue);
+    EXPECT_EQ(Rgb(Pixel(Read(target.get()), 8, 3, 3)), kRed);
+}
+
+// The GPU reads what a command buffer uses when the buffer runs: a CPU write
+// after a pass whose clear ran ahead ended and before the commit is what the
+// commit draws.
+TEST_F(MetalStandInTest, ACpuWriteBetweenAClearRunAheadAndItsCommitIsSeen)
+{
+    Ref<RenderPipelineState> colors = MakePipeline(kColorSource, PixelFormatRGBA8Unorm);
+    Ref<RenderPipelineState> textured = MakePipeline(kTextureSource, PixelFormatRGBA8Unorm);
+    ASSERT_TRUE(colors && textured);
+    Ref<SamplerState> sampler = device->NewSamplerStateWithDescriptor(SamplerDescriptor());
+    const std::vector<int> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
+    enum Write
+    {
+        kNothing,
+        kColorBlock,
+        kVertices,
+        kTexture
+    };
+    struct Case
+    {
+        Write write;
+        const char* name;
+        std::vector<int> top, bottom;
+    };
+    const Case kCases[] = {
+        {kNothing, "nothing written", kRed, kBlue},
+        {kColorBlock, "the colour block rewritten", kGreen, kBlue},
+        {kVertices, "the quad moved to the lower half", kBlue, kRed},
+        {kTexture, "the sampled texture replaced", kGreen, kGreen},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+        Ref<Buffer> quad = c.write == kTexture ? Quad(-1, -1, 1, 1) : Quad(-1, 0, 1, 1);
+        Ref<Buffer> color = Color(1, 0, 0, 1);
+        Ref<Texture> source = MakeTarget(PixelFormatRGBA8Unorm, 4);
+        std::vector<uint8_t> texels(4 * 4 * 4, 0);
+        for (size_t i = 0; i < 16; ++i)
+            texels[i * 4] = texels[i * 4 + 3] = 255;
+        source->ReplaceRegion(Region::Make2D(0, 0, 4, 4), 0, texels.data(), 16);
+
+        const Device::RunStats before = device->GetRunStats();
+        Ref<CommandBuffer> commands = queue->CommandBufferNew();
+        Ref<RenderCommandEncoder> encoder =
+            commands->RenderCommandEncoderWithDescriptor(OnePass(target.get(), LoadActionClear, {0, 0, 1, 1}));
+        encoder->SetRenderPipelineState(c.write == kTexture ? textured.get() : colors.get());
+        encoder->SetVertexBuffer(quad.get(), 0, 1);
+        encoder->SetFragmentBuffer(color.get(), 0, 0);
+        encoder->SetFragmentTexture(source.get(), 0);
+        encoder->SetFragmentSamplerState(sampler.get(), 0);
+        encoder->DrawPrimitives(PrimitiveTypeTriangle, 0, 6);
+        encoder->EndEncoding();
+        EXPECT_EQ(device->GetRunStats().earlyClears, before.earlyClears + 1) << "the clear did not run ahead";
+
+        if (c.write == kColorBlock)
+            std::memcpy(color->Contents(), std::vector<float>{0, 1, 0, 1}.data(), 16);
+        if (c.write == kVertices)
+            for (int v = 0; v < 6; ++v)
+            {
+                float* y = static_cast<float*>(quad->Contents()) + v * 4 + 1;
+                *y -= 1;
+            }
+        if (c.write == kTexture)
+        {
+            for (size_t i = 0; i < 16; ++i)
+                texels[i * 4] = 0, texels[i * 4 + 1] = 255;
+            source->ReplaceRegion(Region::Make2D(0, 0, 4, 4), 0, texels.data(), 16);
+        }
+        commands->Commit();
+        const std::vector<uint8_t> pixels = Read(target.get());
+        EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 1)), c.top);
+        EXPECT_EQ(Rgb(Pixel(pixels, 8, 3, 6)), c.bottom);
+        // The pass is counted once, when it runs.
+        EXPECT_EQ(device->GetRunStats().draws, before.draws + 1);
+        EXPECT_EQ(device->GetRunStats().renderPasses, before.renderPasses + 1);
+    }
+}
