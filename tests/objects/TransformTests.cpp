@@ -246,7 +246,8 @@ Body MakeBody()
 // One move of the body, the eye's own deferred scale riding along.
 std::vector<Heard> MoveBody(Body& b, float x)
 {
-    b.eye.t->SetLocalScaleDeferred(Vector3f(x, 1.0f, 1.0f));
+    if (b.eye.t != nullptr)
+        b.eye.t->SetLocalScaleDeferred(Vector3f(x, 1.0f, 1.0f));
     gFlatLog.heard.clear();
     gAfterMessage = &NoteHeard;
     b.body.t->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
@@ -339,7 +340,11 @@ TEST(TransformChanges, AFlatWalkFollowsEveryEditOfTheHierarchyBetweenWalks)
         {"a child moved out", [](Body& b) { b.dot.t->SetParent(b.body.t->GetParent(), 0); }},
         {"siblings reordered", [](Body& b) { b.aim.t->SetSiblingIndex(0, true); }},
         {"a receiver starts listening", [](Body& b) { AddTestComponent<TestRecorder>(*b.silent); }},
-        {"a game object destroyed", [](Body& b) { DestroyNow(b.eye.go); }},
+        {"a game object destroyed",
+         [](Body& b) {
+             DestroyNow(b.eye.go);
+             b.eye = Node{};
+         }},
     };
     for (const Case& c : cases)
     {
