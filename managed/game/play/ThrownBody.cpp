@@ -128,6 +128,8 @@ Ref<Transform> ThrownBody::OwnTransform()
 
 void ThrownBody::StepBody()
 {
+    Prefetch(body);
+    Prefetch(ownTransform);
     if (!HasOwnRigidbody() || !body)
     {
         if (pull.get_magnitude() > kMinPull)
