@@ -111,10 +111,12 @@ void Integrate(BehaviourUpdateList& list)
 // Entries between a prefetch and their use. A pass over many behaviours
 // waits on memory, not on work: the entries come in sequence, so each
 // behaviour is fetched far ahead, and what its direct call reads through it
-// (its game object's activity) nearer, once it is there. The call's target is
-// left alone: what a script's update reads of it is the script's own.
+// (its game object's activity) nearer, once it is there. The call's target
+// (a script's managed object, whose fields its update reads first) is in the
+// entry itself, so it is fetched at the near distance too: its first two lines.
 constexpr size_t kFetchBehaviourAhead = 16;
 constexpr size_t kFetchThroughAhead = 8;
+constexpr size_t kTargetLine = 64;
 } // namespace
 
 void BehaviourUpdateHandle::RemoveFromList()
@@ -275,6 +277,11 @@ void BaseBehaviourManager::Walk(BehaviourUpdateList& list, UpdateMethod method)
             {
                 if (const Velto::GameObject* go = near.behaviour->GetGameObjectPtr())
                     __builtin_prefetch(go->GetActiveCacheAddress());
+                if (const char* target = static_cast<const char*>(near.direct.target))
+                {
+                    __builtin_prefetch(target);
+                    __builtin_prefetch(target + kTargetLine);
+                }
             }
         }
         const BehaviourUpdateEntry entry = entries[i];

@@ -75,6 +75,7 @@ void AimDots::Start()
 
 void AimDots::Update()
 {
+    Prefetch(dots);
     if (thrownBody->aiming && thrownBody->pull.get_magnitude() > ThrownBody::kMinPull)
         ShowDots();
     else
@@ -140,6 +141,7 @@ void AimDots::HideDots()
 // ---- AimArrow -------------------------------------------------------------------------------------
 void AimArrow::Update()
 {
+    Prefetch(arrowImage);
     if (thrownBody->aiming)
     {
         arrowImage->set_enabled(true);

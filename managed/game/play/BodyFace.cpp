@@ -125,6 +125,8 @@ void FaceStretch::Awake()
 
 void FaceStretch::Update()
 {
+    Prefetch(face);
+    Prefetch(stretchCurve);
     Ref<ThrownBody> body = FindBody(this, thrownBody);
     if (!body)
         return;
@@ -180,6 +182,9 @@ void BlinkFace::ScheduleBlink()
 
 void BlinkFace::Update()
 {
+    Prefetch(face);
+    Prefetch(ownTransform);
+    Prefetch(bodyTransform);
     Ref<ThrownBody> body = FindBody(this, thrownBody);
     if (!body)
         return;
@@ -231,9 +236,13 @@ void LookOffsets::Start()
 
 void LookOffsets::Update()
 {
+    Prefetch(parts);
+    Prefetch(basePositions);
     const bool aiming = thrownBody->aiming;
     Ref<ambrel::ArrayOf<Transform*>> all = parts;
     const uintptr_t n = all->length;
+    for (uintptr_t i = 0; i < n; ++i)
+        Prefetch((*all)[i]);
     Ref<ambrel::ArrayOf<Vector3>> bases = basePositions;
     if (bases->length < n)
         ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",

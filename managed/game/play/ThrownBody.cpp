@@ -128,28 +128,36 @@ Ref<Transform> ThrownBody::OwnTransform()
 
 void ThrownBody::StepBody()
 {
+    Prefetch(body);
+    Prefetch(ownTransform);
     if (!HasOwnRigidbody() || !body)
     {
         if (pull.get_magnitude() > kMinPull)
             get_transform()->set_up(pull.get_normalized());
         return;
     }
+    Vector2 velocity;
     if (!thrown)
     {
         // The waiting body stays where it was put, against gravity and pushes.
         if (!body->IsSleeping())
             body->Sleep();
+        velocity = body->get_velocity();
     }
     else
     {
         if (body->IsSleeping())
             body->WakeUp();
-        body->set_velocity(Vector2::ClampMagnitude(body->get_velocity(), maxSpeed));
+        // The body holds what is written (a static one, or one outside the
+        // simulation, ignores the write but its velocity is zero, as read).
+        velocity = Vector2::ClampMagnitude(body->get_velocity(), maxSpeed);
+        body->set_velocity(velocity);
     }
 
     const bool touched = touching;
     touching = false;
-    const Vector2 velocity = body->get_velocity();
+    // Whether the body's velocity may differ from `velocity` past here.
+    bool rewritten = false;
     if (velocity.get_magnitude() > restSpeed)
     {
         // Moving again: the stop (if any) is over.
@@ -160,6 +168,7 @@ void ThrownBody::StepBody()
     else if (!thrown)
     {
         body->set_velocity(Vector2::get_zero());
+        rewritten = true;
     }
     else if (!resting)
     {
@@ -169,6 +178,7 @@ void ThrownBody::StepBody()
         if (touchingSlowTime >= restDelay || slowTime >= floatingRestDelay)
         {
             resting = true;
+            rewritten = true;
             body->set_velocity(Vector2::get_zero());
             Ref<BodyLives> lives = GetComponent<BodyLives>();
             lives->OnRest();
@@ -176,7 +186,7 @@ void ThrownBody::StepBody()
     }
 
     const Vector3 position = OwnTransform()->get_position();
-    const Vector2 shown = body->get_velocity();
+    const Vector2 shown = rewritten ? body->get_velocity() : velocity;
     Debug::DrawLine(position, position + Vector3(shown));
 }
 

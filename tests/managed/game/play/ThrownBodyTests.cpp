@@ -371,6 +371,35 @@ TEST_F(RestTest, ABodyHeldStillInTheAirRestsAfterTheLongerDelay)
     EXPECT_EQ(b.lives->restsLeft, 1);
 }
 
+// A thrown body's speed is capped to maxSpeed in each step, and whether it
+// counts as slow is judged on the capped speed, not on what gravity made of
+// it since: a falling body capped below restSpeed rests as if it lay still.
+TEST_F(RestTest, AThrownBodyIsCappedToItsTopSpeedAndTheCapDecidesWhetherItIsSlow)
+{
+    struct Case
+    {
+        float maxSpeed;
+        bool rests;
+    };
+    const Case cases[] = {{100.0f, false}, {2.0f, false}, {0.1f, true}};
+    // What gravity adds to the capped speed in one step.
+    const float oneStep = 9.81f * float(kFrame) + 1e-3f;
+    float x = 50.0f; // away from the floor: nothing to land on
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.maxSpeed);
+        Body body = NewBody(world, x += 10.0f, 0.0f);
+        body.lives->restsLeft = 2;
+        world.Frame();
+        body.thrown->maxSpeed = c.maxSpeed;
+        body.thrown->Throw(VE::Vector3{0.0f, 0.0f, 0.0f});
+        body.rigidbody->set_velocity(VE::Vector2{0.0f, 6.0f});
+        world.Frames(int(body.thrown->floatingRestDelay / kFrame) + 10);
+        EXPECT_LE(body.rigidbody->get_velocity().get_magnitude(), c.maxSpeed + oneStep);
+        EXPECT_EQ(body.lives->restsLeft, c.rests ? 1 : 2);
+    }
+}
+
 TEST_F(RestTest, ContactsWithSpritePolygonsRaiseContactEvent)
 {
     EventCounter* contacts = Listen(world, GameMessenger::ContactEvent);
