@@ -26,20 +26,6 @@ using ObjectToString = ambrel::InterfaceMethod<ambrel::Object, "ToString", ambre
 
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
-// A hint and nothing more: starts loading the managed object a script is
-// about to read (a component's wrapper, an array), so that the loads of a
-// per-frame update overlap instead of waiting one after the other. Null or
-// destroyed is fine: nothing is read.
-inline void Prefetch(const void* object)
-{
-    __builtin_prefetch(object);
-}
-template <typename T>
-inline void Prefetch(const Ref<T>& object)
-{
-    Prefetch(static_cast<const void*>(object.Get()));
-}
-
 enum class HideFlags : int32_t
 {
     None = 0,

@@ -75,7 +75,6 @@ void AimDots::Start()
 
 void AimDots::Update()
 {
-    Prefetch(dots);
     if (thrownBody->aiming && thrownBody->pull.get_magnitude() > ThrownBody::kMinPull)
         ShowDots();
     else
@@ -141,7 +140,6 @@ void AimDots::HideDots()
 // ---- AimArrow -------------------------------------------------------------------------------------
 void AimArrow::Update()
 {
-    Prefetch(arrowImage);
     if (thrownBody->aiming)
     {
         arrowImage->set_enabled(true);

@@ -125,8 +125,6 @@ void FaceStretch::Awake()
 
 void FaceStretch::Update()
 {
-    Prefetch(face);
-    Prefetch(stretchCurve);
     Ref<ThrownBody> body = FindBody(this, thrownBody);
     if (!body)
         return;
@@ -182,9 +180,6 @@ void BlinkFace::ScheduleBlink()
 
 void BlinkFace::Update()
 {
-    Prefetch(face);
-    Prefetch(ownTransform);
-    Prefetch(bodyTransform);
     Ref<ThrownBody> body = FindBody(this, thrownBody);
     if (!body)
         return;
@@ -236,13 +231,9 @@ void LookOffsets::Start()
 
 void LookOffsets::Update()
 {
-    Prefetch(parts);
-    Prefetch(basePositions);
     const bool aiming = thrownBody->aiming;
     Ref<ambrel::ArrayOf<Transform*>> all = parts;
     const uintptr_t n = all->length;
-    for (uintptr_t i = 0; i < n; ++i)
-        Prefetch((*all)[i]);
     Ref<ambrel::ArrayOf<Vector3>> bases = basePositions;
     if (bases->length < n)
         ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "IndexOutOfRangeException",

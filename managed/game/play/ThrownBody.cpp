@@ -128,8 +128,6 @@ Ref<Transform> ThrownBody::OwnTransform()
 
 void ThrownBody::StepBody()
 {
-    Prefetch(body);
-    Prefetch(ownTransform);
     if (!HasOwnRigidbody() || !body)
     {
         if (pull.get_magnitude() > kMinPull)
