@@ -375,9 +375,15 @@ int Transform::GetLocalToWorldMatrix(Matrix4x4f& out) const
     const Transform* t = this;
     while (t != nullptr && !t->m_CacheValid && count < kMaxChain)
     {
+        // Each matrix below is written on the way back down, after the
+        // fathers' are built: asked for now, the lines arrive meanwhile.
+        __builtin_prefetch(&t->m_CachedLocalToWorld, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&t->m_CachedLocalToWorld + 1) - 1, 1);
         chain[count++] = t;
         t = t->m_Father;
     }
+    if (t != nullptr)
+        __builtin_prefetch(&t->m_CachedLocalToWorld);
     if (t != nullptr && !t->m_CacheValid)
     {
         Matrix4x4f ignored;
