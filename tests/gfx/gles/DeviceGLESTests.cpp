@@ -75,6 +75,36 @@ protected:
         fake.ClearCalls();
     }
 
+    // Positions for count vertices in a buffer of the device, drawn as
+    // one range of the given topology without indices.
+    struct PositionDraw
+    {
+        VertexDeclaration* declaration = nullptr;
+        VertexBuffer* buffer = nullptr;
+        VertexStreamSource stream = {};
+        DrawBuffersRange range = {};
+        VertexChannelBindings bindings;
+    };
+    PositionDraw MakePositionDraw(int topology, uint32_t count)
+    {
+        PositionDraw draw;
+        VertexChannelsLayout layout = {};
+        layout.channels[0] = {0, 0, 0, 3};
+        draw.declaration = device->GetVertexDeclaration(layout);
+        draw.buffer = device->CreateVertexBuffer();
+        const std::vector<float> vertices(size_t(count) * 3, 0.0f);
+        device->UpdateVertexBuffer(draw.buffer, 0, 0, vertices.size() * sizeof(float), vertices.data(), 0);
+        draw.stream = {draw.buffer, 12};
+        draw.range.topology = topology;
+        draw.range.vertexCount = count;
+        draw.bindings.Bind(0, 0);
+        return draw;
+    }
+    void Draw(const PositionDraw& draw)
+    {
+        device->DrawBuffers(nullptr, &draw.stream, 1, &draw.range, 1, draw.declaration, draw.bindings);
+    }
+
     FakeGL fake;
     std::unique_ptr<GfxDeviceGLES> device;
 };
@@ -521,18 +551,7 @@ TEST_F(DeviceTest, ADrawUploadsExactlyTheBuiltInMatricesItsProgramReads)
 {
     Create(kGLApiES30);
     GiveBackBuffer(16, 16);
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 3};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    VertexBuffer* vb = device->CreateVertexBuffer();
-    const float vertices[9] = {};
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
-    VertexStreamSource stream = {vb, 12};
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangles;
-    range.vertexCount = 3;
-    VertexChannelBindings bindings;
-    bindings.Bind(0, 0);
+    const PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
     auto uploadedLocations = [&]
     {
         std::vector<int> locations;
@@ -563,19 +582,19 @@ TEST_F(DeviceTest, ADrawUploadsExactlyTheBuiltInMatricesItsProgramReads)
             expectedAfter.push_back(10 + kShaderMatMVP);
         device->UseProgram(nullptr, &params, 5, false, 0);
         fake.ClearCalls();
-        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        Draw(triangle);
         EXPECT_EQ(uploadedLocations(), expected) << "reads " << reads.size();
         fake.ClearCalls();
-        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        Draw(triangle);
         EXPECT_EQ(fake.Count("glUniformMatrix4fv"), 0u) << "nothing moved";
         Matrix4x4f projection{Matrix4x4f::IdentityTag()};
         projection.Get(0, 0) = float(reads.size());
         device->SetProjectionMatrix(projection);
         fake.ClearCalls();
-        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        Draw(triangle);
         EXPECT_EQ(uploadedLocations(), expectedAfter) << "reads " << reads.size();
     }
-    device->DeleteVertexBuffer(vb);
+    device->DeleteVertexBuffer(triangle.buffer);
 }
 
 // A program that reads no matrix still leaves the device's world-view
@@ -584,18 +603,7 @@ TEST_F(DeviceTest, TheWorldViewMatrixIsCurrentAfterADrawThatReadsNoMatrix)
 {
     Create(kGLApiES30);
     GiveBackBuffer(16, 16);
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 3};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    VertexBuffer* vb = device->CreateVertexBuffer();
-    const float vertices[9] = {};
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
-    VertexStreamSource stream = {vb, 12};
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangles;
-    range.vertexCount = 3;
-    VertexChannelBindings bindings;
-    bindings.Bind(0, 0);
+    const PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
     GpuProgramParamSet none;
     device->UseProgram(nullptr, &none, 5, false, 0);
     Matrix4x4f view{Matrix4x4f::IdentityTag()}, world{Matrix4x4f::IdentityTag()};
@@ -603,12 +611,12 @@ TEST_F(DeviceTest, TheWorldViewMatrixIsCurrentAfterADrawThatReadsNoMatrix)
     world.Get(1, 3) = 3.0f;
     device->SetViewMatrix(view);
     device->SetWorldMatrix(world);
-    device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+    Draw(triangle);
     Matrix4x4f worldView;
     device->GetWorldViewMatrix(worldView);
     EXPECT_EQ(worldView.Get(0, 3), 2.0f);
     EXPECT_EQ(worldView.Get(1, 3), 3.0f);
-    device->DeleteVertexBuffer(vb);
+    device->DeleteVertexBuffer(triangle.buffer);
 }
 
 // The device finds its own buffers' GL names and nothing in another kind of
@@ -624,14 +632,11 @@ TEST_F(DeviceTest, ADrawMarksItsOwnBuffersUsedAndForeignBuffersHaveNoName)
 
     Create(kGLApiES30);
     GiveBackBuffer(16, 16);
-    VertexChannelsLayout layout = {};
-    layout.channels[0] = {0, 0, 0, 3};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    VertexBuffer* vb = device->CreateVertexBuffer();
+    PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
+    VertexBuffer* vb = triangle.buffer;
     IndexBuffer* ib = device->CreateIndexBuffer();
     const float vertices[9] = {};
     const uint16_t indices[3] = {0, 1, 2};
-    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
     device->UpdateIndexBuffer(ib, 0, 0, sizeof(indices), indices, 0);
     const uint32_t vertexName = GfxDeviceGLES::GetBufferName(vb), indexName = GfxDeviceGLES::GetBufferName(ib);
     EXPECT_NE(vertexName, 0u);
@@ -641,14 +646,10 @@ TEST_F(DeviceTest, ADrawMarksItsOwnBuffersUsedAndForeignBuffersHaveNoName)
     device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
     EXPECT_EQ(GfxDeviceGLES::GetBufferName(vb), vertexName);
 
-    VertexStreamSource streams[2] = {{vb, 12}, {reinterpret_cast<VertexBuffer*>(&foreign), 12}};
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangles;
-    range.vertexCount = 3;
-    range.indexCount = 3;
-    VertexChannelBindings bindings;
-    bindings.Bind(0, 0);
-    device->DrawBuffers(ib, streams, 2, &range, 1, declaration, bindings);
+    // Indexed, with a second stream the device does not own.
+    const VertexStreamSource streams[2] = {triangle.stream, {&foreign, 12}};
+    triangle.range.indexCount = 3;
+    device->DrawBuffers(ib, streams, 2, &triangle.range, 1, triangle.declaration, triangle.bindings);
     device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
     device->UpdateIndexBuffer(ib, 0, 0, sizeof(indices), indices, 0);
     EXPECT_NE(GfxDeviceGLES::GetBufferName(vb), vertexName);
