@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 class BufferManagerGLES;
@@ -130,16 +131,32 @@ private:
     size_t m_WriteOffset = 0;
 };
 
-class IndexBufferGLES : public IndexBuffer
+class IndexBufferGLES final : public IndexBuffer
 {
 public:
     DrawBufferGLES impl{true};
 };
-class VertexBufferGLES : public VertexBuffer
+class VertexBufferGLES final : public VertexBuffer
 {
 public:
     DrawBufferGLES impl{false};
 };
+
+// The pool side of one of this device's buffers; null for a buffer of
+// another kind. The classes are final, so their exact type is the test: a
+// compare of the type, where a dynamic_cast walks the hierarchy on every
+// draw's buffers.
+inline DrawBufferGLES* DrawBufferOfGLES(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    const std::type_info& type = typeid(*buffer);
+    if (type == typeid(VertexBufferGLES))
+        return &static_cast<VertexBufferGLES*>(buffer)->impl;
+    if (type == typeid(IndexBufferGLES))
+        return &static_cast<IndexBufferGLES*>(buffer)->impl;
+    return nullptr;
+}
 
 VertexDeclaration* CreateVertexDeclarationGLES(const VertexChannelsLayout& layout);
 void DestroyVertexDeclarationGLES(VertexDeclaration* declaration);

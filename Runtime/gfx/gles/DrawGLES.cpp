@@ -41,15 +41,7 @@ uint32_t PrimitiveCount(int topology, uint32_t count)
 
 uint32_t GfxDeviceGLES::GetBufferName(GfxBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    IndexBufferGLES* index = dynamic_cast<IndexBufferGLES*>(buffer);
-    const DrawBufferGLES* impl = index != nullptr ? &index->impl : nullptr;
-    if (impl == nullptr)
-    {
-        VertexBufferGLES* vertex = dynamic_cast<VertexBufferGLES*>(buffer);
-        impl = vertex != nullptr ? &vertex->impl : nullptr;
-    }
+    const DrawBufferGLES* impl = DrawBufferOfGLES(buffer);
     return impl != nullptr && impl->GetStorage() != nullptr ? impl->GetStorage()->GetName() : 0;
 }
 
@@ -368,15 +360,13 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
         m_MatrixDirty = 0;
         return;
     }
-    Matrix4x4f worldView;
-    GetWorldViewMatrix(worldView);
     const bool worldOrView = (dirty & 3u) != 0;
     const BuiltinMatrixParamRecord* records = m_ProgramParams->GetBuiltinMatrixParams();
+    // Most programs read only the MVP: a matrix no record asks for is not made.
+    auto reads = [records](int which) { return records[which].index >= 0; };
     auto upload = [&](int which, const Matrix4x4f& m)
     {
         const BuiltinMatrixParamRecord& r = records[which];
-        if (r.index < 0)
-            return;
         if (r.constantBufferKey == 0 || r.constantBufferKey == -1)
         {
             m_GL.GL().glUniformMatrix4fv(r.index, 1, GL_FALSE, m.m_Data);
@@ -386,21 +376,32 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
             if (m_ConstantBuffers[i].key == r.constantBufferKey)
                 WriteConstantBufferData(static_cast<int>(i), static_cast<uint32_t>(r.index), m.m_Data, 64);
     };
-    upload(kShaderMatMVP, m_Projection * worldView);
-    if (worldOrView)
+    // Made even when unread: it refreshes the device's world-view matrix.
+    Matrix4x4f worldView;
+    GetWorldViewMatrix(worldView);
+    if (reads(kShaderMatMVP))
+        upload(kShaderMatMVP, m_Projection * worldView);
+    if (worldOrView && reads(kShaderMatMV))
         upload(kShaderMatMV, worldView);
     if (dirty & 1u)
     {
-        upload(kShaderMatObject2World, m_World);
-        Matrix4x4f inverse;
-        Matrix4x4f::InvertAffine(m_World, inverse);
-        upload(kShaderMatWorld2Object, inverse);
+        if (reads(kShaderMatObject2World))
+            upload(kShaderMatObject2World, m_World);
+        if (reads(kShaderMatWorld2Object))
+        {
+            Matrix4x4f inverse;
+            Matrix4x4f::InvertAffine(m_World, inverse);
+            upload(kShaderMatWorld2Object, inverse);
+        }
     }
-    if (worldOrView)
+    if (worldOrView && reads(kShaderMatTransMV))
     {
         Matrix4x4f transposed = worldView;
         transposed.Transpose();
         upload(kShaderMatTransMV, transposed);
+    }
+    if (worldOrView && reads(kShaderMatInvTransMV))
+    {
         Matrix4x4f inverse;
         Matrix4x4f::InvertAffine(worldView, inverse);
         inverse.Transpose();
@@ -563,12 +564,11 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
     if (indexBuffer != nullptr && Impl(indexBuffer).GetStorage() != nullptr)
         Impl(indexBuffer).GetStorage()->MarkUsed();
     for (int s = 0; s < streamCount; ++s)
-        if (streams[s].buffer != nullptr)
-        {
-            VertexBufferGLES* vb = dynamic_cast<VertexBufferGLES*>(streams[s].buffer);
-            if (vb != nullptr && vb->impl.GetStorage() != nullptr)
-                vb->impl.GetStorage()->MarkUsed();
-        }
+    {
+        const DrawBufferGLES* vb = DrawBufferOfGLES(streams[s].buffer);
+        if (vb != nullptr && vb->GetStorage() != nullptr)
+            vb->GetStorage()->MarkUsed();
+    }
 }
 
 // Hands the driver what is pending once the interval is reached, or early

@@ -12,7 +12,9 @@
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedService.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using fakegl::FakeGL;
 using velto::test::ScopedLogCapture;
@@ -71,6 +73,36 @@ protected:
         depth.glFormat = GL_DEPTH24_STENCIL8;
         device->SetBackBufferSurfaces(&color, &depth, 1);
         fake.ClearCalls();
+    }
+
+    // Positions for count vertices in a buffer of the device, drawn as
+    // one range of the given topology without indices.
+    struct PositionDraw
+    {
+        VertexDeclaration* declaration = nullptr;
+        VertexBuffer* buffer = nullptr;
+        VertexStreamSource stream = {};
+        DrawBuffersRange range = {};
+        VertexChannelBindings bindings;
+    };
+    PositionDraw MakePositionDraw(int topology, uint32_t count)
+    {
+        PositionDraw draw;
+        VertexChannelsLayout layout = {};
+        layout.channels[0] = {0, 0, 0, 3};
+        draw.declaration = device->GetVertexDeclaration(layout);
+        draw.buffer = device->CreateVertexBuffer();
+        const std::vector<float> vertices(size_t(count) * 3, 0.0f);
+        device->UpdateVertexBuffer(draw.buffer, 0, 0, vertices.size() * sizeof(float), vertices.data(), 0);
+        draw.stream = {draw.buffer, 12};
+        draw.range.topology = topology;
+        draw.range.vertexCount = count;
+        draw.bindings.Bind(0, 0);
+        return draw;
+    }
+    void Draw(const PositionDraw& draw)
+    {
+        device->DrawBuffers(nullptr, &draw.stream, 1, &draw.range, 1, draw.declaration, draw.bindings);
     }
 
     FakeGL fake;
@@ -510,6 +542,120 @@ TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
         EXPECT_EQ(device->MatrixDirtyBits(), 7u) << "use " << i;
     }
     EXPECT_EQ(fake.Count("glUseProgram"), 1u);
+}
+
+// A draw uploads the built-in matrices its program reads, each at its own
+// location, and makes none it does not; a new projection re-uploads only
+// the MVP.
+TEST_F(DeviceTest, ADrawUploadsExactlyTheBuiltInMatricesItsProgramReads)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    const PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
+    auto uploadedLocations = [&]
+    {
+        std::vector<int> locations;
+        for (const fakegl::Call& call : fake.Calls("glUniformMatrix4fv"))
+            locations.push_back(int(call.args[0]));
+        std::sort(locations.begin(), locations.end());
+        return locations;
+    };
+    // The location of each matrix is 10 + its index.
+    const int kAll[] = {kShaderMatMVP,          kShaderMatMV,      kShaderMatObject2World,
+                        kShaderMatWorld2Object, kShaderMatTransMV, kShaderMatInvTransMV};
+    const std::vector<int> cases[] = {
+        {kShaderMatMVP},
+        {kShaderMatWorld2Object},
+        {kShaderMatObject2World, kShaderMatInvTransMV},
+        {kShaderMatMV, kShaderMatTransMV},
+        {kAll, kAll + 6},
+    };
+    for (const std::vector<int>& reads : cases)
+    {
+        GpuProgramParamSet params;
+        for (int which : reads)
+            params.GetBuiltinMatrixParams()[which] = BuiltinMatrixParamRecord{10 + which, 4, 4, 0};
+        std::vector<int> expected, expectedAfter;
+        for (int which : reads)
+            expected.push_back(10 + which);
+        if (reads[0] == kShaderMatMVP)
+            expectedAfter.push_back(10 + kShaderMatMVP);
+        device->UseProgram(nullptr, &params, 5, false, 0);
+        fake.ClearCalls();
+        Draw(triangle);
+        EXPECT_EQ(uploadedLocations(), expected) << "reads " << reads.size();
+        fake.ClearCalls();
+        Draw(triangle);
+        EXPECT_EQ(fake.Count("glUniformMatrix4fv"), 0u) << "nothing moved";
+        Matrix4x4f projection{Matrix4x4f::IdentityTag()};
+        projection.Get(0, 0) = float(reads.size());
+        device->SetProjectionMatrix(projection);
+        fake.ClearCalls();
+        Draw(triangle);
+        EXPECT_EQ(uploadedLocations(), expectedAfter) << "reads " << reads.size();
+    }
+    device->DeleteVertexBuffer(triangle.buffer);
+}
+
+// A program that reads no matrix still leaves the device's world-view
+// matrix current for those that ask it after the draw.
+TEST_F(DeviceTest, TheWorldViewMatrixIsCurrentAfterADrawThatReadsNoMatrix)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    const PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
+    GpuProgramParamSet none;
+    device->UseProgram(nullptr, &none, 5, false, 0);
+    Matrix4x4f view{Matrix4x4f::IdentityTag()}, world{Matrix4x4f::IdentityTag()};
+    view.Get(0, 3) = 2.0f;
+    world.Get(1, 3) = 3.0f;
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(world);
+    Draw(triangle);
+    Matrix4x4f worldView;
+    device->GetWorldViewMatrix(worldView);
+    EXPECT_EQ(worldView.Get(0, 3), 2.0f);
+    EXPECT_EQ(worldView.Get(1, 3), 3.0f);
+    device->DeleteVertexBuffer(triangle.buffer);
+}
+
+// The device finds its own buffers' GL names and nothing in another kind of
+// buffer; a draw marks its buffers used, so that rewriting one in the same
+// frame takes new storage instead of writing what the draw reads.
+TEST_F(DeviceTest, ADrawMarksItsOwnBuffersUsedAndForeignBuffersHaveNoName)
+{
+    struct ForeignVertexBuffer : VertexBuffer
+    {
+    } foreign;
+    EXPECT_EQ(GfxDeviceGLES::GetBufferName(&foreign), 0u);
+    EXPECT_EQ(GfxDeviceGLES::GetBufferName(nullptr), 0u);
+
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    PositionDraw triangle = MakePositionDraw(kPrimitiveTriangles, 3);
+    VertexBuffer* vb = triangle.buffer;
+    IndexBuffer* ib = device->CreateIndexBuffer();
+    const float vertices[9] = {};
+    const uint16_t indices[3] = {0, 1, 2};
+    device->UpdateIndexBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    const uint32_t vertexName = GfxDeviceGLES::GetBufferName(vb), indexName = GfxDeviceGLES::GetBufferName(ib);
+    EXPECT_NE(vertexName, 0u);
+    EXPECT_NE(indexName, 0u);
+    EXPECT_NE(vertexName, indexName);
+    // Not drawn yet: a rewrite keeps the storage.
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    EXPECT_EQ(GfxDeviceGLES::GetBufferName(vb), vertexName);
+
+    // Indexed, with a second stream the device does not own.
+    const VertexStreamSource streams[2] = {triangle.stream, {&foreign, 12}};
+    triangle.range.indexCount = 3;
+    device->DrawBuffers(ib, streams, 2, &triangle.range, 1, triangle.declaration, triangle.bindings);
+    device->UpdateVertexBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    device->UpdateIndexBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    EXPECT_NE(GfxDeviceGLES::GetBufferName(vb), vertexName);
+    EXPECT_NE(GfxDeviceGLES::GetBufferName(ib), indexName);
+    device->DeleteVertexBuffer(vb);
+    device->DeleteIndexBuffer(ib);
 }
 
 // A usage class outside the table is reported and the buffer still comes,
