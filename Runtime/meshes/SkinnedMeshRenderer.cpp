@@ -153,10 +153,23 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
     ClearAnimatorBinding();
 }
 
+Transform* SkinnedMeshRenderer::KeptTransform::Resolve(const PPtr<Transform>& reference, uint64_t removalsNow)
+{
+    const InstanceID now = reference.GetInstanceID();
+    if (object != nullptr && id == now && removals == removalsNow)
+        return object;
+    // Only a live transform is kept: one that appears later is looked up again.
+    object = reference.Get();
+    id = now;
+    removals = removalsNow;
+    return object;
+}
+
 Transform* SkinnedMeshRenderer::GetRootBone() const
 {
-    if (Transform* root = m_RootBone.Get())
-        return root;
+    if (!m_RootBone.IsNull())
+        if (Transform* root = m_KeptRootBone.Resolve(m_RootBone, Object::GetInstanceIDMapRemovalCount()))
+            return root;
     return GetRenderTransform();
 }
 
@@ -246,10 +259,13 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count)
     }
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
+    if (m_KeptBones.size() != m_Bones.size())
+        m_KeptBones.resize_initialized(m_Bones.size(), KeptTransform());
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
     bool any = false;
     for (int i = 0; i < count; ++i)
     {
-        if (Transform* bone = m_Bones[size_t(i)].Get())
+        if (Transform* bone = m_KeptBones[size_t(i)].Resolve(m_Bones[size_t(i)], removals))
         {
             bone->GetLocalToWorldMatrix(out[i]);
             any = true;

@@ -269,8 +269,10 @@ TEST(SkinnedMeshRenderer, BonesAreFollowedThroughTheirReferencesWhenReplacedOrDe
     EXPECT_FLOAT_EQ(skinnedZ(), 3.0f);
     o.renderer->SetBones({&other.GetTransform()});
     EXPECT_FLOAT_EQ(skinnedZ(), 5.0f) << "the replaced bone";
+    o.renderer->SetRootBone(&other.GetTransform());
+    EXPECT_EQ(o.renderer->GetRootBone(), &other.GetTransform());
     o.renderer->SetRootBone(o.bone);
-    EXPECT_EQ(o.renderer->GetRootBone(), o.bone);
+    EXPECT_EQ(o.renderer->GetRootBone(), o.bone) << "the replaced root bone";
 
     DestroyGameObjectHierarchy(other);
     {
