@@ -60,6 +60,17 @@ Matrix4x4f TranslationRotation(const Vector3f& p, const Quaternionf& q)
     return m;
 }
 
+// Where a skinned renderer's chain hints lie from its Renderer base (the
+// same for every one), noted by the first one made.
+ptrdiff_t gRootChainHintsOffset = -1;
+
+void PrefetchObjectLines(const void* object, size_t size)
+{
+    const char* p = static_cast<const char*>(object);
+    for (size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(p + offset);
+}
+
 AABB TransformAABB(const AABB& box, const Matrix4x4f& m)
 {
     Vector3f extent;
@@ -91,6 +102,9 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
       m_SkinnedVertices(kMemDynamicArray), m_MeshNode(this)
 {
     m_SkinNode.owner = this;
+    if (gRootChainHintsOffset < 0)
+        gRootChainHintsOffset = reinterpret_cast<const char*>(&m_RootChainHints[0]) -
+                                reinterpret_cast<const char*>(static_cast<const Renderer*>(this));
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
@@ -319,7 +333,7 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x
     return true;
 }
 
-void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
+void SkinnedMeshRenderer::ReadRootPose(RootPose& pose)
 {
     pose.root = GetRootBone();
     pose.full = Matrix4x4f(Matrix4x4f::IdentityTag{});
@@ -332,6 +346,29 @@ void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
         pose.root->GetPositionAndRotation(pose.position, pose.rotation);
     }
     pose.bonesPerVertex = GetBonesPerVertex();
+    // The chain was just walked twice: noting it costs no misses.
+    const Transform* t = pose.root;
+    for (const Transform*& hint : m_RootChainHints)
+    {
+        hint = t;
+        t = t != nullptr ? t->GetParent() : nullptr;
+    }
+}
+
+void SkinnedMeshRenderer::PrefetchRootChainHints(const Renderer* renderer)
+{
+    if (gRootChainHintsOffset < 0)
+        return;
+    const char* hints = reinterpret_cast<const char*>(renderer) + gRootChainHintsOffset;
+    __builtin_prefetch(hints);
+    __builtin_prefetch(hints + sizeof(m_RootChainHints) - 1);
+}
+
+void SkinnedMeshRenderer::PrefetchRootChain() const
+{
+    for (const Transform* t : m_RootChainHints)
+        if (t != nullptr)
+            PrefetchObjectLines(t, sizeof(Transform));
 }
 
 bool SkinnedMeshRenderer::RootPoseChanged()

@@ -107,6 +107,14 @@ public:
     Object* GetCloth() const { return m_Cloth; }
     void SetCloth(Object* cloth) { m_Cloth = cloth; }
 
+    // For the registration walk, which visits renderers in its own order:
+    // the lines the chain hints below sit on (of a renderer whose kind is not
+    // read yet), and, a step later, the root bone and its fathers as its last
+    // pose read found them. Hints only: a renderer of another kind or a
+    // chain changed since costs a wasted prefetch.
+    static void PrefetchRootChainHints(const Renderer* renderer);
+    void PrefetchRootChain() const;
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -142,7 +150,7 @@ private:
         int transformType = 0;
         int bonesPerVertex = 0;
     };
-    void ReadRootPose(RootPose& pose) const;
+    void ReadRootPose(RootPose& pose);
     // Reads the root's pose into m_ReadPose, which the refresh of the same
     // registration then uses instead of reading it again.
     bool RootPoseChanged();
@@ -196,6 +204,9 @@ private:
     bool m_SeenPoseValid = false;
     RootPose m_ReadPose;
     bool m_ReadPoseValid = false;
+    // The root bone and its fathers at the last pose read, for prefetching.
+    static constexpr int kRootChainHints = 6;
+    const Transform* m_RootChainHints[kRootChainHints] = {};
 };
 
 // Deforms every visible skinned renderer for this frame: with forRendering,
