@@ -40,10 +40,21 @@ void LinkFront(Renderer::PendingNode& head, Renderer::PendingNode& node)
     velto::intrusive_list::InsertBefore(node, *head.next);
 }
 
-void LinkBack(Renderer::PendingNode& head, Renderer::PendingNode& node)
+// Moves every node of from, in order, to the back of to, touching only the
+// two ends (a thousand renderers queue themselves every frame).
+void SpliceBack(Renderer::PendingNode& to, Renderer::PendingNode& from)
 {
-    EnsureHead(head);
-    velto::intrusive_list::InsertBefore(node, head);
+    EnsureHead(to);
+    EnsureHead(from);
+    if (from.next == &from)
+        return;
+    Renderer::PendingNode* first = from.next;
+    Renderer::PendingNode* last = from.prev;
+    first->prev = to.prev;
+    to.prev->next = first;
+    last->next = &to;
+    to.prev = last;
+    from.next = from.prev = &from;
 }
 
 void TransformChangedHandler(Object* receiver, int, MessageData*)
@@ -258,8 +269,7 @@ void Renderer::ProcessPendingSceneRegistrations(bool includeDeferred)
     EnsureHead(gPending);
     EnsureHead(gDeferred);
     if (includeDeferred)
-        while (gDeferred.next != &gDeferred)
-            LinkBack(gPending, *gDeferred.next);
+        SpliceBack(gPending, gDeferred);
     // A renderer queued during the walk lands in front of the walk's position
     // and waits in the deferred list: the walk always ends.
     // Every renderer watching a root bone is queued each frame, so the walk
@@ -290,8 +300,7 @@ void Renderer::ProcessPendingSceneRegistrations(bool includeDeferred)
         node->owner->UpdateSceneRegistration();
         node = next;
     }
-    while (gPending.next != &gPending)
-        LinkBack(gDeferred, *gPending.next);
+    SpliceBack(gDeferred, gPending);
 }
 
 void Renderer::UpdateSceneRegistration()
