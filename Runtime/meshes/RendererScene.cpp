@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/math/Bounds.h"
+#include "Runtime/core/utility/Prefetch.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>
@@ -192,16 +193,6 @@ void RendererScene::SetNodeBoundsDirty(SceneHandle handle)
     node.needsBoundsUpdate = true;
     m_DirtyBounds.push_back(handle);
 }
-
-namespace
-{
-void PrefetchLines(const void* object, size_t size)
-{
-    const char* p = static_cast<const char*>(object);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(p + offset);
-}
-} // namespace
 
 void RendererScene::PrefetchDirtyBoundsAhead(size_t i) const
 {

@@ -5,6 +5,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/utility/Prefetch.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
@@ -63,13 +64,6 @@ Matrix4x4f TranslationRotation(const Vector3f& p, const Quaternionf& q)
 // Where a skinned renderer's chain hints lie from its Renderer base (the
 // same for every one), noted by the first one made.
 ptrdiff_t gRootChainHintsOffset = -1;
-
-void PrefetchObjectLines(const void* object, size_t size)
-{
-    const char* p = static_cast<const char*>(object);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(p + offset);
-}
 
 AABB TransformAABB(const AABB& box, const Matrix4x4f& m)
 {
@@ -368,7 +362,7 @@ void SkinnedMeshRenderer::PrefetchRootChain() const
 {
     for (const Transform* t : m_RootChainHints)
         if (t != nullptr)
-            PrefetchObjectLines(t, sizeof(Transform));
+            PrefetchLines(t, sizeof(Transform));
 }
 
 bool SkinnedMeshRenderer::RootPoseChanged()
