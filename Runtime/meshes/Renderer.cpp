@@ -6,6 +6,7 @@
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/RendererScene.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -39,10 +40,21 @@ void LinkFront(Renderer::PendingNode& head, Renderer::PendingNode& node)
     velto::intrusive_list::InsertBefore(node, *head.next);
 }
 
-void LinkBack(Renderer::PendingNode& head, Renderer::PendingNode& node)
+// Moves every node of from, in order, to the back of to, touching only the
+// two ends (a thousand renderers queue themselves every frame).
+void SpliceBack(Renderer::PendingNode& to, Renderer::PendingNode& from)
 {
-    EnsureHead(head);
-    velto::intrusive_list::InsertBefore(node, head);
+    EnsureHead(to);
+    EnsureHead(from);
+    if (from.next == &from)
+        return;
+    Renderer::PendingNode* first = from.next;
+    Renderer::PendingNode* last = from.prev;
+    first->prev = to.prev;
+    to.prev->next = first;
+    last->next = &to;
+    to.prev = last;
+    from.next = from.prev = &from;
 }
 
 void TransformChangedHandler(Object* receiver, int, MessageData*)
@@ -257,27 +269,38 @@ void Renderer::ProcessPendingSceneRegistrations(bool includeDeferred)
     EnsureHead(gPending);
     EnsureHead(gDeferred);
     if (includeDeferred)
-        while (gDeferred.next != &gDeferred)
-            LinkBack(gPending, *gDeferred.next);
+        SpliceBack(gPending, gDeferred);
     // A renderer queued during the walk lands in front of the walk's position
     // and waits in the deferred list: the walk always ends.
+    // Every renderer watching a root bone is queued each frame, so the walk
+    // asks ahead while one refreshes: two on, the node and the renderer's
+    // first lines (the renderer found from where its node sits in it, without
+    // a load); one on, what a skinned renderer reads of its root bone.
     PendingNode* node = gPending.next;
     while (node != &gPending)
     {
         PendingNode* next = node->next;
-        // Every renderer watching a root bone is queued each frame: the next
-        // one and the node after it are asked for while this one refreshes.
         if (next != &gPending)
         {
-            __builtin_prefetch(next->owner);
-            __builtin_prefetch(next->next);
+            if (PendingNode* after = next->next; after != &gPending)
+            {
+                const ptrdiff_t nodeOffset = reinterpret_cast<const char*>(&node->owner->m_PendingNode) -
+                                             reinterpret_cast<const char*>(node->owner);
+                const Renderer* ahead =
+                    reinterpret_cast<const Renderer*>(reinterpret_cast<const char*>(after) - nodeOffset);
+                __builtin_prefetch(after);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->m_RendererKind);
+                SkinnedMeshRenderer::PrefetchRootChainHints(ahead);
+            }
+            if (next->owner->GetRendererKind() == kRendererSkinnedMesh)
+                static_cast<const SkinnedMeshRenderer*>(next->owner)->PrefetchRootChain();
         }
         velto::intrusive_list::Unlink(*node);
         node->owner->UpdateSceneRegistration();
         node = next;
     }
-    while (gPending.next != &gPending)
-        LinkBack(gDeferred, *gPending.next);
+    SpliceBack(gDeferred, gPending);
 }
 
 void Renderer::UpdateSceneRegistration()

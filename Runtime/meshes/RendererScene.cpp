@@ -3,6 +3,7 @@
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/math/Bounds.h"
+#include "Runtime/core/utility/Prefetch.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>
@@ -193,11 +194,46 @@ void RendererScene::SetNodeBoundsDirty(SceneHandle handle)
     m_DirtyBounds.push_back(handle);
 }
 
+void RendererScene::PrefetchDirtyBoundsAhead(size_t i) const
+{
+    // The handles come in the order the renderers moved, scattered over the
+    // table; what a refresh reads is a chain of loads (node, renderer, its
+    // game object, its transform), each asked for one handle nearer than the
+    // one before it.
+    auto refreshed = [&](size_t ahead) -> const BaseRenderer*
+    {
+        if (i + ahead >= m_DirtyBounds.size() || m_DirtyBounds[i + ahead] >= GetNodeCount())
+            return nullptr;
+        const SceneNode& node = m_Nodes[size_t(m_DirtyBounds[i + ahead])];
+        return node.needsBoundsUpdate ? node.renderer : nullptr;
+    };
+    if (i + 8 < m_DirtyBounds.size() && m_DirtyBounds[i + 8] < GetNodeCount())
+        __builtin_prefetch(&m_Nodes[size_t(m_DirtyBounds[i + 8])]);
+    if (const BaseRenderer* r = refreshed(4))
+    {
+        r->PrefetchForDraw();
+        r->PrefetchTransformInfo();
+        __builtin_prefetch(&m_Bounds[size_t(m_DirtyBounds[i + 4])]);
+    }
+    if (const BaseRenderer* r = refreshed(3))
+        if (const Renderer* component = r->AsComponentRenderer())
+            __builtin_prefetch(component);
+    if (const BaseRenderer* r = refreshed(2))
+        if (const Renderer* component = r->AsComponentRenderer())
+            __builtin_prefetch(component->GetGameObjectPtr());
+    if (const BaseRenderer* r = refreshed(1))
+        if (const Renderer* component = r->AsComponentRenderer())
+            if (const Transform* t = component->GetTransformPtr())
+                PrefetchLines(t, sizeof(Transform));
+}
+
 void RendererScene::RefreshDirtyBounds()
 {
     AssertNoJobReaders();
-    for (int h : m_DirtyBounds)
+    for (size_t i = 0; i < m_DirtyBounds.size(); ++i)
     {
+        PrefetchDirtyBoundsAhead(i);
+        const int h = m_DirtyBounds[i];
         if (h >= GetNodeCount())
             continue;
         SceneNode& node = m_Nodes[size_t(h)];

@@ -166,6 +166,9 @@ public:
 
 private:
     void RemoveUnlocked(SceneHandle handle);
+    // For the refresh of the dirty bounds at index i: asks for what the
+    // refreshes of the next few read.
+    void PrefetchDirtyBoundsAhead(size_t i) const;
     void ClearStaticPart();
     void AssertNoJobReaders() const;
 

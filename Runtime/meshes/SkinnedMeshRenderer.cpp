@@ -5,6 +5,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/CRC32.h"
+#include "Runtime/core/utility/Prefetch.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
@@ -60,6 +61,10 @@ Matrix4x4f TranslationRotation(const Vector3f& p, const Quaternionf& q)
     return m;
 }
 
+// Where a skinned renderer's chain hints lie from its Renderer base (the
+// same for every one), noted by the first one made.
+ptrdiff_t gRootChainHintsOffset = -1;
+
 AABB TransformAABB(const AABB& box, const Matrix4x4f& m)
 {
     Vector3f extent;
@@ -91,6 +96,9 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemoryLabel label, ObjectCreationMode m
       m_SkinnedVertices(kMemDynamicArray), m_MeshNode(this)
 {
     m_SkinNode.owner = this;
+    if (gRootChainHintsOffset < 0)
+        gRootChainHintsOffset = reinterpret_cast<const char*>(&m_RootChainHints[0]) -
+                                reinterpret_cast<const char*>(static_cast<const Renderer*>(this));
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
@@ -153,10 +161,23 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
     ClearAnimatorBinding();
 }
 
+Transform* SkinnedMeshRenderer::KeptTransform::Resolve(const PPtr<Transform>& reference, uint64_t removalsNow)
+{
+    const InstanceID now = reference.GetInstanceID();
+    if (object != nullptr && id == now && removals == removalsNow)
+        return object;
+    // Only a live transform is kept: one that appears later is looked up again.
+    object = reference.Get();
+    id = now;
+    removals = removalsNow;
+    return object;
+}
+
 Transform* SkinnedMeshRenderer::GetRootBone() const
 {
-    if (Transform* root = m_RootBone.Get())
-        return root;
+    if (!m_RootBone.IsNull())
+        if (Transform* root = m_KeptRootBone.Resolve(m_RootBone, Object::GetInstanceIDMapRemovalCount()))
+            return root;
     return GetRenderTransform();
 }
 
@@ -246,10 +267,13 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count)
     }
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
+    if (m_KeptBones.size() != m_Bones.size())
+        m_KeptBones.resize_initialized(m_Bones.size(), KeptTransform());
+    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
     bool any = false;
     for (int i = 0; i < count; ++i)
     {
-        if (Transform* bone = m_Bones[size_t(i)].Get())
+        if (Transform* bone = m_KeptBones[size_t(i)].Resolve(m_Bones[size_t(i)], removals))
         {
             bone->GetLocalToWorldMatrix(out[i]);
             any = true;
@@ -303,7 +327,7 @@ bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& root, Matrix4x
     return true;
 }
 
-void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
+void SkinnedMeshRenderer::ReadRootPose(RootPose& pose)
 {
     pose.root = GetRootBone();
     pose.full = Matrix4x4f(Matrix4x4f::IdentityTag{});
@@ -316,6 +340,29 @@ void SkinnedMeshRenderer::ReadRootPose(RootPose& pose) const
         pose.root->GetPositionAndRotation(pose.position, pose.rotation);
     }
     pose.bonesPerVertex = GetBonesPerVertex();
+    // The chain was just walked twice: noting it costs no misses.
+    const Transform* t = pose.root;
+    for (const Transform*& hint : m_RootChainHints)
+    {
+        hint = t;
+        t = t != nullptr ? t->GetParent() : nullptr;
+    }
+}
+
+void SkinnedMeshRenderer::PrefetchRootChainHints(const Renderer* renderer)
+{
+    if (gRootChainHintsOffset < 0)
+        return;
+    const char* hints = reinterpret_cast<const char*>(renderer) + gRootChainHintsOffset;
+    __builtin_prefetch(hints);
+    __builtin_prefetch(hints + sizeof(m_RootChainHints) - 1);
+}
+
+void SkinnedMeshRenderer::PrefetchRootChain() const
+{
+    for (const Transform* t : m_RootChainHints)
+        if (t != nullptr)
+            PrefetchLines(t, sizeof(Transform));
 }
 
 bool SkinnedMeshRenderer::RootPoseChanged()

@@ -107,6 +107,14 @@ public:
     Object* GetCloth() const { return m_Cloth; }
     void SetCloth(Object* cloth) { m_Cloth = cloth; }
 
+    // For the registration walk, which visits renderers in its own order:
+    // the lines the chain hints below sit on (of a renderer whose kind is not
+    // read yet), and, a step later, the root bone and its fathers as its last
+    // pose read found them. Hints only: a renderer of another kind or a
+    // chain changed since costs a wasted prefetch.
+    static void PrefetchRootChainHints(const Renderer* renderer);
+    void PrefetchRootChain() const;
+
     static void InitializeClass();
     static void CleanupClass();
 
@@ -121,6 +129,16 @@ public:
     static SkinNode& GetVisibleSkinList();
 
 private:
+    // A transform a reference names, kept as last looked up: good while the
+    // reference names the same ID and no object left the instance-ID map
+    // since (the root bone and the bones are read several times a frame).
+    struct KeptTransform
+    {
+        Transform* object = nullptr;
+        InstanceID id = 0;
+        uint64_t removals = 0;
+        Transform* Resolve(const PPtr<Transform>& reference, uint64_t removalsNow);
+    };
     // What the bounds refresh reads of the root bone; a renderer that polls
     // its root bone each frame refreshes only when this differs.
     struct RootPose
@@ -132,7 +150,7 @@ private:
         int transformType = 0;
         int bonesPerVertex = 0;
     };
-    void ReadRootPose(RootPose& pose) const;
+    void ReadRootPose(RootPose& pose);
     // Reads the root's pose into m_ReadPose, which the refresh of the same
     // registration then uses instead of reading it again.
     bool RootPoseChanged();
@@ -158,7 +176,9 @@ private:
     PPtr<Mesh> m_Mesh;
     Mesh* m_CachedMesh = nullptr;
     dynamic_array<PPtr<Transform>> m_Bones;
+    dynamic_array<KeptTransform> m_KeptBones;
     PPtr<Transform> m_RootBone;
+    mutable KeptTransform m_KeptRootBone;
     int m_BlendShapeChannelCount = 0;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
@@ -184,6 +204,9 @@ private:
     bool m_SeenPoseValid = false;
     RootPose m_ReadPose;
     bool m_ReadPoseValid = false;
+    // The root bone and its fathers at the last pose read, for prefetching.
+    static constexpr int kRootChainHints = 6;
+    const Transform* m_RootChainHints[kRootChainHints] = {};
 };
 
 // Deforms every visible skinned renderer for this frame: with forRendering,

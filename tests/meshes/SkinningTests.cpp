@@ -2,6 +2,7 @@
 // skinned renderer that drives it.
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/RendererScene.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
@@ -247,6 +248,40 @@ TEST(SkinnedMeshRenderer, TheBoundsFollowTheRootBoneWhereverTheyAreRefreshed)
     DestroySingleObject(o.mesh);
 }
 
+// Renderers that watch a root bone queue themselves again at each
+// registration and wait for the next pass that takes the deferred ones; the
+// waiting list is handed over whole between passes and must stay a list one
+// can leave (destroyed) and walk again.
+TEST(SkinnedMeshRenderer, RenderersWatchingARootBoneWaitForEachPassThatTakesTheDeferredOnes)
+{
+    ScopedRecordingDevice device;
+    Renderer::ProcessPendingSceneRegistrations(true);
+    const size_t before = Renderer::GetDeferredCount();
+    SkinnedObject a = MakeSkinned(), b = MakeSkinned();
+    a.renderer->SetRootBone(a.bone);
+    b.renderer->SetRootBone(b.bone);
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_EQ(Renderer::GetDeferredCount(), before + 2);
+    Renderer::ProcessPendingSceneRegistrations(false);
+    EXPECT_EQ(Renderer::GetDeferredCount(), before + 2) << "a pass without the deferred ones leaves them";
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_EQ(Renderer::GetDeferredCount(), before + 2) << "taken and queued again";
+    DestroyGameObjectHierarchy(*a.go);
+    EXPECT_EQ(Renderer::GetDeferredCount(), before + 1);
+    AABB world;
+    b.renderer->GetWorldAABB(world);
+    const float start = world.m_Center.x;
+    b.bone->SetLocalPosition(Vector3f(3, 0, 0));
+    Renderer::ProcessPendingSceneRegistrations(true);
+    EXPECT_NEAR(GetRendererScene().GetBounds(b.renderer->GetSceneHandle()).m_Center.x, start + 3.0f, 1e-4f)
+        << "the one left is still registered from the waiting list";
+    EXPECT_EQ(Renderer::GetDeferredCount(), before + 1);
+    DestroyGameObjectHierarchy(*b.go);
+    EXPECT_EQ(Renderer::GetDeferredCount(), before);
+    DestroySingleObject(a.mesh);
+    DestroySingleObject(b.mesh);
+}
+
 // The renderer keeps what its bone references led to between frames; a
 // replaced or destroyed bone must still be seen through the reference.
 TEST(SkinnedMeshRenderer, BonesAreFollowedThroughTheirReferencesWhenReplacedOrDestroyed)
@@ -269,8 +304,10 @@ TEST(SkinnedMeshRenderer, BonesAreFollowedThroughTheirReferencesWhenReplacedOrDe
     EXPECT_FLOAT_EQ(skinnedZ(), 3.0f);
     o.renderer->SetBones({&other.GetTransform()});
     EXPECT_FLOAT_EQ(skinnedZ(), 5.0f) << "the replaced bone";
+    o.renderer->SetRootBone(&other.GetTransform());
+    EXPECT_EQ(o.renderer->GetRootBone(), &other.GetTransform());
     o.renderer->SetRootBone(o.bone);
-    EXPECT_EQ(o.renderer->GetRootBone(), o.bone);
+    EXPECT_EQ(o.renderer->GetRootBone(), o.bone) << "the replaced root bone";
 
     DestroyGameObjectHierarchy(other);
     {
