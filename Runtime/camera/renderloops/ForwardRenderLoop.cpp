@@ -12,6 +12,7 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
+#include "Runtime/core/utility/Prefetch.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"
@@ -377,17 +378,6 @@ int PixelLightCount()
 }
 
 constexpr size_t kPrefetchObjectAhead = 8, kPrefetchRendererAhead = 4;
-
-// Asks for every cache line of [p, p + size): an object of two lines'
-// size may lie across three, and the middle one (the node's bounds and
-// transform type) is read too.
-inline void PrefetchLines(const void* p, size_t size)
-{
-    const char* bytes = static_cast<const char*>(p);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + size - 1);
-}
 
 void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, ForwardLoopData& data, bool opaque,
                  bool noBatchingAcrossObjects, bool clearFirst)
