@@ -161,22 +161,10 @@ void SkinnedMeshRenderer::SetRootBone(Transform* root)
     ClearAnimatorBinding();
 }
 
-Transform* SkinnedMeshRenderer::KeptTransform::Resolve(const PPtr<Transform>& reference, uint64_t removalsNow)
-{
-    const InstanceID now = reference.GetInstanceID();
-    if (object != nullptr && id == now && removals == removalsNow)
-        return object;
-    // Only a live transform is kept: one that appears later is looked up again.
-    object = reference.Get();
-    id = now;
-    removals = removalsNow;
-    return object;
-}
-
 Transform* SkinnedMeshRenderer::GetRootBone() const
 {
     if (!m_RootBone.IsNull())
-        if (Transform* root = m_KeptRootBone.Resolve(m_RootBone, Object::GetInstanceIDMapRemovalCount()))
+        if (Transform* root = m_KeptRootBone.Resolve(m_RootBone))
             return root;
     return GetRenderTransform();
 }
@@ -268,7 +256,7 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out, int count)
     if (count <= 0 || size_t(count) > m_Bones.size())
         return false;
     if (m_KeptBones.size() != m_Bones.size())
-        m_KeptBones.resize_initialized(m_Bones.size(), KeptTransform());
+        m_KeptBones.resize_initialized(m_Bones.size(), KeptPPtr<Transform>());
     const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
     bool any = false;
     for (int i = 0; i < count; ++i)

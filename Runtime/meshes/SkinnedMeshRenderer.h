@@ -129,16 +129,6 @@ public:
     static SkinNode& GetVisibleSkinList();
 
 private:
-    // A transform a reference names, kept as last looked up: good while the
-    // reference names the same ID and no object left the instance-ID map
-    // since (the root bone and the bones are read several times a frame).
-    struct KeptTransform
-    {
-        Transform* object = nullptr;
-        InstanceID id = 0;
-        uint64_t removals = 0;
-        Transform* Resolve(const PPtr<Transform>& reference, uint64_t removalsNow);
-    };
     // What the bounds refresh reads of the root bone; a renderer that polls
     // its root bone each frame refreshes only when this differs.
     struct RootPose
@@ -176,9 +166,10 @@ private:
     PPtr<Mesh> m_Mesh;
     Mesh* m_CachedMesh = nullptr;
     dynamic_array<PPtr<Transform>> m_Bones;
-    dynamic_array<KeptTransform> m_KeptBones;
+    // The root bone and the bones are read several times a frame.
+    dynamic_array<KeptPPtr<Transform>> m_KeptBones;
     PPtr<Transform> m_RootBone;
-    mutable KeptTransform m_KeptRootBone;
+    mutable KeptPPtr<Transform> m_KeptRootBone;
     int m_BlendShapeChannelCount = 0;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));

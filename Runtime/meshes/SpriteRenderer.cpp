@@ -181,15 +181,7 @@ void SpriteRenderer::SetSprite(InstanceID sprite)
 
 Sprite* SpriteRenderer::GetSpriteForDraw() const
 {
-    const uint64_t removals = Object::GetInstanceIDMapRemovalCount();
-    const InstanceID id = m_Sprite.GetInstanceID();
-    if (m_DrawSprite != nullptr && m_DrawSpriteID == id && m_DrawSpriteRemovals == removals)
-        return m_DrawSprite;
-    // Only a live sprite is kept: one that appears later is looked up again.
-    m_DrawSprite = m_Sprite.Get();
-    m_DrawSpriteID = id;
-    m_DrawSpriteRemovals = removals;
-    return m_DrawSprite;
+    return m_DrawSprite.Resolve(m_Sprite);
 }
 
 void SpriteRenderer::UpdateSpriteProperties()
@@ -445,7 +437,7 @@ void SpriteRenderer::RenderBatched(const void* batch, int count, const VertexCha
         {
             const SpriteRenderer* ahead = entries[i + kResolveAhead].renderer;
             __builtin_prefetch(&ahead->m_Sprite);
-            __builtin_prefetch(&ahead->m_DrawSpriteRemovals);
+            __builtin_prefetch(&ahead->m_DrawSprite.removals);
         }
         ResolveSprite(entries[i], colorSpace, resolvedSprites[size_t(i)]);
     }

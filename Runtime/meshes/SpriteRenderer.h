@@ -65,9 +65,7 @@ public:
 private:
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color = ColorRGBA(1, 1, 1, 1);
-    mutable Sprite* m_DrawSprite = nullptr;
-    mutable InstanceID m_DrawSpriteID = 0;
-    mutable uint64_t m_DrawSpriteRemovals = 0;
+    mutable KeptPPtr<Sprite> m_DrawSprite;
 };
 
 // Draws a run of entries with the device's dynamic batching (exposed for tests).
