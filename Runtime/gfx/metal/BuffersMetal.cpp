@@ -535,18 +535,35 @@ void GfxDeviceMetal::WriteBuiltinMatrices(int stage)
         return;
     const BuiltinMatrixParamRecord* records = params->GetBuiltinMatrixParams();
     m_BuiltinMatrixSlots[stage] = const_cast<BuiltinMatrixParamRecord*>(records);
-    Matrix4x4f values[kBuiltinPerObjectMatrixCount];
-    values[kShaderMatMVP] = m_DeviceProjection * m_WorldView;
-    values[kShaderMatMV] = m_WorldView;
-    values[kShaderMatObject2World] = m_World;
-    Matrix4x4f::InvertAffine(m_World, values[kShaderMatWorld2Object]);
-    values[kShaderMatTransMV] = m_WorldView;
-    values[kShaderMatTransMV].Transpose();
-    Matrix4x4f::InvertAffine(m_WorldView, values[kShaderMatInvTransMV]);
-    values[kShaderMatInvTransMV].Transpose();
-    for (int m = 0; m < kBuiltinPerObjectMatrixCount; ++m)
-        if (records[m].index >= 0)
-            WriteMatrixConstant(stage, records[m].index, 0, values[m].GetPtr());
+    // Most programs read only the MVP: a matrix no record asks for is not
+    // made. Written in the matrices' order: where two share a slot, the same one wins.
+    auto reads = [records](int which) { return records[which].index >= 0; };
+    auto write = [&](int which, const Matrix4x4f& m)
+    { WriteMatrixConstant(stage, records[which].index, 0, m.GetPtr()); };
+    if (reads(kShaderMatMVP))
+        write(kShaderMatMVP, m_DeviceProjection * m_WorldView);
+    if (reads(kShaderMatMV))
+        write(kShaderMatMV, m_WorldView);
+    if (reads(kShaderMatObject2World))
+        write(kShaderMatObject2World, m_World);
+    Matrix4x4f made;
+    if (reads(kShaderMatWorld2Object))
+    {
+        Matrix4x4f::InvertAffine(m_World, made);
+        write(kShaderMatWorld2Object, made);
+    }
+    if (reads(kShaderMatTransMV))
+    {
+        made = m_WorldView;
+        made.Transpose();
+        write(kShaderMatTransMV, made);
+    }
+    if (reads(kShaderMatInvTransMV))
+    {
+        Matrix4x4f::InvertAffine(m_WorldView, made);
+        made.Transpose();
+        write(kShaderMatInvTransMV, made);
+    }
 }
 
 void GfxDeviceMetal::BeforeDrawCall()
