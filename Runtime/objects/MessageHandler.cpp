@@ -387,8 +387,7 @@ void FinalizeMessageHandlers()
         for (int m = 0; m < messageCount; ++m)
         {
             const EngineMessage& message = registry.m_Messages[m];
-            bool handles =
-                table.HasHandler(m) || (table.catchAll != nullptr && (message.options & kMessageSendToScripts) != 0);
+            bool handles = table.MayHandle(m, message.options);
             if (handles && static_cast<size_t>(m) < table.parameterTypes.size())
             {
                 const int declared = table.parameterTypes[m];

@@ -113,6 +113,12 @@ struct ClassMessageHandlers
     {
         return messageID >= 0 && static_cast<size_t>(messageID) < handlers.size() && handlers[messageID] != nullptr;
     }
+    // Whether the class's bit for the message can ever be on: a handler of
+    // its own, or the catch-all for a message that reaches scripts.
+    bool MayHandle(int messageID, int messageOptions) const
+    {
+        return HasHandler(messageID) || (catchAll != nullptr && (messageOptions & kMessageSendToScripts) != 0);
+    }
     void HandleMessage(Object* receiver, int messageID, MessageData* data) const;
     bool WillHandleMessage(Object* receiver, int messageID) const;
 };

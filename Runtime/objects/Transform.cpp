@@ -686,6 +686,7 @@ bool Transform::FlatWalk::Append(Transform* t, const Transform* root, int32_t pa
         return false;
     const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();
     const int id = kOnTransformChanged.messageID;
+    const int options = registry.GetMessage(id).options;
     Velto::GameObject* go = t->GetGameObjectPtr();
     Node node;
     node.transform = t;
@@ -705,10 +706,11 @@ bool Transform::FlatWalk::Append(Transform* t, const Transform* root, int32_t pa
             if (pair.component == nullptr ||
                 static_cast<uint32_t>(pair.classID) >= static_cast<uint32_t>(registry.GetClassCount()))
                 continue;
-            // Every class that handles it: the bits are switched on and off
-            // around the physics steps and read at each walk.
-            const ClassMessageHandlers& handlers = registry.GetClassHandlers(pair.classID);
-            if (handlers.HasHandler(id) || handlers.catchAll != nullptr)
+            // Every class whose bit can be on: the bits are switched on and
+            // off around the physics steps and read at each walk. The
+            // scripts' catch-all never takes this message, which does not
+            // reach scripts: their components are neither listed nor fetched.
+            if (registry.GetClassHandlers(pair.classID).MayHandle(id, options))
                 receivers.push_back({pair.component, pair.classID, static_cast<uint32_t>(i)});
         }
     }

@@ -170,3 +170,42 @@ TEST_F(Physics2DTest, SceneUnloadRebuildsOnlyAnEmptyWorld)
     EXPECT_EQ(GetWorld2D()->GetGravity().y, -2.0f);
     EXPECT_EQ(GetWorld2D()->GetBodyCount(), 1);
 }
+
+// The step profile's clocks are read only on request: a world of free bodies
+// times every one of them as an island of its own, and nothing reads it.
+TEST(Box2DProfile, TheStepReadsNoClockUnlessProfilingIsAskedFor)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    for (int i = 0; i < 400; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(float(i % 20) * 3.0f, float(i / 20) * 3.0f);
+        world.CreateBody(&def)->CreateFixture(&circle, 1.0f);
+    }
+    const bool before = b2_profileTimers;
+    float timed = 0.0f;
+    for (bool profile : {false, true})
+    {
+        b2_profileTimers = profile;
+        // Enough steps for a timed run to reach the clock's microseconds.
+        float step = 0.0f, solve = 0.0f;
+        for (int i = 0; i < 20; ++i)
+        {
+            world.Step(1.0f / 60.0f, 8, 3);
+            step += world.GetProfile().step;
+            solve += world.GetProfile().solve;
+        }
+        if (!profile)
+        {
+            EXPECT_EQ(step, 0.0f);
+            EXPECT_EQ(solve, 0.0f);
+        }
+        else
+            timed = step;
+    }
+    b2_profileTimers = before;
+    EXPECT_GT(timed, 0.0f) << "the profile is kept when asked for";
+}
