@@ -814,11 +814,18 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
     const size_t receiverCount = flat.receivers.size();
     // The walk is a chain of cache misses (each transform, each receiver):
     // what it will touch is asked for well ahead, so that they overlap.
+    // Receivers whose class has the message switched off (the bodies'
+    // during the physics write-back) are not called, so not fetched.
     constexpr size_t kAhead = 16;
+    auto fetchReceiver = [&](size_t r)
+    {
+        if (registry.HasBit(receivers[r].classID, id))
+            __builtin_prefetch(receivers[r].component);
+    };
     for (size_t n = 0; n < count && n < kAhead; ++n)
         __builtin_prefetch(&nodes[n].transform->m_PendingChanges, 1);
     for (size_t r = 0; r < receiverCount && r < kAhead; ++r)
-        __builtin_prefetch(receivers[r].component);
+        fetchReceiver(r);
     for (size_t n = 0; n < count; ++n)
     {
         const FlatWalk::Node& node = nodes[n];
@@ -826,7 +833,7 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
             __builtin_prefetch(&nodes[n + kAhead].transform->m_PendingChanges, 1);
         for (size_t r = node.firstReceiver + kAhead;
              r < node.firstReceiver + node.receiverCount + kAhead && r < receiverCount; ++r)
-            __builtin_prefetch(receivers[r].component);
+            fetchReceiver(r);
         Transform* t = node.transform;
         const int inherited = node.depth == 0 ? mask : (masks[node.depth - 1] | kInheritedChange | kPositionChanged);
         const bool hadPending = t->m_PendingChanges != 0;
