@@ -814,8 +814,8 @@ void Transform::RunFlatWalk(FlatWalk& flat, int mask)
     const size_t receiverCount = flat.receivers.size();
     // The walk is a chain of cache misses (each transform, each receiver):
     // what it will touch is asked for well ahead, so that they overlap.
-    // Receivers whose class has the message switched off (the bodies'
-    // during the physics write-back) are not called, so not fetched.
+    // Receivers whose class has the message switched off (rigidbodies and
+    // colliders during the physics write-back) are not called, so not fetched.
     constexpr size_t kAhead = 16;
     auto fetchReceiver = [&](size_t r)
     {

@@ -1,5 +1,5 @@
 // The 2D world's fixed step: pose write-back, sleeping and broken bodies,
-// interpolation and the empty-world reset.
+// interpolation, the empty-world reset and the step profile's clocks.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/physics/Physics2DTestSupport.h"
