@@ -5,6 +5,7 @@
 // renderer's own properties, so all sprite renderers can share one material.
 // Main thread.
 #include "Runtime/core/math/Color.h"
+#include "Runtime/meshes/KeptPPtr.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SpriteRenderData.h"
 #include "Runtime/textures/Sprite.h"
