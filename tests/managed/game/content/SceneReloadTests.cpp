@@ -49,11 +49,15 @@ TEST_F(BuiltSceneReload, MenuToPlaySceneAndBackKeepsNothingPerLoad)
                         round, last.objects, last.handles, double(last.managed) / 1e6, double(last.engine) / 1e6,
                         double(last.resident) / 1e6);
     }
-    const double loads = double(kRounds - kSettled);
     EXPECT_EQ(last.objects, settled.objects) << "objects left behind by the loads";
     EXPECT_EQ(last.handles, settled.handles) << "managed objects kept alive by the loads";
+#if !defined(VELTO_TSAN)
     // A play scene's worth of managed objects is megabytes; the collector's
-    // block rounding is a few kilobytes.
+    // block rounding is a few kilobytes. Under the thread sanitizer the
+    // collector runs only while no other thread is attached, and the loading
+    // thread stays attached, so there the bytes only ever grow.
+    const double loads = double(kRounds - kSettled);
     EXPECT_LE(double(last.managed - settled.managed) / loads, 50e3) << "managed bytes kept per play-scene load";
+#endif
 }
 } // namespace
