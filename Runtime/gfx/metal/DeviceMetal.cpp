@@ -186,18 +186,19 @@ void GfxDeviceMetal::InvalidateState()
     m_StencilRef = -1;
 }
 
+// The back-buffer pointers are set once, at construction: a loading thread
+// reads them (a camera made there starts on the back buffer) while the main
+// thread starts each frame, so a frame only copies the drawable's description.
 void GfxDeviceMetal::SetBackBufferColorSurface(RenderSurfaceBase* surface)
 {
     if (surface != nullptr && surface != &m_BackColor)
         CopyRenderSurfaceDesc(&m_BackColor, surface);
-    m_BackBufferColor = &m_BackColor;
 }
 
 void GfxDeviceMetal::SetBackBufferDepthSurface(RenderSurfaceBase* surface)
 {
     if (surface != nullptr && surface != &m_BackDepth)
         CopyRenderSurfaceDesc(&m_BackDepth, surface);
-    m_BackBufferDepth = &m_BackDepth;
 }
 
 // ---- frame ------------------------------------------------------------------------------------------
