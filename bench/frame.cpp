@@ -25,7 +25,7 @@
 #include "Runtime/player/EngineRegistration.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/player/TimeManager.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"

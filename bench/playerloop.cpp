@@ -10,7 +10,7 @@
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/player/TimeManager.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 
 #include "bench/support/BenchMain.h"
 

@@ -28,7 +28,7 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
 #include "Runtime/shaders/Shader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // One engine frame. The modules' steps run in its stages
-// (Runtime/player/stages/PlayerLoopStages.h), added from their registration.
+// (Runtime/loop/PlayerLoopStages.h), added from their registration.
 #include <cstdint>
 
 // What the player asks of the engine's platform layer outside the frame's

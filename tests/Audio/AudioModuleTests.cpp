@@ -7,7 +7,7 @@
 #include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "tests/Audio/AudioTestSupport.h"
 
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // here), the callbacks of a stage running by order key whatever order they
 // were added in, and the programmer errors of AddPlayerLoopCallback.
 #include "Runtime/core/log/Assert.h"
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Runtime/player/stages/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/Assert.h"
