@@ -3,7 +3,7 @@
 #include "Runtime/core/base/Service.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/sample-module/SampleCountingInternal.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SampleFrameCounter)

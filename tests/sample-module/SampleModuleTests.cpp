@@ -8,7 +8,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/sample-module/SampleModule.h"
 #include "tests/support/ScopedServiceTable.h"
 
