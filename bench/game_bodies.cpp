@@ -13,7 +13,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"

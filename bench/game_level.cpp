@@ -42,7 +42,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Audio.h"
