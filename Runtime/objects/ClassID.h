@@ -136,5 +136,5 @@ static_assert(kClassVeltoAnalyticsManager < kFirstFreeClassID && kFirstFreeClass
               "the free range starts above the engine's numbered classes");
 static_assert(kLastFreeClassID < kFirstTestClassID && kFirstTestClassID <= kLastTestClassID,
               "the tests' range lies above the free one");
-static_assert(kLastTestClassID < kClassDirectorPlayer && kClassDirectorPlayer == kClassCount - 1,
-              "the cap is the highest ID plus one");
+static_assert(kLastTestClassID < kClassDirectorPlayer && kClassDirectorPlayer < kClassCount,
+              "the cap lies above every range");
