@@ -1,6 +1,7 @@
 #include "managed/game-support/image-effects/CameraMotionBlur.h"
 
 #include "Platform/ambrel/Strings.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"
@@ -37,6 +38,7 @@ Matrix4x4 Mul(const Matrix4x4& a, const Matrix4x4& b)
 
 void PointClamped(VeltoEngine::Texture* texture)
 {
+    VELTO_ASSERT(texture != nullptr);
     texture->set_filterMode(FilterMode::Point);
     texture->set_wrapMode(TextureWrapMode::Clamp);
 }

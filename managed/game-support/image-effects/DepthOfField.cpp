@@ -1,6 +1,7 @@
 #include "managed/game-support/image-effects/DepthOfField.h"
 
 #include "Platform/ambrel/Strings.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -23,6 +24,7 @@ constexpr int32_t kDepthBit = 1;
 
 RenderTexture* TemporaryLike(RenderTexture* like, int32_t width, int32_t height)
 {
+    VELTO_ASSERT(like != nullptr);
     return RenderTexture::GetTemporary(width, height, 0, like->get_format());
 }
 
@@ -40,6 +42,7 @@ void Release(RenderTexture*& texture)
 
 void SetOffsets(Material* m, float x, float y, float z, float w)
 {
+    VELTO_ASSERT(m != nullptr);
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, z, w});
 }
 

@@ -1,5 +1,6 @@
 #include "managed/game-support/image-effects/DepthOfFieldDeprecated.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -36,6 +37,7 @@ void ReleaseSlot(Ref<RenderTexture>& slot)
 
 void SetOffsets(Material* m, float x, float y)
 {
+    VELTO_ASSERT(m != nullptr);
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, 0.0f, 0.0f});
 }
 } // namespace
