@@ -72,15 +72,9 @@ const ambrel::Method* ListenerMethod(const char* name)
     return nullptr;
 }
 
-class CameraBindings : public ::testing::Test
+class CameraBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         InitializeScreenManager();

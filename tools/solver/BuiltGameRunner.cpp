@@ -1,5 +1,6 @@
 #include "tools/solver/BuiltGameRunner.h"
 
+#include "Platform/ambrel/Ref.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -35,11 +36,6 @@ constexpr double kFrame = 0.02;
 constexpr float kBodyAboveMarker = 1.5f;
 constexpr int kMenuScene = 1, kGameScene = 2;
 constexpr int kTrialsPerCollection = 50;
-
-bool Exists(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
-}
 
 // The services of a player shut down earlier in the process.
 void ForgetGameStatics()
@@ -111,7 +107,7 @@ struct BuiltGameRunner::Player
 
     ~Player()
     {
-        if (Exists(level))
+        if (ambrel::IsAlive(level))
             VE::EngineObject::DestroyImmediate(level);
         if (IsScriptingRuntimeInitialized())
             gameworld::ResetTweens();
@@ -146,7 +142,7 @@ TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vect
     if (!p.started)
         return outcome;
     p.log.Clear();
-    if (Exists(p.level))
+    if (ambrel::IsAlive(p.level))
         VE::EngineObject::DestroyImmediate(p.level);
     p.level = nullptr;
     // A level leaves assets it made behind when it goes; the game's scene
@@ -157,8 +153,8 @@ TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vect
     VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(levelName.c_str()));
     if (prefab != nullptr)
         p.level = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(prefab));
-    auto* carrier = Exists(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
-    auto* controller = Exists(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
+    auto* carrier = ambrel::IsAlive(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
+    auto* controller = ambrel::IsAlive(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
     outcome.loaded = carrier != nullptr && carrier->loaded && controller != nullptr;
     if (outcome.loaded)
     {
