@@ -307,6 +307,20 @@ TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
     }
 }
 
+// The server's own IDs come from batches it gives itself; once it may take
+// no more, it hands out the zero ID, never one made of the refusal.
+TEST(ViewIDBatchAllocator, TheServerGetsTheZeroIDOnceItsBatchesRunOut)
+{
+    ViewIDBatchAllocator server;
+    server.Initialise(2, 100, 0, 0);
+    const int32_t ids = 2 * ViewIDBatchAllocator::kMaxBatchesPerPlayer;
+    for (int32_t i = 0; i < ids; ++i)
+        ASSERT_EQ(server.AllocateServerViewID(), NetworkViewID::Allocated(uint32_t(i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(server.AllocateServerViewID().IsZero());
+    EXPECT_EQ(server.AllocateBatch(5), ViewIDBatchAllocator::kMaxBatchesPerPlayer) << "other players still get batches";
+}
+
 // A view's state and flag bytes across the inline limit: growing keeps the
 // bytes and fills the new ones, shrinking keeps the front, either way.
 TEST(NetworkInlineBytes, KeepsItsBytesAcrossTheInlineLimit)
