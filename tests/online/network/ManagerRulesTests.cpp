@@ -5,6 +5,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace network_test;
 
@@ -256,5 +257,67 @@ TEST(NetworkRules, HostListSkipsMalformedRowsAndReadsAddressSlots)
     EXPECT_TRUE(sizeLogged);
     EXPECT_TRUE(malformedLogged);
     EXPECT_TRUE(peer.events.Has("OnMasterServerEvent", 4));
+    objects_test::DestroyNow(master);
+}
+
+// A host's numbers become 32-bit integers: a number no such integer holds
+// (huge, infinite, not a number) makes its row malformed; whole numbers at
+// the ends of the range are read as they are.
+TEST(NetworkRules, HostListRefusesNumbersOutsideTheIntegerRange)
+{
+    Peer peer;
+    MasterServerInterface* master = NewObject<MasterServerInterface>();
+    master->SetNetworkManager(peer.manager);
+    raknet::Table table;
+    for (int i = 0; i < 4; ++i)
+        table.columns.push_back({"own", raknet::kCellNumeric});
+    const raknet::CellType types[] = {raknet::kCellNumeric, raknet::kCellText,    raknet::kCellNumeric,
+                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellBinary,
+                                      raknet::kCellNumeric, raknet::kCellText,    raknet::kCellText};
+    for (raknet::CellType t : types)
+        table.columns.push_back({"c", t});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        size_t cell;
+        double number;
+        bool taken;
+    } cases[] = {
+        {4, 1e300, false},      {6, nan, false},          {7, -inf, false},        {10, 2147483648.0, false},
+        {6, -2147483649.0, false}, {10, nan, false},      {7, 2147483647.0, true}, {6, -2147483648.0, true},
+        {10, 25000.0, true},
+    };
+    size_t expected = 0;
+    for (const auto& c : cases)
+    {
+        raknet::Table::Row r;
+        r.cells.resize(table.columns.size());
+        for (size_t i = 0; i < r.cells.size(); ++i)
+        {
+            r.cells[i].isEmpty = false;
+            r.cells[i].type = table.columns[i].type;
+        }
+        r.cells[5].bytes = "Arena";
+        r.cells[9].bytes = std::string("10.0.0.1\0\0\0\0\0\0\0\0", 16);
+        r.cells[10].number = 7;
+        r.cells[12].bytes = "42";
+        r.cells[c.cell].number = c.number;
+        table.rows.push_back(r);
+        expected += c.taken ? 1 : 0;
+    }
+    raknet::BitStream out;
+    out.WriteUInt8(raknet::kIdDatabaseQueryReply);
+    table.Serialize(out);
+    std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+    raknet::Packet packet;
+    packet.data = bytes.data();
+    packet.length = static_cast<uint32_t>(bytes.size());
+    master->HandleMessage(&packet);
+    const std::vector<HostData>& hosts = master->GetHostList();
+    ASSERT_EQ(hosts.size(), expected);
+    EXPECT_EQ(hosts[0].playerLimit, 2147483647);
+    EXPECT_EQ(hosts[1].connectedPlayers, -2147483647 - 1);
+    EXPECT_EQ(hosts[2].port, 25000);
     objects_test::DestroyNow(master);
 }
