@@ -107,6 +107,52 @@ TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
     table.Serialize(s);
     Bytes reply = Of(s);
 
+    // Host lists as a master server answers them: its own four cells, the
+    // eight registration columns and the host's identifier; one host each
+    // (short column names, which the reader does not look at, keep each
+    // within a seed packet's length byte).
+    raknet::Table hosts;
+    const char* names[] = {"a", "b", "c", "d", "N", "G", "C", "L", "P", "I", "p", "c", "g"};
+    const raknet::CellType types[] = {raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric,
+                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellText,
+                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric,
+                                      raknet::kCellBinary,  raknet::kCellNumeric, raknet::kCellText,
+                                      raknet::kCellText};
+    for (size_t i = 0; i < 13; ++i)
+        hosts.columns.push_back({names[i], types[i]});
+    auto host = [&](uint32_t id, const std::string& ip, double port, const std::string& comment)
+    {
+        raknet::Table::Row r;
+        r.rowId = id;
+        r.cells.resize(13);
+        for (size_t i = 0; i < 13; ++i)
+        {
+            r.cells[i].isEmpty = false;
+            r.cells[i].type = types[i];
+        }
+        r.cells[4].number = id & 1;
+        r.cells[5].bytes = "Arena";
+        r.cells[6].number = 2;
+        r.cells[7].number = 8;
+        r.cells[9].bytes = ip;
+        r.cells[10].number = port;
+        r.cells[11].bytes = comment;
+        r.cells[12].bytes = std::to_string(id);
+        return r;
+    };
+    auto hostList = [&](const raknet::Table::Row& row)
+    {
+        hosts.rows = {row};
+        s.Reset();
+        s.WriteUInt8(raknet::kIdDatabaseQueryReply);
+        hosts.Serialize(s);
+        EXPECT_LE(s.GetNumberOfBytesUsed(), 255u) << "a seed's packet has a length byte";
+        return Of(s);
+    };
+    Bytes twoAddresses =
+        hostList(host(1, std::string("10.0.0.1\0\0\0\0\0\0\0\0127.0.0.1\0\0\0\0\0\0\0", 32), 25000, "hi"));
+    Bytes oneAddress = hostList(host(2, std::string("10.0.0.2\0\0\0\0\0\0\0\0", 16), 25001, ""));
+
     s.Reset();
     s.WriteUInt8(201);
     s.WriteAddress(0x0100007F, 23466);
@@ -128,5 +174,6 @@ TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
     Seed("server-join-call-remove", 0, {request, call, instantiate, remove, state});
     Seed("client-init-state", 1, {init, state, call});
     Seed("master-replies", 1, {reply, redirect, Bytes{200, 0, 0, 0, 9}, Bytes{202, 0, 0, 0, 2, 'h', 'i'}});
+    Seed("master-host-list", 1, {twoAddresses, Bytes{200, 0, 0, 0, 9}, oneAddress});
     Seed("disconnects", 0, {request, Bytes{raknet::kIdDisconnected}, Bytes{raknet::kIdConnectionLost}});
 }
