@@ -3,6 +3,7 @@
 #include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
 
 #include <cstring>
 
@@ -72,7 +73,14 @@ bool JsonValueStore::Restore()
 {
     if (m_Client == nullptr || m_FileName == nullptr)
         return false;
-    return Parse(ICloudServiceClient::RestoreFile::Call(m_Client, m_FileName));
+    String* text = ICloudServiceClient::RestoreFile::Call(m_Client, m_FileName);
+    if (Parse(text))
+        return true;
+    // The next save writes a whole new file over it.
+    if (text != nullptr && text->length > 0)
+        VeltoEngine::Debug::LogWarning(
+            ambrel::NewString("Analytics: the stored state could not be read; the client starts afresh."));
+    return false;
 }
 
 bool JsonValueStore::Parse(String* text)
@@ -250,7 +258,11 @@ bool AnalyticsConfig::Parse(String* text)
 {
     if (text == nullptr || text->length == 0)
         return false;
-    JsonValueStore* store = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(text);
+    return Apply(ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(text));
+}
+
+bool AnalyticsConfig::Apply(JsonValueStore* store)
+{
     JsonValueStore* section = store->GetSection(Key(Texts::kAnalyticsSection));
     if (section == nullptr)
         return true;
