@@ -580,6 +580,44 @@ TEST_F(AnalyticsClientTest, ACachedConfigurationTooDeepToReadIsDiscardedWithItsT
     ASSERT_FALSE(MemoryClient::queued.empty()) << "the session started";
 }
 
+// The retry list's values are 32-bit: a number written with decimals
+// converts to the nearest integer (halves to even), one outside the range
+// raises the overflow error as a single value does; another type keeps the
+// list in place.
+TEST_F(AnalyticsClientTest, TheRetryListConvertsEachNumberToA32BitInteger)
+{
+    auto apply = [](const char* list)
+    {
+        AnalyticsConfig* config = ambrel::New<AnalyticsConfig>(Str("IPhonePlayer"), nullptr, nullptr);
+        const std::string text = std::string("{\"analytics\":{\"connect\":{\"network_timeouts\":") + list + "}}}";
+        std::string error = bindingtest::ExceptionMessage([&] { config->Parse(Str(text.c_str())); });
+        std::string values;
+        for (uintptr_t i = 0; i < config->m_RetryTimeouts->length; ++i)
+            values += (i > 0 ? "," : "") + std::to_string((*config->m_RetryTimeouts)[i]);
+        if (error.empty())
+            return values;
+        return error.rfind("OverflowException", 0) == 0 ? std::string("overflow") : error;
+    };
+    const struct
+    {
+        const char* list;
+        const char* result;
+    } cases[] = {
+        {"[7.0,30.0]", "7,30"},
+        {"[2.5,3.5,-2.5,7.2,7.8]", "2,4,-2,7,8"},
+        {"[2147483647,-2147483648]", "2147483647,-2147483648"},
+        {"[2147483647.4]", "2147483647"},
+        {"[5000000000]", "overflow"},
+        {"[2147483648]", "overflow"},
+        {"[1,-2147483649]", "overflow"},
+        {"[1e300]", "overflow"},
+        {"[2147483647.5]", "overflow"},
+        {"[1,\"x\"]", "5,30,60,300,900,3600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(apply(c.list), c.result) << c.list;
+}
+
 TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)
 {
     EXPECT_EQ(AnalyticsClient::CustomEvent(Str("e"), nullptr), AnalyticsResult::NotStarted);
