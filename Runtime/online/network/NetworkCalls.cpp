@@ -504,6 +504,16 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
             return;
         }
     }
+    // Two live views of one ID would split the messages meant for one.
+    for (const NetworkViewID& id : ids)
+    {
+        if (!id.IsZero() && self.FindView(id) != nullptr)
+        {
+            self.Log(kNetLogErrorUnlessQuiet, 0, "Network.Instantiate was refused: view ID '%s' is already in use.",
+                     id.ToString().c_str());
+            return;
+        }
+    }
     auto it = std::find_if(self.m_AssetToPrefab.begin(), self.m_AssetToPrefab.end(),
                            [&](const NetworkPrefabEntry& e) { return e.first == guid; });
     if (it == self.m_AssetToPrefab.end())

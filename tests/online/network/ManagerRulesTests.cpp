@@ -321,3 +321,71 @@ TEST(NetworkRules, HostListRefusesNumbersOutsideTheIntegerRange)
     EXPECT_EQ(hosts[2].port, 25000);
     objects_test::DestroyNow(master);
 }
+
+// An instantiation that names a view ID a live view already holds is
+// refused whole (no clone, one line): two views of one ID would split the
+// messages meant for one. Here a client hears its server instantiate twice
+// with the same ID, then with a new one.
+TEST(NetworkRules, AnInstantiationWithAViewIDInUseIsRefused)
+{
+    Peer peer;
+    NetworkManager& manager = *peer.manager;
+    auto deliver = [&](const raknet::BitStream& message)
+    {
+        std::vector<uint8_t> bytes(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+        raknet::Packet p;
+        p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
+        p.guid.g = 7;
+        p.data = bytes.data();
+        p.length = static_cast<uint32_t>(bytes.size());
+        p.bitSize = p.length * 8;
+        manager.HandleMessage(&p);
+    };
+    raknet::BitStream message;
+    message.WriteUInt8(raknet::kIdConnectionAccepted);
+    deliver(message);
+    message.Reset();
+    message.WriteUInt8(kNetClientInit);
+    for (int32_t v : {1, 0, 1, 50, 2, 0, 1})
+        message.WriteInt32(v);
+    deliver(message);
+
+    Velto::GameObject& prefab = objects_test::NewGameObject("twice", true);
+    AddView(prefab, manager);
+    NetworkGUID guid;
+    guid.data[1] = 9;
+    manager.AddNetworkPrefab(guid, &prefab);
+    velto::test::ScopedLogCapture capture;
+    for (uint32_t id : {300u, 300u, 301u})
+    {
+        raknet::BitStream parameters;
+        parameters.WriteInt32(0);
+        for (uint32_t word : guid.data)
+            parameters.WriteUInt32(word);
+        parameters.WriteUInt8(255);
+        for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+            parameters.WriteFloat(f);
+        parameters.WriteUInt32(1);
+        NetworkViewID::Allocated(id).Write(parameters);
+        message.Reset();
+        raknet::WriteCallPacket(message, "__RPCNetworkInstantiate", &parameters, nullptr);
+        deliver(message);
+    }
+    std::vector<Object*> views;
+    FindAllObjectsDerivedFrom(kClassNetworkView, views, false);
+    int with300 = 0, with301 = 0;
+    for (Object* o : views)
+    {
+        with300 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(300);
+        with301 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(301);
+    }
+    EXPECT_EQ(with300, 1);
+    EXPECT_EQ(with301, 1);
+    EXPECT_EQ(capture.Count("Network.Instantiate was refused: view ID 'AllocatedID: 300' is already in use."), 1u);
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassGameObject, all, false);
+    for (Object* o : all)
+        if (o != &prefab && std::string(static_cast<Velto::GameObject*>(o)->GetName()).rfind("twice", 0) == 0)
+            objects_test::DestroyNow(o);
+    objects_test::DestroyNow(&prefab);
+}
