@@ -4,7 +4,14 @@
 //   test_online_network --gtest_also_run_disabled_tests --gtest_filter=NetworkFuzzSeeds.*
 #include "Platform/raknet/Plugins.h"
 #include "Runtime/online/network/BitstreamPacker.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/BinaryWriteTransfer.h"
+#include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/online/cloud/VeltoAnalyticsManager.h"
+#include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/online/network/NetworkTypes.h"
+#include "Runtime/online/network/NetworkView.h"
+#include "tests/online/network/NetworkTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -176,4 +183,52 @@ TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
     Seed("master-replies", 1, {reply, redirect, Bytes{200, 0, 0, 0, 9}, Bytes{202, 0, 0, 0, 2, 'h', 'i'}});
     Seed("master-host-list", 1, {twoAddresses, Bytes{200, 0, 0, 0, 9}, oneAddress});
     Seed("disconnects", 0, {request, Bytes{raknet::kIdDisconnected}, Bytes{raknet::kIdConnectionLost}});
+}
+
+// Writes the seeds of the stored-form target (fuzz/corpus/network_stored_forms):
+// each object's native stored form behind its byte 0; run by hand as above.
+TEST(NetworkFuzzSeeds, DISABLED_WriteStoredFormSeeds)
+{
+    objects_test::EnsureObjectModel();
+    auto save = [](const char* name, uint8_t pick, Object& object)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryCacheWriter sink(bytes);
+            BinaryWriteTransfer transfer(0, &sink);
+            object.TransferBinaryWrite(transfer);
+            transfer.CompleteWriting();
+        }
+        auto folder = std::filesystem::path(VELTO_SOURCE_DIR) / "fuzz" / "corpus" / "network_stored_forms";
+        std::filesystem::create_directories(folder);
+        std::ofstream out(folder / name, std::ios::binary);
+        out.put(static_cast<char>(pick));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    NetworkManager* manager = NewObject<NetworkManager>();
+    manager->Reset();
+    manager->SetSendRate(30);
+    Velto::GameObject& prefab = objects_test::NewGameObject("prefab", false);
+    NetworkGUID a, b;
+    a.data[0] = 1;
+    b.data[3] = 7;
+    manager->AddNetworkPrefab(a, &prefab);
+    manager->AddNetworkPrefab(b, &prefab);
+    save("manager-two-prefabs", 0, *manager);
+    Velto::GameObject& go = objects_test::NewGameObject("view", true);
+    NetworkView& view = network_test::AddView(go, *manager);
+    view.SetStateSynchronization(1);
+    view.SetObserved(&go.GetTransform());
+    view.SetViewID(NetworkViewID::Scene(12, 3));
+    save("view-observing-its-transform", 3, view);
+    VeltoAnalyticsManager* settings = NewObject<VeltoAnalyticsManager>();
+    settings->m_Enabled = true;
+    settings->m_TestMode = true;
+    settings->m_TestEventUrl = "http://127.0.0.1:1/collect";
+    settings->m_TestConfigUrl = "http://127.0.0.1:1/config";
+    save("analytics-settings-test-mode", 6, *settings);
+    objects_test::DestroyNow(&go);
+    objects_test::DestroyNow(&prefab);
+    DestroySingleObject(settings);
+    DestroySingleObject(manager);
 }
