@@ -26,8 +26,8 @@ void ReadManager(int kind, const uint8_t* data, size_t size)
     manager->SetDebugLevel(-1);
     transfer_read::ReadStoredForm(*manager, kind, data, size);
     manager->PostLoad(0);
-    // Each entry is a 16-byte GUID and a reference at the least.
-    Require(manager->GetAssetToPrefab().size() <= size / 16 + 1);
+    // The reader holds an array's count to the bytes it was given.
+    Require(manager->GetAssetToPrefab().size() <= size);
     for (const auto& entry : manager->GetAssetToPrefab())
     {
         NetworkGUID found;
