@@ -504,10 +504,13 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
             return;
         }
     }
-    // Two live views of one ID would split the messages meant for one.
-    for (const NetworkViewID& id : ids)
+    // Two live views of one ID would split the messages meant for one: an ID
+    // in use, or named twice, refuses the call.
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        if (!id.IsZero() && self.FindView(id) != nullptr)
+        const NetworkViewID& id = ids[i];
+        const bool namedBefore = std::find(ids.begin(), ids.begin() + i, id) != ids.begin() + i;
+        if (!id.IsZero() && (namedBefore || self.FindView(id) != nullptr))
         {
             self.Log(kNetLogErrorUnlessQuiet, 0, "Network.Instantiate was refused: view ID '%s' is already in use.",
                      id.ToString().c_str());

@@ -284,9 +284,9 @@ TEST(NetworkRules, HostListRefusesNumbersOutsideTheIntegerRange)
         double number;
         bool taken;
     } cases[] = {
-        {4, 1e300, false},      {6, nan, false},          {7, -inf, false},        {10, 2147483648.0, false},
-        {6, -2147483649.0, false}, {10, nan, false},      {7, 2147483647.0, true}, {6, -2147483648.0, true},
-        {10, 25000.0, true},
+        {4, 1e300, false},         {6, nan, false},           {7, -inf, false},
+        {10, 2147483648.0, false}, {6, -2147483649.0, false}, {10, nan, false},
+        {7, 2147483647.0, true},   {6, -2147483648.0, true},  {10, 25000.0, true},
     };
     size_t expected = 0;
     for (const auto& c : cases)
@@ -322,10 +322,11 @@ TEST(NetworkRules, HostListRefusesNumbersOutsideTheIntegerRange)
     objects_test::DestroyNow(master);
 }
 
-// An instantiation that names a view ID a live view already holds is
-// refused whole (no clone, one line): two views of one ID would split the
-// messages meant for one. Here a client hears its server instantiate twice
-// with the same ID, then with a new one.
+// An instantiation that names a view ID a live view already holds, or one
+// ID twice, is refused whole (no clone, one line): two views of one ID
+// would split the messages meant for one. Here a client hears its server
+// instantiate twice with the same ID, once with an ID twice (a prefab of
+// one view takes the first), then with a new one.
 TEST(NetworkRules, AnInstantiationWithAViewIDInUseIsRefused)
 {
     Peer peer;
@@ -356,7 +357,8 @@ TEST(NetworkRules, AnInstantiationWithAViewIDInUseIsRefused)
     guid.data[1] = 9;
     manager.AddNetworkPrefab(guid, &prefab);
     velto::test::ScopedLogCapture capture;
-    for (uint32_t id : {300u, 300u, 301u})
+    const std::vector<std::vector<uint32_t>> calls = {{300}, {300}, {302, 302}, {301}};
+    for (const std::vector<uint32_t>& named : calls)
     {
         raknet::BitStream parameters;
         parameters.WriteInt32(0);
@@ -365,23 +367,27 @@ TEST(NetworkRules, AnInstantiationWithAViewIDInUseIsRefused)
         parameters.WriteUInt8(255);
         for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
             parameters.WriteFloat(f);
-        parameters.WriteUInt32(1);
-        NetworkViewID::Allocated(id).Write(parameters);
+        parameters.WriteUInt32(static_cast<uint32_t>(named.size()));
+        for (uint32_t id : named)
+            NetworkViewID::Allocated(id).Write(parameters);
         message.Reset();
         raknet::WriteCallPacket(message, "__RPCNetworkInstantiate", &parameters, nullptr);
         deliver(message);
     }
     std::vector<Object*> views;
     FindAllObjectsDerivedFrom(kClassNetworkView, views, false);
-    int with300 = 0, with301 = 0;
+    int with300 = 0, with301 = 0, with302 = 0;
     for (Object* o : views)
     {
         with300 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(300);
         with301 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(301);
+        with302 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(302);
     }
     EXPECT_EQ(with300, 1);
     EXPECT_EQ(with301, 1);
+    EXPECT_EQ(with302, 0) << "one call naming an ID twice";
     EXPECT_EQ(capture.Count("Network.Instantiate was refused: view ID 'AllocatedID: 300' is already in use."), 1u);
+    EXPECT_EQ(capture.Count("Network.Instantiate was refused: view ID 'AllocatedID: 302' is already in use."), 1u);
     std::vector<Object*> all;
     FindAllObjectsDerivedFrom(kClassGameObject, all, false);
     for (Object* o : all)
