@@ -54,9 +54,9 @@ void ReadState(ambrel::String* text)
     JsonValueStore* store = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(text);
     Require(store->m_Values != nullptr);
     using Texts = AnalyticsTexts;
-    for (const char* key : {Texts::kLastActivityKey, Texts::kSessionKey, Texts::kFirstCounterKey,
-                            Texts::kSecondCounterKey, Texts::kTotalSecondsKey, Texts::kWindowStartKey,
-                            Texts::kWindowCountKey})
+    for (const char* key :
+         {Texts::kLastActivityKey, Texts::kSessionKey, Texts::kFirstCounterKey, Texts::kSecondCounterKey,
+          Texts::kTotalSecondsKey, Texts::kWindowStartKey, Texts::kWindowCountKey})
         store->GetLong(Key(key), 0);
     store->GetString(Key(Texts::kUserKey), nullptr);
     store->GetString(Key(Texts::kConfigTagKey), nullptr);

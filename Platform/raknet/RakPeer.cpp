@@ -121,7 +121,7 @@ enum HandshakeKind : uint8_t
 };
 constexpr int kEnetChannels = kOrderingChannels;
 constexpr enet_uint32 kGracefulData = 0x5644; // a disconnect the remote asked for
-constexpr int kSpareSlots = 2; // room to refuse when full
+constexpr int kSpareSlots = 2;                // room to refuse when full
 // Incoming connections that have not said hello yet hold slots of their own:
 // at most kPendingSlots at once (the transport keeps twice that free for
 // them, as a dropped one reconnecting holds a slot while it does), at most
@@ -703,10 +703,7 @@ private:
             DropOldestPendingLocked(nullptr);
     }
 
-    static bool IsPending(const Connection& c)
-    {
-        return c.peer != nullptr && !c.outgoing && !c.accepted && !c.closing;
-    }
+    static bool IsPending(const Connection& c) { return c.peer != nullptr && !c.outgoing && !c.accepted && !c.closing; }
 
     // Incoming connections without their hello yet, from the address or all.
     int PendingCountLocked(const uint32_t* host) const

@@ -535,7 +535,7 @@ void AnalyticsSession::LoadCachedConfig()
         return;
     }
     Dictionary* values = value != nullptr && value->klass->name == "Dictionary`2" ? static_cast<Dictionary*>(value)
-                                                                                 : NewValueDictionary();
+                                                                                  : NewValueDictionary();
     m_Config->Apply(ambrel::New<JsonValueStore, &JsonValueStore::CtorFromDictionary>(values));
 }
 

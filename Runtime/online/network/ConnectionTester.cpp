@@ -91,8 +91,7 @@ bool ConnectionTester::HandlePacket(const Packet& p)
     switch (p.data[0])
     {
         case kIdAlreadyConnected:
-            m_Manager.Log(kNetLogInfo, 0,
-                          "Already connected to connection tester, attempting to trigger new test.");
+            m_Manager.Log(kNetLogInfo, 0, "Already connected to connection tester, attempting to trigger new test.");
             [[fallthrough]];
         case kIdConnectionAccepted:
             StartTest();
@@ -136,8 +135,8 @@ bool ConnectionTester::HandlePacket(const Packet& p)
             Finish(3);
             break;
         default:
-            m_Manager.Log(kNetLogInfo, 0, "Received invalid message type %d from connection tester at %s",
-                          p.data[0], from.c_str());
+            m_Manager.Log(kNetLogInfo, 0, "Received invalid message type %d from connection tester at %s", p.data[0],
+                          from.c_str());
             ends = false;
             break;
     }

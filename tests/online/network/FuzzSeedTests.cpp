@@ -3,11 +3,11 @@
 // hand:
 //   test_online_network --gtest_also_run_disabled_tests --gtest_filter=NetworkFuzzSeeds.*
 #include "Platform/raknet/Plugins.h"
-#include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/online/cloud/VeltoAnalyticsManager.h"
+#include "Runtime/online/network/BitstreamPacker.h"
 #include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/online/network/NetworkTypes.h"
 #include "Runtime/online/network/NetworkView.h"
@@ -120,11 +120,10 @@ TEST(NetworkFuzzSeeds, DISABLED_WriteSeeds)
     // within a seed packet's length byte).
     raknet::Table hosts;
     const char* names[] = {"a", "b", "c", "d", "N", "G", "C", "L", "P", "I", "p", "c", "g"};
-    const raknet::CellType types[] = {raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric,
-                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellText,
-                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric,
-                                      raknet::kCellBinary,  raknet::kCellNumeric, raknet::kCellText,
-                                      raknet::kCellText};
+    const raknet::CellType types[] = {
+        raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric,
+        raknet::kCellText,    raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellBinary,
+        raknet::kCellNumeric, raknet::kCellText,    raknet::kCellText};
     for (size_t i = 0; i < 13; ++i)
         hosts.columns.push_back({names[i], types[i]});
     auto host = [&](uint32_t id, const std::string& ip, double port, const std::string& comment)

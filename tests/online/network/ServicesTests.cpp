@@ -264,9 +264,9 @@ TEST(NetworkServices, FacilitatorKeepsAnIdentifierWithThePeerThatHoldsIt)
                 hello.WriteUInt64(holder->GetGuid().g);
                 hello.WriteUInt64(raknet::GetTimeMS());
                 hello.WriteText("", 64);
-                enet_peer_send(link, 0,
-                               enet_packet_create(hello.GetData(), hello.GetNumberOfBytesUsed(),
-                                                  ENET_PACKET_FLAG_RELIABLE));
+                enet_peer_send(
+                    link, 0,
+                    enet_packet_create(hello.GetData(), hello.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE));
             }
             else if (event.type == ENET_EVENT_TYPE_RECEIVE)
             {
