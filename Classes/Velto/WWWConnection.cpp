@@ -336,8 +336,8 @@ void ShellWWWLimitResponse(ShellWWWConnection* connection, uint64_t maxBytes, bo
 {
     if (connection == nullptr)
         return;
-    connection->delegate->SetMaxDataBytes(static_cast<size_t>(
-        std::min<uint64_t>(maxBytes, VeltoWWWConnectionDelegate::kMaxDataBytes)));
+    connection->delegate->SetMaxDataBytes(
+        static_cast<size_t>(std::min<uint64_t>(maxBytes, VeltoWWWConnectionDelegate::kMaxDataBytes)));
     connection->delegate->SetKeepData(keepBody);
 }
 
