@@ -147,11 +147,15 @@ void DestroyClones(const World& world)
 {
     std::vector<Object*> all;
     FindAllObjectsDerivedFrom(kClassGameObject, all, false);
+    // By ID: destroying a root destroys its children with it.
+    std::vector<InstanceID> made;
     for (Object* o : all)
         if (world.kept.count(o->GetInstanceID()) == 0)
-            if (Object* still = Object::IDToPointer(o->GetInstanceID()))
-                if (static_cast<Velto::GameObject*>(still)->GetTransform().GetParent() == nullptr)
-                    DestroyObjectImmediate(still, true);
+            made.push_back(o->GetInstanceID());
+    for (InstanceID id : made)
+        if (Object* still = Object::IDToPointer(id))
+            if (static_cast<Velto::GameObject*>(still)->GetTransform().GetParent() == nullptr)
+                DestroyObjectImmediate(still, true);
 }
 } // namespace
 
