@@ -31,7 +31,7 @@ namespace VE = VeltoEngine;
 
 namespace
 {
-constexpr double kFrame = 0.02;
+constexpr double kFrame = 1.0 / kFramesPerSecond;
 // The body starts this far above the launcher, as in the code-made world.
 constexpr float kBodyAboveMarker = 1.5f;
 constexpr int kMenuScene = 1, kGameScene = 2;

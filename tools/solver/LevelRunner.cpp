@@ -171,6 +171,7 @@ void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::
             const VE::Vector3 p = body->get_transform()->get_position();
             outcome.startX = p.x;
             outcome.startY = p.y;
+            outcome.releaseFrame = outcome.frames;
         }
         thrown->pull = VE::Vector3{pull.x, pull.y, 0.0f};
         thrown->Throw(thrown->pull);
