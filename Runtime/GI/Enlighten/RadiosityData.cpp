@@ -114,7 +114,15 @@ bool ReadChartMap(ChartMap* map, Geo::IGeoStream& stream)
     if (!map || !Int32Pair(stream, width, height))
         return false;
     if (int64_t(width) * int64_t(height) <= 0)
+    {
+        // No values, but the size read is the map's.
+        if (map->values)
+            VELTO_FREE(kMemGI, map->values);
+        map->values = nullptr;
+        map->width = width;
+        map->height = height;
         return true;
+    }
     // Both negative multiplies to a positive count; no system has either.
     if (width < 0 || height < 0 || width > kMaxGIDataTextureSide || height > kMaxGIDataTextureSide)
         return false;

@@ -204,9 +204,10 @@ TEST(RadiosityData, AnEmptyChartMapLoadsAndAHugeOneIsRefused)
         {
             RadiosityData* system = store.FindSystemData(kSystemHash);
             ASSERT_NE(system, nullptr);
-            // The empty record, whatever the header said.
+            // No values, and the size the header gave.
             EXPECT_EQ(system->chartMapValues, nullptr);
-            EXPECT_EQ(system->chartMapWidth * system->chartMapHeight, 0);
+            EXPECT_EQ(system->chartMapWidth, c.width);
+            EXPECT_EQ(system->chartMapHeight, c.height);
         }
     }
 }
