@@ -48,6 +48,8 @@ protected:
             DestroyDisplaySurfaceMTL(surface);
         device.reset();
         Service<const MetalShellGlue>::Set(nullptr);
+        // The final blit's buffers were made on this device: they go first.
+        ReleaseShellMetalDevice();
         g_Device = nullptr;
     }
     void Build(uint32_t systemW, uint32_t systemH, uint32_t targetW, uint32_t targetH, int samples, int srgb)
