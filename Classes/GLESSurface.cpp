@@ -330,6 +330,8 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s, bool showsOverlays)
         const GLint w = static_cast<GLint>(s->targetWidth), h = static_cast<GLint>(s->targetHeight);
         G().glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    // Resolved, and not yet scaled into the screen.
+    NotifyRenderDelegateFrameResolved();
     if (shown && s->targetFB != 0 && s->systemFB != 0)
     {
         // Scale the target into the screen.

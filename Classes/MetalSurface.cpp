@@ -381,6 +381,7 @@ void PreparePresentMTL(VeltoDisplaySurfaceMTL* s, bool showsOverlays)
             if (PrepareFinalBlitMetal(g_FinalBlit, *device, target))
                 DrawFinalBlitMetal(g_FinalBlit, *device, source->textureID);
     }
+    NotifyRenderDelegateFrameResolved();
     // Nobody sees a present that is not read back (a window shows GLES
     // only): the overlays are drawn for those that are.
     if (!showsOverlays || device == nullptr || !s->device || !s->systemColorRB ||

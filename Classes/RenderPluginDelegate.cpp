@@ -1,5 +1,6 @@
 #include "Classes/RenderPluginDelegate.h"
 
+#include "Classes/VeltoAppController.h"
 #include "Platform/uikit/UIKit.h"
 
 RenderPluginDelegate::~RenderPluginDelegate()
@@ -89,3 +90,11 @@ VELTO_ARRAY_LIFECYCLE(DidEnterBackground, kRenderPluginDidEnterBackground)
 VELTO_ARRAY_LIFECYCLE(WillEnterForeground, kRenderPluginWillEnterForeground)
 VELTO_ARRAY_LIFECYCLE(WillTerminate, kRenderPluginWillTerminate)
 #undef VELTO_ARRAY_LIFECYCLE
+
+void NotifyRenderDelegateFrameResolved()
+{
+    VeltoAppController* controller = GetAppController();
+    RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
+    if (delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved))
+        delegate->OnFrameResolved();
+}

@@ -89,3 +89,8 @@ public:
 private:
     std::vector<std::shared_ptr<RenderPluginDelegate>> m_DelegateArray;
 };
+
+// After a frame was resolved into the system surface, before it is
+// presented: the app controller's render delegate hears it, when it
+// responds to it.
+void NotifyRenderDelegateFrameResolved();

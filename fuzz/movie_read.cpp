@@ -1,65 +1,10 @@
-// Movie reading on any bytes, through the media stand-in as the players use
-// it: the bytes are a file of the readable folder, its asset's keys load, and
-// when it has a video track a reader decodes it to the end. A decoded frame
-// has the size of its pixels, and no more frames come than the bounds allow.
-#include "Platform/avfoundation/AVFoundation.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-namespace
-{
-const std::filesystem::path& Folder()
-{
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path f = std::filesystem::temp_directory_path() / ("velto-fuzz-movie-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(f);
-        static const std::filesystem::path removed = f;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(removed, ec);
-        });
-        avf::SetReadableFolders({f.string()});
-        return f;
-    }();
-    return folder;
-}
-} // namespace
+// Movie reading on any bytes (fuzz/driver/MovieRead.h): the container, its
+// keys and the first frames only, so that damaged headers are explored
+// quickly; movie_frames decodes every frame.
+#include "fuzz/driver/MovieRead.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::filesystem::path file = Folder() / "input.mp4";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
-    avf::AVURLAssetRef asset = avf::AVURLAsset::Create(avf::URL::FileURLWithPath(file.string()));
-    asset->LoadValuesAsynchronouslyForKeys({"tracks", "playable"}, nullptr);
-    asset->WaitForLoading();
-    const auto tracks = asset->TracksWithMediaType(avf::AVMediaTypeVideo);
-    if (tracks.empty())
-        return 0;
-    avf::AVAssetReaderRef reader = avf::AVAssetReader::Create(asset, nullptr);
-    auto output = avf::AVAssetReaderTrackOutput::Create(tracks[0], avf::kCVPixelFormatType_32BGRA);
-    reader->SetTimeRange(avf::kCMTimeZero, asset->Duration());
-    if (!reader->CanAddOutput(output))
-        return 0;
-    reader->AddOutput(output);
-    if (!reader->StartReading())
-        return 0;
-    int frames = 0;
-    while (avf::CMSampleBufferRef sample = output->CopyNextSampleBuffer())
-    {
-        const avf::CVPixelBuffer& pixels = *sample->imageBuffer;
-        if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > avf::kMaxMediaDimension ||
-            pixels.height > avf::kMaxMediaDimension ||
-            pixels.data.size() != size_t(pixels.bytesPerRow) * size_t(pixels.height))
-            std::abort();
-        // Each frame comes from at least one byte of input.
-        if (size_t(++frames) > size)
-            std::abort();
-    }
+    movie_read::ReadMovie(data, size, 2);
     return 0;
 }

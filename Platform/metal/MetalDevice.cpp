@@ -747,14 +747,30 @@ void Texture::GetBytes(void* bytes, uint64_t bytesPerRow, const Region& region, 
         if (f.swapRB)
             SwapRedBlue(packed.data(), count);
     }
+    else if (f.type == GL_UNSIGNED_INT_2_10_10_10_REV)
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, packed.data());
     else
     {
         std::vector<uint8_t> rgba(count * 4);
         glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // An alpha-only texture keeps its values in red.
         if (pixelBytes == 1)
             for (size_t i = 0; i < count; ++i)
-                packed[i] = f.alphaOnly ? rgba[i * 4 + 3] : rgba[i * 4];
-        // Packed 16-bit formats are not read back.
+                packed[i] = rgba[i * 4];
+        else if (pixelBytes == 2)
+            for (size_t i = 0; i < count; ++i)
+            {
+                const uint8_t* p = &rgba[i * 4];
+                const auto bits = [](uint8_t v, unsigned n) { return (unsigned(v) * ((1u << n) - 1u) + 127u) / 255u; };
+                uint16_t word = 0;
+                if (f.type == GL_UNSIGNED_SHORT_5_6_5)
+                    word = uint16_t(bits(p[0], 5) << 11 | bits(p[1], 6) << 5 | bits(p[2], 5));
+                else if (f.type == GL_UNSIGNED_SHORT_4_4_4_4)
+                    word = uint16_t(bits(p[0], 4) << 12 | bits(p[1], 4) << 8 | bits(p[2], 4) << 4 | bits(p[3], 4));
+                else if (f.type == GL_UNSIGNED_SHORT_5_5_5_1)
+                    word = uint16_t(bits(p[0], 5) << 11 | bits(p[1], 5) << 6 | bits(p[2], 5) << 1 | bits(p[3], 1));
+                std::memcpy(packed.data() + i * 2, &word, 2);
+            }
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -1512,6 +1512,15 @@ private:
 // droop + radius. Vehicles past the results' room get no rays.
 void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles,
                                  PxU32 nbSceneQueryResults, PxRaycastQueryResult* sceneQueryResults);
+// The share of the total mass each of the points (offsets from the centre of
+// mass) carries at rest: the masses sum to the total and balance about the
+// centre of mass in the plane across the gravity axis (0 x, 1 y, 2 z). With
+// more points than that fixes, the smallest masses that do; collinear points
+// balance along their line, coincident ones share alike. A centre of mass
+// outside the points' hull gives negative masses.
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates,
+                                  const PxVec3& centreOfMass, PxReal totalMass, PxU32 gravityDirection,
+                                  PxReal* sprungMasses);
 // Turns each vehicle's latest rays into its wheels' results.
 void PxVehicleUpdates(PxReal dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& friction,
                       PxU32 nbVehicles, PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* results);

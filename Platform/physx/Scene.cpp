@@ -59,6 +59,10 @@ constexpr PxU32 kNotifyTouch = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNO
 // A broadphase pair's word holds (epoch << 2) | reported << 1 | kept; 0
 // until decided.
 constexpr PxU32 kEpochMask = 0x3FFFFFFFu;
+// The first contact manifolds and collision algorithms of a scene come from
+// pools of this many; more come from the heap.
+constexpr int kManifoldPoolSize = 256;
+constexpr int kAlgorithmPoolSize = 256;
 
 // Whether the pair's cached decision is current and leaves nothing to report:
 // let go, or kept with no touch report asked for by any of its shape pairs.
@@ -461,14 +465,24 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     s.desc = desc;
     scene->mFlags = desc.flags;
     scene->mTaskManager.mDispatcher = desc.cpuDispatcher;
-    s.configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    // Pools past their size fall back to the heap, so a small start costs
+    // nothing but spares the megabytes a scene would touch when made: each
+    // unload that empties the scene makes a new one.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPoolSize;
+    s.configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
     s.dispatcher = std::make_unique<FilteringDispatcher>(s.configuration.get());
     s.broadphase = std::make_unique<btDbvtBroadphase>();
     s.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     s.world = std::make_unique<btDiscreteDynamicsWorld>(s.dispatcher.get(), s.broadphase.get(), s.solver.get(),
                                                         s.configuration.get());
     s.world->setGravity(ToBt(desc.gravity));
-    s.queryConfiguration = std::make_unique<btDefaultCollisionConfiguration>();
+    // Queries keep no manifolds between calls.
+    btDefaultCollisionConstructionInfo queryPools;
+    queryPools.m_defaultMaxPersistentManifoldPoolSize = 16;
+    queryPools.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    s.queryConfiguration = std::make_unique<btDefaultCollisionConfiguration>(queryPools);
     s.queryDispatcher = std::make_unique<btCollisionDispatcher>(s.queryConfiguration.get());
     s.queryPairs = std::make_unique<btNullPairCache>();
     s.queryBroadphase = std::make_unique<btDbvtBroadphase>(s.queryPairs.get());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace physx
 {
@@ -347,4 +348,69 @@ void PxVehicleUpdates(PxReal, const PxVec3&, const PxVehicleDrivableSurfaceToTir
         }
     }
 }
+// --- Sprung masses ---------------------------------------------------------------
+
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates,
+                                  const PxVec3& centreOfMass, PxReal totalMass, PxU32 gravityDirection,
+                                  PxReal* sprungMasses)
+{
+    const PxU32 n = nbSprungMasses;
+    if (n == 0 || sprungMassCoordinates == nullptr || sprungMasses == nullptr)
+        return;
+    // The two coordinates across the gravity axis, from the centre of mass.
+    const int a = gravityDirection == 0 ? 1 : 0, b = gravityDirection == 2 ? 1 : 2;
+    const auto coord = [](const PxVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
+    std::vector<double> u(n), v(n);
+    for (PxU32 i = 0; i < n; ++i)
+    {
+        u[i] = double(coord(sprungMassCoordinates[i], a)) - coord(centreOfMass, a);
+        v[i] = double(coord(sprungMassCoordinates[i], b)) - coord(centreOfMass, b);
+    }
+    // m = A^T (A A^T)^-1 (M, 0, 0), A's rows 1, u, v: the least-norm balance.
+    double g[3][3] = {};
+    for (PxU32 i = 0; i < n; ++i)
+    {
+        const double r[3] = {1.0, u[i], v[i]};
+        for (int p = 0; p < 3; ++p)
+            for (int q = 0; q < 3; ++q)
+                g[p][q] += r[p] * r[q];
+    }
+    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
+                       g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
+                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
+    const double M = totalMass;
+    double scale = 0.0;
+    for (PxU32 i = 0; i < n; ++i)
+        scale = std::max({scale, std::fabs(u[i]), std::fabs(v[i])});
+    const double eps = 1e-9 * std::max(1.0, std::pow(scale, 4.0)) * double(n) * double(n);
+    if (std::fabs(det) > eps)
+    {
+        // First column of the inverse: the cofactors of row 0, over det.
+        const double l0 = (g[1][1] * g[2][2] - g[1][2] * g[2][1]) / det * M;
+        const double l1 = -(g[1][0] * g[2][2] - g[1][2] * g[2][0]) / det * M;
+        const double l2 = (g[1][0] * g[2][1] - g[1][1] * g[2][0]) / det * M;
+        for (PxU32 i = 0; i < n; ++i)
+            sprungMasses[i] = PxReal(l0 + l1 * u[i] + l2 * v[i]);
+        return;
+    }
+    // Collinear: balance along the line, through its longest direction.
+    double du = 0, dv = 0;
+    for (PxU32 i = 1; i < n; ++i)
+        if ((u[i] - u[0]) * (u[i] - u[0]) + (v[i] - v[0]) * (v[i] - v[0]) > du * du + dv * dv)
+            du = u[i] - u[0], dv = v[i] - v[0];
+    const double len = std::sqrt(du * du + dv * dv);
+    double s1 = 0, s2 = 0;
+    std::vector<double> t(n, 0.0);
+    if (len > 1e-6 * std::max(1.0, scale))
+        for (PxU32 i = 0; i < n; ++i)
+        {
+            t[i] = (u[i] * du + v[i] * dv) / len;
+            s1 += t[i];
+            s2 += t[i] * t[i];
+        }
+    const double d2 = double(n) * s2 - s1 * s1;
+    for (PxU32 i = 0; i < n; ++i)
+        sprungMasses[i] = d2 > 1e-12 ? PxReal(M * (s2 - s1 * t[i]) / d2) : PxReal(M / double(n));
+}
+
 } // namespace physx

@@ -3,6 +3,7 @@
 // computation and the memory budget; computing evaluates the graphs those
 // outputs need, recomposes each output's channels, builds its mip chain and
 // hands it to the context's callback.
+#include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/EvaluateInternal.h"
 #include "Platform/substance/LinkedBlockInternal.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 struct SubstanceContext
 {
@@ -263,6 +265,7 @@ unsigned ComputeOne(SubstanceHandle* handle, Evaluated& cache, uint32_t uid)
 {
     SubstanceShuffleRecord record{};
     unsigned mipCount = 1;
+    unsigned format = kSubstanceFormatRGBA8;
     const substance::ShuffledOutput* shuffled = nullptr;
     for (const substance::ShuffledOutput& s : handle->data.shuffled)
         if (s.uid == uid)
@@ -271,6 +274,7 @@ unsigned ComputeOne(SubstanceHandle* handle, Evaluated& cache, uint32_t uid)
     {
         record = shuffled->record;
         mipCount = shuffled->mipCount;
+        format = shuffled->format;
     }
     else
         for (uint32_t c = 0; c < 4; ++c)
@@ -288,12 +292,35 @@ unsigned ComputeOne(SubstanceHandle* handle, Evaluated& cache, uint32_t uid)
     uint64_t budget = handle->active.memoryBudget;
     if (budget != 0 && bytes > budget)
         return kSubstanceErrMemory;
+    std::vector<uint8_t> chain;
+    if (format != kSubstanceFormatRGBA8)
+    {
+        // Evaluated in RGBA8, then each level compressed.
+        chain.resize(bytes);
+        FillChain(chain.data(), sources, record, width, height, mips);
+        bytes = 0;
+        for (unsigned m = 0; m < mips; ++m)
+            bytes += substance::LevelBytes(format, std::max(1, width >> m), std::max(1, height >> m));
+    }
     uint8_t* pixels = static_cast<uint8_t*>(handle->context->callbacks.allocate(bytes, 16));
     if (pixels == nullptr)
         return kSubstanceErrMemory;
-    FillChain(pixels, sources, record, width, height, mips);
-    SubstanceOutputResult result{pixels, bytes, uint16_t(width), uint16_t(height), uint8_t(kSubstanceFormatRGBA8),
-                                 0, uint8_t(mipCount)};
+    if (format == kSubstanceFormatRGBA8)
+        FillChain(pixels, sources, record, width, height, mips);
+    else
+    {
+        const uint8_t* level = chain.data();
+        uint8_t* out = pixels;
+        for (unsigned m = 0; m < mips; ++m)
+        {
+            const int w = std::max(1, width >> m), h = std::max(1, height >> m);
+            substance::CompressLevel(format, level, w, h, out);
+            level += size_t(w) * size_t(h) * 4;
+            out += substance::LevelBytes(format, w, h);
+        }
+    }
+    SubstanceOutputResult result{pixels, bytes, uint16_t(width), uint16_t(height), uint8_t(format), 0,
+                                 uint8_t(mipCount)};
     ++handle->stats.computedOutputs;
     if (handle->context->callbacks.outputCompleted != nullptr)
         handle->context->callbacks.outputCompleted(handle, uid, handle->userData, result);

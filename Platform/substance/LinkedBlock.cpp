@@ -1,5 +1,7 @@
 #include "Platform/substance/LinkedBlockInternal.h"
 
+#include "Platform/substance/CompressInternal.h"
+
 #include <cmath>
 
 namespace substance
@@ -66,7 +68,7 @@ bool ReadShuffled(ByteReader& in, LinkedData& data)
                 return false;
         if (!in.U32(s.record.levelsFlag))
             return false;
-        if (s.format != kSubstanceFormatRGBA8 || s.mipCount > kMaxMipCount || s.record.levelsFlag > 1)
+        if (!IsOutputFormat(s.format) || s.mipCount > kMaxMipCount || s.record.levelsFlag > 1)
             return false;
         size_t g, o;
         for (const SubstanceShuffleChannel& c : s.record.channels)

@@ -2,6 +2,7 @@
 // (a collision takes the next free UID and is reported through the
 // context's callback), outputs are recomposed and selected, and the link
 // writes the graphs that the selection needs into one block.
+#include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/LinkedBlockInternal.h"
 
@@ -140,7 +141,7 @@ unsigned substanceLinkerHandleCreateShuffledOutput(SubstanceLinkerHandle* handle
         return kSubstanceErrInvalidParam;
     if (revision != kSubstanceShuffleRevision)
         return kSubstanceErrVersion;
-    if (format != kSubstanceFormatRGBA8)
+    if (!substance::IsOutputFormat(format))
         return kSubstanceErrUnsupported;
     for (const SubstanceShuffleChannel& c : record->channels)
     {

@@ -26,8 +26,14 @@ constexpr unsigned kSubstanceApiVersion = 0x10001;
 constexpr unsigned kSubstanceTargetRGBA8 = 27;
 constexpr unsigned kSubstanceShuffleRevision = 2;
 constexpr unsigned kSubstanceCallbackUIDCollision = 4;
-// Kit pixel formats: only 0 (8-bit RGBA) is generated.
+// Kit pixel formats the engine generates outputs in: 8-bit RGBA and the
+// block-compressed ones (each level in the layout of the engine's texture
+// format of that kind: DXT1, DXT5, PVRTC 4 bits a pixel, ETC1).
 constexpr unsigned kSubstanceFormatRGBA8 = 0;
+constexpr unsigned kSubstanceFormatDXT1 = 1;
+constexpr unsigned kSubstanceFormatPVRTC4 = 7;
+constexpr unsigned kSubstanceFormatETC1 = 11;
+constexpr unsigned kSubstanceFormatDXT5 = 17;
 
 // Push flags of the engine handle.
 constexpr unsigned kSubstancePushHint = 0x800;

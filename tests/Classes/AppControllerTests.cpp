@@ -309,7 +309,8 @@ TEST_F(AppController, MetalIsFoundAtRunTimeAndChosenByTheForceOption)
     // -force-metal puts Metal first; the lookup finds the stand-in.
     ResetRenderingAPISelection();
     SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
-    const char* argv[] = {"velto", "-force-metal"};
+    // The parsed command line keeps the pointers: static arrays outlive the test.
+    static const char* argv[] = {"velto", "-force-metal"};
     ParseCommandLine(2, argv);
     controller->SelectRenderingAPI();
     EXPECT_EQ(VeltoSelectedRenderingAPI(), apiMetal);
@@ -322,7 +323,7 @@ TEST_F(AppController, MetalIsFoundAtRunTimeAndChosenByTheForceOption)
     SetMetalDeviceFactoryForTests([] { return false; });
     controller->SelectRenderingAPI();
     EXPECT_EQ(VeltoSelectedRenderingAPI(), apiOpenGLES3);
-    const char* plain[] = {"velto"};
+    static const char* plain[] = {"velto"};
     ParseCommandLine(1, plain);
     SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
 }

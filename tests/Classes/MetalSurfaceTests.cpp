@@ -5,6 +5,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/VideoTextureCache.h"
+#include "tests/Classes/Velto/TestShellEngine.h"
 #include "Runtime/core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureIDMap.h"
@@ -47,6 +48,8 @@ protected:
             DestroyDisplaySurfaceMTL(surface);
         device.reset();
         Service<const MetalShellGlue>::Set(nullptr);
+        // The final blit's buffers were made on this device: they go first.
+        ReleaseShellMetalDevice();
         g_Device = nullptr;
     }
     void Build(uint32_t systemW, uint32_t systemH, uint32_t targetW, uint32_t targetH, int samples, int srgb)
@@ -199,6 +202,46 @@ TEST_F(MetalSurface, APresentShowsTheShellsOverlaysOverTheFinishedFrameAndAPause
     surface = nullptr;
     SetGfxDevice(nullptr);
     screen.Configure(750, 1334, scale, 326);
+}
+
+TEST_F(MetalSurface, EachPresentTellsTheRenderDelegateTheFrameIsResolved)
+{
+    struct Delegate : RenderPluginDelegate
+    {
+        unsigned methods = kRenderPluginFrameResolved;
+        int resolved = 0;
+        unsigned GetImplementedMethods() const override { return methods; }
+        void OnFrameResolved() override { ++resolved; }
+    };
+    media_test::PauseLogEngine engine;
+    VeltoAppController controller(engine);
+    auto delegate = std::make_shared<Delegate>();
+    controller.SetRenderDelegate(delegate);
+    SetGfxDevice(device.get());
+    // With and without the final blit of a smaller target.
+    Build(64, 32, 32, 16, 0, 0);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        BeginFrameMTL(surface);
+        StartDisplayFrameMetal(Metal(surface->colorBuffer), Metal(surface->depthBuffer));
+        PreparePresentMTL(surface, false);
+        EXPECT_EQ(delegate->resolved, frame);
+        PresentSurfaceMTL(surface);
+        EndFrameMTL(surface);
+        if (mtl::Ref<mtl::CommandBuffer> commands = FinishDisplayFrameMetal())
+            commands->Commit();
+        Build(64, 32, 64, 32, 0, 0);
+    }
+    // A delegate that does not respond to it is not called.
+    delegate->methods = 0;
+    BeginFrameMTL(surface);
+    StartDisplayFrameMetal(Metal(surface->colorBuffer), Metal(surface->depthBuffer));
+    PreparePresentMTL(surface, false);
+    EXPECT_EQ(delegate->resolved, 2);
+    EndFrameMTL(surface);
+    if (mtl::Ref<mtl::CommandBuffer> commands = FinishDisplayFrameMetal())
+        commands->Commit();
+    SetGfxDevice(nullptr);
 }
 
 // ---- the video texture cache with Metal -----------------------------------------------------

@@ -3,6 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GLESSurface.h"
 #include "Classes/ShellOverlays.h"
+#include "Classes/VeltoAppController.h"
 #include "Classes/VeltoView.h"
 #include "Classes/VeltoViewController.h"
 #include "Classes/VideoTextureCache.h"
@@ -10,6 +11,7 @@
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "tests/Classes/Velto/TestShellEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,35 @@ TEST(GLESSurface, ASmallerRenderingSizeGetsATargetAndTheScreenItsOwnSize)
         EXPECT_EQ(display.GetLayer()->GetLastPresentedFrame().width, 1536);
     }
     screen.Configure(750, 1334, scale, 326);
+    eagl::EAGLContext::SetCurrentContext(nullptr);
+}
+
+TEST(GLESSurface, EachPresentTellsTheRenderDelegateTheFrameIsResolved)
+{
+    ASSERT_TRUE(eagl::IsAvailable()) << eagl::GetLastError();
+    struct Delegate : RenderPluginDelegate
+    {
+        int resolved = 0;
+        unsigned GetImplementedMethods() const override { return kRenderPluginFrameResolved; }
+        void OnFrameResolved() override { ++resolved; }
+    };
+    media_test::PauseLogEngine engine;
+    VeltoAppController controller(engine);
+    auto delegate = std::make_shared<Delegate>();
+    controller.SetRenderDelegate(delegate);
+    uikit::UIScreen& screen = uikit::UIScreen::MainScreen();
+    uikit::UIView view(uikit::CGRectMake(0, 0, 320, 240));
+    uikit::UIWindow window(uikit::CGRectMake(0, 0, 320, 240));
+    {
+        DisplayConnection display(&screen);
+        display.CreateWithWindow(&window, &view);
+        InitRenderingGLES(3);
+        display.RecreateSurface({0, 160, 120, 0, 0, 0});
+        ASSERT_NE(display.GetSurfaceGLES(), nullptr);
+        display.Present();
+        display.Present();
+        EXPECT_EQ(delegate->resolved, 2);
+    }
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 

@@ -30,8 +30,9 @@ Texture2D* ResolveTexture(InstanceID id)
 }
 } // namespace
 
-// A run-time texture of that size and format, its pixels private and zeroed.
-Texture2D* CreateGITexture(int width, int height, int format, const char* name)
+// A run-time texture of that size and format, its pixels private and zeroed;
+// lightmap format 2 marks RGBM-encoded lighting.
+Texture2D* CreateGITexture(int width, int height, int format, int lightmapFormat, const char* name)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
@@ -45,6 +46,7 @@ Texture2D* CreateGITexture(int width, int height, int format, const char* name)
     }
     texture->SetHideFlags(kGIHideFlags);
     texture->SetName(name);
+    texture->SetUsageMode(lightmapFormat);
     texture->UnshareTextureData();
     ImageReference image;
     if (texture->GetWritableImage(image))
@@ -163,7 +165,7 @@ uint8_t* EnlightenRuntimeManager::AllocateAtlasOutput(const Hash128& guid, Atlas
     Texture2D* texture = ResolveTexture(atlas.textures[t]);
     if (texture == nullptr)
     {
-        texture = CreateGITexture(info->atlasSize, info->atlasSize, kTexFormatRGBA32, "Velto GI SystemTex RGBM");
+        texture = CreateGITexture(info->atlasSize, info->atlasSize, kTexFormatRGBA32, 2, "Velto GI SystemTex RGBM");
         atlas.textures[t] = texture != nullptr ? texture->GetInstanceID() : 0;
         atlas.needsUpload[t].store(1);
     }
@@ -172,7 +174,7 @@ uint8_t* EnlightenRuntimeManager::AllocateAtlasOutput(const Hash128& guid, Atlas
         Texture2D* directionality = ResolveTexture(atlas.textures[2]);
         if (directionality == nullptr)
         {
-            directionality = CreateGITexture(info->atlasSize, info->atlasSize, kTexFormatRGBA32,
+            directionality = CreateGITexture(info->atlasSize, info->atlasSize, kTexFormatRGBA32, 0,
                                              "Velto GI SystemTex Directionality");
             atlas.textures[2] = directionality != nullptr ? directionality->GetInstanceID() : 0;
         }

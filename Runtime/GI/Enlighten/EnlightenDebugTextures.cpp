@@ -12,7 +12,39 @@
 #include <cmath>
 #include <cstring>
 
-Texture2D* CreateGITexture(int width, int height, int format, const char* name);
+Texture2D* CreateGITexture(int width, int height, int format, int lightmapFormat, const char* name);
+
+namespace
+{
+// A stitched debug texture stays within what a texture can be.
+constexpr int64_t kMaxStitchedSide = 16384;
+
+// The terrain chunk grid whose first chunk is the system, with the terrain's
+// renderer, when there is one whose chunks are all in the mapping.
+struct TerrainGrid
+{
+    int first = -1;
+    int columns = 0;
+    int rows = 0;
+    InstanceID terrain = 0;
+};
+
+bool FindGridOfFirstChunk(const EnlightenSceneMapping& mapping, const Hash128& guid, TerrainGrid& grid)
+{
+    const std::vector<EnlightenSystemInformation>& systems = mapping.GetSystems();
+    for (const EnlightenTerrainChunksInformation& t : mapping.GetTerrainChunks())
+    {
+        if (t.firstSystemId < 0 || t.numChunksInX <= 0 || t.numChunksInY <= 0 ||
+            int64_t(t.firstSystemId) + int64_t(t.numChunksInX) * t.numChunksInY > int64_t(systems.size()) ||
+            systems[size_t(t.firstSystemId)].inputSystemHash != guid)
+            continue;
+        const EnlightenRendererInformation* renderer = mapping.GetFirstRendererOfSystem(t.firstSystemId);
+        grid = {t.firstSystemId, t.numChunksInX, t.numChunksInY, renderer != nullptr ? renderer->renderer : 0};
+        return true;
+    }
+    return false;
+}
+} // namespace
 
 bool EnlightenRuntimeManager::GetGIDebugTextureSize(const Hash128& guid, int type, int& width, int& height)
 {
@@ -108,6 +140,33 @@ bool EnlightenRuntimeManager::GetGIDebugTexturePixels(const Hash128& guid, int t
     return true;
 }
 
+namespace
+{
+// Each chunk's texels at its tile of the terrain's lightmap grid.
+bool FillStitchedChunks(EnlightenRuntimeManager& manager, const EnlightenSceneMapping& mapping,
+                        const TerrainGrid& grid, int type, int chunkWidth, int chunkHeight,
+                        std::vector<uint8_t>& texels)
+{
+    const int width = grid.columns * chunkWidth;
+    std::vector<uint8_t> chunk(size_t(chunkWidth) * chunkHeight * 4);
+    for (int j = 0; j < grid.columns * grid.rows; ++j)
+    {
+        const Hash128& hash = mapping.GetSystems()[size_t(grid.first + j)].inputSystemHash;
+        Vector4f st;
+        if (!manager.GetGIDebugTexturePixels(hash, type, chunk.data(), size_t(chunkWidth) * chunkHeight) ||
+            !mapping.GetTerrainChunkST(grid.terrain, hash, st) || !(st.x > 0.0f) || !(st.y > 0.0f))
+            return false;
+        const double column = std::floor(double(st.z) / st.x + 0.5), row = std::floor(double(st.w) / st.y + 0.5);
+        if (!(column >= 0 && column < grid.columns && row >= 0 && row < grid.rows))
+            return false;
+        for (int y = 0; y < chunkHeight; ++y)
+            std::memcpy(texels.data() + ((size_t(row) * chunkHeight + y) * width + size_t(column) * chunkWidth) * 4,
+                        chunk.data() + size_t(y) * chunkWidth * 4, size_t(chunkWidth) * 4);
+    }
+    return true;
+}
+} // namespace
+
 Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Hash128& guid, int type)
 {
     int width = 0, height = 0;
@@ -119,11 +178,24 @@ Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Hash128& guid, in
         return nullptr;
     if (type == 0)
         type = kGIDebugIrradiance;
-    std::vector<uint8_t> texels(size_t(width) * height * 4, 0);
-    if (type == kGIDebugIrradiance || type == kGIDebugDirectionalIrradiance)
+    // A terrain's first chunk stands for its whole grid.
+    TerrainGrid grid;
+    const bool stitched = FindGridOfFirstChunk(*mapping, guid, grid);
+    const bool fromAtlas = type == kGIDebugIrradiance || type == kGIDebugDirectionalIrradiance;
+    const int chunkWidth = width, chunkHeight = height;
+    if (stitched)
     {
-        // The system's rectangle of its atlas texture. Terrains, whose chunks
-        // would be stitched here, are never created in this build.
+        // Neighbouring chunks share their border texels in the atlas.
+        const int64_t w = fromAtlas ? int64_t(grid.columns) * (width - 1) + 1 : int64_t(grid.columns) * width;
+        const int64_t h = fromAtlas ? int64_t(grid.rows) * (height - 1) + 1 : int64_t(grid.rows) * height;
+        if (w > kMaxStitchedSide || h > kMaxStitchedSide)
+            return nullptr;
+        width = int(w);
+        height = int(h);
+    }
+    std::vector<uint8_t> texels(size_t(width) * height * 4, 0);
+    if (fromAtlas)
+    {
         Texture2D* source = GetAtlasTexture(system->radiositySystemHash, type == kGIDebugIrradiance ? 0 : 1);
         ImageReference image;
         if (source == nullptr || !source->GetImageReference(image) ||
@@ -133,13 +205,16 @@ Texture2D* EnlightenRuntimeManager::CreateGIDebugTexture(const Hash128& guid, in
             std::memcpy(texels.data() + size_t(y) * width * 4,
                         image.GetRowPtr(system->atlasOffsetY + y) + size_t(system->atlasOffsetX) * 4, size_t(width) * 4);
     }
-    else if (!GetGIDebugTexturePixels(guid, type, texels.data(), size_t(width) * height))
+    else if (stitched ? !FillStitchedChunks(*this, *mapping, grid, type, chunkWidth, chunkHeight, texels)
+                      : !GetGIDebugTexturePixels(guid, type, texels.data(), size_t(width) * height))
         return nullptr;
     const EngineString name = FormatString("Velto GI textype:%d (%dx%d)", type, width, height);
-    Texture2D* texture = CreateGITexture(width, height, kTexFormatRGBA32, name.c_str());
+    // Emission and irradiance are RGBM-encoded lighting; the rest is colour.
+    const bool rgbm = type == kGIDebugEmission || type == kGIDebugIrradiance;
+    Texture2D* texture = CreateGITexture(width, height, kTexFormatRGBA32, rgbm ? 2 : 0, name.c_str());
     if (texture == nullptr)
         return nullptr;
-    if (type != kGIDebugEmission && type != kGIDebugIrradiance)
+    if (!rgbm)
         texture->SetStoredColorSpace(1);
     ImageReference pixels;
     if (texture->GetWritableImage(pixels) && pixels.GetWidth() == width && pixels.GetHeight() == height)

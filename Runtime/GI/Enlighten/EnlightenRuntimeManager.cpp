@@ -40,12 +40,7 @@ public:
 
     bool LoadSystemData(const Hash128& hash, const EngineString& folder) override
     {
-        // Always all four, so every damaged file is reported.
-        bool ok = m_Data.LoadInputWorkspace(hash, folder.c_str());
-        ok = m_Data.LoadVisibilityData(hash, folder.c_str()) && ok;
-        ok = m_Data.LoadSystemCore(hash, folder.c_str()) && ok;
-        ok = m_Data.LoadAlbedoWorkspace(hash, folder.c_str()) && ok;
-        return ok;
+        return m_Data.LoadSystemData(hash, folder.c_str());
     }
     bool LoadProbeSetData(const Hash128& hash, const EngineString& folder) override
     {

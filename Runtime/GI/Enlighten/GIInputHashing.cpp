@@ -68,7 +68,9 @@ Hash128 ComputeEnvironmentHash(const RenderSettings& settings)
     {
         const ColorRGBA colours[3] = {settings.GetAmbientSkyColor(), settings.GetAmbientEquatorColorScaled(),
                                       settings.GetAmbientGroundColorScaled()};
-        Chain(colours, sizeof(colours), a, b);
+        // One step per colour: the chain differs from one 48-byte step.
+        for (const ColorRGBA& colour : colours)
+            Chain(&colour, sizeof(colour), a, b);
         const int32_t linear = LinearColorSpaceFlag();
         Chain(&linear, sizeof(linear), a, b);
         return Hash128(a, b);

@@ -12,6 +12,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -113,7 +114,15 @@ bool ReadChartMap(ChartMap* map, Geo::IGeoStream& stream)
     if (!map || !Int32Pair(stream, width, height))
         return false;
     if (int64_t(width) * int64_t(height) <= 0)
+    {
+        // No values, but the size read is the map's.
+        if (map->values)
+            VELTO_FREE(kMemGI, map->values);
+        map->values = nullptr;
+        map->width = width;
+        map->height = height;
         return true;
+    }
     // Both negative multiplies to a positive count; no system has either.
     if (width < 0 || height < 0 || width > kMaxGIDataTextureSide || height > kMaxGIDataTextureSide)
         return false;
@@ -323,35 +332,78 @@ bool RadiosityDataManager::LoadAlbedoWorkspace(const Hash128& hash, const char* 
     return true;
 }
 
-bool RadiosityDataManager::LoadSystemCore(const Hash128& hash, const char* folder)
+namespace
 {
-    Enlighten::RadSystemCore* core = nullptr;
-    if (!ReadRadSystemCoreFile(hash, folder, false, core))
-        return false;
-    {
-        RadiosityData& data = Entry(hash);
-        Enlighten::DeleteRadSystemCore(data.systemCore);
-        data.systemCore = core;
-    }
+// "rnt", then "ecm" only when that read; the chart map's values move into
+// the record and the chart-map record itself goes.
+bool ReadNormalsAndChartMap(const Hash128& hash, const char* folder, RadiosityData& into)
+{
     RadiosityNormalTexture* normals = nullptr;
     ChartMap* chart = nullptr;
     if (!ReadNormalTextureFile(hash, folder, false, normals) || !ReadChartMapFile(hash, folder, false, chart))
     {
         FreeRadiosityNormalTexture(normals);
+        return false;
+    }
+    into.normalTexture = normals;
+    into.chartMapValues = chart->values;
+    into.chartMapWidth = chart->width;
+    into.chartMapHeight = chart->height;
+    chart->values = nullptr;
+    DestroyChartMap(chart);
+    return true;
+}
+
+// Moves the core, the normal texture and the chart map of a loaded record
+// into the entry, freeing what the entry held.
+void TakeCoreBlocks(RadiosityData& entry, RadiosityData& loaded)
+{
+    Enlighten::DeleteRadSystemCore(entry.systemCore);
+    FreeRadiosityNormalTexture(entry.normalTexture);
+    if (entry.chartMapValues)
+        VELTO_FREE(kMemGI, entry.chartMapValues);
+    entry.systemCore = std::exchange(loaded.systemCore, nullptr);
+    entry.normalTexture = std::exchange(loaded.normalTexture, nullptr);
+    entry.chartMapValues = std::exchange(loaded.chartMapValues, nullptr);
+    entry.chartMapWidth = loaded.chartMapWidth;
+    entry.chartMapHeight = loaded.chartMapHeight;
+}
+} // namespace
+
+bool RadiosityDataManager::LoadSystemCore(const Hash128& hash, const char* folder)
+{
+    RadiosityData loaded;
+    if (!ReadRadSystemCoreFile(hash, folder, false, loaded.systemCore))
+        return false;
+    if (!ReadNormalsAndChartMap(hash, folder, loaded))
+    {
+        loaded.Destroy();
         RemoveSystemData(hash);
         return false;
     }
-    RadiosityData& data = Entry(hash);
-    FreeRadiosityNormalTexture(data.normalTexture);
-    data.normalTexture = normals;
-    if (data.chartMapValues)
-        VELTO_FREE(kMemGI, data.chartMapValues);
-    // The values move into the record; the chart-map record itself goes.
-    data.chartMapValues = chart->values;
-    data.chartMapWidth = chart->width;
-    data.chartMapHeight = chart->height;
-    chart->values = nullptr;
-    DestroyChartMap(chart);
+    TakeCoreBlocks(Entry(hash), loaded);
+    m_AddedSystems.Add(hash);
+    return true;
+}
+
+bool RadiosityDataManager::LoadSystemData(const Hash128& hash, const char* folder)
+{
+    // Every file is read, so every damaged one is reported; the system is
+    // kept only whole, so a failure leaves no entry and marks nothing added.
+    RadiosityData loaded;
+    bool ok = ReadInputWorkspaceFile(hash, folder, false, loaded.inputWorkspace);
+    ok = ReadVisibilityDataFile(hash, folder, false, loaded.visibilityData) && ok;
+    ok = ReadRadSystemCoreFile(hash, folder, false, loaded.systemCore) && ReadNormalsAndChartMap(hash, folder, loaded) &&
+         ok;
+    ok = ReadAlbedoWorkspaceFile(hash, folder, false, loaded.albedoWorkspace) && ok;
+    if (!ok)
+    {
+        loaded.Destroy();
+        return false;
+    }
+    RadiosityData& entry = Entry(hash);
+    entry.Destroy();
+    entry = loaded;
     m_AddedSystems.Add(hash);
     return true;
 }
@@ -434,11 +486,7 @@ void RadiosityDataManager::UnloadProbeSetsNotIn(const HashedSortedSet<Hash128>& 
 
 bool LoadSystemDataSequence(RadiosityDataManager& manager, const Hash128& hash, const char* folder)
 {
-    const bool workspace = manager.LoadInputWorkspace(hash, folder);
-    const bool visibility = manager.LoadVisibilityData(hash, folder);
-    const bool core = manager.LoadSystemCore(hash, folder);
-    const bool albedo = manager.LoadAlbedoWorkspace(hash, folder);
-    VELTO_FAIL_IF_V(!(workspace && visibility && core && albedo),
+    VELTO_FAIL_IF_V(!manager.LoadSystemData(hash, folder),
                     FormatString("Failed loading system data for hash: 0x%s", Hash128ToHex(hash).c_str()), false);
     return true;
 }

@@ -98,6 +98,9 @@ public:
     // "rsc", then "rnt" and "ecm"; a failing "rnt" or "ecm" removes the
     // system's data. Success records the hash as added.
     bool LoadSystemCore(const Hash128& hash, const char* folder);
+    // All six files of a system: on success the hash is recorded as added;
+    // on any failure no entry is made and nothing is recorded.
+    bool LoadSystemData(const Hash128& hash, const char* folder);
     bool LoadProbeSetData(const Hash128& hash, const char* folder);
 
     RadiosityData* FindSystemData(const Hash128& hash);
@@ -126,7 +129,7 @@ private:
     std::map<Hash128, Enlighten::RadProbeSetCore*> m_ProbeSets;
 };
 
-// The per-system load sequence of a sync: all four loads in order; logs
+// The per-system load of a sync (LoadSystemData); logs
 // "Failed loading system data for hash: 0x%s" once when any failed.
 bool LoadSystemDataSequence(RadiosityDataManager& manager, const Hash128& hash, const char* folder);
 

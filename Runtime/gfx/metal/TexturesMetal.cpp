@@ -247,6 +247,111 @@ int ReadbackBytes(int format)
     return format == kTexFormatRGBAHalf ? 8 : format == kTexFormatRGBAFloat ? 16 : 4;
 }
 
+// One pixel of a read-back format as four floats, without the 8-bit step.
+void ReadbackToFloat(int format, const uint8_t* p, float* q)
+{
+    switch (format)
+    {
+        case kTexFormatRGBAHalf:
+            for (int c = 0; c < 4; ++c)
+            {
+                uint16_t h;
+                std::memcpy(&h, p + c * 2, 2);
+                q[c] = HalfBitsToFloat(h);
+            }
+            break;
+        case kTexFormatRGBAFloat:
+            std::memcpy(q, p, 16);
+            break;
+        case kTexFormatRGBA32:
+            for (int c = 0; c < 4; ++c)
+                q[c] = float(p[c]) / 255.0f;
+            break;
+        default: // BGRA32
+            q[0] = float(p[2]) / 255.0f, q[1] = float(p[1]) / 255.0f, q[2] = float(p[0]) / 255.0f;
+            q[3] = float(p[3]) / 255.0f;
+            break;
+    }
+}
+
+uint32_t ToBits(float v, int bits)
+{
+    const float top = float((1u << bits) - 1u);
+    return uint32_t(std::clamp(v, 0.0f, 1.0f) * top + 0.5f);
+}
+
+void StoreHalves(const float* v, int count, uint8_t* out)
+{
+    const HalfFloatTables& tables = GetHalfFloatTables();
+    for (int c = 0; c < count; ++c)
+    {
+        const uint16_t h = FloatToHalfWithTables(tables, v[c]);
+        std::memcpy(out + c * 2, &h, 2);
+    }
+}
+
+// One colour in a texture's pixel format, laid out as the device stores it
+// (the packed 16- and 32-bit formats with red in the top bits, as GL's
+// packed types, except RGB10A2 with red in the low bits). False for formats
+// a colour cannot be written into (integer, depth, compressed).
+bool PackPixel(PixelFormat format, const float* v, uint8_t* out)
+{
+    uint16_t word = 0;
+    switch (format)
+    {
+        case PixelFormatRGBA8Unorm:
+        case PixelFormatRGBA8Unorm_sRGB:
+            for (int c = 0; c < 4; ++c)
+                out[c] = uint8_t(ToBits(v[c], 8));
+            return true;
+        case PixelFormatBGRA8Unorm:
+        case PixelFormatBGRA8Unorm_sRGB:
+            out[0] = uint8_t(ToBits(v[2], 8)), out[1] = uint8_t(ToBits(v[1], 8)), out[2] = uint8_t(ToBits(v[0], 8));
+            out[3] = uint8_t(ToBits(v[3], 8));
+            return true;
+        case PixelFormatA8Unorm:
+            out[0] = uint8_t(ToBits(v[3], 8));
+            return true;
+        case PixelFormatR8Unorm:
+        case PixelFormatR8Unorm_sRGB:
+            out[0] = uint8_t(ToBits(v[0], 8));
+            return true;
+        case PixelFormatR16Unorm:
+            word = uint16_t(ToBits(v[0], 16));
+            break;
+        case PixelFormatB5G6R5Unorm:
+            word = uint16_t(ToBits(v[0], 5) << 11 | ToBits(v[1], 6) << 5 | ToBits(v[2], 5));
+            break;
+        case PixelFormatABGR4Unorm:
+            word = uint16_t(ToBits(v[0], 4) << 12 | ToBits(v[1], 4) << 8 | ToBits(v[2], 4) << 4 | ToBits(v[3], 4));
+            break;
+        case PixelFormatA1BGR5Unorm:
+            word = uint16_t(ToBits(v[0], 5) << 11 | ToBits(v[1], 5) << 6 | ToBits(v[2], 5) << 1 | ToBits(v[3], 1));
+            break;
+        case PixelFormatRGB10A2Unorm:
+        {
+            const uint32_t packed = ToBits(v[0], 10) | ToBits(v[1], 10) << 10 | ToBits(v[2], 10) << 20 |
+                                    ToBits(v[3], 2) << 30;
+            std::memcpy(out, &packed, 4);
+            return true;
+        }
+        case PixelFormatR16Float:
+        case PixelFormatRG16Float:
+        case PixelFormatRGBA16Float:
+            StoreHalves(v, format == PixelFormatR16Float ? 1 : format == PixelFormatRG16Float ? 2 : 4, out);
+            return true;
+        case PixelFormatR32Float:
+        case PixelFormatRG32Float:
+        case PixelFormatRGBA32Float:
+            std::memcpy(out, v, size_t(format == PixelFormatR32Float ? 1 : format == PixelFormatRG32Float ? 2 : 4) * 4);
+            return true;
+        default:
+            return false;
+    }
+    std::memcpy(out, &word, 2);
+    return true;
+}
+
 uint32_t SamplerKey(const TextureEntryMetal& e)
 {
     return uint32_t(e.filter) | uint32_t(e.wrap) << 8 | uint32_t(e.anisotropy) << 16 | uint32_t(e.flags) << 24;
@@ -810,8 +915,11 @@ bool GfxDeviceMetal::ReadPixelsMetal(RenderSurfaceMetal* surface, int x, int y, 
 
 bool GfxDeviceMetal::ReadbackImage(int x, int y, int width, int height, uint8_t* rgba)
 {
+    // The active colour surface 0, as the engine drew into it; between
+    // passes (none is active) the screen.
+    auto* active = static_cast<RenderSurfaceMetal*>(m_Active.setup.color[0]);
     ReadPixels pixels;
-    const bool ok = ReadPixelsMetal(&m_BackColor, x, y, width, height, pixels);
+    const bool ok = ReadPixelsMetal(active != nullptr ? active : &m_BackColor, x, y, width, height, pixels);
     if (ok && rgba != nullptr)
     {
         // Rows top-down in the read; the destination runs bottom-up.
@@ -833,25 +941,32 @@ bool GfxDeviceMetal::ReadbackIntoTexture(TextureID texture, int x, int y, int wi
                                          int destY)
 {
     ReadPixels pixels;
-    const bool ok =
+    bool ok =
         ReadPixelsMetal(static_cast<RenderSurfaceMetal*>(m_Active.setup.color[0]), x, y, width, height, pixels);
     TextureEntryMetal* entry = FindTextureEntry(texture);
-    if (ok && entry != nullptr && entry->texture != nullptr && destX >= 0 && destY >= 0 &&
-        destX + width <= int(entry->texture->Width()) && destY + height <= int(entry->texture->Height()))
+    ok = ok && entry != nullptr && entry->texture != nullptr && destX >= 0 && destY >= 0 &&
+         destX + width <= int(entry->texture->Width()) && destY + height <= int(entry->texture->Height());
+    if (ok)
     {
-        // Into an RGBA8 texture, bottom row first as images are stored.
-        std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-        for (int row = 0; row < height; ++row)
+        // Converted into the texture's own format, bottom row first as
+        // images are stored.
+        const PixelFormat format = entry->texture->GetPixelFormat();
+        const size_t bytes = PixelFormatBytes(format);
+        std::vector<uint8_t> converted(size_t(width) * size_t(height) * std::max<size_t>(bytes, 1));
+        for (int row = 0; row < height && ok; ++row)
         {
             const uint8_t* src = pixels.bytes.data() + size_t(height - 1 - row) * size_t(pixels.rowBytes);
-            for (int i = 0; i < width; ++i)
-                ReadbackToRGBA(pixels.format, src + i * ReadbackBytes(pixels.format),
-                               rgba.data() + (size_t(row) * size_t(width) + size_t(i)) * 4);
+            for (int i = 0; i < width && ok; ++i)
+            {
+                float colour[4];
+                ReadbackToFloat(pixels.format, src + i * ReadbackBytes(pixels.format), colour);
+                ok = PackPixel(format, colour, converted.data() + (size_t(row) * size_t(width) + size_t(i)) * bytes);
+            }
         }
-        if (PixelFormatBytes(entry->texture->GetPixelFormat()) == 4)
+        if (ok)
             entry->texture->ReplaceRegion(Region::Make2D(uint64_t(destX), uint64_t(destY), uint64_t(width),
                                                          uint64_t(height)),
-                                          0, rgba.data(), uint64_t(width) * 4);
+                                          0, converted.data(), uint64_t(width) * bytes);
     }
     m_EncoderState = 0;
     NewCommandBuffer();

@@ -182,6 +182,10 @@ void MeshCollider::UpdateShapeGeometry()
         m_Shape->setGeometry(PxTriangleMeshGeometry(static_cast<PxTriangleMesh*>(mesh), scale));
     if (!m_SharedMesh)
         ReleasePlatformMesh(mesh, m_Convex);
+    // A scale that left the shared mesh for a private one: the shared one
+    // is not kept for nobody.
+    if (wasShared && !m_SharedMesh)
+        DropUnusedSharedCollisionMeshes(m_ShapeMeshID);
 }
 
 void MeshCollider::ReleaseShape()

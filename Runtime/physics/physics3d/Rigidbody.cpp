@@ -1,6 +1,7 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
@@ -95,6 +96,10 @@ void Rigidbody::ReleaseActor(bool reattach)
         for (PxShape* shape : shapes)
             if (Collider* c = static_cast<Collider*>(shape->userData))
                 colliders.push_back(c);
+        // The wheels' shapes go with the body, whether or not on its actor.
+        for (const RigidbodyWheel& w : m_Wheels)
+            if (w.collider != nullptr && std::find(colliders.begin(), colliders.end(), w.collider) == colliders.end())
+                colliders.push_back(w.collider);
         for (Collider* c : colliders)
             c->ReleaseShape();
         if (m_InScene && m_Actor->getScene() != nullptr)
@@ -166,6 +171,8 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else if (m_Actor != nullptr)
         m_Actor->setMass(m_Mass);
+    if (m_Vehicle != nullptr)
+        RecomputeSprungMasses();
 }
 
 void Rigidbody::UpdateMassDistribution()
@@ -195,6 +202,8 @@ void Rigidbody::UpdateMassDistribution()
         if (m_Constraints != 0)
             ApplyConstraints();
     }
+    if (m_Vehicle != nullptr)
+        RecomputeSprungMasses();
 }
 
 void Rigidbody::ApplyConstraints()
@@ -435,4 +444,97 @@ void Rigidbody::UpdateInterpolation()
     m_InterpolationRecord = new InterpolationRecord();
     m_InterpolationRecord->body = this;
     manager->LinkInterpolation(*m_InterpolationRecord);
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& position)
+{
+    m_AutomaticMass = false;
+    if (m_Actor != nullptr)
+    {
+        PxTransform pose = m_Actor->getCMassLocalPose();
+        pose.p = ToPx(position);
+        m_Actor->setCMassLocalPose(pose);
+    }
+    if (m_Vehicle != nullptr)
+        RecomputeSprungMasses();
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutomaticMass = false;
+    if (m_Actor != nullptr)
+    {
+        PxTransform pose = m_Actor->getCMassLocalPose();
+        pose.q = PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
+        m_Actor->setCMassLocalPose(pose);
+    }
+    if (m_Vehicle != nullptr)
+        RecomputeSprungMasses();
+}
+
+void Rigidbody::SetVehicle(PxVehicleWheels* vehicle, std::vector<RigidbodyWheel> wheels)
+{
+    VELTO_ASSERT(vehicle == nullptr || vehicle->getWheelsSimData().getNbWheels() == wheels.size());
+    m_Vehicle = vehicle;
+    m_Wheels = vehicle != nullptr ? std::move(wheels) : std::vector<RigidbodyWheel>();
+    if (m_Vehicle != nullptr)
+        RecomputeSprungMasses();
+}
+
+void Rigidbody::UpdateWheelSuspensionGeometry(uint32_t wheel)
+{
+    if (m_Vehicle == nullptr || m_Actor == nullptr || wheel >= m_Wheels.size())
+        return;
+    const RigidbodyWheel& w = m_Wheels[wheel];
+    PxVehicleWheelsSimData& data = m_Vehicle->getWheelsSimData();
+    const float scale = w.transform != nullptr ? std::fabs(w.transform->GetLossyScale().y) : 1.0f;
+    const float radius = std::max(w.radius * scale, 1e-5f);
+    const float suspension = std::max(w.suspensionDistance * scale, 1e-5f);
+    const float forceDistance = w.forceAppPointDistance * scale;
+    // From the centre of mass to the wheel's centre, in the body's frame.
+    const PxTransform pose = m_Actor->getGlobalPose();
+    const PxTransform com = m_Actor->getCMassLocalPose();
+    const Quaternionf q(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+    const Vector3f comWorld = ToEngine(pose.p) + RotateVectorByQuat(q, ToEngine(com.p));
+    const Vector3f centre = w.transform != nullptr ? w.transform->TransformPoint(w.center) : w.center;
+    const Vector3f local = RotateVectorByQuat(Conjugate(q), centre - comWorld);
+    const Vector3f travel = ToEngine(data.wheel(wheel).travelDirection);
+    const Vector3f offset = local + travel * (suspension * (1.0f - w.targetPosition));
+    const Vector3f forcePoint = offset + travel * (radius - forceDistance);
+    PxVehicleWheelData wheelData = data.getWheelData(wheel);
+    wheelData.mRadius = radius;
+    data.setWheelData(wheel, wheelData);
+    data.setWheelCentreOffset(wheel, ToPx(offset));
+    data.setSuspForceAppPointOffset(wheel, ToPx(forcePoint));
+    data.setTireForceAppPointOffset(wheel, ToPx(forcePoint));
+}
+
+void Rigidbody::RecomputeSprungMasses()
+{
+    if (m_Vehicle == nullptr || m_Actor == nullptr)
+        return;
+    PxVehicleWheelsSimData& data = m_Vehicle->getWheelsSimData();
+    std::vector<PxU32> enabled;
+    std::vector<PxVec3> offsets;
+    for (PxU32 i = 0; i < data.getNbWheels() && i < m_Wheels.size(); ++i)
+    {
+        if (data.getIsWheelDisabled(i))
+            continue;
+        UpdateWheelSuspensionGeometry(i);
+        enabled.push_back(i);
+        offsets.push_back(data.wheel(i).centreOffset);
+    }
+    if (enabled.empty())
+        return;
+    std::vector<PxReal> masses(enabled.size(), 0.0f);
+    PxVehicleComputeSprungMasses(PxU32(enabled.size()), offsets.data(), PxVec3(0, 0, 0), m_Mass, 1, masses.data());
+    // A centre of mass outside the wheels cannot be balanced: an even share.
+    if (std::any_of(masses.begin(), masses.end(), [](PxReal m) { return !(m >= 0.0f); }))
+        std::fill(masses.begin(), masses.end(), m_Mass / float(enabled.size()));
+    for (size_t k = 0; k < enabled.size(); ++k)
+    {
+        PxVehicleSuspensionData suspension = data.getSuspensionData(enabled[k]);
+        suspension.mSprungMass = std::max(masses[k], 1e-5f);
+        data.setSuspensionData(enabled[k], suspension);
+    }
 }

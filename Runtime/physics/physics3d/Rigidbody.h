@@ -8,6 +8,8 @@
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 
+#include <vector>
+
 struct InterpolationRecord
 {
     InterpolationRecord* prev = nullptr;
@@ -28,6 +30,21 @@ enum : int
     kFreezeRotationZ = 0x40,
     kFreezePosition = 14,
     kFreezeRotation = 0x70,
+};
+
+// One wheel of a body's vehicle: where it sits (its Transform and the centre
+// in it) and its suspension, in the wheel's unscaled units. The collider,
+// when there is one, is the wheel's shape on the body.
+struct RigidbodyWheel
+{
+    const Transform* transform = nullptr;
+    Vector3f center{0, 0, 0};
+    float radius = 0.5f;
+    float suspensionDistance = 0.3f;
+    float forceAppPointDistance = 0.0f;
+    // 0 the wheel hangs at full droop at rest, 1 fully compressed.
+    float targetPosition = 0.5f;
+    class Collider* collider = nullptr;
 };
 
 class Rigidbody : public Velto::Component
@@ -83,11 +100,27 @@ public:
     void MarkDirty();
     uint32_t GetVehicleIndex() const { return m_VehicleIndex; }
     void SetVehicleIndex(uint32_t index) { m_VehicleIndex = index; }
+    // The centre-of-mass pose, relative to the body; setting either part
+    // turns the automatic mass off.
+    void SetCenterOfMass(const Vector3f& position);
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+
+    // The vehicle this body carries (not owned) and its wheels, one per wheel
+    // of the vehicle's simulation data; their suspension follows the body.
+    void SetVehicle(physx::PxVehicleWheels* vehicle, std::vector<RigidbodyWheel> wheels);
+    physx::PxVehicleWheels* GetVehicle() const { return m_Vehicle; }
+    // Each enabled wheel's share of the body's mass, from its place.
+    void RecomputeSprungMasses();
+    // The wheel's radius, suspension and force points, scaled by its
+    // Transform and placed from the centre of mass.
+    void UpdateWheelSuspensionGeometry(uint32_t wheel);
 
 private:
     void RecreateColliderShapes();
 
     physx::PxRigidDynamic* m_Actor = nullptr;
+    physx::PxVehicleWheels* m_Vehicle = nullptr;
+    std::vector<RigidbodyWheel> m_Wheels;
     uint32_t m_VehicleIndex = 0xFFFFFFFFu;
     InterpolationRecord* m_InterpolationRecord = nullptr;
     float m_Mass = 1.0f;

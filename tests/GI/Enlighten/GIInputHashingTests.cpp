@@ -4,6 +4,8 @@
 #include "Runtime/GI/Enlighten/GIInputHashing.h"
 #include "Runtime/GI/Enlighten/GILightConversion.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/core/math/ColorSpace.h"
+#include "Runtime/core/utility/HashFunctions.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
 #include "tests/GI/LightTestSupport.h"
@@ -107,6 +109,22 @@ TEST_F(GIInputHashingTest, TheEnvironmentFollowsWhatEachModeReads)
     const Hash128 flatAgain = ComputeEnvironmentHash(*settings);
     settings->SetAmbientMode(kAmbientSkybox);
     EXPECT_EQ(ComputeEnvironmentHash(*settings), flatAgain);
+}
+
+TEST_F(GIInputHashingTest, AGradientChainsItsThreeColoursOneByOneThenTheColourSpace)
+{
+    const ColorRGBA sky(0.5f, 0.4f, 0.3f, 1), equator(0.2f, 0.25f, 0.2f, 1), ground(0.1f, 0.1f, 0.15f, 0.5f);
+    settings->SetAmbientColors(sky, equator, ground);
+    settings->SetAmbientMode(kAmbientTrilight);
+    settings->SetAmbientIntensity(2.0f);
+    // From (0, 0): sky, equator and ground, each times the intensity (16
+    // bytes a step), then 1 for linear rendering and 0 otherwise (4 bytes).
+    uint64_t a = 0, b = 0;
+    for (const ColorRGBA& c : {sky * 2.0f, equator * 2.0f, ground * 2.0f})
+        SpookyHash::Hash128(&c, 16, &a, &b);
+    const int32_t linear = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+    SpookyHash::Hash128(&linear, 4, &a, &b);
+    EXPECT_EQ(ComputeEnvironmentHash(*settings), Hash128(a, b));
 }
 
 TEST_F(GIInputHashingTest, LightHashFollowsWhatLightsTheScene)

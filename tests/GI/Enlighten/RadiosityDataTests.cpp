@@ -141,18 +141,16 @@ TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
         const char* extension;
         size_t keep;     // bytes kept of the file; SIZE_MAX removes it
         const char* message;
-        bool otherBlocksStay; // blocks loaded before the failure stay
     } cases[] = {
-        {"iws.neo", 30, "Failed reading from: '", true},
-        {"vis", 0, "Failed reading from: '", true},
-        {"rsc.neo", 60, "Failed reading from: '", true},
-        {"rsc.neo", SIZE_MAX, "Failed opening GI file: '", true},
-        // A normal texture that ends after its header, a chart map cut
-        // short: the system's other blocks go too.
-        {"rnt", 8, "Failed reading from: '", false},
-        {"ecm", 12, "Failed reading from: '", false},
-        {"ecm", SIZE_MAX, "Failed opening GI file: '", false},
-        {"taw", 20, "Failed reading from: '", true},
+        {"iws.neo", 30, "Failed reading from: '"},
+        {"vis", 0, "Failed reading from: '"},
+        {"rsc.neo", 60, "Failed reading from: '"},
+        {"rsc.neo", SIZE_MAX, "Failed opening GI file: '"},
+        // A normal texture that ends after its header, a chart map cut short.
+        {"rnt", 8, "Failed reading from: '"},
+        {"ecm", 12, "Failed reading from: '"},
+        {"ecm", SIZE_MAX, "Failed opening GI file: '"},
+        {"taw", 20, "Failed reading from: '"},
     };
     for (const auto& c : cases)
     {
@@ -174,20 +172,14 @@ TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
         EXPECT_EQ(log.Count("Failed loading system data for hash: 0x" + std::string(Hash128ToHex(kSystemHash).c_str())),
                   1u);
         EXPECT_EQ(log.Messages().size(), 2u);
-        RadiosityData* system = store.FindSystemData(kSystemHash);
-        if (!c.otherBlocksStay)
-        {
-            // The albedo workspace is read after the core: it alone may stay.
-            ASSERT_NE(system, nullptr);
-            EXPECT_EQ(system->inputWorkspace, nullptr);
-            EXPECT_EQ(system->systemCore, nullptr);
-            EXPECT_EQ(system->normalTexture, nullptr);
-        }
-        else if (std::strcmp(c.extension, "taw") != 0)
-        {
-            ASSERT_NE(system, nullptr);
-            EXPECT_EQ(system->albedoWorkspace != nullptr, true);
-        }
+        // The files that did load are not kept, and the hash is not marked
+        // added: a sync would otherwise hand the kit half a system.
+        EXPECT_EQ(store.FindSystemData(kSystemHash), nullptr);
+        EXPECT_EQ(store.GetSystemDataCount(), 0u);
+        EXPECT_FALSE(store.GetAddedSystems().Contains(kSystemHash));
+        // A whole system beside it loads as before.
+        EXPECT_TRUE(LoadSystemDataSequence(store, kOtherHash, data.folder.c_str()));
+        EXPECT_EQ(store.GetSystemDataCount(), 1u);
     }
 }
 
@@ -212,9 +204,10 @@ TEST(RadiosityData, AnEmptyChartMapLoadsAndAHugeOneIsRefused)
         {
             RadiosityData* system = store.FindSystemData(kSystemHash);
             ASSERT_NE(system, nullptr);
-            // The empty record, whatever the header said.
+            // No values, and the size the header gave.
             EXPECT_EQ(system->chartMapValues, nullptr);
-            EXPECT_EQ(system->chartMapWidth * system->chartMapHeight, 0);
+            EXPECT_EQ(system->chartMapWidth, c.width);
+            EXPECT_EQ(system->chartMapHeight, c.height);
         }
     }
 }

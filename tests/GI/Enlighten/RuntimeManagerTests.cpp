@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -414,4 +416,117 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
         }
     }
     EXPECT_EQ(overlay.m_SystemHash, Hash128(31, 0));
+}
+
+namespace
+{
+// Precomputed data of a few systems held in memory: each a core and 2 x 2
+// albedo and emission texels of one byte value.
+class MemoryDataStore final : public EnlightenRuntimeManager::IDataStore
+{
+public:
+    struct System
+    {
+        Enlighten::RadSystemCore core;
+        std::vector<uint8_t> albedo, emissive;
+    };
+    void Add(const Hash128& hash, uint8_t value)
+    {
+        System& s = systems[hash];
+        s.core.m_OutputWidth = s.core.m_OutputHeight = 4;
+        s.albedo.assign(2 * 2 * 4, value);
+        s.emissive.assign(2 * 2 * 4, uint8_t(value + 100));
+    }
+    bool LoadSystemData(const Hash128&, const EngineString&) override { return false; }
+    bool LoadProbeSetData(const Hash128&, const EngineString&) override { return false; }
+    bool FindSystemData(const Hash128& hash, EnlightenRuntimeManager::SystemData& out) override
+    {
+        auto it = systems.find(hash);
+        if (it == systems.end())
+            return false;
+        out.core = &it->second.core;
+        out.albedo = it->second.albedo.data();
+        out.emissive = it->second.emissive.data();
+        out.albedoWidth = out.albedoHeight = 2;
+        return true;
+    }
+    const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
+    void CommitAddedData() override {}
+    const HashedSortedSet<Hash128>& GetLoadedSystems() const override { return none; }
+    const HashedSortedSet<Hash128>& GetLoadedProbeSets() const override { return none; }
+    void RemoveSystemData(const Hash128&) override {}
+    void RemoveProbeSetData(const Hash128&) override {}
+
+    std::map<Hash128, System> systems;
+    HashedSortedSet<Hash128> none;
+};
+} // namespace
+
+TEST_F(RuntimeManagerTest, AtlasTexturesCarryRGBMLightingAndTheDirectionalityPlainColour)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    AtlasTextures* atlas = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputIrradiance), nullptr);
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputDirectional), nullptr);
+    const int expected[3] = {2, 2, 0};
+    for (int t = 0; t < 3; ++t)
+    {
+        auto* texture = static_cast<Texture2D*>(Object::IDToPointer(atlas->textures[t]));
+        ASSERT_NE(texture, nullptr) << t;
+        EXPECT_EQ(texture->GetUsageMode(), expected[t]) << "lightmap format of texture " << t;
+    }
+    atlas->userCount.store(0);
+    manager->ReleaseUnusedAtlases();
+}
+
+TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTile)
+{
+    // A 2 x 2 terrain grid: chunk j lies at column j % 2, row j / 2 of the
+    // terrain's lightmap grid, and its texels all hold 1 + j.
+    constexpr InstanceID kTerrain = 5000;
+    MemoryDataStore store;
+    std::vector<EnlightenRendererInformation> renderers(4);
+    std::vector<EnlightenSystemInformation> systems(4);
+    for (int j = 0; j < 4; ++j)
+    {
+        renderers[size_t(j)].renderer = kTerrain;
+        renderers[size_t(j)].systemId = j;
+        systems[size_t(j)].rendererIndex = uint32_t(j);
+        systems[size_t(j)].rendererSize = 1;
+        systems[size_t(j)].inputSystemHash = Hash128(10 + uint64_t(j), 0);
+        store.Add(Hash128(20 + uint64_t(j), 0), uint8_t(1 + j));
+        manager->MapGuidToDataHash(systems[size_t(j)].inputSystemHash, Hash128(20 + uint64_t(j), 0));
+    }
+    gMapping.Assign(renderers, systems, {}, {{0, 2, 2}});
+    manager->SetDataStore(&store);
+
+    const struct
+    {
+        int type;
+        uint8_t offset; // emission bytes are albedo + 100
+        int lightmapFormat;
+        int colorSpace;
+    } cases[] = {{kGIDebugAlbedo, 0, 0, 1}, {kGIDebugEmission, 100, 2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Texture2D* texture = manager->CreateGIDebugTexture(Hash128(10, 0), c.type);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->GetDataWidth(), 4);
+        ASSERT_EQ(texture->GetDataHeight(), 4);
+        EXPECT_EQ(texture->GetUsageMode(), c.lightmapFormat);
+        EXPECT_EQ(texture->GetStoredColorSpace(), c.colorSpace);
+        ImageReference image;
+        ASSERT_TRUE(texture->GetImageReference(image));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(image.GetRowPtr(y)[x * 4], uint8_t(1 + (y / 2) * 2 + x / 2 + c.offset)) << x << ", " << y;
+        DestroySingleObject(texture);
+    }
+    // A later chunk alone is an ordinary system.
+    Texture2D* single = manager->CreateGIDebugTexture(Hash128(11, 0), kGIDebugAlbedo);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetDataWidth(), 2);
+    DestroySingleObject(single);
+    manager->SetDataStore(nullptr);
 }

@@ -3,9 +3,13 @@
 // deterministic and follows its inputs.
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
+#include "Runtime/textures/ImageOperations.h"
+#include "Runtime/textures/TextureFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -321,13 +325,73 @@ TEST_F(SubstanceKit, ShuffledOutputChecks)
     for (unsigned c = 0; c < 4; ++c)
         r.channels[c] = {10, c, 0.0f, 1.0f};
     unsigned out;
-    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 7, 0, 2, &r), unsigned(kSubstanceErrUnsupported));
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 3, 0, 2, &r), unsigned(kSubstanceErrUnsupported));
     EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 1, &r), unsigned(kSubstanceErrVersion));
     r.channels[2].sourceUid = 77;
     EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), unsigned(kSubstanceErrNotFound));
     r.channels[2] = {10, 4, 0.0f, 1.0f};
     EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), unsigned(kSubstanceErrInvalidParam));
     EXPECT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 99), unsigned(kSubstanceErrNotFound));
+}
+
+TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
+{
+    // Each kit format as the engine's texture format of that kind reads it:
+    // the chain's size, and every level decoded close to the RGBA8 one.
+    const struct
+    {
+        unsigned kit;
+        int texture;
+        int tolerance; // mean absolute error per channel, of 255 (a noise image)
+    } cases[] = {
+        {kSubstanceFormatDXT1, kTexFormatDXT1, 20},
+        {kSubstanceFormatDXT5, kTexFormatDXT5, 20},
+        {kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGBA4, 24},
+        {kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGB4, 24},
+        {kSubstanceFormatETC1, kTexFormatETC_RGB4, 20},
+    };
+    Push(SamplePackage(5));
+    // Alpha of its own (the normal's x) where the format keeps alpha.
+    SubstanceShuffleRecord r{};
+    r.channels[0] = {10, 0, 0.0f, 1.0f};
+    r.channels[1] = {10, 1, 0.0f, 1.0f};
+    r.channels[2] = {11, 1, 0.0f, 1.0f};
+    r.channels[3] = {11, 0, 0.0f, 1.0f};
+    unsigned plain = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &plain, 0, 0, 2, &r), 0u);
+    std::vector<unsigned> uids;
+    for (const auto& c : cases)
+    {
+        unsigned uid = 0;
+        ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, c.kit, 0, 2, &r), 0u) << c.kit;
+        uids.push_back(uid);
+    }
+    LinkAndInit();
+    const std::vector<uint8_t> reference = Compute(plain);
+    const int size = m_Computed[0].width, mips = CalculateMipMapCount(size, size, 1);
+    for (size_t k = 0; k < uids.size(); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.texture);
+        const std::vector<uint8_t> blocks = Compute(uids[k]);
+        ASSERT_EQ(blocks.size(), CalculateImageChainSize(size, size, c.texture, mips));
+        const bool alpha = c.texture == kTexFormatDXT5 || c.texture == kTexFormatPVRTC_RGBA4;
+        size_t in = 0, ref = 0;
+        for (int m = 0; m < mips; ++m)
+        {
+            const int s = std::max(1, size >> m);
+            std::vector<uint8_t> decoded(size_t(s) * s * 4);
+            ASSERT_TRUE(DecompressImageToRGBA32(blocks.data() + in, s, s, c.texture, decoded.data(), s, s)) << m;
+            long error = 0;
+            for (size_t i = 0; i < decoded.size(); ++i)
+                if (i % 4 != 3 || alpha)
+                    error += std::abs(int(decoded[i]) - int(reference[ref + i]));
+            const long channels = long(s) * s * (alpha ? 4 : 3);
+            EXPECT_LE(error / channels, c.tolerance) << "level " << m << " of " << s << " x " << s;
+            in += CalculateImageSize(s, s, c.texture);
+            ref += size_t(s) * s * 4;
+        }
+    }
 }
 
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)

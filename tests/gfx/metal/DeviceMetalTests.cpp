@@ -480,6 +480,62 @@ TEST_F(MetalDeviceTest, SurfacesResolveMultisamplingAndReadBackLikeTheScreen)
         device->DestroyRenderSurface(s);
 }
 
+TEST_F(MetalDeviceTest, ReadBackReadsTheActiveTargetAndWritesEachTexturesOwnFormat)
+{
+    // The screen is green, an RGBA8 render texture red with half alpha.
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(0, 8, 8, 1, 1, 2, 7, 0);
+    StartFrame();
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 0.5f};
+    device->Clear(kGfxClearColor, green, 1.0f, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, red, 1.0f, 0);
+    uint8_t rgba[4] = {};
+    ASSERT_TRUE(device->ReadbackImage(0, 0, 1, 1, rgba));
+    EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2], rgba[3]}), (std::vector<int>{255, 0, 0, 128}))
+        << "the render texture, not the screen";
+
+    // Into textures of other formats: the bytes of that format's layout
+    // (packed 16-bit words little-endian, red in the top bits).
+    const struct
+    {
+        int format;
+        std::vector<int> bytes; // of one pixel
+    } cases[] = {
+        {kTexFormatRGBA32, {255, 0, 0, 128}},
+        {kTexFormatBGRA32, {0, 0, 255, 128}},
+        {kTexFormatRGB565, {0x00, 0xF8}},                  // 0xF800
+        {kTexFormatRGBA4444, {0x08, 0xF0}},                // 0xF008
+        {kTexFormatAlpha8, {128}},
+        {kTexFormatRGBAHalf, {0x00, 0x3C, 0, 0, 0, 0, 0x04, 0x38}}, // 1, 0, 0, 128 / 255
+        {kTexFormatRGBAFloat, {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x80, 0x00, 0x3F}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        const TextureID id = device->CreateTextureID();
+        const std::vector<uint8_t> zeros(4 * 4 * 16, 0);
+        device->UploadTexture2D(id, 2, zeros.data(), zeros.size(), 4, 4, c.format, 1, 0, 0);
+        auto* texture = static_cast<mtl::Texture*>(device->GetNativeTexturePointer(id));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(device->ReadbackIntoTexture(id, 0, 0, 2, 2, 1, 1));
+        const size_t bytes = c.bytes.size();
+        std::vector<uint8_t> back(4 * bytes);
+        texture->GetBytes(back.data(), 2 * bytes, mtl::Region::Make2D(1, 1, 2, 2), 0);
+        for (size_t p = 0; p < 4; ++p)
+            EXPECT_EQ(std::vector<int>(back.begin() + long(p * bytes), back.begin() + long((p + 1) * bytes)), c.bytes)
+                << "pixel " << p;
+        uint8_t outside[16] = {};
+        texture->GetBytes(outside, bytes, mtl::Region::Make2D(0, 0, 1, 1), 0);
+        EXPECT_EQ(std::vector<int>(outside, outside + bytes), std::vector<int>(bytes, 0)) << "outside the rectangle";
+        device->DeleteTexture(id);
+    }
+    EndFrame();
+    device->DestroyRenderSurface(target);
+}
+
 TEST_F(MetalDeviceTest, GrabCopiesTheActiveTargetOnTheGpuBetweenEqualFormats)
 {
     MakeColorPrograms();

@@ -6,6 +6,9 @@
 #include "Runtime/meshes/Mesh.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <algorithm>
+#include <tuple>
+
 using namespace physx;
 using namespace physics3d_test;
 
@@ -144,3 +147,143 @@ TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
     EXPECT_EQ(GetWheelRaycastRoom(), 5u + 32u) << "room for every wheel and 32 more";
 }
 } // namespace
+
+namespace
+{
+// A body of a centred sphere at (0, 1, 0) and a vehicle of one wheel per
+// place, each wheel a Transform of its own there (world positions).
+class WheelUpkeepTest : public Physics3DTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Body != nullptr)
+            m_Body->SetVehicle(nullptr, {});
+        if (m_Vehicle != nullptr)
+            m_Vehicle->release();
+        Physics3DTest::TearDown();
+    }
+    Rigidbody& Car(const std::vector<Vector3f>& places, float suspension = 0.0f, float target = 0.5f)
+    {
+        Velto::GameObject& car = Make("Car", Vector3f(0, 1, 0), {kClassRigidbody, kClassSphereCollider});
+        m_Body = &Get<Rigidbody>(car);
+        m_Body->SetUseGravity(false);
+        PxVehicleWheelsSimData* data = PxVehicleWheelsSimData::allocate(PxU32(places.size()));
+        std::vector<RigidbodyWheel> wheels;
+        for (size_t i = 0; i < places.size(); ++i)
+        {
+            data->setSuspTravelDirection(PxU32(i), PxVec3(0, -1, 0));
+            RigidbodyWheel w;
+            w.transform = &Make("Wheel", places[i], {}).GetTransform();
+            w.suspensionDistance = suspension;
+            w.targetPosition = target;
+            wheels.push_back(w);
+        }
+        m_Vehicle = PxVehicleWheels::create(*GetPhysicsSDK(), *m_Body->GetActor(), *data);
+        data->free();
+        m_Body->SetVehicle(m_Vehicle, std::move(wheels));
+        return *m_Body;
+    }
+    std::vector<float> SprungMasses() const
+    {
+        std::vector<float> out;
+        const PxVehicleWheelsSimData& data = m_Vehicle->getWheelsSimData();
+        for (PxU32 i = 0; i < data.getNbWheels(); ++i)
+            out.push_back(data.getSuspensionData(i).mSprungMass);
+        return out;
+    }
+    static void ExpectMasses(const std::vector<float>& got, const std::vector<float>& want)
+    {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-3f * std::max(1.0f, want[i])) << "wheel " << i;
+    }
+
+    Rigidbody* m_Body = nullptr;
+    PxVehicleWheels* m_Vehicle = nullptr;
+};
+} // namespace
+
+TEST_F(WheelUpkeepTest, TheWheelsCarryTheMassSoThatTheBodyBalancesOnThem)
+{
+    // Masses that sum to the body's and balance about its centre of mass;
+    // a centre outside the wheels cannot balance and is shared alike.
+    const struct
+    {
+        const char* what;
+        std::vector<Vector3f> places;
+        std::vector<float> masses; // of 1000
+    } cases[] = {
+        {"square", {{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}}, {250, 250, 250, 250}},
+        {"lever", {{0, 0, 1}, {0, 0, -3}}, {750, 250}},
+        {"triangle", {{-1, 0, -1}, {1, 0, -1}, {0, 0, 2}}, {1000.0f / 3, 1000.0f / 3, 1000.0f / 3}},
+        {"centre outside", {{0, 0, 1}, {0, 0, 2}}, {500, 500}},
+        {"one wheel", {{3, 0, 0}}, {1000}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Rigidbody& body = Car(c.places);
+        body.SetMass(1000);
+        ExpectMasses(SprungMasses(), c.masses);
+        body.SetVehicle(nullptr, {});
+        m_Vehicle->release();
+        m_Vehicle = nullptr;
+    }
+}
+
+TEST_F(WheelUpkeepTest, MovingTheCentreOfMassOrItsRotationSharesTheMassAgainAndStopsTheAutomaticMass)
+{
+    Rigidbody& body = Car({{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1}});
+    body.SetMass(800);
+    ExpectMasses(SprungMasses(), {200, 200, 200, 200});
+    EXPECT_TRUE(body.HasAutomaticMass());
+    // Half a metre forward: the front wheels (z = 1) take 3/8 each, the back
+    // ones 1/8, and 3/8 x 0.5 x 2 = 1/8 x 1.5 x 2 about the new centre.
+    body.SetCenterOfMass(Vector3f(0, 0, 0.5f));
+    EXPECT_FALSE(body.HasAutomaticMass());
+    ExpectMasses(SprungMasses(), {300, 300, 100, 100});
+    const Quaternionf turned = QuaternionFromEuler(Vector3f(0, 0.5f, 0));
+    body.SetInertiaTensorRotation(turned);
+    const PxTransform com = body.GetActor()->getCMassLocalPose();
+    EXPECT_NEAR(com.p.z, 0.5f, 1e-6f) << "the rotation leaves the centre where it is";
+    EXPECT_NEAR(com.q.y, turned.y, 1e-6f);
+    EXPECT_NEAR(com.q.w, turned.w, 1e-6f);
+    // A new mass is shared the same way.
+    body.SetMass(1600);
+    ExpectMasses(SprungMasses(), {600, 600, 200, 200});
+}
+
+TEST_F(WheelUpkeepTest, AWheelsSuspensionIsScaledByItsTransformAndPlacedFromTheCentreOfMass)
+{
+    Rigidbody& body = Car({{1, 0.5f, 1}}, 0.3f, 0.25f);
+    RigidbodyWheel w;
+    Velto::GameObject& wheel = Make("Scaled wheel", Vector3f(1, 0.5f, 1), {});
+    wheel.GetTransform().SetLocalScale(Vector3f(1, -2, 1)); // the absolute y scale counts
+    w.transform = &wheel.GetTransform();
+    w.radius = 0.4f;
+    w.suspensionDistance = 0.3f;
+    w.forceAppPointDistance = 0.1f;
+    w.targetPosition = 0.25f;
+    body.SetVehicle(m_Vehicle, {w});
+    const PxVehicleWheelsSimData::Wheel& got = m_Vehicle->getWheelsSimData().wheel(0);
+    EXPECT_NEAR(got.wheel.mRadius, 0.8f, 1e-6f);
+    // From the centre (0, 1, 0) to the wheel (1, -0.5, 1), then down the
+    // travel by 0.6 x (1 - 0.25); the force points a further radius minus
+    // force distance (0.8 - 0.2) down.
+    const PxVec3 offset(1, -0.5f - 0.45f, 1), force(1, -0.95f - 0.6f, 1);
+    for (const auto& [name, v, want] : {std::tuple{"centre", got.centreOffset, offset},
+                                        std::tuple{"suspension force", got.suspensionForcePoint, force},
+                                        std::tuple{"tire force", got.tireForcePoint, force}})
+    {
+        EXPECT_NEAR(v.x, want.x, 1e-5f) << name;
+        EXPECT_NEAR(v.y, want.y, 1e-5f) << name;
+        EXPECT_NEAR(v.z, want.z, 1e-5f) << name;
+    }
+    // Tiny sizes are raised to 1e-5; the force distance is not floored.
+    w.radius = 0;
+    w.suspensionDistance = 0;
+    body.SetVehicle(m_Vehicle, {w});
+    EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1e-5f, 1e-9f);
+    EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).tireForcePoint.y, -0.5f + 0.2f, 1e-4f);
+}

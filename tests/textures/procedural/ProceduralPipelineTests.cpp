@@ -4,7 +4,9 @@
 // damaged cache entries and damaged packages.
 #include "Platform/substance/Substance.h"
 #include "Runtime/core/threads/JobQueue.h"
+#include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/online/CachingManager.h"
+#include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
@@ -57,12 +59,14 @@ protected:
         TexturesTest::TearDown();
     }
     // A new material over the sample package, loaded (post-load queues it).
-    databuild::SampleProceduralMaterial& Load(int behaviour, std::vector<uint8_t> package = {})
+    // "Format" of both textures: 1 raw RGBA, 0 and 2 the compressed ones.
+    databuild::SampleProceduralMaterial& Load(int behaviour, std::vector<uint8_t> package = {}, int format = 1)
     {
         if (package.empty())
             package = databuild::BuildSampleSubstancePackage(3);
         made.push_back(databuild::BuildSampleProceduralMaterial(package, nullptr, behaviour));
         databuild::SampleProceduralMaterial& s = made.back();
+        s.diffuse->GetDescription().format = s.normal->GetDescription().format = format;
         s.material->GetInputs()[0].value.scalar[0] = s.material->GetInputs()[0].value.scalar[1] = 3;
         s.diffuse->PostLoad(kPostLoadFromFile);
         s.normal->PostLoad(kPostLoadFromFile);
@@ -118,6 +122,31 @@ TEST_F(ProceduralPipeline, GeneratesOnLoadAndFollowsTheSeed)
     GetSubstanceSystem()->WaitForIdle();
     EXPECT_EQ(LastUpload(*s.diffuse), first) << "the same inputs give the same pixels";
     EXPECT_EQ(Stats(*s.material).computeCalls, 3u);
+}
+
+TEST_F(ProceduralPipeline, EveryFormatSettingGeneratesItsTextureFormat)
+{
+    // The default setting 0 and setting 2 generate compressed textures, as
+    // setting 1 generates raw RGBA: none leaves the material broken.
+    const struct
+    {
+        int setting, textureFormat;
+    } cases[] = {{0, kTexFormatPVRTC_RGBA4}, {2, kTexFormatPVRTC_RGB4}, {1, kTexFormatRGBA32}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        databuild::SampleProceduralMaterial& s = Load(LoadGenerate, {}, c.setting);
+        GetSubstanceSystem()->WaitForIdle();
+        ASSERT_FALSE(s.material->GetData().IsBroken());
+        for (ProceduralTexture* t : {s.diffuse, s.normal})
+        {
+            EXPECT_EQ(t->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+            EXPECT_EQ(t->GetDescription().textureFormat, c.textureFormat);
+            ASSERT_FALSE(device.uploads.empty());
+            EXPECT_EQ(LastUpload(*t).size(), CalculateImageChainSize(8, 8, c.textureFormat, 4));
+        }
+        EXPECT_EQ(device.uploads.back().format, c.textureFormat);
+    }
 }
 
 // The nice values of this process's threads of that name.

@@ -289,8 +289,11 @@ TEST(SubstanceShuffle, AlphaSourceAltersThisOutputToo)
     ASSERT_EQ(ShuffleSubstanceOutputs(linker, outputs, inputs), 0u);
     EXPECT_EQ(inputs[0].alteredTexturesUID, (std::set<uint32_t>{10, 11}));
     EXPECT_EQ(inputs[1].alteredTexturesUID, (std::set<uint32_t>{12}));
-    outputs[0].textureFormat = 33; // a compressed output the evaluator does not make
-    EXPECT_EQ(ShuffleSubstanceOutputs(linker, outputs, inputs), unsigned(kSubstanceErrUnsupported));
+    // A compressed output format links as well.
+    std::vector<SubstanceOutputDescriptor> compressed(1);
+    compressed[0].textureUID = (uint64_t(10) << 32) | 10;
+    compressed[0].textureFormat = 33;
+    EXPECT_EQ(ShuffleSubstanceOutputs(linker, compressed, inputs), 0u);
     substanceLinkerHandleRelease(linker);
     substanceLinkerContextRelease(context);
 }
