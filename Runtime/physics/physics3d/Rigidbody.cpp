@@ -1,6 +1,6 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
