@@ -1,6 +1,6 @@
 #include "Runtime/gfx/GpuProgram.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"

@@ -1,6 +1,6 @@
 #include "Runtime/meshes/TreeBillboards.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/CRC32.h"

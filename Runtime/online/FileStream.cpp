@@ -1,9 +1,9 @@
 #include "Runtime/online/FileStream.h"
-#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/core/files/PathNameUtility.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/DecompressorAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/player/SceneLoading.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"

@@ -1,8 +1,8 @@
 // The stored form of a font (class "Font", version 4) for the six transfer
 // kinds, with the conversions of older versions.
 #include "Runtime/text/internal/FontTransfer.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/StoredMap.h"

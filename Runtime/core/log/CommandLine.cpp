@@ -1,6 +1,6 @@
 #include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/base/Service.h"
 

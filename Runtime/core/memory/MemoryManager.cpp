@@ -1,7 +1,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"

@@ -1,9 +1,9 @@
 #include "Runtime/core/threads/ProducerConsumerStream.h"
-#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/AtomicOps.h"

@@ -1,5 +1,4 @@
 #include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/log/Assert.h"
 
 #include <cerrno>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/AtomicOps.h"
 #include "Runtime/core/memory/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"

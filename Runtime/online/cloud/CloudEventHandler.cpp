@@ -1,6 +1,6 @@
 #include "Runtime/online/cloud/CloudEventHandler.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
 #include "Runtime/core/utility/StringUtility.h"

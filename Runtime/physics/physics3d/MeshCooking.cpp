@@ -1,6 +1,6 @@
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
-#include "Runtime/core/log/Assert.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/SpriteOutline.h"
 #include "Runtime/core/math/TriangleStrip.h"

@@ -1,5 +1,4 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"

@@ -2,10 +2,10 @@
 // processing side that runs on a thread of its own, one handed-over array
 // at a time.
 #include "Runtime/textures/procedural/SubstanceSystem.h"
-#include "Runtime/core/log/Assert.h"
 
 #include "Platform/substance/Substance.h"
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobQueue.h"

@@ -151,20 +151,18 @@ TEST_F(MetalStandInTest, ArgumentIndicesPastTheTablesAreRefusedWithAMessage)
     pass.colorAttachments[0].texture = target;
     Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
     ASSERT_TRUE(encoder);
+    auto bindAll = [&](uint64_t buffer, uint64_t unit) {
+        encoder->SetVertexBuffer(red.get(), 0, buffer);
+        encoder->SetFragmentBuffer(red.get(), 0, buffer);
+        encoder->SetVertexTexture(target.get(), unit);
+        encoder->SetFragmentTexture(target.get(), unit);
+        encoder->SetVertexSamplerState(nullptr, unit);
+        encoder->SetFragmentSamplerState(nullptr, unit);
+    };
     velto::test::ScopedLogCapture log;
-    encoder->SetVertexBuffer(red.get(), 0, 30);
-    encoder->SetFragmentBuffer(red.get(), 0, 30);
-    encoder->SetVertexTexture(target.get(), 15);
-    encoder->SetFragmentTexture(target.get(), 15);
-    encoder->SetVertexSamplerState(nullptr, 15);
-    encoder->SetFragmentSamplerState(nullptr, 15);
+    bindAll(30, 15);
     EXPECT_EQ(log.Count("out of range"), 0u) << "the last index of each table is in range";
-    encoder->SetVertexBuffer(red.get(), 0, 31);
-    encoder->SetFragmentBuffer(red.get(), 0, 31);
-    encoder->SetVertexTexture(target.get(), 16);
-    encoder->SetFragmentTexture(target.get(), 16);
-    encoder->SetVertexSamplerState(nullptr, 16);
-    encoder->SetFragmentSamplerState(nullptr, 16);
+    bindAll(31, 16);
     EXPECT_EQ(log.Count("out of range"), 6u) << log.ConsoleText();
     encoder->EndEncoding();
 }
