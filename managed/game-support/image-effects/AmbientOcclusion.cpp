@@ -78,9 +78,10 @@ void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture
 
     const int32_t w = source->get_width();
     const int32_t h = source->get_height();
-    RenderTexture* ao = RenderTexture::GetTemporary(w >> downsampleShift, h >> downsampleShift);
+    const int32_t shift = downsampleShift & 31;
+    RenderTexture* ao = RenderTexture::GetTemporary(ShiftedSize(w, shift), ShiftedSize(h, shift));
     Graphics::Blit(source, ao, material, 0);
-    if (downsampleShift > 0)
+    if (shift > 0)
     {
         RenderTexture* full = RenderTexture::GetTemporary(w, h);
         Graphics::Blit(ao, full, material, 4);

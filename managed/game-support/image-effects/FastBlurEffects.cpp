@@ -146,8 +146,8 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
     material->SetColor(EffectProperties::Params(), Color{spread, -spread, 0.0f, 0.0f});
     source->set_filterMode(FilterMode::Bilinear);
 
-    RenderTexture* blurred = BilinearTemporary(AtLeastOne(source->get_width() >> shift),
-                                               AtLeastOne(source->get_height() >> shift), source->get_format());
+    RenderTexture* blurred = BilinearTemporary(ShiftedSize(source->get_width(), shift),
+                                               ShiftedSize(source->get_height(), shift), source->get_format());
     Graphics::Blit(source, blurred, material, 0);
     const int32_t passOffset = blurPassSet == 0 ? 0 : 2;
     blurred = PingPong(material, blurred, blurIterations, 1 + passOffset,
