@@ -200,6 +200,34 @@ TEST_F(PlayerProcess, AnUnknownOptionOrStrayArgumentEndsTheRunWithTheUsage)
     }
 }
 
+// A bad option value is named with the option before anything starts, as an
+// unknown option is.
+TEST_F(PlayerProcess, ABadOptionValueNamesTheOptionAndEndsWithTheUsage)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"-systemVersion abc", "-systemVersion takes a version such as 9.1, not \"abc\""},
+        {"-systemVersion 6.1", "-systemVersion 6.1 is older than 7.0"},
+        {"-screenWidth abc", "-screenWidth takes a number, not \"abc\""},
+        {"-screenWidth nan", "-screenWidth takes a number, not \"nan\""},
+        {"-screenWidth", "-screenWidth needs a value"},
+        {"--frames 2 --data", "--data needs a value"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string("velto: ") + c.named), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage: velto"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "nothing starts";
+    }
+}
+
 TEST_F(PlayerProcess, AMissingDataFolderIsNamedBeforeTheRuntimeFailure)
 {
     const std::string data = (m_Bundle / "Data").string();
