@@ -322,7 +322,8 @@ TEST_F(AppController, MetalIsFoundAtRunTimeAndChosenByTheForceOption)
     SetMetalDeviceFactoryForTests([] { return false; });
     controller->SelectRenderingAPI();
     EXPECT_EQ(VeltoSelectedRenderingAPI(), apiOpenGLES3);
-    const char* plain[] = {"velto"};
+    // The engine keeps the array it is given: one that outlives the test.
+    static const char* const plain[] = {"velto"};
     ParseCommandLine(1, plain);
     SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
 }
