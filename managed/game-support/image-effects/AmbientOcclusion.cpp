@@ -88,7 +88,9 @@ void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture
         RenderTexture::ReleaseTemporary(ao);
         ao = full;
     }
-    for (int32_t i = 0; i < blurPasses; ++i)
+    // A stored count beyond the field's range (0 to 3) would hold the frame.
+    const int32_t passes = std::clamp(blurPasses, 0, 3);
+    for (int32_t i = 0; i < passes; ++i)
     {
         material->SetColor(EffectProperties::BlurDirection(), Color{1.0f, 0.0f, 0.0f, 0.0f});
         RenderTexture* t = RenderTexture::GetTemporary(w, h);

@@ -5,6 +5,7 @@
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageEffects
@@ -100,7 +101,8 @@ void BloomOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
     Graphics::Blit(source, bloom, material, 1);
     const int32_t passOffset = blurPassSet == 0 ? 0 : 2;
     const float spread = blurSize * widthScale;
-    bloom = PingPong(material, bloom, blurIterations, 2 + passOffset,
+    // A stored count beyond the field's range (1 to 4) would hold the frame.
+    bloom = PingPong(material, bloom, std::clamp(blurIterations, 1, 4), 2 + passOffset,
                      [&](int32_t i) {
                          return Color{spread + float(i), 0.0f, threshold, intensity};
                      });
@@ -150,7 +152,8 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
                                                ShiftedSize(source->get_height(), shift), source->get_format());
     Graphics::Blit(source, blurred, material, 0);
     const int32_t passOffset = blurPassSet == 0 ? 0 : 2;
-    blurred = PingPong(material, blurred, blurIterations, 1 + passOffset,
+    // A stored count beyond the field's range (1 to 4) would hold the frame.
+    blurred = PingPong(material, blurred, std::clamp(blurIterations, 1, 4), 1 + passOffset,
                        [&](int32_t i) {
                            return Color{spread + float(i), -spread - float(i), 0.0f, 0.0f};
                        });
