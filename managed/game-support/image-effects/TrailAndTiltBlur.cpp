@@ -112,7 +112,9 @@ void TiltShiftEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
                                              ShiftedSize(source->get_height(), shift), 0, source->get_format());
         target->set_filterMode(FilterMode::Bilinear);
     }
-    const int32_t pass = static_cast<int32_t>(blurQuality) * 2 + (focusMode != TiltShiftMode::TiltShift ? 1 : 0);
+    // A stored quality outside the three kinds draws as the nearest one.
+    const int32_t quality = std::clamp(static_cast<int32_t>(blurQuality), 0, 2);
+    const int32_t pass = quality * 2 + (focusMode != TiltShiftMode::TiltShift ? 1 : 0);
     Graphics::Blit(source, target, tiltShiftMaterial, pass);
     if (downsampled)
     {
