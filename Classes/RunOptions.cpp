@@ -1,10 +1,12 @@
 #include "Classes/RunOptions.h"
 
+#include "Platform/uikit/Foundation.h"
 #include "Runtime/core/math/Random.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -72,6 +74,58 @@ const KnownOption* FindKnownOption(const char* argument)
     return nullptr;
 }
 
+// A version as the device reports it: one to four parts of at most six
+// digits ("9.1", "10.0.2").
+bool IsVersionText(const char* text)
+{
+    int parts = 0, digits = 0;
+    for (const char* c = text;; ++c)
+    {
+        if (*c >= '0' && *c <= '9' && ++digits <= 6)
+            continue;
+        if ((*c != '.' && *c != '\0') || digits == 0 || digits > 6 || ++parts > 4)
+            return false;
+        if (*c == '\0')
+            return true;
+        digits = 0;
+    }
+}
+
+// The oldest system the player renders on: below it no device the shell
+// selects can draw the engine's shaders.
+constexpr const char* kOldestSystemVersion = "7.0";
+
+// The first value of an engine option that takes one, checked where its
+// reader would otherwise fall back without a word: empty when it is fine.
+std::string CheckEngineValue(const char* option, const char* value)
+{
+    const std::string quoted = std::string(" not \"") + value + "\"";
+    if (strcasecmp(option, "-systemVersion") == 0)
+    {
+        if (!IsVersionText(value))
+            return std::string(option) + " takes a version such as 9.1," + quoted;
+        if (uikit::CompareVersionStrings(value, kOldestSystemVersion) < 0)
+            return std::string(option) + " " + value + " is older than " + kOldestSystemVersion +
+                   ", the oldest system the player runs on";
+        return {};
+    }
+    if (strcasecmp(option, "-deviceIdiom") == 0)
+        return std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0
+                   ? std::string()
+                   : std::string(option) + " takes phone or pad," + quoted;
+    for (const char* screen : {"-screenWidth", "-screenHeight", "-screenScale", "-screenDPI"})
+    {
+        if (strcasecmp(option, screen) != 0)
+            continue;
+        // The range is the screen's to check (it warns and keeps its default).
+        char* end = nullptr;
+        const double number = std::strtod(value, &end);
+        if (end == value || *end != '\0' || std::isnan(number))
+            return std::string(option) + " takes a number," + quoted;
+    }
+    return {};
+}
+
 bool ReadValue(const char* option, const char* value, RunOptions& options, std::string* error)
 {
     if (std::strcmp(option, "--capture") == 0 || std::strcmp(option, "--audio-out") == 0)
@@ -128,9 +182,20 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
                                         : std::string("unexpected argument \"") + argument + "\"";
             return false;
         }
-        if (known->takesValues)
-            while (i + 1 < argc && argv[i + 1][0] != '-')
-                ++i;
+        if (!known->takesValues)
+            continue;
+        if (i + 1 >= argc || argv[i + 1][0] == '-')
+        {
+            *error = std::string(argument) + " needs a value";
+            return false;
+        }
+        if (std::string bad = CheckEngineValue(argument, argv[i + 1]); !bad.empty())
+        {
+            *error = std::move(bad);
+            return false;
+        }
+        while (i + 1 < argc && argv[i + 1][0] != '-')
+            ++i;
     }
     return true;
 }

@@ -66,17 +66,21 @@ public:
 };
 } // namespace
 
-// The style records belong to managed objects and are freed by their
-// finalizers, which the collector runs when it pleases and not at exit: the
-// leak checker cannot see that ownership.
-extern "C" const char* __lsan_default_options()
+// Leak detection stays on. The natives of managed objects (styles, curves,
+// gradients, offsets) are freed by their finalizers: each input starts by
+// collecting what the inputs before it left and running the finalizers, and
+// only the natives' own blocks (never what they allocate) are left out of
+// the check for the objects still alive, as in the test programs.
+extern "C" const char* __lsan_default_suppressions()
 {
-    return "detect_leaks=0";
+    return "leak:AllocateFinalizedNative\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fixture& fixture = *Setup();
+    ambrel::CollectGarbage();
+    ambrel::WaitForPendingFinalizers();
     if (size == 0)
         return 0;
     const int mode = data[0] & 3;

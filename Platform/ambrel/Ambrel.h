@@ -190,6 +190,7 @@ struct Field
     uint16_t flags;
     void* staticAddress;
     std::vector<Class*> attributes;
+    std::vector<std::vector<std::string>> attributeArguments; // beside each attribute
 };
 
 struct Method
@@ -209,6 +210,7 @@ struct Method
     // The method this one overrides or implements, when virtual.
     const Method* baseMethod;
     std::vector<Class*> attributes;
+    std::vector<std::vector<std::string>> attributeArguments; // beside each attribute
 };
 
 struct Class
@@ -238,6 +240,7 @@ struct Class
     std::vector<Field*> fields;
     std::vector<Method*> methods;
     std::vector<Class*> attributes;
+    std::vector<std::vector<std::string>> attributeArguments; // beside each attribute
     void (*finalizer)(Object*);
     Type byValue;
     Type byReference;
@@ -319,6 +322,11 @@ Class* GetArrayClass(Class* elementClass, int rank);
 Class* GetGenericInstance(Class* definition, const std::vector<Class*>& arguments);
 SystemType* GetSystemType(Class* klass);
 bool HasAttribute(const std::vector<Class*>& attributes, const Class* attribute);
+// The constructor texts of the first attribute of that class (or derived)
+// the member carries; null when it carries none.
+const std::vector<std::string>* GetAttributeArguments(const Class* klass, const Class* attribute);
+const std::vector<std::string>* GetAttributeArguments(const Field* field, const Class* attribute);
+const std::vector<std::string>* GetAttributeArguments(const Method* method, const Class* attribute);
 const Method* GetVirtualMethod(const Class* klass, const Method* method);
 // The method of that name and parameter count declared by klass itself (not
 // inherited); null when there is none or klass is null.

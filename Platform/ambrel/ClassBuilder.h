@@ -257,6 +257,14 @@ int32_t MemberOffset(F C::*member)
 }
 }
 
+// An attribute a class, field or method carries, with the text arguments of
+// its constructor ("Obsolete" with its message).
+struct AttributeRef
+{
+    TypeRef type;
+    std::vector<std::string> arguments = {};
+};
+
 struct FieldDef
 {
     const char* name;
@@ -264,7 +272,7 @@ struct FieldDef
     int32_t offset;
     uint16_t flags;
     void* staticAddress;
-    std::vector<TypeRef> attributes;
+    std::vector<AttributeRef> attributes;
     // For a field of a generic instance: the arguments of `type`'s definition.
     std::vector<TypeRef> genericArguments = {};
 };
@@ -277,7 +285,7 @@ struct MethodDef
     TypeRef returnType;
     std::vector<TypeRef> params;
     Invoker invoker;
-    std::vector<TypeRef> attributes;
+    std::vector<AttributeRef> attributes;
     // The invoker's C++ function for direct dispatch (Method::body).
     void (*body)() = nullptr;
     const void* bodySignature = nullptr;
@@ -307,7 +315,7 @@ struct ClassDef
     int32_t instanceSize; // header included
     int genericArity;
     std::vector<TypeRef> interfaces;
-    std::vector<TypeRef> attributes;
+    std::vector<AttributeRef> attributes;
     std::vector<FieldDef> fields;
     std::vector<MethodDef> methods;
     void (*finalizer)(Object*);
@@ -324,7 +332,7 @@ public:
     ClassBuilder& Parent(const char* nameSpace, const char* name, std::initializer_list<TypeRef> arguments);
     ClassBuilder& NestedIn(const char* nameSpace, const char* name);
     ClassBuilder& Implements(const char* nameSpace, const char* name);
-    ClassBuilder& Attribute(const char* nameSpace, const char* name);
+    ClassBuilder& Attribute(const char* nameSpace, const char* name, std::initializer_list<const char*> arguments = {});
     ClassBuilder& Flags(uint32_t flags);
     ClassBuilder& Abstract();
     ClassBuilder& Finalizer(void (*finalizer)(Object*));
@@ -346,7 +354,8 @@ public:
     // A field of a generic instance ("List`1" of the arguments).
     ClassBuilder& FieldOfGenericType(const char* name, TypeRef definition, std::initializer_list<TypeRef> arguments,
                                      int32_t offset, uint16_t flags = kFieldPublic);
-    ClassBuilder& FieldAttribute(const char* nameSpace, const char* name);
+    ClassBuilder& FieldAttribute(const char* nameSpace, const char* name,
+                                 std::initializer_list<const char*> arguments = {});
 
     // A member function is an instance method, a free or static function a
     // static one. The same function added again under the same name and
@@ -391,7 +400,9 @@ public:
     ClassBuilder& GenericMethodDefinition(const char* name, TypeRef returnType, std::initializer_list<TypeRef> params);
     // Marks the last method as overridable (or as overriding its base's).
     ClassBuilder& Virtual();
-    ClassBuilder& MethodAttribute(const char* nameSpace, const char* name);
+    // On the last method added; the arguments are the constructor's texts.
+    ClassBuilder& MethodAttribute(const char* nameSpace, const char* name,
+                                  std::initializer_list<const char*> arguments = {});
 
 private:
     ClassBuilder& AddField(FieldDef&& field);

@@ -201,6 +201,35 @@ bool HasAttribute(const std::vector<Class*>& attributes, const Class* attribute)
     return false;
 }
 
+namespace
+{
+template <typename Member>
+const std::vector<std::string>* ArgumentsOf(const Member* member, const Class* attribute)
+{
+    if (member == nullptr || attribute == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < member->attributes.size() && i < member->attributeArguments.size(); ++i)
+        if (IsSubclassOf(member->attributes[i], attribute))
+            return &member->attributeArguments[i];
+    return nullptr;
+}
+} // namespace
+
+const std::vector<std::string>* GetAttributeArguments(const Class* klass, const Class* attribute)
+{
+    return ArgumentsOf(klass, attribute);
+}
+
+const std::vector<std::string>* GetAttributeArguments(const Field* field, const Class* attribute)
+{
+    return ArgumentsOf(field, attribute);
+}
+
+const std::vector<std::string>* GetAttributeArguments(const Method* method, const Class* attribute)
+{
+    return ArgumentsOf(method, attribute);
+}
+
 const Method* DeclaredMethod(const Class* klass, const char* name, size_t parameterCount)
 {
     if (klass == nullptr)

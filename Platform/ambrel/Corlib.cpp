@@ -260,6 +260,10 @@ AMBREL_CLASSES(AmbrelCorlib)
         .InstanceMethod<&TypeIsAssignableFrom>("IsAssignableFrom", kVirtual)
         .Method<&TypeGetType>("GetType");
     DefineClass(kCorlib, "System", "Attribute", sizeof(Object)).Abstract();
+    // Carried as data: its message is the attribute's argument.
+    DefineClass(kCorlib, "System", "ObsoleteAttribute", sizeof(Object))
+        .Parent("System", "Attribute")
+        .Flags(kTypePublic | kTypeSealed);
 
     DefineClass<Exception>(kCorlib, "System", "Exception")
         .Flags(kTypeSerializable)

@@ -421,9 +421,12 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
         for (const TypeRef& i : def->interfaces)
             if (Class* ik = linker.Resolve(i, context.c_str()))
                 k->interfaces.push_back(ik);
-        for (const TypeRef& a : def->attributes)
-            if (Class* ak = linker.Resolve(a, context.c_str()))
+        for (const AttributeRef& a : def->attributes)
+            if (Class* ak = linker.Resolve(a.type, context.c_str()))
+            {
                 k->attributes.push_back(ak);
+                k->attributeArguments.push_back(a.arguments);
+            }
     }
     // A parent chain that loops would hang every lookup.
     for (auto& [def, k] : linker.pairs)
@@ -458,9 +461,12 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
             f->offset = fd.offset;
             f->flags = fd.flags;
             f->staticAddress = fd.staticAddress;
-            for (const TypeRef& a : fd.attributes)
-                if (Class* ak = linker.Resolve(a, context.c_str()))
+            for (const AttributeRef& a : fd.attributes)
+                if (Class* ak = linker.Resolve(a.type, context.c_str()))
+                {
                     f->attributes.push_back(ak);
+                    f->attributeArguments.push_back(a.arguments);
+                }
             if (f->type == nullptr)
                 f->type = &reg.objectClass->byValue;
             k->fields.push_back(f);
@@ -484,9 +490,12 @@ void Link(internal::Registry& reg, std::vector<ClassDef*>& defs)
             m->body = md.body;
             m->bodySignature = md.bodySignature;
             m->baseMethod = nullptr;
-            for (const TypeRef& a : md.attributes)
-                if (Class* ak = linker.Resolve(a, context.c_str()))
+            for (const AttributeRef& a : md.attributes)
+                if (Class* ak = linker.Resolve(a.type, context.c_str()))
+                {
                     m->attributes.push_back(ak);
+                    m->attributeArguments.push_back(a.arguments);
+                }
             k->methods.push_back(m);
         }
     }
@@ -569,9 +578,10 @@ ClassBuilder& ClassBuilder::Implements(const char* nameSpace, const char* name)
     return *this;
 }
 
-ClassBuilder& ClassBuilder::Attribute(const char* nameSpace, const char* name)
+ClassBuilder& ClassBuilder::Attribute(const char* nameSpace, const char* name,
+                                      std::initializer_list<const char*> arguments)
 {
-    m_Def->attributes.push_back(TypeRef{nameSpace, name});
+    m_Def->attributes.push_back(AttributeRef{TypeRef{nameSpace, name}, {arguments.begin(), arguments.end()}});
     return *this;
 }
 
@@ -607,10 +617,12 @@ ClassBuilder& ClassBuilder::FieldOfType(const char* name, TypeRef type, int32_t 
     return AddField(FieldDef{name, type, offset, flags, nullptr, {}});
 }
 
-ClassBuilder& ClassBuilder::FieldAttribute(const char* nameSpace, const char* name)
+ClassBuilder& ClassBuilder::FieldAttribute(const char* nameSpace, const char* name,
+                                           std::initializer_list<const char*> arguments)
 {
     if (!m_Def->fields.empty())
-        m_Def->fields.back().attributes.push_back(TypeRef{nameSpace, name});
+        m_Def->fields.back().attributes.push_back(
+            AttributeRef{TypeRef{nameSpace, name}, {arguments.begin(), arguments.end()}});
     return *this;
 }
 
@@ -645,10 +657,12 @@ ClassBuilder& ClassBuilder::Virtual()
     return *this;
 }
 
-ClassBuilder& ClassBuilder::MethodAttribute(const char* nameSpace, const char* name)
+ClassBuilder& ClassBuilder::MethodAttribute(const char* nameSpace, const char* name,
+                                            std::initializer_list<const char*> arguments)
 {
     if (!m_Def->methods.empty())
-        m_Def->methods.back().attributes.push_back(TypeRef{nameSpace, name});
+        m_Def->methods.back().attributes.push_back(
+            AttributeRef{TypeRef{nameSpace, name}, {arguments.begin(), arguments.end()}});
     return *this;
 }
 

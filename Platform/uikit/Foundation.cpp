@@ -527,10 +527,12 @@ int CompareVersionStrings(const std::string& a, const std::string& b)
     while (i < a.size() || j < b.size())
     {
         long x = 0, y = 0;
+        // A part of more digits than a long holds compares as its maximum.
+        constexpr long kMaxPart = 100000000000000L;
         while (i < a.size() && a[i] != '.')
-            x = x * 10 + (a[i] >= '0' && a[i] <= '9' ? a[i] - '0' : 0), ++i;
+            x = std::min(kMaxPart, x * 10 + (a[i] >= '0' && a[i] <= '9' ? a[i] - '0' : 0)), ++i;
         while (j < b.size() && b[j] != '.')
-            y = y * 10 + (b[j] >= '0' && b[j] <= '9' ? b[j] - '0' : 0), ++j;
+            y = std::min(kMaxPart, y * 10 + (b[j] >= '0' && b[j] <= '9' ? b[j] - '0' : 0)), ++j;
         if (x != y)
             return x < y ? -1 : 1;
         ++i;

@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -245,6 +250,52 @@ bool ParseInputScript(const std::string& text, std::vector<InputScriptCommand>& 
     return true;
 }
 
+namespace
+{
+// A script is typed by hand: a few kilobytes. The bound keeps a device or a
+// huge file from being read whole.
+constexpr size_t kMaxScriptBytes = 4u << 20;
+
+// Regular files only: a FIFO without a writer would block the start, and a
+// device (/dev/zero) never ends. Opened without blocking, then checked.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& problem)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info = {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+        problem = "not a regular file";
+    char buffer[4096];
+    while (ok)
+    {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            ok = errno == EINTR;
+            if (!ok)
+                problem = std::strerror(errno);
+            continue;
+        }
+        if (text.size() + size_t(n) > kMaxScriptBytes)
+        {
+            problem = FormatString("larger than %zu bytes", kMaxScriptBytes);
+            ok = false;
+            break;
+        }
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
 bool StartInputReplay(const std::string& scriptText, std::string& errors)
 {
     StopInputReplay();
@@ -261,21 +312,10 @@ bool StartInputReplayFromCommandLine()
     const std::string path = GetCommandLineValue("-input"); // "--input FILE"
     if (path.empty())
         return !HasCommandLineArgument("-input") || (ErrorString("--input needs a file"), false);
-    // A folder opens like a file and only its reads fail: read through stdio
-    // so that failure is seen instead of an empty script.
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    bool readable = file != nullptr;
-    if (file != nullptr)
-    {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, n);
-        readable = std::ferror(file) == 0;
-        std::fclose(file);
-    }
-    VELTO_FAIL_IF_V(!readable, FormatString("Input script '%s' could not be read", path.c_str()).c_str(), false);
+    std::string text, problem;
+    VELTO_FAIL_IF_V(!ReadScriptFile(path, text, problem),
+                    FormatString("Input script '%s' could not be read: %s", path.c_str(), problem.c_str()).c_str(),
+                    false);
     std::string errors;
     VELTO_FAIL_IF_V(!StartInputReplay(text, errors),
                     FormatString("Input script '%s' is not valid:\n%s", path.c_str(), errors.c_str()).c_str(), false);

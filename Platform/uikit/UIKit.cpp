@@ -42,7 +42,10 @@ double NumberOption(const char* name, double fallback)
     VELTO_FAIL_IF_MODE_V(end != value.c_str() && std::isinf(number),
                          FormatString("-%s %s is not a finite number; using %g", name, value.c_str(), fallback).c_str(),
                          kLogModeWarning, 0, fallback);
-    return end != value.c_str() && number > 0.0 ? number : fallback;
+    VELTO_FAIL_IF_MODE_V(end == value.c_str() || *end != '\0' || !(number > 0.0),
+                         FormatString("-%s %s is not a positive number; using %g", name, value.c_str(), fallback).c_str(),
+                         kLogModeWarning, 0, fallback);
+    return number;
 }
 
 int PixelOption(const char* name, int fallback)

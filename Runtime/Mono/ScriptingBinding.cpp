@@ -40,3 +40,15 @@ ScriptingArrayPtr CreateScriptingArrayOfInstanceIDs(ClassID elementClassID, cons
 {
     return FillObjectArray(elementClassID, count, [ids](int i) { return InstanceIDToObject(ids[i]); });
 }
+
+// Its own frame must stay on the allocation's stack: not inlined, and the
+// allocation not made a tail call (which would take the frame away).
+#if defined(__clang__)
+__attribute__((noinline, disable_tail_calls))
+#else
+__attribute__((noinline, optimize("no-optimize-sibling-calls")))
+#endif
+void* AllocateFinalizedNative(size_t size)
+{
+    return ::operator new(size);
+}

@@ -10,7 +10,9 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectDefines.h"
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 // A managed bool arrives as 32 bits, any non-zero value meaning true.
@@ -43,6 +45,19 @@ T* ResolvePtrSelf(ScriptingObjectPtr self, const char* message = "GetRef")
 inline void SetNativePtrOfScriptingObject(ScriptingObjectPtr self, void* native)
 {
     *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + 16) = native;
+}
+
+// The native part of a managed object that only the object's finalizer
+// frees (its Cleanup or Dispose). Its block alone is allocated in
+// AllocateFinalizedNative, and the object is constructed after that returns:
+// the leak checker's list names exactly these blocks for objects still alive
+// at exit, and nothing allocated while the part is built or used.
+void* AllocateFinalizedNative(size_t size);
+template <typename T>
+T* NewFinalizedNative()
+{
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "allocated with the default alignment");
+    return new (AllocateFinalizedNative(sizeof(T))) T();
 }
 
 // A managed array of values copied from native ones; never null (an empty

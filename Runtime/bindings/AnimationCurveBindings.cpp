@@ -30,7 +30,7 @@ AnimationCurve& GetRef(ScriptingObjectPtr self)
 void AnimationCurve_CUSTOM_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 {
     VELTO_FAIL_IF(self == nullptr, "AnimationCurve.Init on a null object");
-    auto* curve = new AnimationCurve();
+    auto* curve = NewFinalizedNative<AnimationCurve>();
     if (keys != nullptr)
     {
         const int n = GetScriptingArrayLength(keys);

@@ -25,7 +25,7 @@ void*& NativePtrField(ScriptingObjectPtr self)
 void Gradient_CUSTOM_Init(ScriptingObjectPtr self)
 {
     VELTO_FAIL_IF(self == nullptr, "Gradient.Init on a null object");
-    NativePtrField(self) = new Gradient();
+    NativePtrField(self) = NewFinalizedNative<Gradient>();
     gLiveGradients.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -321,7 +321,7 @@ void GUIClip_Pop()
 // ---------------------------------------------------------------- GUIStyle
 void GUIStyle_Init(ScriptingObjectPtr self)
 {
-    SetNativePtrOfScriptingObject(self, new GUIStyle());
+    SetNativePtrOfScriptingObject(self, NewFinalizedNative<GUIStyle>());
 }
 
 void GUIStyle_Cleanup(ScriptingObjectPtr self)
@@ -500,7 +500,7 @@ void GUIStyleState_set_textColor(ScriptingObjectPtr self, ColorRGBA* color)
 // ---------------------------------------------------------------- RectOffset
 void RectOffset_Init(ScriptingObjectPtr self)
 {
-    SetNativePtrOfScriptingObject(self, new RectOffset());
+    SetNativePtrOfScriptingObject(self, NewFinalizedNative<RectOffset>());
 }
 
 void RectOffset_Cleanup(ScriptingObjectPtr self)

@@ -246,7 +246,7 @@ void InvokeManagedTextureRebuilt(Font& font)
 
 void TextGenerator_CUSTOM_Init(ScriptingObjectPtr self)
 {
-    SetNativePtrOfScriptingObject(self, new TextGenerator());
+    SetNativePtrOfScriptingObject(self, NewFinalizedNative<TextGenerator>());
 }
 
 void TextGenerator_CUSTOM_Dispose_cpp(ScriptingObjectPtr self)

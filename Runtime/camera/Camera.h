@@ -161,6 +161,8 @@ public:
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    // The flag a reflection probe hands its capture camera.
+    bool GetProbeRenderFlag() const { return m_ProbeRenderFlag; }
     bool GetIsRendering() const { return m_IsRendering; }
     bool IsImplicitAspect() const { return m_ImplicitAspect; }
 
@@ -188,6 +190,7 @@ public:
     void SetStereoSeparation(float v) { m_StereoSeparation = v; }
     void SetStereoConvergence(float v) { m_StereoConvergence = v; }
     void SetStereoMirrorMode(bool v) { m_StereoMirrorMode = v; }
+    void SetProbeRenderFlag(bool v) { m_ProbeRenderFlag = v; }
     // Identical target: nothing changes and the camera is not re-registered.
     void SetTargetTexture(InstanceID texture);
     // Draws into count colour surfaces (each owned by the matching
@@ -356,6 +359,7 @@ private:
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     bool m_StereoMirrorMode = false;
+    bool m_ProbeRenderFlag = false;
 
     bool m_IsCulling = false;
     bool m_UsingHDR = false;

@@ -310,8 +310,9 @@ ReadLines ParseStore(const std::string& contents)
         }
         std::string key;
         Value value;
+        // A stored "@" names the "_" key, as in every call.
         if (ParseLine(line, key, value))
-            out.values[key] = std::move(value);
+            out.values[PlayerPrefs::MakeKey(key)] = std::move(value);
         else if (!line.empty() && lineNumber > 1)
             out.badLines.push_back(lineNumber);
     }

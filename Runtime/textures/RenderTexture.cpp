@@ -120,6 +120,22 @@ bool RenderTexture::IsEnabled()
     return GetGfxCaps().hasRenderTextures && PeekGfxDevice() != nullptr;
 }
 
+namespace
+{
+int gTemporaryEnableCount = 0;
+}
+
+void RenderTexture::AdjustTemporaryEnableCount(bool raise)
+{
+    VELTO_ASSERT(raise || gTemporaryEnableCount > 0);
+    gTemporaryEnableCount += raise ? 1 : -1;
+}
+
+int RenderTexture::GetTemporaryEnableCount()
+{
+    return gTemporaryEnableCount;
+}
+
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mipMap)
 {
     if (m_Width != 0 && m_Height != 0)

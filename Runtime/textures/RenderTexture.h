@@ -57,6 +57,10 @@ public:
     static RenderTexture* EnsureCreated(RenderTexture* texture);
     static RenderTexture* GetCreatedTarget(RenderTexture* texture) { return EnsureCreated(texture); }
     static bool IsEnabled();
+    // Engine-internal rendering (a reflection probe's capture) raises this
+    // while it renders into render textures, and lowers it again after.
+    static void AdjustTemporaryEnableCount(bool raise);
+    static int GetTemporaryEnableCount();
     static void ReleaseAll();
     void DiscardContents();
     static void DiscardSurfaces(RenderTexture* texture, bool color, bool depth);

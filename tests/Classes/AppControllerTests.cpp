@@ -323,7 +323,8 @@ TEST_F(AppController, MetalIsFoundAtRunTimeAndChosenByTheForceOption)
     SetMetalDeviceFactoryForTests([] { return false; });
     controller->SelectRenderingAPI();
     EXPECT_EQ(VeltoSelectedRenderingAPI(), apiOpenGLES3);
-    static const char* plain[] = {"velto"};
+    // The engine keeps the array it is given: one that outlives the test.
+    static const char* const plain[] = {"velto"};
     ParseCommandLine(1, plain);
     SetMetalDeviceFactoryForTests(&MakeShellMetalDevice);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +21,12 @@ struct PlayerRun
     int exitCode = -1;
 };
 
-PlayerRun RunPlayer(const std::string& arguments, const std::filesystem::path& directory = {})
+PlayerRun RunPlayer(const std::string& arguments, const std::filesystem::path& directory = {}, int timeoutSeconds = 0)
 {
     std::string command = std::string(VELTO_PLAYER_PATH) + " " + arguments + " 2>&1";
+    // A run that could hang ends with the exit code 124 instead.
+    if (timeoutSeconds > 0)
+        command = "timeout " + std::to_string(timeoutSeconds) + " " + command;
     if (!directory.empty())
         command = "cd '" + directory.string() + "' && " + command;
     PlayerRun run;
@@ -84,6 +88,36 @@ TEST_F(PlayerProcess, AnUnreadableInputScriptEndsTheRun)
         const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + (m_Bundle / name).string());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.output.find("could not be read"), std::string::npos) << run.output;
+    }
+}
+
+// Only a regular file of at most a few megabytes is read: a device is never
+// read whole and a FIFO without a writer does not hold up the start.
+TEST_F(PlayerProcess, AnInputScriptThatIsNoSmallRegularFileEndsTheRunAtOnce)
+{
+    const std::filesystem::path fifo = m_Bundle / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path big = m_Bundle / "big.txt";
+    {
+        // Comment lines only, so that a size is the only thing wrong.
+        std::ofstream out(big);
+        const std::string line = "#" + std::string(1022, 'x') + "\n";
+        for (int i = 0; i < 5 * 1024; ++i)
+            out << line;
+    }
+    struct Case
+    {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"/dev/zero", "not a regular file"}, Case{fifo.string(), "not a regular file"},
+                          Case{big.string(), "larger than"}})
+    {
+        SCOPED_TRACE(c.path);
+        const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " --input " + c.path, {}, 60);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("Input script '" + c.path + "' could not be read: " + c.reason), std::string::npos)
+            << run.output;
     }
 }
 
@@ -161,6 +195,34 @@ TEST_F(PlayerProcess, AnUnknownOptionOrStrayArgumentEndsTheRunWithTheUsage)
         const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " " + c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.output.find(std::string("velto: ") + c.named + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("usage: velto"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "nothing starts";
+    }
+}
+
+// A bad option value is named with the option before anything starts, as an
+// unknown option is.
+TEST_F(PlayerProcess, ABadOptionValueNamesTheOptionAndEndsWithTheUsage)
+{
+    struct Case
+    {
+        const char* arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"-systemVersion abc", "-systemVersion takes a version such as 9.1, not \"abc\""},
+        {"-systemVersion 6.1", "-systemVersion 6.1 is older than 7.0"},
+        {"-screenWidth abc", "-screenWidth takes a number, not \"abc\""},
+        {"-screenWidth nan", "-screenWidth takes a number, not \"nan\""},
+        {"-screenWidth", "-screenWidth needs a value"},
+        {"--frames 2 --data", "--data needs a value"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const PlayerRun run = RunPlayer("--bundle " + m_Bundle.string() + " " + c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_NE(run.output.find(std::string("velto: ") + c.named), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("usage: velto"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << "nothing starts";
     }

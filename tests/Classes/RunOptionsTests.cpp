@@ -66,6 +66,9 @@ TEST(RunOptionsTest, OnlyKnownOptionsAndTheirValuesPass)
         {"--bundle", "B", "--input", "touches.txt", "--verbose"},
         {"-BATCHMODE", "-stackTraceLogType", "Full", "-screenScale", "2", "-no-extensions"},
         {"-systemVersion", "9.1", "-deviceIdiom", "pad", "-documentsPath", "docs", "-fmoddebuglevel", "3"},
+        // Out of the screen's range is the screen's warning, not a refusal.
+        {"-systemVersion", "7.0", "-screenWidth", "99999", "-screenHeight", "640.5", "-screenDPI", "inf"},
+        {"-systemVersion", "10.0.2", "-deviceIdiom", "phone"},
     };
     for (const auto& c : accepted)
     {
@@ -89,6 +92,21 @@ TEST(RunOptionsTest, OnlyKnownOptionsAndTheirValuesPass)
         {{"--VERBOSE"}, "unknown option --VERBOSE"},
         {{"--window", "extra"}, "unexpected argument \"extra\""},
         {{"--frames", "3", "4"}, "unexpected argument \"4\""},
+        // An option that takes a value, given none (last, or before the next
+        // option), and values the engine would otherwise drop without a word.
+        {{"--data"}, "--data needs a value"},
+        {{"--input", "--window"}, "--input needs a value"},
+        {{"-screenWidth"}, "-screenWidth needs a value"},
+        {{"-screenWidth", "-batchmode"}, "-screenWidth needs a value"},
+        {{"-screenWidth", "abc"}, "-screenWidth takes a number, not \"abc\""},
+        {{"-SCREENSCALE", "nan"}, "-SCREENSCALE takes a number, not \"nan\""},
+        {{"-screenDPI", "326dpi"}, "-screenDPI takes a number, not \"326dpi\""},
+        {{"-systemVersion", "abc"}, "-systemVersion takes a version such as 9.1, not \"abc\""},
+        {{"-systemVersion", "9..1"}, "-systemVersion takes a version such as 9.1, not \"9..1\""},
+        {{"-systemVersion", "99999999999999999999"},
+         "-systemVersion takes a version such as 9.1, not \"99999999999999999999\""},
+        {{"-systemVersion", "6.1"}, "-systemVersion 6.1 is older than 7.0, the oldest system the player runs on"},
+        {{"-deviceIdiom", "watch"}, "-deviceIdiom takes phone or pad, not \"watch\""},
     };
     for (const Refused& c : refused)
     {

@@ -104,6 +104,16 @@ TEST_F(PlayerPrefsTest, StoredKindsFromTheFile)
     EXPECT_EQ(PlayerPrefs::GetInt("big", 0), 2); // the 32-bit reading
 }
 
+// A key the file stores with "@" (only damage writes one) names the same
+// value as in every call: it is listed and read as the key with "_".
+TEST_F(PlayerPrefsTest, AStoredKeyWithAnAtIsTheKeyWithAnUnderscore)
+{
+    WriteFile("VeltoPrefs 1\ni a@b 5\n");
+    EXPECT_EQ(PlayerPrefs::GetAllKeys(), std::vector<std::string>{"a_b"});
+    EXPECT_TRUE(PlayerPrefs::HasKey("a@b"));
+    EXPECT_EQ(PlayerPrefs::GetInt("a_b", 0), 5);
+}
+
 // One unreadable line costs that line only: every line that reads is kept,
 // the file as it was is kept aside, and the message names the bad line.
 TEST_F(PlayerPrefsTest, AnUnreadableLineIsDroppedAndEveryOtherValueKept)

@@ -121,6 +121,12 @@ void RenderFaces(ProbeRenderState& state, const ReflectionProbe* probe, int face
     RenderTexture* capture = ResolveRenderTexture(state.captureTexture);
     if (capture == nullptr)
         return;
+    // Render textures stay usable while the capture renders.
+    struct TemporaryEnable
+    {
+        TemporaryEnable() { RenderTexture::AdjustTemporaryEnableCount(true); }
+        ~TemporaryEnable() { RenderTexture::AdjustTemporaryEnableCount(false); }
+    } enable;
     Camera& camera = GetReflectionProbesCamera();
     Transform& t = camera.GetGameObject().GetTransform();
     t.SetRotation(Quaternionf::identity());
@@ -144,6 +150,7 @@ void RenderFaces(ProbeRenderState& state, const ReflectionProbe* probe, int face
     camera.SetFar(probe->farClip);
     camera.SetClearFlags(uint32_t(probe->clearFlags));
     camera.SetCullingMask(uint32_t(probe->cullingMask));
+    camera.SetProbeRenderFlag(probe->renderFlag);
     if (probe->type == kReflectionProbeFlat && probe->transform != nullptr)
         RenderFlatProbe(camera, *capture, *probe);
     else

@@ -98,16 +98,19 @@ void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture
 
     const int32_t w = source->get_width();
     const int32_t h = source->get_height();
-    RenderTexture* ao = RenderTexture::GetTemporary(w >> downsampleShift, h >> downsampleShift);
+    const int32_t shift = downsampleShift & 31;
+    RenderTexture* ao = RenderTexture::GetTemporary(ShiftedSize(w, shift), ShiftedSize(h, shift));
     Graphics::Blit(source, ao, material, kObscurancePassFind);
-    if (downsampleShift > 0)
+    if (shift > 0)
     {
         RenderTexture* full = RenderTexture::GetTemporary(w, h);
         Graphics::Blit(ao, full, material, kObscurancePassUpscale);
         RenderTexture::ReleaseTemporary(ao);
         ao = full;
     }
-    for (int32_t i = 0; i < blurPasses; ++i)
+    // A stored count beyond the field's range (0 to 3) would hold the frame.
+    const int32_t passes = std::clamp(blurPasses, 0, 3);
+    for (int32_t i = 0; i < passes; ++i)
     {
         material->SetColor(EffectProperties::BlurDirection(), Color{1.0f, 0.0f, 0.0f, 0.0f});
         RenderTexture* t = RenderTexture::GetTemporary(w, h);

@@ -5,6 +5,7 @@
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageEffects
@@ -118,7 +119,8 @@ void BloomOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
     Graphics::Blit(source, bloom, material, kBloomPassDownsampleBright);
     const int32_t blurPass = blurPassSet == 0 ? kBloomPassGaussianBlur : kBloomPassBinomialBlur;
     const float spread = blurSize * widthScale;
-    bloom = PingPong(material, bloom, blurIterations, blurPass,
+    // A stored count beyond the field's range (1 to 4) would hold the frame.
+    bloom = PingPong(material, bloom, std::clamp(blurIterations, 1, 4), blurPass,
                      [&](int32_t i) {
                          return Color{spread + float(i), 0.0f, threshold, intensity};
                      });
@@ -164,11 +166,12 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
     material->SetColor(EffectProperties::Params(), Color{spread, -spread, 0.0f, 0.0f});
     source->set_filterMode(FilterMode::Bilinear);
 
-    RenderTexture* blurred = BilinearTemporary(AtLeastOne(source->get_width() >> shift),
-                                               AtLeastOne(source->get_height() >> shift), source->get_format());
+    RenderTexture* blurred = BilinearTemporary(ShiftedSize(source->get_width(), shift),
+                                               ShiftedSize(source->get_height(), shift), source->get_format());
     Graphics::Blit(source, blurred, material, kBlurPassDownsample);
     const int32_t blurPass = blurPassSet == 0 ? kBlurPassBinomialBlur : kBlurPassGaussianBlur;
-    blurred = PingPong(material, blurred, blurIterations, blurPass,
+    // A stored count beyond the field's range (1 to 4) would hold the frame.
+    blurred = PingPong(material, blurred, std::clamp(blurIterations, 1, 4), blurPass,
                        [&](int32_t i) {
                            return Color{spread + float(i), -spread - float(i), 0.0f, 0.0f};
                        });

@@ -28,6 +28,15 @@ using VeltoEngine::Ref;
 using VeltoEngine::RenderTexture;
 using VeltoEngine::Shader;
 
+// A size halved `shift` times for a downsampled temporary. A stored shift is
+// taken modulo 32, as the managed shift operators do, and the size stays at
+// least one pixel.
+inline int32_t ShiftedSize(int32_t size, int32_t shift)
+{
+    const int32_t shifted = size >> (shift & 31);
+    return shifted < 1 ? 1 : shifted;
+}
+
 constexpr const char* kImageEffectsNamespace = "ImageEffects";
 
 struct CameraImageEffect : VeltoEngine::MonoBehaviour

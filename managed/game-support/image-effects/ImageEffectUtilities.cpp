@@ -161,10 +161,12 @@ AMBREL_CLASSES(ImageEffectUtilities)
     using ImageEffects::kImageEffectsNamespace;
     DefineClass<ImageEffectStatics>(kGameSupportAssembly, kImageEffectsNamespace, "ImageEffectStatics")
         .Parent("VeltoEngine", "MonoBehaviour")
-        .Attribute("VeltoEngine", "AddComponentMenu") // ""
+        .Attribute("VeltoEngine", "AddComponentMenu", {""})
         .Method<&ImageEffectStatics::RenderDistortion>("RenderDistortion")
         .Method<&ImageEffectStatics::CopyBlit>("CopyBlit")
-        .Method<&ImageEffectStatics::MaterialBlit>("MaterialBlit");
+        .MethodAttribute("System", "ObsoleteAttribute", {"Use Graphics.Blit(source,dest) instead"})
+        .Method<&ImageEffectStatics::MaterialBlit>("MaterialBlit")
+        .MethodAttribute("System", "ObsoleteAttribute", {"Use Graphics.Blit(source, destination, material) instead"});
     DefineClass<ImageEffectDrawHelper>(kGameSupportAssembly, kImageEffectsNamespace, "ImageEffectDrawHelper")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Attribute("VeltoEngine", "ExecuteInEditMode")

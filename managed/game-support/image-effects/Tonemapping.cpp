@@ -91,6 +91,10 @@ float TonemappingEffect::UpdateCurveTexture()
     const int32_t keys = remapCurve->get_length();
     if (keys > 0)
         range = remapCurve->get_Item(keys - 1).m_Time;
+    // A curve ending at time 0 (or a stored time without a finite inverse)
+    // has no range: it is read over 0 to 1, so the scale stays finite.
+    if (!std::isfinite(range) || !std::isfinite(1.0f / range))
+        range = 1.0f;
     for (float t = 0.0f; t <= 1.0f; t += 1.0f / 255.0f)
     {
         const float v = remapCurve->Evaluate(t * range);

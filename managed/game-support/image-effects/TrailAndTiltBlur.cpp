@@ -104,14 +104,17 @@ void TiltShiftEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     tiltShiftMaterial->SetFloat(EffectProperties::FocusMode(), static_cast<float>(focusMode));
     source->set_filterMode(FilterMode::Bilinear);
     RenderTexture* target = destination;
-    const bool downsampled = downsampleShift > 0;
+    const int32_t shift = downsampleShift & 31;
+    const bool downsampled = shift > 0;
     if (downsampled)
     {
-        target = RenderTexture::GetTemporary(source->get_width() >> downsampleShift,
-                                             source->get_height() >> downsampleShift, 0, source->get_format());
+        target = RenderTexture::GetTemporary(ShiftedSize(source->get_width(), shift),
+                                             ShiftedSize(source->get_height(), shift), 0, source->get_format());
         target->set_filterMode(FilterMode::Bilinear);
     }
-    const int32_t pass = static_cast<int32_t>(blurQuality) * 2 + (focusMode != TiltShiftMode::TiltShift ? 1 : 0);
+    // A stored quality outside the three kinds draws as the nearest one.
+    const int32_t quality = std::clamp(static_cast<int32_t>(blurQuality), 0, 2);
+    const int32_t pass = quality * 2 + (focusMode != TiltShiftMode::TiltShift ? 1 : 0);
     Graphics::Blit(source, target, tiltShiftMaterial, pass);
     if (downsampled)
     {

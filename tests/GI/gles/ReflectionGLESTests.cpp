@@ -21,6 +21,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/effects/CubemapFilter.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/camera/renderloops/ReflectionProbeRendering.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -368,8 +369,10 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
     probe.backgroundColor = ColorRGBA(0, 0, 1, 0);
     probe.nearClip = 0.1f;
     probe.farClip = 50.0f;
+    probe.renderFlag = true;
     probes.AddProbe(probe);
     Renderer::ProcessPendingSceneRegistrations(true);
+    GetReflectionProbesCamera().SetProbeRenderFlag(false);
 
     // All faces at once: faces, convolution, finish, one step a frame.
     InstanceID stateTextures[2] = {0, 0};
@@ -382,6 +385,10 @@ TEST(ReflectionGLES, ARealtimeProbeRendersConvolvesAndFinishesItsCube)
         probes.ExecuteSteps();
         if (frame == 0)
         {
+            // The probe's flag reaches the capture camera; the render-texture
+            // enable count it raised while rendering is back down.
+            EXPECT_TRUE(GetReflectionProbesCamera().GetProbeRenderFlag());
+            EXPECT_EQ(RenderTexture::GetTemporaryEnableCount(), 0);
             ASSERT_NE(probe.renderState, nullptr);
             stateTextures[0] = probe.renderState->captureTexture;
             stateTextures[1] = probe.renderState->convolutionTexture;

@@ -190,8 +190,14 @@ AMBREL_REGISTER(RuntimeTestClasses)
         .Parent("Tests", "Holder`1", {TypeRef{"System", "Int32"}})
         .Method<&IntHolder::Kind>("Kind", kMethodPublic | kMethodVirtual);
     DefineClass("Tests.dll", "Tests", "Recorder", sizeof(Object))
+        .Attribute("System", "ObsoleteAttribute", {"the class's text"})
+        .FieldOfType("count", TypeRef{"System", "Int32"}, 16)
+        .FieldAttribute("System", "ObsoleteAttribute", {"first", "second"})
         .Method<&Record1>("Record1")
-        .Method<&Record2>("Record2");
+        .MethodAttribute("System", "ObsoleteAttribute", {})
+        .Method<&Record2>("Record2")
+        .MethodAttribute("System", "Attribute")
+        .MethodAttribute("System", "ObsoleteAttribute", {"the method's text"});
 }
 
 namespace
@@ -235,6 +241,31 @@ TEST_F(AmbrelRuntime, RegistryLinksClassesFieldsAndLayouts)
     EXPECT_EQ(GetTypeFullName(scale->params[0]), "Tests.Point&");
     EXPECT_EQ(GetVirtualMethod(derived, M(K("IDescribe"), "Describe")), M(derived, "Describe"));
     EXPECT_EQ(GetVirtualMethod(derived, M(base, "Describe")), M(derived, "Describe"));
+}
+
+// An attribute keeps its constructor's texts, each beside its own attribute;
+// a member without the attribute has none.
+TEST_F(AmbrelRuntime, AttributesCarryTheirArguments)
+{
+    Class* recorder = K("Recorder");
+    Class* obsolete = FindClass(GetCorlib(), "System", "ObsoleteAttribute");
+    ASSERT_TRUE(recorder && obsolete);
+    using Texts = std::vector<std::string>;
+    const Texts* onClass = GetAttributeArguments(recorder, obsolete);
+    ASSERT_NE(onClass, nullptr);
+    EXPECT_EQ(*onClass, Texts{"the class's text"});
+    ASSERT_EQ(recorder->fields.size(), 1u);
+    const Texts* onField = GetAttributeArguments(recorder->fields[0], obsolete);
+    ASSERT_NE(onField, nullptr);
+    EXPECT_EQ(*onField, (Texts{"first", "second"}));
+    const Texts* none = GetAttributeArguments(M(recorder, "Record1"), obsolete);
+    ASSERT_NE(none, nullptr) << "carried without arguments";
+    EXPECT_TRUE(none->empty());
+    const Texts* second = GetAttributeArguments(M(recorder, "Record2"), obsolete);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(*second, Texts{"the method's text"}) << "the texts of the attribute asked for, not of the first";
+    EXPECT_EQ(GetAttributeArguments(K("Base"), obsolete), nullptr);
+    EXPECT_EQ(GetAttributeArguments(M(K("Derived"), "Sum"), obsolete), nullptr);
 }
 
 TEST_F(AmbrelRuntime, ElementSizesFollowTheTypeRules)

@@ -205,8 +205,8 @@ TEST(Geometry, RotationsInvertAndCompose)
 }
 
 // Screen sizes from the command line: a value that is no pixel count (inf,
-// 1e30, below one pixel) falls back to the default with a warning instead
-// of converting to int beyond its range.
+// 1e30, below one pixel, no number at all) falls back to the default with a
+// warning instead of converting to int beyond its range.
 TEST(UIScreen, CommandLineSizesOutsideThePixelRangeFallBackWithAWarning)
 {
     struct Case
@@ -219,8 +219,8 @@ TEST(UIScreen, CommandLineSizesOutsideThePixelRangeFallBackWithAWarning)
     };
     const Case cases[] = {
         {"1024", "768", 1024, 768, 0},  {"inf", "768", 750, 768, 1},    {"1e30", "inf", 750, 1334, 2},
-        {"16384", "1", 16384, 1, 0},    {"16385", "0.5", 750, 1334, 2}, {"nan", "0", 750, 1334, 0},
-        {"640.7", "1e9", 640, 1334, 1},
+        {"16384", "1", 16384, 1, 0},    {"16385", "0.5", 750, 1334, 2}, {"nan", "0", 750, 1334, 2},
+        {"640.7", "1e9", 640, 1334, 1}, {"abc", "0x", 750, 1334, 2},  {"12x", "960", 750, 960, 1},
     };
     for (const Case& c : cases)
     {

@@ -186,7 +186,11 @@ TEST_F(DepthEffects, ObscuranceUpsamplesOnlyAtHalfResolutionAndHandsOverItsSetti
     {
         int shift, blurPasses, red;
     };
-    const Case cases[] = {{0, 0, 60}, {1, 0, 180}, {1, 2, 180}, {0, 1, 60}};
+    // A stored shift counts modulo 32, as a managed shift does: 32 is none,
+    // 33 and -1 (31) downsample.
+    const Case cases[] = {{0, 0, 60}, {1, 0, 180}, {1, 2, 180}, {0, 1, 60}, {32, 0, 60}, {33, 0, 180}, {-1, 0, 180},
+                          // A stored pass count beyond 0 to 3 blurs as its end of the range.
+                          {1, 2000000000, 180}, {0, -5, 60}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.blurPasses));

@@ -281,6 +281,32 @@ TEST_F(FastBlurTest, EachWorksAtTheSizeItsSettingsGiveWithTheSpreadOfItsLastIter
     }
 }
 
+// A stored iteration count beyond the field's range (1 to 4) draws as its
+// end of the range, in one frame, instead of holding the frame for ever.
+TEST_F(FastBlurTest, AStoredIterationCountBeyondItsRangeDrawsAsTheRangesEnd)
+{
+    for (Kind kind : {Kind::kBloom, Kind::kBlurOptimized})
+    {
+        MonoBehaviour* native = Add(kind);
+        ASSERT_NE(native, nullptr);
+        auto set = [&](int32_t n) {
+            if (kind == Kind::kBloom)
+                Script<BloomOptimizedEffect>(native)->blurIterations = n;
+            else
+                Script<BlurOptimizedEffect>(native)->blurIterations = n;
+        };
+        set(4);
+        const std::vector<uint8_t> most = Render(2);
+        set(2000000000);
+        EXPECT_EQ(Render(1), most);
+        set(1);
+        const std::vector<uint8_t> least = Render(1);
+        set(-2000000000);
+        EXPECT_EQ(Render(1), least);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
 TEST_F(FastBlurTest, TheOptimizedEffectsDestroyTheirMaterialWhenDisabledAndMakeANewOneNextFrame)
 {
     const struct

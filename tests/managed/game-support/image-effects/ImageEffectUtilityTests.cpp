@@ -124,6 +124,30 @@ TEST_F(ImageEffectUtilities, DrawQuadDrawsOneQuadPerPassInPassOrder)
         }
 }
 
+// The two blit forwarders are marked obsolete with the call to use instead.
+TEST_F(ImageEffectUtilities, TheBlitForwardersAreObsoleteWithTheCallToUse)
+{
+    ambrel::Class* statics = ambrel::FindClassInAnyImage("ImageEffects", "ImageEffectStatics");
+    ambrel::Class* obsolete = ambrel::FindClass(ambrel::GetCorlib(), "System", "ObsoleteAttribute");
+    ASSERT_TRUE(statics && obsolete);
+    const struct
+    {
+        const char* method;
+        size_t parameters;
+        const char* text;
+    } cases[] = {{"CopyBlit", 2, "Use Graphics.Blit(source,dest) instead"},
+                 {"MaterialBlit", 3, "Use Graphics.Blit(source, destination, material) instead"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        const std::vector<std::string>* texts =
+            ambrel::GetAttributeArguments(ambrel::DeclaredMethod(statics, c.method, c.parameters), obsolete);
+        ASSERT_NE(texts, nullptr);
+        EXPECT_EQ(*texts, std::vector<std::string>{c.text});
+    }
+    EXPECT_EQ(ambrel::GetAttributeArguments(ambrel::DeclaredMethod(statics, "RenderDistortion", 6), obsolete), nullptr);
+}
+
 TEST_F(ImageEffectUtilities, TheDrawHelperOnlyLogsOneLineEachFrame)
 {
     ASSERT_NE(AddEffect<ImageEffectDrawHelper>(kNoRows), nullptr);

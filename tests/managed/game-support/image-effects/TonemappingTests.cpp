@@ -6,11 +6,13 @@
 // ones adapting it, temporaries handed back, missing shaders.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
 #include "tests/camera/GoldenPictures.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <cmath>
 #include <string>
 
 namespace effecttest
@@ -143,6 +145,22 @@ TEST_F(Tonemapping, TheCurveIsBakedOverItsRangeAndOnlyAgainWhenItChanges)
     Render(1);
     EXPECT_FLOAT_EQ(fx->bakedRangeScale, 0.5f);
     EXPECT_EQ(fx->remapCurve->get_length(), 2);
+}
+
+// A curve that ends at time 0 has no range to scale by: the material still
+// gets a finite scale, and the curve (one value) fills the texture.
+TEST_F(Tonemapping, ACurveEndingAtTimeZeroGivesAFiniteRangeScale)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add(native);
+    ASSERT_NE(fx, nullptr);
+    fx->tonemapperType = TonemapperType::UserCurve;
+    fx->remapCurve = VE::AnimationCurve::Linear(0.0f, 0.5f, 0.0f, 0.5f);
+    Render(1);
+    EXPECT_TRUE(std::isfinite(fx->bakedRangeScale)) << fx->bakedRangeScale;
+    EXPECT_TRUE(std::isfinite(FloatOf(fx->tonemapMaterial, EffectProperties::RangeScale())));
+    for (int x : {0, 128, 255})
+        EXPECT_NEAR(CurveAt(fx, x), 128, 2) << x;
 }
 
 TEST_F(Tonemapping, TheAdaptivePathMeasuresEvenAtSizesTooSmallToHalve)

@@ -112,7 +112,13 @@ TEST_F(TrailAndTilt, TiltShiftDrawsThePassOfItsQualityAndModeAndCompositesADowns
     for (const Row& r : {Row{TiltShiftQuality::Preview, TiltShiftMode::TiltShift, 0, 0},
                          Row{TiltShiftQuality::Normal, TiltShiftMode::IrisMode, 0, 3},
                          Row{TiltShiftQuality::High, TiltShiftMode::TiltShift, 0, 4},
-                         Row{TiltShiftQuality::High, TiltShiftMode::IrisMode, 1, 6}})
+                         Row{TiltShiftQuality::High, TiltShiftMode::IrisMode, 1, 6},
+                         // A stored shift counts modulo 32: 32 is none, -1 is 31.
+                         Row{TiltShiftQuality::High, TiltShiftMode::TiltShift, 32, 4},
+                         Row{TiltShiftQuality::High, TiltShiftMode::TiltShift, -1, 6},
+                         // A stored quality past the three kinds draws as the nearest.
+                         Row{TiltShiftQuality(2147483647), TiltShiftMode::TiltShift, 0, 4},
+                         Row{TiltShiftQuality(-7), TiltShiftMode::IrisMode, 0, 1}})
     {
         SCOPED_TRACE(r.pass);
         fx->blurQuality = r.quality;
