@@ -239,8 +239,15 @@ template <class TF> bool ArrayFieldStored(TF& transfer, const char* name)
 }
 
 // ---------------------------------------------------------------- single fields
+// A stored bool may hold any byte; the managed field holds 0 or 1 only, as
+// the scripts' code reads it as a bool.
+template <class T> void NormalizeBool(T& value)
+{
+    value = value != 0 ? 1 : 0;
+}
+
 // Numbers and engine value types: the managed storage has the native layout.
-template <class TF, class T, bool kAlign>
+template <class TF, class T, bool kAlign, bool kBool = false>
 void ValueFieldCommand(const ScriptingTransferCommand& command, ScriptingTransferState& state)
 {
     TF& transfer = *static_cast<TF*>(state.transfer);
@@ -253,7 +260,11 @@ void ValueFieldCommand(const ScriptingTransferCommand& command, ScriptingTransfe
         transfer.Align();
     if constexpr (kIsRead<TF>)
         if (stored && address && !StreamExhausted(transfer))
+        {
+            if constexpr (kBool)
+                NormalizeBool(value);
             std::memcpy(address, &value, sizeof(T));
+        }
     (void)stored;
 }
 
@@ -337,7 +348,7 @@ void NativeValueFieldCommand(const ScriptingTransferCommand& command, ScriptingT
 }
 
 // ---------------------------------------------------------------- array elements
-template <class TF, class T, bool kAlign>
+template <class TF, class T, bool kAlign, bool kBool = false>
 void ValueElementsCommand(const ScriptingTransferCommand& command, ScriptingTransferState& state)
 {
     TF& transfer = *static_cast<TF*>(state.transfer);
@@ -379,6 +390,9 @@ void ValueElementsCommand(const ScriptingTransferCommand& command, ScriptingTran
         if (ref.array == nullptr)
             return;
         ref.count = count;
+        if constexpr (kBool)
+            for (T& v : values)
+                NormalizeBool(v);
         if (count > 0)
             std::memcpy(GetScriptingArrayElementAddress(ref.array, 0, sizeof(T)), values.data(),
                         sizeof(T) * values.size());
@@ -702,10 +716,10 @@ struct KindTable
 };
 
 // A value kind's field command and its array-elements command.
-template <class TF, class T, bool kAlign> void SetValueCommands(KindTable& t, int kind)
+template <class TF, class T, bool kAlign, bool kBool = false> void SetValueCommands(KindTable& t, int kind)
 {
-    t.field[kind] = &ValueFieldCommand<TF, T, kAlign>;
-    t.element[kind] = &ValueElementsCommand<TF, T, kAlign>;
+    t.field[kind] = &ValueFieldCommand<TF, T, kAlign, kBool>;
+    t.element[kind] = &ValueElementsCommand<TF, T, kAlign, kBool>;
 }
 
 template <class TF, class T> void SetNativeValueCommands(KindTable& t, int kind)
@@ -719,7 +733,7 @@ template <class TF> KindTable MakeKindTable()
     KindTable t{};
     if constexpr (!kIsVisit<TF>)
     {
-        SetValueCommands<TF, uint8_t, true>(t, kScriptingElementBool);
+        SetValueCommands<TF, uint8_t, true, true>(t, kScriptingElementBool);
         SetValueCommands<TF, uint16_t, true>(t, kScriptingElementChar);
         SetValueCommands<TF, int8_t, true>(t, kScriptingElementSInt8);
         SetValueCommands<TF, uint8_t, true>(t, kScriptingElementUInt8);

@@ -355,6 +355,24 @@ TEST_F(ScriptFields, RoundTripsThroughEveryReadingKind)
     EXPECT_EQ(LogCount("corrupted"), 0u);
 }
 
+TEST_F(ScriptFields, AStoredBoolOfAnyNonZeroByteReadsAsTrue)
+{
+    // Files may hold any byte where a bool was written; the field the
+    // scripts read holds exactly 1 for any of them, 0 for zero.
+    ScriptingObjectPtr source = Filled(nullptr);
+    Bytes plain = Write(source, everything);
+    for (const uint8_t stored : {uint8_t(0), uint8_t(1), uint8_t(94), uint8_t(255)})
+    {
+        SCOPED_TRACE(int(stored));
+        plain[0] = stored;
+        ScriptingObjectPtr read = NewInstance(everything);
+        Read<BinaryReadTransfer>(plain, read, everything);
+        uint8_t held = 0xAA;
+        std::memcpy(&held, &As<Everything>(read)->flag, 1);
+        EXPECT_EQ(held, stored != 0 ? 1 : 0);
+    }
+}
+
 TEST_F(ScriptFields, ReadingReusesArraysOfTheStoredLengthAndListsKeepTheirSpareSlots)
 {
     ScriptingObjectPtr source = Filled(nullptr);
