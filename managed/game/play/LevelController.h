@@ -73,6 +73,11 @@ struct LevelController : VeltoEngine::MonoBehaviour
     void Start();
     VeltoEngine::GameObject* Spawn(VeltoEngine::Vector3 position);
     void Update();
+    // The body waiting on the launcher, spawned just above the launcher
+    // character when there is none: the launcher's pad and the hints both
+    // throw it, so that a hint flies as the player's throw does. Null while
+    // a thrown body is in play, or once the level has ended.
+    ThrownBody* LauncherBody();
     void Win();
     void Lose();
 

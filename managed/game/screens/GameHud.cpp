@@ -87,6 +87,9 @@ void GameHud::UseHint()
     }
     if (Ref<HintRecorder> recorder = FindObjectOfType<HintRecorder>())
     {
+        // The menu goes up first: the player watches the throw, not the menu.
+        if (menuAnimator)
+            CloseMenu();
         recorder->PlayHint();
         --settings->hints;
         settings->Save();

@@ -745,4 +745,57 @@ TEST_F(BuiltPlaySceneEnd, TheTutorialShowsOncePerLevelEverInTheOrderOfPlay)
     EXPECT_TRUE(FindOne<Game::TutorialSuspended>()->get_enabled()) << "nothing held back";
     ExpectNoScriptErrors();
 }
+
+// A bought hint is a throw the player watches win: through the hud's Hint
+// button, with the menu put away first, on levels of every group (among
+// them ones whose hint the bare body prefab missed: low gravity, another
+// throw force).
+TEST_F(BuiltPlaySceneEnd, TheHudsHintWinsItsLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    frameStep = 0.02; // the frame of the solver that found the hints
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    // This process's data path is not the built folder's: the recorder reads the built file.
+    Game::HintRecorder* recorder = FindOne<Game::HintRecorder>();
+    ASSERT_NE(recorder, nullptr);
+    Game::HintRecorder::hintFilePath = Str(m_Player.Data() + "/" + Game::HintRecorder::kFileName);
+    ambrel::ListClear(recorder->hintList);
+    recorder->LoadHints();
+    ASSERT_GT(recorder->hintList->size, 0);
+    const struct
+    {
+        int32_t group, level;
+    } levels[] = {{1, 1}, {1, 3}, {2, 5}, {3, 14}, {4, 5}, {5, 10}};
+    for (const auto& l : levels)
+    {
+        SCOPED_TRACE("G" + std::to_string(l.group) + "_" + std::to_string(l.level));
+        settings->SetGroupUnlocked(l.group, true);
+        settings->RaiseLevelState(l.group, l.level, Game::LevelProgress::kOpen);
+        settings->selectedGroup = settings->GetGroup(l.group);
+        settings->selectedLevel = settings->GetLevel(l.group, l.level);
+        settings->hints = 5;
+        const int32_t before = m_Controller->GetInstanceID();
+        Game::SceneLoader::Load(Str(Game::SceneNames::kGame));
+        m_Controller = RunUntilReplayed(before);
+        ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+        Frames(3);
+        Game::GameHud* hud = FindOne<Game::GameHud>();
+        ASSERT_NE(hud, nullptr);
+        Click(ObjectAt("Hud/Menu tab"));
+        Frames(20);
+        ASSERT_TRUE(hud->MenuShown());
+        Click(ObjectAt("Hud/Menu/Bar/Hint"));
+        EXPECT_EQ(settings->hints, 4);
+        Frames(20);
+        EXPECT_FALSE(hud->MenuShown()) << "the menu is put away for the throw";
+        EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
+        for (int i = 0; i < 1500 && m_Controller->playing; ++i)
+            Frames(1);
+        Frames(3); // the result is recorded after a frame
+        EXPECT_FALSE(m_Controller->playing) << "the level ended";
+        EXPECT_EQ(m_Controller->endScreen->shownResult, 1) << "won with the hint";
+        EXPECT_GE(settings->GetLevel(l.group, l.level)->state, 3);
+    }
+    ExpectNoScriptErrors();
+}
 } // namespace
