@@ -143,6 +143,15 @@ ThrownBody* LevelController::LauncherBody()
     return ambrel::IsAlive(spawned) ? spawned->GetComponent<ThrownBody>() : nullptr;
 }
 
+int32_t LevelController::ThrowsToShow()
+{
+    Animator* animator = characterAnimator.Get();
+    if (animator == nullptr && ambrel::IsAlive(character))
+        animator = character->GetComponent<Animator>();
+    const bool waiting = playing && animator != nullptr && animator->GetBool(ReadyParameter());
+    return throwsLeft + (waiting ? 1 : 0);
+}
+
 void LevelController::Update()
 {
     if (characterAnimator.Get() == nullptr)
@@ -467,6 +476,7 @@ AMBREL_CLASSES(GameLevelRules)
         .Method<&L::UnregisterBody>("UnregisterBody")
         .Method<&L::HasBodies>("HasBodies")
         .Method<&L::LauncherBody>("LauncherBody")
+        .Method<&L::ThrowsToShow>("ThrowsToShow")
         .Method<&L::ClearBodies>("ClearBodies")
         .Method<&L::FreezeBodies>("FreezeBodies")
         .Method<&L::ShowEndCanvas>("ShowEndCanvas")

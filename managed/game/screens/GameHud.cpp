@@ -31,7 +31,7 @@ void SetText(Ref<UI::Text> text, String* value)
 void GameHud::Update()
 {
     if (counterSource && counterSource->throwsLeft >= 0)
-        SetText(counterText, ambrel::Concat(counterSource->throwsLeft));
+        SetText(counterText, ambrel::Concat(counterSource->ThrowsToShow()));
     Ref<GameSettings> settings = GameSettings::Instance;
     if (!settings)
         return;

@@ -208,7 +208,8 @@ TEST_F(BuiltScreens, EveryScreenOfTheMenuGoesBackByItsBackButtonAndByEscape)
         {"the group again", [&] { OpenGroup(1); }, {kLevels}},
         // The groups' own key sees the same press in the same frame.
         {"Escape goes back one screen only", [&] { PressEscape(); }, {kGroups}},
-        {"a locked group's lock", [&] { Click(kGroups + "/Group 2/Lock"); }, {kPopup}},
+        // The pop-up over the groups, which show dimmed behind it.
+        {"a locked group's lock", [&] { Click(kGroups + "/Group 2/Lock"); }, {kGroups, kPopup}},
         {"Escape on the pop-up", [&] { PressEscape(); }, {kGroups}},
         {"the lock again, the pop-up's Back",
          [&]
