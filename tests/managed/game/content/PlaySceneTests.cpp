@@ -264,6 +264,38 @@ TEST_F(BuiltPlayScene, AShortPullSpringsTheBodyBackAndTellsThePlayer)
     ExpectNoScriptErrors();
 }
 
+// The short pull's word answers that pull only: a good throw right after it
+// takes it away at once.
+TEST_F(BuiltPlayScene, TheShortPullNoticeGoesWithTheNextGoodThrow)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    SetRenderingSizeFromSurface(640, 960);
+    Frames(2);
+    auto* pad = FindOne<Game::TapSpawner>();
+    ASSERT_NE(pad, nullptr);
+    VE::UI::RaycastHitInfo padHit{};
+    ASSERT_TRUE(PressBringsABody(LauncherOnScreen(), &padHit));
+    VE::GameObject* notice = Game::ShortPullNotice::instance->get_gameObject();
+    VE::Camera* camera = VE::Camera::get_main();
+    const VE::Vector3 start =
+        m_Controller->character->get_transform()->get_position() + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+    const struct
+    {
+        float pull;
+        bool noticed;
+    } gestures[] = {{0.3f, true}, {1.5f, false}};
+    for (const auto& g : gestures)
+    {
+        const VE::Vector3 to = camera->WorldToScreenPoint(start + VE::Vector3{-g.pull, -g.pull, 0.0f});
+        pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+        pad->OnDrag(PointerAt(to, &padHit));
+        pad->OnPointerUp(PointerAt(to, &padHit));
+        Frames(1);
+        EXPECT_EQ(notice->get_activeSelf(), g.noticed) << g.pull;
+    }
+    ExpectNoScriptErrors();
+}
+
 TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
 {
     ASSERT_NO_FATAL_FAILURE(EnterGame());
