@@ -430,6 +430,11 @@ TEST_F(BuiltPlayScene, TheFirstLevelsTutorialShowsItsStepsOneAfterAnother)
     EXPECT_FLOAT_EQ(first->group->get_alpha(), 0.0f);
     EXPECT_FLOAT_EQ(second->group->get_alpha(), 1.0f);
     EXPECT_FALSE(suspended->get_enabled());
+    // The hud's pebble is met here first: the step says what it is for.
+    const std::string secondText =
+        Utf8(second->get_transform()->Find(Str("Text"))->GetComponent<VE::UI::Text>()->get_text());
+    EXPECT_NE(secondText.find("pebble"), std::string::npos) << secondText;
+    EXPECT_NE(ObjectAt("Hud/Pebble"), nullptr) << "the palette item the step speaks of";
     Click(ObjectAt("G1_1(Clone)/Tutorial/Step 2/Next"));
     Frames(35);
     EXPECT_FLOAT_EQ(second->group->get_alpha(), 0.0f);
