@@ -34,6 +34,11 @@ struct VideoCacheTexture
     int api = apiNone;
     mtl::Ref<mtl::Texture> metal;
     unsigned gl = 0;
+    int width = 0;
+    int height = 0;
+    // A GL texture only sampled: it keeps the BGRA bytes as they are and
+    // swaps red and blue when sampled.
+    bool swizzled = false;
 };
 
 VideoTextureCache* CreateVideoTextureCache()
@@ -103,47 +108,78 @@ mtl::Ref<mtl::Texture> MetalTextureOf(mtl::Device* device, const avf::CVPixelBuf
     return texture;
 }
 
-// GL_RGBA storage of the BGRA texels (as the Metal stand-in keeps BGRA), so
-// that drawing into the texture and sampling it agree.
-unsigned GLTextureOf(const avf::CVPixelBuffer& pixels, int width, int height)
+// Uploads the buffer's top-left width x height texels into the bound
+// texture: as they are, row length and all, without a copy.
+void UploadTexelsGLES(const GLEntryPoints& gl, const avf::CVPixelBuffer& pixels, int width, int height, bool whole)
 {
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    for (int y = 0; y < height; ++y)
+    GLint alignment = 4, rowLength = 0;
+    gl.glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    gl.glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels.bytesPerRow / 4);
+    if (whole)
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data.data());
+    else
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data.data());
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// A rendered-into texture keeps RGBA storage of the BGRA texels (as the
+// Metal stand-in keeps BGRA), so that drawing into it and sampling it agree:
+// its texels are turned into RGBA once, when it is made. A texture that is
+// only sampled (a video frame) takes the BGRA bytes as they come and swaps
+// red and blue in the sampler, so no texel is touched on the CPU.
+unsigned GLTextureOf(const avf::CVPixelBuffer& pixels, int width, int height, bool sampledOnly)
+{
+    std::vector<uint8_t> rgba;
+    avf::CVPixelBuffer converted;
+    const avf::CVPixelBuffer* source = &pixels;
+    if (!sampledOnly)
     {
-        const uint8_t* src = pixels.data.data() + size_t(y) * size_t(pixels.bytesPerRow);
-        uint8_t* dst = rgba.data() + size_t(y) * size_t(width) * 4;
-        for (int x = 0; x < width; ++x, src += 4, dst += 4)
+        converted.width = width;
+        converted.height = height;
+        converted.bytesPerRow = width * 4;
+        converted.data.resize(size_t(width) * size_t(height) * 4);
+        for (int y = 0; y < height; ++y)
         {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            dst[3] = src[3];
+            const uint8_t* src = pixels.data.data() + size_t(y) * size_t(pixels.bytesPerRow);
+            uint8_t* dst = converted.data.data() + size_t(y) * size_t(width) * 4;
+            for (int x = 0; x < width; ++x, src += 4, dst += 4)
+            {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+                dst[3] = src[3];
+            }
         }
+        source = &converted;
     }
     GfxSurfaceGLES& back = GetGfxSurfaceGLES();
     const GLEntryPoints& gl = back.GL();
     GLuint name = 0;
-    GLint previous = 0, alignment = 4;
+    GLint previous = 0;
     gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    gl.glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     gl.glGenTextures(1, &name);
     gl.glBindTexture(GL_TEXTURE_2D, name);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    if (sampledOnly)
+    {
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    }
+    UploadTexelsGLES(gl, *source, width, height, true);
     gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     // Binds behind the device's back: it must forget its shadow.
     back.InvalidateDeviceState();
     return name;
 }
-} // namespace
 
-VideoCacheTexture* CreateTextureFromPixelBuffer(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels, int width,
-                                                int height)
+VideoCacheTexture* MakeCacheTexture(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels, int width, int height,
+                                    bool sampledOnly)
 {
     int status = cache == nullptr ? kCVReturnInvalidArgument : CheckPixelBuffer(pixels, width, height);
     VideoCacheTexture* texture = nullptr;
@@ -151,10 +187,15 @@ VideoCacheTexture* CreateTextureFromPixelBuffer(VideoTextureCache* cache, const 
     {
         texture = new VideoCacheTexture();
         texture->api = cache->api;
+        texture->width = width;
+        texture->height = height;
         if (cache->api == apiMetal)
             texture->metal = MetalTextureOf(cache->device.get(), *pixels, width, height);
         else
-            texture->gl = GLTextureOf(*pixels, width, height);
+        {
+            texture->gl = GLTextureOf(*pixels, width, height, sampledOnly);
+            texture->swizzled = sampledOnly;
+        }
         if (!texture->metal && texture->gl == 0)
         {
             status = kCVReturnInvalidArgument;
@@ -165,6 +206,43 @@ VideoCacheTexture* CreateTextureFromPixelBuffer(VideoTextureCache* cache, const 
     if (status != 0)
         std::printf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", status);
     return texture;
+}
+} // namespace
+
+VideoCacheTexture* CreateTextureFromPixelBuffer(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels, int width,
+                                                int height)
+{
+    return MakeCacheTexture(cache, pixels, width, height, false);
+}
+
+VideoCacheTexture* CreateSampledTextureFromPixelBuffer(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels,
+                                                       int width, int height)
+{
+    return MakeCacheTexture(cache, pixels, width, height, true);
+}
+
+bool UpdateSampledTextureFromPixelBuffer(VideoCacheTexture* texture, const avf::CVPixelBuffer* pixels)
+{
+    if (texture == nullptr || pixels == nullptr || texture->width != pixels->width ||
+        texture->height != pixels->height || (texture->gl != 0 && !texture->swizzled) ||
+        CheckPixelBuffer(pixels, texture->width, texture->height) != 0)
+        return false;
+    if (texture->metal)
+    {
+        texture->metal->ReplaceRegion(
+            mtl::Region::Make2D(0, 0, uint64_t(texture->width), uint64_t(texture->height)), 0, pixels->data.data(),
+            uint64_t(pixels->bytesPerRow));
+        return true;
+    }
+    GfxSurfaceGLES& back = GetGfxSurfaceGLES();
+    const GLEntryPoints& gl = back.GL();
+    GLint previous = 0;
+    gl.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    gl.glBindTexture(GL_TEXTURE_2D, texture->gl);
+    UploadTexelsGLES(gl, *pixels, texture->width, texture->height, false);
+    gl.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    back.InvalidateDeviceState();
+    return true;
 }
 
 void ReleaseCacheTexture(VideoCacheTexture* texture)

@@ -25,6 +25,15 @@ void FlushVideoTextureCache(VideoTextureCache* cache);
 // for a buffer that is missing, not BGRA or smaller than width x height.
 VideoCacheTexture* CreateTextureFromPixelBuffer(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels, int width,
                                                 int height);
+// The same for a texture that is only ever sampled (a video frame): with
+// OpenGL ES it keeps the BGRA bytes as they come and swaps red and blue when
+// sampled, so no texel is converted on the CPU.
+VideoCacheTexture* CreateSampledTextureFromPixelBuffer(VideoTextureCache* cache, const avf::CVPixelBuffer* pixels,
+                                                       int width, int height);
+// Writes a pixel buffer of the texture's size into a sampled texture in
+// place; false (nothing written) for another size or a texture made by
+// CreateTextureFromPixelBuffer with OpenGL ES.
+bool UpdateSampledTextureFromPixelBuffer(VideoCacheTexture* texture, const avf::CVPixelBuffer* pixels);
 void ReleaseCacheTexture(VideoCacheTexture* texture);
 unsigned GetGLTextureFromCVTextureCache(const VideoCacheTexture* texture);
 mtl::Texture* GetMetalTextureFromCVTextureCache(const VideoCacheTexture* texture);

@@ -28,7 +28,7 @@
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/AnimationBuilders.h"
 #include "tools/databuild/ClipAssetBuilder.h"

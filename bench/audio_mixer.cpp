@@ -34,7 +34,7 @@
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "bench/support/BenchMain.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/support/ScopedServiceTable.h"

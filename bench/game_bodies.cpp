@@ -7,13 +7,14 @@
 // physics steps apart; per_body_us is the rise of the median frame over the
 // one-body run, divided by the extra bodies. The level's targets are taken
 // out first, so that no body ends the level while the frames are timed.
+#include "Platform/ambrel/Ref.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
@@ -78,11 +79,6 @@ bool RunUntilScene(int scene, int limit)
     for (int i = 0; i < limit && GetLevelLoadingState().loadedLevel != scene; ++i)
         LoadingFrame();
     return GetLevelLoadingState().loadedLevel == scene;
-}
-
-bool Exists(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
 }
 
 // ---- the physics steps, timed apart -------------------------------------------------------------
@@ -189,7 +185,7 @@ std::vector<VE::GameObject*> ThrowBodies(Game::LevelController* level, int count
 
 int Alive(const std::vector<VE::GameObject*>& bodies)
 {
-    return int(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return Exists(b); }));
+    return int(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return ambrel::IsAlive(b); }));
 }
 
 double gOneBodyFrame = 0.0;

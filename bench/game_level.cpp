@@ -15,6 +15,7 @@
 // sound source disabled, the bodies left as plain rigid bodies with mesh
 // renderers (the face's skinned renderer becomes a mesh renderer of the
 // same mesh); the level's colliders, force areas and renderers stay.
+#include "Platform/ambrel/Ref.h"
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -42,7 +43,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/player/TimeManager.h"
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Audio.h"
@@ -265,11 +266,6 @@ std::string ReadFile(const std::string& path)
     return in ? text.str() : std::string();
 }
 
-bool Exists(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
-}
-
 template <typename Native> Native* NativeOf(VE::EngineObject* managed)
 {
     return managed != nullptr ? static_cast<Native*>(static_cast<::Object*>(managed->m_CachedPtr)) : nullptr;
@@ -284,7 +280,7 @@ bool UseBenchLevel()
     if (text.empty())
         return false;
     VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(kCarrierLevel));
-    auto* carrier = Exists(prefab) ? prefab->GetComponent<Game::LevelFileLevel>() : nullptr;
+    auto* carrier = ambrel::IsAlive(prefab) ? prefab->GetComponent<Game::LevelFileLevel>() : nullptr;
     ::TextAsset* asset = carrier != nullptr ? NativeOf<::TextAsset>(carrier->levelFile) : nullptr;
     if (asset == nullptr)
         return false;
@@ -466,13 +462,13 @@ std::vector<VE::Behaviour*> RemoveManagedWork(Game::TargetLevelController* level
                bodies.end();
     });
     for (VE::Behaviour* b : scripts)
-        if (Exists(b))
+        if (ambrel::IsAlive(b))
             VE::EngineObject::DestroyImmediate(b);
     for (VE::ParticleSystem* particles : All<VE::ParticleSystem>())
         VE::EngineObject::DestroyImmediate(particles->get_gameObject());
     for (VE::GameObject* body : bodies)
     {
-        if (!Exists(body))
+        if (!ambrel::IsAlive(body))
             continue;
         auto* faces = body->GetComponentsInChildren<VE::SkinnedMeshRenderer>(true);
         for (uintptr_t i = 0; faces != nullptr && i < faces->length; ++i)
@@ -484,7 +480,7 @@ std::vector<VE::Behaviour*> RemoveManagedWork(Game::TargetLevelController* level
 void RestoreManagedWork(const std::vector<VE::Behaviour*>& disabled)
 {
     for (VE::Behaviour* b : disabled)
-        if (Exists(b))
+        if (ambrel::IsAlive(b))
             b->set_enabled(true);
 }
 
@@ -501,7 +497,7 @@ int BodiesInFlight(const std::vector<VE::GameObject*>& bodies)
 {
     int moving = 0;
     for (VE::GameObject* body : bodies)
-        if (Exists(body))
+        if (ambrel::IsAlive(body))
             if (auto* rb = body->GetComponent<VE::Rigidbody2D>(); rb != nullptr && rb->get_velocity().get_magnitude() > 0.2f)
                 ++moving;
     return moving;
@@ -576,7 +572,7 @@ void LevelFrames(benchmark::State& state, bool managedWork)
         state.PauseTiming();
         RemoveTimers();
         inFlightLast = double(BodiesInFlight(bodies));
-        alive = double(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return Exists(b); }));
+        alive = double(std::count_if(bodies.begin(), bodies.end(), [](VE::GameObject* b) { return ambrel::IsAlive(b); }));
         listeners = double(All<VE::AudioListener>().size());
         canvases = 0.0;
         for (VE::Canvas* c : All<VE::Canvas>())

@@ -154,7 +154,7 @@ void BM_FFmpegToBuffer(benchmark::State& state)
 BENCHMARK(BM_FFmpegToBuffer)->Unit(benchmark::kMillisecond);
 
 const BenchPair kPairs[] = {
-    {"video frame into a texture against FFmpeg into a buffer", "BM_VideoPlayerToTexture", "BM_FFmpegToBuffer", 1.3},
+    {"video frame into a texture against FFmpeg into a buffer", "BM_VideoPlayerToTexture", "BM_FFmpegToBuffer", 1.2},
 };
 } // namespace
 

@@ -6,7 +6,7 @@ set(VELTO_ROOT ${CMAKE_SOURCE_DIR})
 add_library(velto_flags INTERFACE)
 target_include_directories(velto_flags INTERFACE ${VELTO_ROOT})
 target_compile_options(velto_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wsuggest-override>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # 128-bit compare-and-swap for the lock-free stack and queue.

@@ -3,17 +3,18 @@
 #include "Classes/VideoTextureCache.h"
 #include "Runtime/gfx/GfxDevice.h"
 
-// Each frame becomes a texture of the shell's video texture cache, of the
-// selected rendering API; its native texture is the handle.
+// The frames of one player share one texture of the shell's video texture
+// cache, of the selected rendering API, written in place while their size
+// stays; its native texture is the handle.
 struct VideoFrameTextureCache
 {
     VideoTextureCache* cache = nullptr;
+    VideoCacheTexture* texture = nullptr;
     uint64_t uploads = 0;
 };
 
 struct VideoFrameTexture
 {
-    VideoCacheTexture* texture = nullptr;
     intptr_t native = 0;
 };
 
@@ -26,6 +27,7 @@ void ReleaseVideoFrameTextureCache(VideoFrameTextureCache* cache)
 {
     if (cache == nullptr)
         return;
+    ReleaseCacheTexture(cache->texture);
     ReleaseVideoTextureCache(cache->cache);
     delete cache;
 }
@@ -38,21 +40,23 @@ VideoFrameTexture* CreateVideoFrameTexture(VideoFrameTextureCache* cache, const 
     // than the player.
     if (cache->cache == nullptr)
         cache->cache = CreateVideoTextureCache();
-    VideoCacheTexture* texture = CreateTextureFromPixelBuffer(cache->cache, &pixels, pixels.width, pixels.height);
-    if (texture == nullptr)
-        return nullptr;
+    if (!UpdateSampledTextureFromPixelBuffer(cache->texture, &pixels))
+    {
+        // The first frame, or one of another size: a texture of its own.
+        ReleaseCacheTexture(cache->texture);
+        cache->texture = CreateSampledTextureFromPixelBuffer(cache->cache, &pixels, pixels.width, pixels.height);
+        if (cache->texture == nullptr)
+            return nullptr;
+    }
     ++cache->uploads;
     VideoFrameTexture* frame = new VideoFrameTexture();
-    frame->texture = texture;
-    frame->native = GetNativeTextureFromCVTextureCache(texture);
+    frame->native = GetNativeTextureFromCVTextureCache(cache->texture);
     return frame;
 }
 
 void ReleaseVideoFrameTexture(VideoFrameTexture* texture)
 {
-    if (texture == nullptr)
-        return;
-    ReleaseCacheTexture(texture->texture);
+    // The texture stays with the cache for the next frame.
     delete texture;
 }
 

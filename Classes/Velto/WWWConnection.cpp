@@ -52,8 +52,11 @@ std::map<std::string, VeltoWWWRequestProvider*>& ProviderClasses()
     return classes;
 }
 
-void Connect(VeltoWWWConnectionDelegate& delegate, const curlnet::URLRequest& request)
+void Connect(VeltoWWWConnectionDelegate& delegate, curlnet::URLRequest request)
 {
+    // The transfer itself stops at the bound known now; one set later is
+    // still kept by the delegate.
+    request.maxBodyBytes = delegate.GetMaxDataBytes();
     if (delegate.GetConnection() == nullptr)
         delegate.SetConnection(curlnet::URLConnection::Start(request, &delegate));
 }
@@ -122,17 +125,18 @@ void VeltoWWWConnectionDelegate::DidReceiveData(const uint8_t* data, size_t size
 {
     if (m_Finished)
         return;
-    if (!m_HasData)
+    const size_t limit = m_MaxDataBytes;
+    const bool keep = m_KeepData;
+    if (!m_HasData && keep)
     {
         const uint64_t hint = m_EstimatedLength > 0 ? uint64_t(m_EstimatedLength) : 1024;
-        m_Data.reserve(static_cast<size_t>(std::min<uint64_t>(hint, std::min(kMaxReserveHint, m_MaxDataBytes))));
+        m_Data.reserve(static_cast<size_t>(std::min<uint64_t>(hint, std::min(kMaxReserveHint, limit))));
         m_HasData = true;
     }
-    if (uint64_t(m_Data.size()) + size > m_MaxDataBytes)
+    if (uint64_t(m_Data.size()) + m_DroppedBytes + size > limit)
     {
         char text[128];
-        std::snprintf(text, sizeof(text), "The download is larger than the %zu bytes a download may hold",
-                      m_MaxDataBytes);
+        std::snprintf(text, sizeof(text), "The download is larger than the %zu bytes a download may hold", limit);
         if (m_Connection)
             m_Connection->Cancel();
         m_Data.clear();
@@ -140,8 +144,11 @@ void VeltoWWWConnectionDelegate::DidReceiveData(const uint8_t* data, size_t size
         DidFail(text);
         return;
     }
-    m_Data.insert(m_Data.end(), data, data + size);
-    WWWOnDataReceived(m_UData, m_Data.size(), static_cast<uint64_t>(m_EstimatedLength));
+    if (keep)
+        m_Data.insert(m_Data.end(), data, data + size);
+    else
+        m_DroppedBytes += size;
+    WWWOnDataReceived(m_UData, m_Data.size() + m_DroppedBytes, static_cast<uint64_t>(m_EstimatedLength));
     if (m_ShouldAbort && !m_Finished)
     {
         if (m_Connection)
@@ -323,6 +330,15 @@ const char* ShellWWWGetURL(ShellWWWConnection* connection)
 void ShellWWWAbort(ShellWWWConnection* connection)
 {
     connection->delegate->SetShouldAbort(true);
+}
+
+void ShellWWWLimitResponse(ShellWWWConnection* connection, uint64_t maxBytes, bool keepBody)
+{
+    if (connection == nullptr)
+        return;
+    connection->delegate->SetMaxDataBytes(
+        static_cast<size_t>(std::min<uint64_t>(maxBytes, VeltoWWWConnectionDelegate::kMaxDataBytes)));
+    connection->delegate->SetKeepData(keepBody);
 }
 
 bool ShellWWWDeliverPending(ShellWWWConnection* connection)

@@ -4,6 +4,7 @@
 // WWWOn* callbacks, and the request provider that builds the request.
 #include "Platform/curl/URLConnection.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,13 @@ public:
     // A server's content length only hints at the first reservation, never
     // more than this; the buffer grows with what really arrives.
     static constexpr size_t kMaxReserveHint = size_t(16) << 20;
+    // The bound of one use (a request's answer may need far less) and
+    // whether the bytes are kept at all: a body that is not kept is counted
+    // against the bound and dropped. Either may be set from the thread that
+    // made the request until the data arrives.
     void SetMaxDataBytes(size_t limit) { m_MaxDataBytes = limit; }
+    size_t GetMaxDataBytes() const { return m_MaxDataBytes; }
+    void SetKeepData(bool keep) { m_KeepData = keep; }
 
 private:
     void* m_UData;
@@ -71,7 +78,9 @@ private:
     bool m_Finished = false;
     int m_RetryCount = 0;
     bool m_OverHttps = false;
-    size_t m_MaxDataBytes = kMaxDataBytes;
+    std::atomic<size_t> m_MaxDataBytes{kMaxDataBytes};
+    std::atomic<bool> m_KeepData{true};
+    size_t m_DroppedBytes = 0;
 };
 
 // Answers server-trust challenges itself with the system's evaluation of the

@@ -19,6 +19,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/log/Assert.h"
 
 namespace ambrel
 {
@@ -171,6 +172,7 @@ std::atomic<size_t> gHandleCount{0};
 
 uint32_t MakeHandle(uint32_t index, uint8_t generation, uint32_t kind)
 {
+    VELTO_ASSERT(kind < 8 && index < (1u << 21));
     return (static_cast<uint32_t>(generation) << 24) | (index << 3) | kind;
 }
 }
@@ -250,6 +252,7 @@ void* AllocateObjectMemory(size_t size, bool hasReferences, bool finalizable)
 
 void* ValueTypeThis(const Class* valueClass, void* target)
 {
+    VELTO_ASSERT(valueClass != nullptr && valueClass->valueType);
     // Only the start of a collected object can be a box (value data lives on
     // the stack, inside other objects or in native memory), so the class word
     // is read only where it exists.
@@ -505,6 +508,7 @@ void Flush(LivenessState* s)
 
 void Visit(LivenessState* s, Object* o)
 {
+    VELTO_ASSERT(s != nullptr);
     if (o == nullptr || o->klass == nullptr || !s->visited.insert(o).second)
         return;
     s->pending.push_back(o);
@@ -514,6 +518,7 @@ void ScanValue(LivenessState* s, const Class* k, const char* data);
 
 void ScanFields(LivenessState* s, const Class* k, const char* base, int32_t delta)
 {
+    VELTO_ASSERT(s != nullptr && base != nullptr);
     for (const Class* c = k; c != nullptr; c = c->parent)
         for (const Field* f : c->fields)
         {

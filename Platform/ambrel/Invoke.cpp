@@ -9,6 +9,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/IteratorStep.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/log/Assert.h"
 
 namespace ambrel
 {
@@ -231,6 +232,8 @@ void PushFrame(const Method* method)
 
 void PopFrame()
 {
+    // A pop without its push unbalances every frame above it.
+    VELTO_ASSERT(internal::tFrameStack.depth > 0);
     if (internal::tFrameStack.depth > 0)
         --internal::tFrameStack.depth;
 }

@@ -18,6 +18,7 @@ extern "C"
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace avf
 {
@@ -252,8 +253,55 @@ bool ProbeMedia(MediaSource& source, std::string& error)
     return true;
 }
 
+namespace
+{
+// Frames' pixel buffers come back here when their last holder lets go, so a
+// steady stream reuses a few buffers instead of allocating (and zeroing) one
+// a frame. The holders may let go on any thread.
+struct PixelBufferPool
+{
+    static constexpr size_t kMaxKept = 4;
+    std::mutex lock;
+    std::vector<std::unique_ptr<CVPixelBuffer>> kept;
+};
+
+std::shared_ptr<CVPixelBuffer> TakePixelBuffer(const std::shared_ptr<PixelBufferPool>& pool, int width, int height)
+{
+    std::unique_ptr<CVPixelBuffer> buffer;
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        auto found = std::find_if(pool->kept.begin(), pool->kept.end(),
+                                  [&](const auto& b) { return b->width == width && b->height == height; });
+        if (found != pool->kept.end())
+        {
+            buffer = std::move(*found);
+            pool->kept.erase(found);
+        }
+    }
+    if (!buffer)
+    {
+        buffer = std::make_unique<CVPixelBuffer>();
+        buffer->width = width;
+        buffer->height = height;
+        buffer->bytesPerRow = width * 4;
+        buffer->data.resize(size_t(buffer->bytesPerRow) * size_t(height));
+    }
+    std::weak_ptr<PixelBufferPool> home = pool;
+    return std::shared_ptr<CVPixelBuffer>(buffer.release(), [home](CVPixelBuffer* b) {
+        std::unique_ptr<CVPixelBuffer> owned(b);
+        if (std::shared_ptr<PixelBufferPool> p = home.lock())
+        {
+            std::lock_guard<std::mutex> hold(p->lock);
+            if (p->kept.size() < PixelBufferPool::kMaxKept)
+                p->kept.push_back(std::move(owned));
+        }
+    });
+}
+} // namespace
+
 struct VideoDecoder::Impl
 {
+    std::shared_ptr<PixelBufferPool> pixelPool = std::make_shared<PixelBufferPool>();
     std::shared_ptr<const MediaSource> source;
     Container container;
     AVCodecContext* codec = nullptr;
@@ -325,11 +373,7 @@ struct VideoDecoder::Impl
             error = "A frame of the movie has an unusable pixel format.";
             return nullptr;
         }
-        auto pixels = std::make_shared<CVPixelBuffer>();
-        pixels->width = frame->width;
-        pixels->height = frame->height;
-        pixels->bytesPerRow = frame->width * 4;
-        pixels->data.resize(size_t(pixels->bytesPerRow) * size_t(frame->height));
+        std::shared_ptr<CVPixelBuffer> pixels = TakePixelBuffer(pixelPool, frame->width, frame->height);
         uint8_t* planes[4] = {pixels->data.data(), nullptr, nullptr, nullptr};
         int strides[4] = {pixels->bytesPerRow, 0, 0, 0};
         sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -2,6 +2,7 @@
 
 #include "Platform/uikit/Foundation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -43,6 +44,11 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
 
     std::mutex eventsMutex;
     std::vector<std::function<void(URLConnectionDelegate&)>> events;
+    // Body bytes queued and not yet delivered; the worker waits above
+    // kMaxUndeliveredBytes, so a fast server cannot fill memory.
+    std::atomic<uint64_t> undelivered{0};
+    uint64_t received = 0;
+    bool bodyTooLarge = false;
     std::atomic<bool> lastEventQueued{false};
     // Run on the caller's thread: events wait for its Drain.
     bool synchronous = false;
@@ -124,17 +130,40 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
     static size_t OnData(char* data, size_t size, size_t count, void* user)
     {
         State& s = *static_cast<State*>(user);
+        const size_t n = size * count;
         if (s.cancelled.load())
             return 0;
+        if (n > s.request.maxBodyBytes - std::min(s.received, s.request.maxBodyBytes))
+        {
+            s.bodyTooLarge = true;
+            return 0; // curl ends the transfer with a write error
+        }
+        s.received += n;
         if (!s.challengeScheme.empty())
         {
-            s.heldBody.insert(s.heldBody.end(), data, data + size * count);
-            return size * count;
+            s.heldBody.insert(s.heldBody.end(), data, data + n);
+            return n;
         }
         s.SendResponse(s.curl);
-        auto bytes = std::make_shared<std::vector<uint8_t>>(data, data + size * count);
-        s.Post([bytes](URLConnectionDelegate& d) { d.DidReceiveData(bytes->data(), bytes->size()); });
-        return size * count;
+        while (!s.synchronous && s.undelivered.load() > kMaxUndeliveredBytes && !s.cancelled.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (s.cancelled.load())
+            return 0;
+        s.PostData(std::vector<uint8_t>(data, data + n));
+        return n;
+    }
+
+    // Worker thread: the bytes for the delegate, counted until delivered.
+    void PostData(std::vector<uint8_t> body)
+    {
+        auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(body));
+        undelivered += bytes->size();
+        Post(
+            [this, bytes](URLConnectionDelegate& d)
+            {
+                undelivered -= bytes->size();
+                d.DidReceiveData(bytes->data(), bytes->size());
+            });
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
@@ -206,10 +235,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
                 challengeScheme.clear();
                 SendResponse(curl);
                 if (!heldBody.empty())
-                {
-                    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(heldBody));
-                    Post([bytes](URLConnectionDelegate& d) { d.DidReceiveData(bytes->data(), bytes->size()); });
-                }
+                    PostData(std::move(heldBody));
                 break;
             }
             const long scheme = EqualsIgnoringCase(challengeScheme, "Basic")    ? CURLAUTH_BASIC
@@ -218,6 +244,7 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
             SetCredentials(answer.user, answer.password, scheme);
             challengeScheme.clear();
             heldBody.clear();
+            received = 0;
             response = URLResponse();
             result = curl_easy_perform(curl);
         }
@@ -228,6 +255,12 @@ struct URLConnection::State : std::enable_shared_from_this<URLConnection::State>
         {
             SendResponse(curl);
             Post([](URLConnectionDelegate& d) { d.DidFinishLoading(); });
+        }
+        else if (bodyTooLarge)
+        {
+            const std::string text = "The response is larger than the " + std::to_string(request.maxBodyBytes) +
+                                     " bytes this request may receive";
+            Post([text](URLConnectionDelegate& d) { d.DidFail(text); });
         }
         else
         {

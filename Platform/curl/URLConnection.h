@@ -22,6 +22,9 @@ struct URLRequest
     std::vector<uint8_t> body;
     std::string user;
     std::string password;
+    // The most body bytes the transfer takes: past them it stops and the
+    // connection fails.
+    uint64_t maxBodyBytes = UINT64_MAX;
 };
 
 struct URLResponse
@@ -86,6 +89,9 @@ public:
     // Main thread: no further delegate call; the transfer stops soon.
     void Cancel();
     bool IsFinished() const;
+    // Body bytes the transfer holds for the delegate at most: past them it
+    // waits for the main thread to take them.
+    static constexpr uint64_t kMaxUndeliveredBytes = uint64_t(4) << 20;
     // Main thread: delivers the events that arrived so far now, for callers
     // that wait on the main thread; false once the last has been delivered.
     bool DeliverPendingEvents();

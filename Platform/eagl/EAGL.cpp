@@ -4,11 +4,14 @@
 // in the window blits its renderbuffer into the window's surface and swaps.
 #include "Platform/eagl/EAGL.h"
 
+#include "Platform/uikit/AspectFit.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -450,13 +453,29 @@ bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // The window may have another size than the screen (a window manager
-    // resizes it): the frame is scaled to fill it.
+    // resizes it): the frame is scaled to fit it, its shape kept, black bars
+    // beside or above it (the window's input maps through the same place).
     EGLint windowWidth = 0, windowHeight = 0;
     eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
     eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
     const bool sameSize = windowWidth == layer.m_Width && windowHeight == layer.m_Height;
-    glBlitFramebuffer(0, 0, layer.m_Width, layer.m_Height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+    const uikit::FittedRect fit = uikit::FitInside(layer.m_Width, layer.m_Height, windowWidth, windowHeight);
+    const GLint left = GLint(std::lround(fit.x)), bottom = GLint(std::lround(fit.y));
+    const GLint right = GLint(std::lround(fit.x + fit.width)), top = GLint(std::lround(fit.y + fit.height));
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glDisable(GL_SCISSOR_TEST);
+    if (!sameSize)
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBlitFramebuffer(0, 0, layer.m_Width, layer.m_Height, left, bottom, right, top, GL_COLOR_BUFFER_BIT,
                       sameSize ? GL_NEAREST : GL_LINEAR);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
     const bool swapped = eglSwapBuffers(d.display, d.window);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));

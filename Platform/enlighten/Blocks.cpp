@@ -1,6 +1,7 @@
 // The kit's data blocks: creation, the checked readers, the writers and the
 // delete operations.
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <cmath>
 #include <cstring>
@@ -153,8 +154,8 @@ bool ValidStarts(const int32_t* start, int32_t n, int32_t total)
 
 InputWorkspace* CreateInputWorkspace(Geo::GeoGuid system, int32_t numPoints)
 {
-    if (numPoints < 0 || numPoints > kMaxPoints)
-        return nullptr;
+    VELTO_FAIL_IF_V(numPoints < 0 || numPoints > kMaxPoints,
+                    "CreateInputWorkspace: point count " + std::to_string(numPoints) + " is out of range", nullptr);
     InputWorkspace* ws = NewBlock<InputWorkspace>("InputWorkspace");
     if (!ws)
         return nullptr;
@@ -179,8 +180,9 @@ void DeleteInputWorkspace(InputWorkspace* block)
 
 PrecomputedVisibilityData* CreatePrecomputedVisibilityData(int32_t numPoints)
 {
-    if (numPoints < 0 || numPoints > kMaxPoints)
-        return nullptr;
+    VELTO_FAIL_IF_V(numPoints < 0 || numPoints > kMaxPoints,
+                    "CreatePrecomputedVisibilityData: point count " + std::to_string(numPoints) + " is out of range",
+                    nullptr);
     PrecomputedVisibilityData* vis = NewBlock<PrecomputedVisibilityData>("PrecomputedVisibilityData");
     if (!vis)
         return nullptr;

@@ -3,6 +3,7 @@
 // and the probes' spherical-harmonics transfer.
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,7 @@ bool SegmentBlocked(const std::vector<SceneTriangle>& scene, Vec3 o, Vec3 d)
 // Deterministic, evenly spread unit directions (a Fibonacci sphere).
 Vec3 SphereDirection(int i, int n)
 {
+    VELTO_ASSERT(n > 0 && i >= 0 && i < n);
     const float golden = 2.39996323f;
     const float z = 1.0f - (2.0f * float(i) + 1.0f) / float(n);
     const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));

@@ -9,6 +9,7 @@
 // probes gather the same exitance into first-order spherical harmonics.
 // Steps are deterministic: each phase writes only its own system.
 #include "Platform/enlighten/internal/EnlightenSolver.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,7 @@ void EnvironmentIrradiance(const EnvironmentSh& env, const float* normal, float 
 
 const float* SourceExitance(const BaseSystem* source, int32_t point)
 {
+    VELTO_ASSERT(point >= 0);
     const CpuSystemState* s = source ? source->GetSolverState() : nullptr;
     if (!s || point >= s->m_NumPoints)
         return nullptr;

@@ -10,6 +10,7 @@
 // silence and is not visited. Under the lock again: publish positions and
 // ends. The DSP clock then moves on by one block.
 #include "Platform/fmod/internal/Core.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,7 @@ void AddToSum(Mixer& m, Mixer::Entry& e, const float* add, size_t floats)
 // Marks an entry and everything it feeds as audible this block.
 void MarkAudible(Mixer& m, uint32_t index)
 {
+    VELTO_ASSERT(index < m.plan.size());
     if (m.plan[index].audible == m.block)
         return;
     m.stack.clear();

@@ -1,6 +1,7 @@
 // The system object: settings, start and stop of the mixer and its threads,
 // the channel table and its handles, update, and the calls of FMODTesting.h.
 #include "Platform/fmod/internal/Core.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ SystemImpl::~SystemImpl() = default;
 
 Channel* SystemImpl::HandleOf(int slot) const
 {
+    VELTO_ASSERT(slot >= 0 && slot < maxChannels);
     return handles + size_t(slots[slot].generation) * maxChannels + slot;
 }
 
@@ -122,6 +124,7 @@ void SystemImpl::WaitForMixer()
 
 void SystemImpl::StopSlot(int index)
 {
+    VELTO_ASSERT(index >= 0 && index < maxChannels);
     FMOD_CHANNEL_CALLBACK callback;
     Channel* handle;
     {
@@ -235,6 +238,7 @@ void SystemImpl::CloseOutput()
 
 bool SystemImpl::Read3D(int index, Spatial& s) const
 {
+    VELTO_ASSERT(index >= 0 && index < maxChannels);
     const ChannelSlot& live = slots[index];
     if (live.state != ChannelSlot::kActive || (live.mode & FMOD_3D) == 0)
         return false;

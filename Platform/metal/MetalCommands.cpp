@@ -1,6 +1,7 @@
 // Command buffers and encoders: encoders record, a commit runs the recorded
 // passes in order on the stand-in's context.
 #include "Platform/metal/MetalInternal.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -548,48 +549,42 @@ void RenderCommandEncoder::SetScissorRect(const ScissorRect& s)
 
 void RenderCommandEncoder::SetVertexBuffer(Buffer* buffer, uint64_t offset, uint64_t index)
 {
-    if (index >= kMaxBufferArguments)
-        return;
+    VELTO_FAIL_IF(index >= kMaxBufferArguments, "RenderCommandEncoder::SetVertexBuffer: argument index " + std::to_string(index) + " is out of range");
     Ref<Buffer> ref(buffer);
     Record({[ref, offset, index](CommandRunner& r) { r.vertexBuffers[index] = {ref, offset}; }});
 }
 
 void RenderCommandEncoder::SetFragmentBuffer(Buffer* buffer, uint64_t offset, uint64_t index)
 {
-    if (index >= kMaxBufferArguments)
-        return;
+    VELTO_FAIL_IF(index >= kMaxBufferArguments, "RenderCommandEncoder::SetFragmentBuffer: argument index " + std::to_string(index) + " is out of range");
     Ref<Buffer> ref(buffer);
     Record({[ref, offset, index](CommandRunner& r) { r.fragmentBuffers[index] = {ref, offset}; }});
 }
 
 void RenderCommandEncoder::SetVertexTexture(Texture* texture, uint64_t index)
 {
-    if (index >= kTextureUnitsPerStage)
-        return;
+    VELTO_FAIL_IF(index >= kTextureUnitsPerStage, "RenderCommandEncoder::SetVertexTexture: argument index " + std::to_string(index) + " is out of range");
     Ref<Texture> ref(texture);
     Record({[ref, index](CommandRunner& r) { r.vertexTextures[index] = ref; }});
 }
 
 void RenderCommandEncoder::SetFragmentTexture(Texture* texture, uint64_t index)
 {
-    if (index >= kTextureUnitsPerStage)
-        return;
+    VELTO_FAIL_IF(index >= kTextureUnitsPerStage, "RenderCommandEncoder::SetFragmentTexture: argument index " + std::to_string(index) + " is out of range");
     Ref<Texture> ref(texture);
     Record({[ref, index](CommandRunner& r) { r.fragmentTextures[index] = ref; }});
 }
 
 void RenderCommandEncoder::SetVertexSamplerState(SamplerState* sampler, uint64_t index)
 {
-    if (index >= kTextureUnitsPerStage)
-        return;
+    VELTO_FAIL_IF(index >= kTextureUnitsPerStage, "RenderCommandEncoder::SetVertexSamplerState: argument index " + std::to_string(index) + " is out of range");
     Ref<SamplerState> ref(sampler);
     Record({[ref, index](CommandRunner& r) { r.vertexSamplers[index] = ref; }});
 }
 
 void RenderCommandEncoder::SetFragmentSamplerState(SamplerState* sampler, uint64_t index)
 {
-    if (index >= kTextureUnitsPerStage)
-        return;
+    VELTO_FAIL_IF(index >= kTextureUnitsPerStage, "RenderCommandEncoder::SetFragmentSamplerState: argument index " + std::to_string(index) + " is out of range");
     Ref<SamplerState> ref(sampler);
     Record({[ref, index](CommandRunner& r) { r.fragmentSamplers[index] = ref; }});
 }
@@ -679,8 +674,7 @@ void BlitCommandEncoder::CopyFromTexture(Texture* source, uint64_t sourceSlice, 
 
 void BlitCommandEncoder::GenerateMipmapsForTexture(Texture* texture)
 {
-    if (texture == nullptr)
-        return;
+    VELTO_FAIL_IF(texture == nullptr, "BlitCommandEncoder::GenerateMipmapsForTexture: no texture");
     Ref<Texture> ref(texture);
     Record({[ref](CommandRunner&) {
         const GLenum target = CommandRunner::TextureTarget(ref.get());

@@ -1,5 +1,6 @@
 // Cloth: a fabric of rest lengths and a small position solver over it.
 #include "Platform/physx/internal/BulletScene.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ PxU32 ReadIndex(const PxBoundedData& triangles, bool sixteen, PxU32 triangle, in
 
 btVector3 PointOf(const PxBoundedData& points, PxU32 i)
 {
+    VELTO_ASSERT(points.data != nullptr && i < points.count);
     const PxReal* p =
         reinterpret_cast<const PxReal*>(static_cast<const unsigned char*>(points.data) + size_t(i) * points.stride);
     return btVector3(p[0], p[1], p[2]);
@@ -301,6 +303,8 @@ PxU32 PxCloth::getNbCollisionCapsules() const
 
 void PxCloth::getCollisionCapsule(PxU32 index, PxU32& first, PxU32& second) const
 {
+    first = second = 0;
+    VELTO_FAIL_IF(index >= mImpl->capsules.size(), "PxCloth::getCollisionCapsule: capsule index out of range");
     first = mImpl->capsules.at(index).first;
     second = mImpl->capsules.at(index).second;
 }

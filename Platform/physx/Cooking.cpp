@@ -13,6 +13,7 @@
 // V before anything is built; the arrays are read in bounded chunks, so a
 // count that lies about a short stream fails without a large allocation.
 #include "Platform/physx/internal/BulletScene.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,7 @@ template <class T> bool ReadArray(PxInputStream& stream, PxU32 count, std::vecto
 
 PxVec3 ReadPoint(const PxBoundedData& points, PxU32 i)
 {
+    VELTO_ASSERT(points.data != nullptr && i < points.count);
     PxVec3 v;
     std::memcpy(&v, static_cast<const unsigned char*>(points.data) + static_cast<size_t>(i) * points.stride,
                 sizeof v);

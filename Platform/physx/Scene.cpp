@@ -1,6 +1,7 @@
 // Scenes of the stand-in: Bullet objects of the actors, the step on the CPU
 // dispatcher, and the reports delivered inside the fetch.
 #include "Platform/physx/internal/BulletScene.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <atomic>
@@ -272,6 +273,7 @@ void PxScene::Impl::ForgetQueryLag(PxRigidActor& actor)
         return;
     // The last lagging actor takes the slot.
     const int slot = bodies[a.bodySlot].lagSlot;
+    VELTO_ASSERT(slot < static_cast<int>(queryLagging.size()));
     bodies[a.bodySlot].lagSlot = -1;
     queryLagging[slot] = queryLagging.back();
     queryLagging.pop_back();

@@ -122,7 +122,15 @@ enum HandshakeKind : uint8_t
 constexpr int kEnetChannels = kOrderingChannels;
 constexpr enet_uint32 kGracefulData = 0x5644; // a disconnect the remote asked for
 constexpr int kSpareSlots = 2;                // room to refuse when full
-constexpr unsigned kHandshakeDeadlineMs = 10000;
+// Incoming connections that have not said hello yet hold slots of their own:
+// at most kPendingSlots at once (the transport keeps twice that free for
+// them, as a dropped one reconnecting holds a slot while it does), at most
+// kMaxPendingPerAddress from one IPv4 address, each for kHandshakeDeadlineMs.
+// A newcomer past either bound drops the oldest such connection, so peers
+// that never say hello cannot keep out one that does at once.
+constexpr int kPendingSlots = 4;
+constexpr int kMaxPendingPerAddress = 2;
+constexpr unsigned kHandshakeDeadlineMs = 3000;
 constexpr uint8_t kPingMagic[4] = {0xFF, 'V', 'P', 'G'};
 constexpr size_t kPingDatagram = 4 + 1 + 8;
 constexpr size_t kPooledPacketBytes = 256;
@@ -225,7 +233,8 @@ public:
         address.host = ENET_HOST_ANY;
         address.port = port;
         std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Host = enet_host_create(&address, static_cast<size_t>(maxConnections) + kSpareSlots, kEnetChannels, 0, 0);
+        m_Host = enet_host_create(&address, static_cast<size_t>(maxConnections) + kSpareSlots + 2 * kPendingSlots,
+                                  kEnetChannels, 0, 0);
         if (m_Host == nullptr)
             return false;
         m_Host->intercept = &RakPeer::Intercept;
@@ -686,7 +695,37 @@ private:
         connection->startedMs = GetTimeMS();
         enet_peer_timeout(peer, 0, 5000, 10000);
         peer->data = connection.get();
+        const uint32_t host = connection->address.binaryAddress;
         m_Connections.push_back(std::move(connection));
+        if (PendingCountLocked(&host) > kMaxPendingPerAddress)
+            DropOldestPendingLocked(&host);
+        if (PendingCountLocked(nullptr) > kPendingSlots)
+            DropOldestPendingLocked(nullptr);
+    }
+
+    static bool IsPending(const Connection& c) { return c.peer != nullptr && !c.outgoing && !c.accepted && !c.closing; }
+
+    // Incoming connections without their hello yet, from the address or all.
+    int PendingCountLocked(const uint32_t* host) const
+    {
+        int n = 0;
+        for (auto& c : m_Connections)
+            n += IsPending(*c) && (host == nullptr || c->address.binaryAddress == *host);
+        return n;
+    }
+
+    void DropOldestPendingLocked(const uint32_t* host)
+    {
+        Connection* oldest = nullptr;
+        for (auto& c : m_Connections)
+            if (IsPending(*c) && (host == nullptr || c->address.binaryAddress == *host) &&
+                (oldest == nullptr || c->startedMs < oldest->startedMs))
+                oldest = c.get();
+        if (oldest == nullptr)
+            return;
+        enet_peer_disconnect_now(oldest->peer, 0);
+        oldest->peer->data = nullptr;
+        oldest->peer = nullptr;
     }
 
     void OnReceiveLocked(ENetPeer* peer, ENetPacket* packet)

@@ -3,6 +3,7 @@
 // patterns tile.
 #include "Platform/substance/EvaluateInternal.h"
 #include "Platform/substance/GraphsInternal.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,7 @@ float Smooth(float t)
 
 void Grey(Image& image, size_t i, float v)
 {
+    VELTO_ASSERT(i * 4 + 3 < image.rgba.size());
     image.rgba[i * 4 + 0] = image.rgba[i * 4 + 1] = image.rgba[i * 4 + 2] = v;
     image.rgba[i * 4 + 3] = 1.0f;
 }

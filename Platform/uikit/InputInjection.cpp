@@ -2,6 +2,7 @@
 
 #include "Platform/uikit/InputTouch.h"
 #include "Platform/uikit/Keyboard.h"
+#include "Runtime/core/log/Assert.h"
 
 namespace
 {
@@ -45,6 +46,7 @@ void Deliver(InputTouch& touch)
 
 void Remove(int index)
 {
+    VELTO_ASSERT(index >= 0 && index < g_Injection.count);
     g_Injection.down[index] = g_Injection.down[g_Injection.count - 1];
     --g_Injection.count;
 }

@@ -2,6 +2,7 @@
 // in the audio output's).
 #include "Platform/uikit/Window.h"
 
+#include "Platform/uikit/AspectFit.h"
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
 #include "Platform/uikit/UIKit.h"
@@ -77,14 +78,19 @@ void WindowSize(double& width, double& height)
     }
 }
 
-// Window coordinates -> device points (the screen upright, origin top left).
-void ToDevicePoint(double x, double y, float& outX, float& outY)
+// Window coordinates -> device points (the screen upright, origin top left),
+// through the picture's place in the window (it keeps its shape); false on a
+// bar beside or above it.
+bool ToDevicePoint(double x, double y, float& outX, float& outY)
 {
     double width, height;
     WindowSize(width, height);
     const CGRect bounds = UIScreen::MainScreen().GetBounds();
-    outX = static_cast<float>(x * bounds.size.width / width);
-    outY = static_cast<float>(y * bounds.size.height / height);
+    double px = 0.0, py = 0.0;
+    const bool inside = AreaToPicture(x, y, bounds.size.width, bounds.size.height, width, height, px, py);
+    outX = static_cast<float>(px);
+    outY = static_cast<float>(py);
+    return inside;
 }
 
 double Seconds(Uint32 timestamp)
@@ -130,7 +136,9 @@ void HandleMouseButton(const SDL_MouseButtonEvent& e)
     if (down == gWindow.mouseDown)
         return;
     float x, y;
-    ToDevicePoint(e.x, e.y, x, y);
+    // A press on a bar is no touch; a release there ends the one held.
+    if (!ToDevicePoint(e.x, e.y, x, y) && down)
+        return;
     InjectTouch(kMouseFinger, down ? kTouchBegan : kTouchEnded, x, y, Seconds(e.timestamp),
                 down ? (e.clicks > 0 ? e.clicks : 1) : 1);
     gWindow.mouseDown = down;
@@ -147,14 +155,15 @@ void HandleMouseMotion(const SDL_MouseMotionEvent& e)
 
 void HandleFinger(const SDL_TouchFingerEvent& e)
 {
-    const CGRect bounds = UIScreen::MainScreen().GetBounds();
     // Finger positions are fractions of the window.
-    const float x = static_cast<float>(e.x * bounds.size.width);
-    const float y = static_cast<float>(e.y * bounds.size.height);
+    double width, height;
+    WindowSize(width, height);
+    float x, y;
+    const bool inside = ToDevicePoint(e.x * width, e.y * height, x, y);
     auto it = gWindow.fingers.find(e.fingerId);
     if (e.type == SDL_FINGERDOWN)
     {
-        if (it != gWindow.fingers.end())
+        if (it != gWindow.fingers.end() || !inside)
             return;
         const int finger = gWindow.nextFinger++;
         if (InjectTouch(finger, kTouchBegan, x, y, Seconds(e.timestamp)))
@@ -216,8 +225,10 @@ bool OpenScreenWindow(std::string* error)
     const UIScreen& screen = UIScreen::MainScreen();
     const CGRect bounds = screen.GetBounds();
     const int width = static_cast<int>(bounds.size.width + 0.5), height = static_cast<int>(bounds.size.height + 0.5);
+    // A window manager may resize it: the picture keeps its shape inside.
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     gWindow.window = SDL_CreateWindow("Velto", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width > 0 ? width : 1,
-                                       height > 0 ? height : 1, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                       height > 0 ? height : 1, flags);
     if (gWindow.window == nullptr)
     {
         *error = std::string("no window: ") + SDL_GetError();

@@ -12,7 +12,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 #include "Platform/fmod/FMOD.h"
 

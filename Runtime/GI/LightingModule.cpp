@@ -3,7 +3,7 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/textures/BuiltinTextures.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/core/memory/FixedBlockPool.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -375,6 +375,15 @@ bool MonoBehaviour::CallMethodByName(const char* name)
 
 namespace
 {
+EngineString ArgumentCountMismatch(const char* name, const char* className, int params, bool hasArgument)
+{
+    EngineString message = FormatString("Failed to call function %s of class %s\n", name, className);
+    message += hasArgument
+                   ? FormatString("Calling function %s with 1 parameter but the function requires %d.", name, params)
+                   : FormatString("Calling function %s with no parameters but the function requires %d.", name, params);
+    return message;
+}
+
 bool IsNumericElement(int e)
 {
     return e >= kScriptingElementTypeBoolean && e <= kScriptingElementTypeR8;
@@ -411,18 +420,10 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr me
     const int params = ScriptingMethodGetParamCount(method);
     if (params == 0)
         return invocation.Invoke(out);
-    if (argument == nullptr || params > 1)
-    {
-        const char* name = ScriptingMethodGetName(method);
-        EngineString message =
-            FormatString("Failed to call function %s of class %s\n", name, GetScriptClassName().c_str());
-        message +=
-            argument == nullptr
-                ? FormatString("Calling function %s with no parameters but the function requires %d.", name, params)
-                : FormatString("Calling function %s with 1 parameter but the function requires %d.", name, params);
-        ErrorStringObject(message, GetInstanceID());
-        return nullptr;
-    }
+    VELTO_FAIL_IF_MODE_V(argument == nullptr || params > 1,
+                         ArgumentCountMismatch(ScriptingMethodGetName(method), GetScriptClassName().c_str(), params,
+                                               argument != nullptr),
+                         kLogModeError, GetInstanceID(), nullptr);
     ScriptingTypePtr paramType = ScriptingMethodGetParamType(method, 0);
     const int d = ScriptingTypeGetElementType(paramType);
     ScriptingClassPtr paramClass = ScriptingClassFromType(paramType);

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/utility/StringUtility.h"
 
 namespace
@@ -115,15 +116,10 @@ void ExtractExceptionStrings(ScriptingExceptionPtr exception, ScriptingException
         void* args[] = {exception, &message, &stackTrace};
         ScriptingExceptionPtr thrown = nullptr;
         InvokeStatic(common->stackTraceUtility_ExtractStringFromExceptionInternal, args, &thrown);
-        if (thrown)
-        {
-            const EngineString text =
-                EngineString("Couldn't extract exception string from exception (another exception of class '") +
-                ScriptingClassGetName(GetScriptingObjectClass(thrown)) +
-                "' was thrown while processing the stack trace)";
-            WriteLogEntry(text.c_str(), 0, "", 0, kLogModeError, 0, 0, 0);
-            return;
-        }
+        VELTO_FAIL_IF(thrown != nullptr,
+                      EngineString("Couldn't extract exception string from exception (another exception of class '") +
+                          ScriptingClassGetName(GetScriptingObjectClass(thrown)) +
+                          "' was thrown while processing the stack trace)");
     }
     if (message)
         strings.message = ScriptingStringToUTF8(message);

@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
 
@@ -51,8 +52,9 @@ ScriptingClassPtr FindEngineScriptingClass(const char* name, bool optional)
 {
     ScriptingImagePtr engine = GetEngineScriptingImage();
     ScriptingClassPtr k = engine ? GetScriptingClassFromImage(engine, "VeltoEngine", name) : nullptr;
-    if (k == nullptr && !optional)
-        ErrorString(FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
+    VELTO_FAIL_IF_V(k == nullptr && !optional,
+                    FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name),
+                    nullptr);
     return k;
 }
 
@@ -66,9 +68,7 @@ ScriptingMethodPtr FindScriptingMethodInAssembly(const char* assembly, const cha
 ScriptingClassPtr FindRequiredScriptingClass(const char* assembly, const char* nameSpace, const char* name)
 {
     ScriptingClassPtr k = FindScriptingClass(assembly, nameSpace, name);
-    if (k == nullptr)
-        WriteLogEntry(FormatString("Unable to find type [%s]%s.%s", assembly, nameSpace, name).c_str(), 0, "", 0,
-                      kLogModeError, 0, 0, 0);
+    VELTO_FAIL_IF_V(k == nullptr, FormatString("Unable to find type [%s]%s.%s", assembly, nameSpace, name), nullptr);
     return k;
 }
 
@@ -79,10 +79,9 @@ ScriptingMethodPtr FindRequiredScriptingMethod(const char* assembly, const char*
     if (k == nullptr)
         return nullptr;
     ScriptingMethodPtr m = FindScriptingMethod(k, methodName, -1);
-    if (m == nullptr)
-        WriteLogEntry(
-            FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className).c_str(),
-            0, "", 0, kLogModeError, 0, 0, 0);
+    VELTO_FAIL_IF_V(m == nullptr,
+                    FormatString("Unable to find method %s in [%s]%s.%s", methodName, assembly, nameSpace, className),
+                    nullptr);
     return m;
 }
 

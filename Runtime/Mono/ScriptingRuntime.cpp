@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/core/base/Mutex.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 
 namespace
@@ -29,12 +30,9 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
     ambrel::SetDataDirectory(dataFolder);
     ambrel::SetInternalCallResolver(&LookupInternalCallTarget);
     std::string error;
-    if (!ambrel::Initialize("AMBREL Root Domain", "v2.0.50727", &error))
-    {
-        // The shell prints its own fatal line; this says why.
-        ErrorString(("The managed runtime could not start: " + error).c_str());
-        return false;
-    }
+    const bool started = ambrel::Initialize("AMBREL Root Domain", "v2.0.50727", &error);
+    // The shell prints its own fatal line; this says why.
+    VELTO_FAIL_IF_V(!started, "The managed runtime could not start: " + error, false);
     return true;
 }
 

@@ -36,6 +36,10 @@ float Camera_Get_Custom_PropOrthographicSize(ScriptingObjectPtr self)
 {
     return Self(self).GetOrthographicSize();
 }
+void Camera_Set_Custom_PropOrthographicSize(ScriptingObjectPtr self, float value)
+{
+    Self(self).SetOrthographicSize(value);
+}
 float Camera_Get_Custom_PropDepth(ScriptingObjectPtr self)
 {
     return Self(self).GetDepth();
@@ -235,6 +239,7 @@ void RegisterCameraBindings()
         {"VeltoEngine.Camera::get_nearClipPlane", &Camera_Get_Custom_PropNearClipPlane},
         {"VeltoEngine.Camera::get_farClipPlane", &Camera_Get_Custom_PropFarClipPlane},
         {"VeltoEngine.Camera::get_orthographicSize", &Camera_Get_Custom_PropOrthographicSize},
+        {"VeltoEngine.Camera::set_orthographicSize", &Camera_Set_Custom_PropOrthographicSize},
         {"VeltoEngine.Camera::get_depth", &Camera_Get_Custom_PropDepth},
         {"VeltoEngine.Camera::get_aspect", &Camera_Get_Custom_PropAspect},
         {"VeltoEngine.Camera::get_hdr", &Camera_Get_Custom_PropHdr},

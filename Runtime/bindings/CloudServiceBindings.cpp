@@ -162,11 +162,7 @@ void CloudService_CUSTOM_InternalCreate(ScriptingObjectPtr self, int32_t service
 {
     CloudWebServicesManager* manager = GetCloudWebServicesManagerPtr();
     CloudServiceHandler* handler = manager != nullptr ? manager->GetOrCreateHandler(serviceType) : nullptr;
-    if (handler == nullptr)
-    {
-        WriteLogEntry("Unable to initialize CloudServiceHandler", 0, "", __LINE__, 0x11, 0, 0, 0);
-        return;
-    }
+    VELTO_FAIL_IF_MODE(handler == nullptr, "Unable to initialize CloudServiceHandler", kLogModeErrorFlagged, 0);
     handler->AddRef();
     HandlerSlot(self) = handler;
 }

@@ -1,6 +1,7 @@
 // LayerMask: layer names from the tag manager.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/TagManager.h"
 
@@ -12,8 +13,7 @@ ScriptingStringPtr LayerMask_CUSTOM_LayerToName(int32_t layer)
 {
     if (const TagManager* tags = GetTagManagerPtr())
         return NewScriptingString(tags->LayerToString(layer).c_str());
-    if (layer < 0 || layer >= 32)
-        ErrorString("Layer index out of bounds");
+    VELTO_FAIL_IF_V(layer < 0 || layer >= 32, "Layer index out of bounds", NewScriptingString(""));
     return NewScriptingString("");
 }
 

@@ -2,6 +2,7 @@
 // to the engine. Value types arrive by pointer and return by value.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Bounds.h"
@@ -56,16 +57,13 @@ Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_LookRotation(const Vector3f* forward
     if (QuaternionFromLookDirection(*forward, *up, &q))
         return q;
     const float length = Magnitude(*forward);
-    if (length > 1e-5f)
-    {
-        // Up is parallel to forward: turn (0, 0, 1) onto forward, ignoring up.
-        Matrix3x3f m;
-        m.MakeFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), *forward / length);
-        MatrixToQuaternion(m, q);
-        return q;
-    }
-    LogString("Look rotation viewing vector is zero");
-    return Quaternionf::identity();
+    VELTO_FAIL_IF_MODE_V(!(length > 1e-5f), "Look rotation viewing vector is zero", kLogModeMessage, 0,
+                         Quaternionf::identity());
+    // Up is parallel to forward: turn (0, 0, 1) onto forward, ignoring up.
+    Matrix3x3f m;
+    m.MakeFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), *forward / length);
+    MatrixToQuaternion(m, q);
+    return q;
 }
 
 Quaternionf Quaternion_CUSTOM_INTERNAL_CALL_Slerp(const Quaternionf* a, const Quaternionf* b, float t)

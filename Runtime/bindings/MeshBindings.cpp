@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/Color.h"
@@ -54,10 +55,9 @@ ScriptingClassPtr Int32Class()
 Mesh* ReadableMesh(ScriptingObjectPtr self, const char* refusal)
 {
     Mesh* mesh = ResolveSelf<Mesh>(self);
-    if (mesh->IsReadable())
-        return mesh;
-    ErrorStringObject(FormatString(refusal, mesh->GetName()).c_str(), mesh->GetInstanceID());
-    return nullptr;
+    VELTO_FAIL_IF_MODE_V(!mesh->IsReadable(), FormatString(refusal, mesh->GetName()), kLogModeError,
+                         mesh->GetInstanceID(), nullptr);
+    return mesh;
 }
 
 template <class T> const T* ArrayData(ScriptingArrayPtr array, int& count)

@@ -1,7 +1,9 @@
 #include "Runtime/camera/GraphicsSettings.h"
 
 #include "Runtime/camera/CameraManager.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
@@ -72,14 +74,9 @@ Material* GetCustomRenderPathMaterial(const PPtr<Shader>& shaderReference, PPtr<
     const bool enough = runtime != nullptr && runtime->activeSubShader >= 0 &&
                         runtime->activeSubShader < static_cast<int>(runtime->subShaders.size()) &&
                         static_cast<int>(runtime->GetActiveSubShader().passes.size()) >= minimumPasses;
-    if (!enough)
-    {
-        char message[128];
-        std::snprintf(message, sizeof(message), "This custom render path shader needs to have at least %i passes.",
-                      minimumPasses);
-        ErrorStringObject(static_cast<const char*>(message), shader->GetInstanceID());
-        return nullptr;
-    }
+    VELTO_FAIL_IF_MODE_V(!enough,
+                         FormatString("This custom render path shader needs to have at least %i passes.", minimumPasses),
+                         kLogModeError, shader->GetInstanceID(), nullptr);
     Material* material = materialCache.Get();
     if (material == nullptr)
     {

@@ -179,14 +179,12 @@ bool CaptureScreenshotNow(const std::string& path, int superSize)
     const int factor = n < 2 ? 1 : n;
     const uint64_t bytes = uint64_t(width) * uint64_t(factor) * uint64_t(height) * uint64_t(factor) * 4u;
     VELTO_FAIL_IF_V(width <= 0 || height <= 0, "Failed to capture screen shot", false);
-    if (bytes > kMaxScreenshotBytes)
-    {
-        // Refused before allocating: at factor 16 a large screen needs gigabytes.
-        ErrorString(FormatString("Screen shot of %dx%d with super-size %d is too large (%llu MB, at most %llu MB)",
-                           width * factor, height * factor, factor, (unsigned long long)(bytes >> 20),
-                           (unsigned long long)(kMaxScreenshotBytes >> 20)));
-        return false;
-    }
+    // Refused before allocating: at factor 16 a large screen needs gigabytes.
+    VELTO_FAIL_IF_V(bytes > kMaxScreenshotBytes,
+                    FormatString("Screen shot of %dx%d with super-size %d is too large (%llu MB, at most %llu MB)",
+                                 width * factor, height * factor, factor, (unsigned long long)(bytes >> 20),
+                                 (unsigned long long)(kMaxScreenshotBytes >> 20)),
+                    false);
     auto job = std::make_unique<WriteJob>();
     job->path = path;
     job->width = width * factor;

@@ -1,4 +1,5 @@
 #include "Runtime/gfx/GpuProgram.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
@@ -222,11 +223,7 @@ GpuProgram* CreateGpuProgramFromSource(const char* source, GpuProgramCreationInf
         ConsoleProblemPrintf("Shader had programs with errors, disabling subshader\n");
         return nullptr;
     }
-    if (text.empty())
-    {
-        WarningString("GpuProgram creation error: empty shader string");
-        return nullptr;
-    }
+    VELTO_FAIL_IF_MODE_V(text.empty(), "GpuProgram creation error: empty shader string", kLogModeWarning, 0, nullptr);
     const std::string start(text.substr(0, std::min<size_t>(10, text.size())));
     const std::string message = "Failed to create a shader variant (starts with '" + start +
                                 "'). You probably have precompiled shader asset from an old Velto version.";

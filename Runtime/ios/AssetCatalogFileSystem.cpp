@@ -233,11 +233,6 @@ const char* AssetCatalogFileSystemHandler::GetName()
     return "AssetCatalog";
 }
 
-bool AssetCatalogFileSystemHandler::ReservedQueryC()
-{
-    return true;
-}
-
 bool AssetCatalogFileSystemHandler::Exists(const char* path)
 {
     uint64_t length = 0;

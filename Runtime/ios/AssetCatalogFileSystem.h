@@ -29,7 +29,6 @@ public:
     bool IsAbsolutePath(const char* path) override;
     bool Attach(FilePathEntry& entry) override;
     const char* GetName() override;
-    bool ReservedQueryC() override;
     bool Exists(const char* path) override;
 
     // The asset a path names: the path past the characters it shares with the

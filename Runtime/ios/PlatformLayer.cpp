@@ -20,7 +20,7 @@
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

@@ -365,15 +365,11 @@ void Load(Store& store)
         contents = ReadWhole(file, readError);
         std::fclose(file);
     }
-    if (readError != 0)
-    {
-        store.keepFile = true;
-        ErrorString(FormatString("Preferences file '%s' could not be read: %s; its values are not used and it will "
-                                 "not be overwritten",
-                                 path.c_str(), std::strerror(readError))
-                        .c_str());
-        return;
-    }
+    // An unreadable file is kept as it is for the user to recover.
+    store.keepFile = readError != 0;
+    VELTO_FAIL_IF(readError != 0, FormatString("Preferences file '%s' could not be read: %s; its values are not used "
+                                               "and it will not be overwritten",
+                                               path.c_str(), std::strerror(readError)));
     ReadLines read = ParseStore(contents);
     if (!read.badLines.empty() || !read.otherHeader.empty() || read.noHeader)
         ReportDamage(store, path, contents, read);
@@ -551,14 +547,11 @@ bool Sync()
         ok = close(fd) == 0 && ok;
     if (ok)
         ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    const int error = ok ? 0 : errno;
     if (!ok)
-    {
-        const int error = errno;
         unlink(temporary.c_str());
-        ErrorString(
-            FormatString("Preferences could not be saved to '%s': %s", path.c_str(), std::strerror(error)).c_str());
-        return false;
-    }
+    VELTO_FAIL_IF_V(!ok, FormatString("Preferences could not be saved to '%s': %s", path.c_str(), std::strerror(error)),
+                    false);
     // Make the rename itself durable.
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos)

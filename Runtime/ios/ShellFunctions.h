@@ -80,3 +80,6 @@ const char* ShellWWWGetURL(ShellWWWConnection* connection);
 void ShellWWWAbort(ShellWWWConnection* connection);
 // Delivers the callbacks that arrived so far now; false once the last has.
 bool ShellWWWDeliverPending(ShellWWWConnection* connection);
+// The most bytes the answer may hold, and whether they are kept; from the
+// thread that started the request, before its data arrives.
+void ShellWWWLimitResponse(ShellWWWConnection* connection, uint64_t maxBytes, bool keepBody);

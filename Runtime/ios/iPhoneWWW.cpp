@@ -135,6 +135,11 @@ bool iPhoneWWW::PumpDownload()
     return ShellWWWDeliverPending(m_Connection);
 }
 
+void iPhoneWWW::LimitResponse(uint64_t maxBytes, bool keepBody)
+{
+    ShellWWWLimitResponse(m_Connection, maxBytes, keepBody);
+}
+
 void iPhoneWWW::OnHTTPError(int status, const char* text)
 {
     // Known at once, finished with the transfer: the error page still comes.

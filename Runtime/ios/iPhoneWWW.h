@@ -28,6 +28,7 @@ public:
     bool IsPlatformDownloadFinished() override { return m_Finished; }
     uint64_t GetExpectedSize() override;
     bool PumpDownload() override;
+    void LimitResponse(uint64_t maxBytes, bool keepBody) override;
 
     // The bridge's callbacks, with the registry lock held.
     void OnHTTPError(int status, const char* text);

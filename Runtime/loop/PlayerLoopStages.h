@@ -46,30 +46,9 @@ enum PlayerLoopStage : int
     kPlayerLoopStageCount,
 };
 
-// The order keys: one sequence for every stage, so that this table alone
-// fixes who runs before whom wherever two modules share a stage.
-enum PlayerLoopOrder : int
-{
-    kOrderPlatform = 100,         // application events, native messages
-    kOrderText = 200,             // text-generator cache ageing
-    kOrderCanvas = 300,           // canvas rectangles, world and camera canvases, overlay
-    kOrderCanvasPlacement = 310,  // camera canvases placed after the rectangles
-    kOrderCanvasWillRender = 320, // canvases rebuilt for rendering
-    kOrderRealtimeGI = 350,       // the realtime GI frame step, before the director's after-lighting phase
-    kOrderDirector = 400,         // the director's step of the stage
-    kOrderLegacyAnimation = 500,  // legacy animation, between the director's evaluate and write
-    kOrderDirectorWrite = 600,    // the director's write after the animation
-    kOrderPhysics3D = 690,        // 3D physics step and interpolation, before the 2D ones
-    kOrderPhysics2D = 700,        // 2D physics step and interpolation
-    kOrderWind = 800,             // wind zones
-    kOrderIMGUI = 900,            // immediate GUI events and repaint
-    kOrderAudio = 1000,           // audio fixed step, update, frame end
-    kOrderProcedural = 1050,      // procedural textures: generated outputs uploaded
-    kOrderParticles = 1100,       // particle update and its frame end
-    kOrderReflectionProbes = 1150, // reflection probes' tables and renders, after the cameras
-    kOrderOnline = 1200,          // Game Center's queued answers
-    kOrderCloudServices = 1300,   // the cloud services' downloads, event timers and dispatch
-};
+// The order keys: their one table is PlayerLoopOrders.def, defined in
+// PlayerLoopOrder.h, which only the files that add steps include.
+enum PlayerLoopOrder : int;
 
 // Adds fn at (stage, order); see the programmer errors above.
 void AddPlayerLoopCallback(PlayerLoopStage stage, PlayerLoopOrder order, PlayerLoopCallback fn);

@@ -316,16 +316,10 @@ void Mesh::SetChannel(int channel, ChannelFormat format, const void* values, siz
         SetChannelsDirty(1u << channel, false);
         return;
     }
-    if (count != vd.GetVertexCount())
-    {
-        char message[200];
-        std::snprintf(message, sizeof(message),
-                      "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
-                      "array.",
-                      name);
-        ErrorString(static_cast<const char*>(message));
-        return;
-    }
+    VELTO_FAIL_IF(count != vd.GetVertexCount(),
+                  FormatString("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                               "Mesh.vertices array.",
+                               name));
     ReformatChannel(channel, format);
     const size_t size = size_t(GetChannelFormatSize(format.format)) * format.dimension;
     uint8_t* p = vd.GetDataPtr() + vd.GetChannelOffset(channel);
@@ -388,16 +382,11 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t submesh, int
     const uint32_t vertexCount = GetVertexCount();
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (indexAt(i) >= vertexCount)
-        {
-            char message[200];
-            std::snprintf(message, sizeof(message),
-                          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: "
-                          "%d, VertexCount: %d",
-                          static_cast<int>(count), static_cast<int>(vertexCount));
-            ErrorStringObject(static_cast<const char*>(message), GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(indexAt(i) >= vertexCount,
+                             FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                          "vertices. IndexCount: %d, VertexCount: %d",
+                                          static_cast<int>(count), static_cast<int>(vertexCount)),
+                             kLogModeError, GetInstanceID(), false);
     }
     SubMesh& sm = data.subMeshes[submesh];
     const size_t start = sm.firstByte;

@@ -12,7 +12,7 @@
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 void DestroyMeshIDAllocator();
 

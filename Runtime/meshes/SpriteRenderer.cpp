@@ -1,4 +1,6 @@
 #include "Runtime/meshes/SpriteRenderer.h"
+#include "Runtime/core/utility/StringUtility.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/ColorSpace.h"
@@ -290,16 +292,11 @@ void SpriteRenderer::Render(int subsetIndex, const VertexChannelBindings& channe
     Sprite* sprite = m_Sprite.Get();
     if (sprite == nullptr)
         return;
-    if (subsetIndex > 0)
-    {
-        char message[300];
-        std::snprintf(message, sizeof(message),
-                      "%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
-                      "SpriteRenderer's material list.",
-                      GetName());
-        WarningStringObject(static_cast<const char*>(message), GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(subsetIndex > 0,
+                       FormatString("%s has more than 1 material attached to its SpriteRenderer. Use Debug Inspector "
+                                    "to reset the SpriteRenderer's material list.",
+                                    GetName()),
+                       kLogModeWarning, GetInstanceID());
     SpriteRenderDataView data;
     if (!GetSpriteRenderData(*sprite, data) || data.vertexCount == 0 || data.indexCount == 0)
         return;

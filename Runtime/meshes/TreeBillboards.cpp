@@ -1,4 +1,5 @@
 #include "Runtime/meshes/TreeBillboards.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -141,13 +142,9 @@ bool TreeBillboardManager::AssignToBatch(int index)
     // hash of their non-batch properties.
     if (current.material == 0 || current.imageCount == 0)
         return false;
-    if (current.imageCount > size_t(kMaxImages))
-    {
-        char message[96];
-        std::snprintf(message, sizeof(message), "Tree has too many billboard images (max %d).", kMaxImages);
-        ErrorStringObject(static_cast<const char*>(message), instance.owner);
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(current.imageCount > size_t(kMaxImages),
+                         "Tree has too many billboard images (max " + std::to_string(kMaxImages) + ").", kLogModeError,
+                         instance.owner, false);
     CopyData(instance, current);
     const int key = current.material;
     int chosen = -1;

@@ -1,6 +1,15 @@
 #pragma once
 // Class IDs of the engine classes this build knows. Files store these numbers,
-// so they never change.
+// so they never change. A module names its classes' IDs here or in its own
+// headers; the IDs fall in three ranges below the cap, kept apart by the
+// static_asserts at the end:
+//   - the engine's classes: the numbers named here and in the modules'
+//     headers, all below kFirstFreeClassID but the director's player;
+//   - free for a new engine class: kFirstFreeClassID to kLastFreeClassID;
+//     once it is used up, a new class takes kClassCount and raises the cap
+//     (the registry's bit sets grow with its square);
+//   - the tests' own classes: kFirstTestClassID to kLastTestClassID, never
+//     registered by the engine (tests/objects checks the engine's rows).
 #include <cstdint>
 
 typedef int32_t ClassID;
@@ -111,7 +120,21 @@ enum : ClassID
     kClassVeltoAnalyticsManager = 303,
     kClassDirectorPlayer = 320,
 
+    // Free for the engine's next class.
+    kFirstFreeClassID = 304,
+    kLastFreeClassID = 304,
+    // The tests' own classes.
+    kFirstTestClassID = 305,
+    kLastTestClassID = 319,
+
     // Class IDs covered by the registry's bit sets: the highest ID plus one.
     kClassCount = 321,
     kClassIDNone = -1,
 };
+
+static_assert(kClassVeltoAnalyticsManager < kFirstFreeClassID && kFirstFreeClassID <= kLastFreeClassID,
+              "the free range starts above the engine's numbered classes");
+static_assert(kLastFreeClassID < kFirstTestClassID && kFirstTestClassID <= kLastTestClassID,
+              "the tests' range lies above the free one");
+static_assert(kLastTestClassID < kClassDirectorPlayer && kClassDirectorPlayer < kClassCount,
+              "the cap lies above every range");

@@ -427,13 +427,12 @@ void MarkHierarchyForDestruction(GameObject& go, size_t& count)
 
 void QueueHierarchyForDeletion(GameObject& go, DeleteBatch& batch)
 {
-    if (go.IsActivating())
-    {
+    // Destroyed while it activates: it only leaves its parent.
+    const bool activating = go.IsActivating();
+    if (activating)
         if (Transform* transform = go.GetTransformPtr())
             transform->RemoveFromParent(true);
-        ErrorStringObject(kDestroyWhileActivatingMessage, go.GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(activating, kDestroyWhileActivatingMessage, kLogModeError, go.GetInstanceID());
     if (Transform* transform = go.GetTransformPtr())
     {
         // A child that is being activated detaches itself: walk a copy.

@@ -1,4 +1,5 @@
 #include "Runtime/online/FileStream.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
@@ -535,14 +536,9 @@ void UncompressedFileStream::Process(const uint8_t* data, uint64_t length)
     if (m_Staging == nullptr)
         m_Staging = static_cast<uint8_t*>(VELTO_MALLOC(kMemFile, kFileStreamPieceSize));
     const uint64_t expected = m_ExpectedSize.load(std::memory_order_relaxed);
-    if (m_Processed.load(std::memory_order_relaxed) > expected)
-    {
-        char text[128];
-        std::snprintf(text, sizeof(text), "Processing more than expected, %llu < %llu",
-                      static_cast<unsigned long long>(m_Processed.load()), static_cast<unsigned long long>(expected));
-        ErrorString(std::string(text));
-        return;
-    }
+    VELTO_FAIL_IF(m_Processed.load(std::memory_order_relaxed) > expected,
+                  "Processing more than expected, " + std::to_string(m_Processed.load()) + " < " +
+                      std::to_string(expected));
     while (length > 0)
     {
         const uint64_t piece = std::min(length, kFileStreamPieceSize);

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/core/files/FileUtilities.h"
 #include "Runtime/core/log/LogAssert.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/textures/Texture2D.h"
 
 #include <cstring>

@@ -62,6 +62,15 @@ public:
     // Delivers what the transport received so far, for waits on the main
     // thread; false once nothing more can arrive.
     virtual bool PumpDownload() { return false; }
+    // Right after Create, from the thread that made the request: the answer
+    // may hold at most maxBytes (past them the request fails), and with
+    // keepBody false its bytes are only counted (GetData stays empty). A
+    // transport without the means keeps its own bound.
+    virtual void LimitResponse(uint64_t maxBytes, bool keepBody)
+    {
+        (void)maxBytes;
+        (void)keepBody;
+    }
     virtual uint64_t GetExpectedSize() = 0;
 
     // Delivers the bytes received since the last call (main thread).

@@ -26,7 +26,7 @@
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/ParticleSystemRenderer.h"
 #include "Runtime/particles/internal/ParticleUpdateList.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/Physics2DSettings.h"
 #include "Runtime/physics/Rigidbody2D.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

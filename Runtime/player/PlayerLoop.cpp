@@ -161,11 +161,9 @@ void PlayerRenderFrame()
     {
         while (!device->IsValidState())
         {
-            if (!device->HandleInvalidState())
-            {
-                LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
-                return;
-            }
+            const bool recovered = device->HandleInvalidState();
+            VELTO_FAIL_IF_MODE(!recovered, "Skipped rendering frame because GfxDevice is in invalid state (device lost)",
+                               kLogModeMessage, 0);
         }
         gDeferredStatsReset = device->DefersStatsReset();
         if (!gDeferredStatsReset)

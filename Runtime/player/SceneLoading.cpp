@@ -1,4 +1,5 @@
 #include "Runtime/player/SceneLoading.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -37,18 +38,16 @@ bool ResolveLevelToLoad(const std::string& name, int index, EngineString& sceneP
         index = build ? build->GetSceneIndex(name) : -1;
     }
     const EngineString path = build ? build->GetScenePath(index) : EngineString();
-    if (!path.empty())
-    {
-        scenePath = path;
-        outIndex = index;
-        sharedAssetsPath = FormatString("sharedassets%d.assets", index);
-        return true;
-    }
-    ErrorString(FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added to the build settings "
-                             "or the asset bundle has not been loaded.\nTo add a scene to the build settings use the "
-                             "menu File->Build Settings...",
-                             name.c_str(), index));
-    return false;
+    VELTO_FAIL_IF_V(path.empty(),
+                    FormatString("Scene '%s' (%d) couldn't be loaded because it has not been added to the build "
+                                 "settings or the asset bundle has not been loaded.\nTo add a scene to the build "
+                                 "settings use the menu File->Build Settings...",
+                                 name.c_str(), index),
+                    false);
+    scenePath = path;
+    outIndex = index;
+    sharedAssetsPath = FormatString("sharedassets%d.assets", index);
+    return true;
 }
 
 AsyncOperation* QueueLoadSceneOperation(SceneLoadRecord* record, const std::string& scenePath, int mode,

@@ -1,6 +1,7 @@
 // The stored form of a font (class "Font", version 4) for the six transfer
 // kinds, with the conversions of older versions.
 #include "Runtime/text/internal/FontTransfer.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/Texture.h"
@@ -75,11 +76,8 @@ void ReadFontDataFromImage(BlockStreamReader& reader, int32_t count, int32_t off
 {
     out.clear();
     if (count < 0 || offset < 0)
-    {
         reader.ClearActiveResourceImage();
-        ErrorString("Font data range in the resource image is invalid.");
-        return;
-    }
+    VELTO_FAIL_IF(count < 0 || offset < 0, "Font data range in the resource image is invalid.");
     const uint8_t* data = reader.GetResourceImageData(uint64_t(uint32_t(offset)), uint64_t(uint32_t(count)));
     if (data == nullptr)
         return;

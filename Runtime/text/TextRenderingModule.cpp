@@ -8,7 +8,7 @@
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/TextRendering.h"
 #include "Runtime/text/internal/FontEngine.h"

@@ -59,16 +59,13 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBA& color)
         Format("SetPixel called on an undefined image (valid values are 0 - %d", m_TexData ? GetImageCount() - 1 : -1),
         kLogModeError, GetInstanceID());
     ImageReference view;
-    if (!GetWritableImage(view, image, 0))
-    {
-        if (IsCompressedTextureFormat(GetWorkingFormat()))
-            ErrorStringObject("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float "
-                              "formats",
-                              GetInstanceID());
-        else
-            ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
-        return;
-    }
+    const bool writable = GetWritableImage(view, image, 0);
+    VELTO_FAIL_IF_MODE(!writable,
+                       IsCompressedTextureFormat(GetWorkingFormat())
+                           ? "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float "
+                             "formats"
+                           : "Unable to retrieve image reference",
+                       kLogModeError, GetInstanceID());
     SetImagePixel(view, x, y, m_TextureSettings.m_WrapMode == 1, color);
 }
 

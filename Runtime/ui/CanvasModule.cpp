@@ -19,7 +19,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasBatching.h"

@@ -279,6 +279,8 @@ struct AnalyticsConfig : ambrel::Object
 
     void Ctor(String* platformName, String* configUrl, String* eventUrl);
     bool Parse(String* text);
+    // Applies a configuration already read (Parse without the text).
+    bool Apply(JsonValueStore* store);
 };
 
 // The public operations of a session, as the static entry forwards them.

@@ -168,7 +168,7 @@ bool TextWriter::Members(ambrel::Dictionary* dictionary, int depth)
 
 bool TextWriter::Value(ambrel::Object* value, int depth)
 {
-    if (depth > 64)
+    if (depth > kMaxJsonDepth)
         return false;
     if (value == nullptr)
     {
@@ -431,12 +431,48 @@ ValueKind KindOf(const ambrel::Object* value)
     return ValueKind::Other;
 }
 
+namespace
+{
+// Whether the text nests arrays and objects at most kMaxJsonDepth deep,
+// counted outside strings: the reader builds values recursively, so deeper
+// text is refused before it is parsed.
+bool NestsWithinLimit(const std::string& text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > kMaxJsonDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+} // namespace
+
 bool TryReadJson(ambrel::String* text, ambrel::Object** result)
 {
     *result = nullptr;
     if (text == nullptr)
         return false;
-    const Json json = Json::parse(ambrel::StringToUTF8(text), nullptr, false);
+    const std::string utf8 = ambrel::StringToUTF8(text);
+    if (!NestsWithinLimit(utf8))
+        return false;
+    const Json json = Json::parse(utf8, nullptr, false);
     if (json.is_discarded())
         return false;
     *result = FromJson(json);

@@ -11,10 +11,13 @@
 
 namespace VeltoEngine::Analytics
 {
-// Null for a value of a type the writer does not know.
+// How deep values nest in the text written and read: the writer refuses
+// deeper values, the reader deeper arrays and objects (a cached answer of
+// the server is read at every start).
+constexpr int kMaxJsonDepth = 64;
+// Null for a value of a type the writer does not know, or one nested deeper
+// than kMaxJsonDepth.
 ambrel::String* WriteJson(ambrel::Object* value);
-// "Try to read an object": false for unreadable text; otherwise the value
-// read (null for the JSON null) in `result`.
 // An event record: its type and time first (the keys are plain ASCII), then
 // the members in their order; null as WriteJson.
 ambrel::String* WriteRecordJson(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
@@ -32,6 +35,9 @@ struct RecordMember
 };
 std::string_view WriteRecordText(const char* typeKey, ambrel::String* type, const char* timeKey, int64_t time,
                                  const RecordMember* members, size_t count);
+// "Try to read an object": false for unreadable text, and for arrays and
+// objects nested deeper than kMaxJsonDepth; otherwise the value read (null
+// for the JSON null) in `result`.
 bool TryReadJson(ambrel::String* text, ambrel::Object** result);
 
 // Boxing helpers of the client.

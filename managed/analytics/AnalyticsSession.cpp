@@ -520,7 +520,23 @@ String* AnalyticsSession::GetServiceFolderName()
 
 void AnalyticsSession::LoadCachedConfig()
 {
-    m_Config->Parse(ICloudServiceClient::RestoreFile::Call(m_Client, Key(Texts::kConfigFile)));
+    String* text = ICloudServiceClient::RestoreFile::Call(m_Client, Key(Texts::kConfigFile));
+    if (IsEmpty(text))
+        return;
+    ambrel::Object* value = nullptr;
+    if (!TryReadJson(text, &value))
+    {
+        // Kept, it would be refused at every start; without its tag the next
+        // download brings the whole configuration again.
+        VeltoEngine::Debug::LogWarning(
+            ambrel::NewString("Analytics: the cached configuration could not be read and was discarded."));
+        ICloudServiceClient::SaveFile::Call(m_Client, Key(Texts::kConfigFile), ambrel::NewString(""));
+        m_Values->Set(Key(Texts::kConfigTagKey), ambrel::NewString(""), true);
+        return;
+    }
+    Dictionary* values = value != nullptr && value->klass->name == "Dictionary`2" ? static_cast<Dictionary*>(value)
+                                                                                  : NewValueDictionary();
+    m_Config->Apply(ambrel::New<JsonValueStore, &JsonValueStore::CtorFromDictionary>(values));
 }
 
 void AnalyticsSession::RequestConfig()

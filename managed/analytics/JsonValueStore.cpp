@@ -3,7 +3,9 @@
 #include "Platform/ambrel/New.h"
 #include "managed/analytics/AnalyticsClient.h"
 #include "managed/analytics/AnalyticsJson.h"
+#include "managed/engine-api/Application.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace VeltoEngine::Analytics
@@ -47,6 +49,12 @@ String* Key(const char* text)
 {
     return ambrel::NewString(text);
 }
+
+[[noreturn]] void RaiseInt32Overflow()
+{
+    ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "OverflowException",
+                                       "Value was either too large or too small for an Int32."));
+}
 } // namespace
 
 void JsonValueStore::CtorFromFile(ICloudServiceClient* client, String* fileName)
@@ -72,7 +80,14 @@ bool JsonValueStore::Restore()
 {
     if (m_Client == nullptr || m_FileName == nullptr)
         return false;
-    return Parse(ICloudServiceClient::RestoreFile::Call(m_Client, m_FileName));
+    String* text = ICloudServiceClient::RestoreFile::Call(m_Client, m_FileName);
+    if (Parse(text))
+        return true;
+    // The next save writes a whole new file over it.
+    if (text != nullptr && text->length > 0)
+        VeltoEngine::Debug::LogWarning(
+            ambrel::NewString("Analytics: the stored state could not be read; the client starts afresh."));
+    return false;
 }
 
 bool JsonValueStore::Parse(String* text)
@@ -160,8 +175,7 @@ int32_t JsonValueStore::GetInt(String* key, int32_t fallback)
         return UnboxAs<int32_t>(value);
     const int64_t wide = GetLong(key, fallback);
     if (wide < INT32_MIN || wide > INT32_MAX)
-        ambrel::Raise(ambrel::NewException(ambrel::GetCorlib(), "System", "OverflowException",
-                                           "Value was either too large or too small for an Int32."));
+        RaiseInt32Overflow();
     return static_cast<int32_t>(wide);
 }
 
@@ -200,9 +214,23 @@ ambrel::ArrayOf<int32_t>* JsonValueStore::GetIntArray(String* key, ambrel::Array
     {
         ambrel::Object* item = ambrel::ListGet(list, i);
         if (IsBoxed(item, "Int64"))
-            (*out)[size_t(i)] = static_cast<int32_t>(UnboxAs<int64_t>(item));
+        {
+            const int64_t whole = UnboxAs<int64_t>(item);
+            if (whole < INT32_MIN || whole > INT32_MAX)
+                RaiseInt32Overflow();
+            (*out)[size_t(i)] = static_cast<int32_t>(whole);
+        }
         else if (IsBoxed(item, "Int32"))
             (*out)[size_t(i)] = UnboxAs<int32_t>(item);
+        else if (IsBoxed(item, "Double"))
+        {
+            // A number written with decimals converts as the class library's
+            // conversion does: to the nearest integer, halves to even.
+            const double number = UnboxAs<double>(item);
+            if (!(number > -2147483648.5 && number < 2147483647.5))
+                RaiseInt32Overflow();
+            (*out)[size_t(i)] = static_cast<int32_t>(std::nearbyint(number));
+        }
         else
             return fallback;
     }
@@ -250,7 +278,11 @@ bool AnalyticsConfig::Parse(String* text)
 {
     if (text == nullptr || text->length == 0)
         return false;
-    JsonValueStore* store = ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(text);
+    return Apply(ambrel::New<JsonValueStore, &JsonValueStore::CtorFromText>(text));
+}
+
+bool AnalyticsConfig::Apply(JsonValueStore* store)
+{
     JsonValueStore* section = store->GetSection(Key(Texts::kAnalyticsSection));
     if (section == nullptr)
         return true;

@@ -1,6 +1,7 @@
 // Behaviour, MonoBehaviour, yield instructions, Coroutine, ScriptableObject,
 // SystemInfo, SetupCoroutine and the component attributes.
 #include "managed/engine-api/Behaviours.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -240,6 +241,7 @@ ambrel::Class* AttributeClass(const char* name)
 
 bool HasOwnAttribute(const ambrel::Class* klass, const ambrel::Class* attribute)
 {
+    VELTO_ASSERT(klass != nullptr);
     for (const ambrel::Class* a : klass->attributes)
         if (a == attribute)
             return true;

@@ -52,6 +52,10 @@ float Camera::get_orthographicSize()
 {
     return AMBREL_ICALL("VeltoEngine.Camera::get_orthographicSize()", float (*)(Camera*))(this);
 }
+void Camera::set_orthographicSize(float value)
+{
+    AMBREL_ICALL("VeltoEngine.Camera::set_orthographicSize(System.Single)", void (*)(Camera*, float))(this, value);
+}
 float Camera::get_depth()
 {
     return AMBREL_ICALL("VeltoEngine.Camera::get_depth()", float (*)(Camera*))(this);
@@ -430,6 +434,7 @@ AMBREL_CLASSES(VeltoEngineCameras)
         .Method<&Camera::get_nearClipPlane>("get_nearClipPlane")
         .Method<&Camera::get_farClipPlane>("get_farClipPlane")
         .Method<&Camera::get_orthographicSize>("get_orthographicSize")
+        .Method<&Camera::set_orthographicSize>("set_orthographicSize")
         .Method<&Camera::get_depth>("get_depth")
         .Method<&Camera::get_aspect>("get_aspect")
         .Method<&Camera::get_hdr>("get_hdr")

@@ -54,6 +54,7 @@ struct Camera : Behaviour
     float get_nearClipPlane();
     float get_farClipPlane();
     float get_orthographicSize();
+    void set_orthographicSize(float value);
     float get_depth();
     float get_aspect();
     bool get_hdr();

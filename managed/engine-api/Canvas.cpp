@@ -3,6 +3,7 @@
 // registration.
 #include "managed/engine-api/Canvas.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
@@ -38,6 +39,7 @@ template <typename T> ambrel::List* NewValueList(int32_t count)
 
 template <typename T> T* ListItems(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return static_cast<ambrel::ArrayOf<T>*>(list->items)->begin();
 }
 

@@ -1,5 +1,6 @@
 #include "managed/game/CanvasSampleScripts.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Textures.h"
 
@@ -22,6 +23,7 @@ template <typename T> ambrel::List* ValueList(int32_t count)
 
 template <typename T> T* Items(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return static_cast<ambrel::ArrayOf<T>*>(list->items)->begin();
 }
 } // namespace

@@ -31,6 +31,7 @@
     X(GameLevelRules)                                                                                                  \
     X(GameLevelTriggers)                                                                                               \
     X(GameLevelDisplay)                                                                                                \
+    X(GamePlayCamera)                                                                                                  \
     X(ThrownBody)                                                                                                      \
     X(AimAids)                                                                                                         \
     X(BodyFace)                                                                                                        \

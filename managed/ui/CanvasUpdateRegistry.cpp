@@ -1,6 +1,7 @@
 #include "managed/ui/CanvasUpdateRegistry.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
 
@@ -44,6 +45,7 @@ void LogRefusedRemoval(Object* target)
 
 Object* At(UniqueIndexedList* queue, int32_t i)
 {
+    VELTO_ASSERT(queue != nullptr);
     return queue->get_Item(i);
 }
 
@@ -57,6 +59,7 @@ int32_t CompareDepth(Object* a, Object* b)
 // meanwhile are reached since the count is read again each step.
 void RunStage(UniqueIndexedList* queue, CanvasRebuildStage stage)
 {
+    VELTO_ASSERT(queue != nullptr);
     for (int32_t j = 0; j < queue->get_Count(); ++j)
     {
         Object* target = At(queue, j);

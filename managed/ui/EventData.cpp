@@ -1,6 +1,7 @@
 #include "managed/ui/EventData.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/InputModuleBase.h"
 #include "managed/ui/Raycasters.h"
@@ -90,6 +91,7 @@ namespace
 {
 void Grow(ambrel::List* list, int32_t needed)
 {
+    VELTO_ASSERT(list != nullptr);
     const int32_t capacity = list->items != nullptr ? static_cast<int32_t>(list->items->length) : 0;
     if (needed <= capacity)
         return;
@@ -127,6 +129,7 @@ RaycastHitInfo& At(Ref<ambrel::List> list, int32_t index)
 
 RaycastHitInfo* Data(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return list->items != nullptr ? reinterpret_cast<RaycastHitInfo*>(list->items->Data()) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "managed/ui/EventDispatch.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/ui/PooledCollections.h"
 
@@ -54,11 +55,13 @@ ReusePool* TransformLists()
 
 Object** Slots(List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return reinterpret_cast<Object**>(list->items->Data());
 }
 
 std::string TypeName(const Class* k)
 {
+    VELTO_ASSERT(k != nullptr);
     return ambrel::GetTypeFullName(&k->byValue);
 }
 

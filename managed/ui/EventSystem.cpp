@@ -1,6 +1,7 @@
 #include "managed/ui/EventSystem.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/ui/EventDispatch.h"
@@ -21,6 +22,7 @@ namespace
 
 Object** Slots(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return reinterpret_cast<Object**>(list->items->Data());
 }
 

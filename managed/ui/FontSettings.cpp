@@ -1,6 +1,7 @@
 #include "managed/ui/FontSettings.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Events.h"
 #include "managed/ui/PooledCollections.h"
@@ -40,6 +41,7 @@ int32_t SlotOf(Font* font)
 
 int32_t IndexIn(ambrel::List* list, Object* item)
 {
+    VELTO_ASSERT(list != nullptr);
     for (int32_t i = 0; i < list->size; ++i)
         if (ambrel::ListGet(list, i) == item)
             return i;

@@ -1,6 +1,7 @@
 #include "managed/ui/GraphicIndex.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/ui/Graphic.h"
 
@@ -13,6 +14,7 @@ CanvasGraphicIndex* gIndex = nullptr;
 
 UniqueIndexedList* SetOf(CanvasGraphicIndex* index, Canvas* canvas)
 {
+    VELTO_ASSERT(index != nullptr);
     const int32_t slot = index->m_Slots->Find(canvas);
     return slot >= 0 ? static_cast<UniqueIndexedList*>(ambrel::ListGet(index->m_Sets, slot)) : nullptr;
 }
@@ -23,6 +25,7 @@ UniqueIndexedList* SetOf(CanvasGraphicIndex* index, Canvas* canvas)
 // scene's worth per load. Nothing asks for a destroyed canvas's set.
 void DropDestroyedCanvases(CanvasGraphicIndex* index)
 {
+    VELTO_ASSERT(index != nullptr);
     IndexMap* slots = index->m_Slots;
     bool anyDestroyed = false;
     for (uintptr_t i = 0; i < slots->m_Keys->length && !anyDestroyed; ++i)

@@ -1,6 +1,7 @@
 #include "managed/ui/GraphicRaycaster.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/engine-api/RectTransformUtility.h"
@@ -25,6 +26,7 @@ constexpr float kDistanceWithoutCamera = 100.0f;
 
 Graphic** Slots(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return list->items != nullptr ? reinterpret_cast<Graphic**>(list->items->Data()) : nullptr;
 }
 } // namespace

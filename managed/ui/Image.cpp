@@ -1,5 +1,6 @@
 #include "managed/ui/Image.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/ui/LayoutRebuild.h"
 
 #include "managed/engine-api/Application.h"
@@ -22,6 +23,7 @@ Vector3 s_QuadUvs[4];
 
 void AddQuad(VertexHelper* vh, Vector2 min, Vector2 max, Color32 c, Vector2 uvMin, Vector2 uvMax)
 {
+    VELTO_ASSERT(vh != nullptr);
     const int32_t s = vh->get_vertexCount();
     vh->AddVertex(Vector3{min.x, min.y, 0.0f}, c, Vector2{uvMin.x, uvMin.y});
     vh->AddVertex(Vector3{min.x, max.y, 0.0f}, c, Vector2{uvMin.x, uvMax.y});
@@ -33,6 +35,7 @@ void AddQuad(VertexHelper* vh, Vector2 min, Vector2 max, Color32 c, Vector2 uvMi
 
 void AddQuad(VertexHelper* vh, const Vector3* p, Color32 c, const Vector3* t)
 {
+    VELTO_ASSERT(vh != nullptr);
     const int32_t s = vh->get_vertexCount();
     for (int i = 0; i < 4; ++i)
         vh->AddVertex(Vector3{p[i].x, p[i].y, 0.0f}, c, Vector2{t[i].x, t[i].y});

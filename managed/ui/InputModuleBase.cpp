@@ -1,6 +1,7 @@
 #include "managed/ui/InputModuleBase.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PooledCollections.h"
@@ -86,6 +87,7 @@ ReusePool* GameObjectLists()
 
 void RemoveFromChain(ambrel::List* chain, Object* go)
 {
+    VELTO_ASSERT(chain != nullptr);
     auto** slots = chain->items != nullptr ? reinterpret_cast<Object**>(chain->items->Data()) : nullptr;
     for (int32_t i = 0; i < chain->size; ++i)
         if (slots[i] == go)

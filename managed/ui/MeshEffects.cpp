@@ -1,6 +1,7 @@
 #include "managed/ui/MeshEffects.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ using ValueLists::Items;
 
 int32_t Capacity(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return list->items != nullptr ? int32_t(list->items->length) : 0;
 }
 

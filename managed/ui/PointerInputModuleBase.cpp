@@ -1,6 +1,7 @@
 #include "managed/ui/PointerInputModuleBase.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
@@ -11,6 +12,7 @@ namespace
 {
 template <typename T> T* At(ambrel::List* list, int32_t i)
 {
+    VELTO_ASSERT(list != nullptr);
     return static_cast<T*>(reinterpret_cast<Object**>(list->items->Data())[i]);
 }
 

@@ -1,6 +1,7 @@
 #include "managed/ui/PooledCollections.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/ui/UIComponentBase.h"
 
@@ -22,11 +23,13 @@ Class* CorlibClass(const char* nameSpace, const char* name)
 
 ambrel::Stack* IdleStack(ReusePool* pool)
 {
+    VELTO_ASSERT(pool != nullptr);
     return static_cast<ambrel::Stack*>(pool->m_Idle);
 }
 
 Object** ListSlots(List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return list->items != nullptr ? reinterpret_cast<Object**>(list->items->Data()) : nullptr;
 }
 
@@ -151,6 +154,7 @@ size_t SlotOf(const Object* key, size_t mask)
 
 void AllocateSlots(IndexMap* map, size_t capacity)
 {
+    VELTO_ASSERT(map != nullptr);
     map->m_Keys = static_cast<ambrel::ArrayOf<Object*>*>(ambrel::NewArray(CorlibClass("System", "Object"), capacity));
     map->m_Values = static_cast<ambrel::ArrayOf<int32_t>*>(ambrel::NewArray(CorlibClass("System", "Int32"), capacity));
 }

@@ -1,6 +1,7 @@
 #include "managed/ui/Raycasters.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 
 namespace VeltoEngine::UI
 {
@@ -11,6 +12,7 @@ ambrel::List* gRaycasters = nullptr;
 
 int32_t IndexOf(ambrel::List* list, Object* item)
 {
+    VELTO_ASSERT(list != nullptr);
     auto** slots = list->items != nullptr ? reinterpret_cast<Object**>(list->items->Data()) : nullptr;
     for (int32_t i = 0; i < list->size; ++i)
         if (slots[i] == item)

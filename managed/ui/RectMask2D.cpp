@@ -1,6 +1,7 @@
 #include "managed/ui/RectMask2D.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/RectTransformUtility.h"
 #include "managed/ui/MaskHierarchy.h"
 
@@ -17,6 +18,7 @@ ambrel::ArrayOf<Vector3>* FourCorners()
 
 int32_t IndexOf(ambrel::List* list, Object* item)
 {
+    VELTO_ASSERT(list != nullptr);
     for (int32_t i = 0; i < list->size; ++i)
         if (ambrel::ListGet(list, i) == item)
             return i;

@@ -1,6 +1,7 @@
 #include "managed/ui/StandardControlFactory.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Dropdown.h"
@@ -26,6 +27,7 @@ constexpr Color kItemBackgroundColor{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 
 
 template <typename T> T* Add(GameObject* go)
 {
+    VELTO_ASSERT(go != nullptr);
     T* component = go->AddComponent<T>();
     if (component == nullptr)
         RaiseNullReference();
@@ -34,6 +36,7 @@ template <typename T> T* Add(GameObject* go)
 
 RectTransform* RectOf(GameObject* go)
 {
+    VELTO_ASSERT(go != nullptr);
     auto* rect = As<RectTransform>(go->get_transform());
     if (rect == nullptr)
         RaiseNullReference();
@@ -49,6 +52,7 @@ GameObject* NewRectObject(const char* name)
 
 void SetLayerRecursively(GameObject* go, int32_t layer)
 {
+    VELTO_ASSERT(go != nullptr);
     go->set_layer(layer);
     Transform* t = go->get_transform();
     for (int32_t i = 0; i < t->get_childCount(); ++i)
@@ -112,6 +116,7 @@ constexpr Place kStretch{{0.0f, 0.0f}, {1.0f, 1.0f}};
 
 void SetAnchors(RectTransform* rect, Place place)
 {
+    VELTO_ASSERT(rect != nullptr);
     rect->set_anchorMin(place.anchorMin);
     rect->set_anchorMax(place.anchorMax);
 }
@@ -128,6 +133,7 @@ void MakeViewport(GameObject* viewport, const StandardControlSprites& sprites)
 // parent's right edge, as wide as it was high.
 void TurnVertical(GameObject* bar)
 {
+    VELTO_ASSERT(bar != nullptr);
     bar->GetComponent<Scrollbar>()->SetDirectionAndFlip(ScrollbarDirection::BottomToTop, true);
     RectTransform* rect = RectOf(bar);
     rect->set_anchorMin(Vector2{1.0f, 0.0f});

@@ -1,6 +1,7 @@
 #include "managed/ui/VertexHelper.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/ui/PooledCollections.h"
 
 #include <cstring>
@@ -36,6 +37,7 @@ void Give(ambrel::List* list)
 
 void Reserve(ambrel::List* list, int32_t count, size_t elementSize)
 {
+    VELTO_ASSERT(list != nullptr);
     const int32_t capacity = list->items != nullptr ? int32_t(list->items->length) : 0;
     if (capacity >= count)
         return;

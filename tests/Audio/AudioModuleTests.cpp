@@ -7,7 +7,7 @@
 #include "Runtime/Mono/FeatureServices.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/LevelLoading.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/Audio/AudioTestSupport.h"
 
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "Runtime/core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"

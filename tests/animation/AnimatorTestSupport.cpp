@@ -6,7 +6,7 @@
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"
 #include "tools/databuild/ControllerAssetBuilder.h"

@@ -8,7 +8,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/AllocationCount.h"

@@ -15,16 +15,9 @@ namespace
 namespace VE = VeltoEngine;
 using bindingtest::ExceptionMessage;
 
-class ScriptCurves : public ::testing::Test
+class ScriptCurves : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
-
     static ambrel::ArrayOf<VE::Keyframe>* Keys(const std::vector<VE::Keyframe>& keys)
     {
         auto* array = static_cast<ambrel::ArrayOf<VE::Keyframe>*>(

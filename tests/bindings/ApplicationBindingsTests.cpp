@@ -80,16 +80,9 @@ template <typename T> T* InstallManager(int slot)
     return manager;
 }
 
-class ApplicationBindings : public ::testing::Test
+class ApplicationBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
-
     static VE::LogCallback* Handler(const char* method)
     {
         ambrel::Class* listener = ambrel::FindClassInAnyImage("BindingTests", "LogListener");

@@ -37,6 +37,13 @@ void InstallMonoManager()
     SetManagerSlot(kMonoManagerSlot, manager);
 }
 
+void StartScriptBindings()
+{
+    apitest::StartEngineApi();
+    StartObjectModel();
+    InstallMonoManager();
+}
+
 void UseScriptAssemblies(std::initializer_list<const char*> assemblies)
 {
     static std::vector<ScriptingImagePtr> images;

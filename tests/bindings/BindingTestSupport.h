@@ -4,6 +4,7 @@
 // recorder.
 #include "tests/support/ScopedLogCapture.h"
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -17,6 +18,15 @@ namespace bindingtest
 void StartObjectModel();
 // A MonoManager over "VeltoEngine.dll" in its slot, unless one is there.
 void InstallMonoManager();
+// What a binding test calls scripts with: the engine API, the object model
+// and the MonoManager.
+void StartScriptBindings();
+// A suite of binding tests over StartScriptBindings.
+class ScriptBindingTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartScriptBindings(); }
+};
 // Scripts of the named assemblies for a test world: the MonoManager
 // installed, the scripting manager's images and common classes (filled again
 // only when the assemblies change) and a tag manager. Start the engine API

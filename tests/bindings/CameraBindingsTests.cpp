@@ -72,15 +72,9 @@ const ambrel::Method* ListenerMethod(const char* name)
     return nullptr;
 }
 
-class CameraBindings : public ::testing::Test
+class CameraBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         InitializeScreenManager();
@@ -151,6 +145,10 @@ TEST_F(CameraBindings, PropertiesReadAndWriteTheNativeCamera)
     EXPECT_FALSE(camera->get_hdr()) << "no render textures: no HDR";
     GetGfxCaps() = savedCaps;
 
+    camera->set_orthographicSize(7.5f);
+    EXPECT_EQ(native.GetOrthographicSize(), 7.5f);
+    EXPECT_EQ(camera->get_orthographicSize(), 7.5f);
+    camera->set_orthographicSize(5.0f);
     camera->set_cullingMask(1 << 8);
     EXPECT_EQ(native.GetCullingMask(), 1u << 8);
     EXPECT_EQ(camera->get_cullingMask(), 1 << 8);

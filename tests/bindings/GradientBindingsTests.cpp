@@ -34,16 +34,9 @@ namespace
 {
 namespace VE = VeltoEngine;
 
-class NativeOwners : public ::testing::Test
+class NativeOwners : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
-
     template <typename T> static T* New() { return static_cast<T*>(ambrel::NewObject(VE::ManagedClassOf<T>())); }
 };
 

@@ -49,15 +49,9 @@ public:
     std::vector<IndirectDraw> indirect;
 };
 
-class GraphicsBindings : public ::testing::Test
+class GraphicsBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         m_SavedCaps = GetGfxCaps();

@@ -51,9 +51,7 @@ VE::LogCallback* Handler(const char* method)
 
 TEST(LogCallbackThreads, HandlersSwappedOnTheMainThreadWhileFourThreadsLog)
 {
-    apitest::StartEngineApi();
-    bindingtest::StartObjectModel();
-    bindingtest::InstallMonoManager();
+    bindingtest::StartScriptBindings();
     VE::LogCallback* first = Handler("OnFirst");
     VE::LogCallback* second = Handler("OnSecond");
     ASSERT_NE(first, nullptr);

@@ -30,16 +30,9 @@ ambrel::String* Str(const char* text)
 
 using bindingtest::ExceptionMessage;
 
-class ObjectBindings : public ::testing::Test
+class ObjectBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
-
     // A game object made through the managed constructor.
     static VE::GameObject* NewManagedGameObject(const char* name)
     {

@@ -37,9 +37,7 @@ class ObjectQueries : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
+        bindingtest::StartScriptBindings();
         if (GetDelayedCallManagerPtr() == nullptr)
             SetManagerSlot(kDelayedCallManagerSlot, NewObject<DelayedCallManager>());
         if (GetTagManagerPtr() == nullptr)

@@ -20,9 +20,7 @@ class ParticleSystemBindings : public ::testing::Test
 protected:
     void SetUp() override
     {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
+        bindingtest::StartScriptBindings();
     }
 };
 

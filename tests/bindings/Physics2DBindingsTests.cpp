@@ -18,15 +18,9 @@ namespace
 namespace VE = VeltoEngine;
 using bindingtest::ExceptionMessage;
 
-class Physics2DBindings : public ::testing::Test
+class Physics2DBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void TearDown() override
     {
         for (Velto::GameObject* go : m_Objects)

@@ -20,15 +20,9 @@ namespace
 namespace VE = VeltoEngine;
 using bindingtest::ExceptionMessage;
 
-class Physics3DBindings : public ::testing::Test
+class Physics3DBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         ASSERT_NE(GetPhysicsScene(), nullptr);

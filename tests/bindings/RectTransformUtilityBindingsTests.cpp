@@ -24,15 +24,9 @@ namespace VE = VeltoEngine;
 using bindingtest::ExceptionMessage;
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
-class RectTransformUtilityTest : public ::testing::Test
+class RectTransformUtilityTest : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         InitializeScreenManager();

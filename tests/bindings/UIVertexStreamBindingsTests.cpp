@@ -56,16 +56,9 @@ bool Same(const VE::UIVertex& a, const VE::UIVertex& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class UIVertexStreams : public ::testing::Test
+class UIVertexStreams : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
-
     // The six channel lists and the index list, empty, with room for capacity.
     struct Streams
     {

@@ -11,9 +11,7 @@ namespace
 {
 TEST(UnhandledExceptions, EachLevelOfTheChainIsLoggedAsAnError)
 {
-    apitest::StartEngineApi();
-    bindingtest::StartObjectModel();
-    bindingtest::InstallMonoManager();
+    bindingtest::StartScriptBindings();
     // Loading the scripting assemblies (the script manager above) subscribed
     // the handler, once.
     bindingtest::LogRecorder log;

@@ -66,15 +66,9 @@ public:
     float GetProgress() override { return 0.25f; }
 };
 
-class WWWBindings : public ::testing::Test
+class WWWBindings : public bindingtest::ScriptBindingTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        apitest::StartEngineApi();
-        bindingtest::StartObjectModel();
-        bindingtest::InstallMonoManager();
-    }
     void SetUp() override
     {
         static const WWWTransport kScripted{&MakeScripted};

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Plays a new game in the player's window with real pointer events (xdotool
-# on the X display xvfb-run gives): the title's Play, a press on level 1's
+# on the X display xvfb-run gives): the window resized round the title (the
+# picture keeps its shape, tests/end-to-end/window-shot.py reads it back),
+# the title's Play, a press on level 1's
 # launcher, a drag and the release with the pull of the level's hint, which
 # wins it; then the result panel's way back to the level select, its
 # Settings and the Russian language. The player runs in real time; every
@@ -80,22 +82,51 @@ click() {
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velto$' | head -1)
 [ -n "$window" ] || fail "no window named Velto within 120 s"
 
-# The title's Play (it answers once the splash has handed over) starts level 1.
+# The picture keeps its shape in a window of another shape: the title's
+# logo circle (its orange, above the Play button) measured in the window's
+# pixels at 320 x 480, then at 480 x 480 (black bars beside it, the circle
+# as big and round, 80 points to the right) and 320 x 600 (60 points down).
+shot() { python3 "$(dirname "$0")/window-shot.py" "$window" 247 160 42 0.57 || fail "no picture of the window"; }
+until_true 120 frame_reached 150 || fail "no frame 150 within 120 s"
+set -- $(shot)
+[ "$1 $2" = "320 480" ] && [ "$3" -ge 0 ] || fail "no logo circle in the window: $*"
+left=$3 top=$4 width=$(($5 - $3)) height=$(($6 - $4))
+near() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+near "$width" "$height" || fail "the logo circle is not round: $*"
+xdotool windowsize "$window" 480 480 || fail "xdotool could not resize the window"
+after_frames 10
+set -- $(shot)
+near $(($5 - $3)) "$width" && near $(($6 - $4)) "$height" && near "$3" $((left + 80)) && near "$4" "$top" ||
+  fail "in a wider window the circle is $*, not $width x $height at $((left + 80)), $top"
+awk -v l="$8" -v r="$9" 'BEGIN { exit !(l > 0.95 && r > 0.95) }' || fail "the bars beside the picture are not black: $*"
+xdotool windowsize "$window" 320 600 || fail "xdotool could not resize the window"
+after_frames 10
+set -- $(shot)
+near $(($5 - $3)) "$width" && near $(($6 - $4)) "$height" && near "$3" "$left" && near "$4" $((top + 60)) ||
+  fail "in a taller window the circle is $*, not $width x $height at $left, $((top + 60))"
+xdotool windowsize "$window" 480 480 || fail "xdotool could not resize the window"
+after_frames 10
+
+# The title's Play (it answers once the splash has handed over) starts level
+# 1, clicked through the bars: 80 points right of its place in the picture.
 started=0
 for try in 1 2 3 4 5 6 7 8 9 10; do
-  click 160 325
+  click 240 325
   if seen "^Level started" 1 60; then started=1; break; fi
 done
 [ "$started" = 1 ] || fail "Play did not start a level"
+xdotool windowsize "$window" 320 480 || fail "xdotool could not resize the window"
 after_frames 30
 
 # The throw: a press on the launcher, where the body appears at (-3, -7.1),
-# the drag to the body's place minus the pull (-0.744, 1.637), the release.
-at 88 410.4
+# the drag to the body's place minus the pull (0.408, 1.726), the release
+# (the camera shows about 19.98 points per world unit, world (0, -0.063) at
+# the window's middle).
+at 100.08 380.57
 after_frames 2
 xdotool mousedown 1
 after_frames 4
-for point in "92.47 420.22" "96.93 430.05" "101.40 439.87" "105.86 449.69"; do
+for point in "98.04 389.19" "96.00 397.81" "93.96 406.43" "91.93 415.05"; do
   at $point
   after_frames 2
 done

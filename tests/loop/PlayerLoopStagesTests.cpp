@@ -1,9 +1,11 @@
 // The player loop's stages: the whole sequence the engine's registration
-// adds (so that a changed order key or a step moved to another stage fails
-// here), the callbacks of a stage running by order key whatever order they
+// adds, against every module's own expectation (its *.rows file in its tests
+// folder), so that a changed order key or a step moved to another stage fails
+// here; the callbacks of a stage running by order key whatever order they
 // were added in, and the programmer errors of AddPlayerLoopCallback.
 #include "Runtime/core/log/Assert.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
+#include "tests/support/RegistrationRows.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,76 +14,13 @@
 
 namespace
 {
-struct Step
+// The test program's entry registered the engine once already. Within a
+// stage the steps run by order key, and the keys run down their one table.
+TEST(PlayerLoopStages, TheEngineRegistrationAddsTheStepsEveryModuleExpects)
 {
-    PlayerLoopStage stage;
-    int order;
-    const char* module;
-};
-
-std::string Describe(const std::vector<Step>& steps)
-{
-    std::string text;
-    for (const Step& step : steps)
-        text += std::to_string(step.stage) + "/" + std::to_string(step.order) + " " + step.module + "\n";
-    return text;
-}
-
-// The test program's entry registered the engine once already.
-TEST(PlayerLoopStages, TheEngineRegistrationAddsThisSequence)
-{
-    const std::vector<Step> expected = {
-        {kStageFrameStart, kOrderCloudServices, "cloud services update"},
-        {kStageEarlyUpdate, kOrderText, "text cache ageing"},
-        {kStageEarlyUpdate, kOrderCanvas, "canvas rectangles"},
-        {kStagePreFixedUpdate, kOrderPlatform, "platform application events"},
-        {kStagePreFixedUpdate, kOrderDirector, "director frame advance"},
-        {kStageFixedStepBegin, kOrderDirector, "director fixed advance"},
-        {kStageFirstFixedStep, kOrderPhysics3D, "3D physics first fixed step"},
-        {kStageFixedUpdate, kOrderDirector, "director fixed evaluate"},
-        {kStageFixedAnimation, kOrderLegacyAnimation, "legacy animation"},
-        {kStageFixedPhysics, kOrderPhysics3D, "3D physics step"},
-        {kStageFixedPhysics, kOrderPhysics2D, "2D physics step"},
-        {kStageFixedUpdateEnd, kOrderDirector, "director fixed write"},
-        {kStageFixedUpdateEnd, kOrderAudio, "audio fixed step"},
-        {kStageInterpolate, kOrderPhysics3D, "3D physics interpolation"},
-        {kStageInterpolate, kOrderPhysics2D, "2D physics interpolation"},
-        {kStageInputEvents, kOrderIMGUI, "immediate GUI events"},
-        {kStagePreUpdate, kOrderWind, "wind zones"},
-        {kStageUpdate, kOrderDirector, "director after update"},
-        {kStageAnimation, kOrderDirector, "director evaluate"},
-        {kStageAnimation, kOrderLegacyAnimation, "legacy animation"},
-        {kStageAnimation, kOrderDirectorWrite, "director write"},
-        {kStagePreLateUpdate, kOrderParticles, "particle update"},
-        {kStageLateUpdate, kOrderCanvas, "canvas rectangles"},
-        {kStageLateUpdate, kOrderCanvasPlacement, "camera canvas placement"},
-        {kStageLateUpdate, kOrderCanvasWillRender, "canvases rebuilt"},
-        {kStageLateUpdate, kOrderDirector, "director after late update"},
-        {kStagePostLateUpdate, kOrderAudio, "audio update"},
-        {kStagePostLateUpdate, kOrderProcedural, "procedural texture uploads"},
-        {kStagePostLateUpdate, kOrderParticles, "particle frame end"},
-        {kStageSceneUpdated, kOrderPlatform, "platform native messages"},
-        {kStagePreRenderDevice, kOrderRealtimeGI, "realtime GI update"},
-        {kStagePreRenderDevice, kOrderDirector, "director after lighting"},
-        {kStagePreRenderDevice, kOrderPhysics3D, "3D physics cloth pass"},
-        {kStagePreRender, kOrderCanvas, "world canvases queued"},
-        {kStageRenderQueue, kOrderCanvas, "camera canvases queued"},
-        {kStageRenderOverlay, kOrderCanvas, "overlay canvases drawn"},
-        {kStageRenderOverlay, kOrderReflectionProbes, "reflection probes update"},
-        {kStageRenderGUI, kOrderIMGUI, "immediate GUI repaint"},
-        {kStageEndOfFrame, kOrderOnline, "Game Center answer"},
-    };
-    std::vector<Step> registered;
-    for (const PlayerLoopCallbackEntry& entry : ListPlayerLoopCallbacks())
-    {
-        EXPECT_NE(entry.fn, nullptr);
-        const char* module = "?";
-        for (const Step& step : expected)
-            if (step.stage == entry.stage && step.order == entry.order)
-                module = step.module;
-        registered.push_back({entry.stage, entry.order, module});
-    }
-    EXPECT_EQ(Describe(registered), Describe(expected));
+    const velto::test::ExpectedRegistration expected = velto::test::ReadExpectedRegistration();
+    EXPECT_TRUE(expected.errors.empty()) << expected.errors.front();
+    EXPECT_EQ(velto::test::DescribeRegisteredSteps(expected), velto::test::DescribeExpectedSteps(expected));
 }
 
 std::vector<int> gRan;

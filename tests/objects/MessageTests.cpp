@@ -11,6 +11,13 @@
 using namespace objects_test;
 using Velto::GameObject;
 
+namespace
+{
+// Refused at start-up with a logged error, so only this program registers it.
+TestClassRegistrar gWrongParameter(kClassTestWrongParameter, &TestWrongParameter::RegisterClass,
+                                   &TestWrongParameter::InitializeClass);
+} // namespace
+
 TEST(MessageIDs, AreTheByteWiseRankOfTheNamesThatGetOne)
 {
     const MessageHandlerRegistry& registry = GetMessageHandlerRegistry();

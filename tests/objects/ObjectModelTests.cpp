@@ -14,6 +14,7 @@
 #include "Runtime/player/RegistrationLists.h"
 #include "tests/objects/ManagedTestClasses.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/RegistrationRows.h"
 
 #include <atomic>
 #include <cstring>
@@ -471,133 +472,33 @@ TEST(SharedNames, HoldersMayBeReleasedOnTwoThreads)
     }
 }
 
+// The rows of every module against what its tests folder's *.rows file
+// expects of it; a new module adds its own file and edits nothing here.
 TEST(ClassRegistry, EveryClassOfTheBuildIsRegisteredWithItsBaseAndKind)
 {
-    struct Row
+    const velto::test::ExpectedRegistration expected = velto::test::ReadExpectedRegistration();
+    EXPECT_TRUE(expected.errors.empty()) << expected.errors.front();
+    velto::test::CheckClassRows(expected);
+    // The root of every class has no row: the object model registers it.
+    const ClassRecord* object = GetClassRecord(kClassObject);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->name, "Object");
+    EXPECT_EQ(object->base, nullptr);
+    EXPECT_TRUE(object->isAbstract);
+}
+
+// The engine's classes keep clear of the IDs the tests' own classes take,
+// and stay under the cap the registry's bit sets cover.
+TEST(ClassRegistry, NoEngineRowTakesATestClassIDOrOneAboveTheCap)
+{
+    size_t count = 0;
+    const ClassRegistrationRow* rows = GetClassRegistrationRows(count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i)
     {
-        ClassID id;
-        const char* name;
-        ClassID base;
-        bool isAbstract;
-    };
-    const Row rows[] = {
-        {0, "Object", -1, true},
-        {1, "GameObject", 18, false},
-        {2, "Component", 18, false},
-        {3, "LevelGameManager", 9, true},
-        {4, "Transform", 2, false},
-        {5, "TimeManager", 6, false},
-        {6, "GlobalGameManager", 9, true},
-        {8, "Behaviour", 2, true},
-        {9, "GameManager", 0, true},
-        {11, "AudioManager", 6, false},
-        {13, "InputManager", 6, false},
-        {18, "EditorExtension", 0, false},
-        {19, "Physics2DSettings", 6, false},
-        {20, "Camera", 8, false},
-        {21, "Material", 130, false},
-        {23, "MeshRenderer", 25, false},
-        {25, "Renderer", 2, true},
-        {27, "Texture", 130, true},
-        {28, "Texture2D", 27, false},
-        {30, "GraphicsSettings", 6, false},
-        {33, "MeshFilter", 2, false},
-        {43, "Mesh", 130, false},
-        {45, "Skybox", 8, false},
-        {47, "QualitySettings", 6, false},
-        {48, "Shader", 49, false},
-        {49, "TextAsset", 130, false},
-        {50, "Rigidbody2D", 2, false},
-        {53, "Collider2D", 8, true},
-        {55, "PhysicsManager", 6, false},
-        {56, "Collider", 2, true},
-        {58, "CircleCollider2D", 53, false},
-        {60, "PolygonCollider2D", 53, false},
-        {61, "BoxCollider2D", 53, false},
-        {62, "PhysicsMaterial2D", 130, false},
-        {64, "MeshCollider", 56, false},
-        {68, "EdgeCollider2D", 53, false},
-        {74, "AnimationClip", 207, false},
-        {78, "TagManager", 6, false},
-        {81, "AudioListener", 180, false},
-        {82, "AudioSource", 180, false},
-        {83, "AudioClip", 271, false},
-        {84, "RenderTexture", 27, false},
-        {89, "Cubemap", 28, false},
-        {90, "Avatar", 130, false},
-        {91, "AnimatorController", 93, false},
-        {92, "GUILayer", 8, false},
-        {93, "RuntimeAnimatorController", 130, true},
-        {94, "ScriptMapper", 6, false},
-        {95, "Animator", 320, false},
-        {98, "DelayedCallManager", 6, false},
-        {104, "RenderSettings", 3, false},
-        {108, "Light", 8, false},
-        {111, "Animation", 8, false},
-        {114, "MonoBehaviour", 8, false},
-        {115, "MonoScript", 49, false},
-        {116, "MonoManager", 6, false},
-        {117, "Texture3D", 27, false},
-        {124, "FlareLayer", 8, false},
-        {128, "Font", 130, false},
-        {129, "PlayerSettings", 6, false},
-        {130, "NamedObject", 18, true},
-        {131, "GUITexture", 133, false},
-        {132, "GUIText", 133, false},
-        {133, "GUIElement", 8, true},
-        {135, "SphereCollider", 56, false},
-        {137, "SkinnedMeshRenderer", 25, false},
-        {141, "BuildSettings", 6, false},
-        {142, "AssetBundle", 130, false},
-        {147, "ResourceManager", 6, false},
-        {148, "NetworkView", 8, false},
-        {149, "NetworkManager", 6, false},
-        {150, "PreloadData", 130, false},
-        {155, "MasterServerInterface", 6, false},
-        {157, "LightmapSettings", 3, false},
-        {180, "AudioBehaviour", 8, true},
-        {184, "SubstanceArchive", 130, false},
-        {185, "ProceduralMaterial", 21, false},
-        {186, "ProceduralTexture", 27, false},
-        {198, "ParticleSystem", 2, false},
-        {199, "ParticleSystemRenderer", 25, false},
-        {207, "Motion", 130, true},
-        {212, "SpriteRenderer", 25, false},
-        {213, "Sprite", 130, false},
-        {222, "CanvasRenderer", 2, false},
-        {223, "Canvas", 8, false},
-        {224, "RectTransform", 4, false},
-        {225, "CanvasGroup", 8, false},
-        {248, "Effector2D", 8, true},
-        {249, "AreaEffector2D", 248, false},
-        {271, "SampleClip", 130, false},
-        {300, "RuntimeInitializeOnLoadManager", 6, false},
-        {301, "CloudWebServicesManager", 6, false},
-        {303, "VeltoAnalyticsManager", 6, false},
-        {320, "DirectorPlayer", 8, true},
-    };
-    size_t rowCount = 0;
-    GetClassRegistrationRows(rowCount);
-    // Every module's rows, the ten 2D physics classes among them, and the
-    // placeholders no module replaces: one row per class.
-    EXPECT_EQ(rowCount, 93u);
-    for (const Row& row : rows)
-    {
-        const ClassRecord* record = GetClassRecord(row.id);
-        ASSERT_NE(record, nullptr) << row.name;
-        EXPECT_STREQ(record->name, row.name);
-        EXPECT_EQ(record->base ? record->base->classID : -1, row.base) << row.name;
-        EXPECT_EQ(record->isAbstract, row.isAbstract) << row.name;
-        EXPECT_EQ(NameToClassID(row.name), row.id);
-        if (!row.isAbstract)
-        {
-            // Every concrete class can be made, and its objects know their class.
-            Object* obj = Object::Produce(row.id, 0, kMemBaseObject, kCreateObjectDefault);
-            ASSERT_NE(obj, nullptr) << row.name;
-            EXPECT_EQ(obj->GetClassID(), row.id);
-            EXPECT_EQ(obj->GetCachedClassID(), row.id);
-            DeleteObject(obj);
-        }
+        const ClassID id = rows[i].classID;
+        EXPECT_TRUE(id >= 0 && id < kClassCount) << id;
+        EXPECT_FALSE(id >= kFirstTestClassID && id <= kLastTestClassID) << id << " is a test class ID";
     }
 }
 

@@ -207,8 +207,6 @@ void EnsureObjectModel()
                            nullptr);
     RegisterClassCallbacks(kClassTestRecorderDerived, &TestRecorderDerived::RegisterClass,
                            &TestRecorderDerived::InitializeClass, nullptr, nullptr);
-    RegisterClassCallbacks(kClassTestWrongParameter, &TestWrongParameter::RegisterClass,
-                           &TestWrongParameter::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(kClassTestCatchAll, &TestCatchAll::RegisterClass, &TestCatchAll::InitializeClass, nullptr,
                            nullptr);
     RegisterClassCallbacks(kClassTestBehaviour, &TestBehaviour::RegisterClass, nullptr, nullptr, nullptr);
@@ -219,7 +217,8 @@ void EnsureObjectModel()
     CreateMessageHandlerRegistry();
     InitializeManagerContext();
     {
-        // The wrong-parameter class is refused with a logged error.
+        // A class a program adds may be refused with a logged error (the
+        // message tests' wrong-parameter class): its tests read it here.
         LogCapture startup;
         CallClassInitializers();
         FinalizeMessageHandlers();

@@ -518,3 +518,63 @@ TEST_F(DownloadTest, SynchronousSendsReturnTheWholeOutcome)
     EXPECT_EQ(result.first, 200);
     EXPECT_EQ(result.second, open.body.size());
 }
+
+// A transfer faster than the main thread takes its bytes waits for it: what
+// one delivery hands over stays within the bound of undelivered bytes, and
+// the whole body still arrives in order.
+TEST_F(DownloadTest, ATransferWaitsWhileTheMainThreadHasNotTakenItsBytes)
+{
+    struct Counting : curlnet::URLConnectionDelegate
+    {
+        void DidReceiveResponse(const curlnet::URLResponse&) override {}
+        void DidReceiveData(const uint8_t* data, size_t size) override
+        {
+            for (size_t i = 0; i < size; ++i)
+                inOrder = inOrder && data[i] == static_cast<uint8_t>((received + i) * 7);
+            received += size;
+        }
+        void DidSendBodyData(int64_t, int64_t) override {}
+        void DidFail(const std::string& text) override { error = text; }
+        void DidFinishLoading() override { finished = true; }
+        size_t received = 0;
+        bool inOrder = true;
+        bool finished = false;
+        std::string error;
+    } delegate;
+    HttpResponse big;
+    big.body.resize(size_t(48) << 20);
+    for (size_t i = 0; i < big.body.size(); ++i)
+        big.body[i] = static_cast<uint8_t>(i * 7);
+    server.Set("/big", big);
+    curlnet::URLRequest request;
+    request.url = server.Url("/big");
+    auto connection = curlnet::URLConnection::Start(request, &delegate);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    connection->DeliverPendingEvents();
+    EXPECT_GT(delegate.received, 0u);
+    EXPECT_LE(delegate.received, curlnet::URLConnection::kMaxUndeliveredBytes + (size_t(1) << 20));
+    ASSERT_TRUE(PumpUntil([&] { return delegate.finished || !delegate.error.empty(); }));
+    EXPECT_EQ(delegate.error, "");
+    EXPECT_EQ(delegate.received, big.body.size());
+    EXPECT_TRUE(delegate.inOrder);
+}
+
+// A request's bound stops the transfer itself, with the connection's error.
+TEST_F(DownloadTest, ABodyPastTheRequestsBoundEndsTheTransferWithAnError)
+{
+    HttpResponse open;
+    open.body = RandomBytes(70000, 3);
+    server.Set("/open", open);
+    curlnet::URLRequest request;
+    request.url = server.Url("/open");
+    curlnet::URLResponse response;
+    std::vector<uint8_t> data;
+    std::string error;
+    request.maxBodyBytes = 70000;
+    EXPECT_TRUE(curlnet::SendSynchronousRequest(request, response, data, error)) << error;
+    EXPECT_EQ(data.size(), 70000u);
+    request.maxBodyBytes = 69999;
+    EXPECT_FALSE(curlnet::SendSynchronousRequest(request, response, data, error));
+    EXPECT_EQ(error, "The response is larger than the 69999 bytes this request may receive");
+    EXPECT_LT(data.size(), 70000u);
+}

@@ -13,7 +13,7 @@
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/TimeManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"

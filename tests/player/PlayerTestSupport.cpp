@@ -3,6 +3,7 @@
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/player/TimeManager.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "tests/support/AllocationCount.h"
 #include "tests/support/RecordingGfxDevice.h"

@@ -24,6 +24,7 @@
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelDisplay.h"
 #include "managed/game/play/LevelScreens.h"
+#include "managed/game/play/PlayCamera.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/TapSpawner.h"
@@ -36,6 +37,7 @@
 #include "tools/databuild/GameAssets.h"
 #include "tools/databuild/GameFonts.h"
 #include "tools/databuild/GameScreenArt.h"
+#include "tools/levelgen/LevelGenerator.h"
 
 namespace databuild
 {
@@ -534,6 +536,20 @@ void DescribeGame(SceneObjects& scene)
         // The playing area of the levels: 11.2 x 19.9 units around the origin.
         camera->SetOrthographicSize(10.0f);
     };
+    // At every screen shape the walls show and the hud's rows lie beyond
+    // the playing area: the throws row along the top (20 + 60 canvas units
+    // from the edge), Clear in the bottom corner (15 + 70).
+    d.Game("Main Camera", "PlayCamera",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* frame = InstanceAs<Game::PlayCamera>(c);
+               frame->hud = reinterpret_cast<VE::Canvas*>(
+                   ManagedWrapperOf(refs.Object("Hud")->FindComponentExact(kClassCanvas)));
+               frame->halfWidth = levelgen::kHalfWidth + 0.5f;
+               frame->halfHeight = levelgen::kHalfHeight;
+               frame->topInset = 80.0f;
+               frame->bottomInset = 85.0f;
+           });
     // The listener the force areas' and other placed sounds need: one unit in
     // front of the level, so that the effects played at its centre sound at
     // their full level (the camera's distance would make them faint) and a

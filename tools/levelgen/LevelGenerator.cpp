@@ -512,8 +512,11 @@ Level Aim(int level, Random& random)
     l.throws = ThrowsFor(d);
     if (level == 1)
     {
+        // A quick first throw: up over the hill's shoulder to a target
+        // high above it, under a heavier pull than the group's.
         l.marker = {-3.0f, -8.6f};
-        l.targets.push_back({"Target1", {-1.0f, -2.0f}, 1.2f});
+        l.gravity = 0.4f;
+        l.targets.push_back({"Target1", {-2.0f, -2.5f}, 1.3f});
         l.pieces.push_back(Hill("Hill1", 0.5f, 4.5f, -kHalfHeight, 1.6f, 1.0f));
         return l;
     }
@@ -547,9 +550,10 @@ Level Bank(int level, Random& random)
     l.gravity = 0.2f + 0.2f * d;
     if (level == 1)
     {
+        // A big target up past the shelf: a first bank that forgives.
         l.marker = {-3.5f, -8.6f};
-        l.targets.push_back({"Target1", {3.0f, 2.0f}, 1.2f});
-        l.pieces.push_back(BentSlab("Shelf1", {0.0f, -2.0f}, 3.0f, 0.5f, 130.0f, 3.0f));
+        l.targets.push_back({"Target1", {2.5f, 3.5f}, 1.7f});
+        l.pieces.push_back(BentSlab("Shelf1", {-0.3f, -2.5f}, 2.6f, 0.5f, 130.0f, 3.0f));
         return l;
     }
     // Across the area from the body: a shelf between a body and a target
@@ -790,25 +794,31 @@ std::string LevelName(int group, int level)
     return "G" + std::to_string(group) + "_" + std::to_string(level);
 }
 
+namespace
+{
 // Levels drawn again (that many times) with another stream of the seed:
 // their earlier draws had no win the solver found, or only wins that a
-// nudge of the pull spoils.
-int Redraws(int group, int level)
+// nudge of the pull spoils; one whose draws kept failing is drawn with
+// another group's idea instead (maker: that group; 0, its own).
+struct Redraw
 {
-    struct Redraw
-    {
-        int group, level, times;
-    };
+    int group, level, times, maker = 0;
+};
+
+const Redraw* RedrawOf(int group, int level)
+{
     static constexpr Redraw kRedraws[] = {
-        {2, 2, 11}, {2, 6, 17}, {2, 12, 11}, {2, 13, 11}, {2, 14, 18}, {2, 16, 21}, {2, 17, 20}, {2, 18, 17},
-        {2, 19, 4}, {2, 20, 18}, {4, 2, 11}, {4, 5, 7}, {4, 9, 11}, {4, 11, 15}, {4, 12, 6}, {4, 13, 17}, {4, 16, 1},
-        {4, 18, 13}, {4, 19, 2}, {4, 20, 8}, {5, 9, 1}, {5, 11, 2}, {5, 12, 3}, {5, 13, 2}, {5, 15, 11}, {5, 16, 4},
-        {5, 17, 18}, {5, 18, 1}, {5, 19, 13}, {5, 20, 2}};
+        {2, 2, 11}, {2, 6, 17}, {2, 8, 2}, {2, 10, 1}, {2, 12, 13}, {2, 13, 13}, {2, 14, 18, 1}, {2, 16, 21},
+        {2, 17, 20}, {2, 18, 17}, {2, 19, 4}, {2, 20, 18, 1}, {3, 18, 1}, {3, 19, 1}, {4, 2, 11}, {4, 5, 7}, {4, 9, 11},
+        {4, 11, 15}, {4, 12, 6}, {4, 13, 17}, {4, 16, 1}, {4, 17, 0, 1}, {4, 18, 13}, {4, 19, 2, 3}, {4, 20, 8},
+        {5, 7, 0, 3}, {5, 8, 0, 3}, {5, 9, 1}, {5, 11, 2}, {5, 12, 3}, {5, 13, 2, 1}, {5, 14, 0, 1}, {5, 15, 11, 3},
+        {5, 16, 4}, {5, 17, 18, 1}, {5, 18, 1}, {5, 19, 13, 1}, {5, 20, 2}};
     for (const Redraw& r : kRedraws)
         if (r.group == group && r.level == level)
-            return r.times;
-    return 0;
+            return &r;
+    return nullptr;
 }
+} // namespace
 
 namespace
 {
@@ -870,21 +880,56 @@ constexpr int kMostDraws = 50;
 
 Level Draw(int group, int level, uint64_t seed, int draw)
 {
+    const Redraw* redraw = RedrawOf(group, level);
+    const int times = redraw != nullptr ? redraw->times : 0;
+    const int maker = redraw != nullptr && redraw->maker > 0 ? redraw->maker : group;
     Random random(seed * 1000003ull + uint64_t(group) * 101ull + uint64_t(level) +
-                  uint64_t(Redraws(group, level) + draw) * 0x5851F42D4C957F2Dull);
+                  uint64_t(times + draw) * 0x5851F42D4C957F2Dull);
     Level (*const makers[kGroupCount])(int, Random&) = {Aim, Bank, Wind, Many, Lob};
-    return makers[group - 1](level, random);
+    return makers[maker - 1](level, random);
 }
 
-// The levels of the seed in table order, each drawn until it is no near
-// copy of one before it (a group's first level, and group 1's second, are
-// laid out by hand).
+// Where each level plays: group by group, level by level, the drawn level
+// (by the group and number it was drawn as) that takes that place. The
+// solver's margins order them: they fall from group to group and along each
+// group. The levels laid out by hand keep their places.
+constexpr const char* kPlacement[kGroupCount][kLevelsPerGroup] = {
+    {"G1_1", "G1_2", "G1_16", "G1_19", "G3_14", "G3_9", "G4_7", "G4_9", "G1_7", "G1_8",
+     "G3_11", "G3_16", "G4_8", "G4_4", "G4_5", "G3_6", "G1_9", "G3_3", "G2_15", "G2_5"},
+    {"G2_1", "G1_3", "G1_4", "G3_19", "G3_7", "G3_5", "G1_11", "G3_12", "G3_2", "G5_15",
+     "G4_17", "G1_20", "G3_15", "G3_17", "G3_8", "G1_12", "G1_13", "G3_10", "G3_13", "G1_6"},
+    {"G3_1", "G4_6", "G2_3", "G5_18", "G5_5", "G1_10", "G4_10", "G2_2", "G4_19", "G5_19",
+     "G1_14", "G3_4", "G1_18", "G1_5", "G2_16", "G4_13", "G4_16", "G5_3", "G5_4", "G5_9"},
+    {"G4_1", "G2_6", "G4_12", "G5_8", "G1_15", "G2_18", "G4_3", "G5_12", "G5_7", "G2_10",
+     "G2_12", "G2_8", "G3_20", "G5_10", "G5_13", "G2_19", "G2_7", "G4_11", "G4_18", "G5_20"},
+    {"G5_1", "G5_2", "G2_13", "G4_14", "G2_20", "G3_18", "G4_15", "G5_14", "G5_17", "G2_11",
+     "G2_14", "G2_4", "G2_9", "G5_11", "G5_6", "G1_17", "G2_17", "G4_2", "G4_20", "G5_16"},
+};
+
+// The drawn level at a place: taken from where it was drawn, it plays there
+// in that group's colours, with that place's throws.
+Level PlacedLevel(const std::vector<Level>& drawn, int group, int level)
+{
+    int fromGroup = group, fromLevel = level;
+    std::sscanf(kPlacement[group - 1][level - 1], "G%d_%d", &fromGroup, &fromLevel);
+    Level l = drawn[size_t((fromGroup - 1) * kLevelsPerGroup + (fromLevel - 1))];
+    l.name = LevelName(group, level);
+    l.group = group;
+    if (!LaidByHand(group, level))
+        l.throws = int(l.targets.size()) - 1 + ThrowsFor(float(level - 1) / float(kLevelsPerGroup - 1));
+    return l;
+}
+
+// The levels of the seed in table order: each drawn, in the order it was
+// drawn in, until it is no near copy of one before it (a group's first
+// level, and group 1's second, are laid out by hand), then put in its place.
 const std::vector<Level>& LevelsOf(uint64_t seed)
 {
     static std::map<uint64_t, std::vector<Level>> made;
-    std::vector<Level>& levels = made[seed];
-    if (!levels.empty())
-        return levels;
+    std::vector<Level>& placed = made[seed];
+    if (!placed.empty())
+        return placed;
+    std::vector<Level> levels;
     std::vector<std::vector<Placed>> layouts;
     for (int g = 1; g <= kGroupCount; ++g)
         for (int n = 1; n <= kLevelsPerGroup; ++n)
@@ -903,7 +948,10 @@ const std::vector<Level>& LevelsOf(uint64_t seed)
             layouts.push_back(LayoutOf(l));
             levels.push_back(std::move(l));
         }
-    return levels;
+    for (int g = 1; g <= kGroupCount; ++g)
+        for (int n = 1; n <= kLevelsPerGroup; ++n)
+            placed.push_back(PlacedLevel(levels, g, n));
+    return placed;
 }
 } // namespace
 

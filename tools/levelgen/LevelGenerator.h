@@ -1,10 +1,13 @@
 #pragma once
-// The game's levels, made from a seed: five groups of twenty, each group
-// built around one idea that its first level shows alone (group 1's second
-// is laid out by hand too, so that a player's second level looks new), later levels
-// adding distance, obstacles, force areas and targets while the throws get
-// fewer. Each group has its own pieces (hills, bent shelves and overhangs,
-// bowls, corner ramps, a hill to lob over) and its own colours. The texts are the level files the editor writes (header, then the
+// The game's levels, made from a seed: five ideas drawn twenty times each,
+// each idea's first level laid out by hand to show it alone (group 1's
+// second too, so that a player's second level looks new), later draws
+// adding distance, obstacles, force areas and targets. Each idea has its
+// own pieces (hills, bent shelves and overhangs, bowls, corner ramps, a
+// hill to lob over). The drawn levels are then placed by how forgiving the
+// solver found them, so that the difficulty rises group by group and along
+// each group; a level takes the colours of the group it plays in and the
+// throws of its place. The texts are the level files the editor writes (header, then the
 // objects: the four border pieces, obstacles, force areas, trigger objects,
 // targets), so the
 // editor opens them and the play loader builds them.

@@ -30,6 +30,14 @@ const struct
     {"Port", kCellNumeric},
     {"Comment", kCellText},
 };
+
+bool IsRegistrationColumn(const std::string& name)
+{
+    for (const auto& c : kRegistrationColumns)
+        if (name == c.name)
+            return true;
+    return false;
+}
 } // namespace
 
 Service::~Service()
@@ -89,6 +97,17 @@ size_t MasterServer::RowCount(const std::string& gameType) const
     std::lock_guard<std::mutex> lock(m_Mutex);
     auto it = m_Tables.find(gameType);
     return it == m_Tables.end() ? 0 : it->second.size();
+}
+
+size_t MasterServer::CellCount(const std::string& gameType) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Tables.find(gameType);
+    size_t cells = 0;
+    if (it != m_Tables.end())
+        for (const Row& r : it->second)
+            cells += r.cells.size();
+    return cells;
 }
 
 void MasterServer::Reply(const BitStream& out, const SystemAddress& to)
@@ -157,8 +176,11 @@ void MasterServer::Update(Packet& packet, BitStream& in)
             row = rows.end() - 1;
         }
         row->lastUpdate = GetTimeMS() / 1000;
+        // Only the registration's columns are listed: any other name would
+        // grow the row with every update.
         for (const RowUpdateCell& c : update.cells)
-            row->cells[c.columnName] = c.value;
+            if (IsRegistrationColumn(c.columnName))
+                row->cells[c.columnName] = c.value;
         id = row->id;
     }
     BitStream out;
@@ -267,12 +289,23 @@ void Facilitator::Handle(Packet& packet)
     switch (packet.data[0])
     {
         case kIdNewIncomingConnection:
-            m_Peers[packet.guid.g] = packet.systemAddress;
+        {
+            // An identifier is a peer's own claim: one held by a live peer at
+            // another address is not given to a second (which is sent away).
+            auto [it, added] = m_Peers.try_emplace(packet.guid.g, packet.systemAddress);
+            if (!added && it->second != packet.systemAddress)
+                m_Peer->CloseConnection(packet.systemAddress, true);
             break;
+        }
         case kIdDisconnected:
         case kIdConnectionLost:
-            m_Peers.erase(packet.guid.g);
+        {
+            // Only the peer that holds the identifier gives it up.
+            auto it = m_Peers.find(packet.guid.g);
+            if (it != m_Peers.end() && it->second == packet.systemAddress)
+                m_Peers.erase(it);
             break;
+        }
         case kIdNatRequest:
         {
             BitStream in(packet.data + 1, packet.length - 1);

@@ -47,6 +47,8 @@ public:
     ~MasterServer() override { Stop(); }
     // Rows of one game type's table (0 when the table does not exist).
     size_t RowCount(const std::string& gameType) const;
+    // Cells stored over the rows of one game type's table.
+    size_t CellCount(const std::string& gameType) const;
     // Messages refused as malformed so far.
     int RefusedCount() const { return m_Refused; }
 

@@ -1,5 +1,6 @@
 #include "tools/solver/BuiltGameRunner.h"
 
+#include "Platform/ambrel/Ref.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -33,16 +34,11 @@ namespace VE = VeltoEngine;
 
 namespace
 {
-constexpr double kFrame = 0.02;
+constexpr double kFrame = 1.0 / kFramesPerSecond;
 // The body starts this far above the launcher, as in the code-made world.
 constexpr float kBodyAboveMarker = 1.5f;
 constexpr int kMenuScene = 1, kGameScene = 2;
 constexpr int kTrialsPerCollection = 50;
-
-bool Exists(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
-}
 
 // The services of a player shut down earlier in the process.
 void ForgetGameStatics()
@@ -115,7 +111,7 @@ struct BuiltGameRunner::Player
 
     ~Player()
     {
-        if (Exists(level))
+        if (ambrel::IsAlive(level))
             VE::EngineObject::DestroyImmediate(level);
         if (IsScriptingRuntimeInitialized())
             gameworld::ResetTweens();
@@ -146,7 +142,7 @@ Game::TargetLevelController* BuiltGameRunner::Fresh(const std::string& levelName
 {
     Player& p = *m_Player;
     p.log.Clear();
-    if (Exists(p.level))
+    if (ambrel::IsAlive(p.level))
         VE::EngineObject::DestroyImmediate(p.level);
     p.level = nullptr;
     // A level leaves assets it made behind when it goes; the game's scene
@@ -157,8 +153,8 @@ Game::TargetLevelController* BuiltGameRunner::Fresh(const std::string& levelName
     VE::GameObject* prefab = Game::PrefabRegistry::Find(ambrel::NewString(levelName.c_str()));
     if (prefab != nullptr)
         p.level = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(prefab));
-    auto* carrier = Exists(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
-    auto* controller = Exists(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
+    auto* carrier = ambrel::IsAlive(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
+    auto* controller = ambrel::IsAlive(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
     return carrier != nullptr && carrier->loaded ? controller : nullptr;
 }
 
@@ -217,14 +213,14 @@ TrialOutcome BuiltGameRunner::PlayHint(const std::string& levelName, int group, 
         for (; outcome.frames < end && controller->playing; ++outcome.frames)
         {
             p.Frame();
-            if (VE::GameObject* current = controller->currentBody; body == nullptr && Exists(current))
+            if (VE::GameObject* current = controller->currentBody; body == nullptr && ambrel::IsAlive(current))
                 if (auto* thrown = current->GetComponent<Game::ThrownBody>(); thrown != nullptr && thrown->thrown)
                 {
                     body = thrown;
                     outcome.throwsUsed = 1;
                 }
             // Thrown and come to rest (or gone): the hint has done what it does.
-            if (body != nullptr && (!Exists(body) || !body->get_enabled()))
+            if (body != nullptr && (!ambrel::IsAlive(body) || !body->get_enabled()))
                 break;
         }
         if (controller->playing)

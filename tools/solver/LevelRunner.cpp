@@ -1,5 +1,6 @@
 #include "tools/solver/LevelRunner.h"
 
+#include "Platform/ambrel/Ref.h"
 #include "managed/kits/curvy/Curvy.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/ResourceManager.h"
@@ -31,11 +32,6 @@ constexpr float kBodyAboveMarker = 1.5f;
 // Frames after the load before the first body: the pieces rebuild their
 // splines at the end of a frame, their colliders on the next update.
 constexpr int kSettleFrames = 3;
-
-bool Exists(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
-}
 
 VE::Material* NewFillMaterial()
 {
@@ -122,7 +118,7 @@ Targets Look(Game::TargetLevelController* level, VE::GameObject* body)
 {
     Targets t;
     t.total = level->targets->size;
-    const bool live = Exists(body);
+    const bool live = ambrel::IsAlive(body);
     const VE::Vector3 at = live ? body->get_transform()->get_position() : VE::Vector3{};
     for (int32_t i = 0; i < level->targets->size; ++i)
     {
@@ -132,7 +128,7 @@ Targets Look(Game::TargetLevelController* level, VE::GameObject* body)
             ++t.hit;
             continue;
         }
-        if (live && Exists(record->target))
+        if (live && ambrel::IsAlive(record->target))
         {
             const VE::Vector3 d = record->target->get_transform()->get_position() - at;
             t.nearest = std::fmin(t.nearest, std::sqrt(d.x * d.x + d.y * d.y));
@@ -143,7 +139,7 @@ Targets Look(Game::TargetLevelController* level, VE::GameObject* body)
 
 bool Ready(VE::GameObject* character)
 {
-    if (!Exists(character))
+    if (!ambrel::IsAlive(character))
         return false;
     return character->GetComponent<VE::Animator>()->GetBool(Str(Game::kReadyParameter));
 }
@@ -175,6 +171,7 @@ void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::
             const VE::Vector3 p = body->get_transform()->get_position();
             outcome.startX = p.x;
             outcome.startY = p.y;
+            outcome.releaseFrame = outcome.frames;
         }
         thrown->pull = VE::Vector3{pull.x, pull.y, 0.0f};
         thrown->Throw(thrown->pull);
@@ -185,7 +182,7 @@ void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::
         {
             frame();
             outcome.nearest = std::fmin(outcome.nearest, Look(level, body).nearest);
-            if (!Exists(body) || !thrown->get_enabled())
+            if (!ambrel::IsAlive(body) || !thrown->get_enabled())
             {
                 rested = true;
                 break;

@@ -328,6 +328,11 @@ private:
 };
 } // namespace
 
+float MarginFloorOf(int group)
+{
+    return group <= 1 ? 0.5f : group == 2 ? 0.4f : 0.33f;
+}
+
 Solution Solve(const Trial& trial, int throwsAllowed, const SearchOptions& options)
 {
     return Search(trial, options).Run(throwsAllowed);

@@ -35,6 +35,14 @@ struct Pull
 // The margin a robust win keeps at least: a quarter of the nearby pulls.
 constexpr float kMarginFloor = 0.25f;
 
+// The floor a finger can hit in a group's levels: half of the nearby pulls
+// in group 1, 10 of 24 in group 2, a third later on (the search goes on
+// until it finds a win that forgiving).
+float MarginFloorOf(int group);
+
+// The frames a trial plays a second (the game's fixed step).
+constexpr int kFramesPerSecond = 50;
+
 struct TrialOutcome
 {
     bool loaded = false; // the level text was a valid level
@@ -43,6 +51,7 @@ struct TrialOutcome
     int hits = 0;        // targets hit
     int throwsUsed = 0;  // bodies thrown
     int frames = 0;      // frames played
+    int releaseFrame = 0; // of the first throw's release: its flight is frames - releaseFrame
     // Nearest distance of the last body to a target not hit; large when all
     // are hit or none is left.
     float nearest = 1e9f;

@@ -159,7 +159,7 @@ std::string Summary(const std::vector<LevelResult>& results)
         s += " no throws";
     for (const auto& [used, count] : byThrows)
         s += Printed("%s %d throw%s: %d", s.size() > 8 ? "," : "", used, used == 1 ? "" : "s", count);
-    s += Printed("; margin below %.2f: %d\n", double(kMarginFloor), notRobust);
+    s += Printed("; margin below its group's floor: %d\n", notRobust);
     return s + Printed("%d of %d levels solved\n", solved, int(results.size()));
 }
 

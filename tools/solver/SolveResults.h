@@ -38,7 +38,7 @@ std::vector<LevelResult> Merged(const std::map<std::string, LevelResult>& found,
                                 const std::vector<std::string>& names);
 
 // The table's first line, and its last: the solved levels, how many throws
-// they took, how many wins have a margin below the floor.
+// they took, how many wins have a margin below their group's floor.
 std::string Header();
 std::string Summary(const std::vector<LevelResult>& results);
 

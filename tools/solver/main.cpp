@@ -28,6 +28,7 @@
 #include "tools/solver/SolveResults.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -90,11 +91,15 @@ public:
             return r;
         }
         const int throws = ThrowsOf(text);
+        solver::SearchOptions options;
+        options.marginFloor = solver::MarginFloorOf(group);
+        if (const char* floor = std::getenv("VELTO_SOLVER_FLOOR"))
+            options.marginFloor = std::strtof(floor, nullptr);
         const solver::Solution s = solver::Solve(
             [&](const std::vector<solver::Pull>& sequence) {
                 return m_StandIn ? m_StandInRunner->Play(text, sequence) : m_BuiltRunner->Play(name, sequence);
             },
-            throws);
+            throws, options);
         if (!s.outcome.loaded)
         {
             r.row = Printed("%-7s does not load:\n", name.c_str()) +
@@ -112,8 +117,10 @@ public:
         r.used = int(s.throws.size());
         r.margin = s.margin;
         const std::string pull = Printed("(%.3f, %.3f)", double(s.throws[0].x), double(s.throws[0].y));
+        // The frames from the first release to the win: how long the level plays.
+        const int frames = s.outcome.frames - s.outcome.releaseFrame;
         r.row = Printed("%-7s %6d %4d %17s %6.2f %7d %7d%s\n", name.c_str(), throws, r.used, pull.c_str(),
-                        double(s.margin), s.outcome.frames, s.trials, s.robust ? "" : " (not robust)");
+                        double(s.margin), frames, s.trials, s.robust ? "" : " (not robust)");
         r.hint = solver::HintLine(group, level, s.outcome, s.throws[0]);
         return r;
     }

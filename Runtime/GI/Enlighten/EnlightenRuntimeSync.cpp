@@ -157,21 +157,17 @@ void EnlightenRuntimeManager::AddSystem(const Hash128& dataHash)
     m_GuidToDataHash[guid] = dataHash;
     Enlighten::BaseSystem* system =
         m_UpdateManager->AllocateSystem(data.core, data.inputWorkspace, data.visibility, 1);
-    if (system == nullptr)
-    {
-        if (!wasMapped)
-            m_GuidToDataHash.erase(guid);
-        ErrorString("Error adding system: Failed to allocate system.");
-        return;
-    }
-    if (!m_UpdateManager->EnqueueAddSystem(system))
+    if (system == nullptr && !wasMapped)
+        m_GuidToDataHash.erase(guid);
+    VELTO_FAIL_IF(system == nullptr, "Error adding system: Failed to allocate system.");
+    const bool added = m_UpdateManager->EnqueueAddSystem(system);
+    if (!added)
     {
         if (!wasMapped)
             m_GuidToDataHash.erase(guid);
         m_UpdateManager->EnqueueRemoveSystem({ToGeoGuid(guid), 0});
-        ErrorString("Error adding system: Failed to add system to manager.");
-        return;
     }
+    VELTO_FAIL_IF(!added, "Error adding system: Failed to add system to manager.");
     m_UpdateManager->EnqueueSetSystemParameter(ToGeoGuid(guid), &Enlighten::BaseSystem::SetEnvironmentGuid,
                                                ToGeoGuid(m_EnvironmentGuid));
     m_LoadedSystems.Add({dataHash, guid});
@@ -221,12 +217,10 @@ bool EnlightenRuntimeManager::AddProbeSet(const Hash128& dataHash, const Enlight
     float* output = m_ProbeStaging[size_t(first)].values;
     Enlighten::BaseProbeSet* set = m_UpdateManager->AllocateProbeSet(&core, nullptr, 0, 4, output);
     VELTO_FAIL_IF_V(set == nullptr, "Error adding probe set: Failed to allocate probe set.", false);
-    if (!m_UpdateManager->EnqueueAddProbeSet(set))
-    {
+    const bool added = m_UpdateManager->EnqueueAddProbeSet(set);
+    if (!added)
         set->Release();
-        ErrorString("Error adding probe set: Failed to add probe set to manager.");
-        return false;
-    }
+    VELTO_FAIL_IF_V(!added, "Error adding probe set: Failed to add probe set to manager.", false);
     const Hash128 guid = ToHash128(core.m_ProbeSetId);
     m_UpdateManager->EnqueueSetProbeSetParameter(ToGeoGuid(guid), &Enlighten::BaseProbeSet::SetEnvironmentGuid,
                                                  ToGeoGuid(m_EnvironmentGuid));

@@ -12,7 +12,7 @@
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
 #include "Runtime/core/base/CurrentThread.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/StringUtility.h"
@@ -1147,9 +1148,8 @@ ScriptingElementKind ClassifyScriptingType(ScriptingClassPtr klass, int elementT
             return kScriptingElementSInt32;
         if (underlying == kCodeU1)
             return kScriptingElementUInt8;
-        if (fieldForMessage)
-            WriteLogEntry(FormatUnsupportedEnumTypeMessage(fieldForMessage).c_str(), 0, "", 190, kLogModeError, 0, 0,
-                          0);
+        VELTO_FAIL_IF_V(fieldForMessage != nullptr, FormatUnsupportedEnumTypeMessage(fieldForMessage),
+                        kScriptingElementUnsupported);
         return kScriptingElementUnsupported;
     }
     const struct

@@ -7,7 +7,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -354,14 +355,10 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
         SetBlitDestination(destination, flags, cubeFace);
 
     const int passCount = material->GetPassCount();
-    if (pass != -1 && (pass < 0 || pass >= passCount))
-    {
-        char message[512];
-        std::snprintf(message, sizeof(message), "Invalid pass number (%d) for Graphics.Blit. Material=%s, npasses=%d",
-                      pass, material->GetName(), passCount);
-        ErrorStringObject(static_cast<const char*>(message), material->GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(pass != -1 && (pass < 0 || pass >= passCount),
+                       FormatString("Invalid pass number (%d) for Graphics.Blit. Material=%s, npasses=%d", pass,
+                                    material->GetName(), passCount),
+                       kLogModeError, material->GetInstanceID());
 
     bool setMainTex = false;
     bool flip = false;

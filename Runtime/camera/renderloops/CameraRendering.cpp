@@ -833,11 +833,9 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullFilterFunc* cul
         VELTO_FAIL_IF_MODE_V(cubeTarget->GetDimension() != 4, "Render texture must be a cubemap", kLogModeError,
                              GetInstanceID(), false);
     }
-    else
-    {
-        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(cubemap == nullptr && cubeTarget == nullptr,
+                         "A valid Cubemap texture or render texture must be provided", kLogModeError, GetInstanceID(),
+                         false);
     if (!GetGfxCaps().hasRenderTextures || !GetTextureCaps().hasRenderToCubemap)
         return false;
 

@@ -140,10 +140,6 @@ bool FileSystemHandler::IsDirectory(const char*)
 {
     return false;
 }
-bool FileSystemHandler::ReservedQueryA(const char*)
-{
-    return false;
-}
 bool FileSystemHandler::IsSymLink(const char*)
 {
     return false;
@@ -153,10 +149,6 @@ DateTime FileSystemHandler::GetLastModified(const char*)
     return DateTime();
 }
 bool FileSystemHandler::IsFileLocked(const char*)
-{
-    return false;
-}
-bool FileSystemHandler::ReservedQueryB(const char*)
 {
     return false;
 }
@@ -184,10 +176,6 @@ bool FileSystemHandler::ResolveSymLink(const char*, FilePathEntry&)
 {
     return false;
 }
-bool FileSystemHandler::ReservedQueryC()
-{
-    return false;
-}
 bool FileSystemHandler::Copy(const char*, const char*)
 {
     return false;
@@ -196,19 +184,11 @@ bool FileSystemHandler::Move(FilePathEntry&, FilePathEntry&)
 {
     return false;
 }
-FileReservedValue FileSystemHandler::ReservedQueryD()
-{
-    return FileReservedValue();
-}
 bool FileSystemHandler::ExistsForMode(FilePathEntry&, int32_t)
 {
     return false;
 }
 bool FileSystemHandler::Enumerate(const char*, dynamic_array<FileEntryInfo>&, bool, void*, uint32_t)
-{
-    return false;
-}
-bool FileSystemHandler::ReservedQueryE()
 {
     return false;
 }

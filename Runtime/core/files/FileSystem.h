@@ -89,13 +89,6 @@ struct FileEntryInfo
     bool isHidden; // the name begins with "."
 };
 
-// The 16-byte answer of an unused query.
-struct FileReservedValue
-{
-    uint64_t a = 0;
-    uint64_t b = 0;
-};
-
 class FilePathEntry;
 
 // File operations on an open entry. Every operation a handler does not
@@ -133,26 +126,21 @@ public:
     virtual bool GetParentFolder(const char* path, EngineString& parent);
     virtual const char* GetFileName(const char* path);
     virtual bool IsDirectory(const char* path);
-    virtual bool ReservedQueryA(const char* path);
     virtual bool IsSymLink(const char* path);
     virtual DateTime GetLastModified(const char* path);
     virtual bool IsFileLocked(const char* path);
-    virtual bool ReservedQueryB(const char* path);
     virtual bool SetFileAttributes(const char* path, uint32_t mask, uint32_t values);
     virtual bool CreateEmptyFile(const char* path);
     virtual bool CreateDirectory(const char* path);
     virtual bool Delete(const char* path, bool recursive);
     virtual bool DeleteRecursively(FilePathEntry& entry);
     virtual bool ResolveSymLink(const char* path, FilePathEntry& target);
-    virtual bool ReservedQueryC();
     virtual bool Copy(const char* from, const char* to);
     virtual bool Move(FilePathEntry& from, FilePathEntry& to);
-    virtual FileReservedValue ReservedQueryD();
     virtual bool ExistsForMode(FilePathEntry& entry, int32_t mode);
     // `context` is passed down unchanged.
     virtual bool Enumerate(const char* path, dynamic_array<FileEntryInfo>& records, bool recursive, void* context,
                            uint32_t filter);
-    virtual bool ReservedQueryE();
     virtual bool Exists(const char* path);
 };
 

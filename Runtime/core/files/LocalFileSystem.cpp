@@ -221,11 +221,6 @@ EngineString LocalFileSystemHandler::GetLastErrorText()
     return EngineString();
 }
 
-int LocalFileSystemHandler::ReservedQueryF()
-{
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // LocalFileSystemPosix
 
@@ -665,11 +660,6 @@ bool LocalFileSystemPosix::ResolveSymLink(const char* path, FilePathEntry& targe
         return target.SetPath(buffer);
     }
     return target.SetPath(path);
-}
-
-bool LocalFileSystemPosix::ReservedQueryC()
-{
-    return true;
 }
 
 bool LocalFileSystemPosix::Copy(const char* from, const char* to)

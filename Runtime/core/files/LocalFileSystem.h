@@ -33,7 +33,6 @@ public:
     // "$HOME/.config/velto3d", made (0700) when missing; empty without HOME.
     virtual EngineString GetUserConfigPath();
     virtual EngineString GetLastErrorText();
-    virtual int ReservedQueryF();
 };
 
 // C library streams and POSIX calls. An open entry's open file is its FILE*.
@@ -73,7 +72,6 @@ public:
     bool Delete(const char* path, bool recursive) override;
     bool DeleteRecursively(FilePathEntry& entry) override;
     bool ResolveSymLink(const char* path, FilePathEntry& target) override;
-    bool ReservedQueryC() override;
     bool Copy(const char* from, const char* to) override;
     bool Move(FilePathEntry& from, FilePathEntry& to) override;
     bool ExistsForMode(FilePathEntry& entry, int32_t mode) override;

@@ -108,7 +108,6 @@ public:
     virtual uint64_t Tell() const = 0;
     virtual bool SetLength(uint64_t size) = 0;
     virtual uint64_t Size() const = 0;
-    virtual bool ReservedQuery() const { return true; }
 };
 
 // One open memory file: a reference to the contents and a position.

@@ -1,4 +1,5 @@
 #include "Runtime/core/log/CommandLine.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/base/Service.h"
@@ -29,11 +30,8 @@ void ApplyStackTraceLogType()
     if (!HasCommandLineArgument("stackTraceLogType"))
         return;
     const std::vector<std::string> values = GetCommandLineValues("stackTraceLogType");
-    if (values.empty())
-    {
-        WarningString("-stackTraceLogType needs a value: None, ScriptOnly or Full");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(values.empty(), "-stackTraceLogType needs a value: None, ScriptOnly or Full", kLogModeWarning,
+                       0);
     const std::string& value = values.front();
     if (value == "None")
         SetStackTraceLogType(kStackTraceLogNone);

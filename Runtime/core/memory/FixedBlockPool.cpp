@@ -49,14 +49,11 @@ void FixedBlockPool::SetNext(void* block, void* next)
 
 void* FixedBlockPool::Allocate(size_t requestedSize)
 {
-    if (requestedSize > m_BlockSize)
-    {
-        char message[128];
-        std::snprintf(message, sizeof(message), "requested larger amount than block size! requested: %d, blocksize: %d",
-                      static_cast<int>(requestedSize), static_cast<int>(m_BlockSize));
-        ErrorString(static_cast<const char*>(message));
-        return nullptr;
-    }
+    VELTO_FAIL_IF_V(requestedSize > m_BlockSize,
+                    "requested larger amount than block size! requested: " +
+                        std::to_string(static_cast<int>(requestedSize)) +
+                        ", blocksize: " + std::to_string(static_cast<int>(m_BlockSize)),
+                    nullptr);
     Lock lock(*this);
     if (m_FreeList == nullptr)
     {

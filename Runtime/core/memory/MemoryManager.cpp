@@ -1,4 +1,5 @@
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/base/CurrentThread.h"
 #include "Runtime/core/log/LogAssert.h"
@@ -800,11 +801,8 @@ void MemoryManagerLocal::ResizeThreadTempStack(size_t size)
     if (stack == nullptr)
         return;
     // Moving a stack that still holds blocks would leave their owners dangling.
-    if (!stack->IsEmpty())
-    {
-        ErrorString("ResizeThreadTempStack: the temporary stack still holds allocations; it keeps its size");
-        return;
-    }
+    VELTO_FAIL_IF(!stack->IsEmpty(),
+                  "ResizeThreadTempStack: the temporary stack still holds allocations; it keeps its size");
     stack->Resize(size);
 }
 

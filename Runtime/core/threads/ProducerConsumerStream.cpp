@@ -1,4 +1,5 @@
 #include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,13 +202,10 @@ bool ProducerConsumerStream::HandleReadUnderflow(int32_t& position, int32_t& end
     {
         const int64_t available = std::max<int64_t>(0, m_PublishedWrite.load() - m_Reader.base);
         m_Reader.limit = int32_t(std::min<int64_t>(m_Size, available));
-        if (m_Reader.limit >= end)
-            return true;
-        char message[128];
-        std::snprintf(message, sizeof(message), "ProducerConsumerStream: read of %d bytes past the end of the data",
-                      bytes);
-        ErrorString(static_cast<const char*>(message));
-        return false;
+        VELTO_FAIL_IF_V(m_Reader.limit < end,
+                        "ProducerConsumerStream: read of " + std::to_string(bytes) + " bytes past the end of the data",
+                        false);
+        return true;
     }
     if (bytes > m_Size)
     {

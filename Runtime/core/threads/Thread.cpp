@@ -1,4 +1,5 @@
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/log/Assert.h"
 
 #include <cerrno>
 #include <cmath>
@@ -69,11 +70,8 @@ void Thread::Run(EntryFunction entry, void* userData, uint32_t stackSize, int32_
     if (useAttributes)
         pthread_attr_destroy(useAttributes);
     if (result != 0)
-    {
         m_Running.store(0, std::memory_order_seq_cst);
-        ErrorString("Failed to create thread");
-        return;
-    }
+    VELTO_FAIL_IF(result != 0, "Failed to create thread");
     m_HasThread = true;
 
     int policy = 0;

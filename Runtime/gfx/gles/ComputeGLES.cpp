@@ -1,6 +1,7 @@
 // Compute programs, random-write targets and memory barriers; the screen
 // blitter.
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/ComputeResources.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
@@ -21,11 +22,8 @@ struct ComputeProgram
 
 void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    if (index < 0 || index >= kMaxRandomWriteTargets)
-    {
-        WarningString("Random write target index out of bounds");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(index < 0 || index >= kMaxRandomWriteTargets, "Random write target index out of bounds",
+                       kLogModeWarning, 0);
     m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
@@ -33,11 +31,8 @@ void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    if (index < 0 || index >= kMaxRandomWriteTargets)
-    {
-        WarningString("Random write target index out of bounds");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(index < 0 || index >= kMaxRandomWriteTargets, "Random write target index out of bounds",
+                       kLogModeWarning, 0);
     m_HighestRandomWrite = std::max(m_HighestRandomWrite, index);
     m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteTextures[index] = 0;
@@ -106,15 +101,9 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUnif
                       given, expected);
         WarningString(static_cast<const char*>(message));
     }
-    else if (given < expected)
-    {
-        std::snprintf(message, sizeof(message),
-                      "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set "
-                      "uniform.",
-                      given, expected);
-        ErrorString(static_cast<const char*>(message));
-        return;
-    }
+    VELTO_FAIL_IF(given < expected, "ComputeShader: Trying to set uniform with " + std::to_string(given) +
+                                        " elements whereas " + std::to_string(expected) +
+                                        " were expected. Could not set uniform.");
     const GLEntryPoints& gl = m_GL.GL();
     const GLuint name = program->program;
     const GLint location = param.location;
@@ -583,11 +572,9 @@ void GfxDeviceGLES::BindRandomWriteTexture(TextureID texture, int unit)
         return;
     TextureGLES* record = FindTexture(texture);
     const uint32_t format = record != nullptr ? ImageUnitFormat(record->renderInternalFormat) : 0;
-    if (record == nullptr || record->name == 0 || format == 0)
-    {
-        WarningString("Bad render texture format for random writes: Not supported as GL image unit format.");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(record == nullptr || record->name == 0 || format == 0,
+                       "Bad render texture format for random writes: Not supported as GL image unit format.",
+                       kLogModeWarning, 0);
     MarkBarrierPending(kBarrierImageAccess, record->writeStamp);
     record->writeStamp = m_BarrierCounter + 1;
     const GLboolean layered = record->dimension != 2 ? GL_TRUE : GL_FALSE;

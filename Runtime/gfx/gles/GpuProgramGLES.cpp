@@ -1,4 +1,5 @@
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
@@ -285,13 +286,9 @@ void GlslGpuProgramGLES::BindAttributeLocations(const std::string& vertex, Verte
                 continue;
             if (input.location < 0)
                 continue;
-            if (input.location >= maxAttribs)
-            {
-                // The inputs bound so far stay; the program still links
-                // (the driver places what is left).
-                ErrorString("Shader uses too many vertex attributes for this platform");
-                return;
-            }
+            // The inputs bound so far stay; the program still links (the
+            // driver places what is left).
+            VELTO_FAIL_IF(input.location >= maxAttribs, "Shader uses too many vertex attributes for this platform");
             gl.GL().glBindAttribLocation(m_Program, static_cast<GLuint>(input.location), name);
             const int channel = input.channel != nullptr ? GetVertexChannelIndex(input.channel) : -1;
             if (channel >= 0)

@@ -1,5 +1,6 @@
 // Resolve, grab and read-back between render surfaces.
 #include "Runtime/core/log/LogAssert.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 
@@ -71,11 +72,8 @@ RenderSurfaceGLES* GfxDeviceGLES::CreateResolveSurface(RenderSurfaceGLES* source
         // layout does (the table's lookup would give no valid format).
         if (format == kGLNoEquivalent && source->glFormat == Caps().srgbAlphaFormat)
             format = 0;
-        if (format == kGLNoEquivalent)
-        {
-            ErrorString("Unsupported render texture format :" + std::to_string(source->glFormat));
-            return nullptr;
-        }
+        VELTO_FAIL_IF_V(format == kGLNoEquivalent,
+                        "Unsupported render texture format :" + std::to_string(source->glFormat), nullptr);
     }
     RenderSurfaceGLES* temporary = static_cast<RenderSurfaceGLES*>(CreateRenderColorSurface(
         CreateTextureID(), source->width, source->height, 1, 1, 2, static_cast<int>(format), 0));
@@ -110,18 +108,13 @@ void GfxDeviceGLES::ResolveColorInto(RenderSurfaceGLES* destination, RenderSurfa
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (source == nullptr || destination == nullptr || !source->colorSurface || !destination->colorSurface)
-    {
-        WarningString("RenderTexture: Resolving non-color surfaces.");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(source == nullptr || destination == nullptr || !source->colorSurface ||
+                           !destination->colorSurface,
+                       "RenderTexture: Resolving non-color surfaces.", kLogModeWarning, 0);
     RenderSurfaceGLES* src = static_cast<RenderSurfaceGLES*>(source);
     TextureGLES* texture = FindTexture(destination->textureID);
-    if (src->renderbuffer == 0 || texture == nullptr || texture->name == 0)
-    {
-        WarningString("RenderTexture: Resolving NULL buffers.");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(src->renderbuffer == 0 || texture == nullptr || texture->name == 0,
+                       "RenderTexture: Resolving NULL buffers.", kLogModeWarning, 0);
     BindPendingRenderTarget();
     const uint32_t read = ColorOnlyFramebuffer(source);
     m_GL.BlitFramebufferIfSupported(read, 3, ColorOnlyFramebuffer(destination), destination->width,
@@ -149,11 +142,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, int x, int y
     // A destination without a texture record has nothing to copy into:
     // refused before any GL work.
     TextureGLES* record = FindTexture(color->textureID);
-    if (record == nullptr || record->name == 0)
-    {
-        ErrorString("GrabIntoRenderTexture: the destination has no texture");
-        return;
-    }
+    VELTO_FAIL_IF(record == nullptr || record->name == 0, "GrabIntoRenderTexture: the destination has no texture");
     BindPendingRenderTarget();
     RenderSurfaceGLES* destination = static_cast<RenderSurfaceGLES*>(color);
     FramebufferCacheGLES& cache = m_CurrentContext->framebuffers;

@@ -660,12 +660,10 @@ GfxCmdResult GfxWorkerCommands::WriteBuffer(GfxDeviceWorker& w, GfxDevice& real,
     GfxBuffer* buffer = indices ? static_cast<GfxBuffer*>(RealOf(FromGfxPtr<IndexBuffer>(c.buffer)))
                                 : static_cast<GfxBuffer*>(RealOf(FromGfxPtr<VertexBuffer>(c.buffer)));
     const uint64_t bufferSize = buffer != nullptr ? buffer->sizeInBytes : 0;
-    if (c.offset + c.size < c.offset || c.offset > bufferSize || c.size > bufferSize || c.offset + c.size > bufferSize)
-    {
-        ErrorString(indices ? "Illegal offset/size in BeginWriteIndices()"
-                            : "Illegal offset/size in BeginWriteVertices()");
-        return kGfxCmdDone;
-    }
+    VELTO_FAIL_IF_V(c.offset + c.size < c.offset || c.offset > bufferSize || c.size > bufferSize ||
+                        c.offset + c.size > bufferSize,
+                    indices ? "Illegal offset/size in BeginWriteIndices()" : "Illegal offset/size in BeginWriteVertices()",
+                    kGfxCmdDone);
     void* target =
         indices ? real.BeginIndexBufferWrite(static_cast<IndexBuffer*>(buffer), size_t(c.offset), size_t(c.size))
                 : real.BeginVertexBufferWrite(static_cast<VertexBuffer*>(buffer), size_t(c.offset), size_t(c.size));

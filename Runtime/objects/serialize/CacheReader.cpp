@@ -60,18 +60,6 @@ void CopyStreaming(void* destination, const void* source, size_t size)
 }
 } // namespace
 
-void* CacheReaderBase::GetAddressOfMemory()
-{
-    ErrorString("GetAddressOfMemory called on CacheReaderBase which does not support it");
-    return nullptr;
-}
-
-void* CacheWriterBase::GetAddressOfMemory()
-{
-    ErrorString("GetAddressOfMemory called on CacheWriterBase which does not support it");
-    return nullptr;
-}
-
 bool MemoryCacheReader::DirectRead(void* destination, uint64_t position, uint64_t size)
 {
     if (position > m_Data.size() || m_Data.size() - position < size)

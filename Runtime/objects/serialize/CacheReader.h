@@ -25,7 +25,6 @@ public:
     virtual uint64_t GetCacheSize() const = 0;
     virtual std::string GetPathName() const = 0;
     virtual uint64_t GetDataLength() const = 0;
-    virtual void* GetAddressOfMemory();
 };
 
 class CacheWriterBase
@@ -39,7 +38,6 @@ public:
     virtual uint64_t GetCacheSize() const = 0;
     virtual std::string GetPathName() const = 0;
     virtual uint64_t GetDataLength() const = 0;
-    virtual void* GetAddressOfMemory();
 };
 
 enum : uint32_t
@@ -58,7 +56,6 @@ public:
     uint64_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     uint64_t GetDataLength() const override { return m_Data.size(); }
-    void* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Data.data()); }
     int GetLockCount() const { return m_LockCount; }
 
 private:
@@ -79,7 +76,6 @@ public:
     uint64_t GetCacheSize() const override { return m_BlockSize; }
     std::string GetPathName() const override { return "none"; }
     uint64_t GetDataLength() const override { return static_cast<uint64_t>(m_Length); }
-    void* GetAddressOfMemory() override { return m_Blocks.empty() ? nullptr : m_Blocks[0]; }
 
 private:
     const dynamic_array<uint8_t*>& m_Blocks;

@@ -325,17 +325,12 @@ bool SerializedFile::ReadMetadata(const uint8_t* data, size_t size, uint32_t dat
         const int32_t platform = c.Read<int32_t>();
         if (!c.ok)
             return false;
-        if (platform != static_cast<int32_t>(kSerializedFileTargetPlatform))
-        {
-            char message[512];
-            snprintf(message, sizeof(message),
-                     "The file can not be loaded because it was created for another build target that is not "
-                     "compatible with this platform.\nPlease make sure to build AssetBundles using the build target "
-                     "platform that it is used by.\nFile's Build target is: %d\n",
-                     platform);
-            ErrorString(static_cast<const char*>(message));
-            return false;
-        }
+        VELTO_FAIL_IF_V(platform != static_cast<int32_t>(kSerializedFileTargetPlatform),
+                        "The file can not be loaded because it was created for another build target that is not "
+                        "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
+                        "target platform that it is used by.\nFile's Build target is: " +
+                            std::to_string(platform) + "\n",
+                        false);
     }
     int32_t typeCount;
     if (N >= 13)

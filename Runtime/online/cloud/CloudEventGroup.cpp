@@ -168,7 +168,9 @@ bool CloudEventGroup::Save()
     }
     const bool eventsWritten = WriteWholeFile(JoinPath(directory, kEventsFileName), lines);
     const bool headerWritten = WriteWholeFile(JoinPath(directory, kHeaderFileName), m_Header);
-    if (!eventsWritten && !headerWritten)
+    // Half a group on disk is no save: it stays dirty and the next save
+    // writes both files again.
+    if (!eventsWritten || !headerWritten)
         return false;
     dirty = false;
     return true;

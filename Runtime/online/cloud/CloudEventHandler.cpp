@@ -1,4 +1,5 @@
 #include "Runtime/online/cloud/CloudEventHandler.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/threads/TimeBase.h"
@@ -186,11 +187,9 @@ void CloudEventHandler::AddEvent(CloudEvent* event)
 
 bool CloudEventHandler::SaveGroup(CloudEventGroup& group)
 {
-    if (!group.Save())
-    {
-        WarningString(FormatString("Could not save cloud events to '%s'", group.GetDirectoryPath().c_str()));
-        return false;
-    }
+    const bool saved = group.Save();
+    VELTO_FAIL_IF_MODE_V(!saved, FormatString("Could not save cloud events to '%s'", group.GetDirectoryPath().c_str()),
+                         kLogModeWarning, 0, false);
     if (const int dropped = TrimCloudArchive(m_ArchiveFolder, m_ArchiveMaxBytes, group.GetDirectoryName()))
         WarningString(FormatString("Cloud event archive above its cap of %llu bytes: dropped %d oldest groups",
                                    static_cast<unsigned long long>(m_ArchiveMaxBytes), dropped));

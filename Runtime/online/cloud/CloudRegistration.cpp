@@ -2,7 +2,7 @@
 #include "Runtime/online/cloud/CloudServiceHandler.h"
 #include "Runtime/online/cloud/CloudServices.h"
 #include "Runtime/online/cloud/VeltoAnalyticsManager.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

@@ -27,7 +27,10 @@ const char* CloudServiceTypeName(int32_t type)
     return type >= 0 && type < kCloudServiceTypeCount ? kServiceTypeNames[type] : "";
 }
 
-CloudServiceHandler::CloudServiceHandler() : m_Dispatcher(&m_RestClient) {}
+CloudServiceHandler::CloudServiceHandler() : m_Dispatcher(&m_RestClient)
+{
+    m_RestClient.SetResponseLimit(kMaxPostAnswerBytes, false);
+}
 
 CloudServiceHandler::~CloudServiceHandler()
 {
@@ -169,6 +172,7 @@ bool CloudServiceHandler::SaveFileFromServer(const EngineString& fileName, const
     VELTO_FAIL_IF_V(!IsCloudUrlAllowed(url), "Cloud download refused: the URL must be http or https", false);
     WWWFileDownloader* download = new WWWFileDownloader();
     download->GetClient().SetUrl(url);
+    download->GetClient().SetResponseLimit(kMaxDownloadBytes, true);
     download->SetFileName(fileName);
     download->SetBaseFilePath(JoinPath(m_ServiceFolder, fileName));
     const CloudManagedCallbacks* managed = Service<const CloudManagedCallbacks>::Get();

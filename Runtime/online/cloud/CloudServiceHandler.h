@@ -72,6 +72,11 @@ public:
     CloudServiceHandler& operator=(const CloudServiceHandler&) = delete;
 
     static constexpr size_t kReadBufferSize = 2048;
+    // The service's files from its server are configurations of kilobytes;
+    // the answers to posted events are read for their status only, so their
+    // bytes are not kept.
+    static constexpr uint64_t kMaxDownloadBytes = uint64_t(256) << 10;
+    static constexpr uint64_t kMaxPostAnswerBytes = uint64_t(64) << 10;
 
     virtual void SetServiceType(int32_t type);
     virtual void SetListener(CloudServiceHandlerListener* listener) { m_Listener = listener; }

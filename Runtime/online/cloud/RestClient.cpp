@@ -201,6 +201,8 @@ bool WWWRestClient::StartRequest()
     const bool post = m_Body != nullptr && m_BodyLength > 0;
     WWW* request = WWW::Create(m_Url.c_str(), post ? static_cast<const uint8_t*>(m_Body) : nullptr,
                                post ? static_cast<int32_t>(m_BodyLength) : 0, m_RequestHeaders, false, 0, 0, 0);
+    if (request != nullptr)
+        request->LimitResponse(m_MaxResponseBytes, m_KeepResponse);
     m_Request.store(request);
     return request != nullptr;
 }

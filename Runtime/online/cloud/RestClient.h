@@ -185,6 +185,13 @@ public:
 
     int32_t GetResponseState() const { return m_ResponseState; }
     bool HasRequest() const { return m_Request.load() != nullptr; }
+    // The bound of this client's answers (past it a request fails) and
+    // whether their bytes are kept; for the requests started after.
+    void SetResponseLimit(uint64_t maxBytes, bool keepBody)
+    {
+        m_MaxResponseBytes = maxBytes;
+        m_KeepResponse = keepBody;
+    }
     // Parses a response's header text and error text into a code and
     // upper-cased header names (exposed for tests and the fuzz target).
     static int32_t ParseResponseText(const std::string& headerText, const char* error, WWWRestHeaderMap& headers);
@@ -201,6 +208,8 @@ private:
     std::mutex m_RequestMutex;
     int32_t m_ResponseCode = 0;
     int32_t m_ResponseState = kRestResponseNotParsed;
+    uint64_t m_MaxResponseBytes = UINT64_MAX;
+    bool m_KeepResponse = true;
     WWWRestHeaderMap m_RequestHeaders;
     WWWRestHeaderMap m_ResponseHeaders;
 };

@@ -71,61 +71,7 @@ int ConnectionTester::Update()
         return m_Status;
     while (Packet* p = m_Peer->Receive())
     {
-        std::string from = p->systemAddress.ToString();
-        bool ends = true;
-        switch (p->data[0])
-        {
-            case kIdAlreadyConnected:
-                m_Manager.Log(kNetLogInfo, 0,
-                              "Already connected to connection tester, attempting to trigger new test.");
-                [[fallthrough]];
-            case kIdConnectionAccepted:
-                StartTest();
-                ends = false;
-                break;
-            case kIdConnectionAttemptFailed:
-                m_Manager.Log(kNetLogInfo, 0, "Failed to connect to connection tester at %s", from.c_str());
-                Finish(-2);
-                break;
-            case kIdNoFreeIncomingConnections:
-                m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
-                              "The connection tester is not accepting new connections, test finished.");
-                Finish(-2);
-                break;
-            case kIdDisconnected:
-                m_Manager.Log(kNetLogInfo, 0, "Disconnected from connection tester.");
-                Finish(-2);
-                break;
-            case kIdConnectionLost:
-                m_Manager.Log(kNetLogErrorUnlessQuiet, 0, "Lost connection to connection tester.");
-                Finish(-2);
-                break;
-            case kIdBanned:
-                m_Manager.Log(kNetLogInfo, 0, "The connection tester has banned this connection.");
-                Finish(-2);
-                break;
-            case kIdNatTypeResult:
-            {
-                static const int kStatusOfType[] = {2, 7, 8, 5, 6};
-                uint8_t code = p->length >= 2 ? p->data[1] : 255;
-                if (code < 5)
-                    Finish(kStatusOfType[code]);
-                else
-                {
-                    m_Manager.Log(kNetLogErrorUnlessQuiet, 0, "Connection Tester returned invalid NAT type.");
-                    Finish(-2);
-                }
-                break;
-            }
-            case kIdTestAddressUsable:
-                Finish(3);
-                break;
-            default:
-                m_Manager.Log(kNetLogInfo, 0, "Received invalid message type %d from connection tester at %s",
-                              p->data[0], from.c_str());
-                ends = false;
-                break;
-        }
+        const bool ends = HandlePacket(*p);
         m_Peer->DeallocatePacket(p);
         if (ends)
         {
@@ -134,4 +80,65 @@ int ConnectionTester::Update()
         }
     }
     return m_Status;
+}
+
+bool ConnectionTester::HandlePacket(const Packet& p)
+{
+    if (p.length == 0)
+        return false;
+    std::string from = p.systemAddress.ToString();
+    bool ends = true;
+    switch (p.data[0])
+    {
+        case kIdAlreadyConnected:
+            m_Manager.Log(kNetLogInfo, 0, "Already connected to connection tester, attempting to trigger new test.");
+            [[fallthrough]];
+        case kIdConnectionAccepted:
+            StartTest();
+            ends = false;
+            break;
+        case kIdConnectionAttemptFailed:
+            m_Manager.Log(kNetLogInfo, 0, "Failed to connect to connection tester at %s", from.c_str());
+            Finish(-2);
+            break;
+        case kIdNoFreeIncomingConnections:
+            m_Manager.Log(kNetLogErrorUnlessQuiet, 0,
+                          "The connection tester is not accepting new connections, test finished.");
+            Finish(-2);
+            break;
+        case kIdDisconnected:
+            m_Manager.Log(kNetLogInfo, 0, "Disconnected from connection tester.");
+            Finish(-2);
+            break;
+        case kIdConnectionLost:
+            m_Manager.Log(kNetLogErrorUnlessQuiet, 0, "Lost connection to connection tester.");
+            Finish(-2);
+            break;
+        case kIdBanned:
+            m_Manager.Log(kNetLogInfo, 0, "The connection tester has banned this connection.");
+            Finish(-2);
+            break;
+        case kIdNatTypeResult:
+        {
+            static const int kStatusOfType[] = {2, 7, 8, 5, 6};
+            uint8_t code = p.length >= 2 ? p.data[1] : 255;
+            if (code < 5)
+                Finish(kStatusOfType[code]);
+            else
+            {
+                m_Manager.Log(kNetLogErrorUnlessQuiet, 0, "Connection Tester returned invalid NAT type.");
+                Finish(-2);
+            }
+            break;
+        }
+        case kIdTestAddressUsable:
+            Finish(3);
+            break;
+        default:
+            m_Manager.Log(kNetLogInfo, 0, "Received invalid message type %d from connection tester at %s", p.data[0],
+                          from.c_str());
+            ends = false;
+            break;
+    }
+    return ends;
 }

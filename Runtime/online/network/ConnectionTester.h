@@ -21,6 +21,8 @@ public:
     ConnectionTester& operator=(const ConnectionTester&) = delete;
 
     int Update();
+    // One packet of the tester's; true when it ends the test.
+    bool HandlePacket(const raknet::Packet& packet);
     void StartTest();
     // The tester reached the game peer (17 from the tester's address).
     void ReportReachable();

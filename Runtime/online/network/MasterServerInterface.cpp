@@ -37,6 +37,16 @@ Cell MakeCell(CellType type, double number, const std::string& bytes)
     c.bytes = bytes;
     return c;
 }
+
+// A cell's number as a 32-bit integer (fractions cut off); false when no
+// such integer holds it (a master server's table may carry any double).
+bool ReadWhole(const Cell& cell, int32_t& out)
+{
+    if (!(cell.number > -2147483649.0 && cell.number < 2147483648.0))
+        return false;
+    out = static_cast<int32_t>(cell.number);
+    return true;
+}
 } // namespace
 
 MasterServerInterface* GetMasterServerInterface()
@@ -449,20 +459,19 @@ void MasterServerInterface::ReadHostList(Packet* packet)
     for (const Table::Row& row : table.rows)
     {
         const std::vector<Cell>& c = row.cells;
+        HostData host;
         bool taken = c.size() >= kHostCells && c[5].type == kCellText && !c[5].isEmpty && !c[5].bytes.empty() &&
                      c[9].type == kCellBinary && !c[9].bytes.empty() && c[10].type == kCellNumeric &&
                      c[10].number != 0 && c[12].type == kCellText && !c[12].bytes.empty();
+        taken = taken && ReadWhole(c[kFirstHostCell], host.useNat) && ReadWhole(c[6], host.connectedPlayers) &&
+                ReadWhole(c[7], host.playerLimit) && ReadWhole(c[10], host.port);
         if (!taken)
         {
             ErrorString("Received malformed data in the host list from the master server\n");
             continue;
         }
-        HostData host;
-        host.useNat = static_cast<int32_t>(c[kFirstHostCell].number);
         host.gameType = m_GameType;
         host.gameName = c[5].bytes;
-        host.connectedPlayers = static_cast<int32_t>(c[6].number);
-        host.playerLimit = static_cast<int32_t>(c[7].number);
         host.passwordProtected = c[8].number != 0;
         const std::string& ip = c[9].bytes;
         if (ip.size() % 16 != 0)
@@ -478,7 +487,6 @@ void MasterServerInterface::ReadHostList(Packet* packet)
                 host.ip.push_back(text);
             }
         }
-        host.port = static_cast<int32_t>(c[10].number);
         host.comment = c[11].type == kCellText ? c[11].bytes : std::string();
         host.guid = c[12].bytes;
         m_HostList.push_back(host);

@@ -504,6 +504,19 @@ void NetworkManager::RPCNetworkInstantiate(CallParameters* call)
             return;
         }
     }
+    // Two live views of one ID would split the messages meant for one: an ID
+    // in use, or named twice, refuses the call.
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const NetworkViewID& id = ids[i];
+        const bool namedBefore = std::find(ids.begin(), ids.begin() + i, id) != ids.begin() + i;
+        if (!id.IsZero() && (namedBefore || self.FindView(id) != nullptr))
+        {
+            self.Log(kNetLogErrorUnlessQuiet, 0, "Network.Instantiate was refused: view ID '%s' is already in use.",
+                     id.ToString().c_str());
+            return;
+        }
+    }
     auto it = std::find_if(self.m_AssetToPrefab.begin(), self.m_AssetToPrefab.end(),
                            [&](const NetworkPrefabEntry& e) { return e.first == guid; });
     if (it == self.m_AssetToPrefab.end())

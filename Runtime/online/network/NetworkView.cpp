@@ -317,7 +317,29 @@ bool NetworkView::SerializeAnimation(Animation& animation, BitstreamPacker& pack
         packer.Serialize(record.time, 0.01f);
     }
     if (packer.IsReading())
+    {
+        // A peer's NaN or infinite weight or time would spread through the
+        // blend: such a state keeps its own values.
+        bool refused = false;
+        for (size_t i = 0; i < m_AnimationStates.size(); ++i)
+        {
+            const AnimationStateNetworkRecord& r = m_AnimationStates[i];
+            if (std::isfinite(r.weight) && std::isfinite(r.time))
+                continue;
+            if (!refused)
+            {
+                m_OwnAnimationStates.resize(m_AnimationStates.size());
+                provider->WriteStates(animation, m_OwnAnimationStates.data(), count);
+                refused = true;
+            }
+            m_AnimationStates[i] = m_OwnAnimationStates[i];
+        }
+        if (refused)
+            m_Manager->Log(kNetLogErrorUnlessQuiet, 0,
+                           "Received an animation state for view ID %s that is not finite. It was ignored.",
+                           m_ViewID.ToString().c_str());
         provider->ReadStates(animation, m_AnimationStates.data(), count);
+    }
     return packer.HasChanged();
 }
 

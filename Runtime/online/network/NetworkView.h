@@ -158,4 +158,5 @@ private:
     NetworkInlineBytes m_LastReceivedState;
     // Reused per send: no allocation per frame once warm.
     std::vector<AnimationStateNetworkRecord> m_AnimationStates;
+    std::vector<AnimationStateNetworkRecord> m_OwnAnimationStates; // what a refused record keeps
 };

@@ -4,10 +4,39 @@
 
 namespace
 {
-// A 16- or 32-bit code word, most significant bit first.
-void WriteWord(raknet::BitStream& stream, uint32_t word, int bits)
+// A field of n bits goes out as the transport sends any value: its low byte
+// first, each whole byte most significant bit first, the bits left over as
+// the low bits of the next byte. As an n-bit word in the order the bits go
+// out: the whole bytes from the lowest, then the leftover bits.
+uint32_t ToWireOrder(uint32_t value, unsigned bits)
 {
-    stream.WriteValue(word, static_cast<unsigned>(bits));
+    uint32_t word = 0;
+    unsigned at = 0;
+    for (; at + 8 <= bits; at += 8)
+        word = (word << 8) | ((value >> at) & 0xFFu);
+    const unsigned rest = bits - at;
+    return rest == 0 ? word : (word << rest) | ((value >> at) & ((1u << rest) - 1u));
+}
+
+uint32_t FromWireOrder(uint32_t word, unsigned bits)
+{
+    uint32_t value = 0;
+    unsigned at = 0;
+    for (; at + 8 <= bits; at += 8)
+        value |= ((word >> (bits - at - 8)) & 0xFFu) << at;
+    const unsigned rest = bits - at;
+    return rest == 0 ? value : value | ((word & ((1u << rest) - 1u)) << at);
+}
+
+// Leading code bits, then the fields, as one word of 16 or 32 bits.
+void WriteForm(raknet::BitStream& stream, uint32_t code, unsigned codeBits, uint32_t prefix, unsigned prefixBits,
+               uint32_t id, unsigned idBits)
+{
+    uint32_t word = code;
+    if (prefixBits != 0)
+        word = (word << prefixBits) | ToWireOrder(prefix, prefixBits);
+    word = (word << idBits) | ToWireOrder(id, idBits);
+    stream.WriteValue(word, codeBits + prefixBits + idBits);
 }
 
 // The next 16 bits, read; false (nothing read) when fewer are left.
@@ -25,13 +54,13 @@ bool ReadHalf(raknet::BitStream& stream, uint32_t& half)
 void NetworkViewID::Write(raknet::BitStream& stream) const
 {
     if (sceneFlag == 1 && id < 1024 && levelPrefix <= 15)
-        WriteWord(stream, (levelPrefix << 10) | id, 16); // 0, 0, prefix, ID
+        WriteForm(stream, 0u, 2, levelPrefix, 4, id, 10); // 0, 0, prefix, ID
     else if (sceneFlag == 1 && id <= 16383 && levelPrefix <= 32767)
-        WriteWord(stream, (4u << 29) | (levelPrefix << 14) | id, 32); // 1, 0, 0, prefix, ID
+        WriteForm(stream, 4u, 3, levelPrefix, 15, id, 14); // 1, 0, 0, prefix, ID
     else if (sceneFlag == 0 && id <= 16383)
-        WriteWord(stream, (1u << 14) | id, 16); // 0, 1, ID
+        WriteForm(stream, 1u, 2, 0, 0, id, 14); // 0, 1, ID
     else if (sceneFlag == 0 && id <= static_cast<uint32_t>(kMaxAllocatedID))
-        WriteWord(stream, (5u << 29) | id, 32); // 1, 0, 1, ID
+        WriteForm(stream, 5u, 3, 0, 0, id, 29); // 1, 0, 1, ID
 }
 
 bool NetworkViewID::Read(raknet::BitStream& stream)
@@ -44,12 +73,12 @@ bool NetworkViewID::Read(raknet::BitStream& stream)
     if ((word & 0x8000u) == 0)
     {
         if (word & 0x4000u)
-            id = word & 0x3FFFu; // 0, 1, ID
+            id = FromWireOrder(word & 0x3FFFu, 14); // 0, 1, ID
         else
         {
             sceneFlag = 1; // 0, 0, prefix, ID
-            levelPrefix = (word >> 10) & 0xFu;
-            id = word & 0x3FFu;
+            levelPrefix = FromWireOrder((word >> 10) & 0xFu, 4);
+            id = FromWireOrder(word & 0x3FFu, 10);
         }
         return true;
     }
@@ -65,12 +94,12 @@ bool NetworkViewID::Read(raknet::BitStream& stream)
         return false;
     word = (word << 16) | low;
     if (word & 0x20000000u)
-        id = word & 0x1FFFFFFFu; // 1, 0, 1, ID
+        id = FromWireOrder(word & 0x1FFFFFFFu, 29); // 1, 0, 1, ID
     else
     {
         sceneFlag = 1; // 1, 0, 0, prefix, ID
-        levelPrefix = (word >> 14) & 0x7FFFu;
-        id = word & 0x3FFFu;
+        levelPrefix = FromWireOrder((word >> 14) & 0x7FFFu, 15);
+        id = FromWireOrder(word & 0x3FFFu, 14);
     }
     return true;
 }

@@ -69,9 +69,13 @@ NetworkViewID ViewIDBatchAllocator::AllocateViewID()
 NetworkViewID ViewIDBatchAllocator::AllocateServerViewID()
 {
     if (m_ServerRange.second <= 0)
-        m_ServerRange = {AllocateBatch(m_OwnPlayerID) * m_BatchSize, m_BatchSize};
-    if (m_ServerRange.second <= 0)
-        return NetworkViewID();
+    {
+        // A refused batch (-1) is no range: the server has no ID to give.
+        const int32_t batch = AllocateBatch(m_OwnPlayerID);
+        if (batch < 0 || m_BatchSize <= 0)
+            return NetworkViewID();
+        m_ServerRange = {batch * m_BatchSize, m_BatchSize};
+    }
     NetworkViewID id = NetworkViewID::Allocated(static_cast<uint32_t>(m_ServerRange.first));
     ++m_ServerRange.first;
     --m_ServerRange.second;

@@ -329,11 +329,8 @@ void Cloth::Initialize()
         anyFree = anyFree || free;
         m_HasFixedParticles = m_HasFixedParticles || !free;
     }
-    if (!anyFree)
-    {
-        LogString("All cloth particles are fixed so the Cloth component is not initialized");
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!anyFree, "All cloth particles are fixed so the Cloth component is not initialized",
+                       kLogModeMessage, 0);
     PxPhysics* sdk = GetPhysicsSDK();
     PxScene* scene = GetOrCreateClothScene();
     PxClothMeshDesc desc;

@@ -209,14 +209,11 @@ bool Collider::ComputeLocalPose(const Transform& bodyTransform, PxTransform& out
         for (int col = 0; col < 4; ++col)
             finite = finite && std::isfinite(m.Get(row, col));
     finite = finite && std::isfinite(m.Get(3, 3));
-    if (!finite)
-    {
-        std::string text = "Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
-                           "Collider. ";
-        text += FormatSceneHierarchyPath(GetGameObjectPtr()).c_str();
-        ErrorStringObject(text.c_str(), GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!finite,
+                         std::string("Infinity or NaN floating point numbers appear when calculating the transform "
+                                     "matrix for a Collider. ") +
+                             FormatSceneHierarchyPath(GetGameObjectPtr()).c_str(),
+                         kLogModeError, GetInstanceID(), false);
     Quaternionf q;
     MatrixToQuaternion(m, q);
     out = ToPxPose(m.GetPosition(), q);

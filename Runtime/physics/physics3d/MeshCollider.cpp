@@ -171,12 +171,10 @@ void MeshCollider::UpdateShapeGeometry()
     PxMeshScale scale;
     void* mesh = GetPhysXMesh(scale);
     if (mesh == nullptr)
-    {
         m_SharedMesh = wasShared;
-        WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
-                            GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(mesh == nullptr,
+                       "Setting scale failed, ignoring request. Please check all scaling axes are non-zero.",
+                       kLogModeWarning, GetInstanceID());
     m_MeshScale = scale;
     if (m_Convex)
         m_Shape->setGeometry(PxConvexMeshGeometry(static_cast<PxConvexMesh*>(mesh), scale));

@@ -1,4 +1,5 @@
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/core/math/SpriteOutline.h"
@@ -63,6 +64,17 @@ const char* TopologyName(int topology)
     return topology >= 0 && topology < 6 ? kNames[topology] : "Unknown type";
 }
 
+std::string UnsupportedTopologyText(uint32_t subMesh, int topology)
+{
+    std::string text = FormatString("Failed to extract collision data: Submesh %u uses unsupported primitive type "
+                                    "\"%s\". Please use either \"%s\" or \"%s\".",
+                                    subMesh, TopologyName(topology), "kPrimitiveTriangleStrip", "kPrimitiveTriangles")
+                           .c_str();
+    if (topology == kMeshTopologyQuads)
+        text += " Please make sure you have unchecked \"Keep Quads\" on your model's Import Settings.";
+    return text;
+}
+
 std::string MeshDescription(const Mesh& mesh)
 {
     std::string path;
@@ -79,46 +91,31 @@ bool ExtractCollisionData(const Mesh& mesh, std::vector<Vector3f>& vertices, std
 {
     if (mesh.GetVertexCount() == 0)
         return false;
-    if (!mesh.IsReadable())
-    {
-        ErrorStringObject(std::string("CollisionMeshData couldn't be created because the mesh has been marked as "
-                                      "non-accessible. ") +
-                              MeshDescription(mesh),
-                          mesh.GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(!mesh.IsReadable(),
+                         std::string("CollisionMeshData couldn't be created because the mesh has been marked as "
+                                     "non-accessible. ") +
+                             MeshDescription(mesh),
+                         kLogModeError, mesh.GetInstanceID(), false);
     mesh.GetVertices(vertices);
     indices.clear();
     for (uint32_t s = 0; s < mesh.GetSubMeshCount(); ++s)
     {
         const SubMesh& sub = mesh.GetSubMesh(s);
         const uint16_t* data = mesh.GetSubMeshIndexData(s);
-        if (data == nullptr || sub.indexCount == 0)
-        {
-            ErrorStringObject(std::string(FormatString("Failed getting triangles. Submesh %u has no indices.", s).c_str()) + " " +
-                                  MeshDescription(mesh),
-                              mesh.GetInstanceID());
-            return false;
-        }
+        VELTO_FAIL_IF_MODE_V(data == nullptr || sub.indexCount == 0,
+                             std::string(FormatString("Failed getting triangles. Submesh %u has no indices.", s).c_str()) +
+                                 " " + MeshDescription(mesh),
+                             kLogModeError, mesh.GetInstanceID(), false);
+        VELTO_FAIL_IF_MODE_V(sub.topology != kMeshTopologyTriangles && sub.topology != kMeshTopologyTriangleStrip,
+                             UnsupportedTopologyText(s, sub.topology) + " " + MeshDescription(mesh), kLogModeError,
+                             mesh.GetInstanceID(), false);
         if (sub.topology == kMeshTopologyTriangles)
             indices.insert(indices.end(), data, data + sub.indexCount - sub.indexCount % 3);
-        else if (sub.topology == kMeshTopologyTriangleStrip)
+        else
         {
             std::vector<uint32_t> list;
             AppendStripTriangles(data, static_cast<int>(sub.indexCount), list);
             indices.insert(indices.end(), list.begin(), list.end());
-        }
-        else
-        {
-            std::string text = FormatString("Failed to extract collision data: Submesh %u uses unsupported primitive "
-                                            "type \"%s\". Please use either \"%s\" or \"%s\".",
-                                            s, TopologyName(sub.topology), "kPrimitiveTriangleStrip",
-                                            "kPrimitiveTriangles")
-                                   .c_str();
-            if (sub.topology == kMeshTopologyQuads)
-                text += " Please make sure you have unchecked \"Keep Quads\" on your model's Import Settings.";
-            ErrorStringObject(text + " " + MeshDescription(mesh), mesh.GetInstanceID());
-            return false;
         }
     }
     // An index past the vertices would reach outside them in cooking.

@@ -9,7 +9,7 @@
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 
 namespace
 {

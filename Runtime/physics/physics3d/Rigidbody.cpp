@@ -1,4 +1,5 @@
 #include "Runtime/physics/physics3d/Rigidbody.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -275,12 +276,9 @@ void Rigidbody::SetAngularVelocity(const Vector3f& w)
 void Rigidbody::SetRotation(const Quaternionf& q)
 {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w) ||
-        !(std::fabs(len - 1.0f) < 0.01f))
-    {
-        ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
-        return;
-    }
+    VELTO_FAIL_IF_MODE(!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w) ||
+                           !(std::fabs(len - 1.0f) < 0.01f),
+                       "Rotation quaternions must be unit length.", kLogModeError, GetInstanceID());
     if (m_Actor == nullptr)
         return;
     if (m_IsKinematic)

@@ -1,7 +1,7 @@
 #include "Runtime/core/base/Service.h"
 #include "Runtime/core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/textures/procedural/ProceduralMaterials.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"

@@ -193,22 +193,16 @@ bool ProceduralTexture::GetPixels32(uint8_t* rgba) const
 {
     ProceduralMaterial* owner = GetOwner();
     const char* ownerName = owner != nullptr ? owner->GetName() : GetName();
-    if (m_Description.format != 1)
-    {
-        WarningStringObject(FormatString("Substance %s should be set to RAW in order to use GetPixels32 on its texture "
-                                         "outputs.",
-                                         ownerName),
-                            GetInstanceID());
-        return false;
-    }
-    if (owner != nullptr && (owner->GetFlags() & kPMFlagReadable) == 0)
-    {
-        WarningStringObject(FormatString("The isReadable property of Substance %s should be set to true in order to "
-                                         "use GetPixels32 on its texture outputs.",
-                                         ownerName),
-                            GetInstanceID());
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(m_Description.format != 1,
+                         FormatString("Substance %s should be set to RAW in order to use GetPixels32 on its texture "
+                                      "outputs.",
+                                      ownerName),
+                         kLogModeWarning, GetInstanceID(), false);
+    VELTO_FAIL_IF_MODE_V(owner != nullptr && (owner->GetFlags() & kPMFlagReadable) == 0,
+                         FormatString("The isReadable property of Substance %s should be set to true in order to "
+                                      "use GetPixels32 on its texture outputs.",
+                                      ownerName),
+                         kLogModeWarning, GetInstanceID(), false);
     const int format = m_BakedParameters.textureFormat;
     if (m_BakedData.empty() || (format != kTexFormatRGBA32 && format != kTexFormatARGB32))
         return false;

@@ -2,6 +2,7 @@
 // processing side that runs on a thread of its own, one handed-over array
 // at a time.
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "Runtime/core/log/Assert.h"
 
 #include "Platform/substance/Substance.h"
 #include "Runtime/core/base/CurrentThread.h"
@@ -139,8 +140,7 @@ void* SubstanceSystem::OnMalloc(size_t size, size_t alignment)
 {
     void* p = AllocateWithLabelOptions(size == 0 ? 1 : size, int32_t(std::max<size_t>(alignment, 16)), kMemSubstance,
                                        kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
-    if (p == nullptr)
-        ErrorString("Could not allocate memory in OnMalloc (SubstanceSystem)");
+    VELTO_FAIL_IF_V(p == nullptr, "Could not allocate memory in OnMalloc (SubstanceSystem)", nullptr);
     return p;
 }
 

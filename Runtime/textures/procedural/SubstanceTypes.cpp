@@ -131,11 +131,8 @@ bool SubstancePackageData::SaveLinkedData(const EngineString& prototype, const v
     VELTO_FAIL_IF_MODE_V(HasLinkedData(prototype), "Trying to save linked substance data to a package that already has it",
                          kLogModeWarning, 0, false);
     void* copy = AllocateOrNull(size, 32);
-    if (copy == nullptr)
-    {
-        WarningString("Could not allocate memory for a Substance package linked data");
-        return false;
-    }
+    VELTO_FAIL_IF_MODE_V(copy == nullptr, "Could not allocate memory for a Substance package linked data",
+                         kLogModeWarning, 0, false);
     if (size != 0)
         std::memcpy(copy, block, size);
     linkedData[prototype] = {copy, size};

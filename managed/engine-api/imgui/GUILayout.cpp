@@ -4,6 +4,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/engine-api/imgui/GUIControls.h"
 #include "managed/engine-api/imgui/GUIEvent.h"
@@ -75,6 +76,7 @@ int32_t IntValue(Ref<ambrel::Object> boxed)
 
 bool IsSpacer(GUILayoutNode* n)
 {
+    VELTO_ASSERT(n != nullptr);
     return n->style == GUILayoutUtility::s_SpacerStyle && n->style != nullptr;
 }
 
@@ -294,6 +296,7 @@ namespace
 {
 void GroupMeasureWidth(GUILayoutGroupNode* g)
 {
+    VELTO_ASSERT(g != nullptr);
     RectOffset* pad = g->style->get_padding();
     const int32_t n = g->ChildCount();
     if (n == 0)
@@ -392,6 +395,7 @@ void GroupMeasureWidth(GUILayoutGroupNode* g)
 
 void GroupMeasureHeight(GUILayoutGroupNode* g)
 {
+    VELTO_ASSERT(g != nullptr);
     RectOffset* pad = g->style->get_padding();
     const int32_t n = g->ChildCount();
     if (n == 0)
@@ -508,6 +512,7 @@ struct Axis
 
 void GroupPlace(GUILayoutGroupNode* g, const Axis& a, float pos, float size)
 {
+    VELTO_ASSERT(g != nullptr);
     a.Pos(g->rect) = pos;
     a.Size(g->rect) = size;
     const int32_t n = g->ChildCount();
@@ -907,6 +912,7 @@ namespace
 {
 GUILayoutGroupNode* TakeGroup(GUILayoutGroupNode* from)
 {
+    VELTO_ASSERT(from != nullptr);
     GUILayoutGroupNode* g = AsGroup(from->GetNext());
     if (g == nullptr)
     {

@@ -3,6 +3,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
+#include "Runtime/core/log/Assert.h"
 #include "Runtime/core/log/CallbackArray.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/imgui/GUIEvent.h"
@@ -606,10 +607,12 @@ void OffsetFinalize(ambrel::Object* self)
 
 template <int I> GUIStyle* GetSlotOf(GUISkin* skin)
 {
+    VELTO_ASSERT(skin != nullptr);
     return skin->GetSlot(I);
 }
 template <int I> void SetSlotOf(GUISkin* skin, GUIStyle* style)
 {
+    VELTO_ASSERT(skin != nullptr);
     skin->SetSlot(I, style);
 }
 } // namespace

@@ -64,6 +64,26 @@ void AmbientObscuranceEffect::SetProjection()
     obscuranceMaterial->SetMatrix(EffectProperties::InverseProjection(), Matrix4x4::Inverse(p));
 }
 
+namespace
+{
+// The passes of the obscurance shader.
+enum ObscurancePass : int32_t
+{
+    kObscurancePassFind = 0,    // twelve spiral taps within the radius
+    kObscurancePassBlur = 1,    // nine taps along the blur direction
+    kObscurancePassApply = 2,   // multiplies the image by the obscurance
+    kObscurancePassUpscale = 4, // copies a half-size obscurance up
+};
+
+// The passes of the occlusion shader (its first three find the openness with
+// 8, 14 or 26 taps, by the sample count).
+enum OcclusionPass : int32_t
+{
+    kOcclusionPassBlur = 3,  // five taps along the blur offsets
+    kOcclusionPassApply = 4, // darkens the image by the openness
+};
+} // namespace
+
 void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     if (!PrepareOrCopy(source, destination))
@@ -79,11 +99,11 @@ void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture
     const int32_t w = source->get_width();
     const int32_t h = source->get_height();
     RenderTexture* ao = RenderTexture::GetTemporary(w >> downsampleShift, h >> downsampleShift);
-    Graphics::Blit(source, ao, material, 0);
+    Graphics::Blit(source, ao, material, kObscurancePassFind);
     if (downsampleShift > 0)
     {
         RenderTexture* full = RenderTexture::GetTemporary(w, h);
-        Graphics::Blit(ao, full, material, 4);
+        Graphics::Blit(ao, full, material, kObscurancePassUpscale);
         RenderTexture::ReleaseTemporary(ao);
         ao = full;
     }
@@ -91,15 +111,15 @@ void AmbientObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture
     {
         material->SetColor(EffectProperties::BlurDirection(), Color{1.0f, 0.0f, 0.0f, 0.0f});
         RenderTexture* t = RenderTexture::GetTemporary(w, h);
-        Graphics::Blit(ao, t, material, 1);
+        Graphics::Blit(ao, t, material, kObscurancePassBlur);
         RenderTexture::ReleaseTemporary(ao);
         material->SetColor(EffectProperties::BlurDirection(), Color{0.0f, 1.0f, 0.0f, 0.0f});
         ao = RenderTexture::GetTemporary(w, h);
-        Graphics::Blit(t, ao, material, 1);
+        Graphics::Blit(t, ao, material, kObscurancePassBlur);
         RenderTexture::ReleaseTemporary(t);
     }
     material->SetTexture(EffectProperties::OcclusionTex(), ao);
-    Graphics::Blit(source, destination, material, 2);
+    Graphics::Blit(source, destination, material, kObscurancePassApply);
     RenderTexture::ReleaseTemporary(ao);
 }
 
@@ -171,12 +191,12 @@ RenderTexture* AmbientOcclusionEffect::Blur(RenderTexture* source, RenderTexture
     RenderTexture* bx = RenderTexture::GetTemporary(w, h, 0);
     occlusionMaterial->SetColor(EffectProperties::BlurOffsets(), Color{amount / w, 0.0f, 0.0f, 0.0f});
     occlusionMaterial->SetTexture(EffectProperties::OcclusionTex(), ao);
-    Graphics::Blit(nullptr, bx, occlusionMaterial, 3);
+    Graphics::Blit(nullptr, bx, occlusionMaterial, kOcclusionPassBlur);
     RenderTexture::ReleaseTemporary(ao);
     RenderTexture* by = RenderTexture::GetTemporary(w, h, 0);
     occlusionMaterial->SetColor(EffectProperties::BlurOffsets(), Color{0.0f, amount / h, 0.0f, 0.0f});
     occlusionMaterial->SetTexture(EffectProperties::OcclusionTex(), bx);
-    Graphics::Blit(source, by, occlusionMaterial, 3);
+    Graphics::Blit(source, by, occlusionMaterial, kOcclusionPassBlur);
     RenderTexture::ReleaseTemporary(bx);
     return by;
 }
@@ -216,7 +236,7 @@ void AmbientOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture*
     if (blurAmount > 0)
         ao = Blur(source, ao);
     occlusionMaterial->SetTexture(EffectProperties::OcclusionTex(), ao);
-    Graphics::Blit(source, destination, occlusionMaterial, 4);
+    Graphics::Blit(source, destination, occlusionMaterial, kOcclusionPassApply);
     RenderTexture::ReleaseTemporary(ao);
 }
 } // namespace ImageEffects

@@ -9,6 +9,23 @@ namespace ImageEffects
 using VeltoEngine::Graphics;
 using VeltoEngine::RenderTextureFormat;
 
+namespace
+{
+// The passes of the edge-tangent shader.
+enum TangentPass : int32_t
+{
+    kTangentPassBlur = 0, // blurs along the edge tangent
+    kTangentPassShow = 1, // shows the tangent as a colour
+};
+// The passes of the two-step shader.
+enum TwoStepPass : int32_t
+{
+    kTwoStepPassLuminance = 0,    // luminance into alpha
+    kTwoStepPassBlend = 1,        // blends along the edges
+    kTwoStepPassBlendSharpen = 2, // the same, then sharpens
+};
+} // namespace
+
 void AntialiasingEffect::Ctor()
 {
     CameraImageEffect::Ctor();
@@ -102,15 +119,16 @@ void AntialiasingEffect::DrawMode(Material* material, RenderTexture* source, Ren
             source->set_anisoLevel(0);
             material->SetFloat(EffectProperties::OffsetScale(), sampleOffsetScale);
             material->SetFloat(EffectProperties::BlurRadius(), filterRadius);
-            Graphics::Blit(source, destination, material, debugView ? 1 : 0);
+            Graphics::Blit(source, destination, material, debugView ? kTangentPassShow : kTangentPassBlur);
             return;
         case AntialiasingMode::TwoStep:
         {
             source->set_anisoLevel(0);
             RenderTexture* luma =
                 RenderTexture::GetTemporary(source->get_width(), source->get_height(), 0, RenderTextureFormat::Default);
-            Graphics::Blit(source, luma, material, 0);
-            Graphics::Blit(luma, destination, material, sharpenSecondPass ? 2 : 1);
+            Graphics::Blit(source, luma, material, kTwoStepPassLuminance);
+            Graphics::Blit(luma, destination, material,
+                           sharpenSecondPass ? kTwoStepPassBlendSharpen : kTwoStepPassBlend);
             RenderTexture::ReleaseTemporary(luma);
             return;
         }

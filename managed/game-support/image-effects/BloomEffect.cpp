@@ -90,16 +90,26 @@ bool BloomEffect::PrepareResources()
     return supported;
 }
 
+namespace
+{
+// The passes of the bright-pass shader.
+enum BrightPass : int32_t
+{
+    kBrightPassByValue = 0,   // one threshold for every channel
+    kBrightPassByChannel = 1, // a threshold per channel
+};
+} // namespace
+
 void BloomEffect::ThresholdByColor(Color color, RenderTexture* from, RenderTexture* to)
 {
     brightPassMaterial->SetColor(EffectProperties::Threshold(), color);
-    Graphics::Blit(from, to, brightPassMaterial, 1);
+    Graphics::Blit(from, to, brightPassMaterial, kBrightPassByChannel);
 }
 
 void BloomEffect::ThresholdByValue(float t, RenderTexture* from, RenderTexture* to)
 {
     brightPassMaterial->SetColor(EffectProperties::Threshold(), Color{t, t, t, t});
-    Graphics::Blit(from, to, brightPassMaterial, 0);
+    Graphics::Blit(from, to, brightPassMaterial, kBrightPassByValue);
 }
 
 void BloomEffect::Vignette(RenderTexture* from, RenderTexture* to)

@@ -1,6 +1,7 @@
 #include "managed/game-support/image-effects/CameraMotionBlur.h"
 
 #include "Platform/ambrel/Strings.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"
@@ -37,12 +38,37 @@ Matrix4x4 Mul(const Matrix4x4& a, const Matrix4x4& b)
 
 void PointClamped(VeltoEngine::Texture* texture)
 {
+    VELTO_ASSERT(texture != nullptr);
     texture->set_filterMode(FilterMode::Point);
     texture->set_wrapMode(TextureWrapMode::Clamp);
 }
 } // namespace
 
 float CameraMotionBlurEffect::MaxRadius = 10.0f;
+
+namespace
+{
+// The passes of the motion blur shader.
+enum MotionBlurPass : int32_t
+{
+    kMotionPassVelocity = 0, // each pixel's velocity from its depth
+    kMotionPassShowVelocity = 1,
+    kMotionPassTileMax = 2,         // the tiles' largest velocity
+    kMotionPassNeighbourMax = 3,    // that of each tile's neighbourhood
+    kMotionPassReconstruct = 4,     // along the neighbourhood's velocity
+    kMotionPassLocalBlur = 5,       // along each pixel's own velocity
+    kMotionPassCameraBlur = 6,      // along the camera's motion
+    kMotionPassReconstructDisc = 7, // the reconstruction with disc weights
+};
+
+// The passes of the tiled filter's own shader.
+enum MotionTilePass : int32_t
+{
+    kTilePassTileMax = 0,
+    kTilePassNeighbourMax = 1,
+    kTilePassReconstruct = 2,
+};
+} // namespace
 
 void CameraMotionBlurEffect::Ctor()
 {
@@ -218,7 +244,7 @@ void CameraMotionBlurEffect::DrawVelocities(RenderTexture* source, RenderTexture
         motionBlurMaterial->SetColor(EffectProperties::BlurDirection(), CameraBlurDirection(source->get_width()));
         return;
     }
-    Graphics::Blit(source, velocity, motionBlurMaterial, 0);
+    Graphics::Blit(source, velocity, motionBlurMaterial, kMotionPassVelocity);
     if (excludeLayers.m_Mask == 0)
         return;
     Camera* exclude = ExcludeCamera();
@@ -237,7 +263,7 @@ void CameraMotionBlurEffect::Output(RenderTexture* source, RenderTexture* destin
     if (showVelocity)
     {
         m->SetFloat(EffectProperties::DisplayVelocityScale(), showVelocityScale);
-        Graphics::Blit(velocity, destination, m, 1);
+        Graphics::Blit(velocity, destination, m, kMotionPassShowVelocity);
     }
     else if (blurFilter == MotionBlurFilter::ReconstructionCompute && !fallback)
     {
@@ -250,20 +276,23 @@ void CameraMotionBlurEffect::Output(RenderTexture* source, RenderTexture* destin
         c->SetTexture(EffectProperties::NeighbourMaxTex(), neighbourMax);
         c->SetFloat(EffectProperties::SoftZDistance(), softness);
         c->SetFloat(EffectProperties::TileRadius(), static_cast<float>(k));
-        Graphics::Blit(velocity, tileMax, c, 0);
-        Graphics::Blit(tileMax, neighbourMax, c, 1);
-        Graphics::Blit(source, destination, c, 2);
+        Graphics::Blit(velocity, tileMax, c, kTilePassTileMax);
+        Graphics::Blit(tileMax, neighbourMax, c, kTilePassNeighbourMax);
+        Graphics::Blit(source, destination, c, kTilePassReconstruct);
     }
     else if (blurFilter == MotionBlurFilter::Reconstruction || blurFilter == MotionBlurFilter::ReconstructionCompute ||
              blurFilter == MotionBlurFilter::ReconstructionDisc)
     {
         m->SetFloat(EffectProperties::SoftZDistance(), softness);
-        Graphics::Blit(velocity, tileMax, m, 2);
-        Graphics::Blit(tileMax, neighbourMax, m, 3);
-        Graphics::Blit(source, destination, m, blurFilter == MotionBlurFilter::ReconstructionDisc ? 7 : 4);
+        Graphics::Blit(velocity, tileMax, m, kMotionPassTileMax);
+        Graphics::Blit(tileMax, neighbourMax, m, kMotionPassNeighbourMax);
+        Graphics::Blit(source, destination, m,
+                       blurFilter == MotionBlurFilter::ReconstructionDisc ? kMotionPassReconstructDisc
+                                                                          : kMotionPassReconstruct);
     }
     else
-        Graphics::Blit(source, destination, m, blurFilter == MotionBlurFilter::LocalBlur ? 5 : 6);
+        Graphics::Blit(source, destination, m,
+                       blurFilter == MotionBlurFilter::LocalBlur ? kMotionPassLocalBlur : kMotionPassCameraBlur);
 }
 
 void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)

@@ -76,6 +76,17 @@ void DestroyNow(Ref<Texture3D>& texture)
 } // namespace
 
 // ---- ColorCorrectionCurvesEffect ------------------------------------------------------------
+namespace
+{
+// The passes of the lookup shader: gamma rendering, and linear rendering
+// looking up in gamma space, where lookups are authored.
+enum LookupPass : int32_t
+{
+    kLookupPassGamma = 0,
+    kLookupPassLinear = 1,
+};
+} // namespace
+
 void ColorCorrectionCurvesEffect::Ctor()
 {
     CameraImageEffect::Ctor();
@@ -272,7 +283,7 @@ void ColorCorrectionLookupEffect::OnRenderImage(RenderTexture* source, RenderTex
     lookupMaterial->SetFloat(EffectProperties::LookupOffset(), 1.0f / (2.0f * n));
     lookupMaterial->SetTexture(EffectProperties::LookupTex(), lookupTexture.Get());
     const bool linear = VeltoEngine::QualitySettings::get_activeColorSpace() == VeltoEngine::ColorSpace::Linear;
-    Graphics::Blit(source, destination, lookupMaterial, linear ? 1 : 0);
+    Graphics::Blit(source, destination, lookupMaterial, linear ? kLookupPassLinear : kLookupPassGamma);
 }
 
 // ---- ColorCorrectionRampEffect --------------------------------------------------------------

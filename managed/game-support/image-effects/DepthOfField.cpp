@@ -1,6 +1,7 @@
 #include "managed/game-support/image-effects/DepthOfField.h"
 
 #include "Platform/ambrel/Strings.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -21,8 +22,39 @@ namespace
 {
 constexpr int32_t kDepthBit = 1;
 
+// The passes of the depth-of-field shader.
+enum DepthOfFieldPass : int32_t
+{
+    kPassWriteCircle = 0,         // the circle of confusion into alpha
+    kPassSmallBlur = 2,           // along the blur offsets
+    kPassAddForegroundCircle = 3, // a blurred foreground circle into alpha
+    kPassForegroundCircle = 4,    // keeps only the foreground's circle
+    kPassCircleBlur = 5,          // along the offsets, by each pixel's circle
+    kPassHalveLargestCircle = 6,  // halves, keeping the largest circle
+    kPassBlendLowForeground = 9,  // the blurred low image, with the foreground's circles
+    kPassDiscBlur8 = 11,          // gathers over a disc of 8 taps
+    kPassBlendLow = 12,           // the blurred low image over the sharp one
+    kPassWriteDilatedCircle = 13, // the circle dilated by the foreground's
+    kPassHalveAverage = 15,       // halves by averaging
+    kPassShowFocus = 16,
+    kPassDiscBlur16 = 17,          // gathers over a disc of 16 taps
+    kPassBlendLowSmooth = 18,      // as kPassBlendLow, with a smoother upsampling
+    kPassBackgroundSmallBlur = 19, // the same blur, for the background's halves
+    kPassCopy = 20,
+    kPassCircleBlurOpaque = 21, // as kPassCircleBlur, leaving alpha at 1
+};
+
+// The passes of the bokeh shader.
+enum BokehPass : int32_t
+{
+    kBokehPassAppendPoints = 0, // copies, appending the bright pixels as points
+    kBokehPassSpritesHalf = 1,  // one sprite per point at half resolution
+    kBokehPassSpritesFull = 2,  // the same at full resolution
+};
+
 RenderTexture* TemporaryLike(RenderTexture* like, int32_t width, int32_t height)
 {
+    VELTO_ASSERT(like != nullptr);
     return RenderTexture::GetTemporary(width, height, 0, like->get_format());
 }
 
@@ -40,19 +72,20 @@ void Release(RenderTexture*& texture)
 
 void SetOffsets(Material* m, float x, float y, float z, float w)
 {
+    VELTO_ASSERT(m != nullptr);
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, z, w});
 }
 
-// The foreground's blur spread over what lies behind it: pass 2 down and
-// across between mask and scratch (the spread s texels each way), then pass
-// 3 lays the spread mask over into.
+// The foreground's blur spread over what lies behind it: a small blur down and
+// across between mask and scratch (the spread s texels each way), then the
+// foreground circle pass lays the spread mask over into.
 void SpreadForeground(Material* m, float s, RenderTexture* mask, RenderTexture* scratch, RenderTexture* into)
 {
     SetOffsets(m, 0.0f, s, 0.0f, s);
-    Graphics::Blit(mask, scratch, m, 2);
+    Graphics::Blit(mask, scratch, m, kPassSmallBlur);
     SetOffsets(m, s, 0.0f, 0.0f, s);
-    Graphics::Blit(scratch, mask, m, 2);
-    Graphics::Blit(mask, into, m, 3);
+    Graphics::Blit(scratch, mask, m, kPassSmallBlur);
+    Graphics::Blit(mask, into, m, kPassAddForegroundCircle);
 }
 } // namespace
 
@@ -153,24 +186,24 @@ void DepthOfFieldEffect::WriteBlurRadius(RenderTexture* target, bool dilateForeg
     if (!(foregroundBlur && dilateForeground))
     {
         target->MarkRestoreExpected();
-        Graphics::Blit(target, target, m, 0);
+        Graphics::Blit(target, target, m, kPassWriteCircle);
         return;
     }
     const int32_t w = target->get_width() / 2, h = target->get_height() / 2;
     RenderTexture* t2 = TemporaryLike(target, w, h);
-    Graphics::Blit(target, t2, m, 4);
+    Graphics::Blit(target, t2, m, kPassForegroundCircle);
     const float s = blurWidth * foregroundSpread;
     SetOffsets(m, 0.0f, s, 0.0f, s);
     RenderTexture* t1 = TemporaryLike(target, w, h);
-    Graphics::Blit(t2, t1, m, 2);
+    Graphics::Blit(t2, t1, m, kPassSmallBlur);
     RenderTexture::ReleaseTemporary(t2);
     SetOffsets(m, s, 0.0f, 0.0f, s);
     t2 = TemporaryLike(target, w, h);
-    Graphics::Blit(t1, t2, m, 2);
+    Graphics::Blit(t1, t2, m, kPassSmallBlur);
     RenderTexture::ReleaseTemporary(t1);
     m->SetTexture(EffectProperties::FgOverlap(), t2);
     target->MarkRestoreExpected();
-    Graphics::Blit(target, target, m, 13);
+    Graphics::Blit(target, target, m, kPassWriteDilatedCircle);
     RenderTexture::ReleaseTemporary(t2);
 }
 
@@ -213,27 +246,27 @@ void DepthOfFieldEffect::BokehFullResolution(RenderTexture* source, RenderTextur
     WriteBlurRadius(source, false);
     RenderTexture* b1 = HalfOf(source);
     RenderTexture* b2 = HalfOf(source);
-    Graphics::Blit(source, b1, m, 15);
+    Graphics::Blit(source, b1, m, kPassHalveAverage);
     SetOffsets(m, 0.0f, 1.5f, 0.0f, 1.5f);
-    Graphics::Blit(b1, b2, m, 19);
+    Graphics::Blit(b1, b2, m, kPassBackgroundSmallBlur);
     SetOffsets(m, 1.5f, 0.0f, 0.0f, 1.5f);
-    Graphics::Blit(b2, b1, m, 19);
+    Graphics::Blit(b2, b1, m, kPassBackgroundSmallBlur);
     if (foregroundBlur)
-        Graphics::Blit(source, b2, m, 4);
+        Graphics::Blit(source, b2, m, kPassForegroundCircle);
     SetBokehMaterial(b1, b2);
     Graphics::SetRandomWriteTarget(1, pointBuffer);
-    Graphics::Blit(source, f1, bokehMaterial, 0);
+    Graphics::Blit(source, f1, bokehMaterial, kBokehPassAppendPoints);
     Graphics::ClearRandomWriteTargets();
     if (foregroundBlur)
     {
         SpreadForeground(m, s, b2, b1, f1);
     }
-    Graphics::Blit(f1, f2, m, 20);
+    Graphics::Blit(f1, f2, m, kPassCopy);
     SetOffsets(m, blurWidth, 0.0f, 0.0f, blurWidth);
-    Graphics::Blit(f1, source, m, 5);
+    Graphics::Blit(f1, source, m, kPassCircleBlur);
     SetOffsets(m, 0.0f, blurWidth, 0.0f, blurWidth);
-    Graphics::Blit(source, f2, m, 21);
-    DrawBokehPoints(f2, 2);
+    Graphics::Blit(source, f2, m, kPassCircleBlurOpaque);
+    DrawBokehPoints(f2, kBokehPassSpritesFull);
     Graphics::Blit(f2, destination);
     for (RenderTexture* t : {f1, f2, b1, b2})
         RenderTexture::ReleaseTemporary(t);
@@ -247,23 +280,23 @@ void DepthOfFieldEffect::BokehHalfResolution(RenderTexture* source, RenderTextur
     const float s = blurWidth * foregroundSpread;
     WriteBlurRadius(source, false);
     source->set_filterMode(FilterMode::Bilinear);
-    Graphics::Blit(source, l1, m, 6);
+    Graphics::Blit(source, l1, m, kPassHalveLargestCircle);
     RenderTexture* b1 = HalfOf(l1);
     RenderTexture* b2 = HalfOf(l1);
-    Graphics::Blit(l1, b1, m, 15);
+    Graphics::Blit(l1, b1, m, kPassHalveAverage);
     SetOffsets(m, 0.0f, 1.5f, 0.0f, 1.5f);
-    Graphics::Blit(b1, b2, m, 19);
+    Graphics::Blit(b1, b2, m, kPassBackgroundSmallBlur);
     SetOffsets(m, 1.5f, 0.0f, 0.0f, 1.5f);
-    Graphics::Blit(b2, b1, m, 19);
+    Graphics::Blit(b2, b1, m, kPassBackgroundSmallBlur);
     RenderTexture* l3 = nullptr;
     if (foregroundBlur)
     {
         l3 = HalfOf(source);
-        Graphics::Blit(source, l3, m, 4);
+        Graphics::Blit(source, l3, m, kPassForegroundCircle);
     }
     SetBokehMaterial(b1, l3);
     Graphics::SetRandomWriteTarget(1, pointBuffer);
-    Graphics::Blit(l1, l2, bokehMaterial, 0);
+    Graphics::Blit(l1, l2, bokehMaterial, kBokehPassAppendPoints);
     Graphics::ClearRandomWriteTargets();
     RenderTexture::ReleaseTemporary(b1);
     RenderTexture::ReleaseTemporary(b2);
@@ -272,15 +305,15 @@ void DepthOfFieldEffect::BokehHalfResolution(RenderTexture* source, RenderTextur
         SpreadForeground(m, s, l3, l1, l2);
     }
     SetOffsets(m, blurWidth, 0.0f, 0.0f, blurWidth);
-    Graphics::Blit(l2, l1, m, 5);
+    Graphics::Blit(l2, l1, m, kPassCircleBlur);
     SetOffsets(m, 0.0f, blurWidth, 0.0f, blurWidth);
-    Graphics::Blit(l1, l2, m, 5);
-    DrawBokehPoints(l2, 1);
+    Graphics::Blit(l1, l2, m, kPassCircleBlur);
+    DrawBokehPoints(l2, kBokehPassSpritesHalf);
     m->SetTexture(EffectProperties::LowRez(), l2);
     m->SetTexture(EffectProperties::FgOverlap(), l3);
     const float k = static_cast<float>(source->get_width()) / static_cast<float>(l2->get_width()) * blurWidth;
     SetOffsets(m, k, k, k, k);
-    Graphics::Blit(source, destination, m, 9);
+    Graphics::Blit(source, destination, m, kPassBlendLowForeground);
     Release(l3);
     RenderTexture::ReleaseTemporary(l1);
     RenderTexture::ReleaseTemporary(l2);
@@ -295,7 +328,7 @@ void DepthOfFieldEffect::DiscBlur(RenderTexture* source, RenderTexture* destinat
     WriteBlurRadius(source, true);
     RenderTexture* l1 = HalfOf(source);
     RenderTexture* l2 = HalfOf(source);
-    const int32_t blurPass = blurQuality == 1 || blurQuality == 2 ? 17 : 11;
+    const int32_t blurPass = blurQuality == 1 || blurQuality == 2 ? kPassDiscBlur16 : kPassDiscBlur8;
     if (fullResolution)
     {
         SetOffsets(m, 0.0f, blurWidth, 0.025f, blurWidth);
@@ -304,13 +337,13 @@ void DepthOfFieldEffect::DiscBlur(RenderTexture* source, RenderTexture* destinat
     else
     {
         SetOffsets(m, 0.0f, blurWidth, 0.1f, blurWidth);
-        Graphics::Blit(source, l1, m, 6);
+        Graphics::Blit(source, l1, m, kPassHalveLargestCircle);
         Graphics::Blit(l1, l2, m, blurPass);
         m->SetTexture(EffectProperties::LowRez(), l2);
         m->SetTexture(EffectProperties::FgOverlap(), nullptr);
         const float k = static_cast<float>(source->get_width()) / static_cast<float>(l2->get_width()) * blurWidth;
         SetOffsets(m, k, k, k, k);
-        Graphics::Blit(source, destination, m, blurQuality == 2 ? 18 : 12);
+        Graphics::Blit(source, destination, m, blurQuality == 2 ? kPassBlendLowSmooth : kPassBlendLow);
     }
     RenderTexture::ReleaseTemporary(l1);
     RenderTexture::ReleaseTemporary(l2);
@@ -332,7 +365,7 @@ void DepthOfFieldEffect::OnRenderImage(RenderTexture* source, RenderTexture* des
     if (showFocus)
     {
         WriteBlurRadius(source, true);
-        Graphics::Blit(source, destination, dofMaterial, 16);
+        Graphics::Blit(source, destination, dofMaterial, kPassShowFocus);
     }
     else if (blurMethod == 1 && bokehMaterial && pointBuffer && drawArgsBuffer)
     {

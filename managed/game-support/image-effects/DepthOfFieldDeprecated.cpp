@@ -1,5 +1,6 @@
 #include "managed/game-support/image-effects/DepthOfFieldDeprecated.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
@@ -36,12 +37,33 @@ void ReleaseSlot(Ref<RenderTexture>& slot)
 
 void SetOffsets(Material* m, float x, float y)
 {
+    VELTO_ASSERT(m != nullptr);
     m->SetColor(EffectProperties::BlurOffsets(), Color{x, y, 0.0f, 0.0f});
 }
 } // namespace
 
 int32_t DepthOfFieldDeprecatedEffect::SmoothDownsamplePass = 6;
 float DepthOfFieldDeprecatedEffect::BokehExtraBlur = 2.0f;
+
+namespace
+{
+// The passes of the main shader.
+enum DeprecatedDofPass : int32_t
+{
+    kDofPassBlendBackground = 0,     // the blurred background over the image
+    kDofPassShowFocusForeground = 1, // shows the focus instead of blending
+    kDofPassShowFocusBackground = 2,
+    kDofPassWriteCircle = 3,      // the circle of confusion into alpha
+    kDofPassBlendForeground = 4,  // the blurred foreground over the image
+    kDofPassForegroundCircle = 5, // keeps the foreground's circle
+    kDofPassAddBokeh = 8,         // adds the bokeh sprites
+    kDofPassBokehCandidates = 11, // picks the bokeh candidates by the threshold
+};
+// The blur shader's blend of the medium and low images by the circle.
+constexpr int32_t kDofBlurPassBlendMediumLow = 3;
+// The bokeh shader's one pass.
+constexpr int32_t kDofBokehPass = 0;
+} // namespace
 
 void DepthOfFieldDeprecatedEffect::Ctor()
 {
@@ -226,12 +248,12 @@ void DepthOfFieldDeprecatedEffect::AddBokeh(RenderTexture* info, RenderTexture* 
     k->set_mainTexture(bokehTexture);
     k->SetColor(EffectProperties::ArScale(), Color{s, s * r, 0.5f, 0.5f * r});
     k->SetFloat(EffectProperties::Intensity(), bokehIntensity);
-    k->SetPass(0);
+    k->SetPass(kDofBokehPass);
     for (Mesh* mesh : *meshes)
         if (Ref<Mesh>(mesh))
             Graphics::DrawMeshNow(mesh, VeltoEngine::Matrix4x4::get_identity());
     GL::PopMatrix();
-    Graphics::Blit(work, target, dofMaterial, 8);
+    Graphics::Blit(work, target, dofMaterial, kDofPassAddBokeh);
     info->set_filterMode(FilterMode::Bilinear);
 }
 
@@ -277,14 +299,14 @@ void DepthOfFieldDeprecatedEffect::SetFocus(RenderTexture* source)
 void DepthOfFieldDeprecatedEffect::ForegroundStage(RenderTexture* source, RenderTexture* destination, float amplifier)
 {
     Material* m = dofMaterial;
-    Graphics::Blit(foregroundTexture, source, m, 5);
+    Graphics::Blit(foregroundTexture, source, m, kDofPassForegroundCircle);
     Downsample(source, mediumRezWorkTexture);
     ForegroundBlur(mediumRezWorkTexture, mediumRezWorkTexture, 1, 2, maxBlurSpread);
     if (BokehLayerOn())
     {
         m->SetColor(EffectProperties::Threshold(),
                     Color{bokehThresholdContrast * 0.5f, bokehThresholdLuminance, 0.0f, 0.0f});
-        Graphics::Blit(mediumRezWorkTexture, bokehSource2, m, 11);
+        Graphics::Blit(mediumRezWorkTexture, bokehSource2, m, kDofPassBokehCandidates);
         Graphics::Blit(mediumRezWorkTexture, lowRezWorkTexture);
         ForegroundBlur(lowRezWorkTexture, lowRezWorkTexture, blurIterations, 1, maxBlurSpread * amplifier);
     }
@@ -292,7 +314,7 @@ void DepthOfFieldDeprecatedEffect::ForegroundStage(RenderTexture* source, Render
         ForegroundBlur(mediumRezWorkTexture, lowRezWorkTexture, blurIterations, 1, maxBlurSpread);
     Graphics::Blit(lowRezWorkTexture, finalDefocus);
     m->SetTexture(EffectProperties::TapLowForeground(), finalDefocus);
-    Graphics::Blit(source, destination, m, showFocus ? 1 : 4);
+    Graphics::Blit(source, destination, m, showFocus ? kDofPassShowFocusForeground : kDofPassBlendForeground);
     if (BokehLayerOn())
         AddBokeh(bokehSource2, bokehSource, destination);
 }
@@ -310,14 +332,14 @@ void DepthOfFieldDeprecatedEffect::OnRenderImage(RenderTexture* source, RenderTe
     const int32_t d = Divider();
     AllocateTextures(foreground, source, d, LowDivider(d));
     Material* m = dofMaterial;
-    Graphics::Blit(source, source, m, 3);
+    Graphics::Blit(source, source, m, kDofPassWriteCircle);
     Downsample(source, mediumRezWorkTexture);
     Blur(mediumRezWorkTexture, mediumRezWorkTexture, 1, 4, maxBlurSpread);
     if (BokehLayerOn())
     {
         m->SetColor(EffectProperties::Threshold(),
                     Color{bokehThresholdContrast, bokehThresholdLuminance, 0.95f, 0.0f});
-        Graphics::Blit(mediumRezWorkTexture, bokehSource2, m, 11);
+        Graphics::Blit(mediumRezWorkTexture, bokehSource2, m, kDofPassBokehCandidates);
         Graphics::Blit(mediumRezWorkTexture, lowRezWorkTexture);
         Blur(lowRezWorkTexture, lowRezWorkTexture, blurIterations, 0, maxBlurSpread * amplifier);
     }
@@ -328,12 +350,13 @@ void DepthOfFieldDeprecatedEffect::OnRenderImage(RenderTexture* source, RenderTe
     }
     blurMaterial->SetTexture(EffectProperties::TapLow(), lowRezWorkTexture);
     blurMaterial->SetTexture(EffectProperties::TapMedium(), mediumRezWorkTexture);
-    Graphics::Blit(nullptr, finalDefocus, blurMaterial, 3);
+    Graphics::Blit(nullptr, finalDefocus, blurMaterial, kDofBlurPassBlendMediumLow);
     if (BokehLayerOn())
         AddBokeh(bokehSource2, bokehSource, finalDefocus);
     m->SetTexture(EffectProperties::TapLowBackground(), finalDefocus);
     m->SetTexture(EffectProperties::TapMedium(), mediumRezWorkTexture);
-    Graphics::Blit(source, foreground ? foregroundTexture.Get() : destination, m, showFocus ? 2 : 0);
+    Graphics::Blit(source, foreground ? foregroundTexture.Get() : destination, m,
+                   showFocus ? kDofPassShowFocusBackground : kDofPassBlendBackground);
     if (foreground)
         ForegroundStage(source, destination, amplifier);
     ReleaseTextures();

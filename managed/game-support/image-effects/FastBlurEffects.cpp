@@ -17,6 +17,24 @@ using VeltoEngine::Vector2;
 
 namespace
 {
+// The passes of the fast bloom shader: each blur is a pair, vertical then
+// horizontal.
+enum FastBloomPass : int32_t
+{
+    kBloomPassComposite = 0,        // adds the blurred bright parts over the image
+    kBloomPassDownsampleBright = 1, // downsamples, keeping what is bright
+    kBloomPassGaussianBlur = 2,     // a nine-texel Gaussian
+    kBloomPassBinomialBlur = 4,     // a five-texel kernel
+};
+
+// The passes of the fast blur shader, the blurs in pairs as above.
+enum FastBlurPass : int32_t
+{
+    kBlurPassDownsample = 0,
+    kBlurPassBinomialBlur = 1, // a five-texel binomial kernel
+    kBlurPassGaussianBlur = 3, // a nine-texel Gaussian
+};
+
 // A pooled temporary without depth, filtered bilinearly (the blur passes
 // sample between texels).
 RenderTexture* BilinearTemporary(int32_t width, int32_t height, RenderTextureFormat format)
@@ -97,16 +115,16 @@ void BloomOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
 
     RenderTexture* bloom = BilinearTemporary(AtLeastOne(source->get_width() / divider),
                                              AtLeastOne(source->get_height() / divider), source->get_format());
-    Graphics::Blit(source, bloom, material, 1);
-    const int32_t passOffset = blurPassSet == 0 ? 0 : 2;
+    Graphics::Blit(source, bloom, material, kBloomPassDownsampleBright);
+    const int32_t blurPass = blurPassSet == 0 ? kBloomPassGaussianBlur : kBloomPassBinomialBlur;
     const float spread = blurSize * widthScale;
-    bloom = PingPong(material, bloom, blurIterations, 2 + passOffset,
+    bloom = PingPong(material, bloom, blurIterations, blurPass,
                      [&](int32_t i) {
                          return Color{spread + float(i), 0.0f, threshold, intensity};
                      });
 
     material->SetTexture(EffectProperties::SecondTex(), bloom);
-    Graphics::Blit(source, destination, material, 0);
+    Graphics::Blit(source, destination, material, kBloomPassComposite);
     RenderTexture::ReleaseTemporary(bloom);
 }
 
@@ -148,9 +166,9 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
 
     RenderTexture* blurred = BilinearTemporary(AtLeastOne(source->get_width() >> shift),
                                                AtLeastOne(source->get_height() >> shift), source->get_format());
-    Graphics::Blit(source, blurred, material, 0);
-    const int32_t passOffset = blurPassSet == 0 ? 0 : 2;
-    blurred = PingPong(material, blurred, blurIterations, 1 + passOffset,
+    Graphics::Blit(source, blurred, material, kBlurPassDownsample);
+    const int32_t blurPass = blurPassSet == 0 ? kBlurPassBinomialBlur : kBlurPassGaussianBlur;
+    blurred = PingPong(material, blurred, blurIterations, blurPass,
                        [&](int32_t i) {
                            return Color{spread + float(i), -spread - float(i), 0.0f, 0.0f};
                        });

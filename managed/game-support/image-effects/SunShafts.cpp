@@ -38,6 +38,19 @@ int32_t Divider(SunShaftsResolution resolution)
 }
 } // namespace
 
+namespace
+{
+// The passes of the sun shafts shader.
+enum SunShaftsPass : int32_t
+{
+    kShaftsPassScreen = 0,       // screens the shafts over the image
+    kShaftsPassRadialBlur = 1,   // smears towards the sun
+    kShaftsPassDepthBright = 2,  // the bright far-plane pixels of the depth texture
+    kShaftsPassSkyboxBright = 3, // the bright pixels where the image shows the sky
+    kShaftsPassAdd = 4,          // adds the shafts
+};
+} // namespace
+
 void SunShaftsEffect::Ctor()
 {
     CameraImageEffect::Ctor();
@@ -71,7 +84,7 @@ void SunShaftsEffect::ExtractBrightSky(RenderTexture* source, RenderTexture* buf
 {
     if (useDepth)
     {
-        Graphics::Blit(source, buffer, shaftsMaterial, 2);
+        Graphics::Blit(source, buffer, shaftsMaterial, kShaftsPassDepthBright);
         return;
     }
     Ref<Camera> camera = GetComponent<Camera>();
@@ -80,7 +93,7 @@ void SunShaftsEffect::ExtractBrightSky(RenderTexture* source, RenderTexture* buf
     RenderTexture::set_active(sky);
     GL::ClearWithSkybox(false, camera);
     shaftsMaterial->SetTexture(EffectProperties::SkyboxTex(), sky);
-    Graphics::Blit(source, buffer, shaftsMaterial, 3);
+    Graphics::Blit(source, buffer, shaftsMaterial, kShaftsPassSkyboxBright);
     RenderTexture::ReleaseTemporary(sky);
 }
 
@@ -118,12 +131,12 @@ void SunShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     for (int32_t i = 0; i < radialBlurPasses; ++i)
     {
         RenderTexture* t = RenderTexture::GetTemporary(rw, rh, 0);
-        Graphics::Blit(buffer, t, shaftsMaterial, 1);
+        Graphics::Blit(buffer, t, shaftsMaterial, kShaftsPassRadialBlur);
         RenderTexture::ReleaseTemporary(buffer);
         offset = blurRadius * (2.0f * static_cast<float>(i) + 1.0f) * 6.0f * kStep;
         shaftsMaterial->SetColor(EffectProperties::BlurOffsets(), Color{offset, offset, 0.0f, 0.0f});
         buffer = RenderTexture::GetTemporary(rw, rh, 0);
-        Graphics::Blit(t, buffer, shaftsMaterial, 1);
+        Graphics::Blit(t, buffer, shaftsMaterial, kShaftsPassRadialBlur);
         RenderTexture::ReleaseTemporary(t);
         offset = blurRadius * (2.0f * static_cast<float>(i) + 2.0f) * 6.0f * kStep;
         shaftsMaterial->SetColor(EffectProperties::BlurOffsets(), Color{offset, offset, 0.0f, 0.0f});
@@ -134,7 +147,8 @@ void SunShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
                                       : Color{0.0f, 0.0f, 0.0f, 0.0f};
     shaftsMaterial->SetColor(EffectProperties::Color(), shaft);
     shaftsMaterial->SetTexture(EffectProperties::SecondTex(), buffer);
-    Graphics::Blit(source, destination, shaftsMaterial, shaftBlendMode == ShaftsScreenBlendMode::Screen ? 0 : 4);
+    Graphics::Blit(source, destination, shaftsMaterial,
+                   shaftBlendMode == ShaftsScreenBlendMode::Screen ? kShaftsPassScreen : kShaftsPassAdd);
     RenderTexture::ReleaseTemporary(buffer);
 }
 } // namespace ImageEffects

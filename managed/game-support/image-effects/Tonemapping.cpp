@@ -25,6 +25,8 @@ constexpr RenderTextureFormat kRGHalf = static_cast<RenderTextureFormat>(13);
 // Passes of the shader beside those of the exposure operators.
 constexpr int32_t kAdaptiveFinalPass = 0, kLuminancePass = 1, kAdaptPass = 2, kFreshAdaptPass = 3, kCurvePass = 4,
                   kAutoWhiteReducePass = 9, kAutoWhiteFinalPass = 10;
+// The exposure operators' passes.
+constexpr int32_t kExposureBPass = 5, kExposureAPass = 6, kExposureHalfPass = 7, kExposureCPass = 8;
 // 2^31 would not fit the size: 30 halvings at most.
 constexpr int32_t kMaxLevels = 30;
 
@@ -134,16 +136,16 @@ void TonemappingEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
     switch (tonemapperType)
     {
         case TonemapperType::ExposureA:
-            pass = 6;
+            pass = kExposureAPass;
             break;
         case TonemapperType::ExposureB:
-            pass = 5;
+            pass = kExposureBPass;
             break;
         case TonemapperType::ExposureC:
-            pass = 8;
+            pass = kExposureCPass;
             break;
         case TonemapperType::ExposureHalf:
-            pass = 7;
+            pass = kExposureHalfPass;
             break;
         case TonemapperType::UserCurve:
             pass = kCurvePass;

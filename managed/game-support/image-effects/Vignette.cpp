@@ -12,6 +12,19 @@ using VeltoEngine::Graphics;
 using VeltoEngine::Mathf;
 using VeltoEngine::RenderTextureFormat;
 
+namespace
+{
+// The passes of the chromatic aberration shader.
+enum AberrationPass : int32_t
+{
+    kAberrationPassHalfCopy = 0,
+    kAberrationPassLateral = 1,      // the lateral shift
+    kAberrationPassLateralAxial = 2, // the same with axial fringes around bright areas
+};
+// The vignette shader's one pass.
+constexpr int32_t kVignettePass = 0;
+} // namespace
+
 void VignetteEffect::Ctor()
 {
     CameraImageEffect::Ctor();
@@ -47,7 +60,7 @@ RenderTexture* VignetteEffect::BlurredHalf(RenderTexture* source, int32_t width,
     const int32_t w = width / 2;
     const int32_t h = height / 2;
     RenderTexture* half = RenderTexture::GetTemporary(w, h, 0, format);
-    Graphics::Blit(source, half, aberrationMaterial, 0);
+    Graphics::Blit(source, half, aberrationMaterial, kAberrationPassHalfCopy);
     const float step = blurSpread * kBlurStep;
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     for (int i = 0; i < 2; ++i)
@@ -81,7 +94,7 @@ void VignetteEffect::OnRenderImage(RenderTexture* source, RenderTexture* destina
         vignetteMaterial->SetFloat(EffectProperties::Intensity(), 1.0f / (1.0f - vignetteStrength) - 1.0f);
         vignetteMaterial->SetFloat(EffectProperties::Blur(), 1.0f / (1.0f - edgeBlur) - 1.0f);
         vignetteMaterial->SetTexture(EffectProperties::BlurredTex(), half);
-        Graphics::Blit(source, color, vignetteMaterial, 0);
+        Graphics::Blit(source, color, vignetteMaterial, kVignettePass);
     }
     aberrationMaterial->SetFloat(EffectProperties::LateralAberration(), lateralAberration);
     aberrationMaterial->SetFloat(EffectProperties::AxialAberration(), axialAberration);
@@ -91,7 +104,8 @@ void VignetteEffect::OnRenderImage(RenderTexture* source, RenderTexture* destina
                                  1.0f / Mathf::Max(Mathf::Epsilon, luminanceFalloff));
     RenderTexture* input = prePass ? color : source;
     input->set_wrapMode(VeltoEngine::TextureWrapMode::Clamp);
-    Graphics::Blit(input, destination, aberrationMaterial, aberrationMode == AberrationMode::Advanced ? 2 : 1);
+    Graphics::Blit(input, destination, aberrationMaterial,
+                   aberrationMode == AberrationMode::Advanced ? kAberrationPassLateralAxial : kAberrationPassLateral);
     if (color != nullptr)
         RenderTexture::ReleaseTemporary(color);
     if (half != nullptr)

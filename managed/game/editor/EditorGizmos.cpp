@@ -1,5 +1,6 @@
 #include "managed/game/editor/EditorGizmos.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorLevel.h"
@@ -25,6 +26,7 @@ Vector3 WorldPoint(Ref<PointerEventRecord> pointer)
 // The local scale that makes the world x scale 1.
 void KeepUnitWorldScale(Transform* t)
 {
+    VELTO_ASSERT(t != nullptr);
     const float worldX = t->get_lossyScale().x;
     if (worldX == 0.0f || !std::isfinite(worldX))
         return;
@@ -33,6 +35,7 @@ void KeepUnitWorldScale(Transform* t)
 
 Transform* EditorObjectTransform(Component* handle)
 {
+    VELTO_ASSERT(handle != nullptr);
     Ref<EditorObject> owner = handle->GetComponentInParent<EditorObject>();
     return owner->get_transform();
 }

@@ -1,6 +1,7 @@
 #include "managed/game/level/EditorUndo.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelFileKeys.h"
@@ -60,6 +61,7 @@ void Raise(EditorActionHandler* handler, EditorAction* action)
 // The LevelPiece in the object or its active descendants, or null.
 LevelPiece* PieceOf(GameObject* go)
 {
+    VELTO_ASSERT(go != nullptr);
     return go->GetComponentInChildren<LevelPiece>();
 }
 

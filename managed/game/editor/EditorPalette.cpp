@@ -1,5 +1,6 @@
 #include "managed/game/editor/EditorPalette.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorLevel.h"
@@ -26,6 +27,7 @@ constexpr const char* kSelectedUiPrefix = "Palette: selected UI object ";
 
 bool HasName(GameObject* go, const char* name)
 {
+    VELTO_ASSERT(go != nullptr);
     return ambrel::StringEquals(go->get_name(), name);
 }
 

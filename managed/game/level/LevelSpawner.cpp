@@ -1,6 +1,7 @@
 #include "managed/game/level/LevelSpawner.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/CloudService.h" // the managed name of Dictionary`2
@@ -22,6 +23,7 @@ namespace
 // takes a level controller.
 void HandController(MonoBehaviour* user, LevelController* controller)
 {
+    VELTO_ASSERT(user != nullptr);
     for (ambrel::Class* k = user->klass; k != nullptr; k = k->parent)
         for (ambrel::Field* f : k->fields)
             if (f->name == LevelSpawner::kLevelControllerField && f->offset >= 0 && f->type->klass != nullptr &&

@@ -1,5 +1,6 @@
 #include "managed/game/level/PieceHandles.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"
@@ -38,6 +39,7 @@ Vector3 OnPlane(Ref<PointerEventRecord> eventData)
 // The name of the editor object a component sits under.
 String* EditorObjectName(Component* component)
 {
+    VELTO_ASSERT(component != nullptr);
     Ref<EditorObject> owner = component->GetComponentInParent<EditorObject>();
     return owner->get_gameObject()->get_name();
 }
@@ -131,6 +133,7 @@ bool OwnerSelected(Component* component)
 
 GameObject* ChildNamed(Transform* t, const char* name)
 {
+    VELTO_ASSERT(t != nullptr);
     Transform* child = t->Find(ambrel::NewString(name));
     return child != nullptr ? child->get_gameObject() : nullptr;
 }

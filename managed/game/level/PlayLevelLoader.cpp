@@ -1,6 +1,7 @@
 #include "managed/game/level/PlayLevelLoader.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game/level/LevelDescription.h"
@@ -42,11 +43,13 @@ LevelPrefab* PrefabOfKind(ambrel::ArrayOf<EngineObject*>* prefabs, const std::u1
 // may sit under an inactive holder).
 template <typename T> bool RootHas(LevelPrefab* prefab)
 {
+    VELTO_ASSERT(prefab != nullptr);
     return prefab->GetComponent<T>() != nullptr;
 }
 
 bool CopyHasPiece(LevelPrefab* prefab)
 {
+    VELTO_ASSERT(prefab != nullptr);
     Transform* root = prefab->get_transform();
     for (LevelPiece* piece : *prefab->GetComponentsInChildren<LevelPiece>(true))
     {

@@ -1,6 +1,7 @@
 #include "managed/game/play/MeshColorPulse.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 
@@ -34,6 +35,7 @@ ambrel::Class* IntListClass()
 
 int32_t* IntData(ambrel::List* list)
 {
+    VELTO_ASSERT(list != nullptr);
     return list->items != nullptr ? reinterpret_cast<int32_t*>(list->items->Data()) : nullptr;
 }
 
@@ -44,6 +46,7 @@ ambrel::List* NewIntList()
 
 void IntListAdd(ambrel::List* list, int32_t value)
 {
+    VELTO_ASSERT(list != nullptr);
     const int32_t capacity = list->items != nullptr ? int32_t(list->items->length) : 0;
     if (list->size + 1 > capacity)
     {

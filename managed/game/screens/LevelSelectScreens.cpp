@@ -1,5 +1,6 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Events.h"
 #include "managed/game/common/GameAssembly.h"
@@ -51,6 +52,7 @@ void SetActive(Component* component, bool active)
 
 const ambrel::Method* MethodOf(ambrel::Object* target, const char* name, size_t parameters)
 {
+    VELTO_ASSERT(target != nullptr);
     return ambrel::DeclaredMethod(target->klass, name, parameters);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
@@ -30,6 +31,7 @@ bool RecordComplete(Ref<AchievementRecord> record)
 
 String* Key(EngineObject* object, const char* suffix)
 {
+    VELTO_ASSERT(object != nullptr);
     return ambrel::Concat(object->get_name(), suffix);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/Textures.h"
@@ -38,6 +39,7 @@ String* LanguageName(int32_t language)
 // Fills its parent's rectangle.
 void Stretch(RectTransform* rect)
 {
+    VELTO_ASSERT(rect != nullptr);
     rect->set_pivot(Vector2{0.5f, 0.5f});
     rect->set_anchorMin(Vector2{0.0f, 0.0f});
     rect->set_anchorMax(Vector2{1.0f, 1.0f});
@@ -47,6 +49,7 @@ void Stretch(RectTransform* rect)
 
 RectTransform* RectOf(Component* component)
 {
+    VELTO_ASSERT(component != nullptr);
     return CastTo<RectTransform>(component->get_transform());
 }
 

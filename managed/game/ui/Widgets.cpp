@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
+#include "Runtime/core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Input.h"
 #include "managed/engine-api/Mathf.h"
@@ -22,6 +23,7 @@ namespace
 {
 void SetAlpha(UI::Graphic* graphic, float alpha)
 {
+    VELTO_ASSERT(graphic != nullptr);
     Color c = graphic->get_color();
     c.a = alpha;
     graphic->set_color(c);

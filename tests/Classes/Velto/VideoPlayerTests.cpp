@@ -375,3 +375,81 @@ TEST_F(VideoTextureTest, AFrameThroughTheGLESCacheKeepsItsBGRAColours)
     ReleaseVideoFrameTexture(frame);
     ReleaseVideoFrameTextureCache(cache);
 }
+
+// A frame of one BGRA colour; rows longer than the picture (padding) hold
+// another colour, which must never be shown.
+avf::CVPixelBuffer SolidFrame(int width, int height, int padTexels, uint8_t r, uint8_t g, uint8_t b)
+{
+    avf::CVPixelBuffer pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.bytesPerRow = (width + padTexels) * 4;
+    pixels.data.resize(size_t(pixels.bytesPerRow) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width + padTexels; ++x)
+        {
+            uint8_t* t = &pixels.data[size_t(y) * pixels.bytesPerRow + size_t(x) * 4];
+            const bool pad = x >= width;
+            t[0] = pad ? 255 : b;
+            t[1] = pad ? 0 : g;
+            t[2] = pad ? 255 : r;
+            t[3] = 255;
+        }
+    return pixels;
+}
+
+TEST_F(VideoTextureTest, FramesOfOneSizeGoIntoOneTextureInPlaceAndANewSizeGetsItsOwn)
+{
+    const int w = databuild::kSampleMovieWidth, h = databuild::kSampleMovieHeight;
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    Texture2D* video = NewObject<Texture2D>();
+    video->Reset();
+    scene->assets.push_back(video);
+    bool spriteMade = false;
+    VideoFrameTexture* previous = nullptr;
+    auto show = [&](const avf::CVPixelBuffer& pixels) {
+        // The frame before is let go only after the next is made, so a new
+        // texture could never take its name.
+        VideoFrameTexture* frame = CreateVideoFrameTexture(cache, pixels);
+        EXPECT_NE(frame, nullptr);
+        const intptr_t handle = GetVideoFrameNativeTexture(frame);
+        ReleaseVideoFrameTexture(previous);
+        previous = frame;
+        EXPECT_TRUE(video->InitTexture(pixels.width, pixels.height, kTexFormatBGRA32, 0, 1, 1, handle));
+        if (!spriteMade)
+            MakeVideoSprite(video);
+        spriteMade = true;
+        const std::vector<uint8_t> shown = RenderFrame();
+        return std::make_pair(handle, target->At(shown, kWidth / 2, kHeight / 2));
+    };
+    struct Case
+    {
+        int width, height, pad;
+        uint8_t r, g, b;
+        bool sameTexture; // as the frame before
+    };
+    const Case cases[] = {
+        {w, h, 0, 20, 90, 200, false},
+        {w, h, 0, 230, 160, 10, true},   // written in place: the new colour is sampled
+        {w, h, 3, 40, 200, 120, true},   // padded rows: only the picture's texels arrive
+        {w / 2, h / 2, 0, 120, 30, 60, false},
+    };
+    intptr_t last = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " pad " << c.pad);
+        const auto [handle, centre] = show(SolidFrame(c.width, c.height, c.pad, c.r, c.g, c.b));
+        ASSERT_NE(handle, 0);
+        if (c.sameTexture)
+        {
+            EXPECT_EQ(handle, last);
+        }
+        EXPECT_NEAR(centre.r, c.r, 2);
+        EXPECT_NEAR(centre.g, c.g, 2);
+        EXPECT_NEAR(centre.b, c.b, 2);
+        last = handle;
+    }
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 4u);
+    ReleaseVideoFrameTexture(previous);
+    ReleaseVideoFrameTextureCache(cache);
+}

@@ -1,6 +1,7 @@
 // The Metal stand-in: libraries, pipelines, passes and their load, store and
 // resolve actions, buffers and textures, run on the GL context it owns.
 #include "Platform/metal/Metal.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,36 @@ TEST_F(MetalStandInTest, LibrariesNameTheirFunctionsAndReportCompileErrors)
     EXPECT_EQ(error->LocalizedDescription(), "Compilation failed");
     EXPECT_NE(error->LocalizedFailureReason().find("undefinedThing"), std::string::npos)
         << error->LocalizedFailureReason();
+}
+
+// An argument index past the encoder's tables (31 buffers, 16 textures and
+// samplers a stage) is a caller's error: refused with a message, not dropped.
+TEST_F(MetalStandInTest, ArgumentIndicesPastTheTablesAreRefusedWithAMessage)
+{
+    Ref<Texture> target = MakeTarget(PixelFormatRGBA8Unorm, 8);
+    ASSERT_TRUE(target);
+    Ref<Buffer> red = Color(1, 0, 0, 1);
+    Ref<CommandBuffer> commands = queue->CommandBufferNew();
+    RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = target;
+    Ref<RenderCommandEncoder> encoder = commands->RenderCommandEncoderWithDescriptor(pass);
+    ASSERT_TRUE(encoder);
+    velto::test::ScopedLogCapture log;
+    encoder->SetVertexBuffer(red.get(), 0, 30);
+    encoder->SetFragmentBuffer(red.get(), 0, 30);
+    encoder->SetVertexTexture(target.get(), 15);
+    encoder->SetFragmentTexture(target.get(), 15);
+    encoder->SetVertexSamplerState(nullptr, 15);
+    encoder->SetFragmentSamplerState(nullptr, 15);
+    EXPECT_EQ(log.Count("out of range"), 0u) << "the last index of each table is in range";
+    encoder->SetVertexBuffer(red.get(), 0, 31);
+    encoder->SetFragmentBuffer(red.get(), 0, 31);
+    encoder->SetVertexTexture(target.get(), 16);
+    encoder->SetFragmentTexture(target.get(), 16);
+    encoder->SetVertexSamplerState(nullptr, 16);
+    encoder->SetFragmentSamplerState(nullptr, 16);
+    EXPECT_EQ(log.Count("out of range"), 6u) << log.ConsoleText();
+    encoder->EndEncoding();
 }
 
 TEST_F(MetalStandInTest, PassClearsDrawsWithMetalOrientationAndRunsOnlyAtCommit)

@@ -1,9 +1,12 @@
 #include "Platform/raknet/RakPeerInterface.h"
 #include "tests/Platform/raknet/RakNetTestSupport.h"
 
+#include <atomic>
 #include <cstring>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace raknet;
@@ -237,4 +240,87 @@ TEST(RakPeer, KeepsOrderWhileItsThreadServicesBetweenTheOwnersCalls)
         EXPECT_EQ(s.received, kCount);
         EXPECT_TRUE(s.inOrder);
     }
+}
+
+// Peers that open the transport's connection and never say hello, each
+// reconnecting at once when it is dropped, must not keep out a client with
+// the right password: half-open connections have a small pool of their own
+// and a short deadline. Two good clients in turn, while the attack runs.
+TEST(RakPeer, HalfOpenPeersReconnectingWhenDroppedDoNotKeepOutAGoodClient)
+{
+    PeerPtr server = StartPeer(1);
+    server->SetIncomingPassword("secret", 6);
+    ASSERT_EQ(enet_initialize(), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> connects{0};
+    std::vector<std::thread> attackers;
+    const unsigned short port = PortOf(*server);
+    for (int i = 0; i < 4; ++i)
+        attackers.emplace_back(
+            [&]
+            {
+                ENetHost* host = enet_host_create(nullptr, 1, 4, 0, 0);
+                ENetAddress address;
+                enet_address_set_host(&address, "127.0.0.1");
+                address.port = port;
+                ENetPeer* peer = enet_host_connect(host, &address, 4, 0);
+                while (!stop)
+                {
+                    ENetEvent event;
+                    while (enet_host_service(host, &event, 5) > 0)
+                    {
+                        if (event.type == ENET_EVENT_TYPE_CONNECT)
+                            ++connects;
+                        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                            peer = enet_host_connect(host, &address, 4, 0);
+                        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                            enet_packet_destroy(event.packet);
+                    }
+                    if (peer == nullptr)
+                        peer = enet_host_connect(host, &address, 4, 0);
+                }
+                enet_host_destroy(host);
+            });
+    // The attackers hold what they can before the client comes (the threads
+    // must be joined: nothing below returns early).
+    EXPECT_TRUE(WaitFor([&] { return connects >= 3; }));
+    SleepMS(1000);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        PeerPtr client = StartPeer(1);
+        EXPECT_TRUE(Connect(*client, *server, "secret"));
+        uint8_t outcome = 0;
+        SystemAddress serverSeen;
+        for (int i = 0; i < 1600 && outcome == 0; ++i)
+        {
+            while (Packet* p = client->Receive())
+            {
+                if (p->data[0] == kIdConnectionAccepted || p->data[0] == kIdConnectionAttemptFailed ||
+                    p->data[0] == kIdNoFreeIncomingConnections)
+                {
+                    outcome = p->data[0];
+                    serverSeen = p->systemAddress;
+                }
+                client->DeallocatePacket(p);
+            }
+            while (Packet* p = server->Receive())
+                server->DeallocatePacket(p);
+            SleepMS(5);
+        }
+        EXPECT_EQ(outcome, kIdConnectionAccepted);
+        if (outcome == kIdConnectionAccepted)
+            client->CloseConnection(serverSeen, true);
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                while (Packet* p = server->Receive())
+                    server->DeallocatePacket(p);
+                return server->NumberOfConnections() == 0;
+            }));
+    }
+    stop = true;
+    for (std::thread& t : attackers)
+        t.join();
+    EXPECT_GT(connects.load(), 8) << "the attackers were dropped and came back";
 }

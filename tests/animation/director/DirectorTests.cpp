@@ -2,7 +2,7 @@
 // lists and callback tables, time advances, topology checks and releases.
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>

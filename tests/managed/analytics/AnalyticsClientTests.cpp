@@ -20,6 +20,7 @@
 #include "managed/game/common/GameAssembly.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/online/TestHttpServer.h"
+#include "tests/support/ScopedLogCapture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -510,6 +511,111 @@ TEST_F(AnalyticsClientTest, TheRemoteConfigurationAppliesItsSections)
     EXPECT_TRUE(d->m_Enabled);
     EXPECT_FALSE(d->Parse(Str("")));
     EXPECT_TRUE(std::string(ambrel::StringToUTF8(d->m_EventUrl)).empty()) << "no endpoint is built in";
+}
+
+// The reader builds values recursively: arrays and objects nested deeper
+// than the writer's limit are refused before anything is built, counted
+// outside strings.
+TEST_F(AnalyticsClientTest, TheReaderRefusesNestingDeeperThanTheWritersLimit)
+{
+    auto nested = [](int depth, const char* open, const char* inner, const char* close)
+    {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const struct
+    {
+        std::string text;
+        bool readable;
+    } cases[] = {
+        {nested(kMaxJsonDepth, "[", "1", "]"), true},
+        {nested(kMaxJsonDepth + 1, "[", "1", "]"), false},
+        {"{\"k\":" + nested(kMaxJsonDepth - 1, "{\"a\":", "2", "}") + "}", true},
+        {"{\"k\":" + nested(kMaxJsonDepth, "{\"a\":", "2", "}") + "}", false},
+        {nested(100000, "[", "", "]"), false},
+        {"[\"" + std::string(1000, '[') + "\"]", true},
+        {"[\"\\\"" + std::string(1000, '{') + "\"]", true},
+    };
+    for (const auto& c : cases)
+    {
+        ambrel::Object* value = nullptr;
+        EXPECT_EQ(TryReadJson(Str(c.text.c_str()), &value), c.readable) << c.text.substr(0, 80);
+        EXPECT_EQ(value != nullptr, c.readable) << c.text.substr(0, 80);
+    }
+}
+
+// A configuration answer too deep to read is cached before it is read: at
+// the next start it is refused with a warning and discarded, together with
+// its tag (else the server would answer "not modified" for ever); a state
+// file too deep to read gives a fresh state.
+TEST_F(AnalyticsClientTest, ACachedConfigurationTooDeepToReadIsDiscardedWithItsTag)
+{
+    MemoryClient::files.clear();
+    MemoryClient::queued.clear();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    MemoryClient::files[AnalyticsTexts::kConfigFile] = "{\"analytics\":" + deep + "}";
+    MemoryClient::files[AnalyticsTexts::kStateFile] = "{\"userid\":\"old\",\"x\":" + deep + "}";
+    settings->m_Enabled = true;
+    AnalyticsClient::GetSession();
+    AnalyticsSession* session = AnalyticsClient::SupportedSession();
+    ASSERT_NE(session, nullptr);
+    session->m_Facts = static_cast<IPlatformFacts*>(ambrel::NewObject(ambrel::ClassOf<FixedFacts>()));
+    auto* client = static_cast<ICloudServiceClient*>(ambrel::NewObject(ambrel::ClassOf<MemoryClient>()));
+    velto::test::ScopedLogCapture capture;
+    ASSERT_EQ(session->Start(Str("proj"), client, nullptr, nullptr), AnalyticsResult::Ok);
+    EXPECT_EQ(MemoryClient::files[AnalyticsTexts::kConfigFile], "");
+    const std::string state = MemoryClient::files[AnalyticsTexts::kStateFile];
+    EXPECT_EQ(state.find("\"old\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"config_etag\":\"\""), std::string::npos) << state;
+    int warnings = 0;
+    for (const velto::test::LogEntry& e : capture.Entries())
+        warnings += e.message.find("Analytics: the cached configuration could not be read") != std::string::npos ||
+                    e.message.find("Analytics: the stored state could not be read") != std::string::npos;
+    EXPECT_EQ(warnings, 2);
+    ASSERT_FALSE(MemoryClient::queued.empty()) << "the session started";
+}
+
+// The retry list's values are 32-bit: a number written with decimals
+// converts to the nearest integer (halves to even), one outside the range
+// raises the overflow error as a single value does; another type keeps the
+// list in place.
+TEST_F(AnalyticsClientTest, TheRetryListConvertsEachNumberToA32BitInteger)
+{
+    auto apply = [](const char* list)
+    {
+        AnalyticsConfig* config = ambrel::New<AnalyticsConfig>(Str("IPhonePlayer"), nullptr, nullptr);
+        const std::string text = std::string("{\"analytics\":{\"connect\":{\"network_timeouts\":") + list + "}}}";
+        std::string error = bindingtest::ExceptionMessage([&] { config->Parse(Str(text.c_str())); });
+        std::string values;
+        for (uintptr_t i = 0; i < config->m_RetryTimeouts->length; ++i)
+            values += (i > 0 ? "," : "") + std::to_string((*config->m_RetryTimeouts)[i]);
+        if (error.empty())
+            return values;
+        return error.rfind("OverflowException", 0) == 0 ? std::string("overflow") : error;
+    };
+    const struct
+    {
+        const char* list;
+        const char* result;
+    } cases[] = {
+        {"[7.0,30.0]", "7,30"},
+        {"[2.5,3.5,-2.5,7.2,7.8]", "2,4,-2,7,8"},
+        {"[2147483647,-2147483648]", "2147483647,-2147483648"},
+        {"[2147483647.4]", "2147483647"},
+        {"[5000000000]", "overflow"},
+        {"[2147483648]", "overflow"},
+        {"[1,-2147483649]", "overflow"},
+        {"[1e300]", "overflow"},
+        {"[2147483647.5]", "overflow"},
+        {"[1,\"x\"]", "5,30,60,300,900,3600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(apply(c.list), c.result) << c.list;
 }
 
 TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)

@@ -7,7 +7,7 @@
 #include "Platform/ambrel/New.h"
 #include "Platform/gamekit/GameKit.h"
 #include "Runtime/online/GameCenter.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/bindings/BindingTestSupport.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 

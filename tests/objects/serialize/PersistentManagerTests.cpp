@@ -1691,3 +1691,13 @@ TEST_F(PersistentManagerTest, AFieldTheFileLacksHasItsResetValueInFreshAndReused
     }
     DestroyFileObjects(path, 3);
 }
+
+// A program that registers no faulty test class starts the object model
+// without an error (the refused class is the message tests' own).
+TEST(ObjectModelStartUp, LogsNothingWhereNoClassIsRefused)
+{
+    std::vector<std::string> messages;
+    for (const objects_test::LogEntry& entry : objects_test::StartupLog())
+        messages.push_back(entry.message);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+}

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -187,6 +188,34 @@ TEST(CloudBatchFormat, WriteBackKeepsOnlyTheRemainingEvents)
     EXPECT_TRUE(g.group.dirty);
     ASSERT_TRUE(g.group.Save());
     EXPECT_EQ(ReadFile(folder / (std::string(g.group.GetDirectoryName().c_str()) + "/e")), "{\"i\":3}\n");
+}
+
+// A save is whole only when both files are written: a group one of whose
+// files could not be written stays dirty and reports the failure, so the
+// next close or save writes it again and the archive never holds events
+// without their header (or the other way round) as if saved.
+TEST(CloudBatchFormat, ASaveWithEitherFileUnwrittenFailsAndStaysDirty)
+{
+    for (const char* file : {"e", "s"})
+    {
+        SCOPED_TRACE(file);
+        ScratchFolder folder;
+        Group g(folder.Path());
+        g.Add("{\"a\":1}");
+        ASSERT_TRUE(g.group.Save());
+        const std::string dir = folder / g.group.GetDirectoryName().c_str();
+        // A directory in the file's place: the file cannot be opened for writing.
+        std::filesystem::remove(dir + "/" + file);
+        std::filesystem::create_directory(dir + "/" + file);
+        g.Add("{\"b\":2}");
+        EXPECT_FALSE(g.group.Save());
+        EXPECT_TRUE(g.group.dirty);
+        std::filesystem::remove(dir + "/" + file);
+        EXPECT_TRUE(g.group.Save()) << "the next save writes it";
+        EXPECT_FALSE(g.group.dirty);
+        EXPECT_EQ(ReadFile(dir + "/e"), "{\"a\":1}\n{\"b\":2}\n");
+        EXPECT_EQ(ReadFile(dir + "/s"), "{\"s\":1}");
+    }
 }
 
 TEST(CloudBatchFormat, BlockBodyHasTheHeaderMemberOnlyWithAHeader)

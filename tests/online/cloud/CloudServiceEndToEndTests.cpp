@@ -242,6 +242,47 @@ TEST_F(CloudEndToEndTest, DownloadsReportTheirEntityTagAndWhetherTheFileChanged)
     EXPECT_FALSE(handler.SaveFileFromServer("x", "file:///etc/hostname", {})) << "http and https only";
 }
 
+// Each use bounds its answer: a file from the server larger than a
+// configuration can be ends its download and leaves the file as it was; an
+// answer to posted events is read for its status, and one of a megabyte
+// fails the post (the events stay archived for a retry).
+TEST_F(CloudEndToEndTest, AnswersPastTheBoundOfTheirUseFailTheirRequest)
+{
+    struct Listener : CloudServiceHandlerListener
+    {
+        void OnFileDownloaded(const EngineString&, const EngineString&, bool, int32_t) override { ++calls; }
+        void OnFileRestored(CloudRestoreRequest&, const EngineString&, bool) override {}
+        int calls = 0;
+    } listener;
+    CloudServiceHandler& handler = StartHandler();
+    handler.SetListener(&listener);
+    const std::string file = folder.Path() + "/Velto/proj/Analytics/config.json";
+    const EngineString url = server.Url("/config").c_str();
+    webtest::HttpResponse fits;
+    fits.body.assign(CloudServiceHandler::kMaxDownloadBytes, 'a');
+    server.Set("/config", fits);
+    ASSERT_TRUE(handler.SaveFileFromServer("config.json", url, {}));
+    ASSERT_TRUE(PumpUntil([&] { return listener.calls == 1; }));
+    EXPECT_EQ(ReadFile(file).size(), CloudServiceHandler::kMaxDownloadBytes);
+    webtest::HttpResponse huge;
+    huge.body.assign(CloudServiceHandler::kMaxDownloadBytes + 1, 'b');
+    server.Set("/config", huge);
+    ASSERT_TRUE(handler.SaveFileFromServer("config.json", url, {}));
+    ASSERT_TRUE(PumpUntil([&] { return listener.calls == 2; }));
+    const std::string kept = ReadFile(file);
+    EXPECT_EQ(kept.size(), CloudServiceHandler::kMaxDownloadBytes);
+    EXPECT_EQ(kept.find('b'), std::string::npos) << "the file keeps its content";
+
+    webtest::HttpResponse answer;
+    answer.body.assign(size_t(1) << 20, 'c');
+    server.Set("/collect", answer);
+    ASSERT_TRUE(handler.StartEventHandler("{\"s\":1}", 1, 300));
+    ASSERT_TRUE(handler.StartEventDispatcher(Config(10), {}));
+    Queue(handler, "{\"e\":1}");
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() == 1 && handler.GetDispatcher().GetRetryDelay() != 0; }, 10.0));
+    EXPECT_EQ(FolderNames(Archive()).size(), 1u) << "the events wait for the retry";
+}
+
 TEST_F(CloudEndToEndTest, HandlersAreFoldersOfTheirTypeAndOnlyAnalyticsMigratesTheLegacyFolder)
 {
     WriteFile(folder.Path() + "/Velto/proj/Cloud/Analytics/ArchivedEvents/1.00000000/e", "{}\n");

@@ -5,6 +5,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace network_test;
 
@@ -257,4 +258,140 @@ TEST(NetworkRules, HostListSkipsMalformedRowsAndReadsAddressSlots)
     EXPECT_TRUE(malformedLogged);
     EXPECT_TRUE(peer.events.Has("OnMasterServerEvent", 4));
     objects_test::DestroyNow(master);
+}
+
+// A host's numbers become 32-bit integers: a number no such integer holds
+// (huge, infinite, not a number) makes its row malformed; whole numbers at
+// the ends of the range are read as they are.
+TEST(NetworkRules, HostListRefusesNumbersOutsideTheIntegerRange)
+{
+    Peer peer;
+    MasterServerInterface* master = NewObject<MasterServerInterface>();
+    master->SetNetworkManager(peer.manager);
+    raknet::Table table;
+    for (int i = 0; i < 4; ++i)
+        table.columns.push_back({"own", raknet::kCellNumeric});
+    const raknet::CellType types[] = {raknet::kCellNumeric, raknet::kCellText,    raknet::kCellNumeric,
+                                      raknet::kCellNumeric, raknet::kCellNumeric, raknet::kCellBinary,
+                                      raknet::kCellNumeric, raknet::kCellText,    raknet::kCellText};
+    for (raknet::CellType t : types)
+        table.columns.push_back({"c", t});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        size_t cell;
+        double number;
+        bool taken;
+    } cases[] = {
+        {4, 1e300, false},         {6, nan, false},           {7, -inf, false},
+        {10, 2147483648.0, false}, {6, -2147483649.0, false}, {10, nan, false},
+        {7, 2147483647.0, true},   {6, -2147483648.0, true},  {10, 25000.0, true},
+    };
+    size_t expected = 0;
+    for (const auto& c : cases)
+    {
+        raknet::Table::Row r;
+        r.cells.resize(table.columns.size());
+        for (size_t i = 0; i < r.cells.size(); ++i)
+        {
+            r.cells[i].isEmpty = false;
+            r.cells[i].type = table.columns[i].type;
+        }
+        r.cells[5].bytes = "Arena";
+        r.cells[9].bytes = std::string("10.0.0.1\0\0\0\0\0\0\0\0", 16);
+        r.cells[10].number = 7;
+        r.cells[12].bytes = "42";
+        r.cells[c.cell].number = c.number;
+        table.rows.push_back(r);
+        expected += c.taken ? 1 : 0;
+    }
+    raknet::BitStream out;
+    out.WriteUInt8(raknet::kIdDatabaseQueryReply);
+    table.Serialize(out);
+    std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetNumberOfBytesUsed());
+    raknet::Packet packet;
+    packet.data = bytes.data();
+    packet.length = static_cast<uint32_t>(bytes.size());
+    master->HandleMessage(&packet);
+    const std::vector<HostData>& hosts = master->GetHostList();
+    ASSERT_EQ(hosts.size(), expected);
+    EXPECT_EQ(hosts[0].playerLimit, 2147483647);
+    EXPECT_EQ(hosts[1].connectedPlayers, -2147483647 - 1);
+    EXPECT_EQ(hosts[2].port, 25000);
+    objects_test::DestroyNow(master);
+}
+
+// An instantiation that names a view ID a live view already holds, or one
+// ID twice, is refused whole (no clone, one line): two views of one ID
+// would split the messages meant for one. Here a client hears its server
+// instantiate twice with the same ID, once with an ID twice (a prefab of
+// one view takes the first), then with a new one.
+TEST(NetworkRules, AnInstantiationWithAViewIDInUseIsRefused)
+{
+    Peer peer;
+    NetworkManager& manager = *peer.manager;
+    auto deliver = [&](const raknet::BitStream& message)
+    {
+        std::vector<uint8_t> bytes(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+        raknet::Packet p;
+        p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
+        p.guid.g = 7;
+        p.data = bytes.data();
+        p.length = static_cast<uint32_t>(bytes.size());
+        p.bitSize = p.length * 8;
+        manager.HandleMessage(&p);
+    };
+    raknet::BitStream message;
+    message.WriteUInt8(raknet::kIdConnectionAccepted);
+    deliver(message);
+    message.Reset();
+    message.WriteUInt8(kNetClientInit);
+    for (int32_t v : {1, 0, 1, 50, 2, 0, 1})
+        message.WriteInt32(v);
+    deliver(message);
+
+    Velto::GameObject& prefab = objects_test::NewGameObject("twice", true);
+    AddView(prefab, manager);
+    NetworkGUID guid;
+    guid.data[1] = 9;
+    manager.AddNetworkPrefab(guid, &prefab);
+    velto::test::ScopedLogCapture capture;
+    const std::vector<std::vector<uint32_t>> calls = {{300}, {300}, {302, 302}, {301}};
+    for (const std::vector<uint32_t>& named : calls)
+    {
+        raknet::BitStream parameters;
+        parameters.WriteInt32(0);
+        for (uint32_t word : guid.data)
+            parameters.WriteUInt32(word);
+        parameters.WriteUInt8(255);
+        for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+            parameters.WriteFloat(f);
+        parameters.WriteUInt32(static_cast<uint32_t>(named.size()));
+        for (uint32_t id : named)
+            NetworkViewID::Allocated(id).Write(parameters);
+        message.Reset();
+        raknet::WriteCallPacket(message, "__RPCNetworkInstantiate", &parameters, nullptr);
+        deliver(message);
+    }
+    std::vector<Object*> views;
+    FindAllObjectsDerivedFrom(kClassNetworkView, views, false);
+    int with300 = 0, with301 = 0, with302 = 0;
+    for (Object* o : views)
+    {
+        with300 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(300);
+        with301 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(301);
+        with302 += static_cast<NetworkView*>(o)->GetViewID() == NetworkViewID::Allocated(302);
+    }
+    EXPECT_EQ(with300, 1);
+    EXPECT_EQ(with301, 1);
+    EXPECT_EQ(with302, 0) << "one call naming an ID twice";
+    EXPECT_EQ(capture.Count("Network.Instantiate was refused: view ID 'AllocatedID: 300' is already in use."), 1u);
+    EXPECT_EQ(capture.Count("Network.Instantiate was refused: view ID 'AllocatedID: 302' is already in use."), 1u);
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassGameObject, all, false);
+    for (Object* o : all)
+        if (o != &prefab && std::string(static_cast<Velto::GameObject*>(o)->GetName()).rfind("twice", 0) == 0)
+            objects_test::DestroyNow(o);
+    objects_test::DestroyNow(&prefab);
 }

@@ -1,10 +1,14 @@
 #include "Runtime/online/network/MasterServerInterface.h"
 #include "Runtime/online/network/NetworkView.h"
+#include "tests/Platform/raknet/RakNetTestSupport.h"
 #include "tests/online/network/NetworkTestSupport.h"
 #include "tools/netservers/NetServices.h"
 
 #include <cstring>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace network_test;
 
@@ -174,4 +178,138 @@ TEST(NetworkServices, RegistrationsAndUpdatesSendOnlyWhatIsNew)
     side.master->NetworkUpdate();
     EXPECT_EQ(host.manager->GetPeer().GetStatistics().messagesSent, sent + 1);
     EXPECT_EQ(side.master->GetLastUpdateTime(), 1021);
+}
+
+// The master server keeps a host's registration columns only: a host that
+// names new columns in every update does not grow its row.
+TEST(NetworkServices, MasterServerKeepsOnlyTheRegistrationColumnsOfARow)
+{
+    netservers::MasterServer service;
+    ASSERT_TRUE(service.Start(0));
+    raknet_test::PeerPtr host = raknet_test::StartPeer(1);
+    raknet::LightweightDatabaseClient database;
+    host->AttachPlugin(&database);
+    ASSERT_TRUE(host->Connect("127.0.0.1", service.Port(), "", 0));
+    raknet::SystemAddress master;
+    ASSERT_TRUE(raknet_test::WaitForPacket(*host, raknet::kIdConnectionAccepted, &master));
+    const uint8_t version[3] = {0, 0, 0};
+    auto update = [&](bool hasRowId, uint32_t rowId, int round)
+    {
+        std::vector<raknet::RowUpdateCell> cells;
+        raknet::RowUpdateCell name;
+        name.columnName = "Game name";
+        name.value.isEmpty = false;
+        name.value.type = raknet::kCellText;
+        name.value.bytes = "Arena";
+        cells.push_back(name);
+        for (int i = 0; i < 40; ++i)
+        {
+            raknet::RowUpdateCell extra;
+            extra.columnName = "x" + std::to_string(round) + "." + std::to_string(i);
+            extra.value.isEmpty = false;
+            extra.value.number = i;
+            cells.push_back(extra);
+        }
+        EXPECT_TRUE(database.UpdateRow(version, "VeltoArena", "", 0, hasRowId, rowId, cells, master));
+    };
+    update(false, 0, 0);
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(raknet_test::WaitForPacket(*host, 200, nullptr, &reply));
+    ASSERT_EQ(reply.size(), 5u);
+    const uint32_t id = uint32_t(reply[1]) << 24 | uint32_t(reply[2]) << 16 | uint32_t(reply[3]) << 8 | reply[4];
+    for (int round = 1; round <= 50; ++round)
+        update(true, id, round);
+    for (int round = 1; round <= 50; ++round)
+        EXPECT_TRUE(raknet_test::WaitForPacket(*host, 200)) << round;
+    EXPECT_EQ(service.RowCount("VeltoArena"), 1u);
+    EXPECT_EQ(service.CellCount("VeltoArena"), 1u) << "the game name, of the eight registration columns";
+    host->DetachPlugin(&database);
+}
+
+// The facilitator knows a peer by the identifier it declares: a second peer
+// claiming a live peer's identifier neither takes over its introductions nor,
+// leaving, makes it unreachable.
+TEST(NetworkServices, FacilitatorKeepsAnIdentifierWithThePeerThatHoldsIt)
+{
+    netservers::Facilitator facilitator;
+    ASSERT_TRUE(facilitator.Start(0));
+    raknet_test::PeerPtr holder = raknet_test::StartPeer(1), asker = raknet_test::StartPeer(1);
+    for (raknet::RakPeerInterface* p : {holder.get(), asker.get()})
+        ASSERT_TRUE(p->Connect("127.0.0.1", facilitator.Port(), "", 0));
+    raknet::SystemAddress at;
+    ASSERT_TRUE(raknet_test::WaitForPacket(*holder, raknet::kIdConnectionAccepted));
+    ASSERT_TRUE(raknet_test::WaitForPacket(*asker, raknet::kIdConnectionAccepted, &at));
+    ASSERT_TRUE(raknet_test::WaitFor([&] { return facilitator.PeerCount() == 2; }));
+
+    // The impostor speaks the transport's handshake itself, with the
+    // holder's identifier.
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetHost* impostor = enet_host_create(nullptr, 1, 4, 0, 0);
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = facilitator.Port();
+    ENetPeer* link = enet_host_connect(impostor, &address, 4, 0);
+    int introductions = 0;
+    bool accepted = false, dropped = false;
+    auto serviceImpostor = [&]
+    {
+        ENetEvent event;
+        while (enet_host_service(impostor, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+            {
+                raknet::BitStream hello;
+                hello.WriteUInt8(0);
+                hello.WriteUInt8(1);
+                hello.WriteUInt64(holder->GetGuid().g);
+                hello.WriteUInt64(raknet::GetTimeMS());
+                hello.WriteText("", 64);
+                enet_peer_send(
+                    link, 0,
+                    enet_packet_create(hello.GetData(), hello.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE));
+            }
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                accepted |= event.packet->dataLength >= 2 && event.packet->data[0] == 0 && event.packet->data[1] == 2;
+                introductions += event.packet->dataLength > 0 && event.packet->data[0] == raknet::kIdNatIntroduction;
+                enet_packet_destroy(event.packet);
+            }
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                dropped = true;
+        }
+    };
+    // Taken in, or sent away at once: either way the facilitator has seen it.
+    EXPECT_TRUE(raknet_test::WaitFor(
+        [&]
+        {
+            serviceImpostor();
+            return accepted || dropped;
+        }));
+    raknet::SleepMS(50);
+    serviceImpostor();
+
+    auto ask = [&]
+    {
+        raknet::BitStream request;
+        request.WriteUInt8(raknet::kIdNatRequest);
+        request.WriteUInt64(holder->GetGuid().g);
+        EXPECT_TRUE(asker->Send(request, raknet::kHighPriority, raknet::kReliableOrdered, 0, at, false));
+        return raknet_test::WaitForPacket(*holder, raknet::kIdNatIntroduction);
+    };
+    EXPECT_TRUE(ask()) << "the holder is introduced, not the impostor";
+    serviceImpostor();
+    EXPECT_EQ(introductions, 0);
+
+    if (!dropped)
+        enet_peer_disconnect(link, 0);
+    EXPECT_TRUE(raknet_test::WaitFor(
+        [&]
+        {
+            serviceImpostor();
+            return dropped;
+        }));
+    raknet::SleepMS(50);
+    EXPECT_EQ(facilitator.PeerCount(), 2u);
+    EXPECT_TRUE(ask()) << "the holder is still reachable";
+    enet_host_destroy(impostor);
 }

@@ -20,39 +20,57 @@ std::string Bits(const raknet::BitStream& s)
 }
 } // namespace
 
+// Each field goes out as the transport sends any value: its low byte first
+// (most significant bit first), the leftover bits as the low bits of the
+// next byte. The bytes are worked out by hand from that rule: the code bits,
+// then the prefix's bytes, then the ID's.
 TEST(NetworkViewID, EncodesEachFormInItsBitsAndReadsItBack)
 {
     struct Case
     {
         NetworkViewID id;
-        const char* bits;
+        std::vector<uint8_t> bytes;
     } cases[] = {
-        {NetworkViewID::Scene(5, 2), "00"
-                                     "0010"
-                                     "0000000101"},
-        {NetworkViewID::Scene(5, 16), "100"
-                                      "000000000010000"
-                                      "00000000000101"},
-        {NetworkViewID::Scene(1024, 0), "100"
-                                        "000000000000000"
-                                        "00010000000000"},
-        {NetworkViewID::Allocated(16383), "01"
-                                          "11111111111111"},
-        {NetworkViewID::Allocated(16384), "101"
-                                          "00000000000000100000000000000"},
-        {NetworkViewID::Allocated(536870912), ""},
-        {NetworkViewID::Scene(16384, 0), ""},
+        // 00 | prefix 2: 0010 | ID 5: 00000101, 00
+        {NetworkViewID::Scene(5, 2), {0x08, 0x14}},
+        // 00 | prefix 15: 1111 | ID 1023: 11111111, 11
+        {NetworkViewID::Scene(1023, 15), {0x3F, 0xFF}},
+        // 100 | prefix 16: 00010000, 0000000 | ID 5: 00000101, 000000
+        {NetworkViewID::Scene(5, 16), {0x82, 0x00, 0x01, 0x40}},
+        // 100 | prefix 0: 00000000, 0000000 | ID 1024: 00000000, 000100
+        {NetworkViewID::Scene(1024, 0), {0x80, 0x00, 0x00, 0x04}},
+        // 100 | prefix 0x1357: 01010111, 0010011 | ID 0x2ABC: 10111100, 101010
+        {NetworkViewID::Scene(0x2ABC, 0x1357), {0x8A, 0xE4, 0xEF, 0x2A}},
+        // 01 | ID 300 (0x12C): 00101100, 000001
+        {NetworkViewID::Allocated(300), {0x4B, 0x01}},
+        // 01 | ID 16383: 11111111, 111111
+        {NetworkViewID::Allocated(16383), {0x7F, 0xFF}},
+        // 101 | ID 16384 (0x4000): 00000000, 01000000, 00000000, 00000
+        {NetworkViewID::Allocated(16384), {0xA0, 0x08, 0x00, 0x00}},
+        // 101 | ID 0x1234567: 01100111, 01000101, 00100011, 00001
+        {NetworkViewID::Allocated(0x1234567), {0xAC, 0xE8, 0xA4, 0x61}},
+        {NetworkViewID::Allocated(536870912), {}},
+        {NetworkViewID::Scene(16384, 0), {}},
     };
     for (const Case& c : cases)
     {
         raknet::BitStream s;
         c.id.Write(s);
-        EXPECT_EQ(Bits(s), c.bits) << c.id.ToString();
-        if (*c.bits == 0)
+        EXPECT_EQ(s.GetNumberOfBitsUsed(), c.bytes.size() * 8) << c.id.ToString();
+        EXPECT_EQ(std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed()), c.bytes)
+            << c.id.ToString();
+        if (c.bytes.empty())
             continue;
+        // A peer's bytes, read behind a bit that shifts every field off its byte.
+        raknet::BitStream peer;
+        peer.Write1();
+        peer.WriteBits(c.bytes.data(), c.bytes.size() * 8);
+        bool lead = false;
+        ASSERT_TRUE(peer.ReadBit(lead));
         NetworkViewID back;
-        ASSERT_TRUE(back.Read(s)) << c.id.ToString();
+        ASSERT_TRUE(back.Read(peer)) << c.id.ToString();
         EXPECT_EQ(back, c.id) << c.id.ToString();
+        EXPECT_EQ(peer.GetBitsLeft(), 0u) << c.id.ToString();
     }
     EXPECT_EQ(NetworkViewID::Scene(5, 2).ToString(), "SceneID: 5 Level Prefix: 2");
     EXPECT_EQ(NetworkViewID::Allocated(7).ToString(), "AllocatedID: 7");
@@ -305,6 +323,20 @@ TEST(ViewIDBatchAllocator, RefusesABatchWhoseIDsWouldNotFit)
         EXPECT_EQ(client.GetReceivedBatches().size(), c.kept ? 1u : 0u) << c.batch;
         EXPECT_EQ(client.AllocateViewID() == NetworkViewID(), !c.kept) << c.batch;
     }
+}
+
+// The server's own IDs come from batches it gives itself; once it may take
+// no more, it hands out the zero ID, never one made of the refusal.
+TEST(ViewIDBatchAllocator, TheServerGetsTheZeroIDOnceItsBatchesRunOut)
+{
+    ViewIDBatchAllocator server;
+    server.Initialise(2, 100, 0, 0);
+    const int32_t ids = 2 * ViewIDBatchAllocator::kMaxBatchesPerPlayer;
+    for (int32_t i = 0; i < ids; ++i)
+        ASSERT_EQ(server.AllocateServerViewID(), NetworkViewID::Allocated(uint32_t(i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(server.AllocateServerViewID().IsZero());
+    EXPECT_EQ(server.AllocateBatch(5), ViewIDBatchAllocator::kMaxBatchesPerPlayer) << "other players still get batches";
 }
 
 // A view's state and flag bytes across the inline limit: growing keeps the

@@ -182,6 +182,77 @@ class IncludeCheck(unittest.TestCase):
                 for text in expected:
                     self.assertIn(text, out)
 
+    def test_fails_on_a_folder_in_no_layer_row(self):
+        cases = [
+            # Without a row the include upward would pass unseen.
+            ("a new feature folder that includes the player",
+             {"Runtime/wind/WindGust.cpp": '#include "Runtime/player/TimeManager.h"\n',
+              "Runtime/wind/internal/Gusts.h": "",
+              "Runtime/player/TimeManager.h": ""},
+             ['Runtime/wind/: sources in no layer row, so no include of theirs is checked; add "Runtime/wind" '
+              "to its layer's row of LAYERS and of docs/layers.md (a feature subsystem goes in the row of "
+              '"Runtime/gfx")'],
+             ["Runtime/wind/internal"]),
+            ("a new managed assembly",
+             {"managed/store/Store.cpp": '#include "managed/engine-api/Objects.h"\n',
+              "managed/engine-api/Objects.h": ""},
+             ['managed/store/: sources in no layer row', '(a managed assembly goes in the row of '
+              '"managed/engine-api")'], []),
+            ("sources beside the layer folders",
+             {"Runtime/Loose.cpp": "", "Runtime/core/log/Log.h": ""},
+             ["Runtime/: sources in no layer row, so no include of theirs is checked; move them into the "
+              "folder of their layer"], ["Runtime/core"]),
+        ]
+        for name, files, expected, unnamed in cases:
+            with self.subTest(name):
+                code, out = self.check(files)
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn(text, out)
+                for folder in unnamed:
+                    self.assertNotIn(folder + "/:", out)
+
+    DOC = os.path.join(SCRIPTS, "..", "docs", "layers.md")
+
+    def planted_doc(self, old, new):
+        """The doc with old replaced by new, or with the line that starts with
+        old left out when new is None."""
+        with open(self.DOC, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn(old, text)
+        if new is None:
+            return "".join(l for l in text.splitlines(True) if not l.startswith(old))
+        return text.replace(old, new)
+
+    def test_fails_where_the_docs_table_and_the_order_disagree(self):
+        cases = [
+            ("a folder missing from its row",
+             ("`Runtime/{gfx,shaders,", "`Runtime/{shaders,"),
+             ['row "6 features" does not name Runtime/gfx, which LAYERS puts in its row 7']),
+            ("a folder in another layer's row",
+             ("`Runtime/player/` |", "`Runtime/player/`, `Runtime/loop/` |"),
+             ['row "7 player" names Runtime/loop, which LAYERS puts in its row 6 (Runtime/loop)']),
+            ("a folder in no row at all",
+             ("`Runtime/ios/` |", "`Runtime/ios/`, `Runtime/wind/` |"),
+             ['row "8 platform layer" names Runtime/wind, which is in no row of LAYERS']),
+            ("a row missing",
+             ("| 5½ loop stages |", None),
+             ["its layer table has 10 rows, LAYERS in scripts/check-layers 11",
+              'row "6 features" names Runtime/gfx, which LAYERS puts in its row 7']),
+        ]
+        for name, (old, new), expected in cases:
+            with self.subTest(name):
+                code, out = self.check({"docs/layers.md": self.planted_doc(old, new)})
+                self.assertEqual(code, 1, out)
+                for line in expected:
+                    self.assertIn("docs/layers.md", out)
+                    self.assertIn(line, out)
+
+    def test_the_docs_table_as_it_stands_agrees(self):
+        with open(self.DOC, encoding="utf-8") as f:
+            code, out = self.check({"docs/layers.md": f.read()})
+        self.assertEqual(code, 0, out)
+
     def test_passes_what_the_order_allows(self):
         cases = [
             ("downward includes, quoted, beside the file and angle-bracket",
@@ -302,6 +373,14 @@ class LinkCheck(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 for text in expected:
                     self.assertIn(text, out)
+
+    def test_names_a_folder_in_no_layer_row(self):
+        sources = {"Runtime/wind/WindGust.cpp": "int PlayerValue(); int Gust() { return PlayerValue(); }\n",
+                   "Runtime/player/Player.cpp": "int PlayerValue() { return 1; }\n"}
+        code, out = self.check(sources)
+        self.assertEqual(code, 1, out)
+        self.assertIn("Runtime/wind/: objects of a folder in no layer row; add it to its layer's row of LAYERS", out)
+        self.assertNotIn("Traceback", out)
 
     def test_passes_what_the_order_allows(self):
         cases = [

@@ -137,4 +137,26 @@ TEST(LevelFiles, AnotherSeedMakesOtherLevelsButTheSameTeachingLevels)
         EXPECT_NE(levelgen::GenerateLevel(g, seeded, 1), levelgen::GenerateLevel(g, seeded, 2)) << g;
     }
 }
+TEST(LevelFiles, EveryLevelWearsItsGroupsColoursWhereverItWasDrawn)
+{
+    // A level drawn for one group may play in another: its pieces and force
+    // areas then take the colours of the group it plays in.
+    static const std::regex tint(R"re("tint":\{"r":([-0-9.]+),"g":([-0-9.]+),"b":([-0-9.]+))re");
+    static const std::regex area(
+        R"re("shaded":\{"angle":[-0-9.]+,"size":[-0-9.]+,"r":([-0-9.]+),"g":([-0-9.]+),"b":([-0-9.]+))re");
+    for (int g = 1; g <= levelgen::kGroupCount; ++g)
+        for (int l = 1; l <= levelgen::kLevelsPerGroup; ++l)
+        {
+            const std::string name = levelgen::LevelName(g, l), text = ReadLevel(name);
+            const levelgen::GroupPalette& palette = levelgen::PaletteOf(g);
+            int tints = 0;
+            for (std::sregex_iterator m(text.begin(), text.end(), tint), end; m != end; ++m, ++tints)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(std::stof((*m)[c + 1]), palette.piece[c], 0.001f) << name << "'s pieces";
+            EXPECT_GE(tints, 5) << name << ": the border and a piece at least";
+            for (std::sregex_iterator m(text.begin(), text.end(), area), end; m != end; ++m)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(std::stof((*m)[c + 1]), palette.area[c], 0.001f) << name << "'s force areas";
+        }
+}
 } // namespace

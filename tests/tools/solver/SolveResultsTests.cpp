@@ -107,7 +107,8 @@ TEST_F(SolveResults, TheMergeFollowsTheLevelOrderAndAMissingLevelFails)
     EXPECT_EQ(table, "G1_1 row\nG1_2 row\nG1_10 NO SOLUTION\nG1_11   NO RESULT (its solver process ended early)\n");
     EXPECT_FALSE(merged[3].solved);
     EXPECT_FALSE(solver::AllSolved(merged));
-    EXPECT_EQ(solver::Summary(merged), "won with 1 throw: 1, 2 throws: 1; margin below 0.25: 1\n2 of 4 levels solved\n");
+    EXPECT_EQ(solver::Summary(merged),
+              "won with 1 throw: 1, 2 throws: 1; margin below its group's floor: 1\n2 of 4 levels solved\n");
     EXPECT_TRUE(solver::AllSolved({one, two}));
 }
 

@@ -3,6 +3,7 @@
 // toolbar, the piece panel and the file dialog; the level saved to a folder,
 // opened again, played and stopped; and nothing in the log that says a part
 // of the scene is missing.
+#include "Platform/ambrel/Ref.h"
 #include "managed/kits/localization/LanguageManager.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -68,11 +69,6 @@ std::string Utf8(ambrel::String* s)
 ambrel::String* Str(const std::string& s)
 {
     return ambrel::NewString(s.c_str());
-}
-
-bool Live(VE::EngineObject* object)
-{
-    return VE::EngineObject::op_Implicit(object);
 }
 
 // The device point over a world point: the camera shows 24 points a unit
@@ -156,11 +152,11 @@ protected:
         m_Touch.emplace();
         Frames(3);
         level = Game::EditorLevel::Instance;
-        ASSERT_TRUE(Live(level)) << m_Console.ConsoleText();
+        ASSERT_TRUE(ambrel::IsAlive(level)) << m_Console.ConsoleText();
         toolbar = VE::EngineObject::FindObjectOfType<Game::EditorToolbar>();
-        ASSERT_TRUE(Live(toolbar));
+        ASSERT_TRUE(ambrel::IsAlive(toolbar));
         dialog = toolbar->levelDialog;
-        ASSERT_TRUE(Live(dialog));
+        ASSERT_TRUE(ambrel::IsAlive(dialog));
     }
 
     void Play(const std::string& script, int frames)
@@ -245,23 +241,23 @@ TEST_F(BuiltEditor, ThePaletteTheInspectorAndTheToolbarAreWiredToTheLevel)
     for (VE::EngineObject* o : *views)
     {
         auto* view = static_cast<Game::PaletteEntryView*>(o);
-        ASSERT_TRUE(Live(view->prefab)) << Utf8(view->get_gameObject()->get_name()) << " found its editor prefab";
+        ASSERT_TRUE(ambrel::IsAlive(view->prefab)) << Utf8(view->get_gameObject()->get_name()) << " found its editor prefab";
         EXPECT_NE(view->prefab->GetComponent<Game::EditorObject>()->gizmoPrefab, nullptr) << "movable";
         EXPECT_FALSE(Utf8(view->label->get_text()).empty());
     }
     auto* inspector = VE::EngineObject::FindObjectOfType<Game::LevelInspector>();
-    ASSERT_TRUE(Live(inspector));
+    ASSERT_TRUE(ambrel::IsAlive(inspector));
     EXPECT_EQ(Utf8(inspector->throwsField->get_text()), std::to_string(level->throwsLeft))
         << "the level's settings are shown";
     EXPECT_FALSE(inspector->transformPanel->get_activeSelf()) << "nothing selected: no object panels";
     auto* shortcuts = VE::EngineObject::FindObjectOfType<Game::EditorShortcuts>();
-    ASSERT_TRUE(Live(shortcuts));
+    ASSERT_TRUE(ambrel::IsAlive(shortcuts));
     EXPECT_GE(shortcuts->commands->size, 7);
     for (int32_t i = 0; i < shortcuts->commands->size; ++i)
     {
         auto* command = static_cast<Game::KeyCommand*>(ambrel::ListGet(shortcuts->commands, i));
         ASSERT_EQ(command->targets->size, 1) << Utf8(command->name);
-        EXPECT_TRUE(Live(static_cast<VE::GameObject*>(ambrel::ListGet(command->targets, 0)))) << Utf8(command->name);
+        EXPECT_TRUE(ambrel::IsAlive(static_cast<VE::GameObject*>(ambrel::ListGet(command->targets, 0)))) << Utf8(command->name);
     }
     EXPECT_NE(Game::DragPreview::instance, nullptr);
     // What the scene draws at its root is its own background only: its
@@ -326,7 +322,7 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     EXPECT_EQ(Utf8(piece->kind), "Piece");
     EXPECT_NEAR(At(piece).x, drop.x, 0.1f);
     EXPECT_NEAR(At(piece).y, drop.y, 0.1f);
-    ASSERT_TRUE(Live(piece->gizmo)) << "selected: its gizmo";
+    ASSERT_TRUE(ambrel::IsAlive(piece->gizmo)) << "selected: its gizmo";
     EXPECT_EQ(ObjectCount(), 1);
     auto* inspector = VE::EngineObject::FindObjectOfType<Game::LevelInspector>();
     EXPECT_TRUE(inspector->transformPanel->get_activeSelf());
@@ -362,12 +358,12 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
     Frames(3);
     ASSERT_EQ(shape->spline->get_ControlPointCount(), corners + 1);
     for (int32_t i = 0; i < corners + 1; ++i)
-        EXPECT_TRUE(Live(shape->spline->GetControlPoint(i)->GetComponent<Game::EditablePoint>())) << i;
+        EXPECT_TRUE(ambrel::IsAlive(shape->spline->GetControlPoint(i)->GetComponent<Game::EditablePoint>())) << i;
     auto* point = shape->spline->GetControlPoint(0)->GetComponent<Game::EditablePoint>();
-    ASSERT_TRUE(Live(point)) << "an editable point";
-    ASSERT_TRUE(Live(point->cubeMarker));
+    ASSERT_TRUE(ambrel::IsAlive(point)) << "an editable point";
+    ASSERT_TRUE(ambrel::IsAlive(point->cubeMarker));
     VE::Mesh* square = point->cubeMarker->GetComponent<VE::MeshFilter>()->get_sharedMesh();
-    ASSERT_TRUE(Live(square));
+    ASSERT_TRUE(ambrel::IsAlive(square));
     EXPECT_GT(square->get_vertexCount(), 0) << "the marker is drawn";
     EXPECT_EQ(Faults(), "");
 
@@ -430,7 +426,7 @@ TEST_F(BuiltEditor, ALevelMadeByTouchIsMovedUndoneSavedOpenedAgainPlayedAndStopp
 
     // Played, then stopped: the editor comes back with the level as it was.
     Tap(PointOfCanvas(Spot::kPlay));
-    ASSERT_TRUE(Live(level->playInstance)) << m_Console.ConsoleText();
+    ASSERT_TRUE(ambrel::IsAlive(level->playInstance)) << m_Console.ConsoleText();
     EXPECT_FALSE(level->editorUi->get_activeSelf());
     EXPECT_TRUE(Game::EditorShortcuts::playing);
     // A press on the level brings a body to throw, once the launcher is ready.

@@ -7,6 +7,7 @@
 // level started, the file reopened through the dialog; then played: the body
 // thrown into the targets wins the level, and Stop brings the editor back
 // with the level as it was.
+#include "Platform/ambrel/Ref.h"
 #include "managed/kits/curvy/Curvy.h"
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
@@ -100,11 +101,6 @@ std::string Point(Vector2 p)
 std::string Utf8(ambrel::String* s)
 {
     return s != nullptr ? ambrel::StringToUTF8(s) : std::string("<null>");
-}
-
-bool Live(VE::EngineObject* object)
-{
-    return VE::EngineObject::op_Implicit(object);
 }
 
 VE::Material* NewFillMaterial()
@@ -492,7 +488,7 @@ protected:
         {
             VE::Transform* entry = listContent->GetChild(i);
             auto* item = entry->GetComponent<FileDialogItem>();
-            if (!Live(item))
+            if (!ambrel::IsAlive(item))
                 continue;
             entry->set_position(Vector3{Spot::kListX, Spot::kListTop - Spot::kListStep * float(row++), Spot::kDialogZ});
         }
@@ -504,7 +500,7 @@ protected:
         for (int32_t i = 0; i < listContent->get_childCount(); ++i)
         {
             auto* item = listContent->GetChild(i)->GetComponent<FileDialogItem>();
-            if (Live(item) && Utf8(item->label->get_text()) == label)
+            if (ambrel::IsAlive(item) && Utf8(item->label->get_text()) == label)
             {
                 const Vector3 p = item->get_transform()->get_position();
                 return {p.x, p.y};
@@ -589,7 +585,7 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
         EditorObject* pieceA = Selected();
         ASSERT_NE(pieceA, nullptr) << "a palette tap makes the piece, selected";
         ExpectAt(At(pieceA), {0.0f, 0.0f}, "made at the origin");
-        ASSERT_TRUE(Live(pieceA->gizmo));
+        ASSERT_TRUE(ambrel::IsAlive(pieceA->gizmo));
         ExpectAt(At(pieceA), Drag({0.0f, 0.0f}, Spot::kPieceA), "moved by its handle");
 
         Tap(Spot::kAddPoint);
@@ -699,7 +695,7 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
         EXPECT_FALSE(editorUi->get_activeSelf());
         EXPECT_FALSE(level->container->get_activeSelf());
         VE::GameObject* instance = level->playInstance;
-        ASSERT_TRUE(Live(instance));
+        ASSERT_TRUE(ambrel::IsAlive(instance));
         EXPECT_FALSE(toolbar->undoButton->get_interactable());
         EXPECT_FALSE(toolbar->redoButton->get_interactable());
         ambrel::ArrayOf<TargetLevelController*>* found = instance->GetComponentsInChildren<TargetLevelController>(true);
@@ -709,7 +705,7 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
             EXPECT_NE(instance->get_transform()->Find(Str(name.c_str())), nullptr) << name << " is played";
         EXPECT_EQ(rules->targets->size, 2) << "the targets the level holds, found at start";
         const auto ready = [rules] {
-            return Live(rules->character) &&
+            return ambrel::IsAlive(rules->character) &&
                    rules->character->GetComponent<VE::Animator>()->GetBool(Str(kReadyParameter));
         };
         for (int i = 0; i < 20 && !ready(); ++i)
@@ -717,7 +713,7 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
         ASSERT_TRUE(ready()) << "the next body is signalled";
         // The tap spawner's part: the body where the player taps.
         VE::GameObject* body = rules->Spawn(Vector3{Spot::kSpawn.x, Spot::kSpawn.y, 0.0f});
-        ASSERT_TRUE(Live(body));
+        ASSERT_TRUE(ambrel::IsAlive(body));
         Frames(1);
         Drag(Spot::kSpawn, Spot::kPullTo, 4);
         EXPECT_TRUE(body->GetComponent<ThrownBody>()->thrown) << "released: thrown";
@@ -733,7 +729,7 @@ TEST_F(EditorSessionTest, ALevelBuiltByTouchIsSavedReopenedAndPlayedToAWin)
         EXPECT_TRUE(editorUi->get_activeSelf());
         EXPECT_TRUE(level->container->get_activeSelf());
         EXPECT_EQ(level->playInstance, nullptr);
-        EXPECT_FALSE(Live(instance)) << "the play instance is gone";
+        EXPECT_FALSE(ambrel::IsAlive(instance)) << "the play instance is gone";
         EXPECT_TRUE(toolbar->playButton->get_gameObject()->get_activeSelf());
         EXPECT_FALSE(toolbar->stopButton->get_gameObject()->get_activeSelf());
         EXPECT_EQ(Utf8(level->ToText()), before);

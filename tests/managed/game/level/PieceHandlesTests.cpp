@@ -3,6 +3,7 @@
 // handle spheres follow the piece's mode; dragging a point or a handle
 // sphere moves it and records one undo step once the edit has settled; a
 // click with deletion armed removes the point as one undo step.
+#include "Platform/ambrel/Ref.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/engine-api/Particles.h"
 #include "managed/engine-api/Physics2D.h"
@@ -25,11 +26,6 @@ using namespace Game;
 using Curvy::ControlPoint;
 using Curvy::Spline;
 using VE::Vector3;
-
-bool Alive(VE::EngineObject* o)
-{
-    return VE::EngineObject::op_Implicit(o);
-}
 
 void ExpectNear(Vector3 actual, Vector3 expected, const std::string& what)
 {
@@ -143,11 +139,11 @@ TEST_F(PieceHandlesTest, MarkersAreMadeWithoutAskingForAMissingClass)
     for (int32_t i = 0; i < spline->get_ControlPointCount(); ++i)
     {
         EditablePoint* point = Point(i);
-        ASSERT_TRUE(Alive(point->cubeMarker));
+        ASSERT_TRUE(ambrel::IsAlive(point->cubeMarker));
         EXPECT_TRUE(point->cubeMarker->get_activeSelf()) << "shown while selected";
         EXPECT_NE(point->cubeMarker->GetComponent<VE::MeshRenderer>(), nullptr);
         VE::Mesh* square = point->cubeMarker->GetComponent<VE::MeshFilter>()->get_sharedMesh();
-        ASSERT_TRUE(Alive(square));
+        ASSERT_TRUE(ambrel::IsAlive(square));
         EXPECT_GT(square->get_vertexCount(), 0) << "drawn: a shape of its own where the built-in one is empty";
         EXPECT_EQ(point->cubeMarker->GetComponent<VE::Collider>(), nullptr) << "no 3D collider left on it";
     }
@@ -167,7 +163,7 @@ TEST_F(PieceHandlesTest, EveryPointGetsAColliderAndMarkersThatShowWhileSelected)
         ASSERT_NE(collider, nullptr) << at;
         EXPECT_FLOAT_EQ(collider->get_radius(), EditablePoint::kColliderRadius);
         EXPECT_FALSE(collider->get_enabled()) << at << ": not selected";
-        ASSERT_TRUE(Alive(point->cubeMarker)) << at;
+        ASSERT_TRUE(ambrel::IsAlive(point->cubeMarker)) << at;
         EXPECT_EQ(NameOf(point->cubeMarker), EditablePoint::kCubeMarkerName);
         EXPECT_EQ(point->cubeMarker->get_transform()->get_parent(), point->get_transform());
         EXPECT_FALSE(point->cubeMarker->get_activeSelf()) << at;
@@ -179,7 +175,7 @@ TEST_F(PieceHandlesTest, EveryPointGetsAColliderAndMarkersThatShowWhileSelected)
         EXPECT_FALSE(point->outMarkerObject->get_activeSelf()) << at;
         for (VE::GameObject* sphere : {point->inSphere, point->outSphere})
         {
-            ASSERT_TRUE(Alive(sphere)) << at;
+            ASSERT_TRUE(ambrel::IsAlive(sphere)) << at;
             EXPECT_NE(sphere->GetComponent<HandleMarkerDrag>(), nullptr) << at;
             EXPECT_EQ(sphere->GetComponent<VE::Collider>(), nullptr) << at << ": the primitive's collider went";
             ASSERT_NE(ColliderOf(sphere), nullptr) << at;
@@ -223,25 +219,25 @@ TEST_F(PieceHandlesTest, TheSpheresFollowTheModeWhenThePointStartedWithHandles)
     VE::GameObject* firstIn = point->inSphere;
     piece->SetMode(static_cast<int32_t>(PieceMode::Line));
     world.Frame();
-    EXPECT_FALSE(Alive(firstIn));
-    EXPECT_FALSE(Alive(point->inSphere)) << "line mode makes no spheres";
-    EXPECT_FALSE(Alive(point->outSphere));
+    EXPECT_FALSE(ambrel::IsAlive(firstIn));
+    EXPECT_FALSE(ambrel::IsAlive(point->inSphere)) << "line mode makes no spheres";
+    EXPECT_FALSE(ambrel::IsAlive(point->outSphere));
     piece->SetMode(static_cast<int32_t>(PieceMode::Bezier));
     world.Frame();
-    ASSERT_TRUE(Alive(point->inSphere));
+    ASSERT_TRUE(ambrel::IsAlive(point->inSphere));
     EXPECT_EQ(point->inSphere->get_transform()->get_parent(), point->inMarkerObject->get_transform());
-    ASSERT_TRUE(Alive(point->outSphere));
+    ASSERT_TRUE(ambrel::IsAlive(point->outSphere));
 
     // Points that started in line mode never get spheres.
     Restore(static_cast<int32_t>(PieceMode::Line));
     point = Point(0);
     ASSERT_NE(point, nullptr);
     EXPECT_FALSE(point->handlesShown);
-    EXPECT_FALSE(Alive(point->inSphere));
+    EXPECT_FALSE(ambrel::IsAlive(point->inSphere));
     piece->SetMode(static_cast<int32_t>(PieceMode::Bezier));
     world.Frame();
-    EXPECT_FALSE(Alive(point->inSphere));
-    EXPECT_FALSE(Alive(point->outSphere));
+    EXPECT_FALSE(ambrel::IsAlive(point->inSphere));
+    EXPECT_FALSE(ambrel::IsAlive(point->outSphere));
 }
 
 TEST_F(PieceHandlesTest, DraggingAPointRecordsOneStepAfterTheFixedStep)

@@ -9,7 +9,7 @@
 #include "managed/kits/iosfeatures/RatePopup.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/NativeRatePopup.h"
-#include "Runtime/loop/PlayerLoopStages.h"
+#include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/managed/kits/KitTestWorld.h"
 
 namespace ratetest
