@@ -253,6 +253,7 @@ void VeltoAppController::WillTerminate(uikit::UIApplication&)
     FinishFrameCapture();
     m_Engine->Cleanup();
     m_Engine->MotionStop();
+    ConsolePrintf("The player has shut down\n");
 }
 
 void VeltoAppController::DidReceiveLocalNotification(uikit::UIApplication&, const uikit::UILocalNotification& n)

@@ -120,6 +120,9 @@ int main(int argc, char** argvGiven)
         PrintUsage(stderr);
         return 2;
     }
+    // Before the engine starts its threads: they leave the signals to the
+    // one thread that waits for them.
+    uikit::InstallTerminationSignals();
     if (!GetRunOptions().captureFolder.empty() && !PrepareCaptureFolder(GetRunOptions().captureFolder, &optionError))
     {
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());

@@ -6,6 +6,10 @@
 #include "Runtime/core/utility/StringUtility.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -331,5 +335,39 @@ int UIApplicationMain(int, char**, UIApplicationDelegate& delegate)
         throw;
     }
     return 0;
+}
+
+void InstallTerminationSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    // Blocked here, and so in every thread started from now on: only the
+    // waiting thread takes them, never a thread in the middle of a frame.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(
+        [signals]
+        {
+            pthread_setname_np(pthread_self(), "VeltoSignals");
+            bool asked = false;
+            for (;;)
+            {
+                int received = 0;
+                if (sigwait(&signals, &received) != 0)
+                    continue;
+                if (asked)
+                    std::_Exit(128 + received);
+                asked = true;
+                const char* name = received == SIGTERM ? "SIGTERM" : "SIGINT";
+                RunLoop::Main().DispatchAsync(
+                    [name]
+                    {
+                        ConsolePrintf("%s received: the player shuts down\n", name);
+                        UIApplication::SharedApplication().Terminate();
+                    });
+            }
+        })
+        .detach();
 }
 } // namespace uikit

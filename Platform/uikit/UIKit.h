@@ -273,4 +273,11 @@ private:
 // Launches the application with the delegate (launch, then active), runs
 // the main run loop until it stops, and returns 0.
 int UIApplicationMain(int argc, char** argv, UIApplicationDelegate& delegate);
+
+// SIGTERM and SIGINT then end the run as the system's terminate does (the
+// delegate shuts down, the main run loop stops): a thread of its own waits
+// for them and queues the terminate on the main queue. Call before any
+// other thread starts, which inherits the signals blocked. A second signal
+// during the shutdown ends the process at once (128 + the signal).
+void InstallTerminationSignals();
 } // namespace uikit

@@ -6,7 +6,9 @@
 // loudness file from game-run.txt; this test only reads them).
 #include "tests/end-to-end/EndToEndSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace endtoend;
@@ -173,3 +175,40 @@ TEST(LoudnessEnvelope, ToleratesASmallShiftAndCatchesLostOrChangedSound)
     for (const auto& c : cases)
         EXPECT_EQ(MatchLoudness(c.measured, recorded).empty(), c.matches) << c.name << ": " << MatchLoudness(c.measured, recorded);
 }
+
+namespace
+{
+// A headless run without --frames ends only when stopped: SIGTERM and SIGINT
+// stop it as the normal shutdown does (exit code 0, the saves on disk, the
+// shutdown said in the player log).
+TEST(PlayerSignals, TermAndIntEndAHeadlessRunThroughTheNormalShutdown)
+{
+    ASSERT_EQ(GameData().build.exitCode, 0) << GameData().build.output;
+    for (const char* signal : {"TERM", "INT"})
+    {
+        SCOPED_TRACE(signal);
+        TemporaryFolder work("velto-signal");
+        const fs::path config = work.Path() / "config", documents = work.Path() / "documents";
+        fs::create_directories(config);
+        fs::create_directories(documents);
+        const fs::path log = documents / "velto3d" / "player.log";
+        // Started, then stopped once its scripts run (the log shows them).
+        const std::string script =
+            "XDG_CONFIG_HOME='" + config.string() + "' XDG_DATA_HOME='" + documents.string() + "' '" +
+            VELTO_PLAYER_PATH + "' --data '" + GameData().folder.string() + "' & p=$!; " +
+            "for i in $(seq 1 600); do grep -q 'Game Center' '" + log.string() +
+            "' 2>/dev/null && break; sleep 0.1; done; kill -s " + signal + " $p; " +
+            // A player the signal does not stop is killed after 30 s.
+            "for i in $(seq 1 300); do kill -0 $p 2>/dev/null || break; sleep 0.1; done; kill -KILL $p 2>/dev/null; " +
+            "wait $p; echo \"exit $?\"";
+        const ProgramRun run = RunProgram("sh", {"-c", script});
+        EXPECT_NE(run.output.find("exit 0"), std::string::npos) << run.output;
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(std::string("SIG") + signal + " received: the player shuts down"), std::string::npos)
+            << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+        EXPECT_NE(text.find("The player has shut down"), std::string::npos);
+        EXPECT_TRUE(fs::exists(config / "velto3d" / "PlayerPrefs.txt")) << "the saves are written";
+    }
+}
+} // namespace

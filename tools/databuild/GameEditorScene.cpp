@@ -400,6 +400,8 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
     d.Object(path + "/Title");
     d.Scene().objects.back().rect = Centred(Vector2f(440, 40), Vector2f(0, 290));
     u.Label(path + "/Title/Caption", "", Vector2f(440, 40), Vector2f(0, 0), 24, kLightText);
+    // The folder listed, between the title and the list.
+    u.Label(path + "/Folder", "", Vector2f(420, 24), Vector2f(0, 264), 16, kLightText);
     const std::string list = path + "/List", content = list + "/Content";
     u.Backdrop(list, Vector2f(420, 420), Vector2f(0, 40), VE::Color{0.2f, 0.22f, 0.27f, 1.0f});
     d.UI(list, "RectMask2D");
@@ -454,6 +456,9 @@ void DescribeFileDialog(EditorUi& u, const std::string& path, const std::string&
                dialog->extension = ambrel::NewString(ext.c_str());
                // Levels go to the player's own data, wherever it was started.
                dialog->inLevelsFolder = ext == Game::FileDialogTexts::kLevelExtension;
+               // Images come from there too, never from the folder the player started in.
+               dialog->inImagesFolder = !dialog->inLevelsFolder;
+               dialog->folderLabel = refs.Script<ui::Text>(path + "/Folder");
                dialog->titleLabel = refs.GameObject<VE::GameObject>(path + "/Title");
                dialog->buttonLabel = refs.GameObject<VE::GameObject>(path + "/Confirm");
                dialog->fileNameField = refs.Script<ui::InputField>(path + "/File name");

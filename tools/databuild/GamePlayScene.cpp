@@ -272,10 +272,19 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
     for (const auto& c : commands)
         LabelledButton(d, bar + "/" + c.name, c.key, Vector2f(135, 56), Vector2f(c.x, -60), hud, "GameHud", c.method,
                        22);
-    // Escape leaves the level for its level select, as Levels does.
-    d.Game(bar + "/Levels", "EscapeKey",
-           [bar](MonoBehaviour& c, const SceneRefs& refs)
-           { InstanceAs<Game::EscapeKey>(c)->button = refs.Script<ui::Button>(bar + "/Levels"); });
+    // Escape asks before the level is left: Leave goes to its level select,
+    // as Levels does; Stay (or Escape again) goes back to the level.
+    const std::string leave = hud + "/Leave";
+    d.Rect(leave, Vector2f(460, 200), Vector2f(0, 120), false);
+    d.UI(leave, "Image",
+         [leave](MonoBehaviour&, const SceneRefs& refs) {
+             refs.Script<ui::Image>(leave)->m_Color = VE::Color{0.16f, 0.2f, 0.3f, 0.95f};
+         });
+    LocalizedLabel(d, leave + "/Label", "Hud.LeaveAsk", Vector2f(420, 70), Vector2f(0, 45), 28, kLight);
+    LabelledButton(d, leave + "/Leave", "Hud.Leave", Vector2f(160, 60), Vector2f(-95, -45), hud, "GameHud",
+                   "BackToLevelSelectButton", 24);
+    LabelledButton(d, leave + "/Stay", "Hud.Stay", Vector2f(160, 60), Vector2f(95, -45), hud, "GameHud",
+                   "StayInLevel", 24);
     // Shown when a hint is asked for without one left; a press puts it away.
     const std::string noHints = hud + "/No hints";
     d.Rect(noHints, Vector2f(420, 120), Vector2f(0, 120), false);
@@ -311,6 +320,7 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
                h->menuBlocker = refs.GameObject<VE::GameObject>(blocker);
                refs.Script<ui::Image>(blocker)->m_Color = VE::Color{0.0f, 0.0f, 0.0f, 0.35f};
                h->noHintsPanel = refs.GameObject<VE::GameObject>(noHints);
+               h->leavePanel = refs.GameObject<VE::GameObject>(leave);
                h->spawnCamera = reinterpret_cast<VE::Camera*>(
                    ManagedWrapperOf(refs.Object("Main Camera")->QueryComponent<Camera>()));
                h->spawnPrefab = refs.GameObject<VE::GameObject>(pebble);

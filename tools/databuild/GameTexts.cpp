@@ -63,6 +63,9 @@ const std::vector<TextRow>& TextRows()
         {"Hud.Close", {"Close", "Закрыть", "Cerrar", "关闭", "關閉"}},
         {"Hud.Clear", {"Clear", "Убрать", "Quitar", "清除", "清除"}},
         {"Hud.NoHints", {"No hints left", "Подсказок нет", "No quedan pistas", "没有提示了", "沒有提示了"}},
+        {"Hud.LeaveAsk", {"Leave this level?", "Покинуть уровень?", "¿Salir de este nivel?", "离开这一关？", "離開這一關？"}},
+        {"Hud.Leave", {"Leave", "Выйти", "Salir", "离开", "離開"}},
+        {"Hud.Stay", {"Stay", "Остаться", "Quedarse", "留下", "留下"}},
         {"Skins.Title", {"Skins", "Облики", "Aspectos", "皮肤", "造型"}},
         {"Skins.Select", {"Select", "Выбрать", "Elegir", "选择", "選擇"}},
         {"Skins.Locked", {"Locked", "Закрыто", "Bloqueado", "未解锁", "未解鎖"}},
@@ -100,11 +103,16 @@ const std::vector<TextRow>& TextRows()
           "Стена на пути? Бросай высоко: навесной бросок перенесёт шарик через неё прямо в цель.",
           "¿Un muro en medio? Lanza alto: una bombeada deja caer la bola por encima, sobre la diana.",
           "有墙挡路？往高处投：高抛球会越过墙落到目标上。", "有牆擋路？往高處投：高拋球會越過牆落到目標上。"}},
+        // The step also shows the hud's pebble, where the player first meets it.
         {"Tutorial.Throws",
-         {"The row at the top shows the throws left. Clear stops the balls in play.",
-          "Вверху видно, сколько бросков осталось. «Убрать» снимает шарики с поля.",
-          "Arriba ves los lanzamientos que quedan. Quitar retira las bolas en juego.",
-          "上方显示剩余的投掷次数。“清除”会移走场上的球。", "上方顯示剩餘的投擲次數。「清除」會移走場上的球。"}},
+         {"The row at the top shows the throws left. Clear stops the balls in play. Drag the pebble into the "
+          "level to bounce the ball off it.",
+          "Вверху видно, сколько бросков осталось. «Убрать» снимает шарики с поля. Перетащите камешек на "
+          "уровень: шарик от него отскочит.",
+          "Arriba ves los lanzamientos que quedan. Quitar retira las bolas en juego. Arrastra la piedrita al nivel: "
+          "la bola rebota en ella.",
+          "上方显示剩余的投掷次数。“清除”会移走场上的球。把小石子拖进关卡，球会被它弹开。",
+          "上方顯示剩餘的投擲次數。「清除」會移走場上的球。把小石子拖進關卡，球會被它彈開。"}},
         {"Tutorial.Next", {"Got it", "Понятно", "Entendido", "知道了", "知道了"}},
         // The launcher's word on a short pull and the result panel's buttons.
         {"Launcher.ShortPull",

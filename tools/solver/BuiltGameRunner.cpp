@@ -13,10 +13,13 @@
 #include "managed/game/level/LevelFileLevel.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/play/SoundPlayer.h"
+#include "managed/game/play/ThrownBody.h"
+#include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/SceneLoader.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameAudio.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
 #include "tests/managed/game/GameTestWorld.h"
 #include "tests/player/BuiltDataPlayer.h"
@@ -62,6 +65,7 @@ struct BuiltGameRunner::Player
     bool started = false;
     VE::GameObject* level = nullptr;
     int trials = 0;
+    std::string hintFile; // the hint file the recorder read
 
     void Frame()
     {
@@ -134,13 +138,9 @@ bool BuiltGameRunner::Started() const
     return m_Player->started;
 }
 
-TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vector<Pull>& throws,
-                                   const ThrowLimits& limits)
+Game::TargetLevelController* BuiltGameRunner::Fresh(const std::string& levelName)
 {
     Player& p = *m_Player;
-    TrialOutcome outcome;
-    if (!p.started)
-        return outcome;
     p.log.Clear();
     if (ambrel::IsAlive(p.level))
         VE::EngineObject::DestroyImmediate(p.level);
@@ -155,12 +155,77 @@ TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vect
         p.level = VE::CastTo<VE::GameObject>(VE::EngineObject::Instantiate(prefab));
     auto* carrier = ambrel::IsAlive(p.level) ? p.level->GetComponent<Game::LevelFileLevel>() : nullptr;
     auto* controller = ambrel::IsAlive(p.level) ? p.level->GetComponentInChildren<Game::TargetLevelController>() : nullptr;
-    outcome.loaded = carrier != nullptr && carrier->loaded && controller != nullptr;
+    return carrier != nullptr && carrier->loaded ? controller : nullptr;
+}
+
+TrialOutcome BuiltGameRunner::Play(const std::string& levelName, const std::vector<Pull>& throws,
+                                   const ThrowLimits& limits)
+{
+    Player& p = *m_Player;
+    TrialOutcome outcome;
+    if (!p.started)
+        return outcome;
+    Game::TargetLevelController* controller = Fresh(levelName);
+    outcome.loaded = controller != nullptr;
     if (outcome.loaded)
     {
         const VE::Vector3 marker = controller->character->get_transform()->get_position();
         PlayLoadedLevel(controller, {marker.x, marker.y + kBodyAboveMarker}, [&] { p.Frame(); }, throws, limits,
                         outcome);
+    }
+    m_Log.clear();
+    for (const std::string& line : p.log.Messages())
+        m_Log += line + "\n";
+    return outcome;
+}
+
+TrialOutcome BuiltGameRunner::PlayHint(const std::string& levelName, int group, int level,
+                                       const std::string& hintFile)
+{
+    Player& p = *m_Player;
+    TrialOutcome outcome;
+    auto* recorder = p.started ? VE::EngineObject::FindObjectOfType<Game::HintRecorder>() : nullptr;
+    auto* hud = p.started ? VE::EngineObject::FindObjectOfType<Game::GameHud>() : nullptr;
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    if (recorder == nullptr || hud == nullptr || settings == nullptr)
+        return outcome;
+    if (p.hintFile != hintFile)
+    {
+        Game::HintRecorder::hintFilePath = ambrel::NewString(hintFile.c_str());
+        ambrel::ListClear(recorder->hintList);
+        recorder->LoadHints();
+        p.hintFile = hintFile;
+    }
+    Game::TargetLevelController* controller = Fresh(levelName);
+    outcome.loaded = controller != nullptr;
+    if (outcome.loaded)
+    {
+        settings->lastGroupNumber = group;
+        settings->lastLevelNumber = level;
+        settings->hints = 5;
+        const ThrowLimits limits;
+        // The level settles and signals its first body, as a player finds it.
+        for (int i = 0; i < limits.readyFrames && controller->LauncherBody() == nullptr; ++i, ++outcome.frames)
+            p.Frame();
+        hud->UseHint();
+        const int end = outcome.frames + limits.readyFrames + limits.flightFrames;
+        Game::ThrownBody* body = nullptr;
+        for (; outcome.frames < end && controller->playing; ++outcome.frames)
+        {
+            p.Frame();
+            if (VE::GameObject* current = controller->currentBody; body == nullptr && ambrel::IsAlive(current))
+                if (auto* thrown = current->GetComponent<Game::ThrownBody>(); thrown != nullptr && thrown->thrown)
+                {
+                    body = thrown;
+                    outcome.throwsUsed = 1;
+                }
+            // Thrown and come to rest (or gone): the hint has done what it does.
+            if (body != nullptr && (!ambrel::IsAlive(body) || !body->get_enabled()))
+                break;
+        }
+        if (controller->playing)
+            p.Frame();
+        CountTargets(controller, outcome);
     }
     m_Log.clear();
     for (const std::string& line : p.log.Messages())

@@ -10,6 +10,11 @@
 #include <memory>
 #include <string>
 
+namespace Game
+{
+struct TargetLevelController;
+}
+
 namespace solver
 {
 class BuiltGameRunner
@@ -24,9 +29,16 @@ public:
     bool Started() const;
     // The level prefab "G<g>_<l>" played with these throws.
     TrialOutcome Play(const std::string& levelName, const std::vector<Pull>& throws, const ThrowLimits& limits = {});
+    // The level played with its hint, spent through the hud's Hint button
+    // as a player spends it: the hint of (group, level) in hintFile, until
+    // the level ends or the hint's body comes to rest.
+    TrialOutcome PlayHint(const std::string& levelName, int group, int level, const std::string& hintFile);
     const std::string& LastLog() const { return m_Log; }
 
 private:
+    // A fresh copy of the level's prefab in the play scene; its controller, or null.
+    Game::TargetLevelController* Fresh(const std::string& levelName);
+
     struct Player;
     std::unique_ptr<Player> m_Player;
     std::string m_Log;

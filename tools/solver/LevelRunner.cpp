@@ -196,6 +196,11 @@ void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::
     // A win shows in the update after the last hit.
     if (level->playing)
         frame();
+    CountTargets(level, outcome);
+}
+
+void CountTargets(Game::TargetLevelController* level, TrialOutcome& outcome)
+{
     const Targets t = Look(level, nullptr);
     outcome.targets = t.total;
     outcome.hits = t.hit;

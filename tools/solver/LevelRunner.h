@@ -56,6 +56,9 @@ private:
 void PlayLoadedLevel(Game::TargetLevelController* level, Pull start, const std::function<void()>& step,
                      const std::vector<Pull>& throws, const ThrowLimits& limits, TrialOutcome& outcome);
 
+// The targets of a level found and hit so far, into the outcome.
+void CountTargets(Game::TargetLevelController* level, TrialOutcome& outcome);
+
 // The hint file's line for a level's first throw.
 std::string HintLine(int group, int level, const TrialOutcome& outcome, Pull pull);
 } // namespace solver

@@ -14,6 +14,13 @@
 // files in DIR and prints the table and writes the hints for the named
 // levels in their order, as one process solving them all would. A level
 // without a result (its process died) counts as failed.
+//
+// --through-hint checks the hint file instead of solving: each level's hint
+// is spent through the play scene's Hint button, as a player spends it, and
+// must do what the launcher's throw of the same pull does (the same targets
+// hit, a win where that wins); a row a level, then the count of levels the
+// hint wins alone. The exit status is 1 when a hint is missing or differs.
+// With --results FILE the rows go to FILE instead.
 #include "tools/levelgen/LevelGenerator.h"
 #include "tests/support/EngineTestEnvironment.h"
 #include "tools/solver/BuiltGameRunner.h"
@@ -118,13 +125,84 @@ public:
         return r;
     }
 
+    // The row of the hint's check; ok when the hint does what the launcher's
+    // throw of its pull does.
+    std::string CheckHint(const std::string& name, const std::string& hintPath, bool& ok, bool& won)
+    {
+        ok = won = false;
+        int group = 0, level = 0;
+        float pullX = 0.0f, pullY = 0.0f;
+        if (!solver::ParseName(name, group, level) || !FindHintPull(hintPath, group, level, pullX, pullY))
+            return Printed("%-7s no hint in %s\n", name.c_str(), hintPath.c_str());
+        const solver::TrialOutcome hint = m_BuiltRunner->PlayHint(name, group, level, hintPath);
+        const solver::TrialOutcome launcher = m_BuiltRunner->Play(name, {solver::Pull{pullX, pullY}});
+        if (!hint.loaded || !launcher.loaded)
+            return Printed("%-7s does not load\n", name.c_str());
+        ok = hint.hits == launcher.hits && hint.won == launcher.won && hint.throwsUsed == 1;
+        won = hint.won;
+        return Printed("%-7s hint %d/%d%s  launcher %d/%d%s  %s\n", name.c_str(), hint.hits, hint.targets,
+                       hint.won ? " won" : "    ", launcher.hits, launcher.targets, launcher.won ? " won" : "    ",
+                       ok ? "same" : "DIFFERS");
+    }
+
 private:
+    static bool FindHintPull(const std::string& path, int group, int level, float& x, float& y)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::vector<std::string> fields(1);
+            for (char c : line)
+                if (c == ':')
+                    fields.emplace_back();
+                else
+                    fields.back() += c;
+            if (fields.size() >= 9 && std::atoi(fields[1].c_str()) == group && std::atoi(fields[2].c_str()) == level)
+            {
+                x = std::strtof(fields[6].c_str(), nullptr);
+                y = std::strtof(fields[7].c_str(), nullptr);
+                return true;
+            }
+        }
+        return false;
+    }
+
     std::string m_Folder;
     bool m_StandIn;
     std::unique_ptr<solver::LevelRunner> m_StandInRunner;
     std::unique_ptr<solver::BuiltGameRunner> m_BuiltRunner;
 };
 
+int CheckHints(const std::string& folder, const std::string& hintPath, const std::string& resultsPath,
+               const std::vector<std::string>& names)
+{
+    Solver levels(folder, false);
+    if (!levels.Start())
+        return 1;
+    std::FILE* out = resultsPath.empty() ? stdout : std::fopen(resultsPath.c_str(), "wb");
+    if (out == nullptr)
+    {
+        std::fprintf(stderr, "velto-solver: cannot write %s\n", resultsPath.c_str());
+        return 1;
+    }
+    int same = 0, won = 0;
+    for (const std::string& name : names)
+    {
+        bool ok = false, wins = false;
+        std::fputs(levels.CheckHint(name, hintPath, ok, wins).c_str(), out);
+        std::fflush(out);
+        same += ok ? 1 : 0;
+        won += wins ? 1 : 0;
+    }
+    const bool written = std::ferror(out) == 0;
+    if (out != stdout)
+        std::fclose(out);
+    else
+        std::printf("%d of %zu hints do what the launcher's throw does; %d win their level alone\n", same,
+                    names.size(), won);
+    return written && same == int(names.size()) ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,11 +211,13 @@ int main(int argc, char** argv)
     std::string hintPath = "content/hints.txt";
     std::string resultsPath, mergeFolder;
     std::vector<std::string> names;
-    bool standIn = false;
+    bool standIn = false, throughHint = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--stand-in") == 0)
             standIn = true;
+        else if (std::strcmp(argv[i], "--through-hint") == 0)
+            throughHint = true;
         else if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc)
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--hints") == 0 && i + 1 < argc)
@@ -153,6 +233,9 @@ int main(int argc, char** argv)
         for (int g = 1; g <= levelgen::kGroupCount; ++g)
             for (int l = 1; l <= levelgen::kLevelsPerGroup; ++l)
                 names.push_back(levelgen::LevelName(g, l));
+
+    if (throughHint)
+        return CheckHints(folder, hintPath, resultsPath, names);
 
     std::vector<LevelResult> results;
     if (!mergeFolder.empty())

@@ -10,6 +10,8 @@
 #include "managed/game/editor/EditorShortcuts.h"
 #include "managed/game/level/EditorUndo.h"
 #include "managed/game/play/SceneComponents.h"
+#include "managed/engine-api/Input.h"
+#include "managed/game/ui/Widgets.h"
 #include "managed/ui/ScrollRect.h"
 
 #include <string_view>
@@ -91,13 +93,31 @@ void FileDialog::Ctor()
 
 String* FileDialog::LevelsFolder()
 {
+    return DataFolder(FileDialogTexts::kLevelsFolder);
+}
+
+String* FileDialog::DataFolder(const char* name)
+{
     String* data = Application::get_persistentDataPath();
-    // Without a data folder the levels folder would be one of the current directory.
+    // Without a data folder the folder would be one of the current directory.
     if (View(data).empty())
         return nullptr;
-    String* folder = ambrel::PathCombine(data, ambrel::NewString(FileDialogTexts::kLevelsFolder));
+    String* folder = ambrel::PathCombine(data, ambrel::NewString(name));
     ambrel::DirectoryCreateDirectory(folder);
     return folder;
+}
+
+String* FileDialog::FolderShown()
+{
+    // Below the persistent data folder, from there on: the player's own folders.
+    const std::u16string_view data = View(Application::get_persistentDataPath());
+    const std::u16string_view folder = View(currentFolder);
+    if (!data.empty() && folder.size() > data.size() && folder.starts_with(data) && folder[data.size()] == u'/')
+    {
+        const std::u16string_view rest = folder.substr(data.size() + 1);
+        return ambrel::NewStringUTF16(rest.data(), rest.size());
+    }
+    return currentFolder != nullptr ? currentFolder : ambrel::NewString("");
 }
 
 bool FileDialog::Keeps(String* folder)
@@ -140,19 +160,22 @@ bool FileDialog::IsPlainFileName(String* name)
 
 void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePathCallback* chosen)
 {
-    if (inLevelsFolder)
+    const bool kept = inLevelsFolder || inImagesFolder;
+    if (kept)
     {
-        String* levels = LevelsFolder();
-        if (levels == nullptr)
+        String* root = DataFolder(inLevelsFolder ? FileDialogTexts::kLevelsFolder : FileDialogTexts::kImagesFolder);
+        if (root == nullptr)
         {
-            Debug::LogError(ambrel::NewString("No persistent data folder: levels can be neither listed nor saved"));
+            Debug::LogError(ambrel::NewString(inLevelsFolder
+                                                  ? "No persistent data folder: levels can be neither listed nor saved"
+                                                  : "No persistent data folder: no images to list"));
             return;
         }
-        rootFolder = levels;
+        rootFolder = root;
     }
     callback = chosen;
     chosenPath = ambrel::NewString(FileDialogTexts::kNothingChosen);
-    if (inLevelsFolder)
+    if (kept)
     {
         if (View(currentFolder).empty() || !Keeps(currentFolder))
         {
@@ -171,6 +194,8 @@ void FileDialog::Show(String* title, String* buttonText, bool saveMode, FilePath
     ambrel::RequireAlive(fileNameField).set_text(ambrel::NewString(""));
     fileNameField->set_interactable(saveMode);
     Refresh();
+    if (saveMode && !View(defaultName).empty())
+        fileNameField->set_text(WithSuffix(defaultName));
 }
 
 void FileDialog::Refresh()
@@ -191,9 +216,19 @@ void FileDialog::Refresh()
         item->Setup(itemKind, text);
         item->AddClickListener(click);
     };
+    if (folderLabel)
+        folderLabel->set_text(FolderShown());
+    // Hidden entries (".git", ".cache") are none of the user's files.
+    auto hidden = [](String* path)
+    {
+        String* name = ambrel::PathGetFileName(path);
+        return View(name).starts_with(u".");
+    };
     addItem(FileDialogItem::kFolder, ambrel::NewString(FileDialogTexts::kParentLink), ActionOf(this, "GoToParent"));
     for (String* folder : *folders)
     {
+        if (hidden(folder))
+            continue;
         auto* click = static_cast<FileDialogFolderClick*>(ambrel::NewObject(ManagedClassOf<FileDialogFolderClick>()));
         click->dialog = this;
         click->folder = folder;
@@ -201,6 +236,8 @@ void FileDialog::Refresh()
     }
     for (String* file : *files)
     {
+        if (hidden(file))
+            continue;
         auto* click = static_cast<FileDialogFileClick*>(ambrel::NewObject(ManagedClassOf<FileDialogFileClick>()));
         click->dialog = this;
         click->path = file;
@@ -284,6 +321,20 @@ void FileDialog::OnDisable()
     EditorShortcuts::enabled = true;
 }
 
+void FileDialog::Update()
+{
+    if (Input::GetKeyDown(EscapeKey::kEscape) && EscapeKey::handledFrame != Time::get_frameCount())
+    {
+        EscapeKey::handledFrame = Time::get_frameCount();
+        Cancel();
+    }
+}
+
+void FileDialog::Cancel()
+{
+    get_gameObject()->SetActive(false);
+}
+
 // ---- FileDialogTester --------------------------------------------------------------------
 
 void FileDialogTester::Open()
@@ -355,13 +406,17 @@ void EditorToolbar::New()
 void EditorToolbar::Save()
 {
     if (View(currentPath).empty())
-        ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
+        SaveAs();
     else
         WriteFile(currentPath);
 }
 
 void EditorToolbar::SaveAs()
 {
+    // The level's own name is offered: Enter saves it.
+    String* name = level ? level->levelName : nullptr;
+    ambrel::RequireAlive(levelDialog).defaultName =
+        FileDialog::IsPlainFileName(name) ? name : ambrel::NewString(FileDialogTexts::kDefaultLevelName);
     ShowDialog(levelDialog, FileDialogTexts::kSaveTitle, true, PathCallback(this, "SaveChosen"));
 }
 

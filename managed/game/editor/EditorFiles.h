@@ -7,7 +7,10 @@
 // editable only when saving, and a confirm button. A name typed when saving
 // is a file name only: the file stays in the folder the dialog shows. The
 // level dialog keeps to the levels folder of the persistent data folder, so
-// levels are never written where the player happens to be started.
+// levels are never written where the player happens to be started, and the
+// image dialog to its images folder. Hidden entries (a name that starts
+// with a dot) are never listed; Escape closes the dialog as Cancel does;
+// the folder shown is named above the list.
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Objects.h"
@@ -45,6 +48,10 @@ constexpr const char* kSaveTitle = "Save";
 constexpr const char* kButtonText = "OK";
 // The folder of the persistent data folder that holds the editor's levels.
 constexpr const char* kLevelsFolder = "levels";
+// The folder of the persistent data folder whose images the background takes.
+constexpr const char* kImagesFolder = "images";
+// The name a save offers for a level without one.
+constexpr const char* kDefaultLevelName = "level";
 } // namespace FileDialogTexts
 
 // Called with the path the user chose.
@@ -87,6 +94,12 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     FilePathCallback* callback;
     // The folder the dialog keeps to; empty: the whole file system.
     String* rootFolder;
+    // Lists only the images folder and the folders below it.
+    bool inImagesFolder;
+    // Names the folder listed, from the persistent data folder on (optional).
+    Ref<VeltoEngine::UI::Text> folderLabel;
+    // The name a save offers at first (its suffix added); empty: none.
+    String* defaultName;
 
     void Ctor();
     // Shows the dialog (which switches the keyboard shortcuts off) and lists
@@ -107,6 +120,10 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     void ChooseFile(String* path, String* name);
     void OnEnable();
     void OnDisable();
+    // Escape: Cancel, once per press.
+    void Update();
+    // Hides the dialog and calls nobody back.
+    void Cancel();
 
     // "." followed by the extension.
     String* Suffix();
@@ -123,6 +140,11 @@ struct FileDialog : VeltoEngine::MonoBehaviour
     // The persistent data folder's levels folder, made when missing; null
     // when there is no persistent data folder (the dialog is then not shown).
     static String* LevelsFolder();
+    // The folder of that name in the persistent data folder, made when
+    // missing; null without a persistent data folder.
+    static String* DataFolder(const char* name);
+    // The folder listed, as its label shows it.
+    String* FolderShown();
 };
 
 // The click of a folder entry: lists that folder.

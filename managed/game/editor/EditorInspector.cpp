@@ -669,9 +669,51 @@ void ModePanel::Next()
 
 // ---- DeleteButton, DuplicateButton -------------------------------------------------------
 
+namespace
+{
+// Listens to the selection with the component's ShowFor and shows the
+// button for the selection of now.
+template <typename T> void FollowSelection(T* self)
+{
+    self->selectionListener = static_cast<EditorSelectionHandler*>(ambrel::NewDelegate(
+        ManagedClassOf<EditorSelectionHandler>(), self, ambrel::DeclaredMethod(self->klass, "ShowFor", 1)));
+    EditorSelection::AddListener(self->selectionListener);
+    self->ShowFor(EditorSelection::GetLiveSelection());
+}
+
+template <typename T> void StopFollowingSelection(T* self)
+{
+    if (self->selectionListener != nullptr)
+        EditorSelection::RemoveListener(self->selectionListener);
+    self->selectionListener = nullptr;
+}
+
+void ShowSelectionButton(Button* button, EditorObject* selected)
+{
+    if (!ambrel::IsAlive(button))
+        return;
+    const bool shown = ambrel::IsAlive(selected);
+    button->set_interactable(shown);
+    ambrel::ArrayOf<UI::Graphic*>* graphics = button->GetComponentsInChildren<UI::Graphic>(true);
+    for (uintptr_t i = 0; graphics != nullptr && i < graphics->length; ++i)
+        (*graphics)[i]->set_enabled(shown);
+}
+} // namespace
+
 void DeleteButton::Start()
 {
     AttachClick(button, this, "OnClick");
+    FollowSelection(this);
+}
+
+void DeleteButton::OnDestroy()
+{
+    StopFollowingSelection(this);
+}
+
+void DeleteButton::ShowFor(EditorObject* selected)
+{
+    ShowSelectionButton(button, selected);
 }
 
 void DeleteButton::OnClick()
@@ -684,6 +726,17 @@ void DeleteButton::OnClick()
 void DuplicateButton::Start()
 {
     AttachClick(button, this, "OnClick");
+    FollowSelection(this);
+}
+
+void DuplicateButton::OnDestroy()
+{
+    StopFollowingSelection(this);
+}
+
+void DuplicateButton::ShowFor(EditorObject* selected)
+{
+    ShowSelectionButton(button, selected);
 }
 
 void DuplicateButton::OnClick()

@@ -156,11 +156,17 @@ struct ModePanel : VeltoEngine::MonoBehaviour
     void Next();
 };
 
+// Delete and Duplicate show only while something is selected: without a
+// selection the button's pictures and text are off and it takes no press
+// (its object stays active, for the keys that send it their message).
 struct DeleteButton : VeltoEngine::MonoBehaviour
 {
     Ref<VeltoEngine::UI::Button> button;
+    EditorSelectionHandler* selectionListener;
 
     void Start();
+    void OnDestroy();
+    void ShowFor(EditorObject* selected);
     void OnClick();
 };
 
@@ -169,8 +175,11 @@ struct DeleteButton : VeltoEngine::MonoBehaviour
 struct DuplicateButton : VeltoEngine::MonoBehaviour
 {
     Ref<VeltoEngine::UI::Button> button;
+    EditorSelectionHandler* selectionListener;
 
     void Start();
+    void OnDestroy();
+    void ShowFor(EditorObject* selected);
     void OnClick();
 };
 } // namespace Game

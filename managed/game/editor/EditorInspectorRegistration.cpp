@@ -93,9 +93,13 @@ AMBREL_CLASSES(GameEditorInspector)
         .Method<&ModePanel::Next>("Next");
     behaviour(DefineClass<DeleteButton>(kGameAssembly, kGameNamespace, "DeleteButton"))
         .Field("button", &DeleteButton::button)
+        .Field("selectionListener", &DeleteButton::selectionListener, kFieldPrivate | kFieldNotSerialized)
+        .Method<&DeleteButton::ShowFor>("ShowFor")
         .Method<&DeleteButton::OnClick>("OnClick");
     behaviour(DefineClass<DuplicateButton>(kGameAssembly, kGameNamespace, "DuplicateButton"))
         .Field("button", &DuplicateButton::button)
+        .Field("selectionListener", &DuplicateButton::selectionListener, kFieldPrivate | kFieldNotSerialized)
+        .Method<&DuplicateButton::ShowFor>("ShowFor")
         .Method<&DuplicateButton::OnClick>("OnClick");
 
     constexpr uint16_t kHandler = kMethodPublic | kMethodVirtual;

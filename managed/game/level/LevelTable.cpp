@@ -8,6 +8,7 @@
 #include "managed/game/services/GameSettings.h"
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,10 @@ void LevelTable::SpawnComment()
         return;
     const int32_t r = Random::Range(0, INT_MAX);
     auto* target = static_cast<Target*>(ambrel::ListGet(targets, r % targets->size));
-    CommentBubble::Spawn(bubblePrefab, PickLine(), target->get_gameObject());
+    String* line = PickLine();
+    if (shownBubble)
+        DestroyImmediate(shownBubble->get_gameObject());
+    shownBubble = CommentBubble::Spawn(bubblePrefab, line, target->get_gameObject());
 }
 
 String* LevelTable::PickLine()
@@ -329,6 +333,45 @@ void CommentBubble::ShowText(String* text)
     if (!holder)
         ambrel::RaiseNullReference();
     holder->ShowText(text);
+    KeepOnScreen(holder);
+}
+
+void CommentBubble::KeepOnScreen(BubbleText* holder)
+{
+    Ref<Camera> camera = Camera::get_main();
+    auto* rect = As<RectTransform>(holder->get_transform());
+    if (!camera || rect == nullptr)
+        return;
+    auto* corners = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), 4));
+    rect->GetWorldCorners(corners);
+    float minX = (*corners)[0].x, maxX = minX, minY = (*corners)[0].y, maxY = minY;
+    for (uintptr_t i = 1; i < 4; ++i)
+    {
+        minX = std::fmin(minX, (*corners)[i].x);
+        maxX = std::fmax(maxX, (*corners)[i].x);
+        minY = std::fmin(minY, (*corners)[i].y);
+        maxY = std::fmax(maxY, (*corners)[i].y);
+    }
+    // The view's corners in the bubble's plane: the camera's own pixels,
+    // whatever part of the screen they cover.
+    const Rect pixels = camera->get_pixelRect();
+    if (pixels.width <= 0.0f || pixels.height <= 0.0f)
+        return;
+    const float depth = rect->get_position().z - camera->get_transform()->get_position().z;
+    const Vector3 low = camera->ScreenToWorldPoint(Vector3{pixels.x, pixels.y, depth});
+    const Vector3 high = camera->ScreenToWorldPoint(Vector3{pixels.x + pixels.width, pixels.y + pixels.height, depth});
+    // The shift that brings [low, high] inside the view's [from, to]; a
+    // bubble wider than the view is centred on it.
+    auto inside = [](float low, float high, float from, float to)
+    {
+        if (high - low > to - from)
+            return (from + to) / 2.0f - (low + high) / 2.0f;
+        return low < from ? from - low : (high > to ? to - high : 0.0f);
+    };
+    const float dx = inside(minX, maxX, low.x + kScreenMargin, high.x - kScreenMargin);
+    const float dy = inside(minY, maxY, low.y + kScreenMargin, high.y - kScreenMargin);
+    if (dx != 0.0f || dy != 0.0f)
+        rect->set_position(rect->get_position() + Vector3{dx, dy, 0.0f});
 }
 
 CommentBubble* CommentBubble::Spawn(GameObject* prefab, String* text, Ref<GameObject> target)
@@ -360,6 +403,7 @@ AMBREL_CLASSES(GameLevelTable)
         .Field("textAsset", &LevelTable::textAsset)
         .Field("table", &LevelTable::table, kState)
         .Field("languageHandler", &LevelTable::languageHandler, kState)
+        .Field("shownBubble", &LevelTable::shownBubble, kState)
         .Method<&LevelTable::Ctor>(".ctor")
         .Method<&LevelTable::OnLanguageChanged>("OnLanguageChanged")
         .Method<&LevelTable::Load>("Load")

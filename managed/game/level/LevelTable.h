@@ -51,6 +51,8 @@ struct LevelTable : VeltoEngine::MonoBehaviour
     // lines; slots named on one marker share one list. Null before a load.
     ambrel::ArrayOf<ambrel::List*>* table;
     SmartLocalization::ChangeLanguageEventHandler* languageHandler;
+    // The bubble shown last: the next replaces it, so that two never overlap.
+    Ref<CommentBubble> shownBubble;
 
     void Ctor();
     void OnEnable();
@@ -95,7 +97,13 @@ struct CommentBubble : VeltoEngine::MonoBehaviour
     void OnDestroy();
     void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
 
+    // The world's margin a bubble keeps from the screen's edges.
+    static constexpr float kScreenMargin = 0.25f;
+
     void ShowText(ambrel::String* text);
+    // Moves the holder, if need be, so that it lies inside the main
+    // camera's view, kScreenMargin from its edges.
+    static void KeepOnScreen(BubbleText* holder);
     static CommentBubble* Spawn(VeltoEngine::GameObject* prefab, ambrel::String* text,
                                 Ref<VeltoEngine::GameObject> target);
 };

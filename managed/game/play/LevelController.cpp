@@ -123,6 +123,35 @@ GameObject* LevelController::Spawn(Vector3 position)
     return currentBody;
 }
 
+ThrownBody* LevelController::LauncherBody()
+{
+    if (!playing || !ambrel::IsAlive(character))
+        return nullptr;
+    // The body spawned last may not have registered yet: it is asked first.
+    if (GameObject* current = currentBody; ambrel::IsAlive(current))
+    {
+        ThrownBody* body = current->GetComponent<ThrownBody>();
+        if (body != nullptr && !body->thrown && body->get_enabled())
+            return body;
+        if (body != nullptr && body->thrown)
+            return nullptr;
+    }
+    if (HasBodies())
+        return nullptr;
+    const Vector3 at = character->get_transform()->get_position();
+    GameObject* spawned = Spawn(Vector3{at.x, at.y + kBodyAboveLauncher, 0.0f});
+    return ambrel::IsAlive(spawned) ? spawned->GetComponent<ThrownBody>() : nullptr;
+}
+
+int32_t LevelController::ThrowsToShow()
+{
+    Animator* animator = characterAnimator.Get();
+    if (animator == nullptr && ambrel::IsAlive(character))
+        animator = character->GetComponent<Animator>();
+    const bool waiting = playing && animator != nullptr && animator->GetBool(ReadyParameter());
+    return throwsLeft + (waiting ? 1 : 0);
+}
+
 void LevelController::Update()
 {
     if (characterAnimator.Get() == nullptr)
@@ -446,6 +475,8 @@ AMBREL_CLASSES(GameLevelRules)
         .Method<&L::RegisterBody>("RegisterBody")
         .Method<&L::UnregisterBody>("UnregisterBody")
         .Method<&L::HasBodies>("HasBodies")
+        .Method<&L::LauncherBody>("LauncherBody")
+        .Method<&L::ThrowsToShow>("ThrowsToShow")
         .Method<&L::ClearBodies>("ClearBodies")
         .Method<&L::FreezeBodies>("FreezeBodies")
         .Method<&L::ShowEndCanvas>("ShowEndCanvas")

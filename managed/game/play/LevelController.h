@@ -73,6 +73,14 @@ struct LevelController : VeltoEngine::MonoBehaviour
     void Start();
     VeltoEngine::GameObject* Spawn(VeltoEngine::Vector3 position);
     void Update();
+    // The body waiting on the launcher, spawned just above the launcher
+    // character when there is none: the launcher's pad and the hints both
+    // throw it, so that a hint flies as the player's throw does. Null while
+    // a thrown body is in play, or once the level has ended.
+    ThrownBody* LauncherBody();
+    // The throws the player has left, the one waiting on the launcher
+    // included: a throw is spent as soon as its body is signalled.
+    int32_t ThrowsToShow();
     void Win();
     void Lose();
 

@@ -13,11 +13,12 @@ void ThrowsDisplay::Update()
     if (level.Get() == nullptr)
         RaiseNullReference();
     Ref<ambrel::ArrayOf<GameObject*>> all = icons;
-    // The throws left are the bodies to come after the one signalled.
+    // The throws left, the body waiting on the launcher among them.
+    const int32_t left = level->ThrowsToShow();
     for (uintptr_t i = 0; i < all->length; ++i)
     {
         Ref<GameObject> icon = (*all)[i];
-        icon->SetActive(int32_t(i) < level->throwsLeft);
+        icon->SetActive(int32_t(i) < left);
     }
 }
 } // namespace Game

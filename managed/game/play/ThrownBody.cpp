@@ -108,6 +108,8 @@ void ThrownBody::Throw(Vector3 direction)
     thrown = true;
     body->AddForce(Vector2(direction * throwForce), ForceMode2D::Impulse);
     ClearBodiesButton::Show();
+    // A short pull's word is answered by this throw.
+    ShortPullNotice::Hide();
     SoundPlayer::Play(SoundId::Launch);
     GameMessenger::Broadcast(GameMessenger::ThrowEvent);
 }

@@ -11,6 +11,8 @@
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
+#include "managed/game/ui/Widgets.h"
+#include "managed/engine-api/Input.h"
 
 #include <cmath>
 
@@ -30,8 +32,17 @@ void SetText(Ref<UI::Text> text, String* value)
 // ---- the hud ---------------------------------------------------------------------------------------------
 void GameHud::Update()
 {
+    // One press is one answer: a screen's own key may see it too.
+    if (leavePanel && Input::GetKeyDown(EscapeKey::kEscape) && EscapeKey::handledFrame != Time::get_frameCount())
+    {
+        EscapeKey::handledFrame = Time::get_frameCount();
+        if (leavePanel->get_activeSelf())
+            StayInLevel();
+        else
+            AskToLeave();
+    }
     if (counterSource && counterSource->throwsLeft >= 0)
-        SetText(counterText, ambrel::Concat(counterSource->throwsLeft));
+        SetText(counterText, ambrel::Concat(counterSource->ThrowsToShow()));
     Ref<GameSettings> settings = GameSettings::Instance;
     if (!settings)
         return;
@@ -87,11 +98,26 @@ void GameHud::UseHint()
     }
     if (Ref<HintRecorder> recorder = FindObjectOfType<HintRecorder>())
     {
+        // The menu goes up first: the player watches the throw, not the menu.
+        if (menuAnimator)
+            CloseMenu();
         recorder->PlayHint();
         --settings->hints;
         settings->Save();
     }
     GameMessenger::Broadcast(GameMessenger::HintUsedEvent);
+}
+
+void GameHud::AskToLeave()
+{
+    if (leavePanel)
+        leavePanel->SetActive(true);
+}
+
+void GameHud::StayInLevel()
+{
+    if (leavePanel)
+        leavePanel->SetActive(false);
 }
 
 void GameHud::ShowNoHints()
@@ -196,12 +222,15 @@ AMBREL_CLASSES(GameHud)
         .Field("spawnCamera", &GameHud::spawnCamera)
         .Field("spawnPrefab", &GameHud::spawnPrefab)
         .Field("noHintsPanel", &GameHud::noHintsPanel)
+        .Field("leavePanel", &GameHud::leavePanel)
         .Method<&GameHud::MenuShown>("MenuShown")
         .Method<&GameHud::OpenMenu>("OpenMenu")
         .Method<&GameHud::CloseMenu>("CloseMenu")
         .Method<&GameHud::ReleaseBlocker>("ReleaseBlocker")
         .Method<&GameHud::UseHint>("UseHint")
         .Method<&GameHud::ShowNoHints>("ShowNoHints")
+        .Method<&GameHud::AskToLeave>("AskToLeave")
+        .Method<&GameHud::StayInLevel>("StayInLevel")
         .Method<&GameHud::SpawnAt>("SpawnAt")
         .Method<&GameHud::ReloadScene>("ReloadScene")
         .Method<&GameHud::LoadMenu>("LoadMenu")

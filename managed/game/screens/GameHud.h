@@ -33,6 +33,8 @@ struct GameHud : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::Camera> spawnCamera;
     VeltoEngine::GameObject* spawnPrefab;
     Ref<VeltoEngine::GameObject> noHintsPanel;
+    // Asks whether to leave the level: Escape shows it rather than leave.
+    Ref<VeltoEngine::GameObject> leavePanel;
 
     void Update();
     // The menu is shown while its rect transform's anchored y is 0.
@@ -45,6 +47,10 @@ struct GameHud : VeltoEngine::MonoBehaviour
     // hint-used event; without hints left it shows the no-hints panel.
     void UseHint();
     void ShowNoHints();
+    // Escape in a level: shows the leave panel (its Leave goes to the level
+    // select), or, when it is up, puts it away.
+    void AskToLeave();
+    void StayInLevel();
     VeltoEngine::GameObject* SpawnAt(VeltoEngine::Vector2 screenPoint);
 
     static void ReloadScene();

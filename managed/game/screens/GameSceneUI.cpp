@@ -122,12 +122,11 @@ void GameSceneUI::RecordWin(Ref<GameSettings> settings, int32_t stars)
         settings->RaiseLevelState(group, level, LevelProgress::kOpen + stars);
     if (level < GameSettings::kLevelsPerGroup)
         settings->RaiseLevelState(group, level + 1, LevelProgress::kOpen);
-    else if (group < GameSettings::kGroupCount)
-    {
-        // The last level of a group opens the next group, whatever the stars.
-        settings->SetGroupUnlocked(group + 1, true);
-        settings->RaiseLevelState(group + 1, 1, LevelProgress::kOpen);
-    }
+    // A group opens by its stars alone, as the group select announces it.
+    if (settings->OpenGroupsByStars())
+        for (int32_t g = 2; g <= settings->GroupCount(); ++g)
+            if (settings->GetGroup(g)->unlocked)
+                settings->RaiseLevelState(g, 1, LevelProgress::kOpen);
 
     int32_t lastGroup = settings->lastGroupNumber;
     int32_t lastLevel = settings->lastLevelNumber + 1;
@@ -231,7 +230,13 @@ bool GameSceneUI::AdvanceToNextLevel(Ref<GameSettings> settings)
         settings->menuEntryMode = GameSceneUI::kEntryAllDone;
         return false;
     }
-    settings->SetGroupUnlocked(group + 1, true);
+    // Short of the next group's stars: back to this group's levels, to
+    // earn them.
+    if (!settings->GetGroup(group + 1)->unlocked)
+    {
+        settings->menuEntryMode = GameSceneUI::kEntryLevelSelect;
+        return false;
+    }
     settings->selectedGroup = settings->GetGroup(group + 1);
     settings->selectedLevel = settings->GetLevel(group + 1, 1);
     return true;

@@ -9,6 +9,7 @@
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/screens/SettingsScreen.h"
 #include "managed/game/services/GameSettings.h"
+#include "managed/game/ui/Widgets.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/EventData.h"
 #include "managed/ui/EventTrigger.h"
@@ -61,6 +62,16 @@ Events::EventAction* ClickAction(ambrel::Object* target, const char* method)
         ambrel::NewDelegate(ManagedClassOf<Events::EventAction>(), target, MethodOf(target, method, 0)));
 }
 
+// The Escape keys of the screen below a pop-up rest while it is up: one
+// press closes the pop-up, not the screen behind it too.
+void SetEscapeKeys(GameObject* screen, bool enabled)
+{
+    if (screen == nullptr)
+        return;
+    ambrel::ArrayOf<EscapeKey*>* keys = screen->GetComponentsInChildren<EscapeKey>(true);
+    for (uintptr_t i = 0; keys != nullptr && i < keys->length; ++i)
+        (*keys)[i]->set_enabled(enabled);
+}
 } // namespace
 
 // ---- locked group pop-up ------------------------------------------------------------------------------
@@ -76,8 +87,7 @@ void LockedGroupPopup::Show(int32_t group)
     for (ambrel::ArrayOf<Component*>* marks : {groupMarksA, groupMarksB})
         for (uintptr_t i = 0; marks != nullptr && i < marks->length; ++i)
             SetActive((*marks)[i], group == int32_t(i) + 1);
-    const int32_t needed = group * GroupSelectScreen::kStarsPerThreshold - Settings()->CountStars(0) -
-                           GroupSelectScreen::kStarsPerThreshold;
+    const int32_t needed = GameSettings::StarsToOpen(group) - Settings()->CountStars(0);
     SetText(starsNeededText, ambrel::Concat(needed));
     get_gameObject()->SetActive(true);
 }
@@ -86,7 +96,10 @@ void LockedGroupPopup::Close()
 {
     get_gameObject()->SetActive(false);
     if (backTarget != nullptr)
+    {
+        SetEscapeKeys(backTarget, true);
         backTarget->SetActive(true);
+    }
 }
 
 // ---- group select -------------------------------------------------------------------------------------
@@ -153,7 +166,7 @@ void GroupSelectScreen::Refresh()
             ambrel::String* name = text->get_name();
             if (ambrel::StringEquals(name, kNeededStarsLabel))
             {
-                SetText(text, ambrel::Concat(total, kSeparator, i * kStarsPerThreshold));
+                SetText(text, ambrel::Concat(total, kSeparator, GameSettings::StarsToOpen(i + 1)));
                 needed = text;
             }
             else if (ambrel::StringEquals(name, kGroupStarsLabel))
@@ -199,8 +212,9 @@ void GroupSelectScreen::OpenGroup(int32_t group)
 
 void GroupSelectScreen::ShowLocked(int32_t group)
 {
+    // The groups stay behind the pop-up, dimmed by it; it takes the touches.
     lockedPopup->Show(group);
-    get_gameObject()->SetActive(false);
+    SetEscapeKeys(get_gameObject(), false);
 }
 
 void GroupSelectScreen::OpenSettings()

@@ -49,7 +49,6 @@ struct GroupChoice : ambrel::Object
 struct GroupSelectScreen : VeltoEngine::MonoBehaviour
 {
     static constexpr int32_t kStarsPerGroup = 60;
-    static constexpr int32_t kStarsPerThreshold = 45;
     static constexpr const char* kNeededStarsLabel = "NeededStars";
     static constexpr const char* kGroupStarsLabel = "GroupStars";
     static constexpr const char* kSeparator = "/";

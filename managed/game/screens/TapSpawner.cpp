@@ -36,22 +36,12 @@ void TapSpawner::LateUpdate()
 
 ThrownBody* TapSpawner::WaitingBody()
 {
-    if (!FindLevel() || !level->playing || !ambrel::IsAlive(level->character))
+    if (!FindLevel())
         return nullptr;
-    // The body spawned last may not have registered yet: it is asked first.
-    if (GameObject* current = level->currentBody; ambrel::IsAlive(current))
-    {
-        ThrownBody* body = current->GetComponent<ThrownBody>();
-        if (body != nullptr && !body->thrown && body->get_enabled())
-            return body;
-        if (body != nullptr && body->thrown)
-            return nullptr;
-    }
-    if (level->HasBodies())
-        return nullptr;
-    const Vector3 at = level->character->get_transform()->get_position();
-    spawned = level->Spawn(Vector3{at.x, at.y + kBodyAboveLauncher, 0.0f});
-    return ambrel::IsAlive(spawned) ? spawned->GetComponent<ThrownBody>() : nullptr;
+    ThrownBody* body = level->LauncherBody();
+    if (body != nullptr)
+        spawned = body->get_gameObject();
+    return body;
 }
 
 void TapSpawner::OnPointerDown(UI::PointerEventRecord*)

@@ -389,6 +389,19 @@ int32_t GameSettings::CountStars(int32_t group)
     return stars;
 }
 
+bool GameSettings::OpenGroupsByStars()
+{
+    const int32_t stars = CountStars(0);
+    bool opened = false;
+    for (int32_t g = 2; g <= GroupCount(); ++g)
+        if (!GetGroup(g)->unlocked && stars >= StarsToOpen(g))
+        {
+            SetGroupUnlocked(g, true);
+            opened = true;
+        }
+    return opened;
+}
+
 void GameSettings::CreateDefaultProgress()
 {
     groups = ambrel::NewList(VeltoEngine::ManagedClassOf<GroupProgress>(), kGroupCount);
@@ -535,6 +548,7 @@ AMBREL_CLASSES(GameSettings)
         .Method<&GameSettings::SetGroupUnlocked>("SetGroupUnlocked")
         .Method<&GameSettings::RaiseLevelState>("RaiseLevelState")
         .Method<&GameSettings::CountStars>("CountStars")
+        .Method<&GameSettings::OpenGroupsByStars>("OpenGroupsByStars")
         .Method<&GameSettings::CreateDefaultProgress>("CreateDefaultProgress")
         .Method<&GameSettings::FindCurrent>("FindCurrent")
         .Method<&GameSettings::ProgressToJson>("ProgressToJson")

@@ -113,6 +113,14 @@ struct GameSettings : VeltoEngine::MonoBehaviour
     void MarkTutorialSeen(String* levelName);
     // Stars of group n, or of every unlocked group for 0.
     int32_t CountStars(int32_t group);
+    // The one rule that opens a group: the stars of the open groups reach
+    // its threshold, 45 a group after the first. The group select shows it,
+    // the locked pop-up counts down to it, and only it opens a group.
+    static constexpr int32_t kStarsPerThreshold = 45;
+    static int32_t StarsToOpen(int32_t group) { return (group - 1) * kStarsPerThreshold; }
+    // Opens, in order, every group whose threshold the stars reach (each one
+    // opened adds nothing: it has no stars yet); true when one opened.
+    bool OpenGroupsByStars();
     void CreateDefaultProgress();
     void FindCurrent();
 

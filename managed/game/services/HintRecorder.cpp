@@ -4,6 +4,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Input.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/play/LevelController.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/screens/SceneNames.h"
 #include "managed/game/services/GameSettings.h"
@@ -213,15 +214,31 @@ void HintRecorder::PlayHint()
         Debug::LogError(ambrel::NewString(text.c_str()));
         return;
     }
+    // In a level the hint throws the launcher's body, as the player does:
+    // the level's body, with the level's gravity and throw force.
+    if (Ref<LevelController> level = LevelController::FindActive())
+    {
+        StartCoroutine_Auto(ReplayHint(nullptr, record, level).ToEnumerator());
+        return;
+    }
     auto* clone = As<ThrownBody>(Instantiate(bodyPrefab, record->position, Quaternion::get_identity()));
     // Raised before the replay starts with no body to move.
     if (clone == nullptr)
         ambrel::RaiseNullReference();
-    StartCoroutine_Auto(ReplayHint(clone, record).ToEnumerator());
+    StartCoroutine_Auto(ReplayHint(clone, record, nullptr).ToEnumerator());
 }
 
-ambrel::Iterator HintRecorder::ReplayHint(ThrownBody* body, HintRecord* record)
+ambrel::Iterator HintRecorder::ReplayHint(ThrownBody* body, HintRecord* record, LevelController* level)
 {
+    if (level != nullptr)
+    {
+        // A body still in play is waited for, as the player waits for it.
+        while (ambrel::IsAlive(level) && level->playing && (body = level->LauncherBody()) == nullptr)
+            co_yield nullptr;
+        if (body == nullptr)
+            co_return;
+        body->get_transform()->set_position(record->position);
+    }
     body->aiming = true;
     co_yield nullptr;
     float elapsed = 0.0f;
@@ -235,6 +252,9 @@ ambrel::Iterator HintRecorder::ReplayHint(ThrownBody* body, HintRecord* record)
     }
     body->pull = record->pull;
     co_yield New<WaitForSeconds>(kThrowDelay);
+    // The level may have ended, or the body gone, while the pull was drawn.
+    if (!ambrel::IsAlive(body) || (level != nullptr && (!ambrel::IsAlive(level) || !level->playing)))
+        co_return;
     body->aiming = false;
     body->Throw(body->pull);
 }

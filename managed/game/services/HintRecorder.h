@@ -1,7 +1,9 @@
 #pragma once
 // The solution hints: one recorded throw per level (the body's start
 // position and its pull). PlayHint replays the hint of the last level
-// played: a clone of the body is placed at the recorded position, its pull
+// played: in a level the launcher's body (as the player gets it, with the
+// level's gravity and throw force; outside one a clone of bodyPrefab) is
+// placed at the recorded position, its pull
 // is drawn out from nothing to the recorded pull over replayTime seconds,
 // and half a second later it is thrown. Without a hint for the level it
 // logs an error naming group and level and clones nothing.
@@ -21,6 +23,7 @@ namespace Game
 {
 using ambrel::Ref;
 struct ThrownBody;
+struct LevelController;
 
 struct HintRecord : ambrel::Object
 {
@@ -66,7 +69,9 @@ struct HintRecorder : VeltoEngine::MonoBehaviour
     void RecordHint();
     HintRecord* FindHint(int32_t group, int32_t level);
     void PlayHint();
-    ambrel::Iterator ReplayHint(ThrownBody* body, HintRecord* record);
+    // Draws the pull and throws body; given a level, the body is the one
+    // its launcher brings, once the launcher is free.
+    ambrel::Iterator ReplayHint(ThrownBody* body, HintRecord* record, LevelController* level);
 };
 } // namespace Game
 

@@ -264,6 +264,38 @@ TEST_F(BuiltPlayScene, AShortPullSpringsTheBodyBackAndTellsThePlayer)
     ExpectNoScriptErrors();
 }
 
+// The short pull's word answers that pull only: a good throw right after it
+// takes it away at once.
+TEST_F(BuiltPlayScene, TheShortPullNoticeGoesWithTheNextGoodThrow)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    SetRenderingSizeFromSurface(640, 960);
+    Frames(2);
+    auto* pad = FindOne<Game::TapSpawner>();
+    ASSERT_NE(pad, nullptr);
+    VE::UI::RaycastHitInfo padHit{};
+    ASSERT_TRUE(PressBringsABody(LauncherOnScreen(), &padHit));
+    VE::GameObject* notice = Game::ShortPullNotice::instance->get_gameObject();
+    VE::Camera* camera = VE::Camera::get_main();
+    const VE::Vector3 start =
+        m_Controller->character->get_transform()->get_position() + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+    const struct
+    {
+        float pull;
+        bool noticed;
+    } gestures[] = {{0.3f, true}, {1.5f, false}};
+    for (const auto& g : gestures)
+    {
+        const VE::Vector3 to = camera->WorldToScreenPoint(start + VE::Vector3{-g.pull, -g.pull, 0.0f});
+        pad->OnPointerDown(PointerAt(LauncherOnScreen(), &padHit));
+        pad->OnDrag(PointerAt(to, &padHit));
+        pad->OnPointerUp(PointerAt(to, &padHit));
+        Frames(1);
+        EXPECT_EQ(notice->get_activeSelf(), g.noticed) << g.pull;
+    }
+    ExpectNoScriptErrors();
+}
+
 TEST_F(BuiltPlayScene, TheHudShowsHintsAndCoinsAndItsMenuSlidesDownAndBack)
 {
     ASSERT_NO_FATAL_FAILURE(EnterGame());
@@ -398,6 +430,11 @@ TEST_F(BuiltPlayScene, TheFirstLevelsTutorialShowsItsStepsOneAfterAnother)
     EXPECT_FLOAT_EQ(first->group->get_alpha(), 0.0f);
     EXPECT_FLOAT_EQ(second->group->get_alpha(), 1.0f);
     EXPECT_FALSE(suspended->get_enabled());
+    // The hud's pebble is met here first: the step says what it is for.
+    const std::string secondText =
+        Utf8(second->get_transform()->Find(Str("Text"))->GetComponent<VE::UI::Text>()->get_text());
+    EXPECT_NE(secondText.find("pebble"), std::string::npos) << secondText;
+    EXPECT_NE(ObjectAt("Hud/Pebble"), nullptr) << "the palette item the step speaks of";
     Click(ObjectAt("G1_1(Clone)/Tutorial/Step 2/Next"));
     Frames(35);
     EXPECT_FLOAT_EQ(second->group->get_alpha(), 0.0f);
@@ -743,6 +780,59 @@ TEST_F(BuiltPlaySceneEnd, TheTutorialShowsOncePerLevelEverInTheOrderOfPlay)
     first = static_cast<Game::CanvasGroupStep*>(ambrel::ListGet(sequence->steps, 0));
     EXPECT_FLOAT_EQ(first->group->get_alpha(), 0.0f) << "not shown again";
     EXPECT_TRUE(FindOne<Game::TutorialSuspended>()->get_enabled()) << "nothing held back";
+    ExpectNoScriptErrors();
+}
+
+// A bought hint is a throw the player watches win: through the hud's Hint
+// button, with the menu put away first, on levels of every group (among
+// them ones whose hint the bare body prefab missed: low gravity, another
+// throw force).
+TEST_F(BuiltPlaySceneEnd, TheHudsHintWinsItsLevel)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    frameStep = 0.02; // the frame of the solver that found the hints
+    Game::GameSettings* settings = Game::GameSettings::Instance;
+    // This process's data path is not the built folder's: the recorder reads the built file.
+    Game::HintRecorder* recorder = FindOne<Game::HintRecorder>();
+    ASSERT_NE(recorder, nullptr);
+    Game::HintRecorder::hintFilePath = Str(m_Player.Data() + "/" + Game::HintRecorder::kFileName);
+    ambrel::ListClear(recorder->hintList);
+    recorder->LoadHints();
+    ASSERT_GT(recorder->hintList->size, 0);
+    const struct
+    {
+        int32_t group, level;
+    } levels[] = {{1, 1}, {1, 3}, {2, 5}, {3, 14}, {4, 5}, {5, 10}};
+    for (const auto& l : levels)
+    {
+        SCOPED_TRACE("G" + std::to_string(l.group) + "_" + std::to_string(l.level));
+        settings->SetGroupUnlocked(l.group, true);
+        settings->RaiseLevelState(l.group, l.level, Game::LevelProgress::kOpen);
+        settings->selectedGroup = settings->GetGroup(l.group);
+        settings->selectedLevel = settings->GetLevel(l.group, l.level);
+        settings->hints = 5;
+        const int32_t before = m_Controller->GetInstanceID();
+        Game::SceneLoader::Load(Str(Game::SceneNames::kGame));
+        m_Controller = RunUntilReplayed(before);
+        ASSERT_NE(m_Controller, nullptr) << m_Console.ConsoleText();
+        Frames(3);
+        Game::GameHud* hud = FindOne<Game::GameHud>();
+        ASSERT_NE(hud, nullptr);
+        Click(ObjectAt("Hud/Menu tab"));
+        Frames(20);
+        ASSERT_TRUE(hud->MenuShown());
+        Click(ObjectAt("Hud/Menu/Bar/Hint"));
+        EXPECT_EQ(settings->hints, 4);
+        Frames(20);
+        EXPECT_FALSE(hud->MenuShown()) << "the menu is put away for the throw";
+        EXPECT_FALSE(hud->menuBlocker->get_activeSelf());
+        for (int i = 0; i < 1500 && m_Controller->playing; ++i)
+            Frames(1);
+        Frames(3); // the result is recorded after a frame
+        EXPECT_FALSE(m_Controller->playing) << "the level ended";
+        EXPECT_EQ(m_Controller->endScreen->shownResult, 1) << "won with the hint";
+        EXPECT_GE(settings->GetLevel(l.group, l.level)->state, 3);
+    }
     ExpectNoScriptErrors();
 }
 } // namespace

@@ -208,7 +208,8 @@ TEST_F(BuiltScreens, EveryScreenOfTheMenuGoesBackByItsBackButtonAndByEscape)
         {"the group again", [&] { OpenGroup(1); }, {kLevels}},
         // The groups' own key sees the same press in the same frame.
         {"Escape goes back one screen only", [&] { PressEscape(); }, {kGroups}},
-        {"a locked group's lock", [&] { Click(kGroups + "/Group 2/Lock"); }, {kPopup}},
+        // The pop-up over the groups, which show dimmed behind it.
+        {"a locked group's lock", [&] { Click(kGroups + "/Group 2/Lock"); }, {kGroups, kPopup}},
         {"Escape on the pop-up", [&] { PressEscape(); }, {kGroups}},
         {"the lock again, the pop-up's Back",
          [&]
@@ -373,8 +374,8 @@ TEST_F(BuiltScreens, EveryButtonAndCardOfTheMenuClicks)
 }
 
 // The hud's Settings opens the menu on the settings, whose Back shows the
-// title; Escape in a level leaves for its level select.
-TEST_F(BuiltScreens, TheHudsMenuOpensTheSettingsAndEscapeLeavesTheLevel)
+// title; Escape in a level asks first, and Leave leaves for its level select.
+TEST_F(BuiltScreens, TheHudsMenuOpensTheSettingsAndEscapeAsksBeforeLeavingTheLevel)
 {
     ASSERT_NO_FATAL_FAILURE(PlayLevel());
     Click("Hud/Menu/Bar/Settings");
@@ -385,7 +386,27 @@ TEST_F(BuiltScreens, TheHudsMenuOpensTheSettingsAndEscapeLeavesTheLevel)
     EXPECT_EQ(Shown(), std::set<std::string>{kTitle});
 
     ASSERT_NO_FATAL_FAILURE(PlayLevel());
+    const int scene = GetLevelLoadingState().loadedLevel;
+    // Asked, then answered by Stay, by Escape again, and by Leave.
+    const struct
+    {
+        std::function<void()> answer;
+        const char* what;
+    } answers[] = {{[&] { Click("Hud/Leave/Stay"); }, "Stay"}, {[&] { PressEscape(); }, "Escape again"}};
+    for (const auto& a : answers)
+    {
+        SCOPED_TRACE(a.what);
+        PressEscape();
+        Frames(30);
+        EXPECT_EQ(GetLevelLoadingState().loadedLevel, scene) << "still in the level";
+        EXPECT_TRUE(Active("Hud/Leave")) << "the player is asked";
+        a.answer();
+        Frames(30);
+        EXPECT_FALSE(Active("Hud/Leave"));
+        EXPECT_EQ(GetLevelLoadingState().loadedLevel, scene);
+    }
     PressEscape();
+    Click("Hud/Leave/Leave");
     ASSERT_TRUE(RunUntilScene(kMenuScene, 300)) << m_Console.ConsoleText();
     Frames(10);
     EXPECT_TRUE(Active(kLevels)) << "the level select of the level's group";

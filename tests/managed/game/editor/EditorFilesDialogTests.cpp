@@ -8,7 +8,10 @@
 #include "managed/engine-api/Textures.h"
 #include "managed/game/editor/EditorFiles.h"
 #include "managed/game/editor/EditorShortcuts.h"
+#include "Runtime/player/InputManager.h"
+#include "managed/game/ui/Widgets.h"
 #include "managed/ui/ScrollRect.h"
+#include "tests/managed/game/GameTestWorld.h"
 #include "tests/managed/game/editor/EditorFilesTestSupport.h"
 
 #include <algorithm>
@@ -308,5 +311,58 @@ TEST_F(LevelsDialogTest, WithoutAPersistentDataFolderItIsNotShownAndMakesNoFolde
     EXPECT_EQ(log.Count("No persistent data folder"), 1u);
     EXPECT_FALSE(fs::exists(folder.path / "beta" / Game::FileDialogTexts::kLevelsFolder));
     EXPECT_TRUE(EditorShortcuts::enabled);
+}
+
+// Escape closes a dialog in either mode as Cancel does: nobody is called
+// back and the keys come back.
+TEST_F(FileDialogTest, EscapeClosesTheDialogAndChoosesNothing)
+{
+    InputManager* input = gameworld::ResetInputManager();
+    for (const bool saveMode : {false, true})
+    {
+        SCOPED_TRACE(saveMode ? "save" : "open");
+        Show(saveMode);
+        scene.Click("one.level");
+        input->SetKeyState(Game::EscapeKey::kEscape, true);
+        world.Frame();
+        input->SetKeyState(Game::EscapeKey::kEscape, false);
+        world.Frame();
+        EXPECT_FALSE(dialog->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(catcher->Chosen().empty());
+        EXPECT_TRUE(EditorShortcuts::enabled);
+    }
+    input->ResetInput();
+}
+
+// The images a background takes are the player's own: the persistent data
+// folder's images folder, never the folder the editor was started in, and
+// no hidden entry anywhere; the label names the folder listed.
+TEST_F(LevelsDialogTest, TheImageDialogListsTheImagesFolderWithoutHiddenEntries)
+{
+    dialog->inLevelsFolder = false;
+    dialog->inImagesFolder = true;
+    dialog->extension = kittest::Str("png");
+    dialog->folderLabel = world.AddGraphic<VE::UI::Text>(world.NewGameObject("Folder label"));
+    const fs::path images = folder.path / "data" / Game::FileDialogTexts::kImagesFolder;
+    fs::create_directories(images / "sky");
+    fs::create_directories(images / ".git");
+    for (const fs::path& file : {images / "hills.png", images / ".secret.png", folder.path / "started-here.png"})
+        WriteText(file, "png");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path);
+    dialog->currentFolder = kittest::Str("");
+    Show(false);
+    fs::current_path(before);
+    EXPECT_EQ(Folder(), images.string());
+    Strings labels;
+    for (const ListedItem& item : scene.Items())
+        labels.push_back(item.label);
+    EXPECT_EQ(labels, (Strings{"..", "sky", "hills.png"}));
+    EXPECT_EQ(kittest::Utf8(dialog->folderLabel->get_text()), Game::FileDialogTexts::kImagesFolder);
+    dialog->OpenFolder(kittest::Str((images / "sky").c_str()));
+    EXPECT_EQ(kittest::Utf8(dialog->folderLabel->get_text()), std::string(Game::FileDialogTexts::kImagesFolder) + "/sky");
+    dialog->GoToParent();
+    dialog->GoToParent();
+    EXPECT_EQ(Folder(), images.string()) << "no higher than the images folder";
 }
 } // namespace

@@ -323,4 +323,27 @@ TEST_F(EditorToolbarTest, TheBackgroundShowsTheChosenImageOrTheTextureItsLoadLef
     EXPECT_EQ(texture->get_width(), 6);
     EXPECT_EQ(texture->get_height(), 4);
 }
+
+// A save offers the level's own name (or a plain one for a level without a
+// name that makes a file name), so that confirming at once saves it there.
+TEST_F(EditorToolbarTest, SaveOffersTheLevelsNameAsTheFileName)
+{
+    const struct
+    {
+        const char* levelName;
+        const char* offered;
+    } cases[] = {{"Meadow", "Meadow.level"}, {"", "level.level"}, {"a/b", "level.level"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.levelName);
+        toolbar->currentPath = Str("");
+        level->levelName = Str(c.levelName);
+        Press(toolbar->saveButton);
+        ASSERT_TRUE(Shown(levelDialog));
+        EXPECT_EQ(kittest::Utf8(levelDialog.field->get_text()), c.offered);
+        levelDialog.dialog->Confirm();
+        EXPECT_FALSE(Shown(levelDialog));
+        EXPECT_TRUE(fs::exists(folder.path / c.offered));
+    }
+}
 } // namespace

@@ -517,4 +517,33 @@ TEST_F(ObjectButtonTest, DeleteRemovesTheSelectionUndoablyAndDoesNothingWithoutO
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->get_transform()->get_position().x, 2.0f);
 }
+
+// Delete and Duplicate offer themselves only while there is something to
+// delete or copy: before a selection, after it is cleared, and back with
+// the next.
+TEST_F(ObjectButtonTest, DeleteAndDuplicateShowOnlyWhileSomethingIsSelected)
+{
+    DeleteButton* remove =
+        world.AddScript<DeleteButton>("Delete", nullptr, [&](DeleteButton* b) { b->button = world.NewButton("Del"); });
+    DuplicateButton* duplicate = world.AddScript<DuplicateButton>(
+        "Duplicate", nullptr, [&](DuplicateButton* b) { b->button = world.NewButton("Dup"); });
+    for (VE::UI::Button* button : {remove->button.Get(), duplicate->button.Get()})
+        world.Add<VE::UI::Text>(world.NewGameObject("Label", button->get_gameObject()));
+    world.Frame();
+    auto shown = [](VE::UI::Button* button)
+    {
+        auto* label = button->GetComponentInChildren<VE::UI::Text>();
+        EXPECT_EQ(label->get_enabled(), button->IsInteractable()) << "its text shows as it takes presses";
+        return button->IsInteractable();
+    };
+    EXPECT_FALSE(shown(remove->button)) << "nothing selected at the start";
+    EXPECT_FALSE(shown(duplicate->button));
+    EditorObject* box = MakeBox(Vector3{2.0f, 1.0f, 0.0f});
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(shown(remove->button)) << "a new object is selected";
+    EXPECT_TRUE(shown(duplicate->button));
+    EditorSelection::Select(nullptr, false);
+    EXPECT_FALSE(shown(remove->button)) << "deselected";
+    EXPECT_FALSE(shown(duplicate->button));
+}
 } // namespace

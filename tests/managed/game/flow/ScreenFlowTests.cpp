@@ -194,7 +194,7 @@ TEST_F(ScreenFlowTest, ALockedGroupsLockShowsTheStarsItStillNeeds)
         SCOPED_TRACE(c.group);
         game->Touch("0 tap 1 " + LockPoint(c.group) + "\n", 2);
         EXPECT_TRUE(game->menu.lockedPopup->get_gameObject()->get_activeSelf());
-        EXPECT_FALSE(game->menu.groups->get_gameObject()->get_activeSelf());
+        EXPECT_TRUE(game->menu.groups->get_gameObject()->get_activeSelf()) << "over the groups";
         EXPECT_EQ(Utf8(game->menu.starsNeeded->get_text()), c.needed);
         for (int32_t g = 1; g <= Game::GameSettings::kGroupCount; ++g)
             EXPECT_EQ((*game->menu.lockedPopup->groupMarksA)[g - 1]->get_gameObject()->get_activeSelf(), g == c.group)
@@ -258,7 +258,7 @@ TEST_F(ScreenFlowTest, HittingTheTargetWinsTheLevelShowsItsStarsAndOpensTheNext)
     ASSERT_TRUE(level.level->playing);
     EXPECT_FALSE(level.wonPanel->get_activeSelf() && level.ui->GetComponent<VE::Canvas>()->get_enabled());
     EXPECT_EQ(State(1, 2), Game::LevelProgress::kLocked);
-    EXPECT_EQ(Utf8(level.throwsText->get_text()), "2") << "the hud counts the throws left: the first body took one";
+    EXPECT_EQ(Utf8(level.throwsText->get_text()), "3") << "the hud counts the throws left, the waiting body's among them";
 
     // A thrown body (tagged as the player) reaches the target's trigger.
     game->NewBody("Thrown", 3.0f, 0.0f, 0.25f);

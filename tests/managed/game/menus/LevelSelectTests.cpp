@@ -242,10 +242,11 @@ TEST_F(GroupSelectTest, EveryEnableLeavesOneListenerOnALockedGroup)
     locks[3]->get_onClick()->Invoke();
     EXPECT_EQ(popup->shownGroup, 4);
     EXPECT_TRUE(popup->get_gameObject()->get_activeSelf());
-    EXPECT_FALSE(screenObject->get_activeSelf());
+    EXPECT_TRUE(screenObject->get_activeSelf()) << "the groups stay behind the pop-up";
 
     // Unlocked since: its lock goes and takes the listener with it.
     settings()->SetGroupUnlocked(4, true);
+    screenObject->SetActive(false);
     screenObject->SetActive(true);
     EXPECT_FALSE(locks[3]->get_gameObject()->get_activeSelf());
     EXPECT_EQ(Listeners(locks[3]), 0);

@@ -227,4 +227,60 @@ TEST_F(HintRecorderTest, AReplayedHintWinsTheLevel)
         for (uint32_t i = 0; i < bodies->length; ++i)
             w->Own((*bodies)[i]->get_gameObject());
 }
+
+// The player's throw comes from the level's body prefab with the level's
+// gravity and force; the hint's must too, or it flies another path. It also
+// waits for a body still in play, as the launcher does.
+TEST_F(HintRecorderTest, AHintInALevelThrowsTheLaunchersBodyWithTheLevelsGravityAndForce)
+{
+    leveltest::LogRecorder quiet; // sounds without clips
+    VE::GameObject* character = w->NewCharacter("Launcher");
+    auto* level = w->Add<Game::TargetLevelController>(w->NewGameObject("Level"));
+    level->bodyPrefab = w->NewBodyPrefab("Level body")->GetComponent<Game::ThrownBody>();
+    level->character = character;
+    level->throwsLeft = 3;
+    level->applySettings = true;
+    level->gravityScale = 0.25f;
+    level->throwForce = 6.0f;
+    w->Frame();
+    ASSERT_TRUE(level->playing);
+    HintRecorder* recorder = NewRecorder();
+    recorder->replayTime = 0.1f;
+    auto* hint = VE::New<HintRecord>();
+    hint->group = 2;
+    hint->level = 7;
+    const VE::Vector3 launcher = character->get_transform()->get_position();
+    hint->position = launcher + VE::Vector3{0.0f, Game::kBodyAboveLauncher, 0.0f};
+    hint->pull = VE::Vector3{0.5f, 1.0f, 0.0f};
+    ambrel::ListAdd(recorder->hintList, hint);
+
+    // A thrown body still in play: the hint waits for it.
+    VE::GameObject* first = level->LauncherBody()->get_gameObject();
+    first->GetComponent<Game::ThrownBody>()->Throw(VE::Vector3{0.0f, 0.1f, 0.0f});
+    w->Frame();
+    recorder->PlayHint();
+    for (int i = 0; i < 10; ++i)
+        w->Frame();
+    EXPECT_EQ(level->currentBody, first) << "no second body while one is in play";
+    level->ClearBodies();
+
+    VE::GameObject* go = nullptr;
+    for (int i = 0; i < 30 && (go = level->currentBody) == first; ++i)
+        w->Frame();
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(go, first);
+    EXPECT_EQ(ambrel::StringToUTF8(go->get_name()), "Level body(Clone)") << "the level's body, not the recorder's";
+    EXPECT_FLOAT_EQ(go->GetComponent<VE::Rigidbody2D>()->get_gravityScale(), 0.25f);
+    auto* body = go->GetComponent<Game::ThrownBody>();
+    EXPECT_FLOAT_EQ(body->throwForce, 6.0f);
+    EXPECT_FLOAT_EQ(go->get_transform()->get_position().y, hint->position.y);
+    for (int i = 0; i < 60 && !body->thrown; ++i)
+        w->Frame();
+    EXPECT_TRUE(body->thrown);
+    EXPECT_FLOAT_EQ(body->pull.x, hint->pull.x);
+    EXPECT_EQ(level->bodies->size, 1) << "one body: the hint's";
+    if (auto* bodies = VE::EngineObject::FindObjectsOfType<Game::ThrownBody>())
+        for (uint32_t i = 0; i < bodies->length; ++i)
+            w->Own((*bodies)[i]->get_gameObject());
+}
 } // namespace

@@ -237,21 +237,23 @@ TEST_F(LevelEndFlowTest, ALossShowsTheFailPanelAndChangesNoProgress)
         << "sound 22, the level lost";
 }
 
-TEST_F(LevelEndFlowTest, WinningLevelTwentyOpensTheNextGroupBeforeTheLastLevelMovesThere)
+TEST_F(LevelEndFlowTest, WinningLevelTwentyMovesTheLastLevelIntoTheNextGroupOnlyOnceItIsOpen)
 {
     struct Case
     {
         const char* name;
         int32_t group, level, lastGroup, lastLevel;
         bool nextGroupUnlockedBefore;
+        bool starsForTheNext; // every earlier group's level and half the group's at three stars
         int32_t wantLastGroup, wantLastLevel;
         bool wantNextGroupUnlocked;
     } cases[] = {
-        {"level 20 of group 2", 2, 20, 2, 20, false, 3, 1, true},
-        {"level 20 of the last group", 5, 20, 5, 20, true, 5, 20, true},
+        {"level 20 of group 2 with the stars", 2, 20, 2, 20, false, true, 3, 1, true},
+        {"level 20 of group 2 without them", 2, 20, 2, 20, false, false, 2, 20, false},
+        {"level 20 of the last group", 5, 20, 5, 20, true, false, 5, 20, true},
         // A replay moves the last level on; it never points into a locked group.
-        {"replay while the last level is 20", 1, 3, 1, 20, false, 1, 20, false},
-        {"replay into an open group", 1, 3, 1, 20, true, 2, 1, true},
+        {"replay while the last level is 20", 1, 3, 1, 20, false, false, 1, 20, false},
+        {"replay into an open group", 1, 3, 1, 20, true, false, 2, 1, true},
     };
     for (const Case& c : cases)
     {
@@ -261,6 +263,10 @@ TEST_F(LevelEndFlowTest, WinningLevelTwentyOpensTheNextGroupBeforeTheLastLevelMo
             settings->SetGroupUnlocked(g, true);
         if (c.group < 5 && c.nextGroupUnlockedBefore)
             settings->SetGroupUnlocked(c.group + 1, true);
+        if (c.starsForTheNext)
+            for (int32_t g = 1; g <= c.group; ++g)
+                for (int32_t l = 1; l <= (g < c.group ? 20 : 10); ++l)
+                    settings->RaiseLevelState(g, l, 5);
         Select(c.group, c.level);
         settings->lastGroupNumber = c.lastGroup;
         settings->lastLevelNumber = c.lastLevel;
@@ -272,6 +278,35 @@ TEST_F(LevelEndFlowTest, WinningLevelTwentyOpensTheNextGroupBeforeTheLastLevelMo
         {
             EXPECT_EQ(settings->GetGroup(c.group + 1)->unlocked, c.wantNextGroupUnlocked);
         }
+    }
+}
+
+// A group opens when the stars reach what its tile and the locked pop-up
+// ask for, on whichever level's win brings them, and not a star before.
+TEST_F(LevelEndFlowTest, AGroupOpensWhenTheStarsReachItsThreshold)
+{
+    const struct
+    {
+        int32_t starsBefore; // group 1's levels 1-14 at three stars, and a level 16 of this many stars
+        int32_t starsWon;    // level 15's win
+        bool opens;
+    } cases[] = {{42, 3, true}, {42, 2, false}, {43, 2, true}, {44, 1, true}, {40, 3, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.starsBefore) + " + " + std::to_string(c.starsWon));
+        NewWorld();
+        for (int32_t l = 1; l <= 14; ++l)
+            settings->RaiseLevelState(1, l, 5);
+        if (c.starsBefore > 42)
+            settings->RaiseLevelState(1, 16, 2 + (c.starsBefore - 42));
+        if (c.starsBefore < 42)
+            settings->GetLevel(1, 14)->state = 5 - (42 - c.starsBefore); // fewer on level 14
+        ASSERT_EQ(settings->CountStars(0), c.starsBefore);
+        Select(1, 15);
+        GameSceneUI::RecordWin(settings, c.starsWon);
+        EXPECT_EQ(settings->GetGroup(2)->unlocked, c.opens);
+        EXPECT_EQ(State(2, 1), Game::LevelProgress::kOpen) << "its first level stays open to play";
+        EXPECT_FALSE(settings->GetGroup(3)->unlocked);
     }
 }
 
@@ -293,17 +328,24 @@ TEST_F(LevelEndFlowTest, TheLastLevelNeverPassesTheGroupsLevelPrefabs)
     EXPECT_EQ(PlayerPrefs::GetInt(GameSettings::kLastLevelKey, 0), 12);
 }
 
-TEST_F(LevelEndFlowTest, NextLevelAdvancesOpensTheNextGroupOrEndsInTheMenu)
+TEST_F(LevelEndFlowTest, NextLevelAdvancesEntersAnOpenGroupOrEndsInTheMenu)
 {
     Select(1, 7);
     EXPECT_TRUE(GameSceneUI::AdvanceToNextLevel(settings));
     EXPECT_EQ(settings->selectedGroup->number, 1);
     EXPECT_EQ(settings->selectedLevel->number, 8);
 
+    // The last level of a group leads on only into an open group: short of
+    // its stars, back to this group's levels.
     Select(3, 20);
     settings->SetGroupUnlocked(3, true);
+    settings->menuEntryMode = 0;
+    EXPECT_FALSE(GameSceneUI::AdvanceToNextLevel(settings));
+    EXPECT_FALSE(settings->GetGroup(4)->unlocked) << "next opens no group";
+    EXPECT_EQ(settings->menuEntryMode, GameSceneUI::kEntryLevelSelect);
+    EXPECT_EQ(settings->selectedGroup->number, 3);
+    settings->SetGroupUnlocked(4, true);
     EXPECT_TRUE(GameSceneUI::AdvanceToNextLevel(settings));
-    EXPECT_TRUE(settings->GetGroup(4)->unlocked) << "next opens the next group whatever the stars";
     EXPECT_EQ(settings->selectedGroup->number, 4);
     EXPECT_EQ(settings->selectedLevel->number, 1);
 

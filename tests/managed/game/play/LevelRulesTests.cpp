@@ -382,8 +382,9 @@ TEST_F(LevelRulesTest, ASpawnAppliesTheLevelsSettingsToTheBodyAndTheSharedMateri
     DestroySingleObject(static_cast<::Object*>(second->m_CachedPtr));
 }
 
-TEST_F(LevelRulesTest, TheThrowsDisplayShowsTheBodiesStillToCome)
+TEST_F(LevelRulesTest, TheThrowsDisplayShowsTheThrowsLeft)
 {
+    leveltest::LogRecorder quiet; // sounds without clips
     auto* level = NewLevel<Game::LevelController>(3);
     auto* display = world().Add<Game::ThrowsDisplay>(world().NewGameObject("Display"));
     display->level = level;
@@ -398,15 +399,27 @@ TEST_F(LevelRulesTest, TheThrowsDisplayShowsTheBodiesStillToCome)
             s += (*display->icons)[size_t(i)]->get_activeSelf() ? '1' : '0';
         return s;
     };
-    world().Frames(2);
-    ASSERT_EQ(level->throwsLeft, 2);
-    EXPECT_EQ(shown(), "1100") << "two bodies after the one signalled";
-    for (int32_t throws : {1, 0})
+    // The player's throws, each body let go from the launcher, then cleared.
+    auto throwOne = [&]
     {
-        level->throwsLeft = throws;
-        world().Frame();
-        EXPECT_EQ(shown(), throws == 1 ? "1000" : "0000");
-    }
+        Game::ThrownBody* body = level->LauncherBody();
+        ASSERT_NE(body, nullptr);
+        world().Own(body->get_gameObject());
+        body->Throw(VE::Vector3{0.0f, 0.1f, 0.0f});
+        world().Frames(2);
+    };
+    world().Frames(2);
+    EXPECT_EQ(shown(), "1110") << "three throws, the one waiting on the launcher among them";
+    ASSERT_NO_FATAL_FAILURE(throwOne());
+    EXPECT_EQ(shown(), "1100") << "two left while the first flies";
+    level->ClearBodies();
+    world().Frames(2);
+    ASSERT_NO_FATAL_FAILURE(throwOne());
+    level->ClearBodies();
+    world().Frames(2);
+    EXPECT_EQ(shown(), "1000") << "one left: the last body waits";
+    ASSERT_NO_FATAL_FAILURE(throwOne());
+    EXPECT_EQ(shown(), "0000") << "none left once the last is thrown";
 }
 TEST_F(LevelRulesTest, TheEndScreenReportsTheResultAndRaisesTheEndEvents)
 {

@@ -5,6 +5,7 @@
 // refreshes, and a bubble's end with its target or its lifetime.
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "managed/kits/localization/LanguageManager.h"
@@ -15,6 +16,7 @@
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,9 +193,84 @@ TEST_F(LevelTableTest, BubblesComeAtOneRateHoweverOftenTheTableRefreshes)
     world.Frame();
     table->get_gameObject()->SetActive(false);
     table->get_gameObject()->SetActive(true); // loads and refreshes again
-    Seconds(5.0f);
-    EXPECT_GE(Bubbles(), 4);
-    EXPECT_LE(Bubbles(), 5) << "one bubble a second, not one per refresh";
+    // Each new bubble replaces the one before: they are counted as they come.
+    std::set<int32_t> seen;
+    for (int i = 0; i < 300; ++i)
+    {
+        world.Frame();
+        if (auto* found = VE::EngineObject::FindObjectsOfType<Game::CommentBubble>())
+            for (uintptr_t b = 0; b < found->length; ++b)
+                seen.insert((*found)[b]->GetInstanceID());
+    }
+    EXPECT_GE(seen.size(), 4u);
+    EXPECT_LE(seen.size(), 5u) << "one bubble a second, not one per refresh";
+}
+
+// Two bubbles never overlap (the table's next replaces the one shown), and
+// none runs over the screen's edge, whichever side of it its target stands.
+TEST_F(LevelTableTest, TheTableShowsOneBubbleAtATimeClearOfTheScreensEdges)
+{
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(320, 480);
+    VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
+    world.SetTag(camera->get_gameObject(), "MainCamera");
+    VE::GameObject* prefab = NewBubblePrefab(100.0f);
+    // Holders as the game's: 3.4 x 1.2 units beside and above or below the target.
+    for (const char* name : {"RightLow", "LeftLow", "RightHigh", "LeftHigh"})
+    {
+        VE::GameObject* h = prefab->get_transform()->Find(Str(name))->get_gameObject();
+        auto* rect = h->AddComponent<VE::RectTransform>();
+        rect->set_sizeDelta(VE::Vector2{3.4f, 1.2f});
+        const float x = name[0] == 'R' ? 1.9f : -1.9f, y = std::string(name).find("Low") != std::string::npos ? 1.0f : -1.0f;
+        rect->set_localPosition(VE::Vector3{x, y, 0.0f});
+    }
+    // The view: 10 units high, 320 / 480 of that wide, round (0, 0).
+    const float halfWidth = 5.0f * 320.0f / 480.0f, margin = Game::CommentBubble::kScreenMargin - 1e-3f;
+    const struct
+    {
+        float x, y;
+    } targets[] = {{3.0f, 0.0f}, {-3.2f, 4.6f}, {0.5f, -4.9f}, {-2.8f, -4.5f}, {0.0f, 0.0f}};
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE(std::to_string(t.x) + ", " + std::to_string(t.y));
+        VE::GameObject* target = world.NewGameObject("Target");
+        world.SetPosition(target, t.x, t.y);
+        Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, Str("Aim for me!"), target);
+        ASSERT_NE(bubble, nullptr);
+        world.Own(bubble->get_gameObject());
+        int shown = 0;
+        for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
+                                         bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
+        {
+            if (!holder->get_gameObject()->get_activeSelf())
+                continue;
+            ++shown;
+            auto* corners =
+                static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
+            VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
+            for (uintptr_t i = 0; i < 4; ++i)
+            {
+                EXPECT_GE((*corners)[i].x, -halfWidth + margin);
+                EXPECT_LE((*corners)[i].x, halfWidth - margin);
+                EXPECT_GE((*corners)[i].y, -5.0f + margin);
+                EXPECT_LE((*corners)[i].y, 5.0f - margin);
+            }
+        }
+        EXPECT_EQ(shown, 1);
+    }
+
+    AddTextResource("english-comments", "@1_3\nHello there");
+    world.Add<Game::Target>(world.NewGameObject("Target"));
+    LevelTable* table = NewTable();
+    table->bubblePrefab = prefab;
+    table->get_gameObject()->SetActive(true);
+    Seconds(0.2f); // the targets are found after a moment
+    ASSERT_EQ(table->targets->size, 1);
+    const int32_t before = Bubbles();
+    table->SpawnComment();
+    table->SpawnComment();
+    world.Frame();
+    EXPECT_EQ(Bubbles(), before + 1) << "the second comment replaced the first";
 }
 
 TEST_F(LevelTableTest, ABubbleShowsItsLineAndGoesWithItsTargetOrItsLifetime)
