@@ -848,3 +848,18 @@ TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
     EXPECT_NEAR(driven->getGlobalPose().p.x, 3.0f, 1e-5f);
     EXPECT_NEAR(driven->getGlobalPose().p.y, 2.0f, 1e-5f);
 }
+
+TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
+{
+    PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(2, 3);
+    ASSERT_NE(pairs, nullptr);
+    for (PxU32 s = 0; s < 3; ++s)
+        for (PxU32 t = 0; t < 2; ++t)
+            pairs->setTypePairFriction(s, t, 1.0f + float(s * 2 + t));
+    pairs->setTypePairFriction(0, 2, 9.0f); // tire type out of range
+    pairs->setTypePairFriction(3, 0, 9.0f); // surface type out of range
+    for (PxU32 s = 0; s < 3; ++s)
+        for (PxU32 t = 0; t < 2; ++t)
+            EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
+    pairs->release();
+}

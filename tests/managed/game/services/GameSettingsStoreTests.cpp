@@ -1,7 +1,8 @@
 // The settings component before and after its first load: the values a
 // component holds before it loads, a first run's progress reaching the
 // preferences on the first save, and a progress read back from good stored
-// text persisting a direct field write on the next save.
+// text persisting a direct field write on the next save, a kept text given
+// up once a group is unlocked, and a progress without an unlocked group.
 #include "Runtime/ios/PlayerPrefs.h"
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/Json.h"
@@ -66,5 +67,38 @@ TEST_F(GameSettingsStoreTest, ADirectWriteToAProgressReadFromGoodTextIsPersisted
     const std::string stored = PlayerPrefs::GetString(GameSettings::kProgressKey, "<none>");
     EXPECT_NE(stored, firstRun);
     EXPECT_EQ(stored, Text(Game::Json::Serialize(GameSettings::ProgressToJson(s->groups))));
+}
+TEST_F(GameSettingsStoreTest, AKeptProgressTextIsReplacedOnceAGroupIsUnlocked)
+{
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetString(GameSettings::kProgressKey, "not json");
+    GameSettings::Instance = nullptr;
+    GameSettings* s = world.AddScript<GameSettings>("Settings");
+    ASSERT_EQ(GameSettings::Instance, s);
+    s->Save();
+    ASSERT_EQ(PlayerPrefs::GetString(GameSettings::kProgressKey, "<none>"), "not json");
+    s->SetGroupUnlocked(2, true);
+    s->Save();
+    EXPECT_EQ(PlayerPrefs::GetString(GameSettings::kProgressKey, "<none>"),
+              Text(Game::Json::Serialize(GameSettings::ProgressToJson(s->groups))));
+}
+
+TEST_F(GameSettingsStoreTest, AProgressWithoutAnUnlockedGroupHasNoCurrentLevel)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings::Instance = nullptr;
+    GameSettings* first = world.AddScript<GameSettings>("FirstRun");
+    first->SetGroupUnlocked(1, false);
+    first->Save();
+    DestroyNow(first->get_gameObject());
+
+    GameSettings::Instance = nullptr;
+    GameSettings* s = world.AddScript<GameSettings>("SecondRun");
+    ASSERT_EQ(GameSettings::Instance, s);
+    ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
+    EXPECT_EQ(s->currentGroup, nullptr);
+    EXPECT_EQ(s->currentLevel, nullptr);
+    EXPECT_EQ(s->selectedGroup, nullptr);
+    EXPECT_EQ(s->selectedLevel, nullptr);
 }
 } // namespace
