@@ -203,3 +203,25 @@ TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueues
     EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
                            ToHash128(kWallGuid)) == 1);
 }
+
+TEST_F(RuntimeSyncTest, ADebugTexturesMipZeroHoldsTheTexelsAfterTheUpload)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const Hash128 floor = ToHash128(kFloorGuid);
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(floor, kGIDebugInputLighting, w, h));
+    std::vector<uint8_t> texels(size_t(w) * h * 4, 0);
+    ASSERT_TRUE(manager->GetGIDebugTexturePixels(floor, kGIDebugInputLighting, texels.data(), size_t(w) * h));
+    Texture2D* debug = manager->CreateGIDebugTexture(floor, kGIDebugInputLighting);
+    ASSERT_NE(debug, nullptr);
+    std::vector<Color32> pixels(size_t(w) * h);
+    ASSERT_TRUE(debug->GetPixelsColor32(0, 0, w, h, 0, pixels.data()));
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        const Color32 c = pixels[i];
+        ASSERT_EQ((std::vector<uint8_t>{c.r, c.g, c.b, c.a}),
+                  (std::vector<uint8_t>(texels.begin() + long(i) * 4, texels.begin() + long(i) * 4 + 4)))
+            << "texel " << i;
+    }
+    DestroySingleObject(debug);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -745,6 +746,24 @@ TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)
             EXPECT_NEAR(out[i], std::min(c[i], kRgbmOutputRange), 0.03f * kRgbmOutputRange / 2) << i;
     }
     EXPECT_EQ(EncodeRgbm(-1, -2, -3, kRgbmOutputRange), 0u);
+}
+
+TEST(EnlightenSolver, ARemovedProbeSetIsNoLongerSolvedAndAnUnknownRemovalChangesNothing)
+{
+    Solve solve(nullptr, false);
+    solve.Steps(1);
+    EXPECT_EQ(std::count(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f), 0) << "the solve writes every probe";
+
+    solve.manager->EnqueueRemoveProbeSet(RemoveInfo{Geo::GeoGuid{0x7777, 0x7777}});
+    std::fill(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f);
+    solve.Steps(1);
+    EXPECT_EQ(std::count(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f), 0) << "another id's removal";
+
+    solve.manager->EnqueueRemoveProbeSet(RemoveInfo{kProbesId});
+    std::fill(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f);
+    solve.Steps(1);
+    EXPECT_EQ(std::count(solve.probeOutput.begin(), solve.probeOutput.end(), -1.0f),
+              std::ptrdiff_t(solve.probeOutput.size()));
 }
 
 } // namespace

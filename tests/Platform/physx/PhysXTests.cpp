@@ -823,3 +823,43 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     query->release();
     vehicle->release();
 }
+
+TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
+{
+    PxRigidDynamic* driven = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    driven->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, 11);
+    driven->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*driven);
+    PxRigidDynamic* idle = physics->createRigidDynamic(PxTransform(PxVec3(20, 5, 0), PxQuat()));
+    idle->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, 11);
+    idle->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*idle);
+
+    driven->setKinematicTarget(PxTransform(PxVec3(3, 2, 1), PxQuat()));
+    Step();
+    const PxVec3 p = driven->getGlobalPose().p;
+    EXPECT_NEAR(p.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 1.0f, 1e-5f);
+    PxTransform target;
+    EXPECT_FALSE(driven->getKinematicTarget(target)) << "a reached target is used up";
+    EXPECT_NEAR(idle->getGlobalPose().p.y, 5.0f, 1e-5f) << "a kinematic body without a target neither moves nor falls";
+    Step(3);
+    EXPECT_NEAR(driven->getGlobalPose().p.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(driven->getGlobalPose().p.y, 2.0f, 1e-5f);
+}
+
+TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
+{
+    PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(2, 3);
+    ASSERT_NE(pairs, nullptr);
+    for (PxU32 s = 0; s < 3; ++s)
+        for (PxU32 t = 0; t < 2; ++t)
+            pairs->setTypePairFriction(s, t, 1.0f + float(s * 2 + t));
+    pairs->setTypePairFriction(0, 2, 9.0f); // tire type out of range
+    pairs->setTypePairFriction(3, 0, 9.0f); // surface type out of range
+    for (PxU32 s = 0; s < 3; ++s)
+        for (PxU32 t = 0; t < 2; ++t)
+            EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
+    pairs->release();
+}

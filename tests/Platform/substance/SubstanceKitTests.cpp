@@ -436,6 +436,22 @@ TEST_F(SubstanceKit, InputAndOutputPushChecks)
     (void)out;
 }
 
+TEST_F(SubstanceKit, OutputsPushedAsAHintAreAcceptedAndGenerateNothing)
+{
+    Push(SamplePackage(2));
+    Shuffle(10);
+    LinkAndInit();
+    unsigned uid = 10;
+    m_Computed.clear();
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs | kSubstancePushHint, &uid, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+    EXPECT_TRUE(m_Computed.empty()) << "a hint asks for nothing to be generated";
+    SubstanceHandleStats stats;
+    ASSERT_EQ(substanceHandleGetStats(m_Handle, &stats), 0u);
+    EXPECT_EQ(stats.pushedHints, 1u);
+    EXPECT_EQ(stats.computedOutputs, 0u);
+}
+
 TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
 {
     Push(SamplePackage(4));

@@ -439,4 +439,30 @@ TEST_F(ClothTest, TheSkinnedRendererDrawsTheClothsSimulatedVerticesAndBounds)
     cloth.ReleaseCloth();
     SetGfxDevice(nullptr);
 }
+TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    SkinnedVertex vertices[6];
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    auto skin = [&] {
+        for (int i = 0; i < 6; ++i)
+            vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+        physics().UpdateClothSkinning(cloth, &vertices[0].position, &vertices[0].normal, sizeof(SkinnedVertex), false);
+    };
+    skin();
+    EXPECT_EQ(px->getNbSeparationConstraints(), 0u) << "unlimited distances constrain nothing";
+
+    cloth.GetCoefficients()[4].collisionSphereDistance = 0.25f;
+    skin();
+    EXPECT_EQ(px->getNbSeparationConstraints(), 6u) << "one constrained particle sets them all";
+
+    cloth.GetCoefficients()[4].collisionSphereDistance = 3.4028235e38f;
+    skin();
+    EXPECT_EQ(px->getNbSeparationConstraints(), 0u) << "none constrained removes them";
+    cloth.ReleaseCloth();
+}
+
 } // namespace
