@@ -269,9 +269,10 @@ std::map<std::string, std::string> ReadPrefs(const fs::path& file)
 // A new game in the window, played with the X server's own pointer events
 // (tests/end-to-end/window-play.sh drives them through xdotool and waits on
 // what the player writes): level 1 is won by a press on the launcher, a drag
-// and the release, and the settings reached from its result panel change the
-// language. What the player saved says both.
-TEST_F(WindowedGameRun, APointerOnTheWindowWinsLevelOneAndChangesTheLanguage)
+// and the release, level 2 with a hint bought from the hud's menu, and the
+// settings reached from its result panel change the language. What the
+// player saved says all three.
+TEST_F(WindowedGameRun, APointerOnTheWindowWinsLevelOneLevelTwoWithAHintAndChangesTheLanguage)
 {
     if (FindProgram("xdotool").empty())
         GTEST_SKIP() << "xdotool is missing (Debian package xdotool, which scripts/setup installs): the window's "
@@ -296,6 +297,12 @@ TEST_F(WindowedGameRun, APointerOnTheWindowWinsLevelOneAndChangesTheLanguage)
     const size_t at = progress.find(first);
     ASSERT_NE(at, std::string::npos) << progress;
     EXPECT_GT(std::atoi(progress.c_str() + at + first.size()), 2) << "level 1 saved as won: " << progress;
+    const std::string second = "{\"number\":2,\"state\":";
+    const size_t at2 = progress.find(second, at);
+    ASSERT_NE(at2, std::string::npos) << progress;
+    EXPECT_GT(std::atoi(progress.c_str() + at2 + second.size()), 2) << "level 2 saved as won: " << progress;
+    ASSERT_TRUE(prefs.count("hints"));
+    EXPECT_EQ(prefs.at("hints"), "4") << "one of the five hints bought";
     ASSERT_TRUE(prefs.count("language"));
     EXPECT_EQ(prefs.at("language"), "30") << "Russian (a system-language value) saved";
 }

@@ -4,7 +4,8 @@
 # picture keeps its shape, tests/end-to-end/window-shot.py reads it back),
 # the title's Play, a press on level 1's
 # launcher, a drag and the release with the pull of the level's hint, which
-# wins it; then the result panel's way back to the level select, its
+# wins it; the result panel's Next and level 2 won with a hint bought from
+# its hud's menu; then the result panel's way back to the level select, its
 # Settings and the Russian language. The player runs in real time; every
 # step waits for what the player writes (its verbose console, its captured
 # frames, its saved settings), each wait bounded, so a slow machine is only
@@ -133,6 +134,25 @@ done
 after_frames 2
 xdotool mouseup 1
 until_true 120 lines_reached "^Level won" 1 || fail "level 1 was not won within 120 s"
+after_frames 40
+
+# The won panel's Next starts level 2; its hud's Menu, then Hint: the hint
+# bought with one of the player's hints throws the level's hint, which wins it.
+started=0
+for try in 1 2 3 4 5; do
+  click 160 340
+  if seen "^Level started" 2 60; then started=1; break; fi
+done
+[ "$started" = 1 ] || fail "the won panel's Next did not start level 2"
+after_frames 30
+bought=0
+for try in 1 2 3; do
+  click 290 20
+  after_frames 20
+  click 47 85
+  if seen "^Level won" 2 240; then bought=1; break; fi
+done
+[ "$bought" = 1 ] || fail "level 2 was not won with its hint"
 after_frames 40
 
 # The result panel's Levels goes to the menu's level select.
