@@ -6,6 +6,7 @@
 #include "Platform/substance/CompressInternal.h"
 
 #include "Platform/substance/Substance.h"
+#include "Runtime/core/math/MortonOrder.h"
 
 #include <algorithm>
 #include <climits>
@@ -178,25 +179,6 @@ void EtcBlock(const uint8_t px[16][4], uint8_t* out)
 }
 
 // ---- PVRTC, 4 bits a pixel ----------------------------------------------------------------------
-int Log2(int v)
-{
-    int n = 0;
-    while ((1 << (n + 1)) <= v)
-        ++n;
-    return n;
-}
-
-// Blocks in Morton order, the longer side's remaining bits above.
-uint32_t Twiddle(int x, int y, int gridW, int gridH)
-{
-    const int minBits = Log2(std::min(gridW, gridH));
-    uint32_t index = 0;
-    for (int i = 0; i < minBits; ++i)
-        index |= ((uint32_t(y) >> i) & 1u) << (2 * i) | ((uint32_t(x) >> i) & 1u) << (2 * i + 1);
-    const uint32_t rest = gridW > gridH ? uint32_t(x) >> minBits : uint32_t(y) >> minBits;
-    return index | (rest << (2 * minBits));
-}
-
 int Replicate(int v, int bits)
 {
     return bits == 5 ? (v << 3) | (v >> 2) : bits == 4 ? v * 17 : bits == 3 ? (v << 5) | (v << 2) | (v >> 1) : v;
@@ -228,7 +210,7 @@ uint16_t PackColour(const int* c, bool colourB, bool opaque, int* decoded)
 
 void CompressPVRTC4(const uint8_t* rgba, int width, int height, uint8_t* out)
 {
-    const int gw = 1 << Log2(std::max(2, width / 4)), gh = 1 << Log2(std::max(2, height / 4));
+    const int gw = 1 << FloorLog2(std::max(2, width / 4)), gh = 1 << FloorLog2(std::max(2, height / 4));
     // The grid's pixels past a small level's size are never shown: its edge.
     const auto at = [&](int x, int y) {
         return rgba + (size_t(std::min(y, height - 1)) * size_t(width) + size_t(std::min(x, width - 1))) * 4;
@@ -287,7 +269,7 @@ void CompressPVRTC4(const uint8_t* rgba, int width, int height, uint8_t* out)
                     }
                     modulation |= uint32_t(best) << (2 * (y * 4 + x));
                 }
-            uint8_t* block = out + size_t(Twiddle(bx, by, gw, gh)) * 8;
+            uint8_t* block = out + size_t(MortonBlockIndex(bx, by, gw, gh)) * 8;
             std::memcpy(block, &modulation, 4);
             std::memcpy(block + 4, &words[size_t(by) * gw + bx], 4);
         }

@@ -1,4 +1,5 @@
 #include "Runtime/textures/PVRTCDecoder.h"
+#include "Runtime/core/math/MortonOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,26 +48,6 @@ Rgba DecodeColor(uint32_t word, bool colorB)
     return out;
 }
 
-int Log2(int v)
-{
-    int n = 0;
-    while ((1 << (n + 1)) <= v)
-        ++n;
-    return n;
-}
-
-// Morton order: x and y bits interleaved up to the smaller side, the longer
-// side's remaining bits above.
-uint32_t TwiddleIndex(int x, int y, int gridW, int gridH)
-{
-    const int minBits = Log2(std::min(gridW, gridH));
-    uint32_t index = 0;
-    for (int i = 0; i < minBits; ++i)
-        index |= ((uint32_t(y) >> i) & 1u) << (2 * i) | ((uint32_t(x) >> i) & 1u) << (2 * i + 1);
-    const uint32_t rest = gridW > gridH ? uint32_t(x) >> minBits : uint32_t(y) >> minBits;
-    return index | (rest << (2 * minBits));
-}
-
 int Wrap(int v, int n)
 {
     v %= n;
@@ -83,13 +64,13 @@ bool DecodePVRTC(int format, int width, int height, const uint8_t* source, int o
     const int gridW = std::max(2, width / bw), gridH = std::max(2, height / bh);
     // Grids of non-power-of-two sides are addressed by their power-of-two
     // floor; the data always covers that many blocks.
-    const int gw = 1 << Log2(gridW), gh = 1 << Log2(gridH);
+    const int gw = 1 << FloorLog2(gridW), gh = 1 << FloorLog2(gridH);
 
     std::vector<uint32_t> mod(size_t(gw) * gh), col(size_t(gw) * gh);
     for (int by = 0; by < gh; ++by)
         for (int bx = 0; bx < gw; ++bx)
         {
-            const uint8_t* p = source + size_t(TwiddleIndex(bx, by, gw, gh)) * 8;
+            const uint8_t* p = source + size_t(MortonBlockIndex(bx, by, gw, gh)) * 8;
             std::memcpy(&mod[size_t(by) * gw + bx], p, 4);
             std::memcpy(&col[size_t(by) * gw + bx], p + 4, 4);
         }
