@@ -37,4 +37,17 @@ function(velto_unity_skip_sources)
     list(APPEND _todo ${_subs})
   endwhile()
   set_source_files_properties(${_files} DIRECTORY ${_dirs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # A static library of our own sources (the test helpers, the data builder)
+  # keeps one object a source: a program takes only the members it uses, and
+  # a batch would bring the rest along (the tests' main into a fuzz target).
+  # The engine's archive is made of its folders' object libraries, batched.
+  foreach(_d IN LISTS _dirs)
+    get_property(_targets DIRECTORY ${_d} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_t IN LISTS _targets)
+      get_target_property(_type ${_t} TYPE)
+      if(_type STREQUAL "STATIC_LIBRARY")
+        set_target_properties(${_t} PROPERTIES UNITY_BUILD OFF)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
