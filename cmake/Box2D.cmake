@@ -11,7 +11,8 @@ target_include_directories(velto_box2d SYSTEM PUBLIC ${VELTO_BOX2D_DIR}/include 
 target_include_directories(velto_box2d PRIVATE ${VELTO_BOX2D_DIR}/src)
 # Every user must see the same settings header as the library.
 target_compile_definitions(velto_box2d PUBLIC B2_USER_SETTINGS)
-set_target_properties(velto_box2d PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Third-party sources stay one translation unit each.
+set_target_properties(velto_box2d PROPERTIES POSITION_INDEPENDENT_CODE ON UNITY_BUILD OFF)
 # Box2D's own assertions stay on where faults are hunted.
 if(VELTO_SANITIZE OR VELTO_FUZZ)
   target_compile_options(velto_box2d PRIVATE -UNDEBUG)
