@@ -50,10 +50,13 @@ if(VELTO_SANITIZE)
 endif()
 # gold resolves archive members as the default linker does (the same objects
 # end up in a program) and links a test program in two thirds of its time.
-include(CheckLinkerFlag)
-check_linker_flag(CXX -fuse-ld=gold VELTO_HAVE_GOLD)
-if(VELTO_HAVE_GOLD)
-  add_link_options(-fuse-ld=gold)
+option(VELTO_USE_GOLD "Link with gold" OFF)
+if(VELTO_USE_GOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold VELTO_HAVE_GOLD)
+  if(VELTO_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 # libFuzzer is clang's. A fuzz tree of another compiler keeps the tree's
 # shape (the engine, the fuzz targets and what they link) for build checks.
