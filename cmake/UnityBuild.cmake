@@ -4,7 +4,7 @@
 # a batch instead of once a source. Sources that do not compile beside others
 # of their batch are listed in cmake/unity-skip.txt and compiled alone.
 # VELTO_UNITY_BUILD=OFF compiles every source alone (to find a missing include).
-option(VELTO_UNITY_BUILD "Compile sources in unity batches" OFF)
+option(VELTO_UNITY_BUILD "Compile sources in unity batches" ON)
 set(CMAKE_UNITY_BUILD ${VELTO_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 if(VELTO_UNITY_BUILD)

@@ -50,7 +50,7 @@ if(VELTO_SANITIZE)
 endif()
 # gold resolves archive members as the default linker does (the same objects
 # end up in a program) and links a test program in two thirds of its time.
-option(VELTO_USE_GOLD "Link with gold" OFF)
+option(VELTO_USE_GOLD "Link with gold" ON)
 if(VELTO_USE_GOLD)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=gold VELTO_HAVE_GOLD)
