@@ -15,19 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
 using transfer_read::Require;
-
-template <class T> T* Read(int kind, const uint8_t* data, size_t size)
-{
-    T* object = NewObject<T>();
-    object->Reset();
-    transfer_read::ReadStoredForm(*object, kind, data, size);
-    object->CheckConsistency();
-    return object;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 3;
     if ((data[0] / 3) % 2 == 0)
     {
-        Camera* camera = Read<Camera>(kind, data + 1, size - 1);
+        Camera* camera = transfer_read::ReadConsistent<Camera>(kind, data + 1, size - 1);
         Require(std::isfinite(camera->GetNear()) && std::isfinite(camera->GetFar()));
         Require(camera->GetFar() >= camera->GetNear() + 0.009f);
         Require(camera->GetOrthographic() || camera->GetNear() >= 0.01f);
@@ -52,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        QualitySettings* settings = Read<QualitySettings>(kind, data + 1, size - 1);
+        QualitySettings* settings = transfer_read::ReadConsistent<QualitySettings>(kind, data + 1, size - 1);
         Require(!settings->GetLevels().empty());
         Require(settings->GetCurrentIndex() >= 0 && size_t(settings->GetCurrentIndex()) < settings->GetLevels().size());
         for (const QualitySetting& level : settings->GetLevels())

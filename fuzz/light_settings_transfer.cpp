@@ -18,39 +18,6 @@ namespace
 {
 using transfer_read::Require;
 
-template <class T> T* Read(int kind, const uint8_t* data, size_t size)
-{
-    T* object = NewObject<T>();
-    object->Reset();
-    transfer_read::ReadStoredForm(*object, kind, data, size);
-    object->CheckConsistency();
-    return object;
-}
-
-// Written again and read into a fresh object: the same bytes come out.
-template <class T> void RoundTrip(T& object)
-{
-    dynamic_array<uint8_t> first(kMemTempAlloc);
-    {
-        MemoryCacheWriter sink(first);
-        BinaryWriteTransfer write(0, &sink);
-        object.TransferBinaryWrite(write);
-        write.CompleteWriting();
-    }
-    T* again = NewObject<T>();
-    again->Reset();
-    transfer_read::ReadStoredForm(*again, 0, first.data(), first.size());
-    dynamic_array<uint8_t> second(kMemTempAlloc);
-    {
-        MemoryCacheWriter sink(second);
-        BinaryWriteTransfer write(0, &sink);
-        again->TransferBinaryWrite(write);
-        write.CompleteWriting();
-    }
-    Require(first.size() == second.size() && std::equal(first.begin(), first.end(), second.begin()));
-    DestroySingleObject(again);
-}
-
 void UseLight(Light& light)
 {
     Require(light.GetType() >= 0 && light.GetType() <= 3);
@@ -89,16 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int kind = data[0] % 3;
     if ((data[0] / 3) % 2 == 0)
     {
-        Light* light = Read<Light>(kind, data + 1, size - 1);
+        Light* light = transfer_read::ReadConsistent<Light>(kind, data + 1, size - 1);
         UseLight(*light);
-        RoundTrip(*light);
+        transfer_read::RoundTrip(*light);
         DestroySingleObject(light);
     }
     else
     {
-        RenderSettings* settings = Read<RenderSettings>(kind, data + 1, size - 1);
+        RenderSettings* settings = transfer_read::ReadConsistent<RenderSettings>(kind, data + 1, size - 1);
         UseRenderSettings(*settings);
-        RoundTrip(*settings);
+        transfer_read::RoundTrip(*settings);
         DestroySingleObject(settings);
     }
     return 0;

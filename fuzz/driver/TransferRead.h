@@ -2,14 +2,17 @@
 // What the transfer targets share: the object model started once, a check
 // that stops the run, the walk that opens the bytes as a serialized file
 // and reads the objects it lists into fresh objects of their class, and the
-// read of one object's stored form through the reader a byte picks.
+// read of one object's stored form through the reader a byte picks, and the
+// round trip that writes what was read and reads it back.
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "fuzz/driver/OwnedReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,5 +98,38 @@ template <class T> void ReadStoredForm(T& object, int kind, const uint8_t* data,
         transfer.SetupRead(&reader, 0, size, CurrentTree<T>());
         object.TransferTypeCheckedRead(transfer);
     }
+}
+
+// A fresh object of class T read from the bytes by the reader of kind, then
+// checked for consistency as the loader does.
+template <class T> T* ReadConsistent(int kind, const uint8_t* data, size_t size)
+{
+    T* object = NewObject<T>();
+    object->Reset();
+    ReadStoredForm(*object, kind, data, size);
+    object->CheckConsistency();
+    return object;
+}
+
+template <class T> dynamic_array<uint8_t> Written(T& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    BinaryWriteTransfer write(0, &sink);
+    object.TransferBinaryWrite(write);
+    write.CompleteWriting();
+    return bytes;
+}
+
+// Written again and read into a fresh object: the same bytes come out.
+template <class T> void RoundTrip(T& object)
+{
+    const dynamic_array<uint8_t> first = Written(object);
+    T* again = NewObject<T>();
+    again->Reset();
+    ReadStoredForm(*again, 0, first.data(), first.size());
+    const dynamic_array<uint8_t> second = Written(*again);
+    Require(first.size() == second.size() && std::equal(first.begin(), first.end(), second.begin()));
+    DestroySingleObject(again);
 }
 } // namespace transfer_read
