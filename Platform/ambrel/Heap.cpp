@@ -179,6 +179,28 @@ uint32_t MakeHandle(uint32_t index, uint8_t generation, uint32_t kind)
 
 namespace internal
 {
+bool ScansStaticDataOf(const char* loadedObject)
+{
+    // The program's own segments (named "" by the loader) hold every static
+    // that can point into the heap; the loader, the C and C++ runtimes and the
+    // collector keep theirs (thread and atexit records, the collector's own
+    // lists). Every other library only keeps its own tables there, which
+    // point at nothing of ours: the codec libraries alone bring 30 MB, and
+    // marking them made each collection a 10-15 ms pause.
+    if (loadedObject == nullptr || loadedObject[0] == '\0')
+        return true;
+    const char* slash = std::strrchr(loadedObject, '/');
+    const char* base = slash != nullptr ? slash + 1 : loadedObject;
+    static const char* const kKept[] = {"ld-linux", "libc.so", "libm.so", "libpthread.so", "libdl.so",
+                                        "libstdc++.so", "libgcc_s.so", "libgc.so", "libgccpp.so"};
+    for (const char* kept : kKept)
+    {
+        if (std::strncmp(base, kept, std::strlen(kept)) == 0)
+            return true;
+    }
+    return false;
+}
+
 void StartHeap()
 {
     if (gHeapStarted.load(std::memory_order_acquire))
@@ -198,6 +220,8 @@ void StartHeap()
 #endif
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&OnFinalizersPending);
+    GC_register_has_static_roots_callback(
+        [](const char* name, void*, size_t) -> int { return ScansStaticDataOf(name) ? 1 : 0; });
     GC_INIT();
     GC_allow_register_threads();
     gHeapThread = pthread_self();

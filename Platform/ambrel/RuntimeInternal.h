@@ -8,6 +8,11 @@
 
 namespace ambrel::internal
 {
+// Whether the collector marks from the static data of a loaded object (its
+// path as the loader names it; "" is the program): the program, the loader,
+// the C and C++ runtimes and the collector, no other library.
+bool ScansStaticDataOf(const char* loadedObject);
+
 // Appends the UTF-16 form of a UTF-8 text; malformed bytes become U+FFFD.
 void DecodeUTF8(const unsigned char* s, size_t n, std::u16string& out);
 struct Registry

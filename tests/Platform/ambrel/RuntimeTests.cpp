@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeInternal.h"
 #include "tests/Platform/ambrel/AmbrelTestRuntime.h"
 
 using namespace ambrel;
@@ -63,6 +64,7 @@ struct Tracked : Object
 };
 
 Object* gStaticRoot = nullptr;
+Object* gProgramStatic = nullptr; // a plain static of the program, no managed field
 
 Iterator CountTo(int32_t n)
 {
@@ -492,6 +494,47 @@ TEST_F(AmbrelRuntime, HandlesKeepObjectsAndFinalizersRunOnTheirThread)
     EXPECT_EQ(GCHandleGetTarget(reused), back);
     GCHandleFree(reused);
     EXPECT_EQ(GCHandleGetTarget(0), nullptr);
+}
+
+// The collector marks from the program's statics and the runtimes' own, not
+// from every library's tables: those only made each collection long.
+TEST_F(AmbrelRuntime, TheCollectorMarksFromTheProgramsStaticsOnly)
+{
+    struct Case
+    {
+        const char* loaded;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"", true}, // the program
+        {"/lib64/ld-linux-x86-64.so.2", true},
+        {"/lib/x86_64-linux-gnu/libc.so.6", true},
+        {"/lib/x86_64-linux-gnu/libstdc++.so.6", true},
+        {"/lib/x86_64-linux-gnu/libgcc_s.so.1", true},
+        {"/lib/x86_64-linux-gnu/libgc.so.1", true},
+        {"/usr/lib/x86_64-linux-gnu/libcodec2.so.1.0", false},
+        {"/usr/lib/x86_64-linux-gnu/libavcodec.so.59", false},
+        {"/usr/lib/x86_64-linux-gnu/libcurl.so.4", false},
+        {"/usr/lib/x86_64-linux-gnu/libcrypto.so.3", false}, // "libc" only as a prefix of another name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(internal::ScansStaticDataOf(c.loaded), c.scanned) << c.loaded;
+
+    // An object only a static of the program holds lives through collections
+    // that reuse the memory of the garbage around it.
+    Class* tracked = K("Tracked");
+    auto* kept = static_cast<rt::Tracked*>(NewObject(tracked));
+    kept->id = 777;
+    rt::gProgramStatic = kept;
+    kept = nullptr;
+    for (int i = 0; i < 3; ++i)
+    {
+        MakeGarbage(tracked, 2000);
+        CollectGarbage();
+        WaitForPendingFinalizers();
+    }
+    EXPECT_EQ(static_cast<rt::Tracked*>(rt::gProgramStatic)->id, 777);
+    rt::gProgramStatic = nullptr;
 }
 
 __attribute__((noinline)) void MakeResources(Class* resource, int first, int count)
