@@ -27,10 +27,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -149,6 +151,53 @@ void BM_RecordCustomEvent(benchmark::State& state)
     state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_RecordCustomEvent)->MinTime(2.0);
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+long VoluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The same calls, each one watched: its wall time, its own CPU time and
+// whether the thread gave up the processor inside it (a lock or a file: the
+// call waited). A long wall time with short CPU and no wait is the machine
+// running something else on the core, not the engine blocking; under load
+// the wall figure of the row above holds both.
+void BM_RecordCustomEventWatched(benchmark::State& state)
+{
+    ambrel::String* name = ambrel::NewString("LevelWonEvent");
+    double longestWall = 0.0;
+    double longestCpu = 0.0;
+    int64_t waited = 0;
+    int64_t events = 0;
+    for (auto _ : state)
+    {
+        ambrel::Dictionary* payload = LevelWonPayload();
+        const long switches = VoluntarySwitches();
+        const double cpu = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(AnalyticsClient::CustomEvent(name, payload));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu);
+        waited += VoluntarySwitches() != switches ? 1 : 0;
+        longestWall = std::max(longestWall, wall);
+        if (++events % 64 == 0)
+            Frame();
+    }
+    state.counters["longest_call_ms"] = benchmark::Counter(longestWall * 1000.0);
+    state.counters["longest_call_cpu_ms"] = benchmark::Counter(longestCpu * 1000.0);
+    state.counters["calls_that_waited"] = benchmark::Counter(double(waited));
+    state.SetItemsProcessed(events);
+}
+BENCHMARK(BM_RecordCustomEventWatched)->MinTime(2.0);
 
 void BM_FormatJsonDirectly(benchmark::State& state)
 {
