@@ -101,7 +101,9 @@ TEST(TextGolden, RichTextAndAWrappedParagraphDrawAsTheGoldenPicture)
     ASSERT_FALSE(bytes.empty()) << kDejaVu << " is missing (fonts-dejavu-core)";
 
     camera_test::SceneObjects scene;
-    Font* font = Font::CreateDynamicFont({}, 16);
+    // Named, so that the bold and italic faces are DejaVu's wherever the
+    // machine's font set maps the default name ("Arial") to another family.
+    Font* font = Font::CreateDynamicFont({"DejaVu Sans"}, 16);
     ASSERT_NE(font, nullptr);
     font->SetFontData(bytes.data(), bytes.size());
     font->LoadDynamicFont();
