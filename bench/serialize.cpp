@@ -378,10 +378,11 @@ const BenchPair kPairs[] = {
     {"64 KiB arrays, type-checked: load vs raw read", "BM_PersistentLoad/3/real_time", "BM_RawRead/3/real_time",
      2.0},
     // What bounds the pairs above: the same bytes into 1,000 fresh buffers.
+    // The fair peer: it pays for the buffers the load fills, as the load does.
     {"64 KiB arrays, binary: load vs read into fresh buffers", "BM_PersistentLoad/2/real_time",
-     "BM_RawReadIntoFresh/2/real_time", 0.0},
+     "BM_RawReadIntoFresh/2/real_time", 1.0},
     {"64 KiB arrays, type-checked: load vs read into fresh buffers", "BM_PersistentLoad/3/real_time",
-     "BM_RawReadIntoFresh/3/real_time", 0.0},
+     "BM_RawReadIntoFresh/3/real_time", 1.0},
 };
 }
 
