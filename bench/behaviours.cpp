@@ -479,6 +479,8 @@ const BenchPair kPairs[] = {
      "BM_InvocationNoArguments@ns_per_call", 3.0},
     {"delayed-call step vs one invocation", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
      "BM_InvocationNoArguments@ns_per_call", 0.0},
+    {"delayed-call step vs coroutine step", "BM_DelayedCallsOnly/iterations:3@ns_per_step",
+     "BM_CoroutinesYieldingNull/iterations:3@ns_per_step", 1.0},
     {"reference test and member access vs a raw pointer with the same checks",
      "BM_ReferenceTestAndAccess@ns_per_object", "BM_RawPointerTestAndAccess@ns_per_object", 1.1},
     {"generated virtual call vs the hand-written thunk", "BM_GeneratedVirtualCall@ns_per_call",
