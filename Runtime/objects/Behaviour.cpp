@@ -114,7 +114,6 @@ void Integrate(BehaviourUpdateList& list)
 // (its game object's activity) nearer, once it is there. The call's target
 // (a script's managed object, whose fields its update reads first) is in the
 // entry itself, so it is fetched at the near distance too: its first two lines.
-constexpr size_t kFetchBehaviourAhead = 16;
 constexpr size_t kFetchThroughAhead = 8;
 constexpr size_t kTargetLine = 64;
 } // namespace
@@ -240,7 +239,8 @@ void BaseBehaviourManager::AddBehaviour(Behaviour& behaviour, BehaviourUpdateHan
     handle.list = &list;
     handle.index = static_cast<uint32_t>(list.added.size());
     handle.added = true;
-    list.added.push_back(BehaviourUpdateEntry{&behaviour, &handle, behaviour.GetDirectUpdate(m_Kind)});
+    list.added.push_back(
+        BehaviourUpdateEntry{&behaviour, &handle, behaviour.GetDirectUpdate(m_Kind), behaviour.GetGameObjectPtr()});
 }
 
 void BaseBehaviourManager::IntegrateLists()
@@ -267,15 +267,12 @@ void BaseBehaviourManager::Walk(BehaviourUpdateList& list, UpdateMethod method)
         // Read again each time: a pass started from a call may move the entries.
         const BehaviourUpdateEntry* entries = list.running.data();
         const size_t size = list.running.size();
-        if (i + kFetchBehaviourAhead < size)
-            if (const Behaviour* far = entries[i + kFetchBehaviourAhead].behaviour)
-                __builtin_prefetch(far->GetGameObjectPtrAddress());
         if (i + kFetchThroughAhead < size)
         {
             const BehaviourUpdateEntry& near = entries[i + kFetchThroughAhead];
             if (near.behaviour != nullptr && near.direct.call != nullptr)
             {
-                if (const Velto::GameObject* go = near.behaviour->GetGameObjectPtr())
+                if (const Velto::GameObject* go = near.gameObject)
                     __builtin_prefetch(go->GetActiveCacheAddress());
                 if (const char* target = static_cast<const char*>(near.direct.target))
                 {
@@ -289,7 +286,8 @@ void BaseBehaviourManager::Walk(BehaviourUpdateList& list, UpdateMethod method)
             continue;
         if (entry.direct.call != nullptr)
         {
-            const Velto::GameObject* go = entry.behaviour->GetGameObjectPtr();
+            const Velto::GameObject* go = entry.gameObject;
+            VELTO_ASSERT(go == entry.behaviour->GetGameObjectPtr());
             if (go != nullptr && go->GetActiveCache() == 1)
             {
                 entry.direct.call(entry.behaviour, entry.direct.target, entry.direct.data);

@@ -103,13 +103,16 @@ struct BehaviourUpdateHandle // 16 bytes
     void SetDirectUpdate(const BehaviourDirectUpdate& direct);
 };
 
-struct BehaviourUpdateEntry // 40 bytes
+struct BehaviourUpdateEntry // 48 bytes
 {
     Behaviour* behaviour; // null: it left
     BehaviourUpdateHandle* handle;
     BehaviourDirectUpdate direct;
+    // The behaviour's game object, fixed while it is in a list: a pass reads
+    // its active flag without touching the behaviour.
+    const Velto::GameObject* gameObject;
 };
-static_assert(sizeof(BehaviourUpdateEntry) == 40);
+static_assert(sizeof(BehaviourUpdateEntry) == 48);
 
 // The behaviours of one execution order, packed so that a pass reads its
 // entries in sequence: those running, in order (one that left while a pass
