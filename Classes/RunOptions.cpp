@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 namespace
@@ -128,15 +130,27 @@ std::string CheckEngineValue(const char* option, const char* value)
 
 bool ReadValue(const char* option, const char* value, RunOptions& options, std::string* error)
 {
-    if (std::strcmp(option, "--capture") == 0 || std::strcmp(option, "--audio-out") == 0)
+    struct TextOption
     {
-        const bool capture = option[2] == 'c';
+        const char* name;
+        std::string RunOptions::*target;
+        const char* needs;
+    };
+    static constexpr TextOption kTextOptions[] = {
+        {"--capture", &RunOptions::captureFolder, "a folder"},
+        {"--audio-out", &RunOptions::audioOutFile, "a file"},
+        {"--frame-times", &RunOptions::frameTimesFile, "a file"},
+    };
+    for (const TextOption& text : kTextOptions)
+    {
+        if (std::strcmp(option, text.name) != 0)
+            continue;
         if (*value == '\0')
         {
-            *error = capture ? "--capture needs a folder" : "--audio-out needs a file";
+            *error = std::string(text.name) + " needs " + text.needs;
             return false;
         }
-        (capture ? options.captureFolder : options.audioOutFile) = value;
+        options.*text.target = value;
         return true;
     }
     int& target = std::strcmp(option, "--frames") == 0          ? options.frameLimit
@@ -151,8 +165,8 @@ bool ReadValue(const char* option, const char* value, RunOptions& options, std::
 
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error)
 {
-    static const char* const kValueOptions[] = {"--frames", "--capture", "--capture-every", "--fixed-fps",
-                                                "--audio-out"};
+    static const char* const kValueOptions[] = {"--frames",    "--capture",   "--capture-every",
+                                                "--fixed-fps", "--audio-out", "--frame-times"};
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -217,4 +231,58 @@ void InstallRunClock(const RunOptions& options)
 void AdvanceRunClock()
 {
     gRunClockNow += gRunClockStep;
+}
+
+namespace
+{
+struct FrameTimeLog
+{
+    FILE* file = nullptr;
+    uint64_t frame = 0;
+    double wall = 0.0, process = 0.0, thread = 0.0;
+};
+
+FrameTimeLog& TheFrameTimeLog()
+{
+    static FrameTimeLog s_Log;
+    return s_Log;
+}
+
+double ClockMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+} // namespace
+
+bool OpenFrameTimes(const std::string& path)
+{
+    FrameTimeLog& log = TheFrameTimeLog();
+    log.file = std::fopen(path.c_str(), "w");
+    if (log.file == nullptr)
+        return false;
+    std::fputs("frame wall_ms process_cpu_ms main_cpu_ms\n", log.file);
+    std::atexit([] { std::fclose(TheFrameTimeLog().file); });
+    return true;
+}
+
+void BeginFrameTime()
+{
+    FrameTimeLog& log = TheFrameTimeLog();
+    if (log.file == nullptr)
+        return;
+    log.wall = ClockMs(CLOCK_MONOTONIC);
+    log.process = ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+    log.thread = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+void EndFrameTime()
+{
+    FrameTimeLog& log = TheFrameTimeLog();
+    if (log.file == nullptr)
+        return;
+    std::fprintf(log.file, "%llu %.3f %.3f %.3f\n", static_cast<unsigned long long>(++log.frame),
+                 ClockMs(CLOCK_MONOTONIC) - log.wall, ClockMs(CLOCK_PROCESS_CPUTIME_ID) - log.process,
+                 ClockMs(CLOCK_THREAD_CPUTIME_ID) - log.thread);
 }

@@ -19,6 +19,8 @@ struct RunOptions
     // WAV file the mixed sound is written to; empty plays into no sound
     // (headless) or the audio device (windowed).
     std::string audioOutFile;
+    // File every frame's cost is written to, one line a frame; empty keeps none.
+    std::string frameTimesFile;
     // Plays in a window instead of headless.
     bool window = false;
     // Prints the information lines too, not only warnings and errors (the
@@ -30,7 +32,7 @@ constexpr unsigned kFixedRunRandomSeed = 20261219;
 
 RunOptions& GetRunOptions();
 // Reads --frames, --capture, --capture-every, --fixed-fps, --audio-out,
-// --window and --verbose, and checks that every other argument is an option
+// --frame-times, --window and --verbose, and checks that every other argument is an option
 // the player or the engine knows (with its values); false with *error set on
 // a bad value, an unknown option or a stray argument.
 bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* error);
@@ -38,3 +40,11 @@ bool ParseRunOptions(int argc, char** argv, RunOptions& options, std::string* er
 // moves only in AdvanceRunClock, once per frame before the frame runs.
 void InstallRunClock(const RunOptions& options);
 void AdvanceRunClock();
+
+// The --frame-times log: "frame wall_ms process_cpu_ms main_cpu_ms", one
+// line a frame from BeginFrameTime to EndFrameTime (the process's CPU
+// counts llvmpipe's threads, which draw most of a frame). Opened before the
+// engine starts; false when the file cannot be written.
+bool OpenFrameTimes(const std::string& path);
+void BeginFrameTime();
+void EndFrameTime();

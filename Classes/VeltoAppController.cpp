@@ -554,6 +554,7 @@ void VeltoAppController::PresentCoveringOverlays()
 
 void VeltoAppController::RepaintFrame()
 {
+    BeginFrameTime();
     m_Engine->BeforeFrame();
     // The last frame of a limited run ends the way a script's quit does.
     const int limit = GetRunOptions().frameLimit;
@@ -567,6 +568,7 @@ void VeltoAppController::RepaintFrame()
     m_Engine->Frame();
     if (metal)
         FinishRepaintFrameMetal();
+    EndFrameTime();
 }
 
 void VeltoAppController::CallbackGfxInited()

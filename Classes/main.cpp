@@ -48,6 +48,8 @@ void PrintUsage(FILE* stream)
                  "                              frames then follow each other as fast as they are made,\n"
                  "                              without waiting for the display's refresh, and the\n"
                  "                              scripts' random numbers start from one fixed seed\n"
+                 "  --frame-times <file>        write each frame's wall, process CPU and main-thread CPU\n"
+                 "                              milliseconds into file, one line a frame\n"
                  "  --verbose                   print the information lines too (without it: warnings and\n"
                  "                              errors; every line goes to the player log, \"player.log\" in\n"
                  "                              the persistent data folder)\n"
@@ -126,6 +128,11 @@ int main(int argc, char** argvGiven)
     if (!GetRunOptions().captureFolder.empty() && !PrepareCaptureFolder(GetRunOptions().captureFolder, &optionError))
     {
         std::fprintf(stderr, "velto: %s\n", optionError.c_str());
+        return 1;
+    }
+    if (const std::string& times = GetRunOptions().frameTimesFile; !times.empty() && !OpenFrameTimes(times))
+    {
+        std::fprintf(stderr, "velto: cannot write the frame times file %s\n", times.c_str());
         return 1;
     }
     if (const std::string& audioOut = GetRunOptions().audioOutFile; !audioOut.empty())

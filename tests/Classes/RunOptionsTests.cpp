@@ -22,7 +22,7 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     RunOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--data", "D", "--frames", "240", "-batchmode", "--capture", "frames", "--capture-every", "10",
-                       "--fixed-fps", "60", "--window", "--audio-out", "run.wav"},
+                       "--fixed-fps", "60", "--window", "--audio-out", "run.wav", "--frame-times", "times.txt"},
                       options, error))
         << error;
     EXPECT_EQ(options.frameLimit, 240);
@@ -31,6 +31,7 @@ TEST(RunOptionsTest, ReadsTheOptionsAndLeavesTheRest)
     EXPECT_EQ(options.captureEvery, 10);
     EXPECT_EQ(options.fixedFps, 60);
     EXPECT_EQ(options.audioOutFile, "run.wav");
+    EXPECT_EQ(options.frameTimesFile, "times.txt");
 
     RunOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
@@ -48,6 +49,7 @@ TEST(RunOptionsTest, BadValuesAreRefusedWithTheirReason)
         {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "12x"},
         {"--frames", ""}, {"--capture-every", "0"}, {"--capture", ""}, {"--frames", "99999999999"},
         {"--fixed-fps", "0"}, {"--fixed-fps", "2.5"}, {"--audio-out"}, {"--audio-out", ""},
+        {"--frame-times"}, {"--frame-times", ""},
     };
     for (const auto& c : cases)
     {
