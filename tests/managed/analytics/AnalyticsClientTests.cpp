@@ -264,8 +264,10 @@ protected:
         Game::EventTracker::trackers = nullptr;
         SetManagerSlot(kCloudWebServicesManagerSlot, nullptr);
         DestroySingleObject(manager);
+        manager = nullptr; // the pump below must not step the destroyed manager
         SetManagerSlot(kVeltoAnalyticsManagerSlot, nullptr);
         DestroySingleObject(settings);
+        settings = nullptr;
         PumpUntil([] { return curlnet::GetRunningConnectionCount() == 0; });
         Service<const WWWTransport>::Set(savedTransport);
         Service<const FileSystemRoots>::Set(savedRoots);
