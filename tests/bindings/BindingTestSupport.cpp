@@ -18,25 +18,6 @@ namespace
 {
 }
 
-void StartObjectModel()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    StartObjectModelClasses();
-}
-
-void InstallMonoManager()
-{
-    if (GetMonoManagerPtr() != nullptr)
-        return;
-    MonoManager* manager = NewObject<MonoManager>();
-    manager->GetAssemblyNames() = {"VeltoEngine.dll"};
-    manager->PostLoad(kPostLoadFromFile);
-    SetManagerSlot(kMonoManagerSlot, manager);
-}
-
 void StartScriptBindings()
 {
     apitest::StartEngineApi();

@@ -12,12 +12,15 @@
 
 #include "Runtime/core/log/LogAssert.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
+#include "tools/playworld/Engine.h"
 
 namespace bindingtest
 {
-void StartObjectModel();
+// The object model, once a process (with the test classes where the
+// program has them).
+using playworld::StartObjectModel;
 // A MonoManager over "VeltoEngine.dll" in its slot, unless one is there.
-void InstallMonoManager();
+using playworld::InstallMonoManager;
 // What a binding test calls scripts with: the engine API, the object model
 // and the MonoManager.
 void StartScriptBindings();

@@ -8,6 +8,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "tools/playworld/Engine.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -259,5 +260,8 @@ public:
 };
 
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+// A playing world made before the environment starts (or in a program
+// without one) starts the object model with the test classes too.
+const bool gWorldsStartHere = (playworld::SetObjectModelStart(&EnsureObjectModel), true);
 } // namespace
 } // namespace objects_test

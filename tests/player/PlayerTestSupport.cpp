@@ -4,7 +4,6 @@
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
-#include "Runtime/player/TimeManager.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -14,12 +13,6 @@ namespace player_test
 {
 namespace
 {
-double gNow = 0.0;
-double Now()
-{
-    return gNow;
-}
-
 class OwnedMemoryReader : public MemoryCacheReader
 {
 public:
@@ -46,27 +39,6 @@ template <int... Stages> void SetRecorders(std::integer_sequence<int, Stages...>
      ...);
 }
 } // namespace
-
-ManualClock::ManualClock()
-{
-    gNow = 0.0;
-    SetTimeSinceStartupSourceForTests(&Now);
-}
-
-ManualClock::~ManualClock()
-{
-    SetTimeSinceStartupSourceForTests(nullptr);
-}
-
-void ManualClock::Set(double seconds)
-{
-    gNow = seconds;
-}
-
-void ManualClock::Advance(double seconds)
-{
-    gNow += seconds;
-}
 
 bool ReadFromFile(const dynamic_array<uint8_t>& bytes, Object& destination)
 {

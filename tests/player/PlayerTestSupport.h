@@ -11,20 +11,14 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/loop/PlayerLoopStages.h"
+#include "tools/playworld/ManualClock.h"
 
 #include <vector>
 
 namespace player_test
 {
-// The time source of the time manager while alive; starts at 0 s.
-class ManualClock
-{
-public:
-    ManualClock();
-    ~ManualClock();
-    void Set(double seconds);
-    void Advance(double seconds);
-};
+// The playing world's settable clock (tools/playworld/ManualClock.h).
+using playworld::ManualClock;
 
 // While alive, every stage of the player loop runs one recorder in place of
 // the modules' callbacks, after the platform layer's own steps (which stay,

@@ -1,1 +1,1 @@
-target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_databuild)
+target_link_libraries(${VELTO_TARGET} PRIVATE velto_test_objects velto_test_mono velto_databuild velto_playworld_built)

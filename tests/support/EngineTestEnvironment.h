@@ -1,10 +1,14 @@
 #pragma once
+// The engine of a test program, started as the playing world starts it
+// (tools/playworld/Engine.h): the main thread's temporary stack and the
+// engine's modules, as the player's start-up does. Safe to call more than once.
+#include "tools/playworld/Engine.h"
 
 namespace velto::test
 {
-// Brings up the core services a test program needs (the main thread's
-// temporary stack) and registers the engine's modules, as the player's
-// start-up does. Safe to call more than once.
-void InitializeEngineForTests();
+inline void InitializeEngineForTests()
+{
+    playworld::StartEngine();
+}
 void ShutdownEngineForTests();
 } // namespace velto::test

@@ -7,6 +7,7 @@
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/UnusedAssets.h"
 #include "managed/game-support/tween/TweenEngine.h"
@@ -21,9 +22,10 @@
 #include "managed/game/services/GameSettings.h"
 #include "managed/game/services/HintRecorder.h"
 #include "managed/game/services/PrefabRegistry.h"
-#include "tests/managed/game/GameTestWorld.h"
-#include "tests/player/BuiltDataPlayer.h"
-#include "tests/player/PlayerTestSupport.h"
+#include "tools/playworld/BuiltPlayer.h"
+#include "tools/playworld/LogCapture.h"
+#include "tools/playworld/ManualClock.h"
+#include "tools/playworld/PlayWorld.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -58,14 +60,16 @@ void ForgetGameStatics()
 
 struct BuiltGameRunner::Player
 {
-    gameworld::LogRecorder log;
-    built_player::BuiltDataPlayer player{log};
-    player_test::ManualClock clock;
+    playworld::LogCapture log;
+    playworld::BuiltPlayer player{log};
+    playworld::ManualClock clock;
     std::string prefs;
     bool started = false;
     VE::GameObject* level = nullptr;
     int trials = 0;
     std::string hintFile; // the hint file the recorder read
+    // Why the game did not start, with what the console printed.
+    std::string failure;
 
     void Frame()
     {
@@ -81,26 +85,29 @@ struct BuiltGameRunner::Player
         return GetLevelLoadingState().loadedLevel == scene;
     }
 
+    void Failed(const char* step = nullptr)
+    {
+        failure = step != nullptr ? std::string(step) + "\n" + log.ConsoleText() : player.Failure();
+    }
+
     void Start()
     {
         prefs = "/tmp/velto-solver-prefs-" + std::to_string(::getpid()) + ".txt";
         PlayerPrefs::SetStorePath(prefs);
         PlayerPrefs::DeleteAll();
-        player.StartRuntime();
-        if (!IsScriptingRuntimeInitialized())
-            return;
+        if (!player.StartRuntime())
+            return Failed();
         ForgetGameStatics();
         databuild::DataBuildOptions options;
         options.gameContent = true;
-        player.StartPlayer(options);
-        if (!player.Started())
-            return;
+        if (!player.StartPlayer(options))
+            return Failed();
         SetPlayerPause(kPlayerRunning);
         if (!RunUntilScene(kMenuScene, 300))
-            return;
+            return Failed("the menu scene did not load");
         Game::SceneLoader::Load(ambrel::NewString(Game::SceneNames::kGame));
         if (!RunUntilScene(kGameScene, 300))
-            return;
+            return Failed("the play scene did not load");
         Frame();
         // The level the scene started goes: each trial brings its own.
         auto* carriers = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::LevelFileLevel>());
@@ -114,8 +121,8 @@ struct BuiltGameRunner::Player
         if (ambrel::IsAlive(level))
             VE::EngineObject::DestroyImmediate(level);
         if (IsScriptingRuntimeInitialized())
-            gameworld::ResetTweens();
-        player.Stop(false);
+            playworld::ResetTweens();
+        player.Stop();
         PlayerPrefs::DeleteAll();
         PlayerPrefs::SetStorePath(std::string());
         std::remove(prefs.c_str());
@@ -125,10 +132,9 @@ struct BuiltGameRunner::Player
 BuiltGameRunner::BuiltGameRunner() : m_Player(std::make_unique<Player>())
 {
     m_Player->Start();
-    m_Log = m_Player->log.ConsoleText();
-    if (m_Log.empty())
-        for (const std::string& line : m_Player->log.Messages())
-            m_Log += line + "\n";
+    m_Log = m_Player->failure;
+    for (const std::string& line : m_Player->log.Messages())
+        m_Log += line + "\n";
 }
 
 BuiltGameRunner::~BuiltGameRunner() = default;

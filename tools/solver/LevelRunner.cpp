@@ -13,7 +13,8 @@
 #include "managed/game/play/LevelTriggers.h"
 #include "managed/game/play/ThrownBody.h"
 #include "managed/game/services/HintRecorder.h"
-#include "tests/managed/game/play/LevelTestWorld.h"
+#include "tools/playworld/LevelWorld.h"
+#include "tools/playworld/LogCapture.h"
 
 #include <cmath>
 #include <functional>
@@ -21,7 +22,7 @@
 namespace solver
 {
 namespace VE = VeltoEngine;
-using leveltest::Str;
+using playworld::Str;
 
 namespace
 {
@@ -46,7 +47,7 @@ VE::Material* NewFillMaterial()
 
 struct LevelRunner::World
 {
-    leveltest::LevelWorld world;
+    playworld::LevelWorld world;
     VE::GameObject* holder = nullptr;
     VE::GameObject* character = nullptr;
     VE::GameObject* body = nullptr;
@@ -211,9 +212,9 @@ TrialOutcome LevelRunner::Play(const std::string& levelText, const std::vector<P
                                const ThrowLimits& limits)
 {
     World& w = *m_World;
-    leveltest::LevelWorld& world = w.world;
+    playworld::LevelWorld& world = w.world;
     TrialOutcome outcome;
-    leveltest::LogRecorder log;
+    playworld::LogCapture log;
 
     VE::GameObject* play = world.NewGameObject("Play");
     play->SetActive(false);

@@ -22,7 +22,7 @@
 // hint wins alone. The exit status is 1 when a hint is missing or differs.
 // With --results FILE the rows go to FILE instead.
 #include "tools/levelgen/LevelGenerator.h"
-#include "tests/support/EngineTestEnvironment.h"
+#include "tools/playworld/Engine.h"
 #include "tools/solver/BuiltGameRunner.h"
 #include "tools/solver/LevelRunner.h"
 #include "tools/solver/SolveResults.h"
@@ -65,10 +65,15 @@ public:
 
     bool Start()
     {
-        // The engine as the test programs start it: the playing world is theirs.
-        velto::test::InitializeEngineForTests();
+        playworld::StartEngine();
         if (m_StandIn)
         {
+            std::string error;
+            if (!playworld::StartScripting(error))
+            {
+                std::fprintf(stderr, "velto-solver: %s\n", error.c_str());
+                return false;
+            }
             m_StandInRunner = std::make_unique<solver::LevelRunner>();
             return true;
         }

@@ -3,6 +3,7 @@
 // player do: the metadata file is written from the registry into a data
 // folder, then the runtime checks it at start-up.
 #include "tests/support/ProcessTempFolder.h"
+#include "tools/playworld/Engine.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,12 +14,7 @@
 
 namespace velto::test
 {
-inline std::string MakeManagedDataFolder()
-{
-    const std::filesystem::path root = MakeProcessTempFolder("velto-managed");
-    std::filesystem::create_directories(root / "Metadata");
-    return root.string();
-}
+using playworld::MakeManagedDataFolder;
 
 inline void StartManagedRuntimeForTests()
 {

@@ -13,20 +13,14 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "tests/Platform/ambrel/AmbrelTestRuntime.h"
+#include "tools/playworld/Engine.h"
 
 namespace apitest
 {
 inline void StartEngineApi()
 {
-    static bool started = false;
-    if (started)
-        return;
-    const std::string data = velto::test::MakeManagedDataFolder();
     std::string error;
-    ASSERT_TRUE(ambrel::WriteMetadataFile((data + "/Metadata/global-metadata.dat").c_str(), &error)) << error;
-    const char* argv[] = {""};
-    ASSERT_TRUE(InitializeScriptingRuntime(data.c_str(), data.c_str(), 1, argv));
-    started = true;
+    ASSERT_TRUE(playworld::StartScripting(error)) << error;
 }
 
 inline ScriptingClassPtr EngineClass(const char* name)

@@ -1,4 +1,4 @@
-#include "tests/managed/game/play/LevelTestWorld.h"
+#include "tools/playworld/LevelWorld.h"
 
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
@@ -18,12 +18,17 @@
 #include "tools/databuild/ClipAssetBuilder.h"
 #include "tools/databuild/ControllerAssetBuilder.h"
 
-namespace leveltest
+namespace playworld
 {
-using gameworld::NativeOf;
-
 namespace
 {
+std::vector<const char*> Assemblies(const std::vector<const char*>& more)
+{
+    std::vector<const char*> names = {"VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll"};
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
 void ResetGameStatics()
 {
     Game::GameSettings::Instance = nullptr;
@@ -40,17 +45,17 @@ ambrel::String* Str(const char* text)
     return ambrel::NewString(text);
 }
 
-LevelWorld::LevelWorld()
-    : GameTestWorld({.assemblies = {"VeltoEngine.UI.dll", "Assembly - Curvy.dll", "Assembly - Game.dll", kTestAssembly},
-                     .frameTime = 1.0 / 60.0,
-                     .fixedDeltaTime = 1.0f / 60.0f,
-                     .physics2D = true,
-                     .director = true,
-                     .prefsName = "level",
-                     .resetTweens = true,
-                     .clearCameras = true,
-                     .collectAtEnd = true,
-                     .resetStatics = ResetGameStatics})
+LevelWorld::LevelWorld(const std::vector<const char*>& moreAssemblies)
+    : PlayWorld({.assemblies = Assemblies(moreAssemblies),
+                 .frameTime = 1.0 / 60.0,
+                 .fixedDeltaTime = 1.0f / 60.0f,
+                 .physics2D = true,
+                 .director = true,
+                 .prefsName = "level",
+                 .resetTweens = true,
+                 .clearCameras = true,
+                 .collectAtEnd = true,
+                 .resetStatics = ResetGameStatics})
 {
     // A table without clips: sounds are looked up and not found.
     auto* table = VE::ScriptableObject::CreateInstance<Game::SoundTable>();
@@ -61,7 +66,7 @@ LevelWorld::LevelWorld()
 LevelWorld::~LevelWorld()
 {
     // The characters' animators go before their controller and clips.
-    gameworld::ResetTweens();
+    ResetTweens();
     DestroyRoots();
     for (AnimatorController* controller : m_Controllers)
         DestroySingleObject(controller);
@@ -146,9 +151,10 @@ VE::GameObject* LevelWorld::NewBox(const char* name, float x, float y, float wid
     VE::GameObject* go = NewGameObject(name);
     SetPosition(go, x, y);
     AddComponent(NativeOf<Velto::GameObject>(go), kClassBoxCollider2D, nullptr, nullptr);
-    auto& box = *static_cast<BoxCollider2D*>(NativeOf<Velto::GameObject>(go).FindComponentDerivedFrom(kClassBoxCollider2D));
+    auto& box =
+        *static_cast<BoxCollider2D*>(NativeOf<Velto::GameObject>(go).FindComponentDerivedFrom(kClassBoxCollider2D));
     box.SetSize(Vector2f(width, height));
     go->GetComponent<VE::Collider2D>()->set_isTrigger(trigger);
     return go;
 }
-} // namespace leveltest
+} // namespace playworld
