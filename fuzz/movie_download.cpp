@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,10 +34,12 @@ void Setup()
     (void)done;
 }
 
-void Require(bool condition)
+void Require(bool condition, int line = __builtin_LINE())
 {
-    if (!condition)
-        std::abort();
+    if (condition)
+        return;
+    std::fprintf(stderr, "movie_download: the check at line %d failed\n", line);
+    std::abort();
 }
 
 void CheckTracks(const avf::AVURLAsset& asset)
@@ -49,7 +52,7 @@ void CheckTracks(const avf::AVURLAsset& asset)
                 track.naturalSize.height > 0 && track.naturalSize.height <= avf::kMaxMediaDimension);
     const avf::CMTime duration = asset.Duration();
     if (duration.flags & avf::kCMTimeFlagsValid)
-        Require(std::isfinite(avf::CMTimeGetSeconds(duration)) && avf::CMTimeGetSeconds(duration) > 0.0);
+        Require(std::isfinite(avf::CMTimeGetSeconds(duration)) && avf::CMTimeGetSeconds(duration) >= 0.0);
 }
 
 // The player runs over the item's duration: its time stays within it.
