@@ -5,6 +5,7 @@
 // decoded frame has the size of its pixels, and no more frames come than the
 // bounds allow. Shared by the movie targets.
 #include "Platform/avfoundation/AVFoundation.h"
+#include "fuzz/driver/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace movie_read
 inline const std::filesystem::path& Folder()
 {
     static const std::filesystem::path folder = [] {
+        fuzz_scratch::PreferMemoryTempFolder();
         std::filesystem::path f = std::filesystem::temp_directory_path() / ("velto-fuzz-movie-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f);
         static const std::filesystem::path removed = f;
