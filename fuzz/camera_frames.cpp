@@ -120,7 +120,8 @@ struct Stage
             return false;
         }
         uikit::RunLoop::Main().UseManualClock(true);
-        // Nothing asks the user; no preset is missing.
+        // A preset the controller cannot pick is reported to this handler,
+        // which lets the run go on.
         uikit::SetAssertionHandler([](const char*, const char*, int, const char*) {});
         texture = NewObject<Texture2D>();
         texture->Reset();
