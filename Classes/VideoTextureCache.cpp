@@ -89,7 +89,9 @@ int CheckPixelBuffer(const avf::CVPixelBuffer* pixels, int width, int height)
         return kCVReturnInvalidArgument;
     if (pixels->pixelFormat != avf::kCVPixelFormatType_32BGRA)
         return kCVReturnInvalidPixelFormat;
-    if (width > pixels->width || height > pixels->height || pixels->bytesPerRow < pixels->width * 4 ||
+    // A camera or decoder may state any width: its row in bytes is counted
+    // past the int range.
+    if (width > pixels->width || height > pixels->height || pixels->bytesPerRow < int64_t(pixels->width) * 4 ||
         pixels->data.size() < size_t(pixels->bytesPerRow) * size_t(pixels->height))
         return kCVReturnInvalidSize;
     return 0;

@@ -68,5 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Texture2D* texture = static_cast<Texture2D*>(gFont->GetTexturePPtr().Get());
     Require(texture == nullptr || (texture->GetDataWidth() == int(gFont->GetAtlasWidth()) &&
                                    texture->GetDataHeight() == int(gFont->GetAtlasHeight())));
+    // The input's faces, glyph entries, packed blocks, family name and the
+    // installed-font look-ups of its names go with it, so an input ends
+    // holding what it started with: the fuzzer's leak check (a scan of the
+    // whole heap) then runs only when an input really kept memory.
+    gFont->SetFontData(nullptr, 0);
+    gFont->ResetCachedTexture();
+    gFont->ResetPacker();
+    gFont->SetFontNames({"Fuzz"});
+    ResetSystemFontState();
     return 0;
 }

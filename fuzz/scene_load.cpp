@@ -4,6 +4,8 @@
 // never crash, hang or touch freed memory. The player starts once, on a Data
 // folder made by the data builder; the engine's console is silenced.
 #include "fuzz/driver/SceneRun.h"
+#include "fuzz/driver/ScratchFolder.h"
+#include "Runtime/objects/serialize/PersistentManager.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,8 @@ void Setup()
         return;
     done = true;
     SetConsoleHook(&scene_run::SilentConsole);
+    // The Data folder, and so each input's scene file, in memory.
+    fuzz_scratch::PreferMemoryTempFolder();
     gDataFolder = scene_run::StartPlayer();
     if (gDataFolder.empty())
     {
@@ -41,10 +45,11 @@ void Setup()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Setup();
-    // A new name per input: the manager remembers the objects of every path
-    // it has opened.
-    static unsigned counter = 0;
-    const std::string path = gDataFolder + "/scene" + std::to_string(counter++);
+    // One name for every input: the manager forgets the file's stream and
+    // the marks of its destroyed objects after each (a new name per input
+    // would grow its table of paths, so that no input ended holding what it
+    // started with).
+    const std::string path = gDataFolder + "/scene";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         std::abort();
@@ -52,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::fclose(file);
     scene_run::LoadRunAndDestroy(path);
+    GetPersistentManager().UnloadStream(path);
     std::remove(path.c_str());
     return 0;
 }

@@ -29,6 +29,8 @@ constexpr int64_t kProbeSize = 1 << 20;
 // Packets read for one frame before the file is taken as damaged.
 constexpr int kMaxPacketsPerFrame = 4096;
 constexpr auto kReadDeadline = std::chrono::seconds(10);
+// Bytes a frame's pixel buffer keeps past its last row for the scaler.
+constexpr size_t kScalerSlack = 256;
 const char* const kFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
 const char* const kVideoDecoders = "mpeg4,h264,hevc,vp8,vp9,mjpeg,av1,libdav1d";
 const char* const kAudioDecoders = "aac,mp3,mp3float,opus,vorbis,flac,pcm_s16le,pcm_f32le,alac";
@@ -284,7 +286,12 @@ std::shared_ptr<CVPixelBuffer> TakePixelBuffer(const std::shared_ptr<PixelBuffer
         buffer->width = width;
         buffer->height = height;
         buffer->bytesPerRow = width * 4;
-        buffer->data.resize(size_t(buffer->bytesPerRow) * size_t(height));
+        // The scaler's vector code writes whole blocks of pixels, past the
+        // last row's end when the width is not a multiple of the block (32
+        // bytes at a width of 216): the allocation has room for them.
+        const size_t bytes = size_t(buffer->bytesPerRow) * size_t(height);
+        buffer->data.reserve(bytes + kScalerSlack);
+        buffer->data.resize(bytes);
     }
     std::weak_ptr<PixelBufferPool> home = pool;
     return std::shared_ptr<CVPixelBuffer>(buffer.release(), [home](CVPixelBuffer* b) {

@@ -5,6 +5,7 @@
 // decoded frame has the size of its pixels, and no more frames come than the
 // bounds allow. Shared by the movie targets.
 #include "Platform/avfoundation/AVFoundation.h"
+#include "fuzz/driver/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@ namespace movie_read
 inline const std::filesystem::path& Folder()
 {
     static const std::filesystem::path folder = [] {
+        fuzz_scratch::PreferMemoryTempFolder();
         std::filesystem::path f = std::filesystem::temp_directory_path() / ("velto-fuzz-movie-" + std::to_string(::getpid()));
         std::filesystem::create_directories(f);
         static const std::filesystem::path removed = f;
@@ -31,17 +33,10 @@ inline const std::filesystem::path& Folder()
     return folder;
 }
 
-inline void ReadMovie(const uint8_t* data, size_t size, int maxFrames)
+// Decodes up to maxFrames frames of the asset's first video track, checking
+// each frame's size; size is the input's length.
+inline void ReadFrames(const avf::AVURLAssetRef& asset, size_t size, int maxFrames)
 {
-
-    const std::filesystem::path file = Folder() / "input.mp4";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-    }
-    avf::AVURLAssetRef asset = avf::AVURLAsset::Create(avf::URL::FileURLWithPath(file.string()));
-    asset->LoadValuesAsynchronouslyForKeys({"tracks", "playable"}, nullptr);
-    asset->WaitForLoading();
     const auto tracks = asset->TracksWithMediaType(avf::AVMediaTypeVideo);
     if (tracks.empty())
         return;
@@ -68,5 +63,18 @@ inline void ReadMovie(const uint8_t* data, size_t size, int maxFrames)
         if (size_t(++frames) > size)
             std::abort();
     }
+}
+
+inline void ReadMovie(const uint8_t* data, size_t size, int maxFrames)
+{
+    const std::filesystem::path file = Folder() / "input.mp4";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    avf::AVURLAssetRef asset = avf::AVURLAsset::Create(avf::URL::FileURLWithPath(file.string()));
+    asset->LoadValuesAsynchronouslyForKeys({"tracks", "playable"}, nullptr);
+    asset->WaitForLoading();
+    ReadFrames(asset, size, maxFrames);
 }
 } // namespace movie_read

@@ -88,12 +88,30 @@ struct Probes
     std::function<void()> afterUnload;
 };
 
+// Whether ids (sorted) are exactly the live objects: as many, each alive. A
+// look-up per ID, where a search of all objects walks every bucket of the
+// object map.
+inline bool AreTheLiveObjects(const std::vector<InstanceID>& ids)
+{
+    if (Object::GetLiveObjectCount() != ids.size())
+        return false;
+    for (InstanceID id : ids)
+        if (Object::IDToPointer(id) == nullptr)
+            return false;
+    return true;
+}
+
 // Loads the scene file at path, runs one frame and destroys every object the
 // load made. False when the load did not complete.
 inline bool LoadRunAndDestroy(const std::string& path, const Probes& probes = Probes())
 {
+    // The objects alive between runs, as the last run left them.
+    static std::vector<InstanceID> resident;
     std::vector<InstanceID> before;
-    FindAllObjectIDsDerivedFrom(kClassObject, before, true);
+    if (AreTheLiveObjects(resident))
+        before = resident;
+    else
+        FindAllObjectIDsDerivedFrom(kClassObject, before, true);
 
     LevelLoadingState& state = GetLevelLoadingState();
     state.loadedLevel = 0;
@@ -113,15 +131,19 @@ inline bool LoadRunAndDestroy(const std::string& path, const Probes& probes = Pr
     if (probes.afterUnload)
         probes.afterUnload();
     // Components no game object took stay behind the unload.
-    std::vector<InstanceID> after;
-    FindAllObjectIDsDerivedFrom(kClassObject, after, true);
-    for (InstanceID id : after)
+    if (!AreTheLiveObjects(before))
     {
-        if (std::binary_search(before.begin(), before.end(), id))
-            continue;
-        if (Object* obj = Object::IDToPointer(id))
-            DestroyObjectImmediate(obj, true);
+        std::vector<InstanceID> after;
+        FindAllObjectIDsDerivedFrom(kClassObject, after, true);
+        for (InstanceID id : after)
+        {
+            if (std::binary_search(before.begin(), before.end(), id))
+                continue;
+            if (Object* obj = Object::IDToPointer(id))
+                DestroyObjectImmediate(obj, true);
+        }
     }
+    resident.swap(before);
     return loaded;
 }
 } // namespace scene_run

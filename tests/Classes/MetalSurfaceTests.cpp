@@ -389,6 +389,8 @@ TEST_F(MetalVideoCache, PixelBuffersTheCacheCannotReadAreRefusedWithTheMessage)
         {"not BGRA", 4, 2, 16, 0x34323076u, 32, 4, 2, -6680},
         {"bytes short of its rows", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 31, 4, 2, -6681},
         {"rows shorter than the width", 4, 2, 12, avf::kCVPixelFormatType_32BGRA, 32, 4, 2, -6681},
+        // Four bytes a texel of this width wrap to 4 in int arithmetic.
+        {"rows too wide to count in an int", 0x40000001, 2, 16, avf::kCVPixelFormatType_32BGRA, 32, 4, 2, -6681},
         {"asked larger than it is", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 32, 5, 2, -6681},
         {"asked empty", 4, 2, 16, avf::kCVPixelFormatType_32BGRA, 32, 0, 2, -6661},
     };

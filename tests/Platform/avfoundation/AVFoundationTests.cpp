@@ -1,6 +1,8 @@
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 using namespace avf;
 using media_test::MediaTest;
@@ -176,6 +178,30 @@ TEST_F(MediaTest, ReaderDecodesEveryFrameOnceInOrderAsBGRA)
     EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
     EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
     EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+}
+
+TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
+{
+    // 216 pixels a row: the scaler's vector code writes 32 bytes past the
+    // last row (the width is not a multiple of its block). A buffer of just
+    // the rows has them land in the next heap block; its storage must reach
+    // past them.
+    std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/tests/Platform/avfoundation/Width216.mp4", std::ios::binary);
+    const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(bytes.empty());
+    AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile("Width216.mp4", bytes));
+    Reading r = StartReader(asset);
+    ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
+    int count = 0;
+    while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+    {
+        const CVPixelBuffer& pixels = *sample->imageBuffer;
+        ASSERT_EQ(pixels.width, 216);
+        ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
+        EXPECT_GE(pixels.data.capacity(), pixels.data.size() + 32) << count;
+        ++count;
+    }
+    EXPECT_GE(count, 1);
 }
 
 TEST_F(MediaTest, ReaderRefusesWhatItCannotRead)
