@@ -264,6 +264,37 @@ TEST_F(Noise, TheScratchesNeedBothShadersAndFallBackOnlyFromTheColourOne)
     }
 }
 
+class NoiseCompute : public Noise
+{
+protected:
+    bool StageHasCompute() const override { return true; }
+};
+
+// Where compute is supported the frame-counted grain draws every path, soft
+// or not, colour or monochrome: the grain shows and nothing is refused.
+TEST_F(NoiseCompute, TheFrameCountedGrainDrawsEveryPathWithoutARefusal)
+{
+    const std::vector<uint8_t> plain = Render(2);
+    for (float softness : {0.0f, 0.5f})
+        for (bool mono : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "softness " << softness << (mono ? ", monochrome" : ", colour"));
+            MonoBehaviour* native = nullptr;
+            auto* fx = AddGrain(native);
+            ASSERT_NE(fx, nullptr);
+            fx->useComputePath = true;
+            fx->softness = softness;
+            fx->monochromeGrain = mono;
+            ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+            const std::vector<uint8_t> grained = Render(2);
+            EXPECT_TRUE(fx->computeSupported);
+            EXPECT_TRUE(fx->computeGrainMaterial);
+            EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+            EXPECT_TRUE(grained != plain) << "the grain shows";
+            DestroyObjectImmediate(native, false);
+        }
+}
+
 TEST_F(Noise, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)
 {
     for (int which = 0; which < 4; ++which)
