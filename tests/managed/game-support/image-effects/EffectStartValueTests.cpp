@@ -6,6 +6,7 @@
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/CameraMotionBlur.h"
+#include "managed/game-support/image-effects/Displacement.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/TrailAndTiltBlur.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
@@ -111,6 +112,36 @@ TEST_F(EffectStartValues, TheMotionBlursFirstFrameHandsItsShaderTheStartingTunin
                   {"jitter", EffectProperties::Jitter(), 0.05f}};
     for (const auto& f : floats)
         EXPECT_FLOAT_EQ(FloatOf(fx->motionBlurMaterial, f.property), f.expected) << f.name;
+}
+// The displacements start as a gentle distortion in the middle of the
+// image: a twirl and a vortex of 50 degrees around the centre (radii 0.3
+// and 0.4), a fisheye of 0.05 on both axes.
+TEST_F(EffectStartValues, TheDisplacementsStartGentleAroundTheCentre)
+{
+    TwirlEffect* twirl = AddEffect<TwirlEffect>();
+    VortexEffect* vortex = AddEffect<VortexEffect>();
+    FisheyeEffect* fisheye = AddEffect<FisheyeEffect>();
+    ASSERT_TRUE(twirl && vortex && fisheye);
+    const struct
+    {
+        const char* name;
+        float angle, radius, centre;
+    } rotations[] = {{"twirl", twirl->angle, twirl->radius.x, twirl->center.x},
+                     {"vortex", vortex->angle, vortex->radius.x, vortex->center.x}};
+    const float radii[] = {0.3f, 0.4f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(rotations[i].name);
+        EXPECT_FLOAT_EQ(rotations[i].angle, 50.0f);
+        EXPECT_FLOAT_EQ(rotations[i].radius, radii[i]);
+        EXPECT_FLOAT_EQ(rotations[i].centre, 0.5f);
+    }
+    EXPECT_FLOAT_EQ(twirl->radius.y, 0.3f);
+    EXPECT_FLOAT_EQ(vortex->radius.y, 0.4f);
+    EXPECT_FLOAT_EQ(twirl->center.y, 0.5f);
+    EXPECT_FLOAT_EQ(vortex->center.y, 0.5f);
+    EXPECT_FLOAT_EQ(fisheye->strengthX, 0.05f);
+    EXPECT_FLOAT_EQ(fisheye->strengthY, 0.05f);
 }
 } // namespace
 } // namespace effecttest

@@ -162,6 +162,31 @@ TEST_F(ImageEffectUtilities, TheCameraFacingQuadFillsThePerspectiveViewExactlyAt
         }
 }
 
+// One quad per pass and no more: a single additive pass of a quarter adds a
+// quarter once, on both quad helpers.
+TEST_F(ImageEffectUtilities, TheQuadHelpersDrawEachPassExactlyOnce)
+{
+    VE::Shader* shader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.25, 0.25, 0.25, 0.0);", "Blend One One"}}));
+    VE::Material* material = MaterialOf(shader);
+    GetCamera().SetOrthographic(false);
+    auto* camera = reinterpret_cast<VE::Camera*>(databuild::ManagedWrapperOf(&GetCamera()));
+    for (bool facing : {false, true})
+    {
+        SCOPED_TRACE(facing ? "camera-facing quad" : "quad");
+        VE::RenderTexture* target = Target(8, 8);
+        GetGfxDevice().BeginFrame();
+        VE::RenderTexture::set_active(target);
+        VE::GL::Clear(true, true, VE::Color{0, 0, 0, 0});
+        if (facing)
+            ImageEffectDrawHelper::DrawCameraFacingQuad(3.0f, nullptr, target, material, camera);
+        else
+            ImageEffectDrawHelper::DrawQuad(0.0f, 1.0f, 0.0f, 1.0f, nullptr, target, material);
+        const std::vector<uint8_t> pixels = ReadBack(target);
+        GetGfxDevice().EndFrame();
+        EXPECT_NEAR(pixels[size_t(4 * 8 + 4) * 4], 64, 2);
+    }
+}
+
 // The two blit forwarders are marked obsolete with the call to use instead.
 TEST_F(ImageEffectUtilities, TheBlitForwardersAreObsoleteWithTheCallToUse)
 {
