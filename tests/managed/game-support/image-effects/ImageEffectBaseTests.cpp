@@ -288,6 +288,66 @@ TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsEveryEffectSwitchesOffAndTh
     }
 }
 
+// Support lost while an effect of the camera base runs: the call that finds
+// it copies its source unchanged and draws nothing more, with its one
+// warning (none for the antialiasing), and the effect switches off.
+TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitchesTheEffectOff)
+{
+    const struct
+    {
+        const char* name;
+        size_t warnings;
+    } effects[] = {{"AmbientObscuranceEffect", 1},
+                   {"AntialiasingEffect", 0},
+                   {"BloomEffect", 1},
+                   {"BloomAndFlaresEffect", 1},
+                   {"BloomOptimizedEffect", 1},
+                   {"BlurOptimizedEffect", 1},
+                   {"CameraMotionBlurEffect", 1},
+                   {"ColorCorrectionCurvesEffect", 1},
+                   {"ColorCorrectionLookupEffect", 1},
+                   {"ContrastEnhanceEffect", 1},
+                   {"CreaseShadingEffect", 1},
+                   {"DepthOfFieldEffect", 1},
+                   {"DepthOfFieldDeprecatedEffect", 1},
+                   {"EdgeDetectionEffect", 1},
+                   {"FilmicGrainEffect", 1},
+                   {"FisheyeEffect", 1},
+                   {"GlobalFogEffect", 1},
+                   {"ScreenOverlayEffect", 1},
+                   {"SunShaftsEffect", 1},
+                   {"TiltShiftEffect", 1},
+                   {"TonemappingEffect", 1},
+                   {"VignetteEffect", 1}};
+    for (const auto& e : effects)
+    {
+        SCOPED_TRACE(e.name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", e.name);
+        ASSERT_NE(effect, nullptr);
+        Render(2);
+        ASSERT_TRUE(effect->GetEnabled());
+        VE::RenderTexture* source = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture::set_active(source);
+        VE::GL::Clear(true, true, VE::Color{0.2f, 0.6f, 0.4f, 1.0f});
+        VE::RenderTexture::set_active(destination);
+        VE::GL::Clear(true, true, VE::Color{0.0f, 0.0f, 0.0f, 1.0f});
+        const std::vector<uint8_t> original = ReadBack(source);
+        {
+            velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+            ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+            effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
+                                      Object::IDToPointer(destination->m_InstanceID));
+            EXPECT_TRUE(ReadBack(destination) == original);
+            EXPECT_EQ(log.Entries().size(), e.warnings) << log.ConsoleText();
+            EXPECT_FALSE(effect->GetEnabled());
+        }
+        VE::RenderTexture::ReleaseTemporary(source);
+        VE::RenderTexture::ReleaseTemporary(destination);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
 TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
 {
     for (const char* base : kBases)
