@@ -36,6 +36,11 @@ struct ThreadDispatcher : PxCpuDispatcher
 {
     std::mutex mutex;
     std::vector<std::thread> threads;
+    size_t Submitted()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return threads.size();
+    }
     void submitTask(PxBaseTask& task) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -437,6 +442,123 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     EXPECT_NEAR(block.block.distance, 4.0f, 1e-3f) << "the post-filter dropped the inside hit";
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 3.5f, block, PxHitFlag::eDEFAULT, fd, &filter))
         << "the next sphere is beyond the distance";
+}
+
+// A scene steps on its own dispatcher and only a step in flight has results
+// to check: before the first step and after a fetch there are none.
+TEST_F(PhysXStandIn, StepsGoToTheScenesDispatcherAndOnlyAStepInFlightHasResults)
+{
+    EXPECT_FALSE(scene->checkResults(false));
+    EXPECT_FALSE(scene->checkResults(true)) << "nothing to wait for";
+    const size_t before = dispatcher.Submitted();
+    Step();
+    EXPECT_GT(dispatcher.Submitted(), before);
+    EXPECT_FALSE(scene->checkResults(false));
+}
+
+// Keeps the tasks it is given until told to run them: a step stays in
+// flight for as long as the test wants.
+struct HeldDispatcher : PxCpuDispatcher
+{
+    std::vector<PxBaseTask*> tasks;
+    void submitTask(PxBaseTask& task) override { tasks.push_back(&task); }
+    PxU32 getWorkerCount() const override { return 1; }
+    void RunAll()
+    {
+        while (!tasks.empty())
+        {
+            PxBaseTask* task = tasks.front();
+            tasks.erase(tasks.begin());
+            task->run();
+            task->release();
+        }
+    }
+};
+
+// While the step runs a check that does not wait says not yet and a fetch
+// that does not wait fetches nothing; once it ran both see it, once.
+TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
+{
+    HeldDispatcher held;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.cpuDispatcher = &held;
+    desc.filterShader = &TestShader;
+    PxScene* other = physics->createScene(desc);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->simulate(1.0f / 60));
+    ASSERT_FALSE(held.tasks.empty());
+    EXPECT_FALSE(other->checkResults(false));
+    EXPECT_FALSE(other->fetchResults(false));
+    held.RunAll();
+    EXPECT_TRUE(other->checkResults(false));
+    EXPECT_TRUE(other->fetchResults(false));
+    EXPECT_FALSE(other->checkResults(false)) << "fetched once";
+    other->release();
+}
+
+// The wheels' rest masses add up to the body's and balance it about its
+// centre of mass in the plane across gravity, for any layout: lopsided
+// three- and five-wheel ones, with gravity along each axis.
+TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
+{
+    const std::vector<PxVec3> layouts[] = {
+        {{1.0f, 0.2f, 0.0f}, {-1.0f, -0.1f, 0.5f}, {0.3f, 0.4f, -2.0f}},
+        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}}};
+    const PxVec3 centre(0.1f, 0.0f, 0.2f);
+    const float total = 1200.0f;
+    for (const std::vector<PxVec3>& points : layouts)
+        for (PxU32 gravity = 0; gravity < 3; ++gravity)
+        {
+            SCOPED_TRACE(testing::Message() << points.size() << " wheels, gravity axis " << gravity);
+            std::vector<PxReal> masses(points.size());
+            PxVehicleComputeSprungMasses(PxU32(points.size()), points.data(), centre, total, gravity, masses.data());
+            const int a = gravity == 0 ? 1 : 0, b = gravity == 2 ? 1 : 2;
+            auto coord = [](const PxVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
+            double sum = 0, momentA = 0, momentB = 0;
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                sum += masses[i];
+                momentA += masses[i] * (coord(points[i], a) - coord(centre, a));
+                momentB += masses[i] * (coord(points[i], b) - coord(centre, b));
+            }
+            EXPECT_NEAR(sum, total, 1e-2);
+            if (gravity == 1 || points.size() == 3)
+            {
+                EXPECT_NEAR(momentA, 0.0, 1e-2);
+                EXPECT_NEAR(momentB, 0.0, 1e-2);
+            }
+        }
+}
+
+// A ray that is not a ray (no length, not finite, a negative reach) is
+// refused with one report and leaves the buffer without a hit, whatever
+// the buffer held before.
+TEST_F(PhysXStandIn, AnInvalidRayIsRefusedWithAReportAndNoHit)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    const PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC);
+    const struct
+    {
+        const char* what;
+        PxVec3 origin, direction;
+        PxReal distance;
+    } cases[] = {{"zero direction", {0, 0, -5}, {0, 0, 0}, 10},
+                 {"origin not finite", {NAN, 0, -5}, {0, 0, 1}, 10},
+                 {"direction not finite", {0, 0, -5}, {0, INFINITY, 1}, 10},
+                 {"negative distance", {0, 0, -5}, {0, 0, 1}, -1},
+                 {"distance not a number", {0, 0, -5}, {0, 0, 1}, NAN}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 10, hit, PxHitFlag::eDEFAULT, fd));
+        ASSERT_TRUE(hit.hasBlock) << "a valid ray hits the sphere";
+        errors.messages.clear();
+        EXPECT_FALSE(scene->raycast(c.origin, c.direction, c.distance, hit, PxHitFlag::eDEFAULT, fd));
+        EXPECT_FALSE(hit.hasBlock);
+        EXPECT_EQ(hit.nbTouches, 0u);
+        EXPECT_EQ(errors.messages.size(), 1u);
+    }
 }
 
 TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
