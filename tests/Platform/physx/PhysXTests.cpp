@@ -946,6 +946,69 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     vehicle->release();
 }
 
+// A turned body casts its wheel's ray from the wheel centre turned with it
+// and along its turned travel direction: the tyre meets the ground where
+// that line does.
+TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
+    // 30 degrees about (1, 1, 1): every component of the turn counts.
+    const float h = std::sin(15.0f * 3.14159265f / 180.0f) / std::sqrt(3.0f);
+    const PxQuat turn(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f));
+    const PxVec3 at(0.2f, 0.6f, -0.1f), offset(0.4f, -0.2f, 0.3f), travel(0.1f, -1.0f, 0.2f);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at, turn));
+    PxShape* chassis = body->createShape(PxSphereGeometry(0.2f), *material, 11);
+    chassis->setQueryFilterData(PxFilterData{7, 0, 0, 0});
+    scene->addActor(*body);
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(1);
+    wheels->setWheelData(0, PxVehicleWheelData{0.25f});
+    PxVehicleSuspensionData suspension;
+    suspension.mMaxCompression = 0.3f;
+    suspension.mMaxDroop = 1.0f;
+    suspension.mSpringStrength = 100;
+    wheels->setSuspensionData(0, suspension);
+    wheels->setSceneQueryFilterData(0, PxFilterData{7, 0, 0, 0});
+    wheels->setWheelCentreOffset(0, offset);
+    wheels->setSuspTravelDirection(0, travel);
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*physics, *body, *wheels);
+    wheels->free();
+    ASSERT_NE(vehicle, nullptr);
+    PxRaycastQueryResult results[1];
+    PxRaycastHit hits[1];
+    PxBatchQueryDesc desc;
+    desc.maxRaycastsPerExecute = 1;
+    desc.userRaycastResultBuffer = results;
+    desc.userRaycastHitBuffer = hits;
+    desc.raycastHitBufferSize = 1;
+    desc.preFilterShader = &SkipSameWord0;
+    PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
+    ASSERT_NE(query, nullptr);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* friction = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+    PxWheelQueryResult wheel[1];
+    PxVehicleWheelQueryResult perVehicle{wheel, 1};
+    PxVehicleSuspensionRaycasts(query, 1, &vehicle, 1, results);
+    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &perVehicle);
+
+    // The rotation written out: v' = v + 2w (u x v) + 2 u x (u x v).
+    auto rotate = [&](const PxVec3& v)
+    {
+        const float ux = turn.x, uy = turn.y, uz = turn.z, w = turn.w;
+        const float cx = uy * v.z - uz * v.y, cy = uz * v.x - ux * v.z, cz = ux * v.y - uy * v.x;
+        const float dx = uy * cz - uz * cy, dy = uz * cx - ux * cz, dz = ux * cy - uy * cx;
+        return PxVec3(v.x + 2 * (w * cx + dx), v.y + 2 * (w * cy + dy), v.z + 2 * (w * cz + dz));
+    };
+    const PxVec3 c = rotate(offset), d = rotate(travel);
+    const PxVec3 centre(at.x + c.x, at.y + c.y, at.z + c.z);
+    const float s = -centre.y / d.y;
+    ASSERT_FALSE(wheel[0].isInAir);
+    EXPECT_NEAR(wheel[0].tireContactPoint.x, centre.x + s * d.x, 1e-3f);
+    EXPECT_NEAR(wheel[0].tireContactPoint.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(wheel[0].tireContactPoint.z, centre.z + s * d.z, 1e-3f);
+    friction->release();
+    query->release();
+    vehicle->release();
+}
+
 TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
 {
     PxRigidDynamic* driven = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
