@@ -770,6 +770,48 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr) << "a triangle mesh is no hull";
 }
 
+// A description that cannot be read is refused before anything is written:
+// no points or triangles, strides shorter than an element, a point that is
+// not finite; each with one report.
+TEST_F(PhysXStandIn, CookingRefusesDescriptionsItCannotReadWithOneReportAndNoBytes)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const PxVec3 notFinite[] = {{0, 0, 0}, {1, NAN, 0}, {0, 1, 0}};
+    const PxU16 triangle[] = {0, 1, 2};
+    const PxBoundedData goodPoints{3, sizeof(PxVec3), points};
+    const PxBoundedData goodTriangles{1, 6, triangle};
+    const struct
+    {
+        const char* what;
+        PxBoundedData points, triangles;
+    } cases[] = {{"no points", {0, sizeof(PxVec3), points}, goodTriangles},
+                 {"no point data", {3, sizeof(PxVec3), nullptr}, goodTriangles},
+                 {"short point stride", {3, 8, points}, goodTriangles},
+                 {"a point not finite", {3, sizeof(PxVec3), notFinite}, goodTriangles},
+                 {"no triangles", goodPoints, {0, 6, triangle}},
+                 {"no triangle data", goodPoints, {1, 6, nullptr}},
+                 {"short triangle stride", goodPoints, {1, 4, triangle}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxTriangleMeshDesc desc;
+        desc.points = c.points;
+        desc.triangles = c.triangles;
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        MemoryOut out;
+        errors.messages.clear();
+        EXPECT_FALSE(cooking->cookTriangleMesh(desc, out));
+        EXPECT_TRUE(out.bytes.empty());
+        EXPECT_EQ(errors.messages.size(), 1u);
+    }
+    PxTriangleMeshDesc desc;
+    desc.points = goodPoints;
+    desc.triangles = goodTriangles;
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    MemoryOut out;
+    EXPECT_TRUE(cooking->cookTriangleMesh(desc, out)) << "the same mesh, readable";
+}
+
 TEST_F(PhysXStandIn, CookingRefusesBadDescriptions)
 {
     const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
