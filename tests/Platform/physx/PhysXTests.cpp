@@ -36,6 +36,11 @@ struct ThreadDispatcher : PxCpuDispatcher
 {
     std::mutex mutex;
     std::vector<std::thread> threads;
+    size_t Submitted()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return threads.size();
+    }
     void submitTask(PxBaseTask& task) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -439,6 +444,123 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
         << "the next sphere is beyond the distance";
 }
 
+// A scene steps on its own dispatcher and only a step in flight has results
+// to check: before the first step and after a fetch there are none.
+TEST_F(PhysXStandIn, StepsGoToTheScenesDispatcherAndOnlyAStepInFlightHasResults)
+{
+    EXPECT_FALSE(scene->checkResults(false));
+    EXPECT_FALSE(scene->checkResults(true)) << "nothing to wait for";
+    const size_t before = dispatcher.Submitted();
+    Step();
+    EXPECT_GT(dispatcher.Submitted(), before);
+    EXPECT_FALSE(scene->checkResults(false));
+}
+
+// Keeps the tasks it is given until told to run them: a step stays in
+// flight for as long as the test wants.
+struct HeldDispatcher : PxCpuDispatcher
+{
+    std::vector<PxBaseTask*> tasks;
+    void submitTask(PxBaseTask& task) override { tasks.push_back(&task); }
+    PxU32 getWorkerCount() const override { return 1; }
+    void RunAll()
+    {
+        while (!tasks.empty())
+        {
+            PxBaseTask* task = tasks.front();
+            tasks.erase(tasks.begin());
+            task->run();
+            task->release();
+        }
+    }
+};
+
+// While the step runs a check that does not wait says not yet and a fetch
+// that does not wait fetches nothing; once it ran both see it, once.
+TEST_F(PhysXStandIn, AStepStillRunningIsNotReadyUntilItsTasksRan)
+{
+    HeldDispatcher held;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.cpuDispatcher = &held;
+    desc.filterShader = &TestShader;
+    PxScene* other = physics->createScene(desc);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->simulate(1.0f / 60));
+    ASSERT_FALSE(held.tasks.empty());
+    EXPECT_FALSE(other->checkResults(false));
+    EXPECT_FALSE(other->fetchResults(false));
+    held.RunAll();
+    EXPECT_TRUE(other->checkResults(false));
+    EXPECT_TRUE(other->fetchResults(false));
+    EXPECT_FALSE(other->checkResults(false)) << "fetched once";
+    other->release();
+}
+
+// The wheels' rest masses add up to the body's and balance it about its
+// centre of mass in the plane across gravity, for any layout: lopsided
+// three- and five-wheel ones, with gravity along each axis.
+TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
+{
+    const std::vector<PxVec3> layouts[] = {
+        {{1.0f, 0.2f, 0.0f}, {-1.0f, -0.1f, 0.5f}, {0.3f, 0.4f, -2.0f}},
+        {{1.2f, 0.0f, 1.5f}, {-0.8f, 0.0f, 1.7f}, {1.1f, 0.0f, -1.4f}, {-1.3f, 0.0f, -1.2f}, {0.1f, 0.0f, 0.4f}}};
+    const PxVec3 centre(0.1f, 0.0f, 0.2f);
+    const float total = 1200.0f;
+    for (const std::vector<PxVec3>& points : layouts)
+        for (PxU32 gravity = 0; gravity < 3; ++gravity)
+        {
+            SCOPED_TRACE(testing::Message() << points.size() << " wheels, gravity axis " << gravity);
+            std::vector<PxReal> masses(points.size());
+            PxVehicleComputeSprungMasses(PxU32(points.size()), points.data(), centre, total, gravity, masses.data());
+            const int a = gravity == 0 ? 1 : 0, b = gravity == 2 ? 1 : 2;
+            auto coord = [](const PxVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
+            double sum = 0, momentA = 0, momentB = 0;
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                sum += masses[i];
+                momentA += masses[i] * (coord(points[i], a) - coord(centre, a));
+                momentB += masses[i] * (coord(points[i], b) - coord(centre, b));
+            }
+            EXPECT_NEAR(sum, total, 1e-2);
+            if (gravity == 1 || points.size() == 3)
+            {
+                EXPECT_NEAR(momentA, 0.0, 1e-2);
+                EXPECT_NEAR(momentB, 0.0, 1e-2);
+            }
+        }
+}
+
+// A ray that is not a ray (no length, not finite, a negative reach) is
+// refused with one report and leaves the buffer without a hit, whatever
+// the buffer held before.
+TEST_F(PhysXStandIn, AnInvalidRayIsRefusedWithAReportAndNoHit)
+{
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    const PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC);
+    const struct
+    {
+        const char* what;
+        PxVec3 origin, direction;
+        PxReal distance;
+    } cases[] = {{"zero direction", {0, 0, -5}, {0, 0, 0}, 10},
+                 {"origin not finite", {NAN, 0, -5}, {0, 0, 1}, 10},
+                 {"direction not finite", {0, 0, -5}, {0, INFINITY, 1}, 10},
+                 {"negative distance", {0, 0, -5}, {0, 0, 1}, -1},
+                 {"distance not a number", {0, 0, -5}, {0, 0, 1}, NAN}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(PxVec3(0, 0, -5), PxVec3(0, 0, 1), 10, hit, PxHitFlag::eDEFAULT, fd));
+        ASSERT_TRUE(hit.hasBlock) << "a valid ray hits the sphere";
+        errors.messages.clear();
+        EXPECT_FALSE(scene->raycast(c.origin, c.direction, c.distance, hit, PxHitFlag::eDEFAULT, fd));
+        EXPECT_FALSE(hit.hasBlock);
+        EXPECT_EQ(hit.nbTouches, 0u);
+        EXPECT_EQ(errors.messages.size(), 1u);
+    }
+}
+
 TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -648,6 +770,48 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr) << "a triangle mesh is no hull";
 }
 
+// A description that cannot be read is refused before anything is written:
+// no points or triangles, strides shorter than an element, a point that is
+// not finite; each with one report.
+TEST_F(PhysXStandIn, CookingRefusesDescriptionsItCannotReadWithOneReportAndNoBytes)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const PxVec3 notFinite[] = {{0, 0, 0}, {1, NAN, 0}, {0, 1, 0}};
+    const PxU16 triangle[] = {0, 1, 2};
+    const PxBoundedData goodPoints{3, sizeof(PxVec3), points};
+    const PxBoundedData goodTriangles{1, 6, triangle};
+    const struct
+    {
+        const char* what;
+        PxBoundedData points, triangles;
+    } cases[] = {{"no points", {0, sizeof(PxVec3), points}, goodTriangles},
+                 {"no point data", {3, sizeof(PxVec3), nullptr}, goodTriangles},
+                 {"short point stride", {3, 8, points}, goodTriangles},
+                 {"a point not finite", {3, sizeof(PxVec3), notFinite}, goodTriangles},
+                 {"no triangles", goodPoints, {0, 6, triangle}},
+                 {"no triangle data", goodPoints, {1, 6, nullptr}},
+                 {"short triangle stride", goodPoints, {1, 4, triangle}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxTriangleMeshDesc desc;
+        desc.points = c.points;
+        desc.triangles = c.triangles;
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        MemoryOut out;
+        errors.messages.clear();
+        EXPECT_FALSE(cooking->cookTriangleMesh(desc, out));
+        EXPECT_TRUE(out.bytes.empty());
+        EXPECT_EQ(errors.messages.size(), 1u);
+    }
+    PxTriangleMeshDesc desc;
+    desc.points = goodPoints;
+    desc.triangles = goodTriangles;
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    MemoryOut out;
+    EXPECT_TRUE(cooking->cookTriangleMesh(desc, out)) << "the same mesh, readable";
+}
+
 TEST_F(PhysXStandIn, CookingRefusesBadDescriptions)
 {
     const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -819,6 +983,69 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
     update(1);
     EXPECT_TRUE(wheelResults[0].isInAir);
 
+    friction->release();
+    query->release();
+    vehicle->release();
+}
+
+// A turned body casts its wheel's ray from the wheel centre turned with it
+// and along its turned travel direction: the tyre meets the ground where
+// that line does.
+TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
+    // 30 degrees about (1, 1, 1): every component of the turn counts.
+    const float h = std::sin(15.0f * 3.14159265f / 180.0f) / std::sqrt(3.0f);
+    const PxQuat turn(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f));
+    const PxVec3 at(0.2f, 0.6f, -0.1f), offset(0.4f, -0.2f, 0.3f), travel(0.1f, -1.0f, 0.2f);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at, turn));
+    PxShape* chassis = body->createShape(PxSphereGeometry(0.2f), *material, 11);
+    chassis->setQueryFilterData(PxFilterData{7, 0, 0, 0});
+    scene->addActor(*body);
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(1);
+    wheels->setWheelData(0, PxVehicleWheelData{0.25f});
+    PxVehicleSuspensionData suspension;
+    suspension.mMaxCompression = 0.3f;
+    suspension.mMaxDroop = 1.0f;
+    suspension.mSpringStrength = 100;
+    wheels->setSuspensionData(0, suspension);
+    wheels->setSceneQueryFilterData(0, PxFilterData{7, 0, 0, 0});
+    wheels->setWheelCentreOffset(0, offset);
+    wheels->setSuspTravelDirection(0, travel);
+    PxVehicleWheels* vehicle = PxVehicleWheels::create(*physics, *body, *wheels);
+    wheels->free();
+    ASSERT_NE(vehicle, nullptr);
+    PxRaycastQueryResult results[1];
+    PxRaycastHit hits[1];
+    PxBatchQueryDesc desc;
+    desc.maxRaycastsPerExecute = 1;
+    desc.userRaycastResultBuffer = results;
+    desc.userRaycastHitBuffer = hits;
+    desc.raycastHitBufferSize = 1;
+    desc.preFilterShader = &SkipSameWord0;
+    PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
+    ASSERT_NE(query, nullptr);
+    PxVehicleDrivableSurfaceToTireFrictionPairs* friction = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+    PxWheelQueryResult wheel[1];
+    PxVehicleWheelQueryResult perVehicle{wheel, 1};
+    PxVehicleSuspensionRaycasts(query, 1, &vehicle, 1, results);
+    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &perVehicle);
+
+    // The rotation written out: v' = v + 2w (u x v) + 2 u x (u x v).
+    auto rotate = [&](const PxVec3& v)
+    {
+        const float ux = turn.x, uy = turn.y, uz = turn.z, w = turn.w;
+        const float cx = uy * v.z - uz * v.y, cy = uz * v.x - ux * v.z, cz = ux * v.y - uy * v.x;
+        const float dx = uy * cz - uz * cy, dy = uz * cx - ux * cz, dz = ux * cy - uy * cx;
+        return PxVec3(v.x + 2 * (w * cx + dx), v.y + 2 * (w * cy + dy), v.z + 2 * (w * cz + dz));
+    };
+    const PxVec3 c = rotate(offset), d = rotate(travel);
+    const PxVec3 centre(at.x + c.x, at.y + c.y, at.z + c.z);
+    const float s = -centre.y / d.y;
+    ASSERT_FALSE(wheel[0].isInAir);
+    EXPECT_NEAR(wheel[0].tireContactPoint.x, centre.x + s * d.x, 1e-3f);
+    EXPECT_NEAR(wheel[0].tireContactPoint.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(wheel[0].tireContactPoint.z, centre.z + s * d.z, 1e-3f);
     friction->release();
     query->release();
     vehicle->release();

@@ -294,6 +294,34 @@ TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
     EXPECT_NEAR(base.m_Center.y, 3.0f, 1e-4f);
 }
 
+// A collider below a body sits on the body's actor at its offset from the
+// body and follows its own transform; a transform that is not finite is
+// refused with its error and leaves the shape where it was.
+TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotFinite)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(1, 0, 0), {kClassRigidbody});
+    Velto::GameObject& part = Make("Part", Vector3f(3, 0, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    SphereCollider& s = Get<SphereCollider>(part);
+    ASSERT_NE(s.GetShape(), nullptr);
+    ASSERT_EQ(s.GetShape()->getActor(), Get<Rigidbody>(body).GetActor());
+    const float offset = part.GetTransform().GetPosition().x - body.GetTransform().GetPosition().x;
+    EXPECT_GT(offset, 1.0f);
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, offset, 1e-5f);
+    part.GetTransform().SetPosition(Vector3f(1, 2, 0));
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
+    for (float bad : {NAN, INFINITY})
+    {
+        SCOPED_TRACE(bad);
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback);
+        part.GetTransform().SetLocalScale(Vector3f(1, bad, 1));
+        EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << log.ConsoleText();
+        EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
+        part.GetTransform().SetLocalScale(Vector3f(1, 1, 1));
+    }
+}
+
 TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});

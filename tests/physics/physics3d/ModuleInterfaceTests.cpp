@@ -224,6 +224,21 @@ TEST_F(CapsuleTest, HeightThroughTheModuleReshapesTheCapsuleAndOtherCollidersAre
     EXPECT_FLOAT_EQ(Get<SphereCollider>(ball).GetRadius(), 0.5f);
 }
 
+// A new capsule is 2 high and 0.5 in radius, upright: a ray from above
+// meets its top at 1, one 0.6 to the side passes it.
+TEST_F(CapsuleTest, ANewCapsuleIsTwoHighWithAHalfRadiusAlongY)
+{
+    Velto::GameObject& go = Make("Capsule", Vector3f(0, 0, 0), {});
+    AddComponent(go, kClassCapsuleCollider, nullptr, nullptr);
+    const CapsuleCollider& capsule = Get<CapsuleCollider>(go);
+    EXPECT_FLOAT_EQ(capsule.GetHeight(), 2.0f);
+    EXPECT_FLOAT_EQ(capsule.GetRadius(), 0.5f);
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0.6f, 5, 0), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+}
+
 TEST_F(CapsuleTest, TheCapsuleLiesAlongItsDirection)
 {
     // Height 4, radius 0.5: the capsule reaches 2 along its axis and 0.5 across.

@@ -127,6 +127,24 @@ TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
     EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
 }
 
+// Placing a sleeping body, by its position or its rotation, wakes it: it
+// is where the scene must look at it again.
+TEST_F(ReportTest, PlacingASleepingBodyWakesIt)
+{
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
+    for (int which = 0; which < 2; ++which)
+    {
+        SCOPED_TRACE(which == 0 ? "position" : "rotation");
+        ball.GetActor()->putToSleep();
+        ASSERT_TRUE(ball.IsSleeping());
+        if (which == 0)
+            ball.SetPosition(Vector3f(1, 5, 0));
+        else
+            ball.SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        EXPECT_FALSE(ball.IsSleeping());
+    }
+}
+
 TEST_F(ReportTest, BodySettersFollowTheirRules)
 {
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0, 0));

@@ -138,6 +138,35 @@ TEST_F(MotionBlur, TheRadiusIsStoredAtLeastTwoAndAtMostTheLimitForTheTiledFilter
     }
 }
 
+// The filter is stored as its number: 0 blurs along the camera's motion, 1
+// along each pixel's velocity, 2 and 3 (without compute) reconstruct from
+// the tiles, 4 reconstructs with disc weights. A shader whose pass p paints
+// (p + 1) * 20 in red shows which pass drew the image.
+TEST_F(MotionBlur, EachStoredFilterNumberDrawsWithItsOwnPass)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    std::vector<PassText> passes;
+    for (int p = 0; p < 8; ++p)
+        passes.push_back({"out_Color = vec4(" + std::to_string((p + 1) * 20) + ".0 / 255.0, 0.0, 0.0, 1.0);"});
+    fx->motionBlurShader = ShaderFromText(ImageShaderText(passes));
+    Render(1);
+    ASSERT_FALSE(fx->computeSupported);
+    const struct
+    {
+        int32_t stored;
+        int pass;
+    } cases[] = {{0, 6}, {1, 5}, {2, 4}, {3, 4}, {4, 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        fx->blurFilter = static_cast<MotionBlurFilter>(c.stored);
+        Images images(64, 48);
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_NEAR(ReadBack(images.destination)[0], (c.pass + 1) * 20, 1);
+    }
+}
+
 TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
 {
     MonoBehaviour* native = nullptr;

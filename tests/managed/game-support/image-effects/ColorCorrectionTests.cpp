@@ -6,6 +6,7 @@
 #include "managed/engine-api/AnimationCurves.h"
 #include "managed/game-support/image-effects/ColorCorrectionEffects.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cmath>
@@ -271,6 +272,30 @@ TEST_F(ColorCorrection, LookupStripsAreConvertedSliceBySliceAndOtherShapesAreRef
     EXPECT_TRUE(RedAsDrawn(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY)));
     ASSERT_TRUE(fx->lookupTexture);
     EXPECT_EQ(fx->lookupTexture->get_width(), 16);
+}
+
+// A lookup needs a 3D texture: a device without them shows the image as
+// drawn instead of an unlooked-up or broken one, and the effect stays on
+// for a device that has them.
+int32_t No3DTextures()
+{
+    return 0;
+}
+
+TEST_F(ColorCorrection, ADeviceWithoutThreeDTexturesShowsTheImageAsDrawnInsteadOfTheLookup)
+{
+    MonoBehaviour* native = Add({"lookup", Kind::Lookup});
+    ASSERT_NE(native, nullptr);
+    const Color32 looked = At(Render(2), SceneLayout::kRedX, SceneLayout::kRedY);
+    ASSERT_FALSE(RedAsDrawn(looked)) << "the inverting lookup changes red";
+    {
+        velto::test::ScopedInternalCall no3D("VeltoEngine.SystemInfo::get_supports3DTextures", &No3DTextures);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const Color32 plain = At(Render(2), SceneLayout::kRedX, SceneLayout::kRedY);
+        EXPECT_TRUE(RedAsDrawn(plain)) << int(plain.r) << " " << int(plain.g) << " " << int(plain.b);
+        EXPECT_TRUE(native->GetEnabled());
+    }
+    EXPECT_EQ(At(Render(2), SceneLayout::kRedX, SceneLayout::kRedY), looked);
 }
 
 const Case kEveryPath[] = {

@@ -98,6 +98,25 @@ TEST_F(DepthOfField, WhatLiesOffTheFocalPlaneBlursAndTheFocusedCubeStaysSharp)
     camera_test::ExpectMatchesGolden(far, kWidth, kHeight, "effect_depth_of_field_far_focus");
 }
 
+// Full resolution sharpens the disc blur's sampling, not its reach: an edge
+// off the focal plane spreads about as far as at half resolution.
+TEST_F(DepthOfField, FullResolutionBlursAsFarAsHalfResolution)
+{
+    DepthOfFieldEffect* fx = Add();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->aperture = 0.6f;
+    fx->blurMethod = 0;
+    int width[2] = {};
+    for (bool full : {false, true})
+    {
+        fx->fullResolution = full;
+        width[full ? 1 : 0] = EdgeWidth(Render(2), 18, 42, SceneLayout::kRedY);
+    }
+    EXPECT_GE(width[0], 4);
+    EXPECT_NEAR(width[1], width[0], 2) << "half " << width[0] << ", full " << width[1];
+}
+
 TEST_F(DepthOfField, TheBokehMethodWithoutComputeDrawsTheDiscBlur)
 {
     DepthOfFieldEffect* fx = Add();

@@ -10,6 +10,7 @@
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cstdlib>
@@ -226,6 +227,123 @@ TEST_F(ImageEffectBases, ADeviceWithoutWhatTheEffectNeedsPassesThroughWithOneWar
         EXPECT_EQ(log.Entries().size(), 1u);
         EXPECT_FALSE(effect->GetEnabled());
         EXPECT_FALSE(probe->supported);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+int32_t NoImageEffects()
+{
+    return 0;
+}
+
+// Every effect of either base family on a device that runs no image
+// effects: the frame shows the scene as drawn and the effect switches off,
+// with the one warning for an effect of the camera base and quietly for a
+// single-shader one (and for the antialiasing, whose warning is its mode-5
+// shader's).
+TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsEveryEffectSwitchesOffAndTheSceneShows)
+{
+    const struct
+    {
+        const char* name;
+        size_t warnings;
+    } effects[] = {{"AmbientObscuranceEffect", 1},
+                   {"AntialiasingEffect", 0},
+                   {"BloomEffect", 1},
+                   {"BloomAndFlaresEffect", 1},
+                   {"BloomOptimizedEffect", 1},
+                   {"BlurOptimizedEffect", 1},
+                   {"CameraMotionBlurEffect", 1},
+                   {"ColorCorrectionCurvesEffect", 1},
+                   {"ColorCorrectionLookupEffect", 1},
+                   {"ContrastEnhanceEffect", 1},
+                   {"CreaseShadingEffect", 1},
+                   {"DepthOfFieldEffect", 1},
+                   {"DepthOfFieldDeprecatedEffect", 1},
+                   {"EdgeDetectionEffect", 1},
+                   {"FilmicGrainEffect", 1},
+                   {"FisheyeEffect", 1},
+                   {"GlobalFogEffect", 1},
+                   {"ScreenOverlayEffect", 1},
+                   {"SunShaftsEffect", 1},
+                   {"TiltShiftEffect", 1},
+                   {"TonemappingEffect", 1},
+                   {"VignetteEffect", 1},
+                   {"GrayscaleEffect", 0},
+                   {"SepiaToneEffect", 0},
+                   {"TwirlEffect", 0},
+                   {"VortexEffect", 0}};
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+    for (const auto& e : effects)
+    {
+        SCOPED_TRACE(e.name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", e.name);
+        ASSERT_NE(effect, nullptr);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        EXPECT_TRUE(RedAsDrawn(Red(Render(2))));
+        EXPECT_EQ(log.Count("not supported on the current platform"), e.warnings) << log.ConsoleText();
+        EXPECT_EQ(log.Entries().size(), e.warnings) << log.ConsoleText();
+        EXPECT_FALSE(effect->GetEnabled());
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+// Support lost while an effect of the camera base runs: the call that finds
+// it copies its source unchanged and draws nothing more, with its one
+// warning (none for the antialiasing), and the effect switches off.
+TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitchesTheEffectOff)
+{
+    const struct
+    {
+        const char* name;
+        size_t warnings;
+    } effects[] = {{"AmbientObscuranceEffect", 1},
+                   {"AntialiasingEffect", 0},
+                   {"BloomEffect", 1},
+                   {"BloomAndFlaresEffect", 1},
+                   {"BloomOptimizedEffect", 1},
+                   {"BlurOptimizedEffect", 1},
+                   {"CameraMotionBlurEffect", 1},
+                   {"ColorCorrectionCurvesEffect", 1},
+                   {"ColorCorrectionLookupEffect", 1},
+                   {"ContrastEnhanceEffect", 1},
+                   {"CreaseShadingEffect", 1},
+                   {"DepthOfFieldEffect", 1},
+                   {"DepthOfFieldDeprecatedEffect", 1},
+                   {"EdgeDetectionEffect", 1},
+                   {"FilmicGrainEffect", 1},
+                   {"FisheyeEffect", 1},
+                   {"GlobalFogEffect", 1},
+                   {"ScreenOverlayEffect", 1},
+                   {"SunShaftsEffect", 1},
+                   {"TiltShiftEffect", 1},
+                   {"TonemappingEffect", 1},
+                   {"VignetteEffect", 1}};
+    for (const auto& e : effects)
+    {
+        SCOPED_TRACE(e.name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", e.name);
+        ASSERT_NE(effect, nullptr);
+        Render(2);
+        ASSERT_TRUE(effect->GetEnabled());
+        VE::RenderTexture* source = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture::set_active(source);
+        VE::GL::Clear(true, true, VE::Color{0.2f, 0.6f, 0.4f, 1.0f});
+        VE::RenderTexture::set_active(destination);
+        VE::GL::Clear(true, true, VE::Color{0.0f, 0.0f, 0.0f, 1.0f});
+        const std::vector<uint8_t> original = ReadBack(source);
+        {
+            velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+            ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+            effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
+                                      Object::IDToPointer(destination->m_InstanceID));
+            EXPECT_TRUE(ReadBack(destination) == original);
+            EXPECT_EQ(log.Entries().size(), e.warnings) << log.ConsoleText();
+            EXPECT_FALSE(effect->GetEnabled());
+        }
+        VE::RenderTexture::ReleaseTemporary(source);
+        VE::RenderTexture::ReleaseTemporary(destination);
         DestroyObjectImmediate(effect, false);
     }
 }

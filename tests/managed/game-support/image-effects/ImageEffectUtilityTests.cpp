@@ -1,6 +1,8 @@
 // The utilities beside the effects: the rotation distortion's properties
 // for upright and upside-down sources, quads drawn once per pass in pass
-// order, and the draw helper component that only logs.
+// order, the camera-facing quad that fills the view, and the draw helper
+// component that only logs.
+#include "Runtime/camera/Camera.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"
@@ -9,6 +11,7 @@
 #include "managed/game-support/image-effects/ImageEffectUtilities.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tools/databuild/SampleContent.h"
 
 #include <cmath>
 
@@ -122,6 +125,66 @@ TEST_F(ImageEffectUtilities, DrawQuadDrawsOneQuadPerPassInPassOrder)
             EXPECT_EQ(p[1], 0);
             EXPECT_NEAR(p[2], inside ? 255 : 0, 2);
         }
+}
+
+// The camera-facing quad at any distance covers exactly the perspective
+// camera's view: its texture coordinates run from edge to edge of the
+// destination, half a texel in at each border, along both axes.
+TEST_F(ImageEffectUtilities, TheCameraFacingQuadFillsThePerspectiveViewExactlyAtAnyDistance)
+{
+    VE::Shader* shader = ShaderFromText(ImageShaderText({{"out_Color = vec4(v_TexCoord.x, v_TexCoord.y, 0.0, 1.0);"}}));
+    VE::Material* material = MaterialOf(shader);
+    GetCamera().SetOrthographic(false);
+    auto* camera = reinterpret_cast<VE::Camera*>(databuild::ManagedWrapperOf(&GetCamera()));
+    constexpr int kSize = 16;
+    const int low = int(0.5f / kSize * 255 + 0.5f), high = 255 - low;
+    for (float fov : {40.0f, 90.0f})
+        for (float distance : {2.0f, 7.5f})
+        {
+            SCOPED_TRACE(testing::Message() << "field of view " << fov << ", distance " << distance);
+            GetCamera().SetFieldOfView(fov);
+            VE::RenderTexture* target = Target(kSize, kSize);
+            GetGfxDevice().BeginFrame();
+            VE::RenderTexture::set_active(target);
+            VE::GL::Clear(true, true, VE::Color{0, 0, 1, 1});
+            ImageEffectDrawHelper::DrawCameraFacingQuad(distance, nullptr, target, material, camera);
+            const std::vector<uint8_t> pixels = ReadBack(target);
+            GetGfxDevice().EndFrame();
+            auto at = [&](int x, int y) { return &pixels[size_t(y * kSize + x) * 4]; };
+            for (int y : {0, kSize - 1})
+                for (int x : {0, kSize - 1})
+                    EXPECT_EQ(at(x, y)[2], 0) << "corner " << x << "," << y << " covered";
+            EXPECT_NEAR(at(0, kSize / 2)[0], low, 2);
+            EXPECT_NEAR(at(kSize - 1, kSize / 2)[0], high, 2);
+            const int bottom = at(kSize / 2, 0)[1], top = at(kSize / 2, kSize - 1)[1];
+            EXPECT_NEAR(std::min(bottom, top), low, 2);
+            EXPECT_NEAR(std::max(bottom, top), high, 2);
+        }
+}
+
+// One quad per pass and no more: a single additive pass of a quarter adds a
+// quarter once, on both quad helpers.
+TEST_F(ImageEffectUtilities, TheQuadHelpersDrawEachPassExactlyOnce)
+{
+    VE::Shader* shader = ShaderFromText(ImageShaderText({{"out_Color = vec4(0.25, 0.25, 0.25, 0.0);", "Blend One One"}}));
+    VE::Material* material = MaterialOf(shader);
+    GetCamera().SetOrthographic(false);
+    auto* camera = reinterpret_cast<VE::Camera*>(databuild::ManagedWrapperOf(&GetCamera()));
+    for (bool facing : {false, true})
+    {
+        SCOPED_TRACE(facing ? "camera-facing quad" : "quad");
+        VE::RenderTexture* target = Target(8, 8);
+        GetGfxDevice().BeginFrame();
+        VE::RenderTexture::set_active(target);
+        VE::GL::Clear(true, true, VE::Color{0, 0, 0, 0});
+        if (facing)
+            ImageEffectDrawHelper::DrawCameraFacingQuad(3.0f, nullptr, target, material, camera);
+        else
+            ImageEffectDrawHelper::DrawQuad(0.0f, 1.0f, 0.0f, 1.0f, nullptr, target, material);
+        const std::vector<uint8_t> pixels = ReadBack(target);
+        GetGfxDevice().EndFrame();
+        EXPECT_NEAR(pixels[size_t(4 * 8 + 4) * 4], 64, 2);
+    }
 }
 
 // The two blit forwarders are marked obsolete with the call to use instead.

@@ -1,8 +1,10 @@
 // Every antialiasing, edge detection, displacement, colour and vignette
 // effect on the effect stage: its golden picture, a frame that leaves no
 // temporary behind and allocates nothing on the managed heap, and a missing
-// shader that switches it off with one line while the image passes through.
+// shader that switches it off with one line while the image passes through,
+// also when it goes missing while the effect runs.
 #include "Runtime/objects/GameObjectUtility.h"
+#include "managed/engine-api/Graphics.h"
 #include "managed/game-support/image-effects/Antialiasing.h"
 #include "managed/game-support/image-effects/ColorEffects.h"
 #include "managed/game-support/image-effects/Displacement.h"
@@ -281,6 +283,45 @@ TEST_F(MiscEffects, DisablingAnEffectDestroysTheMaterialsItMadeAndTheNextFrameMa
         for (VeltoEngine::Ref<VeltoEngine::Material>* m :
              OwnedMaterials(c.kind, reinterpret_cast<ambrel::Object*>(effect->GetInstance())))
             EXPECT_TRUE(*m);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+// A shader taken away from a running twirl or vortex: the call it is
+// missing in copies its source unchanged (the material made before draws
+// nothing), says so once and switches the effect off.
+TEST_F(MiscEffects, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesTheEffectOff)
+{
+    VeltoEngine::Texture2D* pattern = MakeTexture(
+        32, 32, [](int x, int y) { return Color32(uint8_t(x * 8), uint8_t(y * 8), uint8_t((x ^ y) * 8), 255); });
+    for (Kind kind : {Kind::Twirl, Kind::Vortex})
+    {
+        SCOPED_TRACE(kind == Kind::Twirl ? "twirl" : "vortex");
+        MonoBehaviour* effect = Add({"", kind, 0});
+        ASSERT_NE(effect, nullptr);
+        auto* fx = reinterpret_cast<SingleShaderImageEffect*>(effect->GetInstance());
+        auto draw = [&](VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination)
+        {
+            if (kind == Kind::Twirl)
+                reinterpret_cast<TwirlEffect*>(fx)->OnRenderImage(source, destination);
+            else
+                reinterpret_cast<VortexEffect*>(fx)->OnRenderImage(source, destination);
+        };
+        Render(1);
+        VeltoEngine::RenderTexture* source = VeltoEngine::RenderTexture::GetTemporary(32, 32);
+        VeltoEngine::RenderTexture* destination = VeltoEngine::RenderTexture::GetTemporary(32, 32);
+        VeltoEngine::Graphics::Blit(pattern, source);
+        const std::vector<uint8_t> original = ReadBack(source);
+        draw(source, destination);
+        ASSERT_TRUE(ReadBack(destination) != original) << "the effect moves the pattern";
+        fx->shader = nullptr;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        draw(source, destination);
+        EXPECT_TRUE(ReadBack(destination) == original);
+        EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
+        EXPECT_FALSE(effect->GetEnabled());
+        VeltoEngine::RenderTexture::ReleaseTemporary(source);
+        VeltoEngine::RenderTexture::ReleaseTemporary(destination);
         DestroyObjectImmediate(effect, false);
     }
 }

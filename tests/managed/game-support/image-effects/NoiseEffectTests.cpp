@@ -215,6 +215,86 @@ TEST_F(Noise, WithoutTheColourNoiseShaderTheScratchesDrawMonochromeNoise)
     EXPECT_EQ(fallback, mono);
 }
 
+// Both shaders are needed: either one missing switches the effect off with
+// the missing-shader line, an unsupported basic shader switches it off
+// quietly, and only an unsupported colour shader falls back to the basic one.
+TEST_F(Noise, TheScratchesNeedBothShadersAndFallBackOnlyFromTheColourOne)
+{
+    const std::string unsupported = "Shader \"Hidden/EffectTests/Unsupported\" { SubShader { Pass { Program \"vp\" "
+                                    "{ SubProgram \"gles3 \" { \"!!GLES31AEP\" } } } } Fallback Off }";
+    struct Case
+    {
+        const char* name;
+        bool basicMissing, colourMissing, basicUnsupported, colourUnsupported;
+        bool enabled, fallback;
+        size_t missingLines;
+    };
+    const Case cases[] = {
+        {"basic missing", true, false, false, false, false, false, 1},
+        {"colour missing", false, true, false, false, false, false, 1},
+        {"basic unsupported", false, false, true, false, false, false, 0},
+        {"colour unsupported", false, false, false, true, true, true, 0},
+        {"both there", false, false, false, false, true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MonoBehaviour* native = nullptr;
+        auto* fx = AddScratches(native);
+        ASSERT_NE(fx, nullptr);
+        fx->monochrome = false;
+        if (c.basicMissing)
+            fx->basicNoiseShader = nullptr;
+        if (c.colourMissing)
+            fx->colorNoiseShader = nullptr;
+        if (c.basicUnsupported)
+            fx->basicNoiseShader = ShaderFromText(unsupported);
+        if (c.colourUnsupported)
+            fx->colorNoiseShader = ShaderFromText(unsupported);
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const std::vector<uint8_t> picture = Render(2);
+        EXPECT_EQ(native->GetEnabled(), c.enabled);
+        EXPECT_EQ(fx->useBasicFallback, c.fallback);
+        EXPECT_EQ(log.Count("Missing shader in"), c.missingLines) << log.ConsoleText();
+        if (!c.enabled)
+        {
+            EXPECT_TRUE(RedAsDrawn(At(picture, SceneLayout::kRedX, SceneLayout::kRedY)));
+        }
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+class NoiseCompute : public Noise
+{
+protected:
+    bool StageHasCompute() const override { return true; }
+};
+
+// Where compute is supported the frame-counted grain draws every path, soft
+// or not, colour or monochrome: the grain shows and nothing is refused.
+TEST_F(NoiseCompute, TheFrameCountedGrainDrawsEveryPathWithoutARefusal)
+{
+    const std::vector<uint8_t> plain = Render(2);
+    for (float softness : {0.0f, 0.5f})
+        for (bool mono : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "softness " << softness << (mono ? ", monochrome" : ", colour"));
+            MonoBehaviour* native = nullptr;
+            auto* fx = AddGrain(native);
+            ASSERT_NE(fx, nullptr);
+            fx->useComputePath = true;
+            fx->softness = softness;
+            fx->monochromeGrain = mono;
+            ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+            const std::vector<uint8_t> grained = Render(2);
+            EXPECT_TRUE(fx->computeSupported);
+            EXPECT_TRUE(fx->computeGrainMaterial);
+            EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
+            EXPECT_TRUE(grained != plain) << "the grain shows";
+            DestroyObjectImmediate(native, false);
+        }
+}
+
 TEST_F(Noise, EveryPathGivesBackItsTemporariesAndAllocatesNothingPerFrame)
 {
     for (int which = 0; which < 4; ++which)
