@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -110,8 +109,7 @@ ambrel::Dictionary* LevelWonPayload()
     float time = 4.5f;
     ambrel::DictionarySet(payload, ambrel::NewString("name"), ambrel::NewString("3-13"));
     ambrel::DictionarySet(payload, ambrel::NewString("throwsLeft"), BoxInt32(2));
-    ambrel::DictionarySet(payload, ambrel::NewString("seconds"),
-                          ambrel::Box(single, &time));
+    ambrel::DictionarySet(payload, ambrel::NewString("seconds"), ambrel::Box(single, &time));
     ambrel::DictionarySet(payload, ambrel::NewString("extra"), BoxInt32(3));
     return payload;
 }
@@ -152,13 +150,6 @@ void BM_RecordCustomEvent(benchmark::State& state)
 }
 BENCHMARK(BM_RecordCustomEvent)->MinTime(2.0);
 
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 long VoluntarySwitches()
 {
     rusage usage{};
@@ -182,11 +173,11 @@ void BM_RecordCustomEventWatched(benchmark::State& state)
     {
         ambrel::Dictionary* payload = LevelWonPayload();
         const long switches = VoluntarySwitches();
-        const double cpu = ThreadCpuSeconds();
+        const double cpu = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(AnalyticsClient::CustomEvent(name, payload));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        longestCpu = std::max(longestCpu, ThreadCpuSeconds() - cpu);
+        longestCpu = std::max(longestCpu, ThreadSeconds() - cpu);
         waited += VoluntarySwitches() != switches ? 1 : 0;
         longestWall = std::max(longestWall, wall);
         if (++events % 64 == 0)

@@ -14,6 +14,8 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 namespace effecttest
 {
@@ -236,6 +238,39 @@ int32_t NoImageEffects()
     return 0;
 }
 
+// The effects of the camera base, each with the warnings it gives when the
+// device has no image effects (the antialiasing's is its mode-5 shader's),
+// and the single-shader ones, which switch off quietly.
+struct EffectWarnings
+{
+    const char* name;
+    size_t warnings;
+};
+const EffectWarnings kCameraBaseEffects[] = {{"AmbientObscuranceEffect", 1},
+                                             {"AntialiasingEffect", 0},
+                                             {"BloomEffect", 1},
+                                             {"BloomAndFlaresEffect", 1},
+                                             {"BloomOptimizedEffect", 1},
+                                             {"BlurOptimizedEffect", 1},
+                                             {"CameraMotionBlurEffect", 1},
+                                             {"ColorCorrectionCurvesEffect", 1},
+                                             {"ColorCorrectionLookupEffect", 1},
+                                             {"ContrastEnhanceEffect", 1},
+                                             {"CreaseShadingEffect", 1},
+                                             {"DepthOfFieldEffect", 1},
+                                             {"DepthOfFieldDeprecatedEffect", 1},
+                                             {"EdgeDetectionEffect", 1},
+                                             {"FilmicGrainEffect", 1},
+                                             {"FisheyeEffect", 1},
+                                             {"GlobalFogEffect", 1},
+                                             {"ScreenOverlayEffect", 1},
+                                             {"SunShaftsEffect", 1},
+                                             {"TiltShiftEffect", 1},
+                                             {"TonemappingEffect", 1},
+                                             {"VignetteEffect", 1}};
+const EffectWarnings kSingleShaderEffects[] = {
+    {"GrayscaleEffect", 0}, {"SepiaToneEffect", 0}, {"TwirlEffect", 0}, {"VortexEffect", 0}};
+
 // Every effect of either base family on a device that runs no image
 // effects: the frame shows the scene as drawn and the effect switches off,
 // with the one warning for an effect of the camera base and quietly for a
@@ -243,38 +278,10 @@ int32_t NoImageEffects()
 // shader's).
 TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsEveryEffectSwitchesOffAndTheSceneShows)
 {
-    const struct
-    {
-        const char* name;
-        size_t warnings;
-    } effects[] = {{"AmbientObscuranceEffect", 1},
-                   {"AntialiasingEffect", 0},
-                   {"BloomEffect", 1},
-                   {"BloomAndFlaresEffect", 1},
-                   {"BloomOptimizedEffect", 1},
-                   {"BlurOptimizedEffect", 1},
-                   {"CameraMotionBlurEffect", 1},
-                   {"ColorCorrectionCurvesEffect", 1},
-                   {"ColorCorrectionLookupEffect", 1},
-                   {"ContrastEnhanceEffect", 1},
-                   {"CreaseShadingEffect", 1},
-                   {"DepthOfFieldEffect", 1},
-                   {"DepthOfFieldDeprecatedEffect", 1},
-                   {"EdgeDetectionEffect", 1},
-                   {"FilmicGrainEffect", 1},
-                   {"FisheyeEffect", 1},
-                   {"GlobalFogEffect", 1},
-                   {"ScreenOverlayEffect", 1},
-                   {"SunShaftsEffect", 1},
-                   {"TiltShiftEffect", 1},
-                   {"TonemappingEffect", 1},
-                   {"VignetteEffect", 1},
-                   {"GrayscaleEffect", 0},
-                   {"SepiaToneEffect", 0},
-                   {"TwirlEffect", 0},
-                   {"VortexEffect", 0}};
     velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
-    for (const auto& e : effects)
+    std::vector<EffectWarnings> effects(std::begin(kCameraBaseEffects), std::end(kCameraBaseEffects));
+    effects.insert(effects.end(), std::begin(kSingleShaderEffects), std::end(kSingleShaderEffects));
+    for (const EffectWarnings& e : effects)
     {
         SCOPED_TRACE(e.name);
         MonoBehaviour* effect = AddEffect("ImageEffects", e.name);
@@ -293,33 +300,7 @@ TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsEveryEffectSwitchesOffAndTh
 // warning (none for the antialiasing), and the effect switches off.
 TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitchesTheEffectOff)
 {
-    const struct
-    {
-        const char* name;
-        size_t warnings;
-    } effects[] = {{"AmbientObscuranceEffect", 1},
-                   {"AntialiasingEffect", 0},
-                   {"BloomEffect", 1},
-                   {"BloomAndFlaresEffect", 1},
-                   {"BloomOptimizedEffect", 1},
-                   {"BlurOptimizedEffect", 1},
-                   {"CameraMotionBlurEffect", 1},
-                   {"ColorCorrectionCurvesEffect", 1},
-                   {"ColorCorrectionLookupEffect", 1},
-                   {"ContrastEnhanceEffect", 1},
-                   {"CreaseShadingEffect", 1},
-                   {"DepthOfFieldEffect", 1},
-                   {"DepthOfFieldDeprecatedEffect", 1},
-                   {"EdgeDetectionEffect", 1},
-                   {"FilmicGrainEffect", 1},
-                   {"FisheyeEffect", 1},
-                   {"GlobalFogEffect", 1},
-                   {"ScreenOverlayEffect", 1},
-                   {"SunShaftsEffect", 1},
-                   {"TiltShiftEffect", 1},
-                   {"TonemappingEffect", 1},
-                   {"VignetteEffect", 1}};
-    for (const auto& e : effects)
+    for (const EffectWarnings& e : kCameraBaseEffects)
     {
         SCOPED_TRACE(e.name);
         MonoBehaviour* effect = AddEffect("ImageEffects", e.name);
