@@ -7,6 +7,7 @@
 #include "Runtime/core/math/FrustumShapes.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "fuzz/driver/TakeBytes.h"
 
 namespace
 {
@@ -14,17 +15,7 @@ struct Reader
 {
     const uint8_t* data;
     size_t size;
-    float Next()
-    {
-        float f = 0.0f;
-        if (size >= 4)
-        {
-            std::memcpy(&f, data, 4);
-            data += 4;
-            size -= 4;
-        }
-        return f;
-    }
+    float Next() { return fuzz_input::TakeFloat(data, size); }
     Vector3f NextVector() { return Vector3f(Next(), Next(), Next()); }
 };
 }

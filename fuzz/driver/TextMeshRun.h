@@ -7,6 +7,7 @@
 // promised lengths. Shared by the text generator targets.
 #include "Runtime/core/log/LogAssert.h"
 #include "Runtime/text/TextMeshGenerator.h"
+#include "fuzz/driver/TakeBytes.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -51,28 +52,8 @@ public:
     void RequestCharactersInTexture(const uint16_t*, int32_t, int32_t, int32_t, const FormatChanges*) override {}
 };
 
-inline float TakeFloat(const uint8_t*& data, size_t& size)
-{
-    float f = 0.0f;
-    if (size >= 4)
-    {
-        std::memcpy(&f, data, 4);
-        data += 4;
-        size -= 4;
-    }
-    return f;
-}
-
-inline uint8_t TakeByte(const uint8_t*& data, size_t& size)
-{
-    uint8_t b = 0;
-    if (size >= 1)
-    {
-        b = *data++;
-        --size;
-    }
-    return b;
-}
+using fuzz_input::TakeByte;
+using fuzz_input::TakeFloat;
 // Lays out the input's text with its settings and checks the mesh; a long
 // run repeats the text past kTextMaxCharacters.
 inline void Run(const uint8_t* data, size_t size, bool longText)
