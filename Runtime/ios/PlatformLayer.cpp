@@ -12,6 +12,7 @@
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/NativeMessageQueue.h"
 #include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/ShellFunctions.h"
@@ -63,6 +64,7 @@ void RegisterPlatformLayer()
 {
     InstallScreenManagerIPhone();
     static const FileSystemRoots kRoots{.bundlePath = &ShellGetBundlePath,
+                                        .dataPath = [] { return GetDataFolderOverride().c_str(); },
                                         .cachesPath = &ShellGetCachesPath,
                                         .documentsPath = &GetDocumentsPath,
                                         .excludeFromBackup = &SetFileExcludedFromBackup};

@@ -202,7 +202,7 @@ bool MoveFileOrDirectory(std::string_view from, std::string_view to)
 
 EngineString GetDataFolder()
 {
-    return JoinPath(GetFileSystem().GetLocalHandler()->GetApplicationContentsPath(), "Data");
+    return GetFileSystem().GetLocalHandler()->GetDataPath();
 }
 
 EngineString GetPersistentDataPath()

@@ -795,6 +795,12 @@ EngineString LocalFileSystemiPhone::GetApplicationContentsPath()
     return GetApplicationPath();
 }
 
+EngineString LocalFileSystemiPhone::GetDataPath()
+{
+    const EngineString data = Root(CurrentFileSystemRoots().dataPath);
+    return data.empty() ? LocalFileSystemPosix::GetDataPath() : data;
+}
+
 EngineString LocalFileSystemiPhone::GetCachesPath()
 {
     return Root(CurrentFileSystemRoots().cachesPath);

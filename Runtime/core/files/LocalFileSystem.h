@@ -10,6 +10,9 @@
 struct FileSystemRoots
 {
     const char* (*bundlePath)() = nullptr;
+    // The data folder when it is not the bundle's "Data" (the player's
+    // --data); empty or not provided: the bundle's.
+    const char* (*dataPath)() = nullptr;
     const char* (*cachesPath)() = nullptr;
     // Empty when there is none.
     EngineString (*documentsPath)() = nullptr;
@@ -104,6 +107,7 @@ class LocalFileSystemiPhone : public LocalFileSystemPosix
 public:
     EngineString GetApplicationPath() override;
     EngineString GetApplicationContentsPath() override;
+    EngineString GetDataPath() override;
     EngineString GetCachesPath() override;
     bool SetFileAttributes(const char* path, uint32_t mask, uint32_t values) override;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/core/files/LocalFileSystem.h"
 #include "Runtime/core/files/MemoryFileSystem.h"
 #include "Runtime/ios/PlatformPaths.h"
+#include "Runtime/ios/PlayerEntryPoints.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <cerrno>
@@ -243,6 +244,14 @@ TEST_F(LocalTest, SpecialFolders)
     EXPECT_EQ(local.GetDataPath(), Path("bundle/Data"));
     EXPECT_EQ(local.GetManagedPath(), Path("bundle/Data/Managed"));
     EXPECT_EQ(GetDataFolder(), Path("bundle/Data"));
+    // A data folder named on the command line is the data folder for all
+    // that asks, the managed assemblies and the scripts' data path included.
+    SetDataFolderOverride(Path("elsewhere/Data").c_str());
+    EXPECT_EQ(local.GetDataPath(), Path("elsewhere/Data"));
+    EXPECT_EQ(local.GetManagedPath(), Path("elsewhere/Data/Managed"));
+    EXPECT_EQ(GetDataFolder(), Path("elsewhere/Data"));
+    SetDataFolderOverride("");
+    EXPECT_EQ(local.GetDataPath(), Path("bundle/Data"));
     EXPECT_EQ(local.GetCachesPath(), Path("caches"));
     EXPECT_EQ(local.GetLastErrorText(), "");
 
