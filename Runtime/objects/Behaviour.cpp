@@ -109,11 +109,11 @@ void Integrate(BehaviourUpdateList& list)
 }
 
 // Entries between a prefetch and their use. A pass over many behaviours
-// waits on memory, not on work: the entries come in sequence, so each
-// behaviour is fetched far ahead, and what its direct call reads through it
-// (its game object's activity) nearer, once it is there. The call's target
-// (a script's managed object, whose fields its update reads first) is in the
-// entry itself, so it is fetched at the near distance too: its first two lines.
+// waits on memory, not on work: the entries come in sequence and carry what a
+// direct call reads (the game object, whose activity it checks, and the
+// call's target, a script's managed object whose fields its update reads
+// first), so both are fetched a few entries ahead without touching the
+// behaviour itself: the target's first two lines.
 constexpr size_t kFetchThroughAhead = 8;
 constexpr size_t kTargetLine = 64;
 } // namespace
