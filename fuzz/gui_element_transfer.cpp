@@ -25,13 +25,7 @@ void UseElement(GUIElement& element)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        transfer_read::StartClassesOnce();
-        // Damaged input is reported on every run; the console would dominate.
-        SetConsoleHook([](int, const char*, va_list) { return 0; });
-        return true;
-    }();
-    (void)quiet;
+    transfer_read::StartQuietlyOnce();
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;

@@ -24,6 +24,7 @@
 #include "fuzz/ManagedFuzzSupport.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Networking.h"
+#include "fuzz/driver/NetworkPacket.h"
 
 #include <cstdint>
 #include <cstring>
@@ -108,16 +109,7 @@ World* Start()
     return world;
 }
 
-raknet::Packet PacketOf(std::vector<uint8_t>& bytes)
-{
-    raknet::Packet p;
-    p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
-    p.guid.g = 7;
-    p.length = static_cast<uint32_t>(bytes.size());
-    p.bitSize = p.length * 8;
-    p.data = bytes.data();
-    return p;
-}
+using network_input::PacketOf;
 
 void Send(NetworkManager& manager, const raknet::BitStream& message)
 {

@@ -20,6 +20,7 @@
 #include "Runtime/physics/physics3d/Physics3D.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "fuzz/driver/NetworkPacket.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,16 +53,7 @@ struct Views
     Rigidbody* rigidbody;
 };
 
-NetworkView& AddView(Velto::GameObject& go, NetworkManager& manager, Object& observed, uint32_t sceneID)
-{
-    NetworkView* view = NewObject<NetworkView>();
-    view->Reset();
-    go.AttachComponent(*view);
-    view->SetManager(&manager);
-    view->SetObserved(&observed);
-    view->SetViewID(NetworkViewID{0, sceneID, 1});
-    return *view;
-}
+using network_input::AddView;
 
 Views MakeViews(NetworkManager& manager)
 {
@@ -79,16 +71,8 @@ Views MakeViews(NetworkManager& manager)
     return {&AddView(moved, manager, moved.GetTransform(), 1), &AddView(falling, manager, *body, 2), body};
 }
 
-raknet::Packet PacketOf(std::vector<uint8_t>& bytes)
-{
-    raknet::Packet p;
-    p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
-    p.guid.g = 7;
-    p.length = static_cast<uint32_t>(bytes.size());
-    p.bitSize = p.length * 8;
-    p.data = bytes.data();
-    return p;
-}
+using network_input::PacketOf;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -18,6 +18,7 @@
 #include "Runtime/online/network/ConnectionTester.h"
 #include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/player/RegistrationLists.h"
+#include "fuzz/driver/NetworkPacket.h"
 
 #include <arpa/inet.h>
 #include <cstdint>
@@ -131,14 +132,9 @@ void EnsureLink(World& w)
 
 raknet::Packet PacketOf(std::vector<uint8_t>& bytes)
 {
-    raknet::Packet p;
-    p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 9);
-    p.guid.g = 11;
-    p.length = static_cast<uint32_t>(bytes.size());
-    p.bitSize = p.length * 8;
-    p.data = bytes.data();
-    return p;
+    return network_input::PacketOf(bytes, "127.0.0.1", 9, 11);
 }
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -24,6 +24,7 @@
 #include "fuzz/ManagedFuzzSupport.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Networking.h"
+#include "fuzz/driver/NetworkPacket.h"
 
 #include <cmath>
 #include <cstdint>
@@ -105,16 +106,7 @@ struct World
     Animation* animation = nullptr;
 };
 
-NetworkView& AddView(Velto::GameObject& go, NetworkManager& manager, Object& observed, uint32_t sceneID)
-{
-    NetworkView* view = NewObject<NetworkView>();
-    view->Reset();
-    go.AttachComponent(*view);
-    view->SetManager(&manager);
-    view->SetObserved(&observed);
-    view->SetViewID(NetworkViewID{0, sceneID, 1});
-    return *view;
-}
+using network_input::AddView;
 
 World* Start()
 {
@@ -149,16 +141,8 @@ World* Start()
     return world;
 }
 
-raknet::Packet PacketOf(std::vector<uint8_t>& bytes)
-{
-    raknet::Packet p;
-    p.systemAddress = raknet::SystemAddress::Make("127.0.0.1", 40000);
-    p.guid.g = 7;
-    p.length = static_cast<uint32_t>(bytes.size());
-    p.bitSize = p.length * 8;
-    p.data = bytes.data();
-    return p;
-}
+using network_input::PacketOf;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

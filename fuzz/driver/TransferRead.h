@@ -4,6 +4,7 @@
 // and reads the objects it lists into fresh objects of their class, and the
 // read of one object's stored form through the reader a byte picks, and the
 // round trip that writes what was read and reads it back.
+#include "Runtime/core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
@@ -13,6 +14,7 @@
 #include "fuzz/driver/OwnedReader.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,18 @@ inline void StartClassesOnce()
         return;
     done = true;
     StartObjectModelClasses();
+}
+
+// The classes started once and the console silenced for good: damaged input
+// is reported on every run, and the console would dominate.
+inline void StartQuietlyOnce()
+{
+    static const bool quiet = [] {
+        StartClassesOnce();
+        SetConsoleHook([](int, const char*, va_list) { return 0; });
+        return true;
+    }();
+    (void)quiet;
 }
 
 inline void Require(bool condition)
