@@ -4,7 +4,7 @@
 #include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Classes/VeltoView.h"

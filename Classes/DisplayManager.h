@@ -4,7 +4,7 @@
 // whose inputs changed, and presents every display each frame.
 // Main thread only.
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/ShellFunctions.h"
 
 #include <cstdint>

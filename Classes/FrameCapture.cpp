@@ -2,7 +2,7 @@
 
 #include "Platform/eagl/EAGL.h"
 #include "Platform/metal/Metal.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Thread.h"
 #include "Runtime/textures/ImageDecoders.h"
 
 #include <atomic>

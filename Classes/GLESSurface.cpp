@@ -6,7 +6,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"

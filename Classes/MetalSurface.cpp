@@ -4,9 +4,9 @@
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/metal/ClearMetal.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"

@@ -1,6 +1,6 @@
 #include "Classes/OrientationSupport.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "Classes/PlayerLog.h"
 
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <cstdarg>
 #include <cstdio>

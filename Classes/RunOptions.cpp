@@ -1,7 +1,7 @@
 #include "Classes/RunOptions.h"
 
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 

@@ -3,7 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/EntryPointsGLES.h"

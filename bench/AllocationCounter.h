@@ -4,7 +4,7 @@
 // -Wl,--wrap=malloc,calloc,realloc), the engine's labelled allocation through
 // the memory manager's observer. The wraps are defined here, so one file per
 // program includes this header.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <atomic>
 #include <cstddef>

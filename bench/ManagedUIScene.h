@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TagManager.h"

@@ -7,7 +7,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

@@ -1,9 +1,9 @@
 // File services: asynchronous reads against a plain read() loop of the same
 // file, and the memory file system's small-file throughput.
-#include "Runtime/core/files/AsyncReadManager.h"
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/AsyncReadManager.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 
 #include "bench/support/BenchMain.h"
 

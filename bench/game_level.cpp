@@ -26,7 +26,7 @@
 #include "Runtime/camera/Screenshot.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/shaders/PropertySheet.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

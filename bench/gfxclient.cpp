@@ -15,7 +15,7 @@
 //    finish after each batch is not timed for either.
 // All timed by the wall clock: the client's work waits on another thread.
 #include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"

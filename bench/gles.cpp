@@ -15,7 +15,7 @@
 //    upload of its result into the same kind of vertex buffer and a
 //    glFinish. Wall-clock; "items" is vertices.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"

@@ -17,8 +17,8 @@
 #include <tbb/partitioner.h>
 #include <tbb/task_group.h>
 
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/threads/JobQueue.h"
+#include "core/threads/JobRanges.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 // while the loading thread produces 100,000 objects, the loaded-object
 // queue's own throughput, and the unused-asset collection over a graph of
 // 100,000 objects and 1,000,000 references.
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/files/FileUtilities.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/threads/TimeBase.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/LevelLoading.h"

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/core/math/AnimationCurve.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/AnimationCurve.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/VertexKernels.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 // allocate-free pairs, batches freed newest first, random-order frees over a
 // live set of 10^4-10^6 blocks, frees on another thread, realloc growth,
 // blocks above 256 bytes, and the temporary label at mixed depths.
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/StackAllocator.h"
-#include "Runtime/core/memory/TLSAllocator.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TLSAllocator.h"
 #include "bench/support/BenchMain.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // setters at 65k vertices, and the dynamic VBO's allocations per frame.
 #include "bench/AllocationCounter.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"

@@ -2,7 +2,7 @@
 // or a few of its nodes move (the cached local-to-world chain against one
 // top-down pass computing each node once from its parent),
 // engine-message delivery to many components, and prefab instantiation.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"

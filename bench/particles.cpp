@@ -4,7 +4,7 @@
 // plain single-threaded structure-of-arrays loop over the same particles and
 // arithmetic (the floor). And Simulate over 1e5 s, whose replay of the
 // skipped span must stay bounded.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/particles/internal/ForceModules.h"

@@ -7,8 +7,8 @@
 // the same scene with a collision receiver on every body; ray casts against
 // 1000 colliders, the rebuild of a concave 64-point polygon collider and the
 // churn of contacts that begin and end every step.
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"

@@ -3,7 +3,7 @@
 // with the time and input managers in their slots.
 #include "Runtime/player/PlayerLoop.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"

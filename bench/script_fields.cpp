@@ -16,7 +16,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"

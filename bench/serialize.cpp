@@ -2,7 +2,7 @@
 // large float arrays, each read through the binary path and through the
 // type-checked path (stored trees that differ from the classes'), side by side
 // with reading the same file's bytes from disk in the same run.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"

@@ -11,8 +11,8 @@
 //    "allocs/iter" must read 0; peer: splitting into std::string pieces and
 //    looking each up in a std::map of 128 names.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/LogAssert.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/TextureIDMap.h"

@@ -7,7 +7,7 @@
 #include "Runtime/camera/QualitySettings.h"
 #include "Runtime/camera/shadows/PerObjectLights.h"
 #include "Runtime/camera/shadows/ShadowCulling.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/RegistrationLists.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "core/threads/ProducerConsumerStream.h"
 
 namespace
 {

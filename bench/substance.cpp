@@ -2,7 +2,7 @@
 // with full mip chains): a computation on the processing side (the seed
 // changed each time, so every output is generated) against the same outputs
 // read back from the output cache.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"

@@ -14,7 +14,7 @@
 // processing thread would take its time from the stand-in GPU, a cost the
 // device does not have. Both variants run in the one process under the one
 // setting: the frames without generation draw with the same rasterizer.
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"

@@ -4,7 +4,7 @@
 // FreeType rendering the same glyphs into a plain buffer plus a naive layout
 // loop (the peer); the layout alone with every glyph in the atlas; and best
 // fit over sizes 1-300, counted in layouts per fit.
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/player/RegistrationLists.h"

@@ -6,7 +6,7 @@
 #include "bench/AllocationCounter.h"
 
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"

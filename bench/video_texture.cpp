@@ -8,7 +8,7 @@
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/player/EngineRegistration.h"
 #include "bench/support/BenchMain.h"
 #include "tests/camera/CameraGLESSupport.h"

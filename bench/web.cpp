@@ -3,9 +3,9 @@
 // the same data straight into one buffer (the efficient form of the same
 // work), with the peak memory the pipeline adds over its output; and an
 // asset bundle of 1,000 objects loaded from a disk-cache entry.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"

@@ -80,7 +80,7 @@ endif()
 # Every folder under the engine roots that holds sources becomes one OBJECT
 # library; all of them go into the static library velto_engine. New folders
 # are picked up at the next configure (the glob re-runs on every build).
-set(VELTO_ENGINE_ROOTS Runtime Platform managed Classes)
+set(VELTO_ENGINE_ROOTS core Runtime Platform managed Classes)
 
 function(velto_add_engine)
   set(_sources)

@@ -1,9 +1,9 @@
 // Both "__info" parsers of the disk cache on any text: the entry file's name
 // list is never longer than the lines present (a negative or huge count sizes
 // nothing), and neither parser fails loudly.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 #include "Runtime/online/CachingManager.h"
 
 #include <algorithm>

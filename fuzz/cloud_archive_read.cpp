@@ -4,9 +4,9 @@
 // with at most the lines present, a damaged group is removed, and after the
 // posts succeed nothing is left. The same bytes also go through the REST
 // client's response parsing as header and error texts.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 #include "Runtime/online/cloud/DataDispatcher.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/core/math/FrustumShapes.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/FrustumShapes.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix4x4.h"
 #include "fuzz/driver/TakeBytes.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
 
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"

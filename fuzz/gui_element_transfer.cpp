@@ -4,7 +4,7 @@
 // rectangle and texture scale the GUI layer computes from what was read must
 // not fault, and what was read must write and read back.
 #include "Runtime/camera/effects/GUIElements.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/text/GUIText.h"
 #include "fuzz/driver/TransferRead.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/RegistrationLists.h"
 

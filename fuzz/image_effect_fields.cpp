@@ -7,7 +7,7 @@
 // temporary texture handed out.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "managed/game-support/image-effects/AmbientOcclusion.h"
 #include "managed/game-support/image-effects/BloomEffect.h"

@@ -6,7 +6,7 @@
 // was read must write and read back.
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "fuzz/driver/TransferRead.h"
 

@@ -1,7 +1,7 @@
 // Path normalisation must hold for any bytes: a relative result never climbs
 // out of its base, and a second normalisation changes nothing (for a kept
 // result, unless it still holds a ":").
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 
 #include <cstdint>
 #include <cstdlib>

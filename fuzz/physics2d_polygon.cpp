@@ -3,7 +3,7 @@
 // degenerate, collinear, duplicate, huge, NaN): whatever passes must be taken
 // by Box2D without tripping one of its assertions (on in fuzz and sanitizer
 // builds), and every piece must have a positive area.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/physics/Collider2D.h"

@@ -2,7 +2,7 @@
 // by the writer with current and older versions and renamed fields): reading
 // must fail cleanly or give an object whose repairs leave every value in range
 // and whose layer matrix is never read past its end.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

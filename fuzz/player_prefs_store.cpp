@@ -3,7 +3,7 @@
 // more key) must read again with the same keys and values. Damaged lines
 // are reported and dropped; the copy kept aside of a damaged file is removed
 // after each input so the folder stays small.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/PlayerPrefs.h"
 
 #include <cstdint>

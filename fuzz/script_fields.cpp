@@ -7,7 +7,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "tests/Mono/serialization/ScriptFieldClasses.h"

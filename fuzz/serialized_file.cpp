@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as a serialized file and reads every object it lists
 // through whichever transfer the file calls for: must fail cleanly, never
 // crash, hang or read out of bounds.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

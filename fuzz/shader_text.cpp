@@ -2,7 +2,7 @@
 // keyword strings, from any bytes. The first byte picks the entry and the
 // renderer. A parse never crashes, never reads past the text, and what it
 // returns is consistent; queue and keyword parsing are repeatable.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderParserTypes.h"
 #include "Runtime/shaders/ShaderRuntime.h"

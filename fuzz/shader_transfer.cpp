@@ -2,7 +2,7 @@
 // (seeded by the writer: both byte orders, with and without type trees):
 // reading fails cleanly or gives an object that finishes loading and answers
 // its lookups. Huge counts, duplicate keys and missing fields included.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 #include "Runtime/player/RegistrationLists.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/core/math/SpriteOutline.h"
+#include "core/math/SpriteOutline.h"
 
 namespace
 {

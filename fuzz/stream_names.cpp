@@ -1,6 +1,6 @@
 // Property: a name from a stream's directory that is accepted never leaves
 // its base folder once joined to it, and normalising it again changes nothing.
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/online/WebStreamFormat.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // transfer reads it: the first byte picks the plain or the byte-swapped
 // reader. Reading must stay inside the input, and writing what was read
 // must give the same fields back.
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/StreamedReadTransfer.h"
 #include "Runtime/objects/serialize/Transfer.h"

@@ -2,7 +2,7 @@
 // into a texture: the load must end with a decoded image or the 8 x 8
 // placeholder, never read or write past a buffer, and never allocate for a
 // size the texture could not hold.
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/player/RegistrationLists.h"
 #include "Runtime/textures/ImageDecoders.h"

@@ -1,7 +1,7 @@
 // Corrupt or hostile "VeltoWeb" payloads fed in pieces to the compressed
 // memory stream: decoding fails with a message or succeeds, never more; the
 // first byte chooses the piece size.
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "Runtime/online/FileStream.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Classes/UI/Keyboard.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/ShellFunctions.h"

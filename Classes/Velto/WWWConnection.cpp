@@ -1,8 +1,8 @@
 #include "Classes/Velto/WWWConnection.h"
 
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/WWWConnectionBridge.h"
 
 #include <algorithm>

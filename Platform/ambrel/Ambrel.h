@@ -443,7 +443,7 @@ Object* InvokeDelegate(Delegate* d, void** args, Object** exception);
 typedef void* (*InternalCallResolver)(const char* fullName);
 void SetInternalCallResolver(InternalCallResolver resolver);
 // Finds the record of a body-less method's native function (an icall::Target,
-// Runtime/core/utility/InternalCallAbi.h); an unknown name is fatal.
+// core/utility/InternalCallAbi.h); an unknown name is fatal.
 void* ResolveInternalCall(const char* fullName);
 
 // ---- collector and handles -------------------------------------------------------

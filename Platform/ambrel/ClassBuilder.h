@@ -11,7 +11,7 @@
 
 #include "Platform/ambrel/Ambrel.h"
 #include "Platform/ambrel/Ref.h"
-#include "Runtime/core/utility/InternalCallAbi.h"
+#include "core/utility/InternalCallAbi.h"
 
 namespace ambrel
 {

@@ -19,7 +19,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/RuntimeInternal.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 namespace ambrel
 {

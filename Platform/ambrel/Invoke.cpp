@@ -9,7 +9,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/IteratorStep.h"
 #include "Platform/ambrel/RuntimeInternal.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 namespace ambrel
 {

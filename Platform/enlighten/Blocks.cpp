@@ -1,7 +1,7 @@
 // The kit's data blocks: creation, the checked readers, the writers and the
 // delete operations.
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <cmath>
 #include <cstring>

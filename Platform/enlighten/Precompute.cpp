@@ -3,7 +3,7 @@
 // and the probes' spherical-harmonics transfer.
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // the albedo textures, input-point debug values and the RGBM packing.
 #include "Platform/enlighten/EnlightenUpdateManager.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // probes gather the same exitance into first-order spherical harmonics.
 // Steps are deterministic: each phase writes only its own system.
 #include "Platform/enlighten/internal/EnlightenSolver.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

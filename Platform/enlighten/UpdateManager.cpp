@@ -1,7 +1,7 @@
 // The update managers: the command queue, the worker thread that runs it in
 // call order, and the commands the host enqueues.
 #include "Platform/enlighten/internal/EnlightenSolver.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Thread.h"
 
 #include <cstring>
 #include <new>

@@ -10,7 +10,7 @@
 // silence and is not visited. Under the lock again: publish positions and
 // ends. The DSP clock then moves on by one block.
 #include "Platform/fmod/internal/Core.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The system object: settings, start and stop of the mixer and its threads,
 // the channel table and its handles, update, and the calls of FMODTesting.h.
 #include "Platform/fmod/internal/Core.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

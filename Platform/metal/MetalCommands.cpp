@@ -1,7 +1,7 @@
 // Command buffers and encoders: encoders record, a commit runs the recorded
 // passes in order on the stand-in's context.
 #include "Platform/metal/MetalInternal.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cstring>

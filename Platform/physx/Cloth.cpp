@@ -1,6 +1,6 @@
 // Cloth: a fabric of rest lengths and a small position solver over it.
 #include "Platform/physx/internal/BulletScene.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 // V before anything is built; the arrays are read in bounded chunks, so a
 // count that lies about a short stream fails without a large allocation.
 #include "Platform/physx/internal/BulletScene.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Scenes of the stand-in: Bullet objects of the actors, the step on the CPU
 // dispatcher, and the reports delivered inside the fetch.
 #include "Platform/physx/internal/BulletScene.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "Platform/substance/CompressInternal.h"
 
 #include "Platform/substance/Substance.h"
-#include "Runtime/core/math/MortonOrder.h"
+#include "core/math/MortonOrder.h"
 
 #include <algorithm>
 #include <climits>

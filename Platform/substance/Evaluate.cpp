@@ -3,7 +3,7 @@
 // patterns tile.
 #include "Platform/substance/EvaluateInternal.h"
 #include "Platform/substance/GraphsInternal.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Platform/uikit/InputTouch.h"
 #include "Platform/uikit/Keyboard.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
 #include "Platform/uikit/UIKit.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 // its sound handles and channels (sound/SoundManager.h, sound/SoundHandle.h,
 // sound/SoundChannel.h). internal/ (the checks, the sound system's hooks and
 // the plugin-effect bridge) is this folder's and its tests' only.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "Runtime/Audio/internal/AudioCheck.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/LogAssert.h"
+#include "core/threads/TimeBase.h"
+#include "core/utility/StringUtility.h"
 
 #include <atomic>
 #include <cstdlib>

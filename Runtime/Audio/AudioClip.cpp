@@ -3,8 +3,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/sound/SoundManager.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 namespace

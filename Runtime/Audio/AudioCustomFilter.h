@@ -6,7 +6,7 @@
 // source without a clip may play its filter alone. Created, used and
 // destroyed on the main thread; only the read callback runs elsewhere.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <atomic>
 #include <vector>

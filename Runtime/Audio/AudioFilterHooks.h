@@ -4,8 +4,8 @@
 // object has no filters. A filter belongs to whichever of a source and a listener took it
 // first: the other leaves it where it is.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/memory/dynamic_array.h"
 
 class AudioSourceLink;
 class AudioListenerLink;

@@ -4,8 +4,8 @@
 // frame. Script filters on its game object process everything sources send
 // through the effects branch. Main thread only.
 #include "Runtime/Audio/AudioManager.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 
 // The common base of listeners and sources.

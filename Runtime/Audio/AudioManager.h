@@ -7,8 +7,8 @@
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/Audio/sound/AudioSourceLink.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

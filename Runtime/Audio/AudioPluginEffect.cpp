@@ -1,7 +1,7 @@
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
 
 #include "Runtime/Audio/internal/AudioCheck.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstring>
 #include <vector>

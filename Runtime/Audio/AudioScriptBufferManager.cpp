@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/core/base/CurrentThread.h"
+#include "core/base/CurrentThread.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 // attach to, and the locks around them. The filter lock is held for a whole
 // filter callback and around every change of the arrays, so a running
 // callback never sees an array freed or replaced.
-#include "Runtime/core/base/Mutex.h"
+#include "core/base/Mutex.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 class AudioScriptBufferManager

@@ -7,7 +7,7 @@
 // Main thread only.
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
-#include "Runtime/core/math/AnimationCurve.h"
+#include "core/math/AnimationCurve.h"
 #include "Runtime/objects/PPtr.h"
 
 class AudioClip;

@@ -1,8 +1,8 @@
 #include "Runtime/Audio/internal/FMODHooks.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/memory/MemoryManager.h"
 
 namespace audio
 {

@@ -1,11 +1,11 @@
 #include "Runtime/GI/ActiveLights.h"
 
 #include "Runtime/GI/Light.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/FrustumShapes.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/log/LogAssert.h"
+#include "core/math/FrustumShapes.h"
+#include "core/math/Intersection.h"
+#include "core/threads/JobQueue.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 
 #include <algorithm>

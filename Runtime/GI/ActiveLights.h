@@ -3,13 +3,13 @@
 // camera sees, as the frame's active-light list. Directional lights first
 // (the main one leading), then on-screen spot, on-screen point, off-screen
 // spot and off-screen point lights. Records live for one camera render.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 #include <map>

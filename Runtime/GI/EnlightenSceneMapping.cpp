@@ -1,8 +1,8 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 
 #include "Runtime/GI/LightmapSettings.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/base/Service.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>

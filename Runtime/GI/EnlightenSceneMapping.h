@@ -4,8 +4,8 @@
 // of systems covering them. Baked offline and stored in the lighting
 // settings, which append and remove whole scenes; the GI runtime only reads
 // it. Main thread.
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/math/Vector4.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/PPtr.h"

@@ -4,8 +4,8 @@
 // the object's spherical harmonics) and the writing of the chosen lights into
 // the device's built-in values before each pass. Main thread only.
 #include "Runtime/GI/ActiveLights.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "core/math/AABB.h"
+#include "core/math/SphericalHarmonicsL2.h"
 
 #include <cstddef>
 #include <cstdint>

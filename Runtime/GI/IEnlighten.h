@@ -1,7 +1,7 @@
 #pragma once
 // What the lighting settings and the renderers ask of the realtime GI
 // runtime (Service<IEnlighten>; null while no runtime exists). Main thread.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 class IEnlighten

@@ -4,12 +4,12 @@
 // texture, keyword, light matrix, vertex-light cache) and is listed in the
 // engine-wide light list while enabled. Main thread only; culling jobs read
 // lights but never change them.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"

@@ -5,7 +5,7 @@
 // as int32). Little-endian, nothing after the last record.
 #include "Runtime/GI/LightProbes.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Runtime/GI/LightProbes.h"
 
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/Transform.h"
 

@@ -2,9 +2,9 @@
 // Light probes: captured SH lighting at points, split into tetrahedra (plus
 // open cells outside the hull). Objects find their cell by walking from the
 // one found last time and blend its probes with barycentric weights.
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/math/SphericalHarmonicsL2.h"
+#include "core/math/Vector3.h"
+#include "core/utility/Hash128.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // Built-in shader values the lighting code writes, looked up by name once.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector4.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 

@@ -5,8 +5,8 @@
 // their lightmaps and GI systems into the active settings and shift their
 // renderers' lightmap indices; unloading them shifts the indices back.
 #include "Runtime/GI/EnlightenSceneMapping.h"
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/SphericalHarmonicsL2.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/objects/PPtr.h"

@@ -8,9 +8,9 @@
 // The engine has no probe component: with an empty list every renderer
 // receives the default reflection. A component adds its records with
 // AddProbe and removes them before they go away.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/objects/ObjectDefines.h"
 

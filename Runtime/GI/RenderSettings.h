@@ -2,9 +2,9 @@
 // The scene's environment lighting: fog, ambient light (colours or a stored
 // probe), skybox material, halo and flare strengths, the default spot cookie
 // and the sun. Per-level manager slot 22; main thread.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "core/math/Color.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/SphericalHarmonicsL2.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 

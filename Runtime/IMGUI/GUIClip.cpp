@@ -1,8 +1,8 @@
 #include "Runtime/IMGUI/GUIClip.h"
 
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/shaders/PropertySheet.h"

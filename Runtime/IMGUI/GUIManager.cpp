@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/core/memory/FixedBlockPool.h"
+#include "core/memory/FixedBlockPool.h"
 #include "Runtime/objects/GUIEventManager.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/loop/PlayerLoopOrder.h"

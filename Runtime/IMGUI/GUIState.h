@@ -1,10 +1,10 @@
 #pragma once
 // The single native state of the current GUI pass, the keyboard state kept
 // between events, and the per-script control-ID lists.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
 #include "Runtime/objects/EventData.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/camera/effects/GUIElements.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"

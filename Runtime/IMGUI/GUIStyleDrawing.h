@@ -3,7 +3,7 @@
 // the default font, the two GUI materials, and the two natively handled
 // controls: the label and the button.
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/objects/GUIStyleData.h"
 
 class Material;

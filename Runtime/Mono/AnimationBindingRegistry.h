@@ -4,8 +4,8 @@
 // here, below both sides: targets (script components, renderers) register
 // their bindings, the animation modules look them up. Main thread. Beside it
 // IAnimation, the animation module's side of the registration.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/base/Service.h"
+#include "core/memory/EngineString.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

@@ -5,7 +5,7 @@
 // asynchronous operation) and by the step in progress. Main thread only; the
 // managed Coroutine object's finalizer hands its release to the main thread.
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>

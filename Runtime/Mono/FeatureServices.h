@@ -3,9 +3,9 @@
 // components: the immediate-mode GUI runs their OnGUI, audio makes their
 // filters, 2D physics builds the managed collision of a collision message.
 // Each module implements its interface and stores it with Service<I>::Set
-// (Runtime/core/base/Service.h) when it initialises; null means the
+// (core/base/Service.h) when it initialises; null means the
 // module is absent and the script component does without it. Main thread.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 struct BehaviourListNode;
 struct ScriptingMethod;

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/InternalCallRegistry.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 #include <cstring>
 #include <map>

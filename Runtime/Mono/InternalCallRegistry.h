@@ -3,7 +3,7 @@
 // function found by the method's full managed name. Registered as
 // "Namespace.Class::Method"; managed code resolves with the argument list,
 // "Namespace.Class::Method(Type1,Type2&)", which is cut at '(' on a miss.
-#include "Runtime/core/utility/InternalCallAbi.h"
+#include "core/utility/InternalCallAbi.h"
 
 #include <cstddef>
 

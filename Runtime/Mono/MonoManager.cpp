@@ -8,8 +8,8 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/ClassRegistry.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager)

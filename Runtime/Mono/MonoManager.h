@@ -3,7 +3,7 @@
 // the managed assemblies, the table of common managed classes, and the map
 // between native class IDs and the managed classes that wrap them.
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/ScriptingTypes.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/PathNameUtility.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset)

@@ -2,8 +2,8 @@
 // The asset naming one managed script class by assembly, namespace and class
 // name. Resolving it holds the class's shared MonoScriptCache.
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>

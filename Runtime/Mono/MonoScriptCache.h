@@ -3,8 +3,8 @@
 // can be instantiated as, and the engine's message methods it implements, each
 // checked once for its signature. Every script asset and script component of
 // the class holds the same record.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <atomic>

@@ -7,8 +7,8 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntimeRecords.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/ScriptingObjects.h"
 
 using ambrel::Class;

@@ -3,7 +3,7 @@
 // handles are declared in Runtime/objects/ScriptingTypes.h; the object model
 // reaches the few calls it makes through its slot (GetScriptingObjectsModule).
 // Null-safe operations give a neutral result for a null handle.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>

@@ -6,9 +6,9 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/utility/StringUtility.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // Managed exceptions meeting native code: raisers that throw into the
 // managed caller of a binding, the exception log entry, and the log hook that
 // gives entries of the main thread the managed stack trace.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdarg>

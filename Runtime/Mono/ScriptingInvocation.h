@@ -2,7 +2,7 @@
 // Calling a managed method from native code: method, target, up to ten
 // arguments and what to do with a managed exception. Lives on the caller's
 // stack; nothing here allocates on the native heap.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>

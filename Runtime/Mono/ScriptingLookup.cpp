@@ -4,9 +4,9 @@
 
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include "Runtime/Mono/InternalCallRegistry.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/base/Mutex.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 
 namespace
 {

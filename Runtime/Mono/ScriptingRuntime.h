@@ -1,8 +1,8 @@
 #pragma once
 // Starting and stopping the managed runtime, and attaching threads other than
 // the main thread to it.
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/CurrentThread.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // native object, and the object queries the bindings build on them:
 // components by type, objects of a type, Destroy, ScriptableObject creation
 // and messages to the scripts of a game object.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/ScriptingTypes.h"

@@ -2,7 +2,7 @@
 // A text asset: a named object holding one block of text or raw bytes (NUL
 // bytes included). Scripts and shaders are text assets too and override the
 // three operations below.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/NamedObject.h"
 
 class TextAsset : public NamedObject

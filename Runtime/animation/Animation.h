@@ -26,7 +26,7 @@
 // AnimatorController.h (the controller assets), AnimationPlayables.h (the
 // playables an animator evaluates through) and AnimatorControllerPlayable.h
 // (the playable that runs a controller).
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 

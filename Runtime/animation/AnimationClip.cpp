@@ -2,10 +2,10 @@
 
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/FloatMath.h"
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/math/FloatMath.h"
+#include "core/utility/CRC32.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/serialize/Transfer.h"
 

@@ -12,9 +12,9 @@
 
 #include "Runtime/animation/ClipCurves.h"
 #include "Runtime/animation/kinetra/Memory.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/base/Service.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/NamedObject.h"
 

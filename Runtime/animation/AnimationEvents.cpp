@@ -9,9 +9,9 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/legacy/AnimationState.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/GameObject.h"
 
 #include <cstddef>

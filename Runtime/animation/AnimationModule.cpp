@@ -9,7 +9,7 @@
 #include "Runtime/animation/StateMachineBehaviourScripts.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/legacy/LegacyAnimation.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/animation/kinetra/ClipEvaluation.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 using namespace kinetra;
 

@@ -7,7 +7,7 @@
 #include "Runtime/animation/kinetra/Avatar.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObject.h"

@@ -15,7 +15,7 @@
 #include "Runtime/animation/kinetra/BlendTree.h"
 #include "Runtime/animation/kinetra/Memory.h"
 #include "Runtime/animation/kinetra/StateMachineMessages.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"

@@ -5,11 +5,11 @@
 #include "Runtime/animation/kinetra/BlobTransfer.h"
 #include "Runtime/animation/kinetra/Controller.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectCloning.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 
 #include "Runtime/animation/AnimationPlayables.h"
 #include "Runtime/animation/kinetra/StateMachineMessages.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 class RuntimeAnimatorController;
 

@@ -5,7 +5,7 @@
 // its user list and get "OnDidModifyAvatar" when it is loaded again or
 // destroyed. Main thread.
 #include "Runtime/animation/kinetra/Memory.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/NamedObject.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/animation/AvatarRootSearch.h"
 
 #include "Runtime/animation/kinetra/Skeleton.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/Transform.h"
 
 #include <algorithm>

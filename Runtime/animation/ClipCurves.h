@@ -10,7 +10,7 @@
 
 #include "Runtime/Mono/AnimationBindingRegistry.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/core/math/AnimationCurve.h"
+#include "core/math/AnimationCurve.h"
 #include "Runtime/meshes/CompressedRotationCurve.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommands.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

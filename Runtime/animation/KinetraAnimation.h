@@ -8,7 +8,7 @@
 // by its shutdown entry.
 #include <cstdint>
 
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 namespace kinetra
 {

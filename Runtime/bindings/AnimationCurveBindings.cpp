@@ -6,8 +6,8 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/math/AnimationCurve.h"
+#include "core/log/Assert.h"
+#include "core/math/AnimationCurve.h"
 
 #include <algorithm>
 #include <cstring>

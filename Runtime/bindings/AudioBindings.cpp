@@ -4,7 +4,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 namespace
 {

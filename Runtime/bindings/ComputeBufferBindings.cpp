@@ -2,7 +2,7 @@
 // m_Ptr (+16), made by InitBuffer and released by DestroyBuffer.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/base/CurrentThread.h"
+#include "core/base/CurrentThread.h"
 #include "Runtime/shaders/ComputeBuffer.h"
 
 #include <mutex>

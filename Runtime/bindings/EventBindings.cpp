@@ -3,7 +3,7 @@
 // script-field reader looks renamed fields up per serialized type name.
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 
 namespace

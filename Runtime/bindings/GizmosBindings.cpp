@@ -2,9 +2,9 @@
 // getters answer constants.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
 
 namespace
 {

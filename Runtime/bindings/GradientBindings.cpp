@@ -6,9 +6,9 @@
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/CullingGroup.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/Gradient.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/Gradient.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 // arguments are made here.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/ios/TouchInput.h"

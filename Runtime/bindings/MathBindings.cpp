@@ -2,17 +2,17 @@
 // to the engine. Value types arrive by pointer and return by value.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/AABB.h"
+#include "core/math/Bounds.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 
 #include <cmath>
 

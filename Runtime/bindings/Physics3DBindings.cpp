@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/math/AABB.h"
+#include "core/math/AABB.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/UnusedAssets.h"

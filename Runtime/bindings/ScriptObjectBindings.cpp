@@ -1,7 +1,7 @@
 // SystemInfo, ScriptableObject and UnhandledExceptionHandler.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/base/CurrentThread.h"
+#include "core/base/CurrentThread.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/player/AssetBundleLoading.h"

@@ -2,7 +2,7 @@
 // the engine's clearing and light projection.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "core/math/SphericalHarmonicsL2.h"
 
 namespace
 {

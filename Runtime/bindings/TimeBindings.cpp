@@ -3,8 +3,8 @@
 // one process-wide generator.
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Random.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Random.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/player/TimeManager.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBinding.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/utility/SystemCopyBuffer.h"
+#include "core/log/StartupShutdown.h"
+#include "core/utility/SystemCopyBuffer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 
 namespace

@@ -3,10 +3,10 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "Runtime/ui/UIVertex.h"
 
 #include <algorithm>

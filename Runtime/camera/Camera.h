@@ -3,12 +3,12 @@
 // settings, derives and caches its matrices lazily, computes its pixel
 // viewport and converts points between world, screen and viewport space.
 // Main thread only (the caches fill on read).
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
 

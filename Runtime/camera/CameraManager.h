@@ -2,7 +2,7 @@
 // The running cameras, screen and texture cameras each sorted by depth
 // (equal depths keep the order they joined in); joins and leaves during a
 // render wait until it ends. Renders every camera once per frame. Main thread.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/Behaviour.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "Runtime/camera/CullingGroup.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Simd.h"
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/StartupShutdown.h"
+#include "core/math/Intersection.h"
+#include "core/math/Simd.h"
+#include "core/threads/JobQueue.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/objects/Transform.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // camera's culling on the job threads; every change of a sphere's state is
 // reported back as events. Main thread, except the culling job, which writes
 // only the state bytes of its own segments.
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Plane.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 // Saving and restoring the device's matrices, and the small projection and
 // viewport helpers the drawing code around cameras shares. Main thread.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
 
 class GfxDevice;
 

@@ -1,9 +1,9 @@
 #include "Runtime/camera/LODGroupRegistry.h"
 
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/StartupShutdown.h"
+#include "core/threads/TimeBase.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>

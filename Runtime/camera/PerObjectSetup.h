@@ -3,7 +3,7 @@
 // winding, the subshader a replacement shader chooses, the quality level's
 // pass filter, and applying a material's pass with a chosen shader and the
 // renderer's own property overrides. Main thread.
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 #include <cstdint>
 

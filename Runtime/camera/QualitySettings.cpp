@@ -1,7 +1,7 @@
 #include "Runtime/camera/QualitySettings.h"
 
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/Transfer.h"
 

@@ -3,8 +3,8 @@
 // reads the current level's fields where it needs them; applying a level
 // pushes texture filtering and resolution and the LOD limits to their owners.
 // Global manager slot 11, main thread.
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/math/Vector3.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

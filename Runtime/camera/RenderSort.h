@@ -4,7 +4,7 @@
 // so the join only waits for the jobs the calling thread started and the sort
 // data is never freed under a running partition. Included by the render-loop
 // .cpp files and the tests only.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 
 #include <algorithm>
 #include <cmath>

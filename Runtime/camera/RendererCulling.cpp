@@ -1,7 +1,7 @@
 #include "Runtime/camera/RendererCulling.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/log/Assert.h"
+#include "core/threads/JobRanges.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,8 +3,8 @@
 // are tested in job ranges against planes, the layer mask, LOD masks and
 // layer cull distances, and each list yields the ascending indices of the
 // nodes that survive. Scheduled from the main thread; ranges run on workers.
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/Plane.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/meshes/RendererScene.h"
 
 #include <cstdint>

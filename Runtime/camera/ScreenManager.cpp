@@ -1,6 +1,6 @@
 #include "Runtime/camera/ScreenManager.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/textures/RenderTexture.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "Runtime/camera/DeviceMatrices.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/renderloops/DrawBatcher.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshVertexFormat.h"

@@ -1,9 +1,9 @@
 #include "Runtime/gfx/DynamicBatching.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/math/VertexKernels.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/log/Assert.h"
+#include "core/math/VertexKernels.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/TimeBase.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 

@@ -2,7 +2,7 @@
 // Cutting draw calls: statically batched meshes drawn as one DrawBuffers with
 // a range per renderer, and small meshes transformed on the CPU into one
 // dynamic-VBO chunk and drawn once.
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 

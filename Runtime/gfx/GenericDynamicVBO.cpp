@@ -1,8 +1,8 @@
 #include "Runtime/gfx/GenericDynamicVBO.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/log/Assert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Semaphore.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 

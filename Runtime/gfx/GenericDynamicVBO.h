@@ -8,7 +8,7 @@
 // records come from a process-wide pool behind a process-wide lock, because
 // the render-thread client allocates records on the main thread while the
 // render thread ends frames.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/DynamicVBO.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // Buffer-write jobs: the device lends mapped buffer memory (or one chunk of
 // the dynamic VBO) to jobs that fill it on worker threads, and takes it back
 // once the caller releases the job's handle or the frame flushes all jobs.
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/utility/HandleAllocator.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/JobQueue.h"
+#include "core/utility/HandleAllocator.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/gfx/GfxDeviceStats.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <atomic>
 #include <cstddef>

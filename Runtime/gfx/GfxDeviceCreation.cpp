@@ -1,9 +1,9 @@
 #include "Runtime/gfx/GfxDeviceCreation.h"
 
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/CommandLine.h"
+#include "core/log/StartupShutdown.h"
+#include "core/threads/ProcessorCount.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Callback lists the device unit owns for modules that rebuild GPU data with
 // the device: the text-rendering module's two and the canvas module's one.
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 
 struct GfxDeviceModuleCallbacks
 {

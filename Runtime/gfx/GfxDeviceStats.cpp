@@ -1,6 +1,6 @@
 #include "Runtime/gfx/GfxDeviceStats.h"
 
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/threads/TimeBase.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 // Which shader properties a compiled program reads and where, and the packing
 // of their current values into the one buffer a back end uploads.
-#include "Runtime/core/memory/SortedIntSet.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/SortedIntSet.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 

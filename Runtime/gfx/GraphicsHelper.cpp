@@ -1,7 +1,7 @@
 #include "Runtime/gfx/GraphicsHelper.h"
 
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Rect.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 

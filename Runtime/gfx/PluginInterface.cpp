@@ -1,7 +1,7 @@
 #include "Runtime/gfx/PluginInterface.h"
 
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/base/Service.h"
 
 #include <map>
 

@@ -2,7 +2,7 @@
 // Per-device map from a vertex channel layout (compared as bytes) to the back
 // end's vertex declaration: a miss asks the owner to create one, clearing
 // asks it to destroy each.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/ios/PlatformPaths.h"
 
 #include <cerrno>

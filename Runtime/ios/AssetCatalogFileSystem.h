@@ -4,7 +4,7 @@
 // the file is open. On this platform the assets are the files of a folder in
 // the bundle ("<bundle>/AssetCatalog" unless given); an asset name may not
 // leave that folder.
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 #include <string>
 

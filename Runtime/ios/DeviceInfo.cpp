@@ -1,7 +1,7 @@
 #include "Runtime/ios/DeviceInfo.h"
 
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 // know gives generation 0 and no DPI. Facts that cannot change while the
 // process runs are computed on first use and kept; an empty answer is asked
 // again next time. Strings returned stay valid for the whole process.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/Service.h"
+#include "core/memory/EngineString.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Runtime/ios/GLESContextGlue.h"
 
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/gles/ContextGlueGLES.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ShellFunctions.h"

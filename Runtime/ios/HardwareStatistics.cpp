@@ -1,9 +1,9 @@
 #include "Runtime/ios/HardwareStatistics.h"
 
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/gfx/GfxCaps.h"
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/online/WWW.h"

@@ -4,8 +4,8 @@
 // input manager's key, joystick and mouse state and the GUI event queue. The
 // player puts a host that forwards to those in Service<InputHost>; until then
 // a plain host keeps the values itself, so input works headless and in tests.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/base/Service.h"
+#include "core/math/Vector2.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // scripts: a game object path, a script method and one argument. Senders only
 // copy the message into the queue; the player loop delivers the queue once a
 // frame on the main thread.
-#include "Runtime/core/base/Mutex.h"
+#include "core/base/Mutex.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>

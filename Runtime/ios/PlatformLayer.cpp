@@ -2,8 +2,8 @@
 
 #include "Platform/uikit/InputInjection.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/base/Service.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/GLESContextGlue.h"

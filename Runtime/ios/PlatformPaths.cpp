@@ -1,7 +1,7 @@
 #include "Runtime/ios/PlatformPaths.h"
 
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/DeviceInfo.h"
 
 #include <cerrno>

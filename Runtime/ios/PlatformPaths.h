@@ -8,7 +8,7 @@
 //   documents: $XDG_DATA_HOME/velto3d, else $HOME/.local/share/velto3d
 //   library:   $XDG_STATE_HOME/velto3d, else $HOME/.local/state/velto3d
 // Set them at start-up (or in a test) before other threads read them.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // A start-up failure prints its reason and ends the process with code 1; a
 // quit asked for by a script ends it with code 0 after the clean-up.
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Runtime/ios/PlayerPrefs.h"
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,9 @@
 
 #include "Platform/uikit/UIKit.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/ShellFunctions.h"
 

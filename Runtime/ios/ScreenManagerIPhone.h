@@ -4,7 +4,7 @@
 // update, and keeps the surface size, the requested resolution and the
 // orientation consistent.
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/ios/SystemFonts.h"
 
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "Runtime/ios/TouchInput.h"
 
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/base/Mutex.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/GameControllerInput.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"

@@ -4,7 +4,7 @@
 // latest sensor readings the shell pushes. Main thread only, except the
 // acceleration queue, which has its own lock.
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Vector2.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Runtime/loop/PlayerLoopStages.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Runtime/meshes/BatchVertexTransform.h"
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/VertexKernels.h"
 
 #include <cstring>
 

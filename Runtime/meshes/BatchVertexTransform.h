@@ -3,7 +3,7 @@
 // normals by the normal matrix, tangents by the 3x3 part, other channels
 // copied as whole words. Output per vertex: position, [normal], copied words,
 // [tangent], packed. Any thread.
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/meshes/CompressedMesh.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // The compressed stored form of a mesh: every channel quantised to a few bits
 // and packed into a bit stream (stream bit k is bit k mod 8 of byte k / 8,
 // each item's least significant bit first).
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstdint>
 

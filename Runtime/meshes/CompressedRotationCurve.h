@@ -2,7 +2,7 @@
 // Rotation curves of compressed animation clips: key times as hundredth-second
 // differences, values as 32-bit quaternions (the largest component dropped),
 // slopes at 6 bits. The clip's transfer stores the record.
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/CompressedMesh.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 // turns the scene's wind zones into the "_ST_Wind*" shader vectors, advanced
 // once per frame by the wind manager. Nothing in this build registers zones
 // or states; the lists start empty. Main thread.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector4.h"
 
 #include <cstdint>
 #include <vector>

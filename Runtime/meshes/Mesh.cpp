@@ -1,8 +1,8 @@
 #include "Runtime/meshes/Mesh.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/math/Matrix3x3.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

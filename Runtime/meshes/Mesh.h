@@ -6,14 +6,14 @@
 // when a renderer asks for the buffers.
 //
 // Main thread, unless said otherwise.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/math/VertexKernels.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector4.h"
+#include "core/math/VertexKernels.h"
+#include "core/memory/ThreadSharedObject.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/meshes/IntermediateUsers.h"
 #include "Runtime/meshes/VertexData.h"

@@ -2,8 +2,8 @@
 // The shared path by which a mesh or one of its submeshes is drawn with the
 // shader pass and world matrix current on the device, and the strip helpers.
 // Main thread.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/TriangleStrip.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/TriangleStrip.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/meshes/MeshRenderer.h"
 
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/VertexKernels.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"

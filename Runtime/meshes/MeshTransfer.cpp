@@ -1,7 +1,7 @@
 // The stored form of a mesh (layout version 8) for the six transfer kinds.
 #include "Runtime/objects/serialize/SerializeTraits.h"
 
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/VertexKernels.h"
 
 template <> struct SerializeTraits<BoneInfluence>
 {
@@ -21,7 +21,7 @@ template <> struct SerializeTraits<BoneInfluence>
     }
 };
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/serialize/Transfer.h"

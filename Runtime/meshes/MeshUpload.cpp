@@ -1,7 +1,7 @@
 // The device side of a mesh: uploads, the buffer set for drawing, the steps
 // that finish a load, destruction and the skinning support caches.
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/HandleAllocator.h"
+#include "core/log/Assert.h"
+#include "core/utility/HandleAllocator.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshVertexFormat.h"

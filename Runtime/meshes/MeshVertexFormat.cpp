@@ -1,6 +1,6 @@
 #include "Runtime/meshes/MeshVertexFormat.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 

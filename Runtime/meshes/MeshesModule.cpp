@@ -1,4 +1,4 @@
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/meshes/LocalWind.h"

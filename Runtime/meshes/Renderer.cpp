@@ -1,7 +1,7 @@
 #include "Runtime/meshes/Renderer.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"

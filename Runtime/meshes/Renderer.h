@@ -2,10 +2,10 @@
 // Renderer: the abstract component base of everything the scene draws for a
 // game object, and BaseRenderer, the side that culling and the render loops
 // see. Main thread.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector4.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Transform.h"

@@ -3,8 +3,8 @@
 // the sprite of a sprite renderer.
 #include "Runtime/meshes/RendererAnimationBinding.h"
 
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/base/Service.h"
+#include "core/utility/CRC32.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"

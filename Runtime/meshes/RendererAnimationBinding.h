@@ -5,7 +5,7 @@
 // sprite of a sprite renderer (kind 23). Registered only while the animation
 // module is present. Main thread.
 #include "Runtime/Mono/AnimationBindingRegistry.h"
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 class Renderer;
 

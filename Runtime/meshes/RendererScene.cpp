@@ -1,9 +1,9 @@
 #include "Runtime/meshes/RendererScene.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/utility/Prefetch.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/math/Bounds.h"
+#include "core/utility/Prefetch.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // parallel arrays of world bounds and visibility bits, and the scene-wide
 // list of one-frame intermediate renderers. Culling jobs read the arrays while
 // the main thread waits; only the main thread changes them. Main thread.
-#include "Runtime/core/math/AABB.h"
+#include "core/math/AABB.h"
 #include "Runtime/meshes/IntermediateUsers.h"
 #include "Runtime/meshes/Renderer.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 
-#include "Runtime/core/math/VertexKernels.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/math/VertexKernels.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>

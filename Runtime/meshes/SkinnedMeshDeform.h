@@ -3,8 +3,8 @@
 // input is one self-contained record built on the main thread; the job that
 // deforms it touches only the record, the mesh data its shared reference
 // keeps alive (read only) and its destination.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/Matrix4x4.h"
+#include "core/threads/JobQueue.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // into the space of the root bone without its scale. Main thread; the skin
 // jobs it queues read only their own records (and, for bones that are nodes
 // of an animator's pose, the node index array, which waits for them).
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/meshes/KeptPPtr.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/DependentList.h"

@@ -1,8 +1,8 @@
 #pragma once
 // What a SpriteRenderer needs of its sprite's render data: by default the
 // sprite's own geometry; tests may install another source.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector4.h"
 #include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // dynamic batching. The sprite's textures reach the shader through the
 // renderer's own properties, so all sprite renderers can share one material.
 // Main thread.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/meshes/KeptPPtr.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SpriteRenderData.h"

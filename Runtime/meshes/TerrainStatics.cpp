@@ -1,8 +1,8 @@
 #include "Runtime/meshes/TerrainStatics.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/FixedBlockPool.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/FixedBlockPool.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/ShaderPropertyNames.h"
 
 namespace

@@ -4,7 +4,7 @@
 // (interned by static initialisers), the quad-tree node pool and a few small
 // records made at start-up, and the sample offsets of the tree lights. Kept
 // so that those components can be added on top. Main thread.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 #include <cstdint>
 

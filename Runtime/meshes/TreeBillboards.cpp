@@ -1,10 +1,10 @@
 #include "Runtime/meshes/TreeBillboards.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/CRC32.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 
 #include <cmath>

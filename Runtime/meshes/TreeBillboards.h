@@ -4,9 +4,9 @@
 // instances and 32 images each), keeps copies of their data for the render
 // thread, and before each camera render computes the camera's billboard
 // vectors. Nothing in this build registers tree instances. Main thread.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector4.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Runtime/meshes/VertexData.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // format and count, packed into up to 4 streams stored one after another in
 // one block. Written only while the owning shared data is not shared; any
 // number of threads may read it through a held reference.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // managers, other non-components, canvases, rect transforms, 2D bodies, 2D
 // colliders, game objects with their components, root transforms, animators,
 // and script components last. Used by one thread at a time.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <cstddef>

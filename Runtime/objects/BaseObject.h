@@ -1,7 +1,7 @@
 #pragma once
 // Object: the root of every engine object. Instance IDs, the instance-ID map
 // under the object lock, creation by class ID and the ordered destruction.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ObjectDefines.h"

@@ -1,9 +1,9 @@
 #include "Runtime/objects/BatchDelete.h"
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/ProducerConsumerStream.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/base/Service.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ProducerConsumerStream.h"
+#include "core/threads/Thread.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ObjectPersistence.h"
 

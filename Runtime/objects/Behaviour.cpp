@@ -1,7 +1,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 struct BehaviourUpdateList::Walk
 {

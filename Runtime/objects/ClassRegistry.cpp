@@ -1,10 +1,10 @@
 #include "Runtime/objects/ClassRegistry.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/BaseObject.h"
 

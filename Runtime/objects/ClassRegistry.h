@@ -3,7 +3,7 @@
 // factory, abstract flag), lookups by ID and by name, and the derived-from bit
 // matrix behind every "is this object a kind of X" test. Filled once on the
 // main thread during start-up; read-only and lock-free afterwards.
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/objects/ComponentRequirements.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 

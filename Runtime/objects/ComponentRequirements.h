@@ -2,7 +2,7 @@
 // The component rule tables: classes a component requires on its game object,
 // classes it may not coexist with, and classes allowed more than once. Built
 // once on first use; read-only afterwards (main thread).
-#include "Runtime/core/memory/SortedIntSet.h"
+#include "core/memory/SortedIntSet.h"
 #include "Runtime/objects/ClassID.h"
 
 typedef SortedIntSet SortedClassIDSet;

@@ -2,7 +2,7 @@
 // Links between an object and the objects that depend on it, removable in
 // constant time from either side, and a change message to all dependants.
 // Links are plain pointers with back indices; no reference counting.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/MessageHandler.h"
 
 class Object;

@@ -1,6 +1,6 @@
 #pragma once
 // The native record of one immediate-mode GUI input event.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 

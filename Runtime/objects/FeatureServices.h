@@ -2,13 +2,13 @@
 // What the object model and the features call of the optional feature
 // modules: 3D physics (bodies, colliders, collision meshes, cloth), audio
 // follows the player's pause state. Each module implements its interface and
-// stores it with Service<I>::Set (Runtime/core/base/Service.h) when it
+// stores it with Service<I>::Set (core/base/Service.h) when it
 // initialises; null means the module is absent and the caller skips the call.
 // Main thread.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstddef>

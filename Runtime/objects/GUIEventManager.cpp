@@ -1,6 +1,6 @@
 #include "Runtime/objects/GUIEventManager.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 
 namespace
 {

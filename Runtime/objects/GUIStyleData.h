@@ -3,9 +3,9 @@
 // per-state look and the style itself. The GUI (Runtime/IMGUI) draws and
 // measures them; the script-field serialization reads and writes them where a
 // managed GUIStyle or RectOffset field points to one.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"
 

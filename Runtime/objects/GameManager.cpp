@@ -1,7 +1,7 @@
 #include "Runtime/objects/GameManager.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"

@@ -2,7 +2,7 @@
 // Manager objects and the 25 fixed manager slots through which the engine
 // reaches them: global managers loaded from "mainData", per-scene managers
 // refilled on every scene load.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <string>

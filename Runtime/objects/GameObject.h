@@ -1,7 +1,7 @@
 #pragma once
 // Game objects and their components. The transform is always the first
 // component; the transform hierarchy gives game objects their parents.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/SharedString.h"

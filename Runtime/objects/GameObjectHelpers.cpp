@@ -1,7 +1,7 @@
 #include "Runtime/objects/GameObjectHelpers.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/FeatureServices.h"
 #include "Runtime/objects/GameObjectUtility.h"

@@ -3,8 +3,8 @@
 // and small services around game objects: primitives, broadcasting a message
 // to every active game object, tag and main-camera lookups, ToString texts,
 // scene hierarchy paths and component searches up and down the hierarchy.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/Service.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ScriptingTypes.h"
 

@@ -2,8 +2,8 @@
 // Adding components with their requirements and conflicts, removing them, and
 // destroying objects and whole hierarchies at once. Main thread only. Checks
 // write their fixed message into errorOut (when given) and answer false.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ScriptingTypes.h"
 

@@ -4,7 +4,7 @@
 // the interface and stores it with Service<IGfxDeviceServices>::Set when it
 // registers; the object model does not include the device. Any thread:
 // textures are constructed on the loading thread too.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 

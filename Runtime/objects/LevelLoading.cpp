@@ -1,9 +1,9 @@
 #include "Runtime/objects/LevelLoading.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/LabelledGlobalObject.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/LabelledGlobalObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ObjectModelRegistration.h"

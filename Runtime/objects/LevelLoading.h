@@ -3,10 +3,10 @@
 // register into, and the level-loading state: the record of every loaded or
 // loading scene and the objects kept across level loads. The player resolves
 // level names and queues the loads (Runtime/player/SceneLoading.h).
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <cstddef>

@@ -2,10 +2,10 @@
 // Instantiation: copies of any object at run time. A game object or component
 // is copied with its whole game object hierarchy; references between the
 // copies are redirected to the copies, references outside stay.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 
 struct RemapPair

@@ -1,4 +1,4 @@
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 
 #include "Runtime/objects/Behaviour.h"

@@ -2,7 +2,7 @@
 // What the object model asks of the persistent manager (the file side of
 // instance IDs). The persistent manager installs itself here at start-up;
 // without one, no object is persistent, nothing loads and no file is known.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

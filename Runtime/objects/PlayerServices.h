@@ -6,8 +6,8 @@
 // its scene lookup, Service<const AssetBundleSceneResolver>); read from any thread
 // afterwards. Unset, the calls answer what they answer without a player: a
 // zero clock, no built-in resource, nothing to mark and no bundle scene.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/base/Service.h"
+#include "core/memory/EngineString.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

@@ -3,8 +3,8 @@
 // father's rectangle by two anchors, a pivot, an anchored position and a size
 // delta. The local x and y follow from these; a direct change of the local
 // position becomes a new anchored position.
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
 #include "Runtime/objects/Transform.h"
 
 namespace UI

@@ -4,9 +4,9 @@
 // owns those classes). Each table is stored with Service<...>::Set by the
 // subsystem's registration; an unset table or function means the subsystem
 // is absent.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/AABB.h"
+#include "core/math/Rect.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"

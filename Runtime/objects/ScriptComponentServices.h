@@ -5,9 +5,9 @@
 // when it registers; the object model calls it only for objects of those
 // classes, so a build without the bridge never reaches an empty slot. Main
 // thread only, except BindLoadedScript, which runs on the loading thread too.
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/memory/EngineString.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/ScriptingTypes.h"
 

@@ -6,8 +6,8 @@
 // registers; the object model reaches a wrapper only after the bridge made
 // one, and ICallString reads its text through it. Any thread, except
 // CallEngineScriptCallback (main thread).
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 class Object;

@@ -5,8 +5,8 @@
 // handles are the scripting API's (Runtime/Mono/ScriptingAPI.h); the object
 // model makes its few through the slot the bridge fills
 // (services/ScriptingObjects.h).
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/InternalCallAbi.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/InternalCallAbi.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/objects/SharedString.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/CommonStrings.h"
 
 #include <atomic>

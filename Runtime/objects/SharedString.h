@@ -3,7 +3,7 @@
 // that copies share. Common names point into the constant buffer and are never
 // counted or freed; other names live in a counted block that records the label
 // it was allocated with.
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Names for the three small number spaces of the project: tags (16-bit, the
 // project's own from 20000 up), the 32 layers, and the ordered sorting layers
 // with unique IDs ("Default", unique ID 0, always present).
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/objects/TempRenderTexturePool.h"
 
-#include "Runtime/core/base/Mutex.h"
+#include "core/base/Mutex.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <map>

@@ -3,8 +3,8 @@
 // engine initialisation, emptied and freed at engine clean-up. The pool's own
 // operations (handing textures out, taking them back, ageing them) belong to
 // the texture subsystem; this is the record they work on and its lifetime.
-#include "Runtime/core/memory/FixedBlockPool.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/FixedBlockPool.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <cstdint>

@@ -3,12 +3,12 @@
 // father, the ordered children, and every world-space answer. Changes are
 // pushed (setters notify and invalidate the subtree's cached matrices); world
 // matrices are rebuilt lazily for the invalid part of the chain only.
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/TransformScaleKind.h"
 

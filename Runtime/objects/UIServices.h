@@ -1,6 +1,6 @@
 #pragma once
 // What the object model uses of the user-interface system.
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Vector2.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/online/AssetBundleManager.h"

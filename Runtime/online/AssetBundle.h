@@ -3,7 +3,7 @@
 // the objects to load with each asset, its main asset, its name and the
 // bundles it depends on. A bundle made from a download or a cache entry
 // keeps that source until it is destroyed.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/ScriptingTypes.h"

@@ -1,8 +1,8 @@
 #include "Runtime/online/AssetBundleFromDownload.h"
 
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/PersistentManager.h"

@@ -2,7 +2,7 @@
 // An asset bundle made from a finished streamed download: its serialized
 // files are read from where the stream wrote them (memory, or the cache
 // entry, which is then held in use), and the bundle keeps that source.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 class AssetBundle;
 class WWW;

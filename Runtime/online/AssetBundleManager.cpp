@@ -1,7 +1,7 @@
 #include "Runtime/online/AssetBundleManager.h"
 
-#include "Runtime/core/files/ArchiveFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/ArchiveFileSystem.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/serialize/PersistentManager.h"

@@ -2,8 +2,8 @@
 // The loaded bundles by name and the scenes they carry; orders the objects a
 // load must read (dependencies followed across bundles, scripts first, then
 // file order) and names the files of a bundle's archive ("archive:/").
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/SharedString.h"
 

@@ -2,7 +2,7 @@
 // The "__lock" file of a folder being written or held: open for writing and,
 // on the local file system, exclusively locked, so the cache's lock test
 // sees the folder as busy.
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 
 #include <string_view>
 

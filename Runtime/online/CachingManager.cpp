@@ -1,9 +1,9 @@
 #include "Runtime/online/CachingManager.h"
 
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/utility/GUID.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/PathNameUtility.h"
+#include "core/utility/GUID.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/online/CacheLockFile.h"
 #include "Runtime/online/WebStreamFormat.h"
 

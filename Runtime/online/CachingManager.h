@@ -3,11 +3,11 @@
 // Library folder's "VeltoCache", each with an "__info" file, an index built
 // on the "ReadCacheIndex" thread, least-recently-used eviction and a
 // scratch area for downloads in progress.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/base/Mutex.h"
+#include "core/base/Service.h"
+#include "core/files/FileUtilities.h"
+#include "core/memory/EngineString.h"
+#include "core/threads/Thread.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,9 +6,9 @@
 // LZMA-decoded on the way; uncompressed ("VeltoRaw") ones are copied.
 // Process, Finish and Abort run on one thread at a time; the sizes may be
 // read from any thread.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/Mutex.h"
+#include "core/files/FileUtilities.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/online/CacheLockFile.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/files/FileUtilities.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/textures/Texture2D.h"
 

@@ -1,5 +1,5 @@
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/online/AssetBundle.h"

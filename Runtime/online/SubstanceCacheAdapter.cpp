@@ -1,7 +1,7 @@
 // The disk cache as the procedural output cache sees it: folders of the
 // current cache, their "__info" file lists, their use times and the room
 // reserved before a write.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/textures/procedural/SubstanceCacheStore.h"
 

@@ -4,8 +4,8 @@
 // code read on the main thread. The platform layer supplies the transport
 // (a subclass made by the factory in its WWWTransport); this base recognises
 // streamed web files among the bytes and hands them to a WebStream.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/Service.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <atomic>

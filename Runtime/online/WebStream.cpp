@@ -1,9 +1,9 @@
 #include "Runtime/online/WebStream.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystem.h"
+#include "core/files/MemoryFileSystem.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/online/FileStream.h"
 
 #include <algorithm>

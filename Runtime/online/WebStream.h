@@ -5,8 +5,8 @@
 // the complete levels once per frame (UpdateWebStreams) and asks whether the
 // stream is done. Reference counted; the last release stops and joins the
 // thread.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/memory/EngineString.h"
+#include "core/threads/Thread.h"
 #include "Runtime/online/WebStreamFormat.h"
 
 #include <atomic>

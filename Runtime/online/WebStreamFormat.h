@@ -2,7 +2,7 @@
 // The byte format of streamed web files: the "VeltoWeb" (LZMA payload) and
 // "VeltoRaw" (plain payload) header, and the checks on the names of the
 // files a stream carries.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 #include <string_view>

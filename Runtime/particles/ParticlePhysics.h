@@ -2,10 +2,10 @@
 // What the particle simulation reads of a 3D physics world: its gravity and
 // its batched segment query. A 3D physics module stores its objects with
 // Service<IPhysicsGravity>::Set and Service<IRaycast>::Set
-// (Runtime/core/base/Service.h); without one, particles fall with the
+// (core/base/Service.h); without one, particles fall with the
 // default gravity and world collisions find nothing.
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Vector3.h"
+#include "core/base/Service.h"
 
 #include <cstdint>
 

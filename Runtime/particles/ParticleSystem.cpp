@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"

@@ -7,8 +7,8 @@
 // except UpdateSystem and what it calls, which run in the system's job.
 #include <cstdint>
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/AABB.h"
+#include "core/base/Service.h"
+#include "core/math/AABB.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/particles/internal/EmissionModule.h"
 #include "Runtime/particles/internal/InitialModule.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/TriangleStrip.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/TriangleStrip.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"

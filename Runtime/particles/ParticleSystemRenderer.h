@@ -9,8 +9,8 @@
 // Main thread.
 #include <cstdint>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"

@@ -8,8 +8,8 @@
 
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/CallbackArray.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/LocalWind.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/LevelLoading.h"

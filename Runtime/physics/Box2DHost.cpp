@@ -1,8 +1,8 @@
 // Box2D's allocations go to the engine allocator under the 2D physics label;
 // its dump output goes to the log.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 
 #include <box2d/b2_settings.h>
 #include <cstdio>

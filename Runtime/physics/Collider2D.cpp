@@ -1,6 +1,6 @@
 #include "Runtime/physics/Collider2D.h"
 
-#include "Runtime/core/math/RendererBounds.h"
+#include "core/math/RendererBounds.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"

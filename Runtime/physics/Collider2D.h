@@ -2,11 +2,11 @@
 // 2D colliders: the shared base that turns a collider into Box2D fixtures on
 // the right body and keeps them in step with the scene, and the box, circle,
 // edge and polygon shapes. Main thread only.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Polygon2D.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/physics/Physics2DSettings.h"

@@ -3,7 +3,7 @@
 // buffers these during the step and hands each one, by pointer, as the data of
 // the collision messages once the step is over; it owns the contact list and
 // frees it after the dispatch.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/ScriptingTypes.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Effectors: behaviours that decide which other colliders their game
 // object's colliders may touch (the collider mask), follow those contacts and
 // act on the touching bodies every fixed step. Main thread only.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"
 #include "Runtime/physics/Physics2DManager.h"

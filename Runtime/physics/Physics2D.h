@@ -3,7 +3,7 @@
 // in Physics2DSettings.h, Rigidbody2D.h, Collider2D.h and Effector2D.h; the
 // world and the queries in Physics2DManager.h. internal/ (the contact filter
 // and listener over Box2D) is for this folder and its tests only.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 // The module's registration, called once by the engine's module registration
 // (Runtime/player/EngineRegistration.cpp): adds the rows of its ten classes,

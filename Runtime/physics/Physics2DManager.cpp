@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/PlayerServices.h"

@@ -4,9 +4,9 @@
 // interpolation list, the effector list and the ignored collider pairs.
 // Main thread only.
 #include "Runtime/Mono/FeatureServices.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Plane.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/physics/Physics2D.h"
 #include "Runtime/physics/internal/CollisionListener2D.h"

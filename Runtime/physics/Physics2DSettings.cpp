@@ -1,9 +1,9 @@
 #include "Runtime/physics/Physics2DSettings.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/physics/Physics2DManager.h"

@@ -2,8 +2,8 @@
 // The project's 2D physics settings (gravity, default material, solver
 // iterations and tunables, query options, the layer collision matrix) and the
 // shared friction and bounciness asset. Main thread only.
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"

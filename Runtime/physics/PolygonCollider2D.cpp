@@ -1,8 +1,8 @@
 // The polygon collider: closed paths of any form, tessellated together (odd
 // winding: a path inside another is a hole) into convex pieces of at most 8
 // vertices, one fixture each.
-#include "Runtime/core/math/PolygonTessellator.h"
-#include "Runtime/core/math/RendererBounds.h"
+#include "core/math/PolygonTessellator.h"
+#include "core/math/RendererBounds.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/meshes/SpriteRenderer.h"

@@ -2,9 +2,9 @@
 // A component that puts its game object under the 2D simulation: one Box2D
 // body (dynamic or kinematic) that carries the fixtures of the colliders on
 // the game object and on descendants without a nearer rigidbody. Main thread.
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Physics2DManager.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/player/ApplicationState.h"
 
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/PathNameUtility.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "Runtime/player/BuildSettings.h"
 
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/core/utility/VersionString.h"
+#include "core/files/PathNameUtility.h"
+#include "core/utility/StringUtility.h"
+#include "core/utility/VersionString.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/PlayerTransferTraits.h"
 

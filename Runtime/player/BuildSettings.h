@@ -2,8 +2,8 @@
 // What was built into the player: scenes in build order and the level files
 // holding them, rendering switches, the data version, class and script hashes
 // and the graphics APIs to try. Global manager slot 10.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

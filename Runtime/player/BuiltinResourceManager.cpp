@@ -1,8 +1,8 @@
 #include "Runtime/player/BuiltinResourceManager.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"

@@ -2,7 +2,7 @@
 // The table of the engine's own assets in "Library/velto default resources":
 // (name, class ID) -> local ID in that file -> instance ID. Objects load from
 // the file on first request.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectDefines.h"
 

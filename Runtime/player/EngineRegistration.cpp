@@ -9,7 +9,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/camera/LODGroupRegistry.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/meshes/Meshes.h"
 #include "Runtime/objects/GUIEventManager.h"

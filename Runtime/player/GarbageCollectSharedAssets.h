@@ -1,7 +1,7 @@
 #pragma once
 // The marking of the unused-asset collection: a flat table of every live
 // object, an index map from instance ID, and a scan stack.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/player/UnusedAssets.h"

@@ -1,7 +1,7 @@
 #include "Runtime/player/InputManager.h"
 
-#include "Runtime/core/utility/HashFunctions.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/HashFunctions.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/player/TimeManager.h"
 

@@ -2,7 +2,7 @@
 // Keys, mouse, joysticks and named virtual axes as scripts read them, plus
 // the quit request. Global manager slot 1; fed by the platform layer,
 // advanced once per frame by the player loop.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

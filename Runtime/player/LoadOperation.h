@@ -3,7 +3,7 @@
 // finish them while loading goes on: textures, meshes and animation clips are
 // pushed to the loaded-object queue as soon as they are read, everything
 // else at the end, and the main thread integrates from the queue in slices.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/player/LoadOperationBackend.h"

@@ -3,9 +3,9 @@
 // running persistent manager answers; tests fill
 // Service<LoadOperationBackend> with their own. Without either nothing is
 // read and loads complete empty.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/player/LoadedObjectQueue.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 // Loads one scene file and the assets it needs on the loading thread, then
 // activates it on the main thread: objects are registered and post-loaded in
 // class order, and a single load first destroys the previous scene.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/player/LoadOperation.h"
 

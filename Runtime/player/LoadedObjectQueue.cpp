@@ -1,7 +1,7 @@
 #include "Runtime/player/LoadedObjectQueue.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/TimeBase.h"
 
 #include <algorithm>
 #include <cstring>

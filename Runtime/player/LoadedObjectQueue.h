@@ -4,7 +4,7 @@
 // (the main thread); a chain of ring chunks that grows geometrically, so a
 // push never copies queued data, and chunks read through are freed while
 // loading goes on.
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <atomic>

@@ -1,9 +1,9 @@
 #include "Runtime/player/PlayerSettings.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/GfxDeviceServices.h"

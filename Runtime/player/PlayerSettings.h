@@ -3,9 +3,9 @@
 // resolution, rendering path and colour space, cursor, audio-session choices,
 // analytics switch, cloud identity and assets to keep loaded. Global manager
 // slot 0. Many fields belong to other target platforms and are only kept.
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Vector2.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/TransferFlags.h"

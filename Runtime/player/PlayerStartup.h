@@ -6,8 +6,8 @@
 // queries, the built-in resource path remaps and the native plug-in registry.
 // Everything here runs on the main thread; a false result means the caller
 // ends the process with exit code 1 (the stage has printed why).
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/base/Service.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // The asset at local ID 1 of a scene's shared-assets file: the assets to load
 // before the scene, and the names of the asset bundles they may come from.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 

@@ -2,10 +2,10 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/AtomicOps.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/log/CallbackArray.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/AtomicOps.h"
+#include "core/threads/TimeBase.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 

@@ -4,10 +4,10 @@
 // the main thread integrates performed operations strictly in the order they
 // were taken, within a per-frame time budget. The queue mutex guards only
 // the two arrays and is never held while an operation runs.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/Semaphore.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/base/Mutex.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/Semaphore.h"
+#include "core/threads/Thread.h"
 #include "Runtime/objects/AsyncOperation.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 // and its rows below can go in the same change.
 #include "Runtime/player/RegistrationLists.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/player/BuildSettings.h"

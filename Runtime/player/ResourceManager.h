@@ -1,7 +1,7 @@
 #pragma once
 // The assets scripts load by path: lower-case paths to objects, and for each
 // asset the objects that must load with it. Global manager slot 12.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 

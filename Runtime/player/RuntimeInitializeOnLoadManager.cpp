@@ -3,8 +3,8 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RuntimeInitializeOnLoadManager)

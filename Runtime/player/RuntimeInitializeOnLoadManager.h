@@ -1,7 +1,7 @@
 #pragma once
 // The static script methods the build asks to run at start-up, before and
 // after the first scene loads. Global manager slot 18.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 
 #include <cstdint>

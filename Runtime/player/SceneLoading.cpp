@@ -1,8 +1,8 @@
 #include "Runtime/player/SceneLoading.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/BuildSettings.h"

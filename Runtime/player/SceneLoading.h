@@ -3,7 +3,7 @@
 // load (the build's level list or a loaded asset bundle), and queueing scene
 // loads on the loading thread. The records they fill are the object model's
 // level-loading state (Runtime/objects/LevelLoading.h).
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/LevelLoading.h"
 
 #include <string>

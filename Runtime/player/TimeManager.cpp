@@ -1,6 +1,6 @@
 #include "Runtime/player/TimeManager.h"
 
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/threads/TimeBase.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"
 

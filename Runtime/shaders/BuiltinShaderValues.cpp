@@ -1,6 +1,6 @@
 #include "Runtime/shaders/BuiltinShaderValues.h"
 
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/PlayerServices.h"

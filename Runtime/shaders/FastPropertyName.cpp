@@ -1,8 +1,8 @@
 #include "Runtime/shaders/FastPropertyName.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 
 #include <atomic>

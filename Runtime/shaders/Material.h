@@ -2,8 +2,8 @@
 // A shader bound to property values: the saved maps that survive loading and
 // shader changes, the run-time property sheet built from them, keywords, the
 // render-queue override, tags and the state hashes.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"

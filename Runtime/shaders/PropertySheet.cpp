@@ -1,8 +1,8 @@
 #include "Runtime/shaders/PropertySheet.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/shaders/FastPropertyName.h"

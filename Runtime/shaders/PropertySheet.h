@@ -2,7 +2,7 @@
 // Property values by name index: floats, vectors, matrices, textures and
 // buffers in one value buffer at stable offsets. Each texture keeps its
 // texture environment and three derived vectors (_ST, _TexelSize, _HDR).
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/ThreadSharedObject.h"
 #include "Runtime/objects/GfxDeviceServices.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 

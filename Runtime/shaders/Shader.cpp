@@ -1,6 +1,6 @@
 #include "Runtime/shaders/Shader.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"

@@ -1,7 +1,7 @@
 // From a parse to the runtime shader: properties, subshaders, passes,
 // programs with their variants; fallback, dependencies and pruning.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"

@@ -1,6 +1,6 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <algorithm>
 #include <bit>

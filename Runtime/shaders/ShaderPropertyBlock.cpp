@@ -1,9 +1,9 @@
 #include "Runtime/shaders/ShaderPropertyBlock.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/utility/HashFunctions.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // A small flat list of property values that overrides a material's for one
 // renderer or one draw. Entries are found by name with a linear search.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/objects/GfxDeviceServices.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "Runtime/shaders/Shaders.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/StartupShutdown.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"

@@ -1,9 +1,9 @@
 #include "Runtime/shaders/ShaderRuntime.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/HashFunctions.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/HashFunctions.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgram.h"

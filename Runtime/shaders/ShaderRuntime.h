@@ -3,7 +3,7 @@
 // pass with its render state blocks and one program per stage holding the
 // keyword variants. Built from a parse (ShaderBuilder.cpp), applied to the
 // graphics device for a material's property sheet.
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/ThreadSharedObject.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"

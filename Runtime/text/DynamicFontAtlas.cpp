@@ -3,9 +3,9 @@
 // fit, up to the device's limit.
 #include "Runtime/text/DynamicFontAtlas.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"

@@ -3,8 +3,8 @@
 // the stored form in FontTransfer.cpp.
 #include "Runtime/text/Font.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Texture.h"

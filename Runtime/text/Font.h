@@ -5,9 +5,9 @@
 // (or only family names), renders glyphs on request through FreeType and
 // packs them into an 8-bit alpha atlas that grows as needed. FreeType itself
 // stays inside FontEngine.cpp; this header only names its face handle.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Service.h"
+#include "core/math/Rect.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/text/FormatChange.h"

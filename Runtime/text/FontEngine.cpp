@@ -4,9 +4,9 @@
 // translation unit that includes FreeType.
 #include "Runtime/text/internal/FontEngine.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/SystemFonts.h"

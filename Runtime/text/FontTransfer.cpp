@@ -2,8 +2,8 @@
 // kinds, with the conversions of older versions.
 #include "Runtime/text/internal/FontTransfer.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/StoredMap.h"
 #include "Runtime/objects/serialize/Transfer.h"

@@ -2,9 +2,9 @@
 
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/log/LogAssert.h"
+#include "core/math/Matrix4x4.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"

@@ -5,8 +5,8 @@
 // the text-mesh cache for the mesh of the current text and settings, so an
 // unchanged text is laid out once. Main thread.
 #include "Runtime/camera/effects/GUIElements.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
 #include "Runtime/objects/PPtr.h"
 
 #include <string>

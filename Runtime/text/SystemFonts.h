@@ -3,7 +3,7 @@
 // Service<const SystemFontSource>, the platform layer fills (fontconfig on
 // Linux) and tests replace with a fixed list. Without a source no system
 // font is found.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <string>
 #include <vector>

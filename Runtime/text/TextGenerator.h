@@ -4,10 +4,10 @@
 // y up, placed by anchor and pivot inside a rectangle) and, with best fit,
 // bisects for the largest size between a minimum and a maximum at which the
 // whole text fits. The managed class copies the results from here.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/ui/UIVertex.h"
 

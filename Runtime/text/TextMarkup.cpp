@@ -1,7 +1,7 @@
 #include "Runtime/text/TextMarkup.h"
 
-#include "Runtime/core/math/ColorString.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/math/ColorString.h"
+#include "core/utility/UTF16Buffer.h"
 
 #include <climits>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // which the layout and the font's glyph requests apply through a FormatState
 // stack as they reach each record's position. Markup that does not balance yields no
 // records at all, so the tags are then shown as plain text.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Color.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/text/FormatChange.h"
 
 #include <cstdint>

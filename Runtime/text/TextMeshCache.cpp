@@ -1,8 +1,8 @@
 #include "Runtime/text/TextMeshCache.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/math/AABB.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/math/AABB.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/objects/BaseObject.h"

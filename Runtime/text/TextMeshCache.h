@@ -7,11 +7,11 @@
 // of the cache at once but keeps it alive until the next ageing hook, so an
 // entry a caller got earlier in the frame stays valid for the rest of it.
 // Main thread only.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Runtime/text/TextMeshGenerator.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/BaseObject.h"
 
 #include <algorithm>

@@ -7,11 +7,11 @@
 // Built on the stack for one layout: construct, Prepare, Generate, read. A
 // caller that lays out often passes a TextMeshGeneratorWorkspace, whose arrays
 // keep their storage from one layout to the next.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/text/TextMarkup.h"
 #include "Runtime/ui/UIVertex.h"
 

@@ -3,7 +3,7 @@
 // hooks and callbacks it plugs in.
 #include "Runtime/text/TextRenderingModule.h"
 
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"

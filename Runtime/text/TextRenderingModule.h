@@ -2,11 +2,11 @@
 // The text module's interface to the rest of the engine, and the text-mesh
 // cache operations the module forwards to. The module object exists between
 // module start-up and clean-up (Service<ITextRendering> gives null outside).
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/base/Service.h"
+#include "core/utility/UTF16Buffer.h"
 
 #include <cstdint>
 

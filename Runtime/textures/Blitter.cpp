@@ -1,7 +1,7 @@
 #include "Runtime/textures/Blitter.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // The blitter: copies, converts, scales (nearest or bilinear), clears and
 // flips uncompressed images in its own format numbering. Block-compressed
 // formats never come here (the image layer maps TextureFormat first).
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Runtime/textures/BuiltinTextures.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"

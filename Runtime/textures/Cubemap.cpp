@@ -1,7 +1,7 @@
 #include "Runtime/textures/Cubemap.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/textures/SharedTextureData.h"
 

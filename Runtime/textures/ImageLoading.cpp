@@ -1,5 +1,5 @@
 // Loading PNG and JPEG data into textures and writing PNG from images.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/SharedTextureData.h"

@@ -1,9 +1,9 @@
 #include "Runtime/textures/ImageOperations.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/HalfFloat.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/HalfFloat.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/textures/Blitter.h"
 #include "Runtime/textures/PVRTCDecoder.h"
 

@@ -4,7 +4,7 @@
 // generation, per-pixel and per-rectangle reads and writes, and the
 // decompression of block-compressed rectangles. Images are stored bottom row
 // first.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/textures/TextureFormat.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The resampling blits: stb_image_resize's full entry, with its work buffer
 // from the engine allocator. The library's implementation lives only here.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/textures/ImageOperations.h"
 
 namespace

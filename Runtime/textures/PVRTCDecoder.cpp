@@ -1,5 +1,5 @@
 #include "Runtime/textures/PVRTCDecoder.h"
-#include "Runtime/core/math/MortonOrder.h"
+#include "core/math/MortonOrder.h"
 
 #include <algorithm>
 #include <cstring>

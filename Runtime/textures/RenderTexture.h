@@ -4,7 +4,7 @@
 // device from a few settings; the active render target; the temporary pool's
 // operations; the lower-resolution blit texture of the final screen blit.
 struct RenderSurfaceBase;
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Rect.h"
 #include "Runtime/objects/Texture.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The temporary render-texture pool's hand-out and take-back: free textures
 // wait stamped with their release frame and are reused oldest first by
 // matching settings.
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/RenderTexture.h"

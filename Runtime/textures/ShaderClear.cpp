@@ -1,7 +1,7 @@
 #include "Runtime/textures/ShaderClear.h"
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Matrix4x4.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 
 void ClearWithShader(uint32_t clearFlags, const float color[4], float depth, int stateKey, void* passContext)

@@ -1,6 +1,6 @@
 #include "Runtime/textures/SharedTextureData.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/textures/Blitter.h"
 #include "Runtime/textures/PVRTCDecoder.h"
 

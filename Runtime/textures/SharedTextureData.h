@@ -2,8 +2,8 @@
 // The CPU copy of a texture's pixels: every image with its mip chain in one
 // byte array, reference-counted so an upload on the render thread can keep
 // it while the main thread moves on (copy-on-write before writes).
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/ThreadSharedObject.h"
 #include "Runtime/textures/ImageOperations.h"
 
 #include <cstddef>

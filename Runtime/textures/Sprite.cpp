@@ -1,8 +1,8 @@
 #include "Runtime/textures/Sprite.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/SpriteOutline.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/SpriteOutline.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/serialize/Transfer.h"
 

@@ -3,11 +3,11 @@
 // vertices in world units around a pivot, 16-bit indices, and the mapping
 // from vertex positions to texture coordinates (SpriteRenderData). Sprite
 // renderers, UI images and 2D colliders use it.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/AABB.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/textures/Texture2D.h"

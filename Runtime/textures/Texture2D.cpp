@@ -1,8 +1,8 @@
 #include "Runtime/textures/Texture2D.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/serialize/PersistentManager.h"

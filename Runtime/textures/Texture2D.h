@@ -3,7 +3,7 @@
 // record, uploaded to the device (with a scaled and a padded copy when the
 // device cannot use the size), serialized, and readable and writable pixel
 // by pixel. Cubemap derives from it.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/textures/ImageOperations.h"
 

@@ -1,8 +1,8 @@
 // Pixel access of Texture2D (and Cubemap): the readability check, single
 // texels, bilinear samples, blocks, whole levels, extraction into a caller's
 // image and the read-back of the current render target.
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/textures/RenderTexture.h"

@@ -1,8 +1,8 @@
 #include "Runtime/textures/Texture3D.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/serialize/Transfer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The volume texture: power-of-two sides of at most 2048, one plain CPU
 // buffer of every level (slice by slice), uploaded whole.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/objects/Texture.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Texture state shared by every texture: the anisotropic filtering mode and
 // its limits, the master texture limit, the device reload, and the sampler
 // application of the base class.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/TextureCaps.h"

@@ -1,5 +1,5 @@
-#include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Polygon2D.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/Graphics.h"

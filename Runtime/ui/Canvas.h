@@ -6,9 +6,9 @@
 // camera and scale, and take their sorting from the nearest ancestor with
 // override sorting. Each canvas owns one instruction list and one batch
 // data, made and freed by the render-instruction side. Main thread.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
 

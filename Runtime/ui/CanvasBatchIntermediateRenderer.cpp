@@ -1,7 +1,7 @@
 #include "Runtime/ui/CanvasBatchIntermediateRenderer.h"
 
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/memory/FixedBlockPool.h"
+#include "core/memory/FixedBlockPool.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"

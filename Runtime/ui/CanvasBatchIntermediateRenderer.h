@@ -3,7 +3,7 @@
 // any other renderer, through the canvas's shared buffers and one draw range
 // (with its property block) per sub-batch. Made and destroyed on the main
 // thread; the renderer list that holds it destroys it when cleared.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/meshes/RendererScene.h"
 

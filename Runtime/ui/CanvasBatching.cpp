@@ -1,9 +1,9 @@
 #include "Runtime/ui/CanvasBatching.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/math/ColorSpace.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"

@@ -9,12 +9,12 @@
 // The jobs read the instructions and write only the batch data of their
 // canvas; the main thread waits for the batch fence (WaitForCanvasBatch)
 // before it changes the instructions again, draws or releases the canvas.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/ui/CanvasGeometry.h"
 

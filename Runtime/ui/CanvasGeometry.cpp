@@ -1,6 +1,6 @@
 #include "Runtime/ui/CanvasGeometry.h"
 
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/ui/CanvasBatching.h"
 

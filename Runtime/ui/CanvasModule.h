@@ -7,7 +7,7 @@
 // nested canvas with override sorting; overlay canvases in drawing order)
 // and, per canvas, the renderers whose changes are still to be copied into
 // its instructions. Main thread.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "Runtime/ui/CanvasRenderInstructions.h"
 
-#include "Runtime/core/math/Bounds.h"
+#include "core/math/Bounds.h"
 #include "Runtime/ui/CanvasBatching.h"
 
 #include <cmath>

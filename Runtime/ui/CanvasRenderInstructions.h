@@ -5,11 +5,11 @@
 // only these records, never the renderers. Main thread; never written while a
 // batch build of the same canvas runs (every writer waits for the canvas's
 // batch fence first).
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/ui/Canvas.h"
 #include "Runtime/ui/CanvasRenderer.h"

@@ -4,10 +4,10 @@
 // records what changed in a dirty word and registers with the canvas
 // registry; the canvas copies the changes into its render instructions once
 // per frame. Setters never rebuild. Main thread.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObject.h"
 

@@ -1,9 +1,9 @@
 #include "Runtime/ui/RectTransformUtility.h"
 
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
 #include "Runtime/objects/RectTransform.h"
 
 #include <algorithm>

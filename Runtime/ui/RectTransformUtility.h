@@ -3,8 +3,8 @@
 // against a UI rectangle (graphic raycasts) and the pixel snapping of points
 // and rectangles on pixel-perfect canvases (mesh building of graphics).
 // Main thread; every pointer argument may be null.
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
 
 class Camera;
 class Transform;

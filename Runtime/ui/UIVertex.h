@@ -2,10 +2,10 @@
 // The one vertex of UI and text meshes. Managed lists hold it unchanged and
 // the canvas copies it as-is into its vertex buffer (one stream, channel
 // mask 159), so the layout is fixed: 60 bytes, no padding.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 #include "bench/support/BenchMain.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/ProcessorCount.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/base/CurrentThread.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ProcessorCount.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/player/EngineRegistration.h"
 
 #include <algorithm>

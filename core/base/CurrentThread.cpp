@@ -1,4 +1,4 @@
-#include "Runtime/core/base/CurrentThread.h"
+#include "core/base/CurrentThread.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/base/Mutex.h"
+#include "core/base/Mutex.h"
 
 Mutex::Mutex()
 {

@@ -1,10 +1,10 @@
-#include "Runtime/core/files/ArchiveFileSystem.h"
+#include "core/files/ArchiveFileSystem.h"
 
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystemInternal.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstring>
 #include <mutex>

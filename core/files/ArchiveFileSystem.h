@@ -2,8 +2,8 @@
 // "archive:/" names for the files of a downloaded archive: a redirect table
 // to wherever each file really lives. Binding an archive name hands the entry
 // to the handler of its target.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/files/FileSystem.h"
+#include "core/memory/EngineString.h"
 
 struct ArchiveRedirectTable;
 

@@ -1,10 +1,10 @@
-#include "Runtime/core/files/AsyncReadManager.h"
+#include "core/files/AsyncReadManager.h"
 
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <chrono>

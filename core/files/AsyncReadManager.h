@@ -4,10 +4,10 @@
 // arrival order through a small cache of open files. A waiter that finds its
 // command still queued serves the queue itself, in the same order and through
 // the same cache, instead of idling until the thread gets to it.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/base/Mutex.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/Semaphore.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 
-#include "Runtime/core/files/ArchiveFileSystem.h"
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/ArchiveFileSystem.h"
+#include "core/files/FileSystemInternal.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/MemoryFileSystem.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 
 #include <algorithm>
 #include <atomic>

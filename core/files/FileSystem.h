@@ -1,8 +1,8 @@
 #pragma once
 // The virtual file system: a path is bound to the handler that claims it and
 // every later operation goes through that handler.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the handlers of this folder; not for other code.
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 
 #include <time.h>
 #include <vector>

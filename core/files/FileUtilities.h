@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file helpers over the virtual file system, and SimpleFile.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/files/FileSystem.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 #include <set>

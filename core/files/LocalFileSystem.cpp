@@ -1,11 +1,11 @@
-#include "Runtime/core/files/LocalFileSystem.h"
+#include "core/files/LocalFileSystem.h"
 
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/files/FileSystemInternal.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/base/Service.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The device's own file system, the fallback handler of every path.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/files/FileSystem.h"
+#include "core/memory/EngineString.h"
 
 // The platform's folders the local file system is rooted in. The engine's
 // platform layer provides Service<const FileSystemRoots> at start-up, before

@@ -1,4 +1,4 @@
-#include "Runtime/core/files/MappedFileView.h"
+#include "core/files/MappedFileView.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <atomic>

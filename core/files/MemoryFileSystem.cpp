@@ -1,8 +1,8 @@
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/MemoryFileSystem.h"
 
-#include "Runtime/core/files/FileSystemInternal.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystemInternal.h"
+#include "core/files/PathNameUtility.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 #pragma once
 // Files kept in memory under "mem:/". Keys are case-folded (ASCII) and have
 // no parent entries: a file may exist without its folder.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Mutex.h"
+#include "core/files/FileSystem.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/ThreadSharedObject.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Path strings: "/" is the separator; functions that say so accept "\" too.
 // Every function returns a new string and leaves its input alone unless noted.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <string_view>
 #include <vector>

@@ -7,7 +7,7 @@
 //    unchanged (callers and scripts see the same text as before); the console
 //    line adds the condition, file and line. Then the function returns.
 // Any thread.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #if !defined(NDEBUG) || defined(VELTO_SANITIZER_BUILD)
 #define VELTO_ASSERTIONS_ENABLED 1

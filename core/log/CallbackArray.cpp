@@ -1,6 +1,6 @@
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/base/Service.h"
 
 #include <cstring>
 #include <strings.h>

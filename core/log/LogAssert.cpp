@@ -1,11 +1,11 @@
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 // Memory reports through the log, so the log includes nothing of memory;
 // the log-once set, whose texts are kept under a memory label, is defined
-// with memory (Runtime/core/memory/LogMessageOnce.cpp).
-#include "Runtime/core/base/CurrentThread.h"
+// with memory (core/memory/LogMessageOnce.cpp).
+#include "core/base/CurrentThread.h"
 
 #include <atomic>
 #include <cstdio>

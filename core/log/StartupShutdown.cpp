@@ -1,4 +1,4 @@
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 
 namespace
 {

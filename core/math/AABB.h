@@ -1,8 +1,8 @@
 #pragma once
 #include <cmath>
 
-#include "Runtime/core/math/FloatMath.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/FloatMath.h"
+#include "core/math/Vector3.h"
 
 // Box in centre / half-size form.
 struct AABB

@@ -1,4 +1,4 @@
-#include "Runtime/core/math/AnimationCurve.h"
+#include "core/math/AnimationCurve.h"
 
 #include <algorithm>
 #include <cmath>

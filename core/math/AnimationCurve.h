@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
-#include "Runtime/core/math/FloatMath.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/FloatMath.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 
 // A slope of +infinity marks a step.
 struct Keyframe

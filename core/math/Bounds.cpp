@@ -1,9 +1,9 @@
-#include "Runtime/core/math/Bounds.h"
+#include "core/math/Bounds.h"
 
 #include <cmath>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
 
 const AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 

@@ -1,7 +1,7 @@
 #pragma once
 // Box corners, transforms, containment and overlap.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/AABB.h"
+#include "core/math/Quaternion.h"
 
 class Matrix4x4f;
 

@@ -1,6 +1,6 @@
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Runtime/core/math/ColorString.h"
+#include "core/math/ColorString.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // one of the known names (ASCII case ignored).
 #include <string_view>
 
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 // out is white first; false when the text is no colour.
 bool ParseColorString(std::string_view text, Color32& out);

@@ -1,10 +1,10 @@
-#include "Runtime/core/math/FrustumShapes.h"
+#include "core/math/FrustumShapes.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix4x4.h"
 
 void GetFrustumCornersFromMatrix(const Matrix4x4f& m, Vector3f corners[8])
 {

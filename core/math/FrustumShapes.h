@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Plane.h"
+#include "core/math/AABB.h"
+#include "core/math/Plane.h"
 
 class Matrix4x4f;
 

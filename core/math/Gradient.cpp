@@ -1,4 +1,4 @@
-#include "Runtime/core/math/Gradient.h"
+#include "core/math/Gradient.h"
 
 #include <algorithm>
 #include <utility>

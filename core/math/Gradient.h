@@ -2,7 +2,7 @@
 // Colour gradients: up to 8 colour and 8 alpha keys with 16-bit times.
 #include <cstdint>
 
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 class Gradient
 {

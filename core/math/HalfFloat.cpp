@@ -1,4 +1,4 @@
-#include "Runtime/core/math/HalfFloat.h"
+#include "core/math/HalfFloat.h"
 
 #include <mutex>
 

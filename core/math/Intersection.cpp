@@ -1,11 +1,11 @@
-#include "Runtime/core/math/Intersection.h"
+#include "core/math/Intersection.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Simd.h"
+#include "core/math/Bounds.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Simd.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

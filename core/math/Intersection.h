@@ -3,8 +3,8 @@
 // "strict" means touching does not count.
 #include <cstdint>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Plane.h"
+#include "core/math/AABB.h"
+#include "core/math/Plane.h"
 
 class Matrix4x4f;
 

@@ -1,10 +1,10 @@
-#include "Runtime/core/math/Matrix3x3.h"
+#include "core/math/Matrix3x3.h"
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 Matrix3x3f& Matrix3x3f::FromMatrix4x4(const Matrix4x4f& m)
 {

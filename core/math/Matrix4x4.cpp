@@ -1,12 +1,12 @@
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/MatrixKernels.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/MatrixKernels.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 
 class Matrix3x3f;
 

@@ -1,7 +1,7 @@
-#include "Runtime/core/math/MatrixKernels.h"
+#include "core/math/MatrixKernels.h"
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Simd.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Simd.h"
 
 using namespace velto::simd;
 

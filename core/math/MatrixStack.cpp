@@ -1,7 +1,7 @@
-#include "Runtime/core/math/MatrixStack.h"
+#include "core/math/MatrixStack.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 
 MatrixStack::MatrixStack() : m_Depth(1)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-depth matrix stack behind the scripts' immediate-mode push and pop.
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 class MatrixStack
 {

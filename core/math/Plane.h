@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 // A point p is on the inner side when Dot(normal, p) + distance >= 0.
 struct Plane

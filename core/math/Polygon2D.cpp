@@ -1,8 +1,8 @@
-#include "Runtime/core/math/Polygon2D.h"
+#include "core/math/Polygon2D.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/base/Service.h"
 
 Polygon2D::Polygon2D()
 {

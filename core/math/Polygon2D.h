@@ -3,8 +3,8 @@
 // sprite physics shapes.
 #include <vector>
 
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
 
 class Sprite;
 class Polygon2D;

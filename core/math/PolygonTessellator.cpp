@@ -1,5 +1,5 @@
 // The only translation unit that sees the GLU tessellator.
-#include "Runtime/core/math/PolygonTessellator.h"
+#include "core/math/PolygonTessellator.h"
 
 #include <GL/glu.h>
 

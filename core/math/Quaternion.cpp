@@ -1,9 +1,9 @@
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 
 #include <cmath>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
 
 Quaternionf Slerp(const Quaternionf& a, const Quaternionf& b, float t)
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cmath>
 
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 class Matrix3x3f;
 class Matrix4x4f;

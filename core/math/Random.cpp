@@ -1,4 +1,4 @@
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 
 #include <ctime>
 

@@ -2,7 +2,7 @@
 // The process-wide xorshift128 random state. Every user steps it in place.
 #include <cstdint>
 
-#include "Runtime/core/math/FloatMath.h"
+#include "core/math/FloatMath.h"
 
 struct RandomState
 {

@@ -1,6 +1,6 @@
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Rect.h"
 
-#include "Runtime/core/math/FloatMath.h"
+#include "core/math/FloatMath.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "Runtime/core/math/RendererBounds.h"
+#include "core/math/RendererBounds.h"
 
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Bounds.h"
+#include "core/base/Service.h"
 
 bool GetRendererBoundsInTransformSpace(Velto::GameObject& gameObject, AABB& out)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // A renderer's bounds in the space of its GameObject's transform; colliders
 // size themselves with it when they are added.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
 
 namespace Velto
 {

@@ -1,6 +1,6 @@
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "core/math/SphericalHarmonicsL2.h"
 
-#include "Runtime/core/math/Simd.h"
+#include "core/math/Simd.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 // Third-order spherical-harmonics lighting: 9 coefficients per colour
 // channel, channel-major (red 0-8, green 9-17, blue 18-26). Basis order Y00,
 // Y1-1, Y10, Y11, Y2-2, Y2-1, Y20, Y21, Y22.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 
 struct SphericalHarmonicsL2
 {

@@ -1,12 +1,12 @@
-#include "Runtime/core/math/SpriteOutline.h"
+#include "core/math/SpriteOutline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <queue>
 
-#include "Runtime/core/math/FloatMath.h"
-#include "Runtime/core/math/PolygonTessellator.h"
+#include "core/math/FloatMath.h"
+#include "core/math/PolygonTessellator.h"
 
 namespace
 {

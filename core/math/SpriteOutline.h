@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 
 // One bit per pixel corner: (W + 1) x (H + 1) for a W x H image.
 struct CornerBitmap

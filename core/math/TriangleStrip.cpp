@@ -1,4 +1,4 @@
-#include "Runtime/core/math/TriangleStrip.h"
+#include "core/math/TriangleStrip.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 #include <cmath>
 
-#include "Runtime/core/math/Matrix3x3.h"
+#include "core/math/Matrix3x3.h"
 
 void OrthoNormalize(Vector3f* normal, Vector3f* tangent)
 {

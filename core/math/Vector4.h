@@ -1,5 +1,5 @@
 #pragma once
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 struct Vector4f
 {

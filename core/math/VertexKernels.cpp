@@ -1,9 +1,9 @@
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/VertexKernels.h"
 
 #include <cstring>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Simd.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Simd.h"
 
 using namespace velto::simd;
 

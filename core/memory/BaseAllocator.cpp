@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/BaseAllocator.h"
+#include "core/memory/BaseAllocator.h"
 
 namespace
 {

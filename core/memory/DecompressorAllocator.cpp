@@ -1,7 +1,7 @@
-#include "Runtime/core/memory/DecompressorAllocator.h"
+#include "core/memory/DecompressorAllocator.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 
 #include <pthread.h>
 

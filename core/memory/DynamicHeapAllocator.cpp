@@ -1,9 +1,9 @@
-#include "Runtime/core/memory/DynamicHeapAllocator.h"
+#include "core/memory/DynamicHeapAllocator.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/AllocationHeader.h"
-#include "Runtime/core/memory/Tlsf.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/AllocationHeader.h"
+#include "core/memory/Tlsf.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // Pools of system memory carved with TLSF, plus a list of large blocks taken
 // straight from the system. Serves every allocation made while the memory
 // manager is not active.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/LowLevelAllocator.h"
+#include "core/base/Mutex.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/LowLevelAllocator.h"
 
 template <class LLAllocator> class DynamicHeapAllocator final : public BaseAllocator
 {

@@ -3,7 +3,7 @@
 // memory label. EngineString is the general form; ScratchString takes its
 // buffer from the calling thread's temporary stack, so it must die on the
 // thread that made it.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstddef>
 #include <cstdint>

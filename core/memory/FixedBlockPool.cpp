@@ -1,9 +1,9 @@
-#include "Runtime/core/memory/FixedBlockPool.h"
+#include "core/memory/FixedBlockPool.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstdio>
 #include <cstring>

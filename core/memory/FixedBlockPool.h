@@ -2,8 +2,8 @@
 // Blocks of one size, carved from large chunks ("bubbles") and recycled
 // through an intrusive free list. A pool made thread-safe takes a lock around
 // every operation; any other pool must be used from one thread at a time.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/base/Mutex.h"
+#include "core/memory/MemoryLabels.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
+#include "core/memory/IphoneNewLabelAllocator.h"
 
 #include <algorithm>
 #include <cstddef>

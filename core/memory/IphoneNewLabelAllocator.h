@@ -3,7 +3,7 @@
 // 16-byte header in front of each block. The header carries the requested
 // size and a tag derived from the block's address, so the allocator can tell
 // its own blocks from any other pointer without asking the system heap.
-#include "Runtime/core/memory/BaseAllocator.h"
+#include "core/memory/BaseAllocator.h"
 
 class IphoneNewLabelAllocator final : public BaseAllocator
 {

@@ -1,8 +1,8 @@
-#include "Runtime/core/memory/LabelledGlobalObject.h"
+#include "core/memory/LabelledGlobalObject.h"
 
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/base/Mutex.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstring>
 

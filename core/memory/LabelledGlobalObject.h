@@ -1,7 +1,7 @@
 #pragma once
 // Globals created on the engine heap under their own memory label: by the
 // start-up table (or at once), destroyed by the shutdown pass.
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 #include <atomic>
 #include <cstddef>

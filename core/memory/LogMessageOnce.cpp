@@ -1,12 +1,12 @@
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 // Declared with the log, defined here: the log-once set keeps its texts
 // under the utility label, so it sits with memory; the rest of the log stays
 // below memory (LogAssert.cpp).
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/LabelledGlobalObject.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/base/Mutex.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/LabelledGlobalObject.h"
+#include "core/memory/MemoryManager.h"
 
 #include <new>
 #include <set>

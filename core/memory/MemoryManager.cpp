@@ -1,15 +1,15 @@
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/DynamicHeapAllocator.h"
-#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
-#include "Runtime/core/memory/MemoryManagerInternal.h"
-#include "Runtime/core/memory/StackAllocator.h"
-#include "Runtime/core/memory/TLSAllocator.h"
-#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/DynamicHeapAllocator.h"
+#include "core/memory/IphoneNewLabelAllocator.h"
+#include "core/memory/MemoryManagerInternal.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TLSAllocator.h"
+#include "core/memory/ThreadsafeLinearAllocator.h"
+#include "core/memory/VeltoDefaultAllocator.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 // Labelled allocation: the calls every engine subsystem allocates through.
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/StackAllocator.h"
-#include "Runtime/core/memory/TempStackState.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TempStackState.h"
 
 #include <atomic>
 #include <cstddef>

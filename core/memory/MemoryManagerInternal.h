@@ -1,8 +1,8 @@
 #pragma once
 // The router behind MemoryManager.h: its label table, allocator list and the
 // entry points' fast paths. Only the memory module includes this header.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/base/Mutex.h"
+#include "core/memory/MemoryManager.h"
 
 #include <atomic>
 

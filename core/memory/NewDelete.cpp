@@ -4,7 +4,7 @@
 // report they answer null.
 #if defined(VELTO_OVERRIDE_NEW)
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstddef>
 #include <new>

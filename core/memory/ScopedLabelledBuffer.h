@@ -2,8 +2,8 @@
 // Owners of temporary memory (label TempAlloc, the calling thread's stack):
 // scratch space that lives for one scope and is freed on the thread that took
 // it.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/SortedIntSet.h"
+#include "core/memory/SortedIntSet.h"
 
 #include <algorithm>
 

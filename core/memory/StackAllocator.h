@@ -4,7 +4,7 @@
 // to the job-temporary allocator; the next frame's maintenance grows the
 // block to absorb them. Used only by its own thread; any thread may close its
 // inline paths.
-#include "Runtime/core/memory/BaseAllocator.h"
+#include "core/memory/BaseAllocator.h"
 
 #include <cstring>
 

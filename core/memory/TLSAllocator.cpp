@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/TLSAllocator.h"
+#include "core/memory/TLSAllocator.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 namespace velto::memory
 {

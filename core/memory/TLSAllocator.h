@@ -1,11 +1,11 @@
 #pragma once
 // Routes every call to the calling thread's own stack allocator, found through
 // one process-wide thread-local slot (hence a single instance).
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/TempStackState.h"
+#include "core/base/Mutex.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/TempStackState.h"
 
 namespace velto::memory
 {

@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/ThreadSharedObject.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 ThreadSharedObject::~ThreadSharedObject() = default;
 

@@ -2,7 +2,7 @@
 // Base of data shared between threads by reference count (mesh, texture and
 // memory-file data, shader programs). Whoever drops the last reference
 // destroys the object and frees it with the label it was allocated with.
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
+#include "core/memory/ThreadsafeLinearAllocator.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstdlib>

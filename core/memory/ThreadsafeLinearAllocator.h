@@ -2,8 +2,8 @@
 // Job temporaries: blocks of system memory handed out by atomic bumps. A
 // block is reused once all its allocations are freed; with every block busy,
 // requests overflow to the "TempOverflow" label.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/BaseAllocator.h"
+#include "core/base/Mutex.h"
+#include "core/memory/BaseAllocator.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/Tlsf.h"
+#include "core/memory/Tlsf.h"
 
 #include <cstdint>
 #include <cstdio>

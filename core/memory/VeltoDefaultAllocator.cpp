@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+#include "core/memory/VeltoDefaultAllocator.h"
 
-#include "Runtime/core/memory/AllocationHeader.h"
+#include "core/memory/AllocationHeader.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #pragma once
 // The general allocator over the system heap. It knows its own blocks through
 // a map of block starts, so a pointer can be tested for ownership.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/AllocationHeader.h"
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/LowLevelAllocator.h"
+#include "core/base/Mutex.h"
+#include "core/memory/AllocationHeader.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/LowLevelAllocator.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,7 +3,7 @@
 // label. It may also wrap memory it does not own (part of a larger block, a
 // static table, a mapped file): such storage is never freed or reallocated,
 // and the first growth copies the elements into owned storage.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstddef>
 #include <cstdint>

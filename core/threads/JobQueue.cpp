@@ -1,12 +1,12 @@
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/ProcessorCount.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/threads/WorkStealingDeque.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ProcessorCount.h"
+#include "core/threads/Thread.h"
+#include "core/threads/WorkStealingDeque.h"
 
 #include <atomic>
 #include <climits>

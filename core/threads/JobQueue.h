@@ -4,9 +4,9 @@
 // waiting thread, so a wait never idles while work for it is queued.
 #include <cstdint>
 
-#include "Runtime/core/threads/LockFreeQueue.h"
-#include "Runtime/core/threads/LockFreeStack.h"
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/threads/LockFreeQueue.h"
+#include "core/threads/LockFreeStack.h"
+#include "core/threads/Semaphore.h"
 
 class Thread;
 struct JobGroup;

@@ -1,7 +1,7 @@
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/threads/JobRanges.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/log/Assert.h"
+#include "core/threads/JobQueue.h"
 
 uint32_t ComputeJobRangeCountForWorkers(uint64_t count, uint64_t minimumPerRange, uint32_t workerCount)
 {

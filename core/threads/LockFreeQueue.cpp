@@ -1,9 +1,9 @@
-#include "Runtime/core/threads/LockFreeQueue.h"
+#include "core/threads/LockFreeQueue.h"
 
 #include <cstring>
 #include <new>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 LockFreeQueue::LockFreeQueue()
 {

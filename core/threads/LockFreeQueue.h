@@ -3,7 +3,7 @@
 // dummy: the first real element is front's next. Dequeue answers the old
 // front node carrying the dequeued element's payload, so a node's identity
 // changes as it passes through; callers keep their data in the payload.
-#include "Runtime/core/threads/AtomicOps.h"
+#include "core/threads/AtomicOps.h"
 
 struct LockFreeQueueNode
 {

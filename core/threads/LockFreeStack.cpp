@@ -1,8 +1,8 @@
-#include "Runtime/core/threads/LockFreeStack.h"
+#include "core/threads/LockFreeStack.h"
 
 #include <new>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 LockFreeStack::LockFreeStack()
 {

@@ -3,7 +3,7 @@
 // the read and the swap. Nodes are any structure whose first field is the
 // pointer to the next node; they must stay valid while the stack is in use
 // (a late reader may still look at a popped node's link).
-#include "Runtime/core/threads/AtomicOps.h"
+#include "core/threads/AtomicOps.h"
 
 struct LockFreeNode
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 
 #include <cerrno>
 #include <sched.h>

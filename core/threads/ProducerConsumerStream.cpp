@@ -1,13 +1,13 @@
-#include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "core/threads/ProducerConsumerStream.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/AtomicOps.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/AtomicOps.h"
+#include "core/threads/TimeBase.h"
 
 namespace
 {

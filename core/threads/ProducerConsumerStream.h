@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/threads/Semaphore.h"
 
 class ProducerConsumerStream
 {

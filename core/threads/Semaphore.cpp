@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/threads/Semaphore.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Thread.h"
 
 #include <cerrno>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/AtomicOps.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/threads/AtomicOps.h"
+#include "core/memory/MemoryManager.h"
 
 namespace
 {

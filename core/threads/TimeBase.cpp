@@ -1,4 +1,4 @@
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/threads/TimeBase.h"
 
 #include <atomic>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "Runtime/core/threads/WorkStealingDeque.h"
+#include "core/threads/WorkStealingDeque.h"
 
 #include <new>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 // Pop's and Steal's accesses to top and bottom are sequentially consistent:
 // the owner's pop and a thief's steal race for the last item like two threads

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 #include <array>
 

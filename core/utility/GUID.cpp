@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/GUID.h"
+#include "core/utility/GUID.h"
 
 #include <cerrno>
 #include <cstdio>

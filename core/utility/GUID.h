@@ -1,8 +1,8 @@
 #pragma once
 // Random GUIDs (version-4 UUIDs) kept in Hash128 storage, bytes in the order
 // of the UUID's canonical text.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/Hash128.h"
 
 void CreateGUID(Hash128& outGUID);
 // The GUID as four 32-bit words in memory order, each as 8 lower-case hex

@@ -1,7 +1,7 @@
-#include "Runtime/core/utility/HandleAllocator.h"
+#include "core/utility/HandleAllocator.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 
 HandleAllocator::HandleAllocator(MemoryLabel label) : m_Elements(label), m_NextFree(1)
 {

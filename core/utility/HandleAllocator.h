@@ -1,7 +1,7 @@
 #pragma once
 // Hands out 32-bit handles: a 24-bit index and an 8-bit version. A freed index
 // comes back with the next version, so stale handles stop being valid.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstdint>
 

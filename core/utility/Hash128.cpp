@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/Hash128.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // A 128-bit hash value and the hexadecimal text helpers.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/InternalCallAbi.h"
+#include "core/utility/InternalCallAbi.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/ParticleCollisionVoxelCache.h"
+#include "core/utility/ParticleCollisionVoxelCache.h"
 
 #include <google/dense_hash_map>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/HashFunctions.h"
 
 namespace
 {

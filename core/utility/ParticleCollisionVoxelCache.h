@@ -5,7 +5,7 @@
 // module; not shared between threads.
 #include <cstdint>
 
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 // The collision module's result, copied as a whole and never read here.
 struct VoxelCacheRecord

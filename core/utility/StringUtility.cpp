@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // Text helpers every subsystem builds its messages, keys and names with.
 // "Case" here is ASCII case: only A-Z and a-z change.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/SystemCopyBuffer.h"
+#include "core/utility/SystemCopyBuffer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide copy-and-paste text of the immediate-mode GUI (main thread).
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/utility/UTF16Buffer.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/UTF8Conversion.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/UTF8Conversion.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/UTF8Conversion.h"
+#include "core/utility/UTF8Conversion.h"
 
 bool ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* destination, size_t* unitsWritten)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/VersionString.h"
+#include "core/utility/VersionString.h"
 
 namespace
 {

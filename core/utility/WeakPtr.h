@@ -2,8 +2,8 @@
 // The block every weak pointer to one target shares. Subclasses per target
 // type hold the target pointer, which the target clears when it dies; the
 // block itself lives until the last weak pointer lets go of it.
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/ThreadSharedObject.h"
 
 class WeakPtrSharedData : public ThreadSharedObject
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A memory reader over its own copy of the fuzzer's input, so a read past the
 // end of the data lands outside the block and the sanitizer sees it.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 
 #include <cstddef>

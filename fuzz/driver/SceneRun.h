@@ -5,9 +5,9 @@
 // and the wake-up), runs one frame of the player loop and is destroyed
 // again, with whatever the load left outside a game object. Shared by the
 // scene fuzz target and the damaged-scene tests.
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"

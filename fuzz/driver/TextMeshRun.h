@@ -5,7 +5,7 @@
 // characters in a long run. Whatever comes in, every triangle names a written
 // vertex, the vertices stay inside 16-bit indices and the arrays keep their
 // promised lengths. Shared by the text generator targets.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "fuzz/driver/TakeBytes.h"
 

@@ -4,7 +4,7 @@
 // and reads the objects it lists into fresh objects of their class, and the
 // read of one object's stored form through the reader a byte picks, and the
 // round trip that writes what was read and reads it back.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

@@ -1,7 +1,7 @@
 // Behaviour, MonoBehaviour, yield instructions, Coroutine, ScriptableObject,
 // SystemInfo, SetupCoroutine and the component attributes.
 #include "managed/engine-api/Behaviours.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -3,7 +3,7 @@
 // registration.
 #include "managed/engine-api/Canvas.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"

@@ -1,6 +1,6 @@
 #include "managed/game/CanvasSampleScripts.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Textures.h"
 

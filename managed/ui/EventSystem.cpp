@@ -1,7 +1,7 @@
 #include "managed/ui/EventSystem.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/ui/EventDispatch.h"

@@ -1,6 +1,6 @@
 #include "managed/ui/Image.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/ui/LayoutRebuild.h"
 
 #include "managed/engine-api/Application.h"

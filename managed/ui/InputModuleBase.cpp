@@ -1,7 +1,7 @@
 #include "managed/ui/InputModuleBase.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/ui/EventDispatch.h"
 #include "managed/ui/EventSystem.h"
 #include "managed/ui/PooledCollections.h"

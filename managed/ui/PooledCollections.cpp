@@ -1,7 +1,7 @@
 #include "managed/ui/PooledCollections.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/ui/UIComponentBase.h"
 

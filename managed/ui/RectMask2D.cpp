@@ -1,7 +1,7 @@
 #include "managed/ui/RectMask2D.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/RectTransformUtility.h"
 #include "managed/ui/MaskHierarchy.h"
 

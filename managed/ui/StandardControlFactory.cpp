@@ -1,7 +1,7 @@
 #include "managed/ui/StandardControlFactory.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Dropdown.h"

@@ -1,7 +1,7 @@
 #include "managed/ui/VertexHelper.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/ui/PooledCollections.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // plugin-effect bridge with its host state.
 #include "Runtime/Audio/Audio.h"
 #include "Runtime/Audio/internal/AudioPluginEffect.h"
-#include "Runtime/core/math/AnimationCurve.h"
+#include "core/math/AnimationCurve.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "tests/Audio/AudioTestSupport.h"
 #include "tests/support/ScopedServiceTable.h"

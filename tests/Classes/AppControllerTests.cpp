@@ -8,7 +8,7 @@
 #include "Classes/GLESSurface.h"
 #include "Classes/ShellOverlays.h"
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Classes/VeltoViewController.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/ios/PlatformUtilities.h"

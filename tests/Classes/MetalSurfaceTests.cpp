@@ -6,7 +6,7 @@
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/VideoTextureCache.h"
 #include "tests/Classes/Velto/TestShellEngine.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"

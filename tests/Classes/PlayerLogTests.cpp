@@ -1,7 +1,7 @@
 // The player log: every console line lands in the file, those printed before
 // it opened first; without a folder nothing is written and nothing piles up.
 #include "Classes/PlayerLog.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <gtest/gtest.h>
 

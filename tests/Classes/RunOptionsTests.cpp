@@ -1,6 +1,6 @@
 // The player's run-length and capture options.
 #include "Classes/RunOptions.h"
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/TimeManager.h"
 

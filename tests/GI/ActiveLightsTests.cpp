@@ -3,7 +3,7 @@
 // shadow eligibility of local lights.
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"

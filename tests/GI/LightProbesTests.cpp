@@ -2,8 +2,8 @@
 // extrapolation, the SH blend with realtime data, the probe-set index and
 // the stored form with its checks.
 #include "Runtime/GI/LightProbes.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 
 #include <gtest/gtest.h>
 

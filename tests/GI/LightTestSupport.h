@@ -2,7 +2,7 @@
 // Lights made in tests: game objects with a transform and a light, placed and
 // turned, destroyed with the fixture.
 #include "Runtime/GI/Light.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

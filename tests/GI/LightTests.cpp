@@ -2,9 +2,9 @@
 // with its older layouts, and the helpers the render loops call.
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/GI/Light.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "tests/support/LinearColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"

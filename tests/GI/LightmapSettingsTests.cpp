@@ -5,7 +5,7 @@
 #include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"

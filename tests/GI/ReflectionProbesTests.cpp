@@ -3,7 +3,7 @@
 // time-sliced rendering of realtime probes over frames.
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "tests/Mono/MonoTestSupport.h"
 #include "tests/Mono/ScriptCacheTestClasses.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 namespace monotest
 {

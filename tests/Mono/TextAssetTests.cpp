@@ -1,6 +1,6 @@
 // Text assets: content of any bytes, its stored layout, and the defined name.
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"

@@ -4,7 +4,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
 #include "tests/animation/AnimationTestSupport.h"

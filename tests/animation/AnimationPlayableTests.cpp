@@ -9,7 +9,7 @@
 #include "Runtime/animation/kinetra/Clip.h"
 #include "Runtime/animation/kinetra/ClipEvaluation.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/AllocationCount.h"
 #include "tools/databuild/AnimationBuilders.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/animation/AnimationSetBindings.h"
 #include "Runtime/animation/kinetra/Clip.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/BaseObject.h"
 
 namespace animation_test

@@ -1,8 +1,8 @@
 #include "tests/animation/AnimationTestSupport.h"
 
 #include "Runtime/animation/kinetra/ClipSampling.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 

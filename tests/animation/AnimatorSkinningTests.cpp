@@ -9,7 +9,7 @@
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/renderloops/CullResults.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

@@ -6,8 +6,8 @@
 #include "tests/animation/AnimatorTestSupport.h"
 
 #include "Runtime/animation/director/Director.h"
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/base/CurrentThread.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/loop/PlayerLoopOrder.h"

@@ -9,7 +9,7 @@
 #include "Runtime/animation/AnimatorControllerPlayable.h"
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/animation/kinetra/Controller.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/animation/AnimationTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/AllocationCount.h"

@@ -2,7 +2,7 @@
 // fields through the class tables, game-object activity, custom bindings,
 // and the cases that must stay unbound.
 #include "Runtime/animation/GenericAnimationBinding.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/RendererAnimationBinding.h"
 #include "Runtime/meshes/SpriteRenderer.h"

@@ -3,8 +3,8 @@
 // job's identity answer when there is no pose.
 #include "Runtime/animation/KinetraAnimation.h"
 #include "Runtime/animation/kinetra/Skeleton.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/math/Quaternion.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tools/databuild/AnimationBuilders.h"

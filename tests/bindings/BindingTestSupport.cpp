@@ -5,7 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"

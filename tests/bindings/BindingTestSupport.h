@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 #include "tools/playworld/Engine.h"
 

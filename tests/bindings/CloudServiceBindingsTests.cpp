@@ -1,7 +1,7 @@
 // The cloud-service handle: header dictionaries flattened in enumeration
 // order, the handler's life, and the refusals of a destroyed handler.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/files/LocalFileSystem.h"
+#include "core/base/Service.h"
+#include "core/files/LocalFileSystem.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/online/cloud/CloudServiceHandler.h"
 #include "managed/engine-api/CloudService.h"

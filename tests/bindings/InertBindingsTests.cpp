@@ -1,8 +1,8 @@
 // Gizmos and the ads service do nothing in the player; LayerMask reads the
 // tag manager.
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4x4.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TagManager.h"

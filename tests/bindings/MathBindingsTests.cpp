@@ -2,10 +2,10 @@
 #include <limits>
 
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
+#include "core/math/Quaternion.h"
 #include "tests/bindings/BindingTestSupport.h"
 
 namespace

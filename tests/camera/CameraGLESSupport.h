@@ -3,8 +3,8 @@
 // a chosen size, made current for the engine, and small builders of the
 // objects a camera test scene needs (shaders from the data builder's texts,
 // materials, textures, a cube, quad sprites).
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 
 #include <map>

@@ -2,7 +2,7 @@
 // point conversions, the stored form, and the camera manager's ordering.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"

@@ -1,7 +1,7 @@
 // Culling groups: distance bands and visibility per sphere, job ranges that
 // cut across groups, and the two-pass event delivery to the target camera.
 #include "Runtime/camera/CullingGroup.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // range splitting and the join, run through the job system.
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/RendererCulling.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <gtest/gtest.h>

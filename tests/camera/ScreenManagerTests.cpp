@@ -1,7 +1,7 @@
 // The screen manager's base: pending resolution requests, the orientation
 // mask and settings, and the flags the focus and third-flag operations pass on.
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Screenshots: factor clamping and the size limit, tile interleaving, and
 // failures (read-back, unwritable folder, full disk) that leave no PNG.
 #include "Runtime/camera/Screenshot.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>

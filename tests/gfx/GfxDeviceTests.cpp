@@ -1,8 +1,8 @@
 // The device's base state, globals, creation and the operations whose base
 // bodies every device shares.
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/math/Rect.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/ImmediateMode.h"
 #include "Runtime/gfx/PluginInterface.h"

@@ -1,7 +1,7 @@
 // Clearing the current target: through the device when the viewport covers
 // it, by a quad otherwise.
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Rect.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GraphicsHelper.h"
 #include "tests/gfx/GfxTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The plug-in interface registry, the graphics interface and the device-event
 // callback list.
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/PluginInterface.h"
 #include "tests/support/ScopedLogCapture.h"
 

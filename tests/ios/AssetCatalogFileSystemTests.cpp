@@ -1,4 +1,4 @@
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "Runtime/ios/AssetCatalogFileSystem.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 // digest and the rules on when anything is sent.
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CommandLine.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/HardwareStatistics.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/online/WWW.h"

@@ -2,7 +2,7 @@
 // A recording input host and a log recorder for the platform-layer tests.
 #include "tests/support/ScopedLogCapture.h"
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/InputHost.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 

@@ -1,8 +1,8 @@
 // The player entry points that need no running engine: the rendering-API
 // list, resolution requests, remote-notification payloads, received
 // notifications, the failed graphics stage and a script's quit.
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/DeviceInfo.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"

@@ -3,7 +3,7 @@
 // readable from another thread, and preferences are synced at shutdown.
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/InputTouch.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerInputHost.h"

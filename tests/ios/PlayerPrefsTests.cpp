@@ -1,4 +1,4 @@
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "tests/ios/InputTestSupport.h"
 

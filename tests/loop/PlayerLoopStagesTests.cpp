@@ -3,7 +3,7 @@
 // folder), so that a changed order key or a step moved to another stage fails
 // here; the callbacks of a stage running by order key whatever order they
 // were added in, and the programmer errors of AddPlayerLoopCallback.
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "tests/support/RegistrationRows.h"
 

@@ -1,6 +1,6 @@
 #include "tests/meshes/MeshTestSupport.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/MessageHandler.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the mesh tests: meshes built from arrays, write/read
 // round trips for each transfer kind, and a recording device made current.
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Vector2.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/serialize/CacheReader.h"

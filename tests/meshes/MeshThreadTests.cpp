@@ -2,7 +2,7 @@
 // main thread writes, the dynamic VBO's record pool between two threads (its
 // frame end and its record lookups against the main thread's records), and
 // skin jobs against renderer destruction. Run under the thread sanitizer.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/meshes/Mesh.h"

@@ -1,10 +1,10 @@
 // The renderer animation bindings: which attribute names bind, and what the
 // bound values read and write.
 #include "Runtime/meshes/RendererAnimationBinding.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "tests/support/LinearColorSpace.h"
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/base/Service.h"
+#include "core/utility/CRC32.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"

@@ -1,8 +1,8 @@
 // SpriteRenderer: render data from the sprite source, batched runs of at most
 // 2048 indices, the per-renderer external-alpha variant, colours and bounds.
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "tests/support/LinearColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/BatchVertexTransform.h"
 #include "Runtime/meshes/SpriteRenderer.h"

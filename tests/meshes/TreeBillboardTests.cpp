@@ -1,9 +1,9 @@
 // Tree billboard batching: batches by material and image count, the camera's
 // billboard vectors, released instances and the camera-list refusal.
-#include "Runtime/core/memory/FixedBlockPool.h"
+#include "core/memory/FixedBlockPool.h"
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/shaders/FastPropertyName.h"
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "tests/support/ScopedLogCapture.h"
 

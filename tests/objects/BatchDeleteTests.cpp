@@ -1,6 +1,6 @@
 // Background deletion on the "BatchDeleteObjects" thread.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Mutex.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

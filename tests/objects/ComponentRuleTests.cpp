@@ -1,7 +1,7 @@
 // Adding and removing components under the rule tables, and immediate
 // destruction with its refusals.
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ComponentRequirements.h"
 #include "Runtime/objects/GameObjectUtility.h"

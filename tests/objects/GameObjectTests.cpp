@@ -1,6 +1,6 @@
 // Game objects and components: the component list, activation, the active
 // cache and lists, layers, message interest and the repairs after loading.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/GameObjectUtility.h"

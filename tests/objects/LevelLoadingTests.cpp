@@ -1,5 +1,5 @@
 // Module callback lists and the level-loading state.
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/objects/AsyncOperation.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObjectUtility.h"

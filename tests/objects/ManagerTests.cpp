@@ -1,5 +1,5 @@
 // Manager slots and the tag manager.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/AwakeFromLoadQueue.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ObjectPersistence.h"

@@ -1,7 +1,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"

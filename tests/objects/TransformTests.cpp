@@ -1,6 +1,6 @@
 // The transform hierarchy: change notifications, scale kinds, the cached
 // local-to-world chain, reparenting, sibling order, path search and repairs.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -2,9 +2,9 @@
 // or from the cache entry, holding their source until they are destroyed.
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/files/ArchiveFileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/ArchiveFileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/serialize/PersistentManager.h"

@@ -1,7 +1,7 @@
 // The asset-bundle disk cache: its info files, entry names, the index, the
 // eviction order and the scratch area.
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/online/CacheLockFile.h"
 #include "Runtime/online/CachingManager.h"
 #include "tests/online/OnlineTestSupport.h"

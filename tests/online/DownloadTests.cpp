@@ -5,7 +5,7 @@
 #include "Classes/Velto/WWWConnection.h"
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/ios/iPhoneWWW.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/WWW.h"

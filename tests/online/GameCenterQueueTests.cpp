@@ -2,7 +2,7 @@
 // other threads queue while the main thread drains; and the stand-in's file
 // under the persistent data folder.
 #include "Platform/gamekit/GameKit.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/online/GameCenter.h"
 #include "tests/online/OnlineTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tests/online/OnlineTestSupport.h"
 
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/online/CachingManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 

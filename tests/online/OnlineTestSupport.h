@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the online tests: the engine's start-up once, a scratch
 // cache folder per test, and helpers to run a stream to its end.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // Streamed web files end to end through the decompression thread: both
 // payload kinds into memory and into the disk cache, every chunking, the
 // checksum, the length rules, hostile names, and the thread's life cycle.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/online/FileStream.h"
 #include "Runtime/online/WebStream.h"

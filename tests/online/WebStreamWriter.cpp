@@ -1,6 +1,6 @@
 #include "tests/online/WebStreamWriter.h"
 
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 #include <cstdlib>
 #include <random>

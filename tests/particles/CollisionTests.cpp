@@ -1,7 +1,7 @@
 // The collision module: planes from transforms, the response to a hit (bounce,
 // damping, life lost, kills), world collisions through a stand-in ray query
 // with its budget window and voxel cache, and the events for scripts.
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/physics3d/Colliders.h"

@@ -4,7 +4,7 @@
 // clears, restarts, simulates and destroys systems that feed each other as
 // sub-emitters. Meant for the thread sanitizer; the checks are the update
 // list's invariant and the particle budgets.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"

@@ -4,7 +4,7 @@
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/ParticleNeighbours.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/particles/ParticleTestSupport.h"

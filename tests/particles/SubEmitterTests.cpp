@@ -1,7 +1,7 @@
 // Sub-emitters end to end: the module's lookups, the birth test, death and
 // collision bursts through the frame driver's deferred requests, the
 // emission frame along the parent's motion and the fixed-step catch-up.
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"

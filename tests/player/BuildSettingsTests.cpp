@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/core/utility/VersionString.h"
+#include "core/utility/VersionString.h"
 #include "Runtime/player/BuildSettings.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"

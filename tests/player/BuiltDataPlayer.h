@@ -3,8 +3,8 @@
 // (tools/playworld/BuiltPlayer.h), its steps checked. Call the steps from
 // SetUp and TearDown (fatal failures end the step).
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "tests/support/ScopedLogCapture.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/player/EngineRegistration.h"
 

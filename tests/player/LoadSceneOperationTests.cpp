@@ -1,6 +1,6 @@
 // The scene load: the held-back activation, disallowed activation holding
 // the unused-asset collection behind it, and damaged scene files.
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/player/LoadSceneOperation.h"

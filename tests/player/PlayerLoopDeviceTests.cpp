@@ -2,7 +2,7 @@
 // recording device. The overlay and GUI stages mark themselves in the
 // device's record (SetStereoTarget with their stage), so the record shows
 // where they ran.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/Cursor.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "tests/objects/ObjectTestSupport.h"

@@ -2,8 +2,8 @@
 // global managers are read, the first scene loads through the loading
 // thread, frames run, and the quit path takes everything down.
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

@@ -1,8 +1,8 @@
 // Engine start-up against Data folders (missing and damaged "mainData"),
 // pause, focus and quit, the shutdown order, and the small player services.
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Cursor.h"

@@ -1,8 +1,8 @@
 #include "tests/player/PlayerTestSupport.h"
 
 #include "Platform/ambrel/Ambrel.h"
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // Helpers of the player tests: a settable clock, a record of the player
 // loop's stages, serialized-file round trips and files holding an object in
 // a layout of the test's choosing.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/CacheReader.h"

@@ -3,7 +3,7 @@
 // either thread. These run under the thread sanitizer as well.
 #include "Runtime/player/PreloadManager.h"
 
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Thread.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "tests/player/LoadingTestSupport.h"

@@ -1,6 +1,6 @@
 // SampleModule.Frames: the native side of its internal call.
 #include "Runtime/Mono/InternalCallRegistry.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "tests/sample-module/SampleModule.h"
 
 namespace

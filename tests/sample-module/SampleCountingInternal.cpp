@@ -1,6 +1,6 @@
 #include "tests/sample-module/SampleCountingInternal.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "tests/sample-module/SampleModule.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "tests/sample-module/SampleModule.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"

@@ -4,8 +4,8 @@
 // one thing it registered.
 #include "Platform/ambrel/Ambrel.h"
 #include "Runtime/Mono/InternalCallRegistry.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/base/Service.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameManager.h"

@@ -1,7 +1,7 @@
 // Materials: properties and colour space, keywords, the stored form, copies,
 // and drawing through a material on the device.
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/threaded/GfxDeviceThreaded.h"

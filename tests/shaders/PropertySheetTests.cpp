@@ -1,12 +1,12 @@
 // Property sheets and texture environments.
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/PlaceholderClasses.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "tests/shaders/ShaderTestSupport.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstring>
 #include <thread>

@@ -1,6 +1,6 @@
 // Runtime shaders: variant choice, the variant cache, unsupported programs,
 // render state blocks, subshader choice and queues, building from text.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"

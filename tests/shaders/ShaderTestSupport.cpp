@@ -1,6 +1,6 @@
 #include "tests/shaders/ShaderTestSupport.h"
 
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/gfx/GpuProgram.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/shaders/FastPropertyName.h"

@@ -1,7 +1,7 @@
 // Property blocks, compute buffers, the time and colour-space vectors, and
 // the capability record with the graphics-level check.
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/base/Service.h"
 #include "Runtime/shaders/BuiltinShaderValues.h"
 #include "Runtime/shaders/ComputeBuffer.h"
 #include "Runtime/shaders/FastPropertyName.h"

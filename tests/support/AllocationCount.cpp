@@ -1,6 +1,6 @@
 #include "tests/support/AllocationCount.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <atomic>
 

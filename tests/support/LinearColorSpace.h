@@ -2,8 +2,8 @@
 // Puts the colour-space slots in the linear state a test needs: player
 // settings asking for linear, and graphics able to draw it. Clear puts both
 // slots back to empty (gamma, the engine's answer without them). Main thread.
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/base/Service.h"
+#include "core/math/ColorSpace.h"
 
 namespace velto::test
 {

@@ -2,8 +2,8 @@
 // A graphics device for tests and benchmarks: every call is recorded with its
 // arguments, buffers and dynamic-VBO chunks live in CPU memory, and draws are
 // counted the way a back end counts them. Not part of the player.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"

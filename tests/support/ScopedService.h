@@ -2,7 +2,7 @@
 // Puts a test's own implementation into an interface's slot for the length of
 // a scope and gives the slot back what it held before, whatever that was (the
 // engine's provider or nothing), so a test leaves no trace in later ones.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 namespace velto::test
 {

@@ -1,10 +1,10 @@
 #pragma once
 // A test's own copy of a table of function pointers held in a slot
-// (Service<const T>, Runtime/core/base/Service.h), for replacing a few entries:
+// (Service<const T>, core/base/Service.h), for replacing a few entries:
 // Override stores a copy of the table the slot holds (null entries when it
 // holds none) in the slot and returns it; Restore, or the end of the scope,
 // puts the previous table back. Main thread.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 namespace velto::test
 {

@@ -2,7 +2,7 @@
 // the glyph texels in the texture, growth within one request, the size
 // limit (logged, never past the texture), the rebuilt callbacks, the CPU
 // image path, and offsets to character indices.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/text/DynamicFontAtlas.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/textures/Texture2D.h"

@@ -3,7 +3,7 @@
 // system that substitutes another family), synthetic styles, rendering
 // modes, the installed-name list, and FreeType's memory on the engine
 // allocator.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/internal/FontEngine.h"

@@ -1,7 +1,7 @@
 // The text-mesh cache over a real dynamic font: a request that outgrows the
 // atlas rebuilds it and flushes the cache in the middle of a frame, while a
 // caller still holds a mesh it took earlier in that frame.
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/text/TextMeshCache.h"

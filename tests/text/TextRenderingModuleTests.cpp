@@ -1,6 +1,6 @@
 // The text module: its life between start-up and clean-up, the loop step and the
 // callbacks it plugs in, the forwarding of the interface, and the Font row.
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/objects/ClassRegistry.h"

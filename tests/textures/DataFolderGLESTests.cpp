@@ -2,7 +2,7 @@
 // the real driver: loaded from the Data folder, uploaded through the device,
 // drawn by the device's screen blitter and read back from the presented frame.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

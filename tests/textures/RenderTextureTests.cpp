@@ -1,7 +1,7 @@
 // Render textures on the recording device: settings, creation and its
 // fallbacks, memory, the active target, and the temporary pool.
 #include "Runtime/gfx/TextureIDMap.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/RenderTexture.h"

@@ -2,8 +2,8 @@
 // queries, tight meshes and outlines from alpha, the stored form, users; and
 // the built-in textures.
 #include "Runtime/Mono/InternalCallRegistry.h"
-#include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Polygon2D.h"
+#include "core/base/Service.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/SharedTextureData.h"

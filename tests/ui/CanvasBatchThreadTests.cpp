@@ -3,7 +3,7 @@
 // instructions and meshes), releases canvases mid-build and releases every
 // canvas's batches at once, as on device loss. Run under the thread
 // sanitizer; in other builds it checks that every reference comes back.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "tests/gfx/GfxTestSupport.h"
 #include "tests/ui/CanvasDrawTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The frame hooks over canvases that draw something: which cameras get the
 // batches of world and camera canvases in a frame and in an explicit render
 // of one camera.
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"

@@ -1,7 +1,7 @@
 // The canvas geometry job and a whole batch build through a recording
 // device: vertices in root space, normals, colour conversion, indices per
 // sub-batch, references dropped, buffers grown and released.
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/ui/CanvasGeometry.h"
 #include "tests/gfx/GfxTestSupport.h"
 #include "tests/ui/CanvasDrawTestSupport.h"

@@ -2,9 +2,9 @@
 // test mode each hook sets, the registry's dirty sets and the release of
 // every canvas's batches.
 #include "Runtime/camera/StandaloneRenderCanvases.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceModuleCallbacks.h"
 #include "Runtime/gfx/GfxDeviceResources.h"

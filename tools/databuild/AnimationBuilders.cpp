@@ -1,7 +1,7 @@
 #include "tools/databuild/AnimationBuilders.h"
 
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 #include "Runtime/animation/kinetra/ClipSampling.h"
 

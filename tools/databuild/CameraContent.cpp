@@ -3,7 +3,7 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/Skybox.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SpriteRenderer.h"

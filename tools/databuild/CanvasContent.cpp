@@ -2,8 +2,8 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Color.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"

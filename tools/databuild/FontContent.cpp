@@ -1,6 +1,6 @@
 #include "tools/databuild/FontContent.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"

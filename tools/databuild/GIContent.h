@@ -7,7 +7,7 @@
 #include "tools/databuild/DataBuilder.h"
 
 #include "Platform/enlighten/EnlightenPrecompute.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/Hash128.h"
 
 #include <filesystem>
 #include <string>

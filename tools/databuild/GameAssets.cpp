@@ -9,7 +9,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/Animator.h"
 #include "Runtime/animation/AnimatorController.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"

@@ -1,6 +1,6 @@
 #include "tools/databuild/GameFonts.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/text/Font.h"

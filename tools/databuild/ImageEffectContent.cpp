@@ -3,7 +3,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Shader.h"
 #include "tools/databuild/SampleContent.h"

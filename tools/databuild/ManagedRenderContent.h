@@ -4,8 +4,8 @@
 // its layer, a quad with a white material, a sprite of a uniformly coloured
 // texture, and a mesh whose vertices are all at its origin (nothing drawn)
 // until a script gives it a shape.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "tools/databuild/MeshContent.h"
 
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

@@ -1,8 +1,8 @@
 #include "tools/databuild/ParticleContent.h"
 
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Color.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

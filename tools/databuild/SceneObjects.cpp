@@ -1,9 +1,9 @@
 #include "tools/databuild/SceneObjects.h"
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/RectTransform.h"

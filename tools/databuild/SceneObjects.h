@@ -4,8 +4,8 @@
 // their place, and the script components on them, whose fields may reference
 // any object of the scene, a script on one, or an asset written with it. The
 // content files describe their scenes with it; the builder writes them.
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/objects/ScriptingTypes.h"
 #include "tools/databuild/SampleContent.h"

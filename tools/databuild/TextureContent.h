@@ -3,7 +3,7 @@
 // imported into a Texture2D ("VeltoSampleTexture") through the engine's own
 // decoder, and a sprite sheet of its four 32 x 32 quarters ("VeltoSprite0"
 // to "VeltoSprite3", left to right, bottom row first).
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 #include <cstdint>
 #include <vector>

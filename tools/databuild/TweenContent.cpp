@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

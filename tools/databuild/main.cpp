@@ -1,6 +1,6 @@
 // velto-databuild [--sample] OUT_DIR: writes the player's Data folder into
 // OUT_DIR: the game, or with --sample the engine's sample scene.
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "tools/databuild/DataBuilder.h"
 #include "tools/databuild/SampleScene.h"
 

@@ -1,8 +1,8 @@
 #include "tools/playworld/BuiltPlayer.h"
 
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/player/PlayerStartup.h"
 
 namespace playworld

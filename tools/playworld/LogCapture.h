@@ -3,7 +3,7 @@
 // (the level solver) and the tests alike. While alive, a capture records
 // every log entry and console line; captures nest, and each sees what was
 // logged during its own lifetime. Any thread may log.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <cstddef>
 #include <string>

@@ -9,7 +9,7 @@
 #include "Runtime/animation/director/Director.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"

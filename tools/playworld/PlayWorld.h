@@ -10,7 +10,7 @@
 // A folder's world derives from this one and adds its own objects. The
 // managed runtime and the object model start with the first world
 // (tools/playworld/Engine.h).
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "Runtime/objects/ScriptingTypes.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"

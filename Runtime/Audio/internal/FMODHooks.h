@@ -4,7 +4,7 @@
 // memory type, every file it reads through the engine's file system. Called
 // on the library's own threads (mixer, stream, file, loader) as well.
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 namespace audio
 {

@@ -5,7 +5,7 @@
 // Main thread only.
 #include "Runtime/Audio/sound/AudioListNode.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/NamedObject.h"
 
 #include <cstdint>

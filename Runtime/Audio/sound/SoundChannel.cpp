@@ -3,7 +3,7 @@
 #include "Runtime/Audio/sound/AudioSourceLink.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
 #include "Runtime/Audio/sound/SoundManager.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 

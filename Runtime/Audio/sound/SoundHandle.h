@@ -6,8 +6,8 @@
 // counts are atomic.
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/sound/AudioListNode.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/utility/WeakPtr.h"
+#include "core/files/FileUtilities.h"
+#include "core/utility/WeakPtr.h"
 #include "Runtime/objects/PPtr.h"
 
 #include <cstdint>

@@ -2,13 +2,13 @@
 
 #include "Runtime/Audio/sound/SampleClip.h"
 #include "Runtime/Audio/internal/AudioCheck.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
+#include "core/utility/CRC32.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 
 #include <atomic>

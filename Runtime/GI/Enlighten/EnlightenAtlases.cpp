@@ -6,8 +6,8 @@
 
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/textures/BuiltinTextures.h"

@@ -4,7 +4,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/EnlightenSceneMapping.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/Texture2D.h"

@@ -2,8 +2,8 @@
 // cube-map textures.
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/files/FileSystem.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/textures/Cubemap.h"

@@ -8,9 +8,9 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/utility/HashFunctions.h"
 
 #include <cstring>
 

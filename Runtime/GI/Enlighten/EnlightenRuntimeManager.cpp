@@ -3,12 +3,12 @@
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/RadiosityData.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/files/PathNameUtility.h"
+#include "core/threads/ProcessorCount.h"
 #include "Runtime/objects/LevelLoading.h"
 
 #include <algorithm>
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 
 namespace
 {

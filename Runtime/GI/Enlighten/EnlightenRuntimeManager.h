@@ -8,8 +8,8 @@
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 #include "Runtime/GI/LightProbes.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/memory/EngineString.h"
+#include "core/math/Color.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/EnlightenSceneMapping.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/utility/StringUtility.h"
 
 void EnlightenRuntimeManager::SyncGIData(const EngineString& folder)
 {

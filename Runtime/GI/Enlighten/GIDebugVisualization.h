@@ -4,11 +4,11 @@
 // realtime lightmap UVs as a wireframe over it and its bounds as a wire box.
 // Created with nothing selected, so it draws nothing until its state is set.
 // Main thread (camera rendering).
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 class Material;

@@ -4,7 +4,7 @@
 // small cube of linear colours (from the skybox, the gradient or the flat
 // ambient colour) with the hash that says when it must be sent again.
 // Main thread.
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/Hash128.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "Runtime/GI/Enlighten/GIParameterHashing.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/math/ColorSpace.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 

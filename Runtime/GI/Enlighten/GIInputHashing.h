@@ -2,7 +2,7 @@
 // What tells the GI runtime that its inputs changed: the hash of the ambient
 // environment as the realtime solver sees it, and the solver-type names that
 // solver-dependent GI data files carry as a second extension. Main thread.
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/Hash128.h"
 
 class RenderSettings;
 

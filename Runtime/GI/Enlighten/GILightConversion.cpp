@@ -3,9 +3,9 @@
 #include "Platform/enlighten/Enlighten.h"
 #include "Runtime/GI/Enlighten/GIParameterHashing.h"
 #include "Runtime/GI/Light.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/Quaternion.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 

@@ -2,8 +2,8 @@
 // The solver's view of the scene's lights: which lights feed GI, their
 // change-detection hash, and the conversion of a light into the kit's input
 // light record. Main thread.
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/math/Vector4.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <vector>

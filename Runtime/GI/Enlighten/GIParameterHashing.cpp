@@ -1,6 +1,6 @@
 #include "Runtime/GI/Enlighten/GIParameterHashing.h"
 
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 

@@ -2,7 +2,7 @@
 // Change-detection hashes of the GI runtime: matrices and directions hashed
 // from values rounded to thousandths (so float noise does not resend a light),
 // and a material's saved properties hashed independently of their order.
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/Hash128.h"
 
 #include <cstdint>
 

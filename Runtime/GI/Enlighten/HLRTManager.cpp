@@ -3,11 +3,11 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Semaphore.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/Semaphore.h"
+#include "core/threads/Thread.h"
 
 #include <atomic>
 #include <new>

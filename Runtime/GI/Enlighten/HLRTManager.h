@@ -4,7 +4,7 @@
 // HLRTThreadGroup, the "EnlightenWorker" threads that run the kit's
 // parallel tasks, with the rule for how many there are.
 #include "Platform/enlighten/EnlightenUpdateManager.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 class Thread;
 struct EnlightenWorkerData;

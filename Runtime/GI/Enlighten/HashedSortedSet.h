@@ -3,8 +3,8 @@
 // sorted and hashed lazily, so that two sets are compared by one hash before
 // any walk. ComputeSetDifference gives what was added and removed between a
 // current and a wanted set. Main thread only.
-#include "Runtime/core/utility/HashFunctions.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/utility/HashFunctions.h"
+#include "core/utility/Hash128.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/log/LogAssert.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/Matrix4x4.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshDrawing.h"

@@ -4,12 +4,12 @@
 
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/Assert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 
 #include <cstring>
 #include <utility>

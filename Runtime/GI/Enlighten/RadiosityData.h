@@ -5,8 +5,8 @@
 // fills; per probe set its core. Main thread only.
 #include "Platform/enlighten/EnlightenData.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/Hash128.h"
 
 #include <map>
 #include <string_view>

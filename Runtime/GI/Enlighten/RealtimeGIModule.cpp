@@ -9,9 +9,9 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/MetaPassRendering.h"
 #include "Runtime/GI/IEnlighten.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 
 

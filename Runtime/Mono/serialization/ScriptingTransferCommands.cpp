@@ -13,11 +13,11 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/serialization/ScriptingTransfer.h"
 #include "Runtime/Mono/serialization/ScriptingTransferCommandCache.h"
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/CurrentThread.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 
 #include <atomic>

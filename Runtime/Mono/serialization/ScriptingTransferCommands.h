@@ -1,8 +1,8 @@
 #pragma once
 // The command machinery of the script-field transfers: field classification,
 // the command record, the command lists and the per-class cache.
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GUIStyleData.h"
 #include "Runtime/objects/ScriptingTypes.h"
 

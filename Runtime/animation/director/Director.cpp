@@ -1,9 +1,9 @@
 #include "Runtime/animation/director/Director.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/serialize/Transfer.h"

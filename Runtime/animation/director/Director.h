@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "Runtime/animation/director/Playable.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/LockFreeStack.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/LockFreeStack.h"
 #include "Runtime/objects/Behaviour.h"
 
 class DirectorGraph;

@@ -1,8 +1,8 @@
 #include "Runtime/animation/director/Playable.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 
 PlayableStoragePool& PlayableStoragePool::Get()
 {

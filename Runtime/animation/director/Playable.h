@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/LockFreeStack.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/LockFreeStack.h"
 
 class Playable;
 class AnimationPlayable;

@@ -30,8 +30,8 @@
 #include <type_traits>
 
 #include "Runtime/animation/kinetra/Memory.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/log/Assert.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/serialize/BinaryWriteTransfer.h"
 #include "Runtime/objects/serialize/BlobBuildTransfer.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"

@@ -1,6 +1,6 @@
 #include "Runtime/animation/kinetra/Memory.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 namespace kinetra::memory
 {

@@ -17,7 +17,7 @@
 #include <new>
 #include <type_traits>
 
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 namespace kinetra
 {

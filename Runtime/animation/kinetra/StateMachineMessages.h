@@ -9,7 +9,7 @@
 // callback may destroy the animator or its controller.
 #include <cstdint>
 
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 namespace kinetra
 {

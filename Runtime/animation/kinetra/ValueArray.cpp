@@ -1,7 +1,7 @@
 #include "Runtime/animation/kinetra/ValueArray.h"
 
 #include "Runtime/animation/kinetra/HumanNames.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
 
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/animation/GenericAnimationBinding.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/IntrusiveListNode.h"
 #include "Runtime/objects/PlayerServices.h"

@@ -1,7 +1,7 @@
 #include "Runtime/animation/legacy/AnimationStateNetworkProvider.h"
 
 #include "Runtime/animation/legacy/LegacyAnimation.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "Runtime/camera/commandbuffer/CommandStream.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 
 #include <cstring>
 

@@ -13,8 +13,8 @@
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/DeferredRenderLoops.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/StartupShutdown.h"
+#include "core/base/Service.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/PropertySheet.h"
 

@@ -4,7 +4,7 @@
 // chain (rougher surfaces sample blurrier mips), spread over several calls
 // by mip windows. One full-screen quad per face and mip, its texture
 // coordinates the cube directions of the face's corners. Main thread.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 #include <cstdint>
 

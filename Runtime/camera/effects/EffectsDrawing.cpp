@@ -1,6 +1,6 @@
 #include "Runtime/camera/effects/EffectsDrawing.h"
 
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/Material.h"

@@ -4,7 +4,7 @@
 // saved for a scope, the full-screen orthographic set-up, the hidden
 // materials of built-in effect shaders and the 24-byte quad vertex.
 // Main thread.
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix4x4.h"
 
 #include <cstdint>
 

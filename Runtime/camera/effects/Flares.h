@@ -4,8 +4,8 @@
 // out per camera as its light comes on screen or goes behind colliders, and
 // is drawn as one quad per element along the line from the light's screen
 // position through the centre. Main thread.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // GUILayer on a camera draws them after the camera's image and answers which
 // element lies under a screen point. Also the immediate textured quad the
 // immediate-mode GUI draws its boxes with. Main thread.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Texture.h"

@@ -3,8 +3,8 @@
 // draws every halo a camera sees in one dynamic strip of camera-facing
 // discs that fade out as the camera comes close. The camera draws it with
 // the transparent queue (3000). Main thread.
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,7 +4,7 @@
 // chain writes the camera's real target. Two lists (after opaque geometry and
 // after everything), the temporaries they ping-pong through, and the blits
 // filters, command buffers and scripts draw with. Main thread.
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/Vector2.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -24,8 +24,8 @@
 // - realtime global illumination: realtimeGIActive says whether it runs;
 //   updateRealtimeGIFromCamera lets it update from a camera that rendered.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/base/Service.h"
+#include "core/memory/dynamic_array.h"
+#include "core/base/Service.h"
 
 class Camera;
 class RenderLoop;

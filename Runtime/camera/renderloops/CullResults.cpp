@@ -2,7 +2,7 @@
 
 #include "Runtime/camera/LODGroupRegistry.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/BaseObject.h"

@@ -6,7 +6,7 @@
 // destroyed after the render. Main thread (jobs fill parts while it waits).
 #include "Runtime/camera/RendererCulling.h"
 #include "Runtime/camera/renderloops/RenderObjectData.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 // the path's lighting material the camera renders with the forward loop.
 // Main thread.
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 
 #include <cstdint>
 

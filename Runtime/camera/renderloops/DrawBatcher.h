@@ -4,8 +4,8 @@
 // draws of one pass for dynamic batching, and the per-object setters of
 // LOD fade, negative scale and lightmap scale-offset. Main thread.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
-#include "Runtime/core/math/Vector4.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Vector4.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <vector>

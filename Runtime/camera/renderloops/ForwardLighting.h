@@ -3,8 +3,8 @@
 // seams to the lighting code that computes and applies them. Until a
 // lighting source is provided every object is lit by nothing but the
 // ambient probe the source reports (zero without one). Main thread.
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Rect.h"
+#include "core/base/Service.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "Runtime/camera/PerObjectSetup.h"
 #include "Runtime/camera/Skybox.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Vector3.h"
+#include "core/base/Service.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/PropertySheet.h"
 

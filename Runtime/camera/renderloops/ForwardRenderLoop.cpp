@@ -12,7 +12,7 @@
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/core/utility/Prefetch.h"
+#include "core/utility/Prefetch.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"

@@ -6,10 +6,10 @@
 // effects and the transparent list follow. One RenderLoop per camera; main
 // thread.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 
 #include <cstdint>
 

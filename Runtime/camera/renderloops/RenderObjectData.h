@@ -3,8 +3,8 @@
 // renderers: the cull's VisibleNode, and one RenderObjectData per (visible
 // renderer, material slot) that the frame gathers and every loop sorts and
 // draws. Plain values, built and read on the main thread.
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // draws opaque objects with their shadow-caster pass. Also the ambient
 // harmonics constants the loops set per object. Main thread.
 #include "Runtime/camera/renderloops/RenderObjectData.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 
 class DrawBatcher;
 class Material;

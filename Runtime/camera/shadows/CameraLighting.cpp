@@ -8,7 +8,7 @@
 #include "Runtime/camera/renderloops/CullResults.h"
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Renderer.h"

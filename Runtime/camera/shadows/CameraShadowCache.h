@@ -4,9 +4,9 @@
 // CameraShadowMapCache. Apart from ShadowMaps.h so that the camera's source
 // need not include the shadow code. Defined in LightShadows.cpp.
 #include "Runtime/GI/ActiveLights.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 
 class Light;
 class RenderTexture;

@@ -2,8 +2,8 @@
 
 #include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/math/Intersection.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"

@@ -4,9 +4,9 @@
 // Scheduled from the main thread; ranges of about 500 light-renderer pairs
 // run on the workers and a join writes the outputs.
 #include "Runtime/GI/ActiveLights.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/threads/JobQueue.h"
 
 #include <cstddef>
 #include <cstdint>

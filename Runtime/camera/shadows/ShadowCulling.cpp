@@ -3,9 +3,9 @@
 #include "Runtime/GI/Light.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/math/FrustumShapes.h"
-#include "Runtime/core/threads/JobRanges.h"
+#include "core/log/Assert.h"
+#include "core/math/FrustumShapes.h"
+#include "core/threads/JobRanges.h"
 #include "Runtime/meshes/Renderer.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 // and the jobs that cull the renderer lists for each light.
 #include "Runtime/GI/ActiveLights.h"
 #include "Runtime/camera/RendererCulling.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Plane.h"
+#include "core/math/Vector3.h"
+#include "core/threads/JobQueue.h"
 
 #include <cstdint>
 #include <vector>

@@ -7,10 +7,10 @@
 // screen-sized texture.
 #include "Runtime/camera/shadows/CameraShadowCache.h"
 #include "Runtime/camera/shadows/ShadowCulling.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Quaternion.h"
+#include "core/memory/ThreadSharedObject.h"
+#include "core/threads/JobQueue.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 
 #include <algorithm>

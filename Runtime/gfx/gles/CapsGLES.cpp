@@ -3,8 +3,8 @@
 // extension alone would turn on.
 #include "Runtime/gfx/gles/CapsGLES.h"
 
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"

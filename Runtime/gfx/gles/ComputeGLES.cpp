@@ -1,7 +1,7 @@
 // Compute programs, random-write targets and memory barriers; the screen
 // blitter.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/ComputeResources.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"

@@ -3,7 +3,7 @@
 // made current, the shell's present, context loss. The platform layer
 // provides Service<const GLESContextGlue> at start-up; a test provides its
 // own context.
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 struct GLESContextGlue
 {

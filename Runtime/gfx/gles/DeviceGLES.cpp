@@ -1,9 +1,9 @@
 // Device creation, contexts, the frame, render state and transforms.
 #include "Runtime/gfx/gles/DeviceGLES.h"
 
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/gfx/GpuProgram.h"

@@ -6,8 +6,8 @@
 //
 // GL thread only (the main thread, or the render thread behind the threaded
 // client).
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"

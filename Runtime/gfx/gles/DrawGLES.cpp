@@ -1,5 +1,5 @@
 // Buffers, programs, uniform buffers and the draws of the GLES device.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"

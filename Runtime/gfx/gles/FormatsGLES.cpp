@@ -1,8 +1,8 @@
 #include "Runtime/gfx/gles/FormatsGLES.h"
 
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "Runtime/gfx/gles/DecodersGLES.h"

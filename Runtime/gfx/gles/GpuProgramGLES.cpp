@@ -1,7 +1,7 @@
 #include "Runtime/gfx/gles/GpuProgramGLES.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"

@@ -1,6 +1,6 @@
 #include "Runtime/gfx/gles/SkinningGLES.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 

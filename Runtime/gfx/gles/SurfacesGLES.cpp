@@ -1,6 +1,6 @@
 // Resolve, grab and read-back between render surfaces.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/log/Assert.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"
 #include "Runtime/gfx/gles/FormatsGLES.h"
 

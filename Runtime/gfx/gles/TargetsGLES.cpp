@@ -1,6 +1,6 @@
 // Render surfaces, the per-context framebuffer cache, clears, read-back and
 // textures of the GLES device.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

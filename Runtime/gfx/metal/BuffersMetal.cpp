@@ -1,8 +1,8 @@
 // Geometry and constants of the Metal device: index and vertex buffers with
 // three copies for dynamic data, the ring of constant buffers, program
 // parameters, the per-draw built-in matrices and DrawBuffers.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/HalfFloat.h"
+#include "core/log/LogAssert.h"
+#include "core/math/HalfFloat.h"
 #include "Runtime/gfx/GfxDeviceStats.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"

@@ -3,7 +3,7 @@
 // viewport and scissor, presentation and the final blit.
 #include "Runtime/gfx/metal/DeviceMetal.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"

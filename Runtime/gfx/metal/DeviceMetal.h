@@ -7,9 +7,9 @@
 // engine's texture IDs. The platform layer hands it the Metal device, the
 // queue and the display's surfaces through MetalShellGlue.
 #include "Platform/metal/Metal.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
+#include "core/base/Service.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"

@@ -1,5 +1,5 @@
 // GPU programs compiled at run time from Metal source.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"
 

@@ -1,7 +1,7 @@
 // Render state of the Metal device: transforms, the shared state objects,
 // the pipeline-state and depth-stencil caches and the dynamic raster state
 // applied to the encoder before a draw.
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/metal/DeviceMetal.h"
 

@@ -1,7 +1,7 @@
 // Textures of the Metal device under the engine's texture IDs, their upload,
 // samplers and bindings, render surfaces and read-back.
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/HalfFloat.h"
+#include "core/log/LogAssert.h"
+#include "core/math/HalfFloat.h"
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/gfx/TextureIDMap.h"

@@ -3,8 +3,8 @@
 // them and the worker that reads them; the records are the members of the
 // ARGS and RECORD rows of GfxCommands.def. Records holding pointers start at a
 // multiple of 8 (their alignment); pointers travel as 64-bit words.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/DynamicBatching.h"
 #include "Runtime/gfx/DynamicVBO.h"

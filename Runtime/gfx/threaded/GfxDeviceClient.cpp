@@ -1,9 +1,9 @@
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/math/MatrixKernels.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/math/MatrixKernels.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/GfxDeviceResources.h"

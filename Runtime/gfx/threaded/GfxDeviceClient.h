@@ -3,9 +3,9 @@
 // or display lists are recorded. Each operation calls the real device, writes
 // a command for the worker, answers from main-thread state, or writes a
 // command and waits for the worker's reply. Main thread only.
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Rect.h"
+#include "core/threads/ProducerConsumerStream.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/Graphics.h"

@@ -1,7 +1,7 @@
 // The client's textures, programs, buffers, draws, surfaces, compute,
 // immediate mode and names.
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"

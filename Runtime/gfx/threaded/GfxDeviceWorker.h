@@ -6,10 +6,10 @@
 //
 // Main thread: construction, Startup, the Wait operations, GetLastFrameStats,
 // destruction. Render thread: Run and RunCommand.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/ProducerConsumerStream.h"
-#include "Runtime/core/threads/Semaphore.h"
+#include "core/base/Mutex.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/ProducerConsumerStream.h"
+#include "core/threads/Semaphore.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDeviceStats.h"
 

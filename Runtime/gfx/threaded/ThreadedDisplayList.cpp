@@ -1,7 +1,7 @@
 #include "Runtime/gfx/threaded/ThreadedDisplayList.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/ProducerConsumerStream.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ProducerConsumerStream.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"

@@ -2,8 +2,8 @@
 // A recorded run of device commands, replayed as a nested stream as often as
 // it is called. Shader values that came from properties or built-ins are
 // patched on every call from the caller's property source.
-#include "Runtime/core/memory/ThreadSharedObject.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/ThreadSharedObject.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // The client's dynamic VBO: chunks are plain main-thread memory, shipped to
 // the worker when released and drawn there from the real device's own
 // dynamic VBO. Without commands being written it forwards to the real one.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/DynamicVBO.h"
 

@@ -4,7 +4,7 @@
 // wrapper's address; the worker fills the real field when it replays the
 // creating command and reads it in every later one. While a render thread
 // runs the main thread never reads the real field.
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"

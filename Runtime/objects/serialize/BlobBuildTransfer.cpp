@@ -1,7 +1,7 @@
 #include "Runtime/objects/serialize/BlobBuildTransfer.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
 
 // One open block of the blob: where it starts, how much of it the routine has

@@ -1,10 +1,10 @@
 #include "Runtime/objects/serialize/CacheReader.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>

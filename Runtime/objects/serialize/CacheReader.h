@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/core/files/AsyncReadManager.h"
-#include "Runtime/core/files/MappedFileView.h"
-#include "Runtime/core/memory/MemoryLabels.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/files/AsyncReadManager.h"
+#include "core/files/MappedFileView.h"
+#include "core/memory/MemoryLabels.h"
+#include "core/memory/dynamic_array.h"
 
 class SimpleFile;
 

@@ -1,7 +1,7 @@
 // The copy step of instantiation: each cloned object's serialized fields come
 // from its source through the in-memory binary transfer, and references into
 // the cloned set are redirected to the clones.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ClassID.h"
 #include "Runtime/objects/ObjectCloning.h"
 #include "Runtime/objects/ObjectModelRegistration.h"

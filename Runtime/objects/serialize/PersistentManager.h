@@ -6,9 +6,9 @@
 //
 // Lock order: main mutex, then threaded-table mutex, then the object lock;
 // the external-names mutex is innermost. All three mutexes are recursive.
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/base/Mutex.h"
+#include "core/memory/EngineString.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 

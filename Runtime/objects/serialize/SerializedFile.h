@@ -1,7 +1,7 @@
 #pragma once
 // A serialized scene or asset file opened for reading: header and metadata
 // checked once, objects filled on request with the transfer that fits.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/serialize/BlockStream.h"
 #include "Runtime/objects/serialize/CacheReader.h"

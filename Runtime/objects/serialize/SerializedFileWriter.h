@@ -3,7 +3,7 @@
 // trees in either stored form, either byte order) and the objects' data
 // through the engine's own write transfer. Tools and tests make every file
 // the engine reads with it.
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectDefines.h"
 #include "Runtime/objects/serialize/SerializedFile.h"
 

@@ -1,5 +1,5 @@
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ObjectModelRegistration.h"
 #include "Runtime/objects/serialize/PPtrVisitTransfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"

@@ -1,8 +1,8 @@
 #include "Runtime/objects/serialize/TypeTree.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryLabels.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
 
 #include <cstring>

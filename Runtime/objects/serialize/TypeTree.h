@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/CommonStrings.h"
 
 struct TypeTreeNode

@@ -1,9 +1,9 @@
 #include "Runtime/online/cloud/CloudEventGroup.h"
 
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/utility/Hash128.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/utility/Hash128.h"
+#include "core/utility/HashFunctions.h"
 
 #include <algorithm>
 #include <cstdio>

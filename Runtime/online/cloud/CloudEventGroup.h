@@ -3,7 +3,7 @@
 // count), a batch of events under one session header, its archive directory
 // ("<group id>.<header hash>" holding "e", the events one per line, and "s",
 // the header) and the JSON body of one posted block with its identifier.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <atomic>
 #include <cstdint>

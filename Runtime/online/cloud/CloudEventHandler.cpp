@@ -1,9 +1,9 @@
 #include "Runtime/online/cloud/CloudEventHandler.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/threads/TimeBase.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 
 namespace VeltoEngine::CloudWebService

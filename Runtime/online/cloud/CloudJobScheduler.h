@@ -3,7 +3,7 @@
 // "CloudJobScheduler::FileSystemJobQueue", that runs the jobs one at a time
 // in the order they were scheduled, so the handler's file work and
 // dispatching steps never overlap.
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Thread.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,11 +1,11 @@
 #include "Runtime/online/cloud/CloudServiceHandler.h"
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/Service.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/online/WWW.h"
 

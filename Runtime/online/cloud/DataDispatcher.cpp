@@ -1,11 +1,11 @@
 #include "Runtime/online/cloud/DataDispatcher.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 
 namespace VeltoEngine::CloudWebService

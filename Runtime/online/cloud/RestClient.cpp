@@ -1,7 +1,7 @@
 #include "Runtime/online/cloud/RestClient.h"
 
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/files/FileUtilities.h"
+#include "core/log/Assert.h"
 #include "Runtime/online/WWW.h"
 
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // response's status and headers, and the downloaders that receive the
 // response: a plain one that reports to a listener, one that writes the
 // bytes into a file, and a file download with a client of its own.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <atomic>
 #include <cstdint>

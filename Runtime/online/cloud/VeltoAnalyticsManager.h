@@ -3,7 +3,7 @@
 // managed analytics client runs, its test mode and the two test endpoints.
 // The endpoints are empty unless the project sets them; the client then
 // archives its events and sends nothing.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/serialize/TransferFlags.h"
 

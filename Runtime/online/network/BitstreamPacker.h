@@ -6,8 +6,8 @@
 // out of bits clears ok and keeps the old value (delta) or leaves it (no
 // delta).
 #include "Platform/raknet/BitStream.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "Runtime/online/network/NetworkTypes.h"
 
 #include <cstdint>

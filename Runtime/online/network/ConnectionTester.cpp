@@ -1,6 +1,6 @@
 #include "Runtime/online/network/ConnectionTester.h"
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/online/network/NetworkManager.h"
 
 using namespace raknet;

@@ -1,8 +1,8 @@
 #include "Runtime/online/network/MasterServerInterface.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/online/network/NetworkManager.h"
 #include "Runtime/online/network/NetworkPing.h"

@@ -1,8 +1,8 @@
 #include "Runtime/online/network/NetworkManager.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/threads/TimeBase.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/threads/TimeBase.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"

@@ -15,8 +15,8 @@
 // ping thread touch only their own records.
 #include "Platform/raknet/Plugins.h"
 #include "Platform/raknet/RakPeerInterface.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/serialize/StoredMap.h"

@@ -1,7 +1,7 @@
 #include "Runtime/online/network/NetworkPing.h"
 
 #include "Platform/raknet/RakNetTypes.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // and the sub-emitter lookups the simulation asks for.
 #include <cstdint>
 
-#include "Runtime/core/utility/ParticleCollisionVoxelCache.h"
+#include "core/utility/ParticleCollisionVoxelCache.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/SerializeTraits.h"

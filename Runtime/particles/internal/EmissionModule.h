@@ -5,7 +5,7 @@
 // creates the particles and keeps the accumulator in the run state.
 #include <cstdint>
 
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"

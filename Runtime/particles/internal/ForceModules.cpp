@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleCurveIntegration.h"

@@ -4,8 +4,8 @@
 // frame, with its closed form and displacement bounds) and the scene's wind.
 #include <cstdint>
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Random.h"
+#include "core/base/Service.h"
+#include "core/math/Random.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"

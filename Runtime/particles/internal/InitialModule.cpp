@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleSharedOps.h"
 

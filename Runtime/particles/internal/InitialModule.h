@@ -5,9 +5,9 @@
 // writes it as enabled, and the step runs it first without looking.
 #include <cstdint>
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Random.h"
+#include "core/base/Service.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Random.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"

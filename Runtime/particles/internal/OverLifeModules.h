@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Vector2.h"
+#include "core/math/AABB.h"
+#include "core/math/Vector2.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/internal/ParticleModule.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/particles/internal/ParticleArrays.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 // job of the system runs.
 #include <cstdint>
 
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 
 // One hit of a particle, in world space.
 struct ParticleCollisionEvent

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/particles/ParticlePhysics.h"
 #include "Runtime/particles/ParticleSystem.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/core/math/AnimationCurve.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Gradient.h"
-#include "Runtime/core/math/Random.h"
+#include "core/math/AnimationCurve.h"
+#include "core/math/Color.h"
+#include "core/math/Gradient.h"
+#include "core/math/Random.h"
 
 enum MinMaxState : int16_t
 {

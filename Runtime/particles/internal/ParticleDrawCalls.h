@@ -5,7 +5,7 @@
 // sources read ParticleSystemRenderer.h: the renderer's unit includes this
 // header of declarations only, so the two close no include cycle. Main
 // thread, after the frame's particle jobs are finished.
-#include "Runtime/core/math/AABB.h"
+#include "core/math/AABB.h"
 
 #include <cstddef>
 #include <cstdint>

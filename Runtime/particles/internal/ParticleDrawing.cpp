@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/DynamicVBO.h"
 #include "Runtime/gfx/GfxDevice.h"

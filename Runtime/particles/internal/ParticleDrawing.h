@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleDrawCalls.h"
 

@@ -3,7 +3,7 @@
 // that reaches the systems themselves: a particle's world state, the
 // emission of a sub-emitter from one particle, the kill of a particle with
 // its death sub-emitters, and the collision messages.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // registration installs it in the simulation's slots.
 #include <cstdint>
 
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 struct ParticleWindSourceInfo;
 

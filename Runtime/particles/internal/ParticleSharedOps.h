@@ -6,9 +6,9 @@
 // this header, and the system's header includes the modules'.
 #include <cstdint>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "Runtime/particles/internal/ParticleSystemTypes.h"
 
 // The next value of the process-wide counter (4919 at start): the first call

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/particles/internal/CollisionAndSubModules.h"
 #include "Runtime/particles/internal/ForceModules.h"
 #include "Runtime/particles/internal/OverLifeModules.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"

@@ -7,8 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/math/Matrix3x3.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/particles/ParticleSystem.h"

@@ -4,9 +4,9 @@
 // system's preparation to its completion in the same frame.
 #include <cstdint>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 
 class ParticleSystem;
 

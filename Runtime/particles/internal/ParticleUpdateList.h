@@ -6,9 +6,9 @@
 // waits for the rest and completes every system. Main thread.
 #include <cstdint>
 
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/memory/dynamic_array.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/base/Service.h"
+#include "core/memory/dynamic_array.h"
+#include "core/threads/JobQueue.h"
 
 class ParticleSystem;
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/particles/internal/ParticleCurves.h"
 #include "Runtime/particles/ParticleSystem.h"

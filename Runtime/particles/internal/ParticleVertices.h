@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/math/Vector4.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleRendererSettings.h"
 

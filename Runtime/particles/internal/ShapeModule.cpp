@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/core/math/TriangleStrip.h"
+#include "core/math/TriangleStrip.h"
 #include "Runtime/meshes/MeshDrawing.h"
 #include "Runtime/particles/internal/ParticleArrays.h"
 #include "Runtime/particles/internal/ParticleCurves.h"

@@ -5,10 +5,10 @@
 // of a mesh shape. Inline in its system.
 #include <cstdint>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Random.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Random.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/PPtr.h"

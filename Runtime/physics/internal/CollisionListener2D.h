@@ -2,8 +2,8 @@
 // 2D contacts per pair of colliders: which colliders may touch (the contact
 // filter), the touching pairs followed through a step (the contact listener)
 // and the collision and trigger messages sent after it. Main thread only.
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Vector2.h"
+#include "core/memory/dynamic_array.h"
 
 #include <box2d/b2_world_callbacks.h>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // controller makes, buffered for "OnControllerColliderHit". The player has
 // no controller component, so nothing calls them yet. Main thread.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 
 #include <vector>
 

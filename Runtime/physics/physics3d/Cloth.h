@@ -6,7 +6,7 @@
 // push it. The player registers no cloth class; programs that register one
 // reach it through IPhysics::UpdateClothSkinning.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PPtr.h"
 

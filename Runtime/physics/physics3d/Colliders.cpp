@@ -1,8 +1,8 @@
 #include "Runtime/physics/physics3d/Colliders.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/objects/GameObjectHelpers.h"
 #include "Runtime/objects/MessageHandler.h"

@@ -4,10 +4,10 @@
 // actor), with the filter words the filter shader and queries read, and the
 // sphere and mesh colliders that supply its geometry. Main thread only.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/AABB.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/DependentList.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/PPtr.h"

@@ -2,9 +2,9 @@
 // A mesh's collision data cooked into platform meshes, through a byte
 // stream that cooking writes and mesh creation reads.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/ObjectDefines.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/log/LogAssert.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/physics/physics3d/Colliders.h"
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 #include "Runtime/physics/physics3d/Rigidbody.h"

@@ -4,7 +4,7 @@
 // completion task of a step, and the query filter and hit callback of the
 // ray queries.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/physics/physics3d/Physics3D.h"
 
 #include <atomic>

@@ -4,10 +4,10 @@
 // folders include this header and Colliders.h (the collider classes) and
 // PhysicsManager.h (the settings), Rigidbody.h (the body); the *Internal.h
 // headers (platform callbacks, cooking) are for this folder and its tests.
-#include "Runtime/core/math/Plane.h"
-#include "Runtime/core/math/Vector2.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Plane.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/particles/ParticlePhysics.h"
 
 #include <cstdint>

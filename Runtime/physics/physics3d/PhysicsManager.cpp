@@ -1,9 +1,9 @@
 #include "Runtime/physics/physics3d/PhysicsManager.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/ClassRegistry.h"

@@ -3,9 +3,9 @@
 // one step per fixed step, pose write-back and interpolation, and the
 // contact and trigger reports turned into script messages. Main thread.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
+#include "core/memory/dynamic_array.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/PPtr.h"
 #include "Runtime/physics/CollisionRecord.h"

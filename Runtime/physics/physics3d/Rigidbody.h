@@ -4,8 +4,8 @@
 // (class ID 54); programs that simulate bodies register it themselves with
 // Rigidbody::RegisterClass before the classes are set up. Main thread only.
 #include "Platform/physx/PhysX.h"
-#include "Runtime/core/math/Quaternion.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
 
 #include <vector>

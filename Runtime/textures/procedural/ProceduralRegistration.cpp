@@ -1,5 +1,5 @@
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/base/Service.h"
+#include "core/log/StartupShutdown.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 #include "Runtime/textures/procedural/ProceduralMaterials.h"

@@ -3,7 +3,7 @@
 // the online subsystem owns and fills in (Service<const SubstanceCacheStore>):
 // a named folder of the current cache, its file list with a time, marking
 // it used, room before a write. Any thread (the disk cache locks).
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <cstdint>
 #include <vector>

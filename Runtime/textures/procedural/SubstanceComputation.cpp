@@ -3,10 +3,10 @@
 // outputs to regenerate are pushed into the engine handle, which computes
 // them, and the new outputs are written to the cache.
 #include "Platform/substance/Substance.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/base/Service.h"
+#include "core/files/FileUtilities.h"
+#include "core/memory/MemoryManager.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/SubstanceCacheStore.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"

@@ -2,8 +2,8 @@
 // one linker, each output is recomposed into its texture's channel layout,
 // the outputs are selected and one block and engine handle serve them all.
 #include "Platform/substance/Substance.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/log/LogAssert.h"
+#include "core/utility/StringUtility.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
 

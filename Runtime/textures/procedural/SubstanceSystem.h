@@ -3,8 +3,8 @@
 // the main thread go to a processing side that runs on a thread of its own
 // (linking, computation, the output cache); its results come back and are
 // uploaded in the main thread's update step.
-#include "Runtime/core/threads/Semaphore.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/Semaphore.h"
+#include "core/threads/Thread.h"
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
 #include <atomic>

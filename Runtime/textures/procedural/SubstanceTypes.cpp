@@ -1,10 +1,10 @@
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/Assert.h"
+#include "core/log/LogAssert.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"

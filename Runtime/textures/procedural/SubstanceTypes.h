@@ -2,8 +2,8 @@
 // The records of procedural materials: inputs and their values, output
 // descriptions, the run-time record that the processing side copies, and
 // the counted linked data and package data those copies share.
-#include "Runtime/core/memory/EngineString.h"
-#include "Runtime/core/utility/Hash128.h"
+#include "core/memory/EngineString.h"
+#include "core/utility/Hash128.h"
 #include "Runtime/objects/PPtr.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Objects.h"
 

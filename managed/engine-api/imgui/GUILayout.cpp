@@ -4,7 +4,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/engine-api/imgui/GUIControls.h"
 #include "managed/engine-api/imgui/GUIEvent.h"

@@ -3,8 +3,8 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/Assert.h"
+#include "core/log/CallbackArray.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/imgui/GUIEvent.h"
 

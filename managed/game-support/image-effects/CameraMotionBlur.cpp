@@ -1,7 +1,7 @@
 #include "managed/game-support/image-effects/CameraMotionBlur.h"
 
 #include "Platform/ambrel/Strings.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/game-support/GameSupportRegistration.h"

@@ -1,7 +1,7 @@
 #include "managed/game-support/image-effects/DepthOfField.h"
 
 #include "Platform/ambrel/Strings.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Meshes.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"

@@ -1,6 +1,6 @@
 #include "managed/game/editor/EditorGizmos.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Physics2D.h"
 #include "managed/game/editor/EditorLevel.h"

@@ -1,7 +1,7 @@
 #include "managed/game/level/EditorUndo.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/EditorObject.h"
 #include "managed/game/level/LevelFileKeys.h"

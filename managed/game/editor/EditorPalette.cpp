@@ -1,6 +1,6 @@
 #include "managed/game/editor/EditorPalette.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/editor/EditorLevel.h"

@@ -1,7 +1,7 @@
 #include "managed/game/level/LevelSpawner.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/CloudService.h" // the managed name of Dictionary`2

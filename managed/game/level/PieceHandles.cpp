@@ -1,6 +1,6 @@
 #include "managed/game/level/PieceHandles.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Meshes.h"

@@ -1,6 +1,6 @@
 #include "managed/game/screens/LevelSelectScreens.h"
 
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Events.h"
 #include "managed/game/common/GameAssembly.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Application.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"

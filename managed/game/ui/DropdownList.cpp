@@ -2,7 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/log/Assert.h"
+#include "core/log/Assert.h"
 #include "managed/engine-api/Events.h"
 #include "managed/engine-api/Mathf.h"
 #include "managed/engine-api/Textures.h"

@@ -1,6 +1,6 @@
 #include "managed/kits/curvy/Curvy.h"
 
-#include "Runtime/core/math/PolygonTessellator.h"
+#include "core/math/PolygonTessellator.h"
 #include "managed/engine-api/Application.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // reads and writes, and the dynamic cube maps handed to the kit.
 #include "Runtime/GI/Enlighten/EnlightenPlatformAdapters.h"
 
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/textures/Cubemap.h"
 #include "tests/support/ProcessTempFolder.h"

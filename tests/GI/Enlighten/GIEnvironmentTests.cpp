@@ -2,8 +2,8 @@
 // and the ambient environment cube with its hash.
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/math/ColorSpace.h"
+#include "core/base/Service.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/TempRenderTexturePool.h"

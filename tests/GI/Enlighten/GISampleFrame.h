@@ -4,8 +4,8 @@
 // manager that loads them, the floor and the red wall as mesh renderers
 // drawn lit by their realtime lightmap, a camera and a realtime sun.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
 
 #include <filesystem>
 #include <functional>

@@ -5,8 +5,8 @@
 
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/EnlightenUpdateManager.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
 

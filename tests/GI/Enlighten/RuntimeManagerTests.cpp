@@ -7,7 +7,7 @@
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/BuiltinTextures.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/Texture2D.h"

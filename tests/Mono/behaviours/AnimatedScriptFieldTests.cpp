@@ -5,7 +5,7 @@
 #include "Runtime/animation/legacy/AnimationBinder.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/Material.h"

@@ -9,7 +9,7 @@
 #include "Runtime/camera/ScreenManager.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/CullResults.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookup.h"
-#include "Runtime/core/base/CurrentThread.h"
+#include "core/base/CurrentThread.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "managed/engine-api/Behaviours.h"
 #include "tests/Mono/MonoTestSupport.h"

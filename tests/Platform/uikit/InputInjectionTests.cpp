@@ -1,7 +1,7 @@
 #include "Platform/uikit/InputInjection.h"
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/Keyboard.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/TouchInput.h"
 #include "tests/ios/InputTestSupport.h"

@@ -1,7 +1,7 @@
 // The platform stand-in: run loop turns, timers and the display link on a
 // manual clock, blocks from other threads, notifications and bundle keys.
 #include "Platform/uikit/UIKit.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "tests/ios/InputTestSupport.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "Runtime/animation/kinetra/HumanNames.h"
 #include "Runtime/animation/kinetra/ValueArray.h"
 #include "Runtime/animation/kinetra/ValueArrayOps.h"
-#include "Runtime/core/utility/CRC32.h"
+#include "core/utility/CRC32.h"
 #include "tests/animation/kinetra/KinetraTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // and its messages, pass selection, plug-in events through the callback
 // table, restoring device state, the event lists and reference counts.
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
-#include "Runtime/core/log/LogAssert.h"
+#include "core/log/LogAssert.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"

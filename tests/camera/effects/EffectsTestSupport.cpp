@@ -1,6 +1,6 @@
 #include "tests/camera/effects/EffectsTestSupport.h"
 
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"

@@ -3,7 +3,7 @@
 // build with stand-in programs, a recording device that also keeps the
 // immediate-mode geometry it was given, the temporary render-texture pool
 // and a camera pixel size for temporaries sized -1.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "tests/shaders/ShaderTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"

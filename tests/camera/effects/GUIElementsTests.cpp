@@ -4,7 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/GUIElements.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/BuiltinResourceManager.h"

@@ -11,7 +11,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/camera/renderloops/RenderLoop.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"

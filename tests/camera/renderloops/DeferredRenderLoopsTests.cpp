@@ -8,7 +8,7 @@
 #include "Runtime/camera/renderloops/RenderLoop.h"
 #include "Runtime/camera/renderloops/RenderLoopSorting.h"
 #include "Runtime/camera/renderloops/ReplacementRendering.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/meshes/Mesh.h"

@@ -8,7 +8,7 @@
 #include "Runtime/camera/renderloops/ForwardLighting.h"
 #include "Runtime/camera/shadows/CameraLighting.h"
 #include "Runtime/camera/shadows/PerObjectLights.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/shaders/PropertySheet.h"

@@ -2,7 +2,7 @@
 // importances, the order, the offsets and the job split.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/shadows/PerObjectLights.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 
 #include <gtest/gtest.h>

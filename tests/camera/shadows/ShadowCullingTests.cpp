@@ -1,7 +1,7 @@
 // Shadow caster culling: the camera's shadow range and culling sphere, the
 // caster volume of each light kind, the caster filter and the jobs.
 #include "Runtime/camera/shadows/ShadowCulling.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "tests/camera/shadows/ShadowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // cascades, keywords, drawing into the map and the light events around it.
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/base/Service.h"
+#include "core/threads/JobQueue.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"

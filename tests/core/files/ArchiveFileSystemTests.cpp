@@ -1,7 +1,7 @@
-#include "Runtime/core/files/ArchiveFileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/ArchiveFileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/MemoryFileSystem.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <gtest/gtest.h>

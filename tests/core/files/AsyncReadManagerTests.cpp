@@ -1,7 +1,7 @@
-#include "Runtime/core/files/AsyncReadManager.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
-#include "Runtime/core/utility/StringUtility.h"
+#include "core/files/AsyncReadManager.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
+#include "core/utility/StringUtility.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/MemoryFileSystem.h"
 #include "Runtime/ios/PlatformPaths.h"
 #include "tests/core/files/FilesTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tests/core/files/FilesTestSupport.h"
 
-#include "Runtime/core/files/FileSystem.h"
+#include "core/files/FileSystem.h"
 #include "Runtime/ios/PlatformPaths.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh file system over a temporary folder per test; HOME, the XDG
 // folders and the shell folders all point inside it.
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 
 #include <gtest/gtest.h>
 #include <string_view>

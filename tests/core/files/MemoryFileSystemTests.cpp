@@ -1,8 +1,8 @@
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/files/MemoryFileSystem.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Copy and move across file systems, with a handler that fails on request.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <cstring>

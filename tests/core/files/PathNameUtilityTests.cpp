@@ -1,4 +1,4 @@
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 
 #include <gtest/gtest.h>
 #include <random>

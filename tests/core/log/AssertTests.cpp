@@ -1,5 +1,5 @@
-#include "Runtime/core/log/Assert.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/Assert.h"
+#include "core/log/StartupShutdown.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Runtime/core/log/CommandLine.h"
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/base/Service.h"
+#include "core/log/CommandLine.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
+#include "core/base/Service.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Runtime/core/log/LogAssert.h"
-#include "Runtime/core/log/StartupShutdown.h"
+#include "core/log/LogAssert.h"
+#include "core/log/StartupShutdown.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <atomic>

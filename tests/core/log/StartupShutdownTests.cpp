@@ -1,6 +1,6 @@
-#include "Runtime/core/log/CallbackArray.h"
-#include "Runtime/core/log/StartupShutdown.h"
-#include "Runtime/core/memory/LabelledGlobalObject.h"
+#include "core/log/CallbackArray.h"
+#include "core/log/StartupShutdown.h"
+#include "core/memory/LabelledGlobalObject.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <cstdint>

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/math/Intersection.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/RendererBounds.h"
-#include "Runtime/core/math/TriangleStrip.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/Bounds.h"
+#include "core/math/Intersection.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/RendererBounds.h"
+#include "core/math/TriangleStrip.h"
+#include "core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

@@ -4,12 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/core/math/ColorSpace.h"
-#include "Runtime/core/math/ColorString.h"
-#include "Runtime/core/math/HalfFloat.h"
-#include "Runtime/core/math/Random.h"
-#include "Runtime/core/math/SphericalHarmonicsL2.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/ColorSpace.h"
+#include "core/math/ColorString.h"
+#include "core/math/HalfFloat.h"
+#include "core/math/Random.h"
+#include "core/math/SphericalHarmonicsL2.h"
+#include "core/base/Service.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::math::FloatBits;

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "Runtime/core/math/AnimationCurve.h"
-#include "Runtime/core/math/Gradient.h"
+#include "core/math/AnimationCurve.h"
+#include "core/math/Gradient.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::RandomSource;

@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "Runtime/core/math/Bounds.h"
-#include "Runtime/core/math/FrustumShapes.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Bounds.h"
+#include "core/math/FrustumShapes.h"
+#include "core/math/Matrix4x4.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/MatrixKernels.h"
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/MatrixKernels.h"
+#include "core/math/VertexKernels.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::RandomSource;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Vector3.h"
 
 namespace velto::test
 {

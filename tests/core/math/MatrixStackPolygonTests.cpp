@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "Runtime/core/math/MatrixStack.h"
-#include "Runtime/core/math/Polygon2D.h"
-#include "Runtime/core/base/Service.h"
+#include "core/math/MatrixStack.h"
+#include "core/math/Polygon2D.h"
+#include "core/base/Service.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

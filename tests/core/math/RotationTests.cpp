@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/core/math/Matrix3x3.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Matrix3x3.h"
+#include "core/math/Matrix4x4.h"
+#include "core/math/Quaternion.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "Runtime/core/math/SpriteOutline.h"
+#include "core/math/SpriteOutline.h"
 #include "tests/core/math/MathTestUtility.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/core/math/AABB.h"
-#include "Runtime/core/math/Color.h"
-#include "Runtime/core/math/Rect.h"
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/AABB.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/math/Vector3.h"
 #include "tests/core/math/MathTestUtility.h"
 
 using velto::test::Near;

@@ -1,10 +1,10 @@
 // Several threads allocating, handing blocks to each other and freeing them,
 // for a bounded time. Meant for the thread sanitizer build as much as for the
 // figures it checks.
-#include "Runtime/core/memory/DynamicHeapAllocator.h"
-#include "Runtime/core/memory/FixedBlockPool.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
+#include "core/memory/DynamicHeapAllocator.h"
+#include "core/memory/FixedBlockPool.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/ThreadsafeLinearAllocator.h"
 
 #include <atomic>
 #include <chrono>

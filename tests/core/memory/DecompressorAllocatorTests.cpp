@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/DecompressorAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/DecompressorAllocator.h"
+#include "core/memory/MemoryManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+#include "core/memory/VeltoDefaultAllocator.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "Runtime/core/memory/DynamicHeapAllocator.h"
-#include "Runtime/core/memory/Tlsf.h"
+#include "core/memory/DynamicHeapAllocator.h"
+#include "core/memory/Tlsf.h"
 
 #include <cstdint>
 #include <cstdlib>

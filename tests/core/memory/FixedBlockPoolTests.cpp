@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/FixedBlockPool.h"
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/FixedBlockPool.h"
+#include "core/memory/MemoryManager.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/MemoryLabels.h"
+#include "core/memory/MemoryLabels.h"
 
 #include <gtest/gtest.h>
 

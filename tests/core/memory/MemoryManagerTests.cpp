@@ -1,8 +1,8 @@
-#include "Runtime/core/memory/BaseAllocator.h"
-#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/StackAllocator.h"
-#include "Runtime/core/memory/TLSAllocator.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/IphoneNewLabelAllocator.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TLSAllocator.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/VeltoDefaultAllocator.h"
+#include "core/memory/IphoneNewLabelAllocator.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/VeltoDefaultAllocator.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/StackAllocator.h"
-#include "Runtime/core/memory/TLSAllocator.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/StackAllocator.h"
+#include "core/memory/TLSAllocator.h"
 
 #include <cstdint>
 #include <cstring>

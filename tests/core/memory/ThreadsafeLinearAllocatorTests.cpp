@@ -1,5 +1,5 @@
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
+#include "core/memory/MemoryManager.h"
+#include "core/memory/ThreadsafeLinearAllocator.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/threads/JobQueue.h"
-#include "Runtime/core/threads/JobRanges.h"
-#include "Runtime/core/threads/ProcessorCount.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/base/CurrentThread.h"
+#include "core/threads/JobQueue.h"
+#include "core/threads/JobRanges.h"
+#include "core/threads/ProcessorCount.h"
+#include "core/threads/Thread.h"
 #include "tests/core/threads/TestHelpers.h"
 
 namespace

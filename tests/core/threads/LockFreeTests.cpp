@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/LockFreeQueue.h"
-#include "Runtime/core/threads/LockFreeStack.h"
+#include "core/memory/MemoryManager.h"
+#include "core/threads/LockFreeQueue.h"
+#include "core/threads/LockFreeStack.h"
 #include "tests/core/threads/TestHelpers.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/threads/ProcessorCount.h"
+#include "core/threads/ProcessorCount.h"
 
 namespace
 {

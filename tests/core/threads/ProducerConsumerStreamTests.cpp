@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/threads/ProducerConsumerStream.h"
-#include "Runtime/core/threads/Thread.h"
+#include "core/threads/ProducerConsumerStream.h"
+#include "core/threads/Thread.h"
 #include "tests/core/threads/TestHelpers.h"
 
 namespace

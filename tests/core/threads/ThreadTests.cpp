@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/base/CurrentThread.h"
-#include "Runtime/core/base/Mutex.h"
-#include "Runtime/core/threads/Semaphore.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/threads/TimeBase.h"
+#include "core/base/CurrentThread.h"
+#include "core/base/Mutex.h"
+#include "core/threads/Semaphore.h"
+#include "core/threads/Thread.h"
+#include "core/threads/TimeBase.h"
 #include "tests/core/threads/TestHelpers.h"
 
 namespace

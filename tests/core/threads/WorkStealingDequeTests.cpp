@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/core/threads/WorkStealingDeque.h"
+#include "core/threads/WorkStealingDeque.h"
 #include "tests/core/threads/TestHelpers.h"
 
 namespace

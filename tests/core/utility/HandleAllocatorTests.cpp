@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/HandleAllocator.h"
+#include "core/utility/HandleAllocator.h"
 
 #include <gtest/gtest.h>
 #include <set>

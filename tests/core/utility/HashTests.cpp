@@ -1,7 +1,7 @@
-#include "Runtime/core/utility/CRC32.h"
-#include "Runtime/core/utility/GUID.h"
-#include "Runtime/core/utility/Hash128.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/CRC32.h"
+#include "core/utility/GUID.h"
+#include "core/utility/Hash128.h"
+#include "core/utility/HashFunctions.h"
 
 #include <cstring>
 #include <functional>

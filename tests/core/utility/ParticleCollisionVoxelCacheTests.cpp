@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/core/utility/ParticleCollisionVoxelCache.h"
+#include "core/utility/ParticleCollisionVoxelCache.h"
 
 namespace
 {

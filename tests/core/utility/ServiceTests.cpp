@@ -1,4 +1,4 @@
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 #include <atomic>
 #include <functional>

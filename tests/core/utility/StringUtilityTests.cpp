@@ -1,6 +1,6 @@
-#include "Runtime/core/utility/StringUtility.h"
-#include "Runtime/core/utility/SystemCopyBuffer.h"
-#include "Runtime/core/utility/VersionString.h"
+#include "core/utility/StringUtility.h"
+#include "core/utility/SystemCopyBuffer.h"
+#include "core/utility/VersionString.h"
 
 #include <climits>
 #include <cstdarg>

@@ -1,5 +1,5 @@
-#include "Runtime/core/utility/UTF16Buffer.h"
-#include "Runtime/core/utility/UTF8Conversion.h"
+#include "core/utility/UTF16Buffer.h"
+#include "core/utility/UTF8Conversion.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The call layer against the recording fake: extension queries, the state
 // shadow, compile and link reports, draws and buffer deletion.
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/gfx/GfxDeviceTypes.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
 #include "tests/gfx/gles/FakeGL.h"

@@ -1,7 +1,7 @@
 // Capability detection against table-driven driver answers: vendor strings,
 // version strings, ES 2 extension paths, missing extensions and the clamped
 // mode.
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/gles/CapsGLES.h"

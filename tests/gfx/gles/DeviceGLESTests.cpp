@@ -1,7 +1,7 @@
 // The GLES device against the recording fake: creation, render state,
 // render targets, contexts and their loss, buffers and the draw counters.
 #include "Runtime/gfx/GfxDeviceCreation.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"

@@ -2,7 +2,7 @@
 // A GLES device on the real driver (Mesa, headless EGL) with a read-back
 // screen of kWidth x kHeight pixels.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

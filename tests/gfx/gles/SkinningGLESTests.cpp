@@ -1,7 +1,7 @@
 // Transform-feedback skinning on the real driver against the CPU skinning of
 // the meshes code: the same vertices, for every bone-carrying method,
 // influence count and channel set.
-#include "Runtime/core/math/VertexKernels.h"
+#include "core/math/VertexKernels.h"
 #include "Runtime/gfx/gles/SkinningGLES.h"
 #include "Runtime/meshes/SkinnedMeshDeform.h"
 #include "tests/gfx/gles/MesaDeviceFixture.h"

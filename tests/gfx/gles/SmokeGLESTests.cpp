@@ -2,7 +2,7 @@
 // presented frame read back, a drawn triangle, and a compile failure.
 #include "tests/gfx/gles/MesaDeviceFixture.h"
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GenericDynamicVBO.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/Graphics.h"

@@ -2,7 +2,7 @@
 // A Metal device over the stand-in with a drawable screen of kWidth x
 // kHeight pixels, the shell's glue filled by the test, and small programs.
 #include "Platform/metal/Metal.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureIDMap.h"

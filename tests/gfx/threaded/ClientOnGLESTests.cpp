@@ -2,7 +2,7 @@
 // worker thread holds the context, and a frame drawn through the client reads
 // back the same pixels as the same frame drawn on the device directly.
 #include "Runtime/gfx/GpuProgram.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/threaded/GfxDeviceClient.h"
 #include "Runtime/gfx/threaded/GfxDeviceWorker.h"

@@ -4,7 +4,7 @@
 // client-on-GLES tests and benchmark. The glue moves the one context between
 // threads on the device's thread-ownership calls and notes who holds it.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/GfxDeviceCreation.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"

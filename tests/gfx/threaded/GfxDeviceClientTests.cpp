@@ -1,6 +1,6 @@
 // The client's dispatch, pacing, fences, ownership, caches, surfaces, data
 // blocks, dynamic VBO and display lists over the tracing device.
-#include "Runtime/core/utility/HandleAllocator.h"
+#include "core/utility/HandleAllocator.h"
 #include "Runtime/gfx/GfxBufferJobs.h"
 #include "Runtime/gfx/threaded/GfxCommands.h"
 #include "Runtime/gfx/threaded/ThreadedDynamicVBO.h"

@@ -3,7 +3,7 @@
 // stage flags come back to the client.
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "tests/gfx/threaded/ClientTestSupport.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 
 namespace threaded_test
 {

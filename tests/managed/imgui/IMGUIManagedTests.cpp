@@ -6,7 +6,7 @@
 
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/New.h"
-#include "Runtime/core/log/CallbackArray.h"
+#include "core/log/CallbackArray.h"
 #include "tests/managed/engine-api/EngineApiTestSupport.h"
 
 #include <cmath>

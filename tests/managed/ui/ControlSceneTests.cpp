@@ -15,7 +15,7 @@
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"

@@ -2,7 +2,7 @@
 // Graphics under a canvas for the graphic tests: a graphic that notes its
 // geometry builds, a mesh modifier, a material filter and a raycast filter
 // that note their calls, and read-back of what a canvas renderer holds.
-#include "Runtime/core/math/Vector3.h"
+#include "core/math/Vector3.h"
 #include "managed/ui/Graphic.h"
 #include "tests/managed/ui/UITestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/uikit/InputInjection.h"
-#include "Runtime/core/utility/SystemCopyBuffer.h"
+#include "core/utility/SystemCopyBuffer.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/player/InputManager.h"

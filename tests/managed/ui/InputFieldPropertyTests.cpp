@@ -10,7 +10,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/uikit/InputInjection.h"
-#include "Runtime/core/utility/SystemCopyBuffer.h"
+#include "core/utility/SystemCopyBuffer.h"
 #include "managed/ui/InputFieldInternal.h"
 #include "tests/managed/ui/InputFieldTestSupport.h"
 

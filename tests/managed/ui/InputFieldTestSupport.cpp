@@ -1,7 +1,7 @@
 #include "tests/managed/ui/InputFieldTestSupport.h"
 
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/utility/SystemCopyBuffer.h"
+#include "core/utility/SystemCopyBuffer.h"
 #include "Runtime/ios/ApplicationEvents.h"
 #include "Runtime/ios/PlatformUtilities.h"
 #include "Runtime/objects/GUIEventManager.h"

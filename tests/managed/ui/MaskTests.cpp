@@ -6,7 +6,7 @@
 // rect mask; the rect-mask walks stopping at a canvas; the mask's raycast
 // filter; and the destruction routines.
 #include "Platform/ambrel/ClassLibrary.h"
-#include "Runtime/core/math/Rect.h"
+#include "core/math/Rect.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"

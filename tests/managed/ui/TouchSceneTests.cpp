@@ -9,7 +9,7 @@
 #include "Platform/uikit/InputScript.h"
 #include "Platform/uikit/InputTouch.h"
 #include "Runtime/camera/ScreenManager.h"
-#include "Runtime/core/log/CommandLine.h"
+#include "core/log/CommandLine.h"
 #include "Runtime/ios/InputHost.h"
 #include "Runtime/ios/MouseEmulation.h"
 #include "Runtime/ios/PlayerEntryPoints.h"

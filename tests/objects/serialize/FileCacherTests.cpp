@@ -1,6 +1,6 @@
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "tests/objects/ObjectTestSupport.h"
 

@@ -2,9 +2,9 @@
 // request, and a local file's large direct reads copy from a mapping of the
 // file. Both must give the bytes the block-by-block path gives, leave the
 // cursor where that path does, and fail as cleanly on a short file.
-#include "Runtime/core/files/FileSystem.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/MemoryFileSystem.h"
+#include "core/files/FileSystem.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/MemoryFileSystem.h"
 #include "Runtime/objects/serialize/BlockStream.h"
 #include "Runtime/objects/serialize/CacheReader.h"
 #include "Runtime/objects/serialize/SerializedFile.h"

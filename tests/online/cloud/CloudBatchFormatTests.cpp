@@ -1,8 +1,8 @@
 // The cloud archive and the posted block: group directory names, the events
 // and header files as written and read back, the JSON body and its block
 // identifier, damaged archive entries and the archive's size cap.
-#include "Runtime/core/utility/Hash128.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/Hash128.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/online/cloud/CloudEventGroup.h"
 #include "Runtime/online/cloud/DataDispatcher.h"
 #include "tests/online/cloud/CloudTestSupport.h"

@@ -5,8 +5,8 @@
 // downloads with entity tags.
 #include "Platform/curl/URLConnection.h"
 #include "Platform/uikit/Foundation.h"
-#include "Runtime/core/base/Service.h"
-#include "Runtime/core/files/LocalFileSystem.h"
+#include "core/base/Service.h"
+#include "core/files/LocalFileSystem.h"
 #include "Runtime/ios/iPhoneWWW.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"

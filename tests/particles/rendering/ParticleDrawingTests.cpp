@@ -2,7 +2,7 @@
 // the render copy, chunks of at most 5333 particles, mesh chunks that 16-bit
 // indices can address, renderer-less children drawn with their parent, and
 // the grouping of batched renderers.
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/particles/internal/ParticleDrawing.h"

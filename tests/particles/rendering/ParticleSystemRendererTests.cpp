@@ -1,7 +1,7 @@
 // ParticleSystemRenderer: its stored form and repairs, the packed list of
 // usable meshes, its entry into the renderer scene, and world bounds that
 // follow the game object's position and rotation but not its scale.
-#include "Runtime/core/math/Quaternion.h"
+#include "core/math/Quaternion.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/serialize/TypeTree.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"

@@ -6,7 +6,7 @@
 // finishes the frame's jobs first; the thread sanitizer build runs this too.
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/camera/CameraManager.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"

@@ -2,7 +2,7 @@
 // bodies written back to their transforms.
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/meshes/Mesh.h"
 
 #include <algorithm>

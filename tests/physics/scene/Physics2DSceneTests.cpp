@@ -4,8 +4,8 @@
 // stay and exit through the managed API.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"

@@ -2,7 +2,7 @@
 // builder made: the error shader at start-up, the clear shader with its 8
 // passes, "Standard" through the ScriptMapper and the default material, the
 // sprite material, and the hidden shaders of the render loops.
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/shaders/Material.h"

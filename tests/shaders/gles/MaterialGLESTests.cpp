@@ -4,7 +4,7 @@
 // and texture drawn through the same material; each read back from the
 // presented frame.
 #include "Platform/eagl/EAGL.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/TextureIDMap.h"
 #include "Runtime/gfx/gles/BuffersGLES.h"
 #include "Runtime/gfx/gles/DeviceGLES.h"

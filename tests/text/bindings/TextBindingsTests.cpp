@@ -3,7 +3,7 @@
 // metrics), GUIText's text setter and the generator's lifetime and results.
 #include "Platform/ambrel/New.h"
 #include "Runtime/Mono/ScriptingBinding.h"
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/GUIText.h"

@@ -4,8 +4,8 @@
 // VELTO_TEXT_GOLDEN_OUT/text_layout.png; only scripts/regen-goldens copies it
 // over the golden one.
 #include "Runtime/camera/effects/EffectsDrawing.h"
-#include "Runtime/core/math/Matrix4x4.h"
-#include "Runtime/core/utility/UTF16Buffer.h"
+#include "core/math/Matrix4x4.h"
+#include "core/utility/UTF16Buffer.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/MeshDrawing.h"

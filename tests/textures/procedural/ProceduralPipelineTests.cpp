@@ -3,7 +3,7 @@
 // changes, the output cache across "runs" (fresh objects of the same hash),
 // damaged cache entries and damaged packages.
 #include "Platform/substance/Substance.h"
-#include "Runtime/core/threads/JobQueue.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/online/CachingManager.h"
 #include "Runtime/textures/TextureFormat.h"

@@ -3,7 +3,7 @@
 // replaces the scene, and after the first few nothing piles up, neither
 // objects, managed objects nor memory.
 #include "Platform/ambrel/Ambrel.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"

@@ -1,7 +1,7 @@
 #include "tests/tools/databuild/SampleSceneStart.h"
 
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "tools/databuild/DataBuilder.h"
 

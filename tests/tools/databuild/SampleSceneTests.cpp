@@ -7,7 +7,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/ios/TouchInput.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/ShaderPropertyNames.h"

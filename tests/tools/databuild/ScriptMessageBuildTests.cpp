@@ -6,7 +6,7 @@
 // reported, once each.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/FileUtilities.h"
+#include "core/files/FileUtilities.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Particles.h"

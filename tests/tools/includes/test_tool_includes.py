@@ -32,7 +32,7 @@ class ToolIncludes(unittest.TestCase):
     def test_cases(self):
         cases = [
             ("a tool's own, the engine's and the system's headers",
-             {"tools/a/A.cpp": '#include "tools/a/A.h"\n#include "Runtime/core/log/Assert.h"\n#include <vector>\n',
+             {"tools/a/A.cpp": '#include "tools/a/A.h"\n#include "core/log/Assert.h"\n#include <vector>\n',
               "tools/a/A.h": "#pragma once\n",
               "tests/t/T.cpp": '#include "tools/a/A.h"\n'},
              0, []),

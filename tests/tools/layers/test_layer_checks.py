@@ -51,10 +51,10 @@ class IncludeCheck(unittest.TestCase):
              ["Runtime/gfx/gles/DeviceGLES.cpp:2: includes ../../player/PlayerLoop.h "
               "(= Runtime/player/PlayerLoop.h) (Runtime/player is above Runtime/gfx)"]),
             ("an angle-bracket include of the tree that goes up",
-             {"Runtime/core/math/Vector3.h": "#include <Runtime/objects/Transform.h>\n",
+             {"core/math/Vector3.h": "#include <Runtime/objects/Transform.h>\n",
               "Runtime/objects/Transform.h": ""},
-             ["Runtime/core/math/Vector3.h:1: includes Runtime/objects/Transform.h "
-              "(Runtime/objects is above Runtime/core)"]),
+             ["core/math/Vector3.h:1: includes Runtime/objects/Transform.h "
+              "(Runtime/objects is above core)"]),
             ("a platform stand-in that includes managed code",
              {"Platform/uikit/View.h": '#include "managed/engine-api/Objects.h"\n',
               "managed/engine-api/Objects.h": ""},
@@ -73,15 +73,15 @@ class IncludeCheck(unittest.TestCase):
             # Core's libraries share one layer, so only the unit cycle catches
             # this one; the header includes its neighbour through its source.
             ("a unit cycle over three of core's libraries",
-             {"Runtime/core/log/Log.h": "",
-              "Runtime/core/log/Log.cpp": '#include "Runtime/core/log/Log.h"\n'
-                                          '#include "Runtime/core/memory/Memory.h"\n',
-              "Runtime/core/memory/Memory.h": '#include "Runtime/core/threads/Mutex.h"\n',
-              "Runtime/core/threads/Mutex.h": "",
-              "Runtime/core/threads/Mutex.cpp": '#include "../log/Log.h"\n'},
+             {"core/log/Log.h": "",
+              "core/log/Log.cpp": '#include "core/log/Log.h"\n'
+                                          '#include "core/memory/Memory.h"\n',
+              "core/memory/Memory.h": '#include "core/threads/Mutex.h"\n',
+              "core/threads/Mutex.h": "",
+              "core/threads/Mutex.cpp": '#include "../log/Log.h"\n'},
              ["include cycle of 3 units over 3 modules "
-              "(Runtime/core/log, Runtime/core/memory, Runtime/core/threads)",
-              "Runtime/core/threads/Mutex.cpp:1: includes ../log/Log.h (= Runtime/core/log/Log.h)"]),
+              "(core/log, core/memory, core/threads)",
+              "core/threads/Mutex.cpp:1: includes ../log/Log.h (= core/log/Log.h)"]),
             # No unit cycle: each peer includes a different header of the next.
             ("peers that include each other through different headers",
              {"Runtime/gfx/A.h": '#include "Runtime/physics/B.h"\n',
@@ -163,15 +163,15 @@ class IncludeCheck(unittest.TestCase):
               "cycle of 3 units over 3 folders of Runtime/camera"]),
             # No unit cycle: the libraries meet through different headers.
             ("core's libraries that include each other both ways",
-             {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
-              "Runtime/core/memory/Label.h": "",
-              "Runtime/core/memory/Allocator.cpp": '#include "Runtime/core/log/Assert.h"\n',
-              "Runtime/core/log/Assert.h": "",
-              "Runtime/core/math/Vector3.h": '#include "Runtime/core/log/Assert.h"\n',
-              "Runtime/core/files/File.h": '#include "Runtime/core/math/Vector3.h"\n'},
-             ["Runtime/core/log/Log.h:1: includes Runtime/core/memory/Label.h, and core's libraries include "
-              "each other round (Runtime/core/log -> Runtime/core/memory -> Runtime/core/log; 2 peers",
-              "Runtime/core/memory/Allocator.cpp:1: includes Runtime/core/log/Assert.h",
+             {"core/log/Log.h": '#include "core/memory/Label.h"\n',
+              "core/memory/Label.h": "",
+              "core/memory/Allocator.cpp": '#include "core/log/Assert.h"\n',
+              "core/log/Assert.h": "",
+              "core/math/Vector3.h": '#include "core/log/Assert.h"\n',
+              "core/files/File.h": '#include "core/math/Vector3.h"\n'},
+             ["core/log/Log.h:1: includes core/memory/Label.h, and core's libraries include "
+              "each other round (core/log -> core/memory -> core/log; 2 peers",
+              "core/memory/Allocator.cpp:1: includes core/log/Assert.h",
               "core's libraries in include order, lowest first (braces: a cycle): "
               "{log, memory} < math < files"]),
         ]
@@ -199,9 +199,9 @@ class IncludeCheck(unittest.TestCase):
              ['managed/store/: sources in no layer row', '(a managed assembly goes in the row of '
               '"managed/engine-api")'], []),
             ("sources beside the layer folders",
-             {"Runtime/Loose.cpp": "", "Runtime/core/log/Log.h": ""},
+             {"Runtime/Loose.cpp": "", "core/log/Log.h": ""},
              ["Runtime/: sources in no layer row, so no include of theirs is checked; move them into the "
-              "folder of their layer"], ["Runtime/core"]),
+              "folder of their layer"], ["core"]),
         ]
         for name, files, expected, unnamed in cases:
             with self.subTest(name):
@@ -257,13 +257,13 @@ class IncludeCheck(unittest.TestCase):
         cases = [
             ("downward includes, quoted, beside the file and angle-bracket",
              {"Runtime/player/PlayerLoop.cpp": '#include "PlayerLoop.h"\n#include "../objects/Thing.h"\n'
-                                               "#include <Runtime/core/log/Log.h>\n#include <vector>\n",
+                                               "#include <core/log/Log.h>\n#include <vector>\n",
               "Runtime/player/PlayerLoop.h": "",
               "Runtime/objects/Thing.h": "",
-              "Runtime/core/log/Log.h": ""}),
+              "core/log/Log.h": ""}),
             ("a cycle inside one folder",
-             {"Runtime/core/log/A.h": '#include "Runtime/core/log/B.h"\n',
-              "Runtime/core/log/B.h": '#include "A.h"\n'}),
+             {"core/log/A.h": '#include "core/log/B.h"\n',
+              "core/log/B.h": '#include "A.h"\n'}),
             ("internal headers from their own subsystem, and the GL seams from the folders they are open to",
              {"Runtime/physics/Physics2D.cpp": '#include "internal/Body.h"\n',
               "Runtime/physics/internal/Body.h": '#include "Runtime/physics/internal/Shape.h"\n',
@@ -282,10 +282,10 @@ class IncludeCheck(unittest.TestCase):
               "Runtime/camera/renderloops/RenderLoop.h": "",
               "Runtime/camera/renderloops/RenderLoop.cpp": '#include "Runtime/camera/Camera.h"\n'}),
             ("core's libraries one way",
-             {"Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
-              "Runtime/core/memory/Label.h": "",
-              "Runtime/core/threads/Mutex.cpp": '#include "Runtime/core/log/Log.h"\n'
-                                                '#include "Runtime/core/memory/Label.h"\n'}),
+             {"core/log/Log.h": '#include "core/memory/Label.h"\n',
+              "core/memory/Label.h": "",
+              "core/threads/Mutex.cpp": '#include "core/log/Log.h"\n'
+                                                '#include "core/memory/Label.h"\n'}),
             ("a managed-side kit between the engine API and the game",
              {"managed/game/Level.cpp": '#include "managed/kits/curvy/Spline.h"\n',
               "managed/kits/curvy/Spline.h": '#include "managed/engine-api/Objects.h"\n',
@@ -308,20 +308,20 @@ class IncludeGraph(unittest.TestCase):
 
     def test_prints_arrows_and_marks_those_up(self):
         files = {"Runtime/player/PlayerLoop.cpp": '#include "Runtime/objects/Thing.h"\n'
-                                                  '#include "Runtime/core/log/Log.h"\n',
+                                                  '#include "core/log/Log.h"\n',
                  "Runtime/objects/Thing.h": '#include "Runtime/player/Settings.h"\n',
                  "Runtime/player/Settings.h": "",
-                 "Runtime/core/log/Log.h": '#include "Runtime/core/memory/Label.h"\n',
-                 "Runtime/core/memory/Label.h": ""}
+                 "core/log/Log.h": '#include "core/memory/Label.h"\n',
+                 "core/memory/Label.h": ""}
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, files)
             code, out = run(os.path.join(SCRIPTS, "check-layers"), "--graph", root)
         self.assertEqual(code, 0, out)
         self.assertEqual(out.splitlines(), [
-            "Runtime/core/log -> Runtime/core/memory",
+            "core/log -> core/memory",
             "Runtime/objects -> Runtime/player  (up)",
-            "Runtime/player -> Runtime/core/log",
             "Runtime/player -> Runtime/objects",
+            "Runtime/player -> core/log",
             "4 arrows between 4 modules, 1 running up the layer order",
         ])
 
@@ -346,7 +346,7 @@ class LinkCheck(unittest.TestCase):
             return run(os.path.join(SCRIPTS, "check-link-layers"), "--known", known_path, build, root)
 
     LOW_CALLS_PLAYER = {
-        "Runtime/core/memory/Low.cpp": "int PlayerValue(); int LowValue() { return PlayerValue(); }\n",
+        "core/memory/Low.cpp": "int PlayerValue(); int LowValue() { return PlayerValue(); }\n",
         "Runtime/player/Player.cpp": "int PlayerValue() { return 1; }\n",
     }
     SHELL_HEADER = "// The shell's functions.\nvoid ShellPing(int times);\n"
@@ -354,8 +354,8 @@ class LinkCheck(unittest.TestCase):
     def test_fails_on_each_planted_fault(self):
         cases = [
             ("a planted upward call", self.LOW_CALLS_PLAYER, [],
-             ["CMakeFiles/velto_Runtime_core_memory.dir/Runtime/core/memory/Low.cpp.o: uses PlayerValue(), "
-              "defined only above Runtime/core/memory, in Runtime/player"]),
+             ["CMakeFiles/velto_core_memory.dir/core/memory/Low.cpp.o: uses PlayerValue(), "
+              "defined only above core/memory, in Runtime/player"]),
             ("a shell function defined outside the shell",
              {"Runtime/ios/ShellFunctions.h": self.SHELL_HEADER,
               "Runtime/objects/Use.cpp": '#include "Runtime/ios/ShellFunctions.h"\n'
@@ -364,7 +364,7 @@ class LinkCheck(unittest.TestCase):
              [], ["Use.cpp.o: uses ShellPing(int), defined only above Runtime/objects, in Runtime/player"]),
             ("an allow-list line whose call no longer goes up",
              {"Runtime/player/Player.cpp": "int LowValue(); int PlayerValue() { return LowValue(); }\n",
-              "Runtime/core/memory/Low.cpp": "int LowValue() { return 1; }\n"},
+              "core/memory/Low.cpp": "int LowValue() { return 1; }\n"},
              ["LowValue()"], ["known.txt:2: LowValue() is no longer an upward call; remove its line"]),
         ]
         for name, sources, known, expected in cases:
@@ -385,7 +385,7 @@ class LinkCheck(unittest.TestCase):
     def test_passes_what_the_order_allows(self):
         cases = [
             ("downward and outside calls",
-             {"Runtime/core/memory/Low.cpp": "int LowValue() { return 1; }\n",
+             {"core/memory/Low.cpp": "int LowValue() { return 1; }\n",
               "Runtime/player/Player.cpp": "#include <cstdlib>\nint LowValue();\n"
                                            "int PlayerValue() { return LowValue() + std::abs(-1); }\n"},
              []),

@@ -13,7 +13,7 @@ import re
 import sys
 import tempfile
 
-TOPS = ("Runtime", "Platform", "managed", "Classes", "tests", "tools", "bench", "fuzz")
+TOPS = ("core", "Runtime", "Platform", "managed", "Classes", "tests", "tools", "bench", "fuzz")
 SUFFIXES = (".h", ".hpp", ".cpp", ".inl")
 SPELLING = re.compile(r"\bService\s*<\s*(const\s+)?([A-Za-z_][\w:]*)\s*>")
 # Template parameters of the test helpers name no slot.

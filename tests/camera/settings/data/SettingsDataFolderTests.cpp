@@ -3,7 +3,7 @@
 // scene has loaded.
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/QualitySettings.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/shaders/Shader.h"

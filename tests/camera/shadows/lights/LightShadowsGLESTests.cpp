@@ -10,7 +10,7 @@
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/camera/commandbuffer/RenderingCommandBuffer.h"
 #include "Runtime/camera/shadows/ShadowMaps.h"
-#include "Runtime/core/base/Service.h"
+#include "core/base/Service.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/GfxDevice.h"

@@ -1,6 +1,6 @@
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "core/memory/MemoryManager.h"
 
 #include <atomic>
 

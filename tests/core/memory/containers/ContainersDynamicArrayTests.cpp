@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/dynamic_array.h"
+#include "core/memory/dynamic_array.h"
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Runtime/core/memory/ScopedLabelledBuffer.h"
-#include "Runtime/core/memory/SortedIntSet.h"
-#include "Runtime/core/memory/ThreadSharedObject.h"
+#include "core/memory/ScopedLabelledBuffer.h"
+#include "core/memory/SortedIntSet.h"
+#include "core/memory/ThreadSharedObject.h"
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
 
 #include <atomic>

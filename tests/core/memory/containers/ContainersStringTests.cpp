@@ -1,4 +1,4 @@
-#include "Runtime/core/memory/EngineString.h"
+#include "core/memory/EngineString.h"
 #include "tests/core/memory/containers/ContainersAllocationLog.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and vignette effects share beyond the effect stage: textures made for a
 // test (destroyed with it), the engine side of a material's values, and the
 // scene's colours as the camera draws them.
-#include "Runtime/core/math/Color.h"
+#include "core/math/Color.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Textures.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"

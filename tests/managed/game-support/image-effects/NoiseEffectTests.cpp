@@ -3,7 +3,7 @@
 // pictures, the grain grid's tiles, the softness clamp, the scratches' held
 // offset, the monochrome fallback of an unsupported colour noise shader,
 // temporaries handed back, and what is missing.
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"

@@ -2,7 +2,7 @@
 // back at rest at the end, written only on every frameInterval-th update,
 // moving exactly the kinds it was given (each with its own random offsets),
 // in local or world space.
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 #include "managed/engine-api/Mathf.h"
 #include "tests/managed/game-support/tween/EntryTestSupport.h"
 

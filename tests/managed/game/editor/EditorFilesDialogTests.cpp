@@ -3,8 +3,8 @@
 // save mode, the suffix rule, typed names that would leave the folder, the
 // level dialog that keeps to the persistent data folder's levels folder, and
 // the keyboard shortcuts it switches off while shown.
-#include "Runtime/core/files/LocalFileSystem.h"
-#include "Runtime/core/base/Service.h"
+#include "core/files/LocalFileSystem.h"
+#include "core/base/Service.h"
 #include "managed/engine-api/Textures.h"
 #include "managed/game/editor/EditorFiles.h"
 #include "managed/game/editor/EditorShortcuts.h"

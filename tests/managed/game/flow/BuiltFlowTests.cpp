@@ -3,8 +3,8 @@
 // for from their level files.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
-#include "Runtime/core/files/FileUtilities.h"
-#include "Runtime/core/files/PathNameUtility.h"
+#include "core/files/FileUtilities.h"
+#include "core/files/PathNameUtility.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/LevelLoading.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookup.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/core/math/Random.h"
+#include "core/math/Random.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectUtility.h"
