@@ -249,6 +249,13 @@ void BlurOptimizedEffect::KeepPicture(RenderTexture* source, RenderTexture* blur
     heldPicture->set_filterMode(FilterMode::Point);
 }
 
+void BlurOptimizedEffect::ShowHeldPicture(RenderTexture* destination)
+{
+    // The device's copy where it has one (no pixel is shaded), else a draw.
+    if (!Graphics::CopyTexels(heldPicture.Get(), destination))
+        Graphics::Blit(heldPicture.Get(), destination);
+}
+
 void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     const bool held = showsHeldPicture && heldPicture;
@@ -256,14 +263,14 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
         return;
     if (held)
     {
-        Graphics::Blit(heldPicture.Get(), destination);
+        ShowHeldPicture(destination);
         return;
     }
     RenderTexture* blurred = Blur(source);
     if (holdStillPicture)
     {
         KeepPicture(source, blurred);
-        Graphics::Blit(heldPicture.Get(), destination);
+        ShowHeldPicture(destination);
     }
     else
     {

@@ -74,6 +74,7 @@ private:
     // The blurred source, a pooled temporary the caller gives back.
     RenderTexture* Blur(RenderTexture* source);
     void KeepPicture(RenderTexture* source, RenderTexture* blurred);
+    void ShowHeldPicture(RenderTexture* destination);
 };
 
 struct BlurEffect : VeltoEngine::MonoBehaviour

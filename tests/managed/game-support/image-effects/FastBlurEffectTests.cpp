@@ -368,8 +368,9 @@ TEST_F(FastBlurTest, EveryFourTapBlurSharesTheMaterialOfTheFirstShader)
 }
 // A blur that keeps its picture shows the frame it blurred first, bit for
 // bit the picture of a blur that does not keep one, for as long as the
-// camera's view holds: neither the blur nor the scene is drawn again, so a
-// sprite moved behind it does not show. A moved camera, or the picture let
+// camera's view holds: neither the blur nor the scene is drawn again (the
+// kept picture goes out by the device's copy), so a sprite moved behind it
+// does not show. A moved camera, or the picture let
 // go, blurs anew; disabling the component frees the kept texture.
 TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheCameraMoves)
 {
@@ -398,8 +399,9 @@ TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheC
     EXPECT_EQ(Render(4), blurred) << "held: the moved sprite is not drawn";
     GetGfxDevice().ResetFrameStats();
     EXPECT_EQ(Render(1), blurred);
-    EXPECT_EQ(GetGfxDevice().GetFrameStats().counters.drawCalls, 1u)
-        << "a held frame draws the kept picture alone, of " << blurringDraws << " draws blurring";
+    // The kept picture alone: the GLES device copies it without a draw.
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().counters.drawCalls, 0u)
+        << "a held frame draws the scene or the blur again (" << blurringDraws << " draws blurring)";
     EXPECT_EQ(blur->blursComputed, 1);
     EXPECT_EQ(GetCamera().GetCullingMask(), layers) << "the camera's layers come back after each frame";
     ASSERT_TRUE(blur->heldPicture);
