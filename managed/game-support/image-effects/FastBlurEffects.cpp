@@ -184,6 +184,8 @@ uint64_t ViewOf(VeltoEngine::Camera& camera)
 
 void BlurOptimizedEffect::OnPreCull()
 {
+    // A frame culled and not drawn left the camera held: it comes back first.
+    OnPostRender();
     showsHeldPicture = false;
     VeltoEngine::Camera* camera = holdStillPicture ? GetComponent<VeltoEngine::Camera>() : nullptr;
     if (camera == nullptr)
