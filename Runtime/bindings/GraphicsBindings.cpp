@@ -56,6 +56,11 @@ void Graphics_CUSTOM_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
     BlitCopy(NativeTexture(source), NativeRenderTexture(dest));
 }
 
+ScriptingBool Graphics_CUSTOM_INTERNAL_CopyTexels(ScriptingObjectPtr source, ScriptingObjectPtr dest)
+{
+    return CopyTexels(NativeRenderTexture(source), NativeRenderTexture(dest));
+}
+
 void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr mat,
                                            int32_t pass, ScriptingBool setRT)
 {
@@ -131,6 +136,7 @@ void RegisterGraphicsBindings()
          &Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2},
         {"VeltoEngine.Graphics::DrawProceduralIndirect", &Graphics_CUSTOM_DrawProceduralIndirect},
         {"VeltoEngine.Graphics::Blit", &Graphics_CUSTOM_Blit},
+        {"VeltoEngine.Graphics::INTERNAL_CopyTexels", &Graphics_CUSTOM_INTERNAL_CopyTexels},
         {"VeltoEngine.Graphics::Internal_BlitMaterial", &Graphics_CUSTOM_Internal_BlitMaterial},
         {"VeltoEngine.Graphics::Internal_BlitMultiTap", &Graphics_CUSTOM_Internal_BlitMultiTap},
         {"VeltoEngine.Graphics::Internal_SetNullRT", &Graphics_CUSTOM_Internal_SetNullRT},

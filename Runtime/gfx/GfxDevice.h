@@ -197,6 +197,13 @@ public:
                                                         int dimension, int depthFormat, uint32_t flags) = 0;
     virtual void DestroyRenderSurface(RenderSurfaceBase*& surface) = 0;
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
+    // Copies the colour of a single-sampled surface of width x height into
+    // the active target's lower left corner, texel for texel, without a
+    // draw; false when the device has no such copy (the caller draws one).
+    virtual bool CopyColorIntoActiveTarget(RenderSurfaceBase* /*source*/, int /*width*/, int /*height*/)
+    {
+        return false;
+    }
     virtual void ResolveDepthIntoTexture(RenderSurfaceBase* /*color*/, RenderSurfaceBase* /*depth*/) {}
     virtual void DiscardContents(RenderSurfaceBase*& surface) = 0;
     virtual void ForgetActiveSurfaceContents() {}

@@ -164,6 +164,11 @@ void Graphics::Blit(Texture* source, RenderTexture* dest)
                  void (*)(Texture*, RenderTexture*))
     (source, dest);
 }
+bool Graphics::CopyTexels(RenderTexture* source, RenderTexture* dest)
+{
+    return AMBREL_ICALL("VeltoEngine.Graphics::INTERNAL_CopyTexels(VeltoEngine.RenderTexture,VeltoEngine.RenderTexture)",
+                        bool (*)(RenderTexture*, RenderTexture*))(source, dest);
+}
 void Graphics::Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT)
 {
     AMBREL_ICALL("VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,"
@@ -349,6 +354,7 @@ AMBREL_CLASSES(VeltoEngineGraphics)
         .Method<&Graphics::DrawMeshNow>("DrawMeshNow")
         .Method<&Graphics::DrawProceduralIndirect>("DrawProceduralIndirect")
         .Method<static_cast<Blit2>(&Graphics::Blit)>("Blit")
+        .Method<&Graphics::CopyTexels>("CopyTexels")
         .Method<&Graphics::Internal_BlitMaterial>("Internal_BlitMaterial", kMethodPrivate)
         .Method<static_cast<Blit3>(&Graphics::Blit)>("Blit")
         .Method<static_cast<Blit4>(&Graphics::Blit)>("Blit")

@@ -112,6 +112,10 @@ struct Graphics
     static void DrawMeshNow(Mesh* mesh, Matrix4x4 matrix);
     static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset);
     static void Blit(Texture* source, RenderTexture* dest);
+    // The plain copy of a render texture into dest (null: the camera's
+    // target) of its size, texel for texel, done by the device without a
+    // draw where it can; false when it could not (nothing was copied).
+    static bool CopyTexels(RenderTexture* source, RenderTexture* dest);
     static void Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT);
     static void Blit(Texture* source, RenderTexture* dest, Material* mat)
     {

@@ -1,11 +1,13 @@
 // The README's run of the game on the Data folder the builder writes, as a
 // new game: the title, the level select, a frame with the thrown body in
 // flight and the end-of-level screen match the golden images, the end screen
-// shows the level blurred behind its panel, and the sound keeps its length
+// shows the level blurred and stopped behind its panel (the same picture from
+// frame to frame), and the sound keeps its length
 // and loudness over time (scripts/regen-goldens writes the images and the
 // loudness file from game-run.txt; this test only reads them).
 #include "tests/end-to-end/EndToEndSupport.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -126,6 +128,19 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
             const double after = EdgeEnergy(ended, x0, x0 + 30, 150, 850);
             EXPECT_GT(before, 0.0) << "the wall's edges are in the strip";
             EXPECT_LT(after, before * 0.25) << "behind the panel the level is blurred";
+        }
+        // Stopped: the won screen's captured frames (every tenth, the
+        // chosen one and the 32 before it, all after the winning hit and
+        // before Next) are one picture, pixel for pixel.
+        const int last = std::stoi(won->substr(won->find('_') + 1));
+        for (int frame = last - 320; frame < last; frame += 10)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame_%05d.png", frame);
+            RGBImage earlier;
+            ASSERT_TRUE(ReadPNG(frames / name, earlier, &error)) << error;
+            EXPECT_EQ(CompareImages(earlier, ended, 0).pixelsBeyondTolerance, 0u)
+                << name << " and " << *won << ": the level moves behind the panel";
         }
     }
 

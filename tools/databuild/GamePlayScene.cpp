@@ -391,7 +391,9 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
 // switches it on, so that the level shows softly behind the result panel
 // (an overlay canvas, drawn after the camera's image effects). At 640 x 960
 // a half-size blur of two iterations spreads a wall's edge over some 20
-// pixels. The builder writes its shader beside it (the effect table).
+// pixels. The level stands still behind the panel (LevelEndScreen), so it
+// is blurred once and the picture kept. The builder writes its shader beside
+// it (the effect table).
 void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
 {
     scene.scripts.push_back({camera, kGameSupportAssembly, ImageEffects::kImageEffectsNamespace, "BlurOptimizedEffect",
@@ -402,6 +404,7 @@ void DescribeEndScreenBlur(SceneObjects& scene, const std::string& camera)
                                  blur->blurSize = 3.0f;
                                  blur->blurIterations = 2;
                                  blur->blurPassSet = 0;
+                                 blur->holdStillPicture = true;
                                  c.SetEnabled(false);
                              }});
 }

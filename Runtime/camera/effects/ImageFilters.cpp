@@ -396,6 +396,22 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
         material->SetTexture(MainTexName(), nullptr);
 }
 
+bool CopyTexels(RenderTexture* source, RenderTexture* destination)
+{
+    if (source == nullptr || source->GetAntiAliasing() > 1 || source->GetColorSurface() == nullptr)
+        return false;
+    if (destination != nullptr && (destination->GetWidth() != source->GetWidth() ||
+                                   destination->GetHeight() != source->GetHeight() || destination->GetAntiAliasing() > 1))
+        return false;
+    SetBlitDestination(destination, TargetFlagsForActive(), -1);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport = device.GetViewport();
+    if (viewport.x != 0 || viewport.y != 0 || viewport.width != source->GetWidth() ||
+        viewport.height != source->GetHeight())
+        return false;
+    return device.CopyColorIntoActiveTarget(source->GetColorSurface(), source->GetWidth(), source->GetHeight());
+}
+
 void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace)
 {
     if (source != nullptr || destination == nullptr)

@@ -77,6 +77,10 @@ void Blit(Texture* source, RenderTexture* destination, Material* material, int p
 // The plain copy; without a source, copies the current target's camera
 // rectangle into the destination. cubeFace: the face of a cube destination.
 void BlitCopy(Texture* source, RenderTexture* destination, int cubeFace = -1);
+// The plain copy of a render texture into a destination (null: the camera's
+// target) of the same size that the viewport covers whole, done by the
+// device without a draw; false, nothing done, when it cannot be.
+bool CopyTexels(RenderTexture* source, RenderTexture* destination);
 // Every pass once, with tapCount texture coordinate sets offset by offsets
 // in source texels.
 void BlitMultiTap(Texture* source, RenderTexture* destination, Material* material, int tapCount,

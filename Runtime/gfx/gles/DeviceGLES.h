@@ -266,6 +266,7 @@ public:
                                                 int depthFormat, uint32_t flags) override;
     void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    bool CopyColorIntoActiveTarget(RenderSurfaceBase* source, int width, int height) override;
     void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;

@@ -121,6 +121,17 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
                                     destination->height, 0);
 }
 
+bool GfxDeviceGLES::CopyColorIntoActiveTarget(RenderSurfaceBase* source, int width, int height)
+{
+    if (!Caps().hasBlitFramebuffer || source == nullptr || !source->colorSurface || source->samples > 1)
+        return false;
+    BindPendingRenderTarget();
+    // An unscaled framebuffer blit: the driver copies the rows as they are.
+    const uint32_t draw = m_GL.GetFramebufferBinding(kGLFramebufferDraw);
+    m_GL.BlitFramebuffer(ColorOnlyFramebuffer(source), 3, draw, 0, 0, 0, width, height, 0, 0, width, height, 0);
+    return true;
+}
+
 void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* depth)
 {
     if (depth == nullptr)

@@ -1,7 +1,9 @@
 #include "managed/game-support/image-effects/FastBlurEffects.h"
 
 #include "Platform/ambrel/Strings.h"
+#include "Runtime/core/utility/HashFunctions.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Cameras.h"
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 
@@ -138,6 +140,8 @@ void BlurOptimizedEffect::Ctor()
     blurSize = 3.0f;
     blurIterations = 2;
     blurPassSet = 0;
+    holdStillPicture = false;
+    cameraClear = 0;
 }
 
 bool BlurOptimizedEffect::PrepareResources()
@@ -152,12 +156,71 @@ bool BlurOptimizedEffect::PrepareResources()
 void BlurOptimizedEffect::OnDisable()
 {
     DestroyNow(blurMaterial);
+    ReleaseHeldPicture();
 }
 
-void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
+void BlurOptimizedEffect::ReleaseHeldPicture()
 {
-    if (!PrepareOrCopy(source, destination))
+    OnPostRender();
+    showsHeldPicture = false;
+    if (heldPicture)
+        VeltoEngine::EngineObject::DestroyImmediate(heldPicture.Get(), false);
+    heldPicture = nullptr;
+}
+
+namespace
+{
+// What the camera shows of an unchanged scene: its matrices and its pixels.
+uint64_t ViewOf(VeltoEngine::Camera& camera)
+{
+    struct
+    {
+        VeltoEngine::Matrix4x4 view, projection;
+        VeltoEngine::Rect pixels;
+    } view = {camera.get_worldToCameraMatrix(), camera.get_projectionMatrix(), camera.get_pixelRect()};
+    return MurmurHash64A(&view, sizeof(view), 0x6b1u);
+}
+} // namespace
+
+void BlurOptimizedEffect::OnPreCull()
+{
+    // A frame culled and not drawn left the camera held: it comes back first.
+    OnPostRender();
+    showsHeldPicture = false;
+    VeltoEngine::Camera* camera = holdStillPicture ? GetComponent<VeltoEngine::Camera>() : nullptr;
+    if (camera == nullptr)
         return;
+    const uint64_t view = ViewOf(*camera);
+    if (heldPicture && view != heldView)
+        ReleaseHeldPicture();
+    heldView = view;
+    if (!heldPicture)
+        return;
+    // The kept picture stands for the scene: the camera neither clears nor
+    // draws any of its layers this frame.
+    showsHeldPicture = true;
+    cameraLayers = camera->get_cullingMask();
+    cameraClear = int32_t(camera->get_clearFlags());
+    camera->set_cullingMask(0);
+    camera->set_clearFlags(VeltoEngine::CameraClearFlags::Nothing);
+}
+
+void BlurOptimizedEffect::OnPostRender()
+{
+    // The layers come back before anything else reads them (the pointer's
+    // ray casts go by them).
+    if (cameraClear == 0)
+        return;
+    if (VeltoEngine::Camera* camera = GetComponent<VeltoEngine::Camera>())
+    {
+        camera->set_cullingMask(cameraLayers);
+        camera->set_clearFlags(VeltoEngine::CameraClearFlags(cameraClear));
+    }
+    cameraClear = 0;
+}
+
+RenderTexture* BlurOptimizedEffect::Blur(RenderTexture* source)
+{
     // The shift is taken modulo 32, as the managed shift operators do.
     const int32_t shift = downsample & 31;
     const float widthScale = std::ldexp(1.0f, -shift);
@@ -170,13 +233,51 @@ void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
                                                ShiftedSize(source->get_height(), shift), source->get_format());
     Graphics::Blit(source, blurred, material, kBlurPassDownsample);
     const int32_t blurPass = blurPassSet == 0 ? kBlurPassBinomialBlur : kBlurPassGaussianBlur;
+    ++blursComputed;
     // A stored count beyond the field's range (1 to 4) would hold the frame.
-    blurred = PingPong(material, blurred, std::clamp(blurIterations, 1, 4), blurPass,
-                       [&](int32_t i) {
-                           return Color{spread + float(i), -spread - float(i), 0.0f, 0.0f};
-                       });
+    return PingPong(material, blurred, std::clamp(blurIterations, 1, 4), blurPass,
+                    [&](int32_t i) {
+                        return Color{spread + float(i), -spread - float(i), 0.0f, 0.0f};
+                    });
+}
 
-    Graphics::Blit(blurred, destination);
+void BlurOptimizedEffect::KeepPicture(RenderTexture* source, RenderTexture* blurred)
+{
+    // At the source's size, scaled up as the frame's own copy scales it: the
+    // kept picture then goes out texel for texel, by the cheapest sampling.
+    heldPicture = VeltoEngine::New<RenderTexture>(source->get_width(), source->get_height(), 0, source->get_format());
+    heldPicture->set_hideFlags(VeltoEngine::HideFlags::HideAndDontSave);
+    Graphics::Blit(blurred, heldPicture.Get());
+    heldPicture->set_filterMode(FilterMode::Point);
+}
+
+void BlurOptimizedEffect::ShowHeldPicture(RenderTexture* destination)
+{
+    // The device's copy where it has one (no pixel is shaded), else a draw.
+    if (!Graphics::CopyTexels(heldPicture.Get(), destination))
+        Graphics::Blit(heldPicture.Get(), destination);
+}
+
+void BlurOptimizedEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
+{
+    const bool held = showsHeldPicture && heldPicture;
+    if (!PrepareOrCopy(source, destination))
+        return;
+    if (held)
+    {
+        ShowHeldPicture(destination);
+        return;
+    }
+    RenderTexture* blurred = Blur(source);
+    if (holdStillPicture)
+    {
+        KeepPicture(source, blurred);
+        ShowHeldPicture(destination);
+    }
+    else
+    {
+        Graphics::Blit(blurred, destination);
+    }
     RenderTexture::ReleaseTemporary(blurred);
 }
 
@@ -316,9 +417,17 @@ AMBREL_CLASSES(FastBlurEffects)
         .Field("blurIterations", &BlurOptimizedEffect::blurIterations)
         .FieldAttribute("VeltoEngine", "RangeAttribute") // 1 to 4
         .Field("blurPassSet", &BlurOptimizedEffect::blurPassSet)
+        .Field("holdStillPicture", &BlurOptimizedEffect::holdStillPicture)
         .Field("blurShader", &BlurOptimizedEffect::blurShader)
         .Field("blurMaterial", &BlurOptimizedEffect::blurMaterial, kFieldPrivate | kFieldNotSerialized)
+        .Field("heldPicture", &BlurOptimizedEffect::heldPicture, kFieldPrivate | kFieldNotSerialized)
+        .Field("heldView", &BlurOptimizedEffect::heldView, kFieldPrivate | kFieldNotSerialized)
+        .Field("cameraLayers", &BlurOptimizedEffect::cameraLayers, kFieldPrivate | kFieldNotSerialized)
+        .Field("cameraClear", &BlurOptimizedEffect::cameraClear, kFieldPrivate | kFieldNotSerialized)
+        .Field("showsHeldPicture", &BlurOptimizedEffect::showsHeldPicture, kFieldPrivate | kFieldNotSerialized)
+        .Field("blursComputed", &BlurOptimizedEffect::blursComputed, kFieldPublic | kFieldNotSerialized)
         .Method<&BlurOptimizedEffect::Ctor>(".ctor")
+        .Method<&BlurOptimizedEffect::ReleaseHeldPicture>("ReleaseHeldPicture")
         .Method<&BlurOptimizedEffect::PrepareResources>("PrepareResources", kMethodPublic | kMethodVirtual);
 
     DefineClass<BlurEffect>(kGameSupportAssembly, kImageEffectsNamespace, "BlurEffect")

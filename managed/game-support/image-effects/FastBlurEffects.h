@@ -7,7 +7,12 @@
 // BloomOptimizedEffect: pass 1 downsamples and thresholds, passes 2/3 (or
 // 4/5, second pass set) blur, pass 0 adds the result over the source.
 // BlurOptimizedEffect: pass 0 downsamples, passes 1/2 (or 3/4) blur, a
-// plain copy writes the result.
+// plain copy writes the result. With holdStillPicture it blurs once and keeps
+// the result for a scene that no longer moves (the level behind an end
+// screen): while the camera's view (its matrices and pixel rectangle) stays
+// as it was, the camera neither clears nor draws any of its layers and the
+// kept picture (at the source's size) is copied out texel for texel; a
+// changed view, another screen size or ReleaseHeldPicture blurs again.
 // BlurEffect: a plain script component sharing one material between all its
 // instances; four-tap multi-tap blits downsample and blur.
 //
@@ -42,13 +47,34 @@ struct BlurOptimizedEffect : CameraImageEffect
     float blurSize;
     int32_t blurIterations;
     int32_t blurPassSet;
+    bool holdStillPicture;
     Ref<Shader> blurShader;
     Ref<Material> blurMaterial;
+    // The kept blur (its own texture, not pooled) and the view it shows.
+    Ref<RenderTexture> heldPicture;
+    uint64_t heldView;
+    // The camera's layers and clear flags while a held frame neither draws
+    // nor clears (cameraClear 0: the camera is as it was).
+    int32_t cameraLayers;
+    int32_t cameraClear;
+    bool showsHeldPicture;
+    // Blurs computed since the component was made (not serialized).
+    int32_t blursComputed;
 
     void Ctor();
     bool PrepareResources();
     void OnDisable();
+    void OnPreCull();
+    void OnPostRender();
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
+    // Drops the kept picture: the next frame draws the scene and blurs again.
+    void ReleaseHeldPicture();
+
+private:
+    // The blurred source, a pooled temporary the caller gives back.
+    RenderTexture* Blur(RenderTexture* source);
+    void KeepPicture(RenderTexture* source, RenderTexture* blurred);
+    void ShowHeldPicture(RenderTexture* destination);
 };
 
 struct BlurEffect : VeltoEngine::MonoBehaviour

@@ -371,7 +371,10 @@ void LevelPiece::BuildFill()
 
 ambrel::Iterator LevelPiece::FillRoutine()
 {
+    const int32_t request = ++fillRequests;
     co_yield New<WaitForSeconds>(kFillDelay);
+    if (request != fillRequests)
+        co_return;
     Mesh* mesh = Curvy::SplineMeshBuilder::Build(RequireSpline(), Vector2{0.0f, 0.0f}, Vector2{1.0f, 1.0f}, true,
                                                  false, ambrel::NewString(kFillMeshName));
     if (mesh == nullptr)

@@ -65,6 +65,10 @@ struct LevelPiece : VeltoEngine::MonoBehaviour
     // way the spline is not ready, so that the components that build once
     // from it wait for the restored points.
     int32_t restoreDone;
+    // Counts the fills asked for; a fill overtaken by a later request
+    // before its delay ran out leaves the building to the later one (a
+    // restore asks once per point).
+    int32_t fillRequests;
 
     // Data keys; the level files use the same texts.
     static constexpr const char* kPositionXKey = "x";

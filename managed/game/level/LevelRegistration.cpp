@@ -40,6 +40,7 @@ AMBREL_CLASSES(GameLevelPieces)
                             {TypeRef{"System", "String"}, TypeRef{"System", "Object"}},
                             detail::MemberOffset(&LevelPiece::pendingData), kHidden)
         .Field("restoreDone", &LevelPiece::restoreDone, kHidden)
+        .Field("fillRequests", &LevelPiece::fillRequests, kHidden)
         .Method<&LevelPiece::Ctor>(".ctor")
         .Method<&LevelPiece::BuildFill>("BuildFill", kVirtual)
         .Method<&LevelPiece::SetMode>("SetMode")

@@ -29,8 +29,14 @@ struct LevelEndScreen : VeltoEngine::MonoBehaviour
 
     // What plays on behind the result panel stops or goes: the hud's
     // canvas, the clear button, the comment bubbles and their table, the
-    // tutorial and the short pull's notice.
+    // tutorial and the short pull's notice; and the level's motion
+    // (StopLevelMotion).
     static void StopLevelBehind();
+    // The level stands still behind the panel, where its blur keeps one
+    // picture of it: the animators off the canvases (the launcher's) stop,
+    // and so do the bodies' faces with their timers, the launcher's pull
+    // driver, the mesh pulses and the flashers.
+    static void StopLevelMotion();
 
     // The objects the reports count: the level's targets.
     static int32_t CountedObjects();

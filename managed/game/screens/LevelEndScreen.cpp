@@ -1,12 +1,17 @@
 #include "managed/game/play/LevelScreens.h"
 
+#include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Canvas.h"
+#include "managed/game-support/tween/TweenEngine.h"
 #include "managed/game/common/EventTracker.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/common/GameMessenger.h"
 #include "managed/game/level/LevelSpawner.h"
 #include "managed/game/level/LevelTable.h"
+#include "managed/game/play/BodyFace.h"
 #include "managed/game/play/LevelController.h"
+#include "managed/game/play/MeshColorPulse.h"
+#include "managed/game/play/SceneComponents.h"
 #include "managed/game/screens/GameHud.h"
 #include "managed/game/screens/GameSceneUI.h"
 #include "managed/game/screens/LevelTimer.h"
@@ -42,6 +47,63 @@ void LevelEndScreen::StopLevelBehind()
     ambrel::ArrayOf<CommentBubble*>* bubbles = FindObjectsOfType<CommentBubble>();
     for (uintptr_t i = 0; bubbles != nullptr && i < bubbles->length; ++i)
         Destroy((*bubbles)[i]->get_gameObject());
+    StopLevelMotion();
+}
+
+namespace
+{
+// Switches off every loaded T for which stops(T&) is true (it may stop
+// more of the object first).
+template <typename T, typename F> void StopAll(F stops)
+{
+    ambrel::ArrayOf<T*>* all = EngineObject::FindObjectsOfType<T>();
+    for (uintptr_t i = 0; all != nullptr && i < all->length; ++i)
+        if (Ref<T> one = (*all)[i]; one && stops(*one))
+            one->set_enabled(false);
+}
+template <typename T> void StopAll()
+{
+    StopAll<T>([](T&) { return true; });
+}
+
+// A face's running expression or blink ends where it is.
+void StopFaceTimers(SkinnedMeshRenderer* face)
+{
+    if (face != nullptr)
+        Tween::TweenEngine::KillTweensOf(face);
+}
+} // namespace
+
+void LevelEndScreen::StopLevelMotion()
+{
+    // The result panel's own animators live on canvases and play on.
+    StopAll<Animator>([](Animator& animator) { return animator.GetComponentInParent<Canvas>() == nullptr; });
+    static ambrel::String* const blink = ambrel::NewString("Blink");
+    static ambrel::String* const flash = ambrel::NewString(RandomFlasher::kFlashMethod);
+    StopAll<BlinkFace>(
+        [](BlinkFace& face)
+        {
+            face.CancelInvoke(blink);
+            StopFaceTimers(face.face.Get());
+            return true;
+        });
+    StopAll<FaceStretch>(
+        [](FaceStretch& face)
+        {
+            StopFaceTimers(face.face.Get());
+            return true;
+        });
+    StopAll<LookOffsets>();
+    StopAll<ImpactSquash>();
+    StopAll<BumpFace>();
+    StopAll<PullAnimatorDriver>();
+    StopAll<MeshColorPulse>();
+    StopAll<RandomFlasher>(
+        [](RandomFlasher& flasher)
+        {
+            flasher.CancelInvoke(flash);
+            return true;
+        });
 }
 
 void LevelEndScreen::ShowWon(int32_t throwsLeft)
@@ -103,7 +165,8 @@ AMBREL_CLASSES(GameLevelScreens)
         .Method<&LevelEndScreen::ShowWon>("ShowWon")
         .Method<&LevelEndScreen::ShowLost>("ShowLost")
         .Method<&LevelEndScreen::StarsFor>("StarsFor")
-        .Method<&LevelEndScreen::StopLevelBehind>("StopLevelBehind");
+        .Method<&LevelEndScreen::StopLevelBehind>("StopLevelBehind")
+        .Method<&LevelEndScreen::StopLevelMotion>("StopLevelMotion");
     DefineClass<ResultStars>(kGameAssembly, "Game", "ResultStars")
         .Parent("VeltoEngine", "MonoBehaviour")
         .FieldOfGenericType("stars", TypeRef{"System.Collections.Generic", "List`1"},

@@ -5,8 +5,14 @@
 // frame, and the sound form of a missing shader (off with one log line, the
 // picture passed through). Then each one's material: the optimized effects
 // destroy theirs when disabled and make a new one on the next frame; every
-// four-tap blur shares one, made from the first shader that asked.
+// four-tap blur shares one, made from the first shader that asked. And the
+// blur that keeps its picture: drawn once, the scene left undrawn while the
+// view holds, blurred again when the camera moves or the picture is let go.
+#include "Runtime/camera/Camera.h"
+#include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/SpriteRenderer.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -359,6 +365,64 @@ TEST_F(FastBlurTest, EveryFourTapBlurSharesTheMaterialOfTheFirstShader)
     ASSERT_TRUE(BlurEffect::sharedMaterial);
     EXPECT_NE(BlurEffect::sharedMaterial->m_InstanceID, shared);
     EXPECT_EQ(BlurEffect::sharedMaterial->get_shader(), Script<BlurEffect>(first)->blurShader.Get());
+}
+// A blur that keeps its picture shows the frame it blurred first, bit for
+// bit the picture of a blur that does not keep one, for as long as the
+// camera's view holds: neither the blur nor the scene is drawn again (the
+// kept picture goes out by the device's copy), so a sprite moved behind it
+// does not show. A moved camera, or the picture let
+// go, blurs anew; disabling the component frees the kept texture.
+TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheCameraMoves)
+{
+    MonoBehaviour* plain = Add(Kind::kBlurOptimized);
+    ASSERT_NE(plain, nullptr);
+    const std::vector<uint8_t> blurred = Render(2);
+    DestroyObjectImmediate(plain, false);
+
+    MonoBehaviour* native = Add(Kind::kBlurOptimized);
+    ASSERT_NE(native, nullptr);
+    auto* blur = Script<BlurOptimizedEffect>(native);
+    blur->holdStillPicture = true;
+    const uint32_t layers = GetCamera().GetCullingMask();
+    GetGfxDevice().ResetFrameStats();
+    EXPECT_EQ(Render(1), blurred) << "the first frame blurs as a blur that keeps nothing";
+    const uint32_t blurringDraws = GetGfxDevice().GetFrameStats().counters.drawCalls;
+    ASSERT_EQ(blur->blursComputed, 1);
+
+    SpriteRenderer* sprite = nullptr;
+    for (Velto::GameObject* go : Scene().gameObjects)
+        if (sprite == nullptr && go != nullptr)
+            sprite = go->QueryComponent<SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    Transform& moved = sprite->GetGameObject().GetTransform();
+    moved.SetPosition(moved.GetPosition() + Vector3f(1.5f, 1.0f, 0.0f));
+    EXPECT_EQ(Render(4), blurred) << "held: the moved sprite is not drawn";
+    GetGfxDevice().ResetFrameStats();
+    EXPECT_EQ(Render(1), blurred);
+    // The kept picture alone: the GLES device copies it without a draw.
+    EXPECT_EQ(GetGfxDevice().GetFrameStats().counters.drawCalls, 0u)
+        << "a held frame draws the scene or the blur again (" << blurringDraws << " draws blurring)";
+    EXPECT_EQ(blur->blursComputed, 1);
+    EXPECT_EQ(GetCamera().GetCullingMask(), layers) << "the camera's layers come back after each frame";
+    ASSERT_TRUE(blur->heldPicture);
+    EXPECT_EQ(blur->heldPicture->get_width(), kWidth) << "kept at the screen's size";
+
+    Transform& camera = CameraObject().GetTransform();
+    camera.SetPosition(camera.GetPosition() + Vector3f(0.5f, 0.0f, 0.0f));
+    const std::vector<uint8_t> panned = Render(1);
+    EXPECT_EQ(blur->blursComputed, 2) << "a moved camera blurs again";
+    EXPECT_NE(panned, blurred);
+    EXPECT_EQ(Render(3), panned);
+    EXPECT_EQ(blur->blursComputed, 2);
+
+    blur->ReleaseHeldPicture();
+    Render(1);
+    EXPECT_EQ(blur->blursComputed, 3) << "a picture let go is blurred anew";
+
+    native->SetEnabled(false);
+    EXPECT_FALSE(blur->heldPicture) << "the kept texture goes with the component's enabled period";
+    EXPECT_EQ(GetCamera().GetCullingMask(), layers);
+    DestroyObjectImmediate(native, false);
 }
 } // namespace
 } // namespace effecttest

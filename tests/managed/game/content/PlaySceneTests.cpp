@@ -6,11 +6,13 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerPrefs.h"
 #include "Runtime/ios/ScreenManagerIPhone.h"
+#include "Runtime/meshes/SkinnedMeshRenderer.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/LevelLoading.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PreloadManager.h"
+#include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Audio.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Materials.h"
@@ -683,6 +685,39 @@ TEST_F(BuiltPlaySceneEnd, AWinShowsStarsNextReplayAndBackOverTheStoppedBlurredLe
     EXPECT_TRUE(RunUntilScene(1, 150)) << m_Console.ConsoleText();
     Frames(3);
     EXPECT_TRUE(ObjectAt("Menu canvas/Levels")->get_activeSelf());
+    ExpectNoScriptErrors();
+}
+
+// Behind the result panel the level stands still: the launcher's animator
+// and the thrown body's face no longer move (the blur keeps one picture of
+// it; the game run's test sees the frames held).
+TEST_F(BuiltPlaySceneEnd, TheLevelBehindTheResultPanelStandsStill)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    VE::GameObject* body = ThrowAway();
+    ASSERT_NE(body, nullptr);
+    auto* face = body->GetComponentInChildren<VE::SkinnedMeshRenderer>();
+    ASSERT_NE(face, nullptr);
+    auto* nativeFace = dynamic_instanceid_cast<::SkinnedMeshRenderer>(::Object::IDToPointer(face->m_InstanceID));
+    ASSERT_NE(nativeFace, nullptr);
+    VE::Animator* launcher = m_Controller->characterAnimator.Get();
+    ASSERT_NE(launcher, nullptr);
+    m_Controller->Win();
+    Frames(1);
+    ASSERT_TRUE(CanvasShown("Overlay"));
+
+    // Four seconds: the launcher breathes once in two, the face blinks
+    // every one and a half to three.
+    const VE::Vector3 scale = launcher->get_transform()->get_localScale();
+    const float blink = nativeFace->GetBlendShapeWeight(0);
+    for (int i = 0; i < 120; ++i)
+    {
+        Frames(1);
+        const VE::Vector3 now = launcher->get_transform()->get_localScale();
+        ASSERT_EQ(now.x, scale.x) << "the launcher's animator moved on at frame " << i;
+        ASSERT_EQ(now.y, scale.y) << "the launcher's animator moved on at frame " << i;
+        ASSERT_EQ(nativeFace->GetBlendShapeWeight(0), blink) << "the face blinked at frame " << i;
+    }
     ExpectNoScriptErrors();
 }
 
