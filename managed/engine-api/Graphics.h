@@ -115,6 +115,7 @@ struct Graphics
     // The plain copy of a render texture into dest (null: the camera's
     // target) of its size, texel for texel, done by the device without a
     // draw where it can; false when it could not (nothing was copied).
+    // The image effects' own fast path: private, not part of the scripts' API.
     static bool CopyTexels(RenderTexture* source, RenderTexture* dest);
     static void Internal_BlitMaterial(Texture* source, RenderTexture* dest, Material* mat, int32_t pass, bool setRT);
     static void Blit(Texture* source, RenderTexture* dest, Material* mat)

@@ -1,7 +1,7 @@
 #include "managed/game-support/image-effects/FastBlurEffects.h"
 
 #include "Platform/ambrel/Strings.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/GameSupportRegistration.h"
