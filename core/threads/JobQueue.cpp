@@ -109,7 +109,16 @@ struct alignas(64) JobGroup
     // The description, written before the claim word lets anybody in.
     void* function;
     void* userData;
+    // A list's copy: items before narrowStart are whole, the rest call
+    // `function` with userData plus their entry of narrowData. A long list
+    // is copied from the back in that narrow form (4 bytes an item, not 16)
+    // while its items share the first one's function and their user data lie
+    // within 2 GiB of its user data; from the last item that does not, whole
+    // (narrowStart rises once, before the copy below it is published:
+    // atomic).
     const JobListItem* items;
+    const int32_t* narrowData;
+    uint32_t narrowStart;
     JobItemBlock* itemBlock;
     const JobListItem* source; // the caller's array, while kFromSource is up
     uint32_t copiedFrom;       // the items from here on are in the copy: atomic
@@ -943,8 +952,10 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
     group->userData = userData;
     group->completion = completion;
     group->items = nullptr;
+    group->narrowData = nullptr;
     group->itemBlock = nullptr;
     group->source = nullptr;
+    uint32_t narrowStart = count;
     if (kind == kJobList)
     {
         JobListItem* items = group->inlineItems;
@@ -954,11 +965,25 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
             items = group->itemBlock->items;
         }
         if (streamed)
+        {
+            // Narrow until the copy finds an item that is not. The entries lie
+            // past the whole items (those end by byte 16 * narrowStart, entry
+            // i starts at byte 12 * rounded + 4 * i), 16-byte aligned: the
+            // count rounded up to a multiple of 4 still fits the block.
+            const uint32_t rounded = (count + 3) & ~3u;
             group->source = jobs;
+            group->function = reinterpret_cast<void*>(jobs[0].function);
+            group->userData = jobs[0].userData;
+            group->narrowData = reinterpret_cast<const int32_t*>(items) + 3 * size_t(rounded);
+            narrowStart = 0;
+        }
         else
+        {
             std::memcpy(static_cast<void*>(items), jobs, sizeof(JobListItem) * count);
+        }
         group->items = items;
     }
+    __atomic_store_n(&group->narrowStart, narrowStart, __ATOMIC_RELAXED);
     __atomic_store_n(&group->copiedFrom, streamed ? count : 0u, __ATOMIC_RELAXED);
     return group;
 }
@@ -1015,14 +1040,74 @@ static void CopyItemsStreaming(JobListItem* target, const JobListItem* source, u
 #endif
 }
 
+// The narrow form of an item: its user data's distance from `base`, when
+// it calls `function` and the distance fits.
+static inline bool Narrow(const JobListItem& item, JobFunc* function, uintptr_t base, int32_t& entry)
+{
+    const uintptr_t distance = reinterpret_cast<uintptr_t>(item.userData) - base;
+    entry = int32_t(uint32_t(distance));
+    return item.function == function && distance + 0x80000000u <= 0xffffffffu;
+}
+
+// Copies items [start, end) in the narrow form, with stores that bypass the
+// caches (target 16-byte aligned); answers the index past the last item that
+// has none (start when all have it): its entry and those before it are not
+// to be read.
+static uint32_t CopyNarrowStreaming(int32_t* target, const JobListItem* source, uint32_t start, uint32_t end,
+                                    JobFunc* function, uintptr_t base)
+{
+    uint32_t i = start;
+    bool misfit = false;
+    for (; i < end && (i & 3) != 0; ++i)
+        misfit = !Narrow(source[i], function, base, target[i]) || misfit;
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
+    VELTO_ASSERT((reinterpret_cast<uintptr_t>(target) & 15) == 0);
+    const __m128i expected = _mm_set1_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(function)));
+    // Distances biased by 2^31 fit when their high halves are zero.
+    const __m128i bias = _mm_set1_epi64x(static_cast<long long>(0x80000000u - base));
+    __m128i wrong = _mm_setzero_si128();
+    for (; i + 3 < end; i += 4)
+    {
+        const __m128i* const at = reinterpret_cast<const __m128i*>(source + i);
+        const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
+        const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_unpacklo_epi64(a, b), expected));
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_unpacklo_epi64(c, d), expected));
+        const __m128 ab = _mm_castsi128_ps(_mm_add_epi64(_mm_unpackhi_epi64(a, b), bias));
+        const __m128 cd = _mm_castsi128_ps(_mm_add_epi64(_mm_unpackhi_epi64(c, d), bias));
+        wrong = _mm_or_si128(wrong, _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))));
+        // The low halves, unbiased: the bias only flips their top bit.
+        const __m128i low = _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(target + i), _mm_xor_si128(low, _mm_set1_epi32(INT32_MIN)));
+    }
+    _mm_sfence();
+    misfit = misfit || _mm_movemask_epi8(_mm_cmpeq_epi32(wrong, _mm_setzero_si128())) != 0xffff;
+#endif
+    for (; i < end; ++i)
+        misfit = !Narrow(source[i], function, base, target[i]) || misfit;
+    if (!misfit)
+        return start;
+    uint32_t last = end;
+    int32_t entry;
+    while (Narrow(source[last - 1], function, base, entry))
+        --last;
+    return last;
+}
+
 // Copies a streamed list from the back until the copy meets the jobs taken
 // from the front and no claim still reads the caller's array; then the group
 // reads only the copy. The submitter does this alone and never runs the
-// list's jobs, so it returns however busy the workers are.
+// list's jobs, so it returns however busy the workers are. The copy is
+// narrow down to the last item that cannot be, whole from there on: the
+// runs after the meeting read a quarter of the bytes.
 void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
 {
     const JobListItem* const source = group->source;
     JobListItem* const target = group->itemBlock->items;
+    int32_t* const narrow = const_cast<int32_t*>(group->narrowData);
+    JobFunc* const function = reinterpret_cast<JobFunc*>(group->function);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(group->userData);
+    bool narrowing = true;
     uint32_t copiedFrom = count;
     int spins = 0;
     for (;;)
@@ -1033,7 +1118,19 @@ void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
         {
             const uint32_t left = copiedFrom - next;
             const uint32_t start = copiedFrom - (left < kStreamedListSlice ? left : kStreamedListSlice);
-            CopyItemsStreaming(target + start, source + start, copiedFrom - start);
+            uint32_t whole = copiedFrom;
+            if (narrowing)
+            {
+                whole = CopyNarrowStreaming(narrow, source, start, copiedFrom, function, base);
+                if (whole != start)
+                {
+                    narrowing = false;
+                    // Before the copy below it is published: a run there sees it.
+                    __atomic_store_n(&group->narrowStart, whole, __ATOMIC_RELAXED);
+                }
+            }
+            if (whole != start)
+                CopyItemsStreaming(target + start, source + start, whole - start);
             copiedFrom = start;
             __atomic_store_n(&group->copiedFrom, copiedFrom, __ATOMIC_RELEASE);
             continue;
@@ -1186,6 +1283,27 @@ bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* tar
     return ran;
 }
 
+// Runs jobs of a list's copy: whole items, then the narrow ones.
+static void RunCopiedJobs(const JobGroup* group, uint32_t first, uint32_t end)
+{
+    const uint32_t narrowStart = __atomic_load_n(&group->narrowStart, __ATOMIC_RELAXED);
+    uint32_t i = first;
+    if (i < narrowStart)
+    {
+        const uint32_t stop = end < narrowStart ? end : narrowStart;
+        CallListItems(group->items + i, stop - i);
+        i = stop;
+    }
+    if (i < end)
+    {
+        JobFunc* const function = reinterpret_cast<JobFunc*>(group->function);
+        const uintptr_t base = reinterpret_cast<uintptr_t>(group->userData);
+        const int32_t* const narrow = group->narrowData;
+        for (; i < end; ++i)
+            function(reinterpret_cast<void*>(base + uintptr_t(intptr_t(narrow[i]))));
+    }
+}
+
 // A run claimed while the list is read from the caller's array: the part not
 // copied yet is copied to the stack, the reader count let go, then all run.
 [[gnu::noinline]] void WorkerJobQueue::Impl::RunListFromSource(JobGroup* group, uint32_t first, uint32_t end)
@@ -1202,7 +1320,7 @@ bool WorkerJobQueue::Impl::RunEntry(void* entry, uint32_t maxJobs, JobGroup* tar
     {
     }
     CallListItems(run, split - first);
-    CallListItems(group->items + split, end - split);
+    RunCopiedJobs(group, split, end);
 }
 
 void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end, bool fromSource,
@@ -1231,7 +1349,7 @@ void WorkerJobQueue::Impl::RunJobs(JobGroup* group, uint32_t first, uint32_t end
                 RunListFromSource(group, first, end);
                 break;
             }
-            CallListItems(group->items + first, end - first);
+            RunCopiedJobs(group, first, end);
             break;
         }
     }

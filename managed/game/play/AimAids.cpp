@@ -71,6 +71,7 @@ void AimDots::Start()
         sum += (*spacing)[size_t(i)];
     }
     spacingScale = previewLength / sum;
+    hiddenDots = dots;
 }
 
 void AimDots::Update()
@@ -83,6 +84,7 @@ void AimDots::Update()
 
 void AimDots::ShowDots()
 {
+    hiddenDots = nullptr;
     const int32_t n = dots != nullptr ? int32_t(dots->length) : 0;
     for (int32_t i = 0; i < n; ++i)
         Dot(dots, i)->SetActive(true);
@@ -131,10 +133,13 @@ void AimDots::ShowDots()
 
 void AimDots::HideDots()
 {
+    if (hiddenDots == dots && dots != nullptr)
+        return;
     if (!Dot(dots, 0)->get_activeInHierarchy())
         return;
     for (uintptr_t i = 0; i < dots->length; ++i)
         Dot(dots, int32_t(i))->SetActive(false);
+    hiddenDots = dots;
 }
 
 // ---- AimArrow -------------------------------------------------------------------------------------
@@ -142,13 +147,15 @@ void AimArrow::Update()
 {
     if (thrownBody->aiming)
     {
+        hiddenImage = nullptr;
         arrowImage->set_enabled(true);
         arrowImage->get_transform()->set_up(thrownBody->pull.get_normalized());
         arrowImage->set_fillAmount(thrownBody->pull.get_magnitude() / thrownBody->maxPull);
     }
-    else
+    else if (hiddenImage.Get() != arrowImage.Get() || !arrowImage)
     {
         arrowImage->set_enabled(false);
+        hiddenImage = arrowImage;
     }
 }
 } // namespace Game
@@ -173,11 +180,13 @@ AMBREL_CLASSES(AimAids)
         .Field("startOffset", &AimDots::startOffset)
         .Field("spacing", &AimDots::spacing, kMade)
         .Field("spacingScale", &AimDots::spacingScale, kMade)
+        .Field("hiddenDots", &AimDots::hiddenDots, kFieldPrivate | kFieldNotSerialized)
         .Method<&AimDots::Ctor>(".ctor")
         .Method<&AimDots::ShowDots>("ShowDots")
         .Method<&AimDots::HideDots>("HideDots");
     DefineClass<AimArrow>(Game::kGameAssembly, Game::kGameNamespace, "AimArrow")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("thrownBody", &AimArrow::thrownBody)
-        .Field("arrowImage", &AimArrow::arrowImage);
+        .Field("arrowImage", &AimArrow::arrowImage)
+        .Field("hiddenImage", &AimArrow::hiddenImage, kFieldPrivate | kFieldNotSerialized);
 }

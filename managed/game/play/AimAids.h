@@ -27,6 +27,9 @@ struct AimDots : VeltoEngine::MonoBehaviour
     float startOffset;        // distance of the first counted dot position
     ambrel::ArrayOf<float>* spacing;
     float spacingScale;
+    // The dots last switched off all together (at Start or by HideDots): only
+    // ShowDots switches them on again, so hiding them again is left out.
+    ambrel::ArrayOf<VeltoEngine::GameObject*>* hiddenDots;
 
     void Ctor();
     void Start();
@@ -39,6 +42,9 @@ struct AimArrow : VeltoEngine::MonoBehaviour
 {
     Ref<ThrownBody> thrownBody;
     Ref<VeltoEngine::UI::Image> arrowImage;
+    // The image last switched off while nobody aims; only an aim switches
+    // it on again.
+    Ref<VeltoEngine::UI::Image> hiddenImage;
 
     void Update();
 };

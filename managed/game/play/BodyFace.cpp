@@ -240,10 +240,16 @@ void LookOffsets::Update()
                                            "Index was outside the bounds of the array."));
     if (!aiming)
     {
+        if (restingParts == all.Get() && restingBases == bases.Get())
+            return;
         for (uintptr_t i = 0; i < n; ++i)
             Ref<Transform>((*all)[i])->set_localPosition((*bases)[i]);
+        restingParts = all.Get();
+        restingBases = bases.Get();
         return;
     }
+    restingParts = nullptr;
+    restingBases = nullptr;
     const Vector3 pull = thrownBody->pull;
     for (uintptr_t i = 0; i < n; ++i)
     {
@@ -316,5 +322,7 @@ AMBREL_CLASSES(BodyFace)
         .Field("parts", &LookOffsets::parts)
         .Field("basePositions", &LookOffsets::basePositions, kFieldPublic | kFieldNotSerialized)
         .Field("angleRange", &LookOffsets::angleRange)
+        .Field("restingParts", &LookOffsets::restingParts, kFieldPrivate | kFieldNotSerialized)
+        .Field("restingBases", &LookOffsets::restingBases, kFieldPrivate | kFieldNotSerialized)
         .Method<&LookOffsets::Ctor>(".ctor");
 }

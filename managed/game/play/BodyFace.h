@@ -89,6 +89,11 @@ struct LookOffsets : VeltoEngine::MonoBehaviour
     ambrel::ArrayOf<VeltoEngine::Transform*>* parts;
     ambrel::ArrayOf<VeltoEngine::Vector3>* basePositions;
     float angleRange; // degrees
+    // The parts and bases last put back while nobody aims: until an aim
+    // moves them again they are where they were put, and nothing else moves
+    // them, so the frames after leave them alone.
+    ambrel::ArrayOf<VeltoEngine::Transform*>* restingParts;
+    ambrel::ArrayOf<VeltoEngine::Vector3>* restingBases;
 
     void Ctor();
     void Start();

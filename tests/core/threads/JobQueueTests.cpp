@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -847,6 +848,105 @@ TEST(JobQueue, ListsOfEveryShortLengthCallEachItemOnce)
         EXPECT_EQ(wrong, 0) << workers << " workers";
         EXPECT_EQ(pastTheEnd.load(), 0) << workers << " workers";
     }
+}
+
+// A long list whose items share one function is kept as each user data's
+// distance from the first one's, down to the last item that breaks that
+// (another function, or user data 2 GiB or more away), and whole from there.
+// The user data are numbers the jobs look up, never pointers they follow:
+// one rebuilt wrongly, cut at the wrong distance or taken from the wrong
+// form shows up as a miss or as a count on the wrong item.
+namespace
+{
+struct UserDataCounts
+{
+    std::vector<uintptr_t> values; // sorted
+    std::vector<std::atomic<int>> counts;
+    std::atomic<int> misses{0};
+
+    size_t Slot(uintptr_t value) const
+    {
+        return size_t(std::lower_bound(values.begin(), values.end(), value) - values.begin());
+    }
+    void Add(void* userData, int weight)
+    {
+        const uintptr_t value = reinterpret_cast<uintptr_t>(userData);
+        const size_t slot = Slot(value);
+        if (slot == values.size() || values[slot] != value)
+            misses++;
+        else
+            counts[slot] += weight;
+    }
+};
+UserDataCounts* gUserDataCounts = nullptr;
+void AddOneFor(void* userData)
+{
+    gUserDataCounts->Add(userData, 1);
+}
+void AddTenFor(void* userData)
+{
+    gUserDataCounts->Add(userData, 10);
+}
+}
+
+TEST(JobQueueStress, LongListOfOneFunctionRunsEveryUserDataAtEachBreak)
+{
+    WorkerJobQueue queue(2, -1, 0, "NarrowWorker");
+    constexpr uintptr_t kFirst = uintptr_t(1) << 44;
+    constexpr uintptr_t kFits = 0x7fffffff; // the farthest a narrow entry reaches
+    enum Break
+    {
+        kNone,
+        kFar,   // user data kFits + 1 above the first
+        kBelow, // user data kFits + 2 below the first
+        kEdge,  // user data kFits above the first: still narrow
+        kOther, // another function
+    };
+    struct Case
+    {
+        uint32_t length;
+        uint32_t at; // the item that breaks
+        Break kind;
+    } const cases[] = {
+        {8192, 0, kNone},          {8193, 0, kNone},      {30001, 0, kNone},
+        {30001, 30000, kFar},      {30001, 0, kFar},      {30001, 12345, kBelow},
+        {8194, 8192 - 2048, kFar}, {30001, 12345, kEdge}, {30001, 29999, kOther},
+        {30001, 1, kOther},        {8192, 4099, kOther},
+    };
+    for (const Case& c : cases)
+        for (int round = 0; round < 2; ++round)
+        {
+            UserDataCounts record;
+            std::vector<JobListItem> items(c.length);
+            for (uint32_t i = 0; i < c.length; ++i)
+                items[i] = {&AddOneFor, reinterpret_cast<void*>(kFirst + 16 * uintptr_t(i))};
+            if (c.kind == kFar || c.kind == kEdge)
+                items[c.at].userData = reinterpret_cast<void*>(kFirst + kFits + (c.kind == kFar ? 1 : 0));
+            else if (c.kind == kBelow)
+                items[c.at].userData = reinterpret_cast<void*>(kFirst - kFits - 2);
+            else if (c.kind == kOther)
+                items[c.at].function = &AddTenFor;
+            for (const JobListItem& item : items)
+                record.values.push_back(reinterpret_cast<uintptr_t>(item.userData));
+            std::sort(record.values.begin(), record.values.end());
+            record.counts = std::vector<std::atomic<int>>(c.length);
+            gUserDataCounts = &record;
+            JobSyncPoint list;
+            queue.SubmitJobList(list, items.data(), c.length, 0);
+            const std::vector<JobListItem> submitted = items;
+            for (JobListItem& item : items)
+                item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+            queue.WaitForJobSyncPoint(list);
+            int wrong = 0;
+            for (const JobListItem& item : submitted)
+            {
+                const size_t slot = record.Slot(reinterpret_cast<uintptr_t>(item.userData));
+                wrong += record.counts[slot].load() != (item.function == &AddTenFor ? 10 : 1);
+            }
+            EXPECT_EQ(record.misses.load(), 0) << "length " << c.length << ", break at " << c.at;
+            EXPECT_EQ(wrong, 0) << "length " << c.length << ", break at " << c.at;
+            gUserDataCounts = nullptr;
+        }
 }
 
 // The submit of a long list returns whatever its jobs do: here every job

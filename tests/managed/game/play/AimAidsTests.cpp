@@ -202,5 +202,16 @@ TEST_F(AimTest, TheArrowTurnsWithThePullAndFillsWithItsLength)
     thrown->aiming = false;
     world.Frame();
     EXPECT_FALSE(image->get_enabled());
+
+    // Hidden, the arrow is left alone until the next aim; an image put in
+    // its place is hidden at once.
+    image->set_enabled(true);
+    world.Frame();
+    EXPECT_TRUE(image->get_enabled()) << "left alone while hidden";
+    auto* other = world.Add<VE::UI::Image>(world.NewGameObject("Other arrow"));
+    ASSERT_TRUE(other->get_enabled());
+    arrow->arrowImage = other;
+    world.Frame();
+    EXPECT_FALSE(other->get_enabled()) << "a new image is hidden";
 }
 } // namespace

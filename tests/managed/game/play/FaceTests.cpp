@@ -332,5 +332,15 @@ TEST_F(FaceTest, FacePartsMoveAgainstThePullByTheirAngleToIt)
     thrown->aiming = false;
     world.Frame();
     ExpectNear(along->get_transform()->get_localPosition(), VE::Vector3{0.2f, 0.1f, 0.0f}, "back when not aiming");
+
+    // Put back, the parts are left alone until the next aim: a part moved
+    // meanwhile stays, and the next aim puts it back at its base.
+    NativeOf<Velto::GameObject>(along).GetTransform().SetLocalPosition(Vector3f(0.5f, 0.5f, 0.0f));
+    world.Frame();
+    ExpectNear(along->get_transform()->get_localPosition(), VE::Vector3{0.5f, 0.5f, 0.0f}, "left alone at rest");
+    thrown->aiming = true;
+    thrown->pull = VE::Vector3{-1.0f, 0.0f, 0.0f};
+    world.Frame();
+    ExpectNear(along->get_transform()->get_localPosition(), VE::Vector3{0.2f, 0.1f, 0.0f}, "the next aim");
 }
 } // namespace
