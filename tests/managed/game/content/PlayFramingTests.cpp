@@ -1,8 +1,8 @@
 // The play camera at every screen shape the game supports, from 320 x 480 to
 // 768 x 1024: the level's walls, floor and ceiling show whole, and no
 // element of the hud (its top row, the palette's pebble, the menu's tab,
-// Clear in its corner) lies over any piece, force area, target or trigger
-// of any of the game's levels.
+// Clear in its corner) lies over any wall, floor, ceiling, piece, force
+// area, target or trigger of any of the game's levels.
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
@@ -41,7 +41,7 @@ std::string Describe(const Box& b)
 }
 
 // What a player sees of a level's object: its box in world units, kept to
-// the playing area (beyond it the border covers it).
+// the walls' outer edges (beyond them nothing is drawn over the border).
 struct Seen
 {
     std::string level, name;
@@ -67,9 +67,6 @@ std::vector<Seen> LevelObjects()
                 if (!std::regex_search(line, m, object))
                     continue;
                 const std::string objectName = m[1], kind = m[2];
-                if (objectName == "Floor" || objectName == "Ceiling" || objectName == "LeftWall" ||
-                    objectName == "RightWall")
-                    continue;
                 const float x = std::stof(m[3]), y = std::stof(m[4]), scale = std::stof(m[5]);
                 // A marked spot (the launcher, a target, a trigger) by its
                 // look's reach; a piece or area by its points.
@@ -86,8 +83,9 @@ std::vector<Seen> LevelObjects()
                         b = {std::min(b.left, px), std::min(b.bottom, py), std::max(b.right, px), std::max(b.top, py)};
                     }
                 }
-                b = {std::max(b.left, -levelgen::kHalfWidth), std::max(b.bottom, -levelgen::kHalfHeight),
-                     std::min(b.right, levelgen::kHalfWidth), std::min(b.top, levelgen::kHalfHeight)};
+                const float wide = levelgen::kHalfWidth + levelgen::kWallThickness;
+                const float high = levelgen::kHalfHeight + levelgen::kWallThickness;
+                b = {std::max(b.left, -wide), std::max(b.bottom, -high), std::min(b.right, wide), std::min(b.top, high)};
                 seen.push_back({name, objectName, b});
             }
         }
@@ -166,8 +164,9 @@ TEST_F(BuiltPlayFraming, TheWallsShowAndNoHudElementLiesOverALevelAtEverySupport
             const VE::Vector3 p = camera->WorldToScreenPoint(VE::Vector3{x, y, 0.0f});
             return VE::Vector3{p.x, p.y, 0.0f};
         };
-        // The walls' outer edges, the floor and the ceiling.
-        const float wall = levelgen::kHalfWidth + 0.5f, high = levelgen::kHalfHeight;
+        // The walls' outer edges, the floor's and the ceiling's.
+        const float wall = levelgen::kHalfWidth + levelgen::kWallThickness;
+        const float high = levelgen::kHalfHeight + levelgen::kWallThickness;
         const VE::Vector3 low = onScreen(-wall, -high), top = onScreen(wall, high);
         EXPECT_TRUE(low.x >= -0.5f && low.y >= -0.5f && top.x <= w + 0.5f && top.y <= h + 0.5f)
             << "the playing area and its walls at " << Describe({low.x, low.y, top.x, top.y});
