@@ -336,7 +336,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
 }
 
 // The level table's comment bubble: a small world-space canvas spawned at a
-// target, its text in the holder on the side away from the screen's edge.
+// target, its text in the holder on the target's side facing the middle of
+// the playing area, kept between the walls.
 void DescribeCommentBubble(SceneDescription& d, const std::string& path)
 {
     d.Scene().objects.push_back({path, {"Canvas"}, Centred(Vector2f(1, 1))});
@@ -380,6 +381,8 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
            {
                auto* bubble = InstanceAs<Game::CommentBubble>(c);
                bubble->lifetime = 2.5f;
+               bubble->areaHalfWidth = levelgen::kHalfWidth;
+               bubble->areaHalfHeight = levelgen::kHalfHeight;
                bubble->holderRightLow = refs.Script<Game::BubbleText>(path + "/Right low");
                bubble->holderLeftLow = refs.Script<Game::BubbleText>(path + "/Left low");
                bubble->holderRightHigh = refs.Script<Game::BubbleText>(path + "/Right high");
