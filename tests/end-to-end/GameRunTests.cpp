@@ -38,7 +38,7 @@ protected:
 };
 TemporaryFolder* GameRun::s_Work = nullptr;
 
-// The high-frequency energy of a strip of the level beside the panel: the
+// The high-frequency energy of a strip of the level above the panel: the
 // summed squared steps between horizontal neighbours' brightness, over the
 // pixels from x0 to x1 (exclusive) and y0 to y1, rows from the top.
 double EdgeEnergy(const RGBImage& image, int x0, int x1, int y0, int y1)
@@ -109,10 +109,11 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
         EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
 
-    // The won level shows blurred behind its panel: the walls' edges (strips
-    // along both sides beside the panel, which spans x 40 to 600 and y 150
-    // to 850, and clear of the hud's buttons) carry far less high-frequency
-    // energy than while the body was in flight.
+    // The won level shows blurred behind its panel: the side walls' edges
+    // (strips round them between the ceiling, which ends at y 100, and the
+    // panel, which spans x 40 to 600 and y 150 to 850, clear of the hud's
+    // buttons) carry far less high-frequency energy than while the body was
+    // in flight.
     {
         const std::string* flight = FrameOf(game, "game-in-flight.png");
         const std::string* won = FrameOf(game, "game-level-won.png");
@@ -121,11 +122,11 @@ TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
         ASSERT_TRUE(ReadPNG(frames / *flight, sharp, &error)) << error;
         ASSERT_TRUE(ReadPNG(frames / *won, ended, &error)) << error;
         ASSERT_TRUE(sharp.width == 640 && sharp.height == 960 && ended.width == 640 && ended.height == 960);
-        for (const int x0 : {5, 605})
+        for (const int x0 : {60, 500})
         {
-            SCOPED_TRACE(x0 == 5 ? "left wall" : "right wall");
-            const double before = EdgeEnergy(sharp, x0, x0 + 30, 150, 850);
-            const double after = EdgeEnergy(ended, x0, x0 + 30, 150, 850);
+            SCOPED_TRACE(x0 == 60 ? "left wall" : "right wall");
+            const double before = EdgeEnergy(sharp, x0, x0 + 80, 105, 145);
+            const double after = EdgeEnergy(ended, x0, x0 + 80, 105, 145);
             EXPECT_GT(before, 0.0) << "the wall's edges are in the strip";
             EXPECT_LT(after, before * 0.25) << "behind the panel the level is blurred";
         }

@@ -69,8 +69,8 @@ constexpr const char* kPatternWholeVertex =
     "    lowp vec4 sky = mix(_SecondColor, _Color, clamp(in_POSITION0.y / 24.0 + 0.5, 0.0, 1.0));\n"
     "    v_Color = in_COLOR0 * mix(sky, vec4(_TintColor.rgb, 1.0), _TintColor.a);";
 // Taller than the play camera shows at any screen shape (its view reaches about
-// 12.1 units above and below the middle); the colours keep to 24 units.
-constexpr float kSkyWidth = 48.0f, kSkyHeight = 25.0f, kSkyTop = kSkyHeight * 0.5f;
+// 12.75 units above and below the middle at 2 : 3); the colours keep to 24 units.
+constexpr float kSkyWidth = 48.0f, kSkyHeight = 27.0f, kSkyTop = kSkyHeight * 0.5f;
 
 struct GroupBackdrop
 {

@@ -336,7 +336,8 @@ void DescribeHud(SceneDescription& d, const std::string& hud, const std::string&
 }
 
 // The level table's comment bubble: a small world-space canvas spawned at a
-// target, its text in the holder on the side away from the screen's edge.
+// target, its text in the holder on the target's side facing the middle of
+// the playing area, kept between the walls.
 void DescribeCommentBubble(SceneDescription& d, const std::string& path)
 {
     d.Scene().objects.push_back({path, {"Canvas"}, Centred(Vector2f(1, 1))});
@@ -380,6 +381,8 @@ void DescribeCommentBubble(SceneDescription& d, const std::string& path)
            {
                auto* bubble = InstanceAs<Game::CommentBubble>(c);
                bubble->lifetime = 2.5f;
+               bubble->areaHalfWidth = levelgen::kHalfWidth;
+               bubble->areaHalfHeight = levelgen::kHalfHeight;
                bubble->holderRightLow = refs.Script<Game::BubbleText>(path + "/Right low");
                bubble->holderLeftLow = refs.Script<Game::BubbleText>(path + "/Left low");
                bubble->holderRightHigh = refs.Script<Game::BubbleText>(path + "/Right high");
@@ -539,19 +542,20 @@ void DescribeGame(SceneObjects& scene)
         // The playing area of the levels: 11.2 x 19.9 units around the origin.
         camera->SetOrthographicSize(10.0f);
     };
-    // At every screen shape the walls show and the hud's rows lie beyond
-    // the playing area: the throws row along the top (20 + 60 canvas units
-    // from the edge), Clear in the bottom corner (15 + 70).
+    // At every screen shape the walls, the floor and the ceiling show whole
+    // and the hud's rows lie beyond them: the throws row along the top (20 +
+    // 60 canvas units from the edge), Clear in the bottom corner (15 + 70),
+    // each two units clear of the walls.
     d.Game("Main Camera", "PlayCamera",
            [](MonoBehaviour& c, const SceneRefs& refs)
            {
                auto* frame = InstanceAs<Game::PlayCamera>(c);
                frame->hud = reinterpret_cast<VE::Canvas*>(
                    ManagedWrapperOf(refs.Object("Hud")->FindComponentExact(kClassCanvas)));
-               frame->halfWidth = levelgen::kHalfWidth + 0.5f;
-               frame->halfHeight = levelgen::kHalfHeight;
-               frame->topInset = 80.0f;
-               frame->bottomInset = 85.0f;
+               frame->halfWidth = levelgen::kHalfWidth + levelgen::kWallThickness;
+               frame->halfHeight = levelgen::kHalfHeight + levelgen::kWallThickness;
+               frame->topInset = 82.0f;
+               frame->bottomInset = 87.0f;
            });
     // The listener the force areas' and other placed sounds need: one unit in
     // front of the level, so that the effects played at its centre sound at

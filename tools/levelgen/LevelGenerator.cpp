@@ -227,7 +227,7 @@ Level Base(int group, int level, Random& random)
     l.group = group;
     const float side = random.Chance(0.5f) ? -1.0f : 1.0f;
     l.marker = {side * random.Uniform(2.4f, 4.0f), -8.6f};
-    const float w = kHalfWidth, h = kHalfHeight, t = 0.5f;
+    const float w = kHalfWidth, h = kHalfHeight, t = kWallThickness;
     l.pieces.push_back({"Floor", Rectangle(-w - t, -h - t, w + t, -h), {}});
     l.pieces.push_back({"Ceiling", Rectangle(-w - t, h, w + t, h + t), {}});
     l.pieces.push_back({"LeftWall", Rectangle(-w - t, -h, -w, h), {}});

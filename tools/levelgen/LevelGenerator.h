@@ -26,6 +26,8 @@ constexpr uint64_t kDefaultSeed = 20261219;
 // The playing area the editor shows, centred on the origin, in world units.
 constexpr float kHalfWidth = 5.6f;
 constexpr float kHalfHeight = 9.95f;
+// The walls', floor's and ceiling's thickness beyond the playing area.
+constexpr float kWallThickness = 0.5f;
 // Where a body starts, above the launcher character at the marker.
 constexpr float kBodyAboveMarker = 1.5f;
 

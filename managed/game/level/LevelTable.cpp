@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassLibrary.h"
 #include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Physics2D.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/services/GameSettings.h"
@@ -323,55 +324,101 @@ void CommentBubble::OnLanguageChanged(SmartLocalization::LanguageManager*)
     Destroy(get_gameObject());
 }
 
-void CommentBubble::ShowText(String* text)
+namespace
 {
-    const Vector3 p = get_transform()->get_position();
-    Ref<Camera> camera = Camera::get_main();
-    const float size = camera->get_orthographicSize();
-    Ref<BubbleText> holder = p.y < size - 2.0f ? (p.x >= 0.0f ? holderRightLow : holderLeftLow)
-                                               : (p.x >= 0.0f ? holderRightHigh : holderLeftHigh);
-    if (!holder)
-        ambrel::RaiseNullReference();
-    holder->ShowText(text);
-    KeepOnScreen(holder);
+// The shift that brings [low, high] inside [from, to]; a span wider than
+// that is centred on it.
+float ShiftInside(float low, float high, float from, float to)
+{
+    if (high - low > to - from)
+        return (from + to) / 2.0f - (low + high) / 2.0f;
+    return low < from ? from - low : (high > to ? to - high : 0.0f);
 }
+} // namespace
 
-void CommentBubble::KeepOnScreen(BubbleText* holder)
+bool CommentBubble::Room(Box& room) const
 {
     Ref<Camera> camera = Camera::get_main();
-    auto* rect = As<RectTransform>(holder->get_transform());
-    if (!camera || rect == nullptr)
-        return;
-    auto* corners = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), 4));
-    rect->GetWorldCorners(corners);
-    float minX = (*corners)[0].x, maxX = minX, minY = (*corners)[0].y, maxY = minY;
-    for (uintptr_t i = 1; i < 4; ++i)
-    {
-        minX = std::fmin(minX, (*corners)[i].x);
-        maxX = std::fmax(maxX, (*corners)[i].x);
-        minY = std::fmin(minY, (*corners)[i].y);
-        maxY = std::fmax(maxY, (*corners)[i].y);
-    }
+    if (!camera)
+        return false;
     // The view's corners in the bubble's plane: the camera's own pixels,
     // whatever part of the screen they cover.
     const Rect pixels = camera->get_pixelRect();
     if (pixels.width <= 0.0f || pixels.height <= 0.0f)
-        return;
-    const float depth = rect->get_position().z - camera->get_transform()->get_position().z;
+        return false;
+    Transform* t = const_cast<CommentBubble*>(this)->get_transform();
+    const float depth = t->get_position().z - camera->get_transform()->get_position().z;
     const Vector3 low = camera->ScreenToWorldPoint(Vector3{pixels.x, pixels.y, depth});
     const Vector3 high = camera->ScreenToWorldPoint(Vector3{pixels.x + pixels.width, pixels.y + pixels.height, depth});
-    // The shift that brings [low, high] inside the view's [from, to]; a
-    // bubble wider than the view is centred on it.
-    auto inside = [](float low, float high, float from, float to)
+    room = {low.x, low.y, high.x, high.y};
+    if (areaHalfWidth > 0.0f && areaHalfHeight > 0.0f)
+        room = {std::fmax(room.minX, -areaHalfWidth), std::fmax(room.minY, -areaHalfHeight),
+                std::fmin(room.maxX, areaHalfWidth), std::fmin(room.maxY, areaHalfHeight)};
+    room = {room.minX + kScreenMargin, room.minY + kScreenMargin, room.maxX - kScreenMargin, room.maxY - kScreenMargin};
+    return true;
+}
+
+float CommentBubble::TargetReach() const
+{
+    if (!target)
+        return 0.0f;
+    Transform* t = target->get_transform();
+    const Vector3 scale = t->get_lossyScale();
+    const float size = std::fmax(std::fabs(scale.x), std::fabs(scale.y));
+    Ref<CircleCollider2D> circle = target->GetComponent<CircleCollider2D>();
+    return (circle ? circle->get_radius() : kTargetRadius) * size;
+}
+
+bool CommentBubble::Placement(BubbleText* holder, const Box& room, Vector3 at, float reach, bool above, Vector3& shift)
+{
+    auto* rect = As<RectTransform>(holder->get_transform());
+    if (rect == nullptr)
+        return false;
+    auto* corners = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ambrel::ClassOf<Vector3>(), 4));
+    rect->GetWorldCorners(corners);
+    Box b{(*corners)[0].x, (*corners)[0].y, (*corners)[0].x, (*corners)[0].y};
+    for (uintptr_t i = 1; i < 4; ++i)
+        b = {std::fmin(b.minX, (*corners)[i].x), std::fmin(b.minY, (*corners)[i].y),
+             std::fmax(b.maxX, (*corners)[i].x), std::fmax(b.maxY, (*corners)[i].y)};
+    // Clear of the target's disc first: only the vertical shift keeps it so.
+    float dy = above ? std::fmax(0.0f, at.y + reach + kTargetGap - b.minY)
+                     : std::fmin(0.0f, at.y - reach - kTargetGap - b.maxY);
+    const float dx = ShiftInside(b.minX, b.maxX, room.minX, room.maxX);
+    const float into = ShiftInside(b.minY + dy, b.maxY + dy, room.minY, room.maxY);
+    // Brought back toward the target it would cover it.
+    const bool fits = above ? into >= 0.0f : into <= 0.0f;
+    dy += into;
+    shift = Vector3{dx, dy, 0.0f};
+    return fits;
+}
+
+void CommentBubble::ShowText(String* text)
+{
+    const Vector3 p = get_transform()->get_position();
+    Box room{};
+    const bool bounded = Room(room);
+    // The side facing the middle: a target left of it has its bubble on its right.
+    const float middle = bounded ? (room.minX + room.maxX) / 2.0f : 0.0f;
+    const bool right = p.x < middle;
+    Ref<BubbleText> above = right ? holderRightLow : holderLeftLow;
+    Ref<BubbleText> below = right ? holderRightHigh : holderLeftHigh;
+    if (!above || !below)
+        ambrel::RaiseNullReference();
+    Ref<BubbleText> holder = above;
+    Vector3 shift{};
+    if (bounded)
     {
-        if (high - low > to - from)
-            return (from + to) / 2.0f - (low + high) / 2.0f;
-        return low < from ? from - low : (high > to ? to - high : 0.0f);
-    };
-    const float dx = inside(minX, maxX, low.x + kScreenMargin, high.x - kScreenMargin);
-    const float dy = inside(minY, maxY, low.y + kScreenMargin, high.y - kScreenMargin);
-    if (dx != 0.0f || dy != 0.0f)
-        rect->set_position(rect->get_position() + Vector3{dx, dy, 0.0f});
+        const float reach = TargetReach();
+        if (!Placement(above, room, p, reach, true, shift))
+        {
+            Vector3 under{};
+            if (Placement(below, room, p, reach, false, under))
+                holder = below, shift = under;
+        }
+    }
+    holder->ShowText(text);
+    if (shift.x != 0.0f || shift.y != 0.0f)
+        holder->get_transform()->set_position(holder->get_transform()->get_position() + shift);
 }
 
 CommentBubble* CommentBubble::Spawn(GameObject* prefab, String* text, Ref<GameObject> target)
@@ -383,8 +430,9 @@ CommentBubble* CommentBubble::Spawn(GameObject* prefab, String* text, Ref<GameOb
     auto* instance = As<GameObject>(
         Instantiate(prefab, target->get_transform()->get_position(), Quaternion::get_identity()));
     Ref<CommentBubble> bubble = instance != nullptr ? instance->GetComponent<CommentBubble>() : nullptr;
-    bubble->ShowText(normalized);
+    // The target first: the bubble keeps clear of it.
     bubble->target = target;
+    bubble->ShowText(normalized);
     return bubble;
 }
 } // namespace Game
@@ -419,6 +467,8 @@ AMBREL_CLASSES(GameLevelTable)
     DefineClass<CommentBubble>(kGameAssembly, kGameNamespace, "CommentBubble")
         .Parent("VeltoEngine", "MonoBehaviour")
         .Field("lifetime", &CommentBubble::lifetime)
+        .Field("areaHalfWidth", &CommentBubble::areaHalfWidth)
+        .Field("areaHalfHeight", &CommentBubble::areaHalfHeight)
         .Field("holderRightLow", &CommentBubble::holderRightLow)
         .Field("holderLeftLow", &CommentBubble::holderLeftLow)
         .Field("holderRightHigh", &CommentBubble::holderRightHigh)

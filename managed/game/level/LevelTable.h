@@ -3,8 +3,8 @@
 // game's language into slots of 5 groups of 20 levels, loads it again when
 // the language changes, and now and then spawns a CommentBubble at a random
 // live target with a random line of the level played. A bubble shows its text
-// in one of four holders (BubbleText) by where its target is on screen and
-// goes after its lifetime, at a language change or with its target.
+// in one of four holders (BubbleText) by where its target is in the playing
+// area and goes after its lifetime, at a language change or with its target.
 //
 // The comment file (a text resource "<language name>-comments", lower case,
 // e.g. "english-comments"), lines split at '\n':
@@ -84,6 +84,10 @@ struct BubbleText : VeltoEngine::MonoBehaviour
 struct CommentBubble : VeltoEngine::MonoBehaviour
 {
     float lifetime;
+    // The playing area between the walls, round the world's origin (world
+    // units; none when zero): a bubble stays inside it.
+    float areaHalfWidth;
+    float areaHalfHeight;
     Ref<BubbleText> holderRightLow;
     Ref<BubbleText> holderLeftLow;
     Ref<BubbleText> holderRightHigh;
@@ -97,15 +101,34 @@ struct CommentBubble : VeltoEngine::MonoBehaviour
     void OnDestroy();
     void OnLanguageChanged(SmartLocalization::LanguageManager* manager);
 
-    // The world's margin a bubble keeps from the screen's edges.
+    // The world's margin a bubble keeps from the screen's edges and the walls.
     static constexpr float kScreenMargin = 0.25f;
+    // The gap between a bubble and its target's disc.
+    static constexpr float kTargetGap = 0.1f;
+    // A target's disc without a circle of its own: half a unit at scale one.
+    static constexpr float kTargetRadius = 0.5f;
 
+    // Shows the text in the holder on the target's side facing the middle
+    // of the playing area, above the target unless it only fits below, then
+    // moves it inside the view and the playing area, clear of the target.
     void ShowText(ambrel::String* text);
-    // Moves the holder, if need be, so that it lies inside the main
-    // camera's view, kScreenMargin from its edges.
-    static void KeepOnScreen(BubbleText* holder);
     static CommentBubble* Spawn(VeltoEngine::GameObject* prefab, ambrel::String* text,
                                 Ref<VeltoEngine::GameObject> target);
+
+private:
+    struct Box
+    {
+        float minX, minY, maxX, maxY;
+    };
+    // Where the bubble may go: the main camera's view and the playing area,
+    // kScreenMargin inside their edges; false without a view.
+    bool Room(Box& room) const;
+    // The target's disc round the bubble's origin, as a half side.
+    float TargetReach() const;
+    // The shift that brings the holder clear of the target (above or below
+    // it) and inside the room; false when it cannot be both.
+    static bool Placement(BubbleText* holder, const Box& room, VeltoEngine::Vector3 at, float reach, bool above,
+                          VeltoEngine::Vector3& shift);
 };
 
 // The text shown in a bubble: every "\n" escape is a line break, empty

@@ -1,11 +1,13 @@
 // The play camera at every screen shape the game supports, from 320 x 480 to
 // 768 x 1024: the level's walls, floor and ceiling show whole, and no
 // element of the hud (its top row, the palette's pebble, the menu's tab,
-// Clear in its corner) lies over any piece, force area, target or trigger
-// of any of the game's levels.
+// Clear in its corner) lies over any wall, floor, ceiling, piece, force
+// area, target or trigger of any of the game's levels; the level table's
+// bubble at any level's target stays between the walls and off its target.
 #include "Runtime/ios/ScreenManagerIPhone.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Objects.h"
+#include "managed/game/level/LevelTable.h"
 #include "managed/ui/Button.h"
 #include "managed/ui/Graphic.h"
 #include "managed/ui/GraphicRaycaster.h"
@@ -41,11 +43,12 @@ std::string Describe(const Box& b)
 }
 
 // What a player sees of a level's object: its box in world units, kept to
-// the playing area (beyond it the border covers it).
+// the walls' outer edges (beyond them nothing is drawn over the border).
 struct Seen
 {
-    std::string level, name;
+    std::string level, name, kind;
     Box box;
+    float x, y, scale;
 };
 
 std::vector<Seen> LevelObjects()
@@ -67,9 +70,6 @@ std::vector<Seen> LevelObjects()
                 if (!std::regex_search(line, m, object))
                     continue;
                 const std::string objectName = m[1], kind = m[2];
-                if (objectName == "Floor" || objectName == "Ceiling" || objectName == "LeftWall" ||
-                    objectName == "RightWall")
-                    continue;
                 const float x = std::stof(m[3]), y = std::stof(m[4]), scale = std::stof(m[5]);
                 // A marked spot (the launcher, a target, a trigger) by its
                 // look's reach; a piece or area by its points.
@@ -86,9 +86,10 @@ std::vector<Seen> LevelObjects()
                         b = {std::min(b.left, px), std::min(b.bottom, py), std::max(b.right, px), std::max(b.top, py)};
                     }
                 }
-                b = {std::max(b.left, -levelgen::kHalfWidth), std::max(b.bottom, -levelgen::kHalfHeight),
-                     std::min(b.right, levelgen::kHalfWidth), std::min(b.top, levelgen::kHalfHeight)};
-                seen.push_back({name, objectName, b});
+                const float wide = levelgen::kHalfWidth + levelgen::kWallThickness;
+                const float high = levelgen::kHalfHeight + levelgen::kWallThickness;
+                b = {std::max(b.left, -wide), std::max(b.bottom, -high), std::min(b.right, wide), std::min(b.top, high)};
+                seen.push_back({name, objectName, kind, b, x, y, scale});
             }
         }
     return seen;
@@ -166,8 +167,9 @@ TEST_F(BuiltPlayFraming, TheWallsShowAndNoHudElementLiesOverALevelAtEverySupport
             const VE::Vector3 p = camera->WorldToScreenPoint(VE::Vector3{x, y, 0.0f});
             return VE::Vector3{p.x, p.y, 0.0f};
         };
-        // The walls' outer edges, the floor and the ceiling.
-        const float wall = levelgen::kHalfWidth + 0.5f, high = levelgen::kHalfHeight;
+        // The walls' outer edges, the floor's and the ceiling's.
+        const float wall = levelgen::kHalfWidth + levelgen::kWallThickness;
+        const float high = levelgen::kHalfHeight + levelgen::kWallThickness;
         const VE::Vector3 low = onScreen(-wall, -high), top = onScreen(wall, high);
         EXPECT_TRUE(low.x >= -0.5f && low.y >= -0.5f && top.x <= w + 0.5f && top.y <= h + 0.5f)
             << "the playing area and its walls at " << Describe({low.x, low.y, top.x, top.y});
@@ -185,6 +187,61 @@ TEST_F(BuiltPlayFraming, TheWallsShowAndNoHudElementLiesOverALevelAtEverySupport
                                   << " at " << Describe(s);
         }
         EXPECT_EQ(overlaps, 0);
+    }
+}
+
+// The level table's bubble, the game's own, at every target of every level:
+// inside the playing area between the walls and off the target's disc (half
+// a unit in radius at scale one), at every supported size.
+TEST_F(BuiltPlayFraming, ABubbleAtAnyLevelsTargetStaysBetweenTheWallsAndOffItsTarget)
+{
+    std::vector<Seen> targets;
+    for (const Seen& o : LevelObjects())
+        if (o.kind == "Target")
+            targets.push_back(o);
+    ASSERT_GT(targets.size(), 100u) << "the level files were not read";
+    ambrel::ArrayOf<Game::LevelTable*>* tables = VE::EngineObject::FindObjectsOfType<Game::LevelTable>();
+    ASSERT_TRUE(tables != nullptr && tables->length == 1);
+    VE::GameObject* prefab = (*tables)[0]->bubblePrefab;
+    ASSERT_NE(prefab, nullptr);
+    const float wide = levelgen::kHalfWidth - Game::CommentBubble::kScreenMargin + 1e-3f;
+    const float high = levelgen::kHalfHeight - Game::CommentBubble::kScreenMargin + 1e-3f;
+    for (const auto& size : {std::pair{320, 480}, {375, 667}, {414, 736}, {640, 960}, {768, 1024}})
+    {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        SetRenderingSizeFromSurface(size.first, size.second);
+        Frames(3);
+        int faults = 0;
+        for (const Seen& t : targets)
+        {
+            auto* target = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Target"));
+            target->get_transform()->set_position(VE::Vector3{t.x, t.y, 0.0f});
+            target->get_transform()->set_localScale(VE::Vector3{t.scale, t.scale, t.scale});
+            Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, ambrel::NewString("Aim for me!"), target);
+            ASSERT_NE(bubble, nullptr);
+            int shown = 0;
+            Box b{};
+            for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
+                                             bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
+            {
+                if (!holder->get_gameObject()->get_activeSelf())
+                    continue;
+                ++shown;
+                auto* corners =
+                    static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(ambrel::ClassOf<VE::Vector3>(), 4));
+                VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
+                b = {(*corners)[0].x, (*corners)[0].y, (*corners)[2].x, (*corners)[2].y};
+            }
+            const float reach = 0.5f * t.scale;
+            const Box disc{t.x - reach, t.y - reach, t.x + reach, t.y + reach};
+            const bool inside = b.left >= -wide && b.right <= wide && b.bottom >= -high && b.top <= high;
+            if ((shown != 1 || !inside || b.Overlaps(disc)) && ++faults <= 10)
+                ADD_FAILURE() << t.level << "'s " << t.name << ": " << shown << " shown, the bubble at " << Describe(b)
+                              << (inside ? "" : " outside the walls") << (b.Overlaps(disc) ? " over its target" : "");
+            VE::EngineObject::DestroyImmediate(bubble->get_gameObject());
+            VE::EngineObject::DestroyImmediate(target);
+        }
+        EXPECT_EQ(faults, 0);
     }
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "managed/game/services/GameSettings.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -102,6 +103,44 @@ protected:
             *slots[i] = text;
         }
         return go;
+    }
+    // Holders as the game's: 3.4 x 1.2 units beside and above or below the target.
+    static void SizeHoldersAsTheGames(VE::GameObject* prefab)
+    {
+        for (const char* name : {"RightLow", "LeftLow", "RightHigh", "LeftHigh"})
+        {
+            VE::GameObject* h = prefab->get_transform()->Find(Str(name))->get_gameObject();
+            auto* rect = h->AddComponent<VE::RectTransform>();
+            rect->set_sizeDelta(VE::Vector2{3.4f, 1.2f});
+            const float x = name[0] == 'R' ? 1.9f : -1.9f;
+            const float y = std::string(name).find("Low") != std::string::npos ? 1.0f : -1.0f;
+            rect->set_localPosition(VE::Vector3{x, y, 0.0f});
+        }
+    }
+    struct Box
+    {
+        float left, bottom, right, top;
+    };
+    // The shown holder's box in the world (a count of the shown beside it).
+    static Box ShownBox(Game::CommentBubble* bubble, int& shown)
+    {
+        Box box{};
+        shown = 0;
+        for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
+                                         bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
+        {
+            if (!holder->get_gameObject()->get_activeSelf())
+                continue;
+            ++shown;
+            auto* corners =
+                static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
+            VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
+            box = {(*corners)[0].x, (*corners)[0].y, (*corners)[0].x, (*corners)[0].y};
+            for (uintptr_t i = 1; i < 4; ++i)
+                box = {std::min(box.left, (*corners)[i].x), std::min(box.bottom, (*corners)[i].y),
+                       std::max(box.right, (*corners)[i].x), std::max(box.top, (*corners)[i].y)};
+        }
+        return box;
     }
     int32_t Bubbles()
     {
@@ -215,15 +254,7 @@ TEST_F(LevelTableTest, TheTableShowsOneBubbleAtATimeClearOfTheScreensEdges)
     VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
     world.SetTag(camera->get_gameObject(), "MainCamera");
     VE::GameObject* prefab = NewBubblePrefab(100.0f);
-    // Holders as the game's: 3.4 x 1.2 units beside and above or below the target.
-    for (const char* name : {"RightLow", "LeftLow", "RightHigh", "LeftHigh"})
-    {
-        VE::GameObject* h = prefab->get_transform()->Find(Str(name))->get_gameObject();
-        auto* rect = h->AddComponent<VE::RectTransform>();
-        rect->set_sizeDelta(VE::Vector2{3.4f, 1.2f});
-        const float x = name[0] == 'R' ? 1.9f : -1.9f, y = std::string(name).find("Low") != std::string::npos ? 1.0f : -1.0f;
-        rect->set_localPosition(VE::Vector3{x, y, 0.0f});
-    }
+    SizeHoldersAsTheGames(prefab);
     // The view: 10 units high, 320 / 480 of that wide, round (0, 0).
     const float halfWidth = 5.0f * 320.0f / 480.0f, margin = Game::CommentBubble::kScreenMargin - 1e-3f;
     const struct
@@ -239,24 +270,12 @@ TEST_F(LevelTableTest, TheTableShowsOneBubbleAtATimeClearOfTheScreensEdges)
         ASSERT_NE(bubble, nullptr);
         world.Own(bubble->get_gameObject());
         int shown = 0;
-        for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
-                                         bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
-        {
-            if (!holder->get_gameObject()->get_activeSelf())
-                continue;
-            ++shown;
-            auto* corners =
-                static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
-            VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
-            for (uintptr_t i = 0; i < 4; ++i)
-            {
-                EXPECT_GE((*corners)[i].x, -halfWidth + margin);
-                EXPECT_LE((*corners)[i].x, halfWidth - margin);
-                EXPECT_GE((*corners)[i].y, -5.0f + margin);
-                EXPECT_LE((*corners)[i].y, 5.0f - margin);
-            }
-        }
+        const Box box = ShownBox(bubble, shown);
         EXPECT_EQ(shown, 1);
+        EXPECT_GE(box.left, -halfWidth + margin);
+        EXPECT_LE(box.right, halfWidth - margin);
+        EXPECT_GE(box.bottom, -5.0f + margin);
+        EXPECT_LE(box.top, 5.0f - margin);
     }
 
     AddTextResource("english-comments", "@1_3\nHello there");
@@ -273,19 +292,84 @@ TEST_F(LevelTableTest, TheTableShowsOneBubbleAtATimeClearOfTheScreensEdges)
     EXPECT_EQ(Bubbles(), before + 1) << "the second comment replaced the first";
 }
 
+// In the play scene the view takes in the walls and more: a bubble keeps
+// inside the playing area between them, on its target's side facing the
+// area's middle, and off its target's disc, wherever the target stands.
+TEST_F(LevelTableTest, ABubbleStaysBetweenTheWallsOnTheTargetsInnerSideClearOfTheTarget)
+{
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(640, 960);
+    VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
+    world.SetTag(camera->get_gameObject(), "MainCamera");
+    camera->set_orthographicSize(11.5f); // 7.7 units either side of the middle
+    VE::GameObject* prefab = NewBubblePrefab(100.0f);
+    SizeHoldersAsTheGames(prefab);
+    // The levels' playing area.
+    constexpr float kHalfWidth = 5.6f, kHalfHeight = 9.95f;
+    auto* prefabBubble = prefab->GetComponent<Game::CommentBubble>();
+    prefabBubble->areaHalfWidth = kHalfWidth;
+    prefabBubble->areaHalfHeight = kHalfHeight;
+    const float margin = Game::CommentBubble::kScreenMargin - 1e-3f;
+    const struct
+    {
+        const char* where;
+        float x, y, scale;
+    } targets[] = {
+        {"by the left wall", -4.4f, 0.0f, 1.2f},     {"by the right wall", 4.4f, 2.0f, 1.2f},
+        {"under the ceiling", 0.8f, 8.75f, 1.2f},    {"in the top left corner", -4.4f, 8.75f, 0.6f},
+        {"in the top right corner", 4.4f, 8.75f, 1.0f}, {"low by the left wall", -4.6f, -7.0f, 0.8f},
+        {"in the middle", 0.0f, 0.0f, 1.2f},         {"just left of the middle", -0.3f, 3.0f, 0.6f},
+    };
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE(t.where);
+        VE::GameObject* target = world.NewGameObject("Target");
+        world.SetPosition(target, t.x, t.y);
+        target->get_transform()->set_localScale(VE::Vector3{t.scale, t.scale, t.scale});
+        Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, Str("Aim for me!"), target);
+        ASSERT_NE(bubble, nullptr);
+        world.Own(bubble->get_gameObject());
+        int shown = 0;
+        const Box box = ShownBox(bubble, shown);
+        ASSERT_EQ(shown, 1);
+        EXPECT_GE(box.left, -kHalfWidth + margin) << "over the left wall";
+        EXPECT_LE(box.right, kHalfWidth - margin) << "over the right wall";
+        EXPECT_GE(box.bottom, -kHalfHeight + margin) << "over the floor";
+        EXPECT_LE(box.top, kHalfHeight - margin) << "over the ceiling";
+        // The target's disc: half a unit in radius at scale one.
+        const float reach = 0.5f * t.scale;
+        const bool covers = box.left < t.x + reach && t.x - reach < box.right && box.bottom < t.y + reach &&
+                            t.y - reach < box.top;
+        EXPECT_FALSE(covers) << "the bubble (" << box.left << ", " << box.bottom << ") - (" << box.right << ", "
+                             << box.top << ") covers its target";
+        const float middle = (box.left + box.right) / 2.0f;
+        if (t.x < 0.0f)
+        {
+            EXPECT_GT(middle, t.x) << "a target left of the middle has its bubble on its right";
+        }
+        else if (t.x > 0.0f)
+        {
+            EXPECT_LT(middle, t.x) << "a target right of the middle has its bubble on its left";
+        }
+    }
+}
+
 TEST_F(LevelTableTest, ABubbleShowsItsLineAndGoesWithItsTargetOrItsLifetime)
 {
+    InitializeScreenManager();
+    SetRenderingSizeFromSurface(320, 480);
     VE::Camera* camera = world.NewCamera(world.NewGameObject("Camera"));
     world.SetTag(camera->get_gameObject(), "MainCamera");
     VE::GameObject* prefab = NewBubblePrefab(0.8f);
+    SizeHoldersAsTheGames(prefab);
     VE::GameObject* left = world.NewGameObject("Left");
     world.SetPosition(left, -2.0f, 0.0f, 3.0f);
     Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, Str("one\\n\\ntwo \xC2\xB6"), left);
     ASSERT_NE(bubble, nullptr);
     world.Own(bubble->get_gameObject());
-    EXPECT_TRUE(bubble->holderLeftLow->get_gameObject()->get_activeSelf()) << "low on the screen, left of centre";
-    EXPECT_FALSE(bubble->holderRightLow->get_gameObject()->get_activeSelf());
-    EXPECT_EQ(Utf8(bubble->holderLeftLow->label->get_text()), "one\ntwo \xC2\x85");
+    EXPECT_TRUE(bubble->holderRightLow->get_gameObject()->get_activeSelf()) << "low on the screen, toward the middle";
+    EXPECT_FALSE(bubble->holderLeftLow->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Utf8(bubble->holderRightLow->label->get_text()), "one\ntwo \xC2\x85");
     world.Frame();
     EXPECT_FLOAT_EQ(bubble->get_transform()->get_position().z, 0.0f);
 
@@ -293,7 +377,8 @@ TEST_F(LevelTableTest, ABubbleShowsItsLineAndGoesWithItsTargetOrItsLifetime)
     world.SetPosition(high, 1.0f, 4.0f);
     Game::CommentBubble* other = Game::CommentBubble::Spawn(prefab, Str("hi"), high);
     world.Own(other->get_gameObject());
-    EXPECT_TRUE(other->holderRightHigh->get_gameObject()->get_activeSelf());
+    EXPECT_TRUE(other->holderLeftHigh->get_gameObject()->get_activeSelf())
+        << "right of the middle, too high on the screen for a bubble above";
 
     VE::EngineObject::Destroy(high);
     world.Frame();
