@@ -258,7 +258,7 @@ void AwakeFromLoadQueue::AwakeAllWithMode(int mode, bool checkConsistency)
 
 void AwakeFromLoadQueue::AwakeQueue(int queue, int mode)
 {
-    AwakeItems(queue, mode, false);
+    AwakeItems(queue, mode, true);
 }
 
 void AwakeFromLoadQueue::ClearQueue(int queue)

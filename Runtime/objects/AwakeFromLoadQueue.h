@@ -61,6 +61,8 @@ public:
     // Queue by queue in Add order (scripts by execution order): optionally
     // CheckConsistency, then PostLoad with the mode.
     void AwakeAllWithMode(int mode, bool checkConsistency);
+    // One queue ahead of the rest (the managers of a first scene): its
+    // objects' data is mended, CheckConsistency, before their PostLoad.
     void AwakeQueue(int queue, int mode);
     void ClearQueue(int queue);
     void Clear();

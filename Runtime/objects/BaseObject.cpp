@@ -5,6 +5,7 @@
 #include "core/log/Assert.h"
 #include "core/log/LogAssert.h"
 #include "core/memory/FixedBlockPool.h"
+#include "core/memory/dynamic_array.h"
 #include "core/memory/LabelledGlobalObject.h"
 #include "core/utility/StringUtility.h"
 #include "Runtime/objects/ObjectPersistence.h"
@@ -16,9 +17,34 @@
 
 namespace
 {
-typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash> InstanceIDMap;
+// A live object and its slot in the list of live objects. Packed so that a
+// bucket stays 16 bytes (the ID, then these 12), as with a bare pointer.
+struct __attribute__((packed, aligned(4))) LiveEntry
+{
+    Object* object;
+    uint32_t slot;
+};
+static_assert(sizeof(std::pair<const InstanceID, LiveEntry>) == 16, "an instance-ID bucket is 16 bytes");
+typedef google::dense_hash_map<InstanceID, LiveEntry, InstanceIDHash> InstanceIDMap;
 
 InstanceIDMap* gInstanceIDMap = nullptr;
+
+// Every registered object in a dense list, for the searches of all objects:
+// the map has at least 131,072 buckets, and a walk of them costs as much with
+// a few hundred objects as with 65,536. A destroyed object leaves a hole that
+// the next registration fills; the list is packed again when the holes
+// outnumber the objects. Changed under the object lock, as the map.
+struct LiveObject
+{
+    InstanceID id;
+    Object* object;
+};
+struct LiveObjectList
+{
+    dynamic_array<LiveObject> slots{kMemBaseObject};
+    dynamic_array<uint32_t> holes{kMemBaseObject};
+};
+LiveObjectList* gLiveObjects = nullptr;
 // Entries erased since the map last rehashed: they still count against its
 // growth threshold (a rehash purges them). Under the object lock, as the map.
 size_t gErasedInstanceIDs = 0;
@@ -31,6 +57,41 @@ void PrepareInstanceIDMap(InstanceIDMap& map)
     // Never shrink below the start-up size: a scene that empties and refills
     // must not pay for rehashing.
     map.min_load_factor(0.0f);
+}
+
+// Packs the live list again: one walk of the map, which renumbers every slot.
+void RepackLiveObjects(InstanceIDMap& map, LiveObjectList& live)
+{
+    live.slots.resize_uninitialized(0);
+    live.holes.resize_uninitialized(0);
+    for (auto& entry : map)
+    {
+        entry.second.slot = static_cast<uint32_t>(live.slots.size());
+        live.slots.push_back(LiveObject{entry.first, entry.second.object});
+    }
+}
+
+uint32_t AddLiveObject(InstanceID id, Object* obj)
+{
+    LiveObjectList& live = *gLiveObjects;
+    if (live.holes.empty())
+    {
+        live.slots.push_back(LiveObject{id, obj});
+        return static_cast<uint32_t>(live.slots.size() - 1);
+    }
+    const uint32_t slot = live.holes.back();
+    live.holes.pop_back();
+    live.slots[slot] = LiveObject{id, obj};
+    return slot;
+}
+
+void RemoveLiveObject(InstanceIDMap& map, uint32_t slot)
+{
+    LiveObjectList& live = *gLiveObjects;
+    live.slots[slot] = LiveObject{0, nullptr};
+    live.holes.push_back(slot);
+    if (live.holes.size() > 1024 && live.holes.size() > live.slots.size() / 2)
+        RepackLiveObjects(map, live);
 }
 
 InstanceID gLowestRunTimeInstanceID = -10;
@@ -92,6 +153,7 @@ void InitializeInstanceIDMap()
     // 131072 buckets: 65536 live objects before the first rehash.
     gInstanceIDMap = velto::NewWithLabel<InstanceIDMap>(kMemBaseObject, kInstanceIDMapStartupObjects);
     PrepareInstanceIDMap(*gInstanceIDMap);
+    gLiveObjects = velto::NewWithLabel<LiveObjectList>(kMemBaseObject);
     gErasedInstanceIDs = 0;
     ++Object::s_InstanceIDRemovals;
 }
@@ -100,6 +162,8 @@ void CleanupInstanceIDMap()
 {
     velto::DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
     gInstanceIDMap = nullptr;
+    velto::DeleteWithLabel(gLiveObjects, kMemBaseObject);
+    gLiveObjects = nullptr;
     ++Object::s_InstanceIDRemovals;
 }
 
@@ -325,10 +389,12 @@ bool Object::InsertIntoInstanceIDMap(Object* obj)
 {
     InstanceIDMap& map = GetInstanceIDMap();
     const size_t buckets = map.bucket_count();
-    auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, obj));
+    auto result = map.insert(InstanceIDMap::value_type(obj->m_InstanceID, LiveEntry{obj, 0}));
     if (map.bucket_count() != buckets)
         gErasedInstanceIDs = 0;
-    VELTO_FAIL_IF_MODE_V(!result.second && result.first->second != obj,
+    if (result.second)
+        result.first->second.slot = AddLiveObject(obj->m_InstanceID, obj);
+    VELTO_FAIL_IF_MODE_V(!result.second && result.first->second.object != obj,
                          FormatString("Instance ID %d is already held by another object; the new %s was not "
                                       "registered.",
                                       obj->m_InstanceID, ClassIDToName(obj->GetClassID())),
@@ -356,9 +422,11 @@ void Object::PrepareDestroy(Object* obj)
         MutexAutoLock lock(ObjectLock());
         InstanceIDMap& map = GetInstanceIDMap();
         auto it = map.find(obj->m_InstanceID);
-        if (it != map.end() && it->second == obj)
+        if (it != map.end() && it->second.object == obj)
         {
+            const uint32_t slot = it->second.slot;
             map.erase(it);
+            RemoveLiveObject(map, slot);
             ++gErasedInstanceIDs;
             ++Object::s_InstanceIDRemovals;
         }
@@ -385,10 +453,10 @@ Object* Object::IDToPointer(InstanceID id)
     {
         MutexAutoLock lock(ObjectLock());
         auto it = gInstanceIDMap->find(id);
-        return it == gInstanceIDMap->end() ? nullptr : it->second;
+        return it == gInstanceIDMap->end() ? nullptr : it->second.object;
     }
     auto it = gInstanceIDMap->find(id);
-    return it == gInstanceIDMap->end() ? nullptr : it->second;
+    return it == gInstanceIDMap->end() ? nullptr : it->second.object;
 }
 
 Object* Object::IDToPointerThreadSafe(InstanceID id)
@@ -535,10 +603,10 @@ void FindAllObjectsDerivedFrom(ClassID classID, std::vector<Object*>& out, bool 
     if (gInstanceIDMap == nullptr)
         return;
     const size_t first = out.size();
-    for (const auto& entry : *gInstanceIDMap)
+    for (const LiveObject& entry : gLiveObjects->slots)
     {
-        if (entry.second != nullptr && entry.second->IsDerivedFromClassID(classID))
-            out.push_back(entry.second);
+        if (entry.object != nullptr && entry.object->IsDerivedFromClassID(classID))
+            out.push_back(entry.object);
     }
     if (sorted)
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
@@ -550,10 +618,10 @@ void FindAllObjectIDsDerivedFrom(ClassID classID, std::vector<InstanceID>& out, 
     if (gInstanceIDMap == nullptr)
         return;
     const size_t first = out.size();
-    for (const auto& entry : *gInstanceIDMap)
+    for (const LiveObject& entry : gLiveObjects->slots)
     {
-        if (entry.second != nullptr && entry.second->IsDerivedFromClassID(classID))
-            out.push_back(entry.first);
+        if (entry.object != nullptr && entry.object->IsDerivedFromClassID(classID))
+            out.push_back(entry.id);
     }
     if (sorted)
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());

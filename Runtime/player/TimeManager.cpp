@@ -66,6 +66,11 @@ void TimeManager::CheckConsistency()
     m_FixedTime.deltaTime = std::min(m_FixedTime.deltaTime, 10.0f);
     if (!(m_MaximumAllowedTimestep >= m_FixedTime.deltaTime))
         m_MaximumAllowedTimestep = m_FixedTime.deltaTime;
+    // A frame owes timeScale times its length in fixed steps: a scale past
+    // 100 (or NaN, which no step ever pays off) would hold the frame for ever.
+    if (!(m_TimeScale >= 0.0f))
+        m_TimeScale = m_TimeScale < 0.0f ? 0.0f : 1.0f;
+    m_TimeScale = std::min(m_TimeScale, 100.0f);
 }
 
 void TimeManager::ResetTime(bool playing)

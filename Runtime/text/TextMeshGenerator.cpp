@@ -53,6 +53,23 @@ inline void SetVertexColor(UIVertex& v, uint32_t word)
     else
         v.color = Color32::FromWord(word);
 }
+
+// Appends the two triangles of the quad whose first vertex is base: one
+// capacity check for the six indices, the storage doubling as push_back's.
+inline void AppendQuadIndices(dynamic_array<uint16_t>& indices, uint16_t base)
+{
+    const size_t n = indices.size();
+    if (n + 6 > indices.capacity())
+        indices.reserve(std::max<size_t>(n + 6, indices.capacity() * 2));
+    indices.resize_uninitialized(n + 6);
+    uint16_t* quad = indices.data() + n;
+    quad[0] = static_cast<uint16_t>(base + 1);
+    quad[1] = static_cast<uint16_t>(base + 2);
+    quad[2] = base;
+    quad[3] = static_cast<uint16_t>(base + 2);
+    quad[4] = static_cast<uint16_t>(base + 3);
+    quad[5] = base;
+}
 } // namespace
 
 TextMeshGeneratorWorkspace::TextMeshGeneratorWorkspace()
@@ -303,12 +320,7 @@ void TextMeshGenerator::AddInlineQuad(const FormatChange& r)
     m_LineWidth = m_Pen.x;
     m_LineHeight = std::max(m_LineHeight, h);
 
-    dynamic_array<uint16_t>& indices = m_IndexLists[top.material];
-    const uint16_t base = static_cast<uint16_t>(b);
-    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
-                              uint16_t(base + 2), uint16_t(base + 3), base};
-    for (uint16_t i : quad)
-        indices.push_back(i);
+    AppendQuadIndices(m_IndexLists[top.material], static_cast<uint16_t>(b));
 }
 
 bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
@@ -362,11 +374,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
     m_VertexCursor += 4;
 
     dynamic_array<uint16_t>& indices = m_IndexLists[top.material];
-    const uint16_t base = static_cast<uint16_t>(m_CharIndex * 4);
-    const uint16_t quad[6] = {uint16_t(base + 1), uint16_t(base + 2), base,
-                              uint16_t(base + 2), uint16_t(base + 3), base};
-    for (uint16_t i : quad)
-        indices.push_back(i);
+    AppendQuadIndices(indices, static_cast<uint16_t>(m_CharIndex * 4));
 
     m_LineHeight = std::max(m_LineHeight, m_CharLineHeights[m_CharIndex]);
 

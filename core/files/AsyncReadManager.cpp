@@ -3,6 +3,7 @@
 #include "core/files/FileUtilities.h"
 #include "core/log/LogAssert.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/ProcessorCount.h"
 #include "core/threads/Thread.h"
 #include "core/utility/StringUtility.h"
 
@@ -28,11 +29,14 @@ inline void CpuRelax()
 }
 
 // Polls `ready` (first at once, without reading the clock) until it holds or
-// the time is up.
+// the time is up. A process that may run on one processor only looks once:
+// there the thread it waits for cannot run while this one polls.
 template <typename Ready> bool Spin(int microseconds, Ready ready)
 {
     if (ready())
         return true;
+    if (GetProcessorCount() < 2)
+        return false;
     std::chrono::steady_clock::time_point deadline{};
     for (unsigned i = 1;; ++i)
     {

@@ -7,6 +7,7 @@
 #include "core/log/LogAssert.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/AtomicOps.h"
+#include "core/threads/ProcessorCount.h"
 #include "core/threads/TimeBase.h"
 
 namespace
@@ -19,6 +20,14 @@ void ReportItemTooLarge(const char* what, int32_t bytes, int32_t size)
     std::snprintf(message, sizeof(message), "ProducerConsumerStream: %s of %d bytes does not fit a stream of %d bytes",
                   what, bytes, size);
     ErrorString(static_cast<const char*>(message));
+}
+
+// Checks a waiting side makes before it sleeps. None in a process that may
+// run on one processor only: there the other side cannot move while this one
+// polls.
+int32_t SpinChecks(int32_t count)
+{
+    return GetProcessorCount() > 1 ? count : 0;
 }
 }
 
@@ -164,9 +173,10 @@ bool ProducerConsumerStream::HandleWriteOverflow(int32_t& position, int32_t& end
     };
     computeLimit();
     int32_t checks = 0;
+    const int32_t spins = SpinChecks(m_SpinCount);
     while (m_Writer.limit < end)
     {
-        if (checks < m_SpinCount)
+        if (checks < spins)
         {
             ++checks;
             CpuYield();
@@ -227,6 +237,7 @@ bool ProducerConsumerStream::HandleReadUnderflow(int32_t& position, int32_t& end
     };
     computeLimit();
     int32_t checks = 0;
+    const int32_t spins = SpinChecks(m_SpinCount);
     while (m_Reader.limit < end)
     {
         if (m_ReaderIdle && m_ReaderIdle())
@@ -236,7 +247,7 @@ bool ProducerConsumerStream::HandleReadUnderflow(int32_t& position, int32_t& end
             computeLimit();
             continue;
         }
-        if (checks < m_SpinCount)
+        if (checks < spins)
         {
             ++checks;
             CpuYield();

@@ -84,24 +84,28 @@ inline void Run(const uint8_t* data, size_t size, bool longText)
     s.sizeMultiplier = TakeFloat(data, size);
     font.spacing = TakeFloat(data, size);
 
-    // The text and vertex buffers outlive the input: a long text's few
-    // megabytes are then not mapped and zeroed again for every input.
+    // The text, vertex and layout buffers outlive the input: a long text's
+    // few megabytes are then not mapped and written again for every input.
+    // The generator writes every vertex it lays out before it reads it, so
+    // the vertices are set to the default only as the array grows.
     static std::vector<uint16_t> text;
     static dynamic_array<UIVertex> vertices;
-    text.resize(size / 2);
-    if (!text.empty())
-        std::memcpy(text.data(), data, text.size() * 2);
-    if (repeat && !text.empty())
-    {
-        const size_t unit = text.size();
-        while (text.size() <= kTextMaxCharacters + 2)
-            for (size_t i = 0; i < unit; ++i)
-                text.push_back(text[i]);
-    }
+    static TextMeshGeneratorWorkspace workspace;
+    const size_t unit = size / 2;
+    size_t length = unit;
+    if (repeat && unit != 0)
+        while (length <= kTextMaxCharacters + 2)
+            length += unit;
+    text.resize(length);
+    for (size_t at = 0; at < length; at += unit)
+        std::memcpy(text.data() + at, data, unit * 2);
 
-    vertices.resize_uninitialized(0);
-    vertices.resize_initialized(text.size() * 4 + 4, UIVertex::Default());
-    TextMeshGenerator gen(text.data(), static_cast<int32_t>(text.size()), font, s, vertices);
+    const size_t vertexCount = text.size() * 4 + 4;
+    if (vertexCount > vertices.size())
+        vertices.resize_initialized(vertexCount, UIVertex::Default());
+    else
+        vertices.resize_uninitialized(vertexCount);
+    TextMeshGenerator gen(text.data(), static_cast<int32_t>(text.size()), font, s, vertices, &workspace);
     gen.Prepare();
     gen.Generate();
     gen.GetRect();

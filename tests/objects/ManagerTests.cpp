@@ -4,9 +4,11 @@
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ObjectPersistence.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace objects_test;
 
@@ -155,6 +157,26 @@ TEST(ManagerSlots, SceneLoadsRefillLevelSlotsAndDestroyingAManagerEmptiesItsSlot
     for (InstanceID id : ids)
         DeleteObject(Object::IDToPointer(id));
     ClearAllSlots();
+}
+
+// A first scene's managers wake ahead of its other objects: their damaged
+// data is mended before they do. A time manager stored with no fixed step
+// and a NaN scale owed every frame fixed steps without end.
+TEST(ManagerSlots, AFirstScenesManagersAreMendedBeforeTheyWake)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    auto* time = static_cast<TimeManager*>(Make(kClassTimeManager));
+    ASSERT_NE(time, nullptr);
+    const InstanceID id = time->GetInstanceID();
+    time->SetFixedDeltaTime(0.0f);
+    time->SetTimeScale(std::numeric_limits<float>::quiet_NaN());
+    queue.Add(*time);
+    FillManagerSlotsAfterLoad(queue);
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.0001f);
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(time->GetFixedTimeHolder().invDeltaTime, 10000.0f) << "its PostLoad saw the mended step";
+    ClearAllSlots();
+    DeleteObject(Object::IDToPointer(id));
 }
 
 namespace

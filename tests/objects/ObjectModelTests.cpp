@@ -20,6 +20,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -391,6 +392,59 @@ TEST(ObjectLookups, FindAllDerivedSortsByInstanceIDWhenAsked)
     DeleteObject(a);
     DeleteObject(b);
     DeleteObject(c);
+}
+
+// The searches walk a list of the live objects with holes where objects were
+// destroyed; registrations fill the holes and many holes pack the list again.
+// Through all of it each live object is found exactly once, a destroyed one
+// never, and a refused duplicate neither adds its holder twice nor takes it
+// away.
+TEST(ObjectLookups, SearchesFindEachLiveObjectOnceThroughDestroysReuseAndRepacking)
+{
+    std::vector<Mesh*> made;
+    for (int i = 0; i < 3000; ++i)
+        made.push_back(NewMesh());
+    std::set<InstanceID> live, dead;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        // Every other one, then a run: past a thousand holes and half the list.
+        if (i % 2 == 0 || (i > 1000 && i < 2000))
+        {
+            dead.insert(made[i]->GetInstanceID());
+            DeleteObject(made[i]);
+        }
+        else
+            live.insert(made[i]->GetInstanceID());
+    }
+    for (int i = 0; i < 500; ++i)
+        live.insert(NewMesh()->GetInstanceID());
+    const InstanceID held = *live.begin();
+    {
+        LogCapture log;
+        DeleteObject(Object::Produce(kClassMesh, held, kMemBaseObject, kCreateObjectDefault));
+    }
+
+    std::vector<InstanceID> ids;
+    FindAllObjectIDsDerivedFrom(kClassMesh, ids, false);
+    std::vector<Object*> objects;
+    FindAllObjectsDerivedFrom(kClassMesh, objects, false);
+    ASSERT_EQ(ids.size(), objects.size());
+    std::map<InstanceID, int> seen;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(objects[i]->GetInstanceID(), ids[i]);
+        ++seen[ids[i]];
+    }
+    for (InstanceID id : live)
+        EXPECT_EQ(seen[id], 1) << "live " << id;
+    for (InstanceID id : dead)
+        EXPECT_EQ(seen.count(id) != 0 ? seen[id] : 0, 0) << "destroyed " << id;
+    for (InstanceID id : live)
+        DeleteObject(Object::IDToPointer(id));
+    ids.clear();
+    FindAllObjectIDsDerivedFrom(kClassMesh, ids, false);
+    for (InstanceID id : ids)
+        EXPECT_EQ(live.count(id), 0u) << "destroyed " << id;
 }
 
 TEST(SharedNames, CommonNamesPointIntoTheConstantBuffer)

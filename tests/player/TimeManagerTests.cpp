@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
@@ -126,17 +127,23 @@ TEST(TimeManager, LevelLoadOffsetAndRealtime)
 TEST(TimeManager, ConsistencyClampsAndSettingsRoundTrip)
 {
     Clocks c;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // A NaN or huge time scale owes a frame fixed steps without end.
     const struct
     {
-        float fixed, maximum, wantFixed, wantMaximum;
-    } cases[] = {{0.0f, 0.3f, 0.0001f, 0.3f}, {50.0f, 100.0f, 10.0f, 100.0f}, {0.05f, 0.01f, 0.05f, 0.05f}};
+        float fixed, maximum, scale, wantFixed, wantMaximum, wantScale;
+    } cases[] = {{0.0f, 0.3f, 1.0f, 0.0001f, 0.3f, 1.0f},    {50.0f, 100.0f, 2.0f, 10.0f, 100.0f, 2.0f},
+                 {0.05f, 0.01f, 0.5f, 0.05f, 0.05f, 0.5f},   {nan, 0.3f, nan, 0.0001f, 0.3f, 1.0f},
+                 {0.02f, 0.3f, 1e30f, 0.02f, 0.3f, 100.0f}, {0.02f, 0.3f, -4.0f, 0.02f, 0.3f, 0.0f}};
     for (const auto& k : cases)
     {
         c.time->SetFixedDeltaTime(k.fixed);
         c.time->SetMaximumAllowedTimestep(k.maximum);
+        c.time->SetTimeScale(k.scale);
         c.time->CheckConsistency();
         EXPECT_FLOAT_EQ(c.time->GetFixedDeltaTime(), k.wantFixed);
         EXPECT_FLOAT_EQ(c.time->GetMaximumAllowedTimestep(), k.wantMaximum);
+        EXPECT_FLOAT_EQ(c.time->GetTimeScale(), k.wantScale);
     }
 
     c.time->SetFixedDeltaTime(0.025f);

@@ -1432,6 +1432,8 @@ bool PersistentManager::ReloadFromDisk(Object* object)
     else
         object->PostLoadOnLoadingThread();
     m_ActiveFileIndex = savedActive;
+    if (!failed)
+        object->CheckConsistency();
     object->PostLoad(kPostLoadFromFile);
     IntegrateAllThreadedObjects();
     // What the object names is read by now.
@@ -1471,7 +1473,10 @@ Object* PersistentManager::IntegrateEntryAndUnlock(InstanceID id)
     m_ThreadedMutex.Unlock();
     if (checkMembership)
         AwakeFromLoadQueue::CheckLoadedMembership(*obj);
-    // No manager lock of ours is held here: PostLoad may load objects.
+    // No manager lock of ours is held here: PostLoad may load objects. An
+    // object loaded on demand wakes here and not in a load's queue, so its
+    // data is mended here first, as the queue mends the rest.
+    obj->CheckConsistency();
     obj->PostLoad(kPostLoadFromFile);
     return obj;
 }

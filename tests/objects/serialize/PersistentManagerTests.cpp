@@ -7,10 +7,12 @@
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/PersistentManager.h"
 #include "Runtime/objects/serialize/SerializedFileWriter.h"
+#include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/objects/serialize/SerializeTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -1619,6 +1621,38 @@ TEST_F(PersistentManagerTest, ADamagedTransformAmongSoundOnesIsMendedByTheLoad)
         }
         DestroyFileObjects(path, kCount);
     }
+}
+
+// An object loaded on demand (a reference followed, not a file's load) wakes
+// at once: its damaged data is mended before it does, as a load's queue
+// mends the rest. A time manager stored with no fixed step made every frame
+// of the player run fixed steps without end.
+TEST_F(PersistentManagerTest, AnObjectLoadedOnDemandIsMendedBeforeItWakes)
+{
+    const std::string path = PathOf("on-demand");
+    {
+        SerializedFileWriter writer;
+        TimeManager* stored = NewObject<TimeManager>();
+        stored->Reset();
+        stored->SetFixedDeltaTime(0.0f);
+        stored->SetTimeScale(std::nanf(""));
+        writer.AddObject(stored, 1);
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DestroySingleObject(stored);
+    }
+    // Read by a file's load on the loading thread, then reached by a
+    // reference on the main thread before the load's queue wakes it.
+    LoadProgress progress;
+    PM().Lock();
+    EXPECT_FALSE(PM().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress));
+    PM().Unlock();
+    TimeManager* time =
+        dynamic_instanceid_cast<TimeManager>(PM().IntegrateThreadedObject(PM().GetInstanceIDForPath(path, 1)));
+    ASSERT_NE(nullptr, time);
+    EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), 0.0001f);
+    EXPECT_FLOAT_EQ(time->GetTimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(time->GetFixedTimeHolder().invDeltaTime, 10000.0f) << "its PostLoad saw the mended step";
+    DestroyFileObjects(path, 1);
 }
 
 namespace
