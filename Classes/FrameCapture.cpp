@@ -69,7 +69,7 @@ public:
         std::vector<uint8_t> pixels;
         std::shared_ptr<std::atomic<bool>> failed;
     };
-    static constexpr size_t kMaxQueued = 4;
+    static constexpr size_t kMaxQueued = 2;
 
     ~CaptureWriter() { Finish(); }
 

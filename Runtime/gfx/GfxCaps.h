@@ -80,6 +80,9 @@ struct GfxCaps
     // The device decodes RGBM lightmaps (used from shader level 30 up).
     bool rgbmLightmapDecoding = false;
     bool hasNativeQuads = false;
+    // Linking a program is costly (a driver that compiles at link): shaders
+    // create a variant's program when it is first drawn, not at load.
+    bool linksProgramsAtFirstUse = false;
     // Immediate mode writes into dynamic-VBO chunks instead of its own buffer.
     bool immediateModeUsesDynamicVBO = false;
     // Vertex inputs numbered from 12 (vertex) on instead of the fixed slots.

@@ -226,8 +226,13 @@ Program* BuildProgram(const ParserProgram& parsed, int stage, int gpuProgramID, 
         ProgramVariant* variant = BuildProgramVariant(sub, properties, rendererType);
         if (i == 0)
         {
-            variant->EnsureGpuProgram();
-            if (variant->gpuProgram != nullptr &&
+            // The first variant decides at load whether the pass can run. Where
+            // a link is costly only what needs none is checked here; a program
+            // that then fails to link falls back when it is first drawn.
+            const bool deferred = GetGfxCaps().linksProgramsAtFirstUse && !IsNullRenderer();
+            if (!deferred)
+                variant->EnsureGpuProgram();
+            if ((deferred || variant->gpuProgram != nullptr) &&
                 static_cast<int>(variant->params.GetTextureParams().size()) > GetGfxCaps().maxTexUnits)
                 variant->unsupported = true;
         }

@@ -430,7 +430,8 @@ void Program::AddVariant(ProgramVariant* variant)
     s_VariantsGeneration.fetch_add(1, std::memory_order_acq_rel);
     Pass::InvalidateRecords();
     m_Filled = true;
-    if (variant->gpuProgram != nullptr && (variant->unsupported || !variant->gpuProgram->IsSupported()) && !IsNullDevice())
+    if ((variant->unsupported || (variant->gpuProgram != nullptr && !variant->gpuProgram->IsSupported())) &&
+        !IsNullDevice())
     {
         m_Unsupported.push_back(variant->keywords);
         DestroyVariant(variant);

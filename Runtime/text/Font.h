@@ -271,7 +271,6 @@ private:
     float m_Ascent = 0.0f;
     int m_FontRenderingMode = 0;
     FontFaceCache m_FaceCache;
-    dynamic_array<char> m_FaceData; // the bytes the memory faces read, owned while they are open
 };
 } // namespace TextRenderingPrivate
 

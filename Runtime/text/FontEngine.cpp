@@ -333,7 +333,6 @@ void Font::CloseFaces()
             if (entry.second != nullptr)
                 FT_Done_Face(entry.second);
     m_FaceCache.clear();
-    m_FaceData.clear_dealloc();
 }
 
 void Font::CloseFacesForShutdown()
@@ -345,16 +344,12 @@ void Font::LoadDynamicFont()
 {
     if (!m_FontData.empty() && m_FaceCache.empty() && gLibrary != nullptr)
     {
-        // The face reads its bytes for as long as it is open: it gets a copy
-        // of its own, so that replacing m_FontData never pulls them away.
-        m_FaceData.assign(m_FontData.begin(), m_FontData.end());
+        // The faces read m_FontData for as long as they are open: whatever
+        // replaces those bytes closes them first (SetFontData, a read).
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FaceData.data()),
-                               FT_Long(m_FaceData.size()), 0, &face) != 0)
-        {
+        if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
+                               FT_Long(m_FontData.size()), 0, &face) != 0)
             ErrorString("Failed to load font from memory");
-            m_FaceData.clear_dealloc();
-        }
         else
         {
             const std::string family =
@@ -366,8 +361,8 @@ void Font::LoadDynamicFont()
             if (style != 0)
             {
                 FT_Face normal = nullptr;
-                if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FaceData.data()),
-                                       FT_Long(m_FaceData.size()), 0, &normal) == 0)
+                if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
+                                       FT_Long(m_FontData.size()), 0, &normal) == 0)
                     m_FaceCache[FontKey{family, 0}] = normal;
             }
         }

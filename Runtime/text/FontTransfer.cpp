@@ -191,6 +191,8 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
 
     if constexpr (TransferFunction::IsReading())
     {
+        // Open faces read the bytes about to be replaced.
+        CloseFaces();
         BlockStreamReader& reader = transfer.GetReader();
         if (reader.HasActiveResourceImage())
         {

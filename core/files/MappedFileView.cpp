@@ -1,6 +1,7 @@
 #include "core/files/MappedFileView.h"
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -140,6 +141,17 @@ bool MappedFileView::Torn() const
     return m_Slot >= 0 && gSlots[m_Slot].torn.load(std::memory_order_acquire);
 }
 
+void MappedFileView::DropPages(uint64_t offset, uint64_t size) const
+{
+    if (m_Data == nullptr || offset >= m_Size)
+        return;
+    size = std::min(size, m_Size - offset);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(m_Data) + offset + gPageSize - 1) & ~(gPageSize - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(m_Data) + offset + size) & ~(gPageSize - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 #else
 
 bool MappedFileView::Open(const char*, uint64_t)
@@ -151,5 +163,6 @@ bool MappedFileView::Torn() const
 {
     return false;
 }
+void MappedFileView::DropPages(uint64_t, uint64_t) const {}
 
 #endif

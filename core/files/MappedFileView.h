@@ -24,6 +24,10 @@ public:
     uint64_t Size() const { return m_Size; }
     // True once a page of the view was found missing from the file.
     bool Torn() const;
+    // Gives back the whole pages inside [offset, offset + size) that a read
+    // has copied out: they leave the process's resident memory and read
+    // the same bytes again from the file's cache if touched.
+    void DropPages(uint64_t offset, uint64_t size) const;
 
 private:
     const uint8_t* m_Data = nullptr;

@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -201,9 +204,30 @@ void MemoryManagerLocal::SetLabel(MemoryLabel label, BaseAllocator* allocator, i
     m_Labels[label].flags.store(flags, std::memory_order_release);
 }
 
+namespace
+{
+// The system heap's blocks of this size and more are mappings of their own,
+// unmapped when freed. The size is fixed: glibc otherwise raises it with
+// every mapped block freed, so that a load's large buffers end up in the heap
+// and stay resident after it (the heap shrinks only from its top). Below it
+// are the blocks freed and taken again each frame (the allocators' 1 MiB
+// blocks, the driver's), kept in the heap for speed.
+constexpr int kSystemMappingThreshold = 2 << 20;
+
+void FixSystemMappingThreshold()
+{
+#if defined(__GLIBC__) && !defined(VELTO_SANITIZER_BUILD)
+    static bool fixed = false;
+    if (!fixed)
+        fixed = mallopt(M_MMAP_THRESHOLD, kSystemMappingThreshold) == 1;
+#endif
+}
+} // namespace
+
 void MemoryManagerLocal::InitializeAllocators()
 {
     gStaticAreaUsed = gStaticAreaAllocatorsMark;
+    FixSystemMappingThreshold();
 
     DefaultAllocator* defaultAllocator = ConstructInStaticArea<DefaultAllocator>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);

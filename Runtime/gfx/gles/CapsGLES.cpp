@@ -612,6 +612,7 @@ void PublishGraphicsCaps(const GfxCapsGLES& caps)
     // and immediate mode read of the device.
     GfxCaps& g = GetGfxCaps();
     g.hasNativeQuads = false;
+    g.linksProgramsAtFirstUse = true;
     g.acceptsES20Programs = caps.hasES2Compatibility;
     g.acceptsES30Programs = caps.hasES3Compatibility;
     g.acceptsES31Programs = caps.hasES31Compatibility;

@@ -271,7 +271,12 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
         CopyStreaming(destination, m_Map.Data() + position, static_cast<size_t>(size));
         // Cut short while mapped: the missing pages read as zeros.
         if (!m_Map.Torn())
+        {
+            // The payload is its destination's now: its pages need not stay
+            // resident beside it.
+            m_Map.DropPages(position, size);
             return true;
+        }
         ErrorString("Failed to read '" + m_Path + "': the file was cut short while it was read");
         std::memset(destination, 0, size);
         return false;

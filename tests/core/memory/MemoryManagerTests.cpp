@@ -785,3 +785,25 @@ TEST(MemoryManagerDeathTest, TeardownFallsBackAndSetUpServesAgain)
         },
         testing::ExitedWithCode(0), "");
 }
+
+#if defined(__GLIBC__) && !defined(VELTO_SANITIZER_BUILD)
+#include <malloc.h>
+
+// A large system block (a load's buffer, over the manager's fixed mapping
+// size) freed is unmapped, and the next one of its size is a mapping again:
+// such buffers never stay resident in the heap after the load.
+TEST(MemoryManagerSystemHeap, LargeBlocksStayMappingsAfterOneIsFreed)
+{
+    (void)Manager();
+    const size_t size = size_t(3) << 20;
+    for (int round = 0; round < 3; ++round)
+    {
+        const size_t mapped = mallinfo2().hblks;
+        void* block = std::malloc(size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, size);
+        EXPECT_EQ(mallinfo2().hblks, mapped + 1) << "round " << round;
+        std::free(block);
+    }
+}
+#endif

@@ -13,6 +13,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderRuntime.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/ShaderClear.h"
 #include "Runtime/textures/SharedTextureData.h"
@@ -35,6 +36,14 @@ constexpr int kWidth = 32, kHeight = 16;
 void* CurrentEAGLContext()
 {
     return eagl::EAGLContext::CurrentContext();
+}
+
+// Whether the first variant of a pass's vertex program has its GPU program.
+bool PassIsLinked(Shader& shader, size_t pass)
+{
+    const Prismel::SubShader& sub = shader.GetRuntime()->GetActiveSubShader();
+    const Prismel::Program* program = sub.passes[pass]->state.programs[kShaderVertex];
+    return program != nullptr && !program->GetVariants().empty() && program->GetVariants()[0]->gpuProgram != nullptr;
 }
 
 // The data builder's text of a built-in shader, registered as the resource
@@ -263,4 +272,24 @@ TEST_F(MaterialGLESTest, ASpriteDrawsItsTextureThroughTheMaterial)
     DestroySingleObject(material);
     DestroySingleObject(sprite);
     DestroySingleObject(texture);
+}
+
+// The driver compiles at link: a loaded shader links a pass's program when
+// the pass is first set, and never one of a pass nobody draws with.
+TEST_F(MaterialGLESTest, APassIsLinkedWhenFirstSetNotWhenItsShaderLoads)
+{
+    Shader* shader = NewObject<Shader>();
+    shader->Reset();
+    shader->SetScript(EngineString(databuild::FindBuiltinShaderSource("Internal-Clear.shader")));
+    ASSERT_TRUE(shader->IsSupported());
+    const size_t passes = shader->GetRuntime()->GetActiveSubShader().passes.size();
+    ASSERT_GE(passes, 2u);
+    for (size_t i = 0; i < passes; ++i)
+        EXPECT_FALSE(PassIsLinked(*shader, i)) << "pass " << i << " linked at load";
+    Material* material = Material::CreateMaterial(shader, 0);
+    ASSERT_NE(material->SetPass(1, GetSharedPassContext()), nullptr);
+    EXPECT_TRUE(PassIsLinked(*shader, 1));
+    EXPECT_FALSE(PassIsLinked(*shader, 0)) << "a pass not set stays unlinked";
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
 }
