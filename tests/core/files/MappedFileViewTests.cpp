@@ -1,6 +1,6 @@
 // A mapped file's pages a read has copied out leave the process's resident
 // memory and read the same bytes when touched again.
-#include "Runtime/core/files/MappedFileView.h"
+#include "core/files/MappedFileView.h"
 #include "tests/core/files/FilesTestSupport.h"
 
 #include <cstdio>
