@@ -60,16 +60,19 @@ struct BloomEffect : CameraImageEffect
                           VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
 
 private:
-    void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    // filtered: the light four-tap filter first, in the same draw.
+    void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to,
+                          bool filtered);
     void ThresholdByValue(float t, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void Vignette(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void BlendGhosts(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void AddStreaks(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void Downsample(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* quarter,
                     VeltoEngine::RenderTextureFormat format);
-    // Blurs the thresholded image; answers the quarter-size result.
-    VeltoEngine::RenderTexture* BlurBloom(VeltoEngine::RenderTexture* bright, VeltoEngine::RenderTexture* quarter,
-                                          float aspect, VeltoEngine::RenderTextureFormat format);
+    // Blurs the thresholded image (taking it over); answers the result, of
+    // its size.
+    VeltoEngine::RenderTexture* BlurBloom(VeltoEngine::RenderTexture* bright, float aspect,
+                                          VeltoEngine::RenderTextureFormat format);
     void DrawGhosts(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,
                     VeltoEngine::RenderTexture* flares);
     void DrawStreaks(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,
