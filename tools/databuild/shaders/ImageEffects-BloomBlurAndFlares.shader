@@ -2,8 +2,10 @@
 // texels along _BlurOffsets (spaced by _StretchWidth), keeping the brightest of
 // the fading taps; pass 2 keeps what lies above _Threshold.x, scaled by
 // _Threshold.y, desaturated by _Saturation; pass 3 tints by _Color;
-// pass 4 is a seven-tap Gaussian along _BlurOffsets (uv units); pass 5 is
-// pass 4 keeping the brighter of its result and the target.
+// pass 4 is a seven-tap Gaussian along _BlurOffsets (uv units), into a
+// target of its source's size (the centre tap reads the texel under the
+// pixel); pass 5 is pass 4 keeping the brighter of its result and the
+// target.
 Shader "Hidden/ImageEffects/BloomBlurAndFlares" {
     Properties {
         _MainTex ("Base", 2D) = "white" {}
@@ -193,7 +195,7 @@ layout(location = 0) out mediump vec4 out_Color;
 uniform highp vec4 _BlurOffsets;
 void main() {
     highp vec2 d = _BlurOffsets.xy;
-    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.324;
+    mediump vec4 c = texelFetch(_MainTex, ivec2(v_TexCoord * vec2(textureSize(_MainTex, 0))), 0) * 0.324;
     c += (texture(_MainTex, v_TexCoord + d) + texture(_MainTex, v_TexCoord - d)) * 0.232;
     c += (texture(_MainTex, v_TexCoord + 2.0 * d) + texture(_MainTex, v_TexCoord - 2.0 * d)) * 0.0855;
     c += (texture(_MainTex, v_TexCoord + 3.0 * d) + texture(_MainTex, v_TexCoord - 3.0 * d)) * 0.0205;
@@ -236,7 +238,7 @@ layout(location = 0) out mediump vec4 out_Color;
 uniform highp vec4 _BlurOffsets;
 void main() {
     highp vec2 d = _BlurOffsets.xy;
-    mediump vec4 c = texture(_MainTex, v_TexCoord) * 0.324;
+    mediump vec4 c = texelFetch(_MainTex, ivec2(v_TexCoord * vec2(textureSize(_MainTex, 0))), 0) * 0.324;
     c += (texture(_MainTex, v_TexCoord + d) + texture(_MainTex, v_TexCoord - d)) * 0.232;
     c += (texture(_MainTex, v_TexCoord + 2.0 * d) + texture(_MainTex, v_TexCoord - 2.0 * d)) * 0.0855;
     c += (texture(_MainTex, v_TexCoord + 3.0 * d) + texture(_MainTex, v_TexCoord - 3.0 * d)) * 0.0205;
