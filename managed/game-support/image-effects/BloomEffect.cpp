@@ -6,6 +6,8 @@
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 
+#include <cmath>
+
 namespace ImageEffects
 {
 using VeltoEngine::Color;
@@ -27,8 +29,10 @@ constexpr int32_t kBlendBrighter = 10;
 constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
 constexpr int32_t kStreakTint = 3;
-constexpr int32_t kSeparableBlur = 4;
-constexpr int32_t kSeparableBlurBrighter = 5;
+constexpr int32_t kPairedBlur = 4;
+constexpr int32_t kPairedBlurBrighter = 5;
+constexpr int32_t kSeparableBlur = 6;
+constexpr int32_t kSeparableBlurBrighter = 7;
 
 RenderTexture* Quarter(int32_t width, int32_t height, RenderTextureFormat format)
 {
@@ -147,6 +151,49 @@ void BloomEffect::AddStreaks(RenderTexture* from, RenderTexture* to)
     Graphics::Blit(from, to, blendMaterial, kBlendAddScaled);
 }
 
+bool BloomEffect::PairedTaps(float step, Color& offsets, Color& weights)
+{
+    static constexpr float kTapWeights[7] = {0.0205f, 0.0855f, 0.232f, 0.324f, 0.232f, 0.0855f, 0.0205f};
+    float texel[9] = {}; // offsets -4 to 4
+    for (int32_t k = -3; k <= 3; ++k)
+    {
+        const float x = static_cast<float>(k) * step;
+        const float below = std::floor(x), f = x - below;
+        const int32_t i = static_cast<int32_t>(below) + 4;
+        if (i < 0 || i > 8 || (i == 8 && f > 0.0f))
+            return false;
+        texel[i] += kTapWeights[k + 3] * (1.0f - f);
+        if (f > 0.0f)
+            texel[i + 1] += kTapWeights[k + 3] * f;
+    }
+    // The kernel is symmetric: the right side's pairs (1, 2) and (3, 4).
+    const float near = texel[5] + texel[6], far = texel[7] + texel[8];
+    offsets.b = 1.0f + (near > 0.0f ? texel[6] / near : 0.0f);
+    offsets.a = 3.0f + (far > 0.0f ? texel[8] / far : 0.0f);
+    weights = Color{texel[4], near, far, 0.0f};
+    return true;
+}
+
+void BloomEffect::AxisBlur(RenderTexture* from, RenderTexture* to, float step, bool vertical, bool brighter)
+{
+    // from and to have one size: a tap k steps out is k * step * size texels out.
+    const int32_t size = vertical ? to->get_height() : to->get_width();
+    VeltoEngine::Material* m = blurAndFlaresMaterial;
+    Color offsets{0.0f, 0.0f, 0.0f, 0.0f}, weights;
+    if (PairedTaps(step * static_cast<float>(size), offsets, weights))
+    {
+        const float texel = 1.0f / static_cast<float>(size);
+        offsets.r = vertical ? 0.0f : texel;
+        offsets.g = vertical ? texel : 0.0f;
+        m->SetColor(EffectProperties::BlurWeights(), weights);
+        m->SetColor(EffectProperties::BlurOffsets(), offsets);
+        Graphics::Blit(from, to, m, brighter ? kPairedBlurBrighter : kPairedBlur);
+        return;
+    }
+    m->SetColor(EffectProperties::BlurOffsets(), vertical ? Color{0.0f, step, 0.0f, 0.0f} : Color{step, 0.0f, 0.0f, 0.0f});
+    Graphics::Blit(from, to, m, brighter ? kSeparableBlurBrighter : kSeparableBlur);
+}
+
 void BloomEffect::Downsample(RenderTexture* source, RenderTexture* quarter, RenderTextureFormat format)
 {
     if (quality > 0)
@@ -178,24 +225,21 @@ RenderTexture* BloomEffect::BlurBloom(RenderTexture* bright, float aspect, Rende
     {
         const float spread = (1.0f + 0.25f * static_cast<float>(i)) * blurSpread;
         RenderTexture* vertical = Quarter(w, h, format);
-        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{0.0f, spread * BloomEffect::kOffsetUnit, 0.0f, 0.0f});
-        Graphics::Blit(bright, vertical, blurAndFlaresMaterial, kSeparableBlur);
+        AxisBlur(bright, vertical, spread * BloomEffect::kOffsetUnit, true, false);
         if (bright != brightest)
             RenderTexture::ReleaseTemporary(bright);
         bright = nullptr;
-        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{spread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
+        const float across = spread / aspect * BloomEffect::kOffsetUnit;
         const bool last = i + 1 == bloomBlurIterations;
         if (quality > 0 && brightest != nullptr && last)
         {
             brightest->MarkRestoreExpected();
-            Graphics::Blit(vertical, brightest, blurAndFlaresMaterial, kSeparableBlurBrighter);
+            AxisBlur(vertical, brightest, across, false, true);
             RenderTexture::ReleaseTemporary(vertical);
             break;
         }
         bright = Quarter(w, h, format);
-        Graphics::Blit(vertical, bright, blurAndFlaresMaterial, kSeparableBlur);
+        AxisBlur(vertical, bright, across, false, false);
         RenderTexture::ReleaseTemporary(vertical);
         if (quality <= 0)
             continue;

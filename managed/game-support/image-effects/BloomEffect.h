@@ -56,6 +56,11 @@ struct BloomEffect : CameraImageEffect
     static bool UsesHdr(CameraImageEffect& effect, int32_t hdrMode, VeltoEngine::RenderTexture* source);
     // Adds the ghosts of from onto what to holds: the flare material's four
     // colours (A to D) times intensity, every pass.
+    // The seven-tap blur, taps step texels apart, as the weights of whole
+    // texels: the centre (weights.r) and two bilinear taps a side,
+    // offsets.b and .a texels out, at weights.g and .b. False when the taps
+    // reach beyond four texels.
+    static bool PairedTaps(float step, VeltoEngine::Color& offsets, VeltoEngine::Color& weights);
     static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
                           VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
 
@@ -67,6 +72,10 @@ private:
     void Vignette(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void BlendGhosts(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void AddStreaks(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    // The seven-tap blur along one axis, step in uv; brighter keeps the
+    // brighter of it and what to holds.
+    void AxisBlur(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to, float step, bool vertical,
+                  bool brighter);
     void Downsample(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* quarter,
                     VeltoEngine::RenderTextureFormat format);
     // Blurs the thresholded image (taking it over); answers the result, of

@@ -1,10 +1,12 @@
 // The bloom's quality choice seen through marked passes: only high quality
 // filters the blurred glow once more through the accumulated quarter image;
-// and the draws each setting makes.
+// the draws each setting makes; and the blur's paired taps.
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,47 @@ TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
         fx->OnRenderImage(images.source, images.destination);
         EXPECT_EQ(gTargetWidths, c.widths);
         EXPECT_EQ(gClears, 0);
+    }
+}
+// ---- the paired blur ------------------------------------------------------------------------
+// A row of texels filtered as a bilinear sampler with clamped edges reads
+// them: the paired taps give the seven taps' result wherever the taps stay
+// within four texels, and are refused beyond.
+float Sample(const std::vector<float>& row, float x)
+{
+    const float below = std::floor(x), f = x - below;
+    const int last = int(row.size()) - 1;
+    const auto at = [&](int i) { return row[size_t(std::clamp(i, 0, last))]; };
+    return at(int(below)) * (1.0f - f) + at(int(below) + 1) * f;
+}
+
+TEST(BloomPairedTaps, GiveTheSevenTapBlurWithinFourTexelsAndAreRefusedBeyond)
+{
+    std::vector<float> row(24);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = float((i * 37 + 11) % 17) / 16.0f;
+    const float weights[4] = {0.324f, 0.232f, 0.0855f, 0.0205f};
+    for (float step : {0.05f, 0.5f, 1.0f, 1.17f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE(step);
+        VeltoEngine::Color offsets{}, paired{};
+        ASSERT_TRUE(BloomEffect::PairedTaps(step, offsets, paired));
+        for (size_t p = 0; p < row.size(); ++p)
+        {
+            const float x = float(p);
+            float seven = row[p] * weights[0];
+            for (int k = 1; k <= 3; ++k)
+                seven += (Sample(row, x + float(k) * step) + Sample(row, x - float(k) * step)) * weights[k];
+            const float pairs = row[p] * paired.r +
+                                (Sample(row, x + offsets.b) + Sample(row, x - offsets.b)) * paired.g +
+                                (Sample(row, x + offsets.a) + Sample(row, x - offsets.a)) * paired.b;
+            EXPECT_NEAR(pairs, seven, 1e-5f) << "texel " << p;
+        }
+    }
+    for (float step : {1.4f, 2.0f, 5.6f})
+    {
+        VeltoEngine::Color offsets{}, paired{};
+        EXPECT_FALSE(BloomEffect::PairedTaps(step, offsets, paired)) << step;
     }
 }
 } // namespace
