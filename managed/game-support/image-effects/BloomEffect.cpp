@@ -190,7 +190,8 @@ void BloomEffect::AxisBlur(RenderTexture* from, RenderTexture* to, float step, b
         Graphics::Blit(from, to, m, brighter ? kPairedBlurBrighter : kPairedBlur);
         return;
     }
-    m->SetColor(EffectProperties::BlurOffsets(), vertical ? Color{0.0f, step, 0.0f, 0.0f} : Color{step, 0.0f, 0.0f, 0.0f});
+    m->SetColor(EffectProperties::BlurOffsets(),
+                vertical ? Color{0.0f, step, 0.0f, 0.0f} : Color{step, 0.0f, 0.0f, 0.0f});
     Graphics::Blit(from, to, m, brighter ? kSeparableBlurBrighter : kSeparableBlur);
 }
 

@@ -74,8 +74,8 @@ void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderText
                            VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
 {
     gTargetWidths.push_back(destination->get_width());
-    using Engine = void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t,
-                            int32_t);
+    using Engine =
+        void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
     icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
 }
 
