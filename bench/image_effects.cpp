@@ -209,9 +209,12 @@ std::string RunName(const std::string& effect)
     return "BM_EffectFrame/" + effect + "/manual_time";
 }
 
-// The fast blur and the bloom effects are to stay within three copies.
+// The fast blur and the bloom effects are to stay within three copies, the
+// bloom with lens flares within two and a half.
 double GoalFor(const std::string& effect)
 {
+    if (effect == "BloomEffect")
+        return 2.5;
     return effect == "BlurOptimizedEffect" || effect.find("Bloom") != std::string::npos ? 3.0 : 0.0;
 }
 

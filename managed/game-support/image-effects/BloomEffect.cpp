@@ -6,6 +6,8 @@
 #include "managed/game-support/GameSupportRegistration.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 
+#include <cmath>
+
 namespace ImageEffects
 {
 using VeltoEngine::Color;
@@ -27,18 +29,14 @@ constexpr int32_t kBlendBrighter = 10;
 constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
 constexpr int32_t kStreakTint = 3;
-constexpr int32_t kSeparableBlur = 4;
+constexpr int32_t kPairedBlur = 4;
+constexpr int32_t kPairedBlurBrighter = 5;
+constexpr int32_t kSeparableBlur = 6;
+constexpr int32_t kSeparableBlurBrighter = 7;
 
 RenderTexture* Quarter(int32_t width, int32_t height, RenderTextureFormat format)
 {
     return RenderTexture::GetTemporary(width, height, 0, format);
-}
-
-// Makes rt the target and clears its colour, leaving depth alone.
-void ClearToBlack(RenderTexture* rt)
-{
-    RenderTexture::set_active(rt);
-    VeltoEngine::GL::Clear(false, true, Color::get_black());
 }
 } // namespace
 
@@ -97,13 +95,14 @@ enum BrightPass : int32_t
 {
     kBrightPassByValue = 0,   // one threshold for every channel
     kBrightPassByChannel = 1, // a threshold per channel
+    kBrightPassFiltered = 2,  // the light filter, then a threshold per channel
 };
 } // namespace
 
-void BloomEffect::ThresholdByColor(Color color, RenderTexture* from, RenderTexture* to)
+void BloomEffect::ThresholdByColor(Color color, RenderTexture* from, RenderTexture* to, bool filtered)
 {
     brightPassMaterial->SetColor(EffectProperties::Threshold(), color);
-    Graphics::Blit(from, to, brightPassMaterial, kBrightPassByChannel);
+    Graphics::Blit(from, to, brightPassMaterial, filtered ? kBrightPassFiltered : kBrightPassByChannel);
 }
 
 void BloomEffect::ThresholdByValue(float t, RenderTexture* from, RenderTexture* to)
@@ -123,7 +122,7 @@ void BloomEffect::Vignette(RenderTexture* from, RenderTexture* to)
     }
     else if (from != to)
     {
-        ClearToBlack(to);
+        to->DiscardContents();
         Graphics::Blit(from, to);
     }
 }
@@ -152,64 +151,118 @@ void BloomEffect::AddStreaks(RenderTexture* from, RenderTexture* to)
     Graphics::Blit(from, to, blendMaterial, kBlendAddScaled);
 }
 
+bool BloomEffect::PairedTaps(float step, Color& offsets, Color& weights)
+{
+    static constexpr float kTapWeights[7] = {0.0205f, 0.0855f, 0.232f, 0.324f, 0.232f, 0.0855f, 0.0205f};
+    float texel[9] = {}; // offsets -4 to 4
+    for (int32_t k = -3; k <= 3; ++k)
+    {
+        const float x = static_cast<float>(k) * step;
+        const float below = std::floor(x), f = x - below;
+        const int32_t i = static_cast<int32_t>(below) + 4;
+        if (i < 0 || i > 8 || (i == 8 && f > 0.0f))
+            return false;
+        texel[i] += kTapWeights[k + 3] * (1.0f - f);
+        if (f > 0.0f)
+            texel[i + 1] += kTapWeights[k + 3] * f;
+    }
+    // The kernel is symmetric: the right side's pairs (1, 2) and (3, 4).
+    const float near = texel[5] + texel[6], far = texel[7] + texel[8];
+    offsets.b = 1.0f + (near > 0.0f ? texel[6] / near : 0.0f);
+    offsets.a = 3.0f + (far > 0.0f ? texel[8] / far : 0.0f);
+    weights = Color{texel[4], near, far, 0.0f};
+    return true;
+}
+
+void BloomEffect::AxisBlur(RenderTexture* from, RenderTexture* to, float step, bool vertical, bool brighter)
+{
+    // from and to have one size: a tap k steps out is k * step * size texels out.
+    const int32_t size = vertical ? to->get_height() : to->get_width();
+    VeltoEngine::Material* m = blurAndFlaresMaterial;
+    Color offsets{0.0f, 0.0f, 0.0f, 0.0f}, weights;
+    if (PairedTaps(step * static_cast<float>(size), offsets, weights))
+    {
+        const float texel = 1.0f / static_cast<float>(size);
+        offsets.r = vertical ? 0.0f : texel;
+        offsets.g = vertical ? texel : 0.0f;
+        m->SetColor(EffectProperties::BlurWeights(), weights);
+        m->SetColor(EffectProperties::BlurOffsets(), offsets);
+        Graphics::Blit(from, to, m, brighter ? kPairedBlurBrighter : kPairedBlur);
+        return;
+    }
+    m->SetColor(EffectProperties::BlurOffsets(),
+                vertical ? Color{0.0f, step, 0.0f, 0.0f} : Color{step, 0.0f, 0.0f, 0.0f});
+    Graphics::Blit(from, to, m, brighter ? kSeparableBlurBrighter : kSeparableBlur);
+}
+
 void BloomEffect::Downsample(RenderTexture* source, RenderTexture* quarter, RenderTextureFormat format)
 {
-    const int32_t w = source->get_width(), h = source->get_height();
-    RenderTexture* half = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
     if (quality > 0)
     {
+        // The light filter that ends the high-quality chain is drawn with
+        // the threshold (ThresholdByColor).
+        const int32_t w = source->get_width(), h = source->get_height();
+        RenderTexture* half = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
         Graphics::Blit(source, half, blendMaterial, kBlendDownsample);
-        RenderTexture* second = Quarter(w / 4, h / 4, format);
-        Graphics::Blit(half, second, blendMaterial, kBlendDownsample);
-        Graphics::Blit(second, quarter, blendMaterial, kBlendFilter);
-        RenderTexture::ReleaseTemporary(second);
+        Graphics::Blit(half, quarter, blendMaterial, kBlendDownsample);
+        RenderTexture::ReleaseTemporary(half);
     }
     else
     {
-        Graphics::Blit(source, half);
-        Graphics::Blit(half, quarter, blendMaterial, kBlendFilter);
+        // Four taps a texel out of each quarter texel's centre read the same
+        // four-by-four box as a half-size copy and the light filter.
+        Graphics::Blit(source, quarter, blendMaterial, kBlendDownsample);
     }
-    RenderTexture::ReleaseTemporary(half);
 }
 
-RenderTexture* BloomEffect::BlurBloom(RenderTexture* bright, RenderTexture* quarter, float aspect,
-                                      RenderTextureFormat format)
+RenderTexture* BloomEffect::BlurBloom(RenderTexture* bright, float aspect, RenderTextureFormat format)
 {
-    const int32_t w = quarter->get_width(), h = quarter->get_height();
+    const int32_t w = bright->get_width(), h = bright->get_height();
     bloomBlurIterations = VeltoEngine::Mathf::Clamp(bloomBlurIterations, 1, 10);
+    // High quality keeps the brightest of every iteration's image: the first
+    // image itself, later ones blended in (the last straight from its blur).
+    RenderTexture* brightest = nullptr;
     for (int32_t i = 0; i < bloomBlurIterations; ++i)
     {
         const float spread = (1.0f + 0.25f * static_cast<float>(i)) * blurSpread;
         RenderTexture* vertical = Quarter(w, h, format);
-        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{0.0f, spread * BloomEffect::kOffsetUnit, 0.0f, 0.0f});
-        Graphics::Blit(bright, vertical, blurAndFlaresMaterial, kSeparableBlur);
-        RenderTexture::ReleaseTemporary(bright);
-        bright = Quarter(w, h, format);
-        blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
-                                        Color{spread / aspect * BloomEffect::kOffsetUnit, 0.0f, 0.0f, 0.0f});
-        Graphics::Blit(vertical, bright, blurAndFlaresMaterial, kSeparableBlur);
-        RenderTexture::ReleaseTemporary(vertical);
-        if (quality > 0)
+        AxisBlur(bright, vertical, spread * BloomEffect::kOffsetUnit, true, false);
+        if (bright != brightest)
+            RenderTexture::ReleaseTemporary(bright);
+        bright = nullptr;
+        const float across = spread / aspect * BloomEffect::kOffsetUnit;
+        const bool last = i + 1 == bloomBlurIterations;
+        if (quality > 0 && brightest != nullptr && last)
         {
-            if (i == 0)
-            {
-                ClearToBlack(quarter);
-                Graphics::Blit(bright, quarter);
-            }
-            else
-            {
-                quarter->MarkRestoreExpected();
-                Graphics::Blit(bright, quarter, blendMaterial, kBlendBrighter);
-            }
+            brightest->MarkRestoreExpected();
+            AxisBlur(vertical, brightest, across, false, true);
+            RenderTexture::ReleaseTemporary(vertical);
+            break;
+        }
+        bright = Quarter(w, h, format);
+        AxisBlur(vertical, bright, across, false, false);
+        RenderTexture::ReleaseTemporary(vertical);
+        if (quality <= 0)
+            continue;
+        if (brightest == nullptr)
+        {
+            brightest = bright;
+        }
+        else
+        {
+            brightest->MarkRestoreExpected();
+            Graphics::Blit(bright, brightest, blendMaterial, kBlendBrighter);
         }
     }
-    if (quality > 0)
-    {
-        ClearToBlack(bright);
-        Graphics::Blit(quarter, bright, blendMaterial, kBlendFilter);
-    }
-    return bright;
+    if (quality <= 0)
+        return bright;
+    if (bright != brightest && bright != nullptr)
+        RenderTexture::ReleaseTemporary(bright);
+    RenderTexture* bloom = Quarter(w, h, format);
+    bloom->DiscardContents();
+    Graphics::Blit(brightest, bloom, blendMaterial, kBlendFilter);
+    RenderTexture::ReleaseTemporary(brightest);
+    return bloom;
 }
 
 void BloomEffect::DrawGhosts(RenderTexture* bloom, RenderTexture* quarter, RenderTexture* flares)
@@ -219,11 +272,11 @@ void BloomEffect::DrawGhosts(RenderTexture* bloom, RenderTexture* quarter, Rende
     {
         blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
                                         Color{0.0f, 1.5f / static_cast<float>(quarter->get_height()), 0.0f, 0.0f});
-        ClearToBlack(quarter);
+        quarter->DiscardContents();
         Graphics::Blit(flares, quarter, blurAndFlaresMaterial, kSeparableBlur);
         blurAndFlaresMaterial->SetColor(EffectProperties::BlurOffsets(),
                                         Color{1.5f / static_cast<float>(quarter->get_width()), 0.0f, 0.0f, 0.0f});
-        ClearToBlack(flares);
+        flares->DiscardContents();
         Graphics::Blit(quarter, flares, blurAndFlaresMaterial, kSeparableBlur);
     }
     Vignette(flares, flares);
@@ -291,8 +344,8 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
     Downsample(source, quarter, format);
 
     RenderTexture* bright = Quarter(w / 4, h / 4, format);
-    ThresholdByColor(bloomThresholdColor * bloomThreshold, quarter, bright);
-    RenderTexture* bloom = BlurBloom(bright, quarter, aspect, format);
+    ThresholdByColor(bloomThresholdColor * bloomThreshold, quarter, bright, quality > 0);
+    RenderTexture* bloom = BlurBloom(bright, aspect, format);
 
     if (flareIntensity > VeltoEngine::Mathf::Epsilon)
     {

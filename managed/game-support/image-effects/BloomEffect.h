@@ -56,20 +56,32 @@ struct BloomEffect : CameraImageEffect
     static bool UsesHdr(CameraImageEffect& effect, int32_t hdrMode, VeltoEngine::RenderTexture* source);
     // Adds the ghosts of from onto what to holds: the flare material's four
     // colours (A to D) times intensity, every pass.
+    // The seven-tap blur, taps step texels apart, as the weights of whole
+    // texels: the centre (weights.r) and two bilinear taps a side,
+    // offsets.b and .a texels out, at weights.g and .b. False when the taps
+    // reach beyond four texels.
+    static bool PairedTaps(float step, VeltoEngine::Color& offsets, VeltoEngine::Color& weights);
     static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
                           VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
 
 private:
-    void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    // filtered: the light four-tap filter first, in the same draw.
+    void ThresholdByColor(VeltoEngine::Color color, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to,
+                          bool filtered);
     void ThresholdByValue(float t, VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void Vignette(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void BlendGhosts(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
     void AddStreaks(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
+    // The seven-tap blur along one axis, step in uv; brighter keeps the
+    // brighter of it and what to holds.
+    void AxisBlur(VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to, float step, bool vertical,
+                  bool brighter);
     void Downsample(VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* quarter,
                     VeltoEngine::RenderTextureFormat format);
-    // Blurs the thresholded image; answers the quarter-size result.
-    VeltoEngine::RenderTexture* BlurBloom(VeltoEngine::RenderTexture* bright, VeltoEngine::RenderTexture* quarter,
-                                          float aspect, VeltoEngine::RenderTextureFormat format);
+    // Blurs the thresholded image (taking it over); answers the result, of
+    // its size.
+    VeltoEngine::RenderTexture* BlurBloom(VeltoEngine::RenderTexture* bright, float aspect,
+                                          VeltoEngine::RenderTextureFormat format);
     void DrawGhosts(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,
                     VeltoEngine::RenderTexture* flares);
     void DrawStreaks(VeltoEngine::RenderTexture* bloom, VeltoEngine::RenderTexture* quarter,

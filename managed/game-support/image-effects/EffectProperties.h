@@ -11,6 +11,7 @@
     X(MainTex, "_MainTex")               /* the source a blit binds */                                                 \
     X(Intensity, "_Intensity")           /* an effect's strength */                                                    \
     X(BlurOffsets, "_BlurOffsets")       /* blur tap offsets, in texels or uv */                                       \
+    X(BlurWeights, "_BlurWeights")       /* blur weights of whole texels: the centre, then tap pairs */                \
     X(Params, "_Params")                 /* an effect's parameter vector */                                            \
     X(RampTex, "_RampTex")               /* a colour ramp or lookup texture */                                         \
     X(Color, "_Color")                   /* a tint colour */                                                           \

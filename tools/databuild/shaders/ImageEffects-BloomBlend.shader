@@ -1,6 +1,9 @@
 // Bloom resampling and compositing; _SecondTex is the second image (the
 // camera's image, or the flare mask). Passes 0 and 1 composite the bloom in
-// _MainTex onto _SecondTex at _Intensity (0 screen, 1 add, also for HDR);
+// _MainTex onto _SecondTex at _Intensity (0 screen, 1 add, also for HDR),
+// reading _SecondTex's texel under the pixel (it has the target's size:
+// filtering would give the same value at a higher price on a software
+// rasterizer);
 // 2 downsamples with four taps a texel out; 3 multiplies by the mask; 6 is
 // the lighter four-tap filter; 7 multiplies the target by the mask in place;
 // 9 adds _MainTex at _Intensity; 10 keeps the brighter of source and target.
@@ -42,7 +45,7 @@ layout(location = 0) out mediump vec4 out_Color;
 uniform mediump sampler2D _SecondTex;
 uniform mediump float _Intensity;
 void main() {
-    mediump vec4 src = texture(_SecondTex, v_TexCoord);
+    mediump vec4 src = texelFetch(_SecondTex, ivec2(v_TexCoord * vec2(textureSize(_SecondTex, 0))), 0);
     mediump vec3 bloom = clamp(texture(_MainTex, v_TexCoord).rgb * _Intensity, 0.0, 1.0);
     out_Color = vec4(1.0 - (1.0 - src.rgb) * (1.0 - bloom), src.a);
 }
@@ -82,7 +85,7 @@ layout(location = 0) out mediump vec4 out_Color;
 uniform mediump sampler2D _SecondTex;
 uniform mediump float _Intensity;
 void main() {
-    mediump vec4 src = texture(_SecondTex, v_TexCoord);
+    mediump vec4 src = texelFetch(_SecondTex, ivec2(v_TexCoord * vec2(textureSize(_SecondTex, 0))), 0);
     out_Color = vec4(src.rgb + texture(_MainTex, v_TexCoord).rgb * _Intensity, src.a);
 }
 #endif

@@ -1,8 +1,12 @@
 // The bloom's quality choice seen through marked passes: only high quality
-// filters the blurred glow once more through the accumulated quarter image.
+// filters the blurred glow once more through the accumulated quarter image;
+// the draws each setting makes; and the blur's paired taps.
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,138 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
         Images images(64, 48);
         fx->OnRenderImage(images.source, images.destination);
         EXPECT_EQ(ReadBack(images.destination)[0], c.red);
+    }
+}
+// ---- the passes of a frame ------------------------------------------------------------------
+// Every draw the effect makes, by the width of its target, and its clears:
+// the engine's calls stand behind the recording ones.
+icall::Target gEngineBlit;
+icall::Target gEngineBlitMaterial;
+icall::Target gEngineClear;
+constexpr const char* kBlit = "VeltoEngine.Graphics::Blit";
+constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMaterial";
+constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
+std::vector<int32_t> gTargetWidths;
+int gClears = 0;
+
+void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
+{
+    gTargetWidths.push_back(destination->get_width());
+    icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
+}
+
+void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination,
+                           VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
+{
+    gTargetWidths.push_back(destination->get_width());
+    using Engine =
+        void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
+    icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
+}
+
+void RecordingClear(int32_t depth, int32_t color, VeltoEngine::Color* background, float z)
+{
+    ++gClears;
+    icall::Caller<void (*)(int32_t, int32_t, VeltoEngine::Color*, float)>{&gEngineClear}(depth, color, background, z);
+}
+
+const icall::Target& EngineTarget(const char* name)
+{
+    return *static_cast<const icall::Target*>(LookupInternalCallTarget(name));
+}
+
+struct EngineDrawCalls
+{
+    EngineDrawCalls()
+    {
+        gEngineBlit = EngineTarget(kBlit);
+        gEngineBlitMaterial = EngineTarget(kBlitMaterial);
+        gEngineClear = EngineTarget(kClear);
+        gTargetWidths.clear();
+        gClears = 0;
+    }
+};
+
+class RecordedDraws : EngineDrawCalls
+{
+    velto::test::ScopedInternalCall m_Blit{kBlit, &RecordingBlit};
+    velto::test::ScopedInternalCall m_BlitMaterial{kBlitMaterial, &RecordingBlitMaterial};
+    velto::test::ScopedInternalCall m_Clear{kClear, &RecordingClear};
+};
+
+// Without flares, on a 64 x 48 image: high quality downsamples through half
+// size (32) to a quarter (16), thresholds, blurs, keeps the brightest of the
+// iterations (the first image itself, the last blended in by its blur),
+// filters and upsamples through half size; low quality reads the quarter
+// image in one draw and composites the last blur. Nothing is cleared.
+TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->flareIntensity = 0.0f;
+    const struct
+    {
+        int32_t quality, iterations;
+        std::vector<int32_t> widths;
+    } cases[] = {
+        {1, 1, {32, 16, 16, 16, 16, 16, 32, 64}},
+        {1, 2, {32, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
+        {1, 3, {32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
+        {0, 1, {16, 16, 16, 16, 64}},
+        {0, 3, {16, 16, 16, 16, 16, 16, 16, 16, 64}},
+    };
+    Images images(64, 48);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", " << c.iterations << " iterations");
+        fx->quality = c.quality;
+        fx->bloomBlurIterations = c.iterations;
+        RecordedDraws draws;
+        fx->OnRenderImage(images.source, images.destination);
+        EXPECT_EQ(gTargetWidths, c.widths);
+        EXPECT_EQ(gClears, 0);
+    }
+}
+// ---- the paired blur ------------------------------------------------------------------------
+// A row of texels filtered as a bilinear sampler with clamped edges reads
+// them: the paired taps give the seven taps' result wherever the taps stay
+// within four texels, and are refused beyond.
+float Sample(const std::vector<float>& row, float x)
+{
+    const float below = std::floor(x), f = x - below;
+    const int last = int(row.size()) - 1;
+    const auto at = [&](int i) { return row[size_t(std::clamp(i, 0, last))]; };
+    return at(int(below)) * (1.0f - f) + at(int(below) + 1) * f;
+}
+
+TEST(BloomPairedTaps, GiveTheSevenTapBlurWithinFourTexelsAndAreRefusedBeyond)
+{
+    std::vector<float> row(24);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = float((i * 37 + 11) % 17) / 16.0f;
+    const float weights[4] = {0.324f, 0.232f, 0.0855f, 0.0205f};
+    for (float step : {0.05f, 0.5f, 1.0f, 1.17f, 4.0f / 3.0f})
+    {
+        SCOPED_TRACE(step);
+        VeltoEngine::Color offsets{}, paired{};
+        ASSERT_TRUE(BloomEffect::PairedTaps(step, offsets, paired));
+        for (size_t p = 0; p < row.size(); ++p)
+        {
+            const float x = float(p);
+            float seven = row[p] * weights[0];
+            for (int k = 1; k <= 3; ++k)
+                seven += (Sample(row, x + float(k) * step) + Sample(row, x - float(k) * step)) * weights[k];
+            const float pairs = row[p] * paired.r +
+                                (Sample(row, x + offsets.b) + Sample(row, x - offsets.b)) * paired.g +
+                                (Sample(row, x + offsets.a) + Sample(row, x - offsets.a)) * paired.b;
+            EXPECT_NEAR(pairs, seven, 1e-5f) << "texel " << p;
+        }
+    }
+    for (float step : {1.4f, 2.0f, 5.6f})
+    {
+        VeltoEngine::Color offsets{}, paired{};
+        EXPECT_FALSE(BloomEffect::PairedTaps(step, offsets, paired)) << step;
     }
 }
 } // namespace
