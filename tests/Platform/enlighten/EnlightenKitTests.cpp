@@ -386,6 +386,15 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
     manager->EnqueueSetUpdateCounters(-1);
     manager->Update();
     EXPECT_EQ(system->commits, 7);
+    // Counter n: once every n + 1 steps, so 0 is every step.
+    for (const int32_t counter : {0, 2, 3})
+    {
+        manager->EnqueueSetUpdateCounters(counter);
+        const int before = system->commits;
+        for (int i = 0; i < 12; ++i)
+            manager->Update();
+        EXPECT_EQ(system->commits - before, 12 / (counter + 1)) << "counter " << counter;
+    }
     manager->Release();
 }
 
@@ -733,6 +742,82 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     // Direct light at 45 degrees onto the floor.
     EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
     GEO_ALIGNED_FREE(copy, "inputBuffer");
+}
+
+TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(f.m_Core, w, h));
+    std::vector<uint8_t> workspace(size_t(CalcMaterialGuidsLookupWorkspaceSize(f.m_AlbedoWorkspace)));
+    const Geo::GeoGuid all{~0ull, ~0ull};
+    const Geo::v128 zero, range{97, 97, 97, 97};
+    struct Case
+    {
+        Geo::v128 colour;
+        float transparency;
+        float albedoRange;
+        uint8_t want[4];
+    } cases[] = {
+        {{0.2f, 0.6f, 1.0f, 1.0f}, 0.0f, 97.0f, {51, 153, 255, 255}},
+        {{1.0f, 0.0f, 0.4f, 1.0f}, 0.2f, 97.0f, {255, 0, 102, 204}},
+        // Clamped to the range (at most 1) channel by channel.
+        {{0.9f, 0.3f, 2.0f, 1.0f}, 0.0f, 0.5f, {128, 77, 128, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> albedo(size_t(w) * size_t(h) * 4, 0);
+        const Geo::v128 transparency{c.transparency, c.transparency, c.transparency, 0.0f};
+        const Geo::v128 albedoRange{c.albedoRange, c.albedoRange, c.albedoRange, c.albedoRange};
+        ASSERT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, albedo.data(), nullptr, w, h,
+                                                   Geo::GeoGuid{100, 1}, all, all, c.colour, transparency, zero,
+                                                   albedoRange, range, workspace.data()));
+        EXPECT_EQ(std::vector<uint8_t>(albedo.begin(), albedo.begin() + 4),
+                  std::vector<uint8_t>(c.want, c.want + 4));
+    }
+}
+
+// Refuses every allocation of one description; counts the live blocks.
+class RefusingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    explicit RefusingAllocator(const char* refused) : m_Refused(refused) {}
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (description != nullptr && std::strcmp(description, m_Refused) == 0)
+            return nullptr;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    int64_t Live() const { return m_Inner.GetLiveBlockCount(); }
+
+private:
+    Geo::AnsiAllocator m_Inner;
+    const char* m_Refused;
+};
+
+TEST(EnlightenBlocks, ACoreWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
+{
+    Scene scene;
+    Geo::MemoryStream written;
+    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[1].m_Core, written));
+    for (const char* refused : {"RadSystemCore", "RadSystemTransfer", "system dependencies",
+                                "system transfer starts", "system transfers", "system output samples"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        Geo::MemoryStream in(written.GetData(), written.GetSize());
+        RadSystemCore* core = ReadRadSystemCore(in, 0);
+        EXPECT_EQ(core, nullptr);
+        DeleteRadSystemCore(core);
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
 }
 
 TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)
