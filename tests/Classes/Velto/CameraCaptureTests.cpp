@@ -202,6 +202,16 @@ TEST(CameraTestPattern, MovesAndNumbersItsFrames)
         EXPECT_EQ(b.data[row + 8 * 4 + size_t(c)], a.data[row + size_t(c)]);
     EXPECT_NE(std::vector<uint8_t>(a.data.begin() + row, a.data.begin() + row + 256),
               std::vector<uint8_t>(b.data.begin() + row, b.data.begin() + row + 256));
+    // Frame 0 from the left, in BGRA: white, yellow, cyan, green, magenta,
+    // red, blue, near-black; opaque throughout.
+    const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {16, 16, 16}};
+    for (int bar = 0; bar < 8; ++bar)
+    {
+        const uint8_t* p = a.data.data() + row + size_t(bar * 8 + 4) * 4;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{bars[bar][0], bars[bar][1], bars[bar][2], 255}))
+            << "bar " << bar;
+    }
 }
 
 TEST(CameraDevices, WithoutACameraTheSyntheticOneIsOffered)

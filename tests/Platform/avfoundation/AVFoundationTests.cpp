@@ -141,7 +141,10 @@ Reading StartReader(const AVURLAssetRef& asset)
     if (tracks.empty())
         return r;
     r.output = AVAssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
+    // As on the platform, an output copies its sample data until told not to.
+    EXPECT_TRUE(r.output->AlwaysCopiesSampleData());
     r.output->SetAlwaysCopiesSampleData(false);
+    EXPECT_FALSE(r.output->AlwaysCopiesSampleData());
     r.reader->SetTimeRange(kCMTimeZero, asset->Duration());
     if (r.reader->CanAddOutput(r.output))
         r.reader->AddOutput(r.output);
