@@ -182,6 +182,28 @@ TEST_F(CameraCapture, FramesArriveOnlyWhileRunningAtTheChosenRateAndLateOnesAreD
     EXPECT_EQ(controller.captureSession()->FramesDelivered(), before + 1);
 }
 
+TEST(CameraDevices, APresetNamingASizeGivesFramesOfThatSize)
+{
+    struct Case
+    {
+        const char* preset;
+        int width, height;
+    } cases[] = {{AVCaptureSessionPreset352x288, 352, 288},
+                 {AVCaptureSessionPreset640x480, 640, 480},
+                 {AVCaptureSessionPreset1280x720, 1280, 720},
+                 {AVCaptureSessionPreset1920x1080, 1920, 1080},
+                 {AVCaptureSessionPresetHigh, 1280, 720}};
+    for (const Case& c : cases)
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(PresetSize(c.preset, w, h)) << c.preset;
+        EXPECT_EQ(w, c.width) << c.preset;
+        EXPECT_EQ(h, c.height) << c.preset;
+    }
+    int w = 7, h = 7;
+    EXPECT_FALSE(PresetSize("AVCaptureSessionPresetUnknown", w, h));
+}
+
 TEST(CameraTestPattern, MovesAndNumbersItsFrames)
 {
     CVPixelBuffer a, b;
