@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 
 using namespace avf;
 using media_test::MediaTest;
@@ -101,22 +102,50 @@ TEST_F(MediaTest, AssetLoadsTheSampleMoviesTracksAndDuration)
     EXPECT_FALSE(AVURLAsset::Create(URL::WithString("no scheme")));
 }
 
+TEST_F(MediaTest, LoadingAnAssetAgainAndAgainHoldsNoMoreMemory)
+{
+    // Each load opens the container with its own read buffer (32 KiB) and
+    // closes it again.
+    for (int i = 0; i < 5; ++i)
+        LoadedAsset(media_test::MoviePath());
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(LoadedAsset(media_test::MoviePath())->IsPlayable());
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
+}
+
 TEST_F(MediaTest, AssetsOfDamagedFilesFailOrHaveNothingToPlay)
 {
     std::vector<uint8_t> bytes = media_test::MovieBytes();
     std::vector<uint8_t> garbage(4096);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = uint8_t(i * 131 + 7);
+    // The video track's sample entry and its stream description's object
+    // type renamed to a codec no decoder knows.
+    std::vector<uint8_t> unknownCodec = bytes;
+    const uint8_t entry[4] = {'m', 'p', '4', 'v'}, esds[4] = {'e', 's', 'd', 's'};
+    const auto at = std::search(unknownCodec.begin(), unknownCodec.end(), entry, entry + 4);
+    const auto description = std::search(unknownCodec.begin(), unknownCodec.end(), esds, esds + 4);
+    ASSERT_NE(at, unknownCodec.end());
+    ASSERT_LT(description + 21, unknownCodec.end());
+    std::copy_n("zzzz", 4, at);
+    ASSERT_EQ(description[21], 0x20) << "MPEG-4 visual";
+    description[21] = 0xfe;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"empty.mp4", {}},
         {"garbage.mp4", garbage},
         {"head.mp4", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64)},
+        {"unknown-codec.mp4", unknownCodec},
     };
     for (const auto& [name, content] : files)
     {
         AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile(name, content));
         NSErrorRef error;
         const AVKeyValueStatus status = asset->StatusOfValueForKey("playable", &error);
+        EXPECT_TRUE(asset->TracksWithMediaType(AVMediaTypeVideo).empty()) << name;
+        if (name == "unknown-codec.mp4")
+            continue; // the demuxer may still offer its data as another kind of track
         EXPECT_TRUE(status == AVKeyValueStatusFailed || !asset->IsPlayable()) << name;
         if (status == AVKeyValueStatusFailed)
         {
