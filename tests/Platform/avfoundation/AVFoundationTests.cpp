@@ -184,32 +184,37 @@ Reading StartReader(const AVURLAssetRef& asset)
 
 TEST_F(MediaTest, ReaderDecodesEveryFrameOnceInOrderAsBGRA)
 {
-    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
-    Reading r = StartReader(asset);
-    ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
-    CMTime last = kCMTimeInvalid;
-    int count = 0;
-    while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+    // With B-frames the decoder still holds frames when the file ends.
+    for (const std::string& path : {media_test::MoviePath(), media_test::BFrameMoviePath()})
     {
-        const CVPixelBuffer& pixels = *sample->imageBuffer;
-        ASSERT_EQ(pixels.width, databuild::kSampleMovieWidth);
-        ASSERT_EQ(pixels.height, databuild::kSampleMovieHeight);
-        ASSERT_EQ(pixels.pixelFormat, kCVPixelFormatType_32BGRA);
-        ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
-        EXPECT_EQ(CMTimeCompare(last, sample->presentationTime), -1) << count;
-        EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
-        EXPECT_NEAR(media_test::FrameNumber(pixels), count, 1) << count;
-        // Grey band: blue, green and red alike; alpha opaque.
-        const uint8_t* px = pixels.data.data() + 10 * pixels.bytesPerRow + 40;
-        EXPECT_NEAR(px[0], px[2], 3);
-        EXPECT_EQ(px[3], 255);
-        last = sample->presentationTime;
-        ++count;
+        SCOPED_TRACE(path);
+        AVURLAssetRef asset = LoadedAsset(path);
+        Reading r = StartReader(asset);
+        ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
+        CMTime last = kCMTimeInvalid;
+        int count = 0;
+        while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+        {
+            const CVPixelBuffer& pixels = *sample->imageBuffer;
+            ASSERT_EQ(pixels.width, databuild::kSampleMovieWidth);
+            ASSERT_EQ(pixels.height, databuild::kSampleMovieHeight);
+            ASSERT_EQ(pixels.pixelFormat, kCVPixelFormatType_32BGRA);
+            ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
+            EXPECT_EQ(CMTimeCompare(last, sample->presentationTime), -1) << count;
+            EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
+            EXPECT_NEAR(media_test::FrameNumber(pixels), count, 1) << count;
+            // Grey band: blue, green and red alike; alpha opaque.
+            const uint8_t* px = pixels.data.data() + 10 * pixels.bytesPerRow + 40;
+            EXPECT_NEAR(px[0], px[2], 3);
+            EXPECT_EQ(px[3], 255);
+            last = sample->presentationTime;
+            ++count;
+        }
+        EXPECT_EQ(count, databuild::kSampleMovieFrames);
+        EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
+        EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
+        EXPECT_FALSE(r.output->CopyNextSampleBuffer());
     }
-    EXPECT_EQ(count, databuild::kSampleMovieFrames);
-    EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
-    EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
-    EXPECT_FALSE(r.output->CopyNextSampleBuffer());
 }
 
 TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
