@@ -221,6 +221,99 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
 }
 
+TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
+{
+    // Nodes, inputs and outputs at their limit read back; one more is refused.
+    const auto grow = [](Package& p, const char* what, uint32_t count)
+    {
+        Graph& g = p.graphs[0];
+        if (std::string(what) == "nodes")
+            g.nodes.resize(count, g.nodes[0]);
+        else if (std::string(what) == "inputs")
+            for (uint32_t i = uint32_t(g.inputs.size()); i < count; ++i)
+            {
+                InputDef extra = g.inputs[2];
+                extra.uid = 100 + i;
+                extra.name = "extra" + std::to_string(i);
+                g.inputs.push_back(extra);
+            }
+        else
+            for (uint32_t i = uint32_t(g.outputs.size()); i < count; ++i)
+                g.outputs.push_back({200 + i, 0, "out" + std::to_string(i)});
+    };
+    const std::pair<const char*, uint32_t> limits[] = {
+        {"nodes", kMaxNodes}, {"inputs", kMaxInputs}, {"outputs", kMaxOutputs}};
+    ASSERT_EQ(kMaxNodes, 256u);
+    ASSERT_EQ(kMaxInputs, 64u);
+    ASSERT_EQ(kMaxOutputs, 32u);
+    for (const auto& [what, limit] : limits)
+        for (const uint32_t count : {limit, limit + 1})
+        {
+            Package p;
+            p.graphs.push_back(SampleGraph("sample", 4));
+            grow(p, what, count);
+            std::vector<uint8_t> bytes = WritePackage(p);
+            Package read;
+            EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == limit) << what << " " << count;
+        }
+}
+
+TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Graph& g = p.graphs[0];
+    NodeDef gradient;
+    gradient.kind = kNodeGradient;
+    gradient.params[0] = 30.0f;
+    NodeDef shape;
+    shape.kind = kNodeShape;
+    shape.params[1] = 0.6f;
+    shape.params[2] = 0.3f;
+    g.nodes.push_back(gradient);
+    g.nodes.push_back(shape);
+    // The noise (node 0), the gradient and the shape as outputs of their own.
+    g.outputs.push_back({20, 0, "noise"});
+    g.outputs.push_back({21, uint32_t(g.nodes.size() - 2), "gradient"});
+    g.outputs.push_back({22, uint32_t(g.nodes.size() - 1), "shape"});
+    Push(WritePackage(p));
+    const unsigned outputs[3] = {Shuffle(20), Shuffle(21), Shuffle(22)};
+    LinkAndInit();
+    for (const unsigned out : outputs)
+    {
+        const std::vector<uint8_t> pixels = Compute(out);
+        ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            ASSERT_EQ(pixels[i], pixels[i + 1]) << out << " texel " << i / 4;
+            ASSERT_EQ(pixels[i], pixels[i + 2]) << out << " texel " << i / 4;
+            ASSERT_EQ(pixels[i + 3], 255) << out << " texel " << i / 4;
+        }
+    }
+}
+
+TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
+{
+    // 33 graphs of 32 outputs each, every output its own UID.
+    Package p;
+    for (uint32_t n = 0; n < 33; ++n)
+    {
+        p.graphs.push_back(SampleGraph(("g" + std::to_string(n)).c_str(), 2));
+        p.graphs.back().outputs.clear();
+        for (uint32_t k = 0; k < kMaxOutputs; ++k)
+            p.graphs.back().outputs.push_back({1000 + n * kMaxOutputs + k, 0, "o" + std::to_string(k)});
+    }
+    Push(WritePackage(p));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    for (uint32_t uid = 1000; uid < 1000 + 1024; ++uid)
+        ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 1000 + 1024), 0u);
+    EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
+}
+
 TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
 {
     SubstanceLinkerContext* other = nullptr;
