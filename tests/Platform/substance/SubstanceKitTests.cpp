@@ -1,6 +1,7 @@
 // The procedural-texture kit stand-in: package checks, UID renaming on
 // push, recomposed outputs, constants, selection, and computation that is
 // deterministic and follows its inputs.
+#include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -487,6 +488,34 @@ TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
     }
 }
 
+TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
+{
+    // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
+    // the two between them 170 and 85, and each pixel decodes to the one
+    // nearest its own red.
+    uint8_t rgba[16 * 4] = {};
+    for (int i = 0; i < 16; ++i)
+    {
+        rgba[i * 4] = uint8_t(17 * i);
+        rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
+    ASSERT_EQ(block.size(), 8u);
+    CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
+    const int palette[4] = {0, 85, 170, 255};
+    for (int i = 0; i < 16; ++i)
+    {
+        const int red = 17 * i;
+        const int nearest = *std::min_element(std::begin(palette), std::end(palette), [red](int a, int b)
+                                               { return std::abs(a - red) < std::abs(b - red); });
+        EXPECT_NEAR(decoded[i * 4], nearest, 1) << "red " << red;
+        EXPECT_EQ(decoded[i * 4 + 1], 0);
+        EXPECT_EQ(decoded[i * 4 + 2], 0);
+    }
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
@@ -582,6 +611,16 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     }
     ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
     substanceHandleRelease(h);
+    // A graph whose name runs past the block, the block's size kept.
+    std::vector<uint8_t> damagedGraph = bytes;
+    const char name[] = "sample";
+    const auto at = std::search(damagedGraph.begin(), damagedGraph.end(), name, name + 6);
+    ASSERT_NE(at, damagedGraph.end());
+    ASSERT_EQ(at[-2] | at[-1] << 8, 6) << "the name's length before it";
+    at[-2] = at[-1] = 0xff;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
+              unsigned(kSubstanceErrBadData));
+    EXPECT_EQ(h, nullptr);
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
 }
