@@ -81,8 +81,8 @@ TEST_F(GameSettingsTest, OnlyRussianAndEnglishAreTakenOverFromTheDevice)
     {
         int32_t system, language;
     };
-    // Russian, English, German, Spanish, unknown.
-    for (const Case c : {Case{30, 30}, Case{10, 10}, Case{15, 10}, Case{34, 10}, Case{42, 10}})
+    // Russian, English, German, Spanish, Afrikaans (the first value), unknown.
+    for (const Case c : {Case{30, 30}, Case{10, 10}, Case{15, 10}, Case{34, 10}, Case{0, 10}, Case{42, 10}})
         EXPECT_EQ(GameSettings::DefaultLanguage(c.system), c.language) << c.system;
     for (const auto& [value, code] : {std::pair{10, "en"}, std::pair{30, "ru"}, std::pair{34, "es"},
                                       std::pair{40, "zh-Hans"}, std::pair{41, "zh-Hant"}})
@@ -328,6 +328,13 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
              g[4] = group("5", false, levels(table({"9", "-1"})));
          },
          false},
+        {"a level twice, none missing",
+         [&](auto& g) {
+             auto twice = table({"2"});
+             twice.emplace_back("3", "1");
+             g[3] = group("4", false, levels(twice));
+         },
+         false},
         {"a group missing", [&](auto& g) { g.pop_back(); }, false},
         {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
         {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false},
@@ -378,6 +385,32 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         s->Save();
         EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
     }
+}
+
+TEST_F(GameSettingsTest, ALevelsTutorialIsSeenOnceMarkedAndStaysSeenInLaterRuns)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    auto* level = ambrel::NewString("Level12");
+    EXPECT_FALSE(s->TutorialSeen(level));
+    EXPECT_FALSE(s->TutorialSeen(nullptr));
+    s->MarkTutorialSeen(level);
+    EXPECT_TRUE(s->TutorialSeen(level));
+    EXPECT_EQ(Stored(GameSettings::kTutorialsSeenKey), "Level12,") << "stored at once";
+    // Whole names only: neither a part nor a longer name is seen.
+    for (const char* other : {"Level1", "evel12", "Level123", ""})
+        EXPECT_FALSE(s->TutorialSeen(ambrel::NewString(other))) << other;
+    // Marking again, an empty name or none changes nothing.
+    s->MarkTutorialSeen(level);
+    s->MarkTutorialSeen(ambrel::NewString(""));
+    s->MarkTutorialSeen(nullptr);
+    s->MarkTutorialSeen(ambrel::NewString("Level3"));
+    EXPECT_EQ(Stored(GameSettings::kTutorialsSeenKey), "Level12,Level3,");
+
+    GameSettings* next = NewRun();
+    EXPECT_TRUE(next->TutorialSeen(level));
+    EXPECT_TRUE(next->TutorialSeen(ambrel::NewString("Level3")));
+    EXPECT_FALSE(next->TutorialSeen(ambrel::NewString("Level1")));
 }
 
 // Clearing the preferences puts the fields back too, so the next save
