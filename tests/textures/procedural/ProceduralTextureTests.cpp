@@ -64,7 +64,16 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(device.uploads.back().flags, 2u) << "a new size";
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     SubstanceSystem::OnFree(r.pixels);
+    // A non-square output: the texel size is one over each side.
+    SubstanceTextureResult wide = Result(64, 16, 1, 3);
+    t.UploadGeneratedOutput(wide);
+    EXPECT_EQ(t.GetTexelSizeX(), 1.0f / 64.0f);
+    EXPECT_EQ(t.GetTexelSizeY(), 1.0f / 16.0f);
+    SubstanceSystem::OnFree(wide.pixels);
     SubstanceTextureResult again = Result(256, 256, 9, 9);
+    t.UploadGeneratedOutput(again);
+    SubstanceSystem::OnFree(again.pixels);
+    again = Result(256, 256, 9, 9);
     t.UploadGeneratedOutput(again);
     EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
     SubstanceSystem::OnFree(again.pixels);
