@@ -765,6 +765,12 @@ TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOp
         // Clamped to the range (at most 1) channel by channel.
         {{0.9f, 0.3f, 2.0f, 1.0f}, 0.0f, 0.5f, {128, 77, 128, 255}},
     };
+    // Each covered texel is written whole and nothing past the buffer's end.
+    std::vector<uint8_t> emissive(size_t(w) * size_t(h) * 4 + 8, 0xab);
+    ASSERT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h,
+                                               Geo::GeoGuid{100, 1}, all, all, zero, zero,
+                                               Geo::v128{0.5f, 0.5f, 0.5f, 1.0f}, zero, range, workspace.data()));
+    EXPECT_EQ(std::vector<uint8_t>(emissive.end() - 8, emissive.end()), std::vector<uint8_t>(8, 0xab));
     for (const Case& c : cases)
     {
         std::vector<uint8_t> albedo(size_t(w) * size_t(h) * 4, 0);
