@@ -182,6 +182,20 @@ TEST_F(CameraCapture, FramesArriveOnlyWhileRunningAtTheChosenRateAndLateOnesAreD
     EXPECT_EQ(controller.captureSession()->FramesDelivered(), before + 1);
 }
 
+TEST(CameraDevices, ASessionTakesOneInputAndOneOutputAndNoNullOnes)
+{
+    AVCaptureSession session;
+    EXPECT_FALSE(session.CanAddOutput(nullptr));
+    EXPECT_FALSE(session.CanAddInput(nullptr));
+    AVCaptureVideoDataOutputRef output = AVCaptureVideoDataOutput::Create();
+    ASSERT_TRUE(session.CanAddOutput(output));
+    session.AddOutput(output);
+    EXPECT_FALSE(session.CanAddOutput(AVCaptureVideoDataOutput::Create())) << "one output at a time";
+    EXPECT_FALSE(session.CanAddOutput(nullptr));
+    session.RemoveOutput(output);
+    EXPECT_TRUE(session.CanAddOutput(output));
+}
+
 TEST(CameraDevices, APresetNamingASizeGivesFramesOfThatSize)
 {
     struct Case

@@ -217,6 +217,27 @@ TEST_F(MediaTest, ReaderDecodesEveryFrameOnceInOrderAsBGRA)
     }
 }
 
+TEST_F(MediaTest, AReaderGivesTheFramesOfItsRangeAndNoneAtItsEnd)
+{
+    // Frames are 1/30 s apart; a range of 20 frames' time ends on frame 20,
+    // which is not given.
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
+    AVAssetReaderTrackOutputRef output =
+        AVAssetReaderTrackOutput::Create(asset->TracksWithMediaType(AVMediaTypeVideo)[0], kCVPixelFormatType_32BGRA);
+    reader->SetTimeRange(kCMTimeZero, CMTimeMake(20, 30));
+    ASSERT_TRUE(reader->CanAddOutput(output));
+    reader->AddOutput(output);
+    reader->StartReading();
+    int count = 0;
+    while (CMSampleBufferRef sample = output->CopyNextSampleBuffer())
+    {
+        EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
+        ++count;
+    }
+    EXPECT_EQ(count, 20);
+}
+
 TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
 {
     // 216 pixels a row: the scaler's vector code writes 32 bytes past the
