@@ -192,6 +192,8 @@ TEST(CameraDevices, ASessionTakesOneInputAndOneOutputAndNoNullOnes)
     session.AddOutput(output);
     EXPECT_FALSE(session.CanAddOutput(AVCaptureVideoDataOutput::Create())) << "one output at a time";
     EXPECT_FALSE(session.CanAddOutput(nullptr));
+    session.RemoveOutput(AVCaptureVideoDataOutput::Create());
+    EXPECT_FALSE(session.CanAddOutput(AVCaptureVideoDataOutput::Create())) << "removing another output keeps it";
     session.RemoveOutput(output);
     EXPECT_TRUE(session.CanAddOutput(output));
 }
