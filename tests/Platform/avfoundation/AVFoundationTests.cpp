@@ -347,6 +347,7 @@ TEST_F(MediaTest, PlayerTimeFollowsTheClockAndStopsAtTheEndOnce)
     loop.RunOnce(false);
     EXPECT_EQ(ends, 0);
     loop.AdvanceClock(10.0);
+    EXPECT_NEAR(CMTimeGetSeconds(player->CurrentTime()), 3.0, 0.05) << "never past the end, even before it is told";
     loop.RunOnce(false);
     loop.RunOnce(false);
     EXPECT_EQ(ends, 1);
