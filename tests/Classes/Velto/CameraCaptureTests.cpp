@@ -220,6 +220,23 @@ TEST(CameraDevices, APresetNamingASizeGivesFramesOfThatSize)
     EXPECT_FALSE(PresetSize("AVCaptureSessionPresetUnknown", w, h));
 }
 
+TEST_F(CameraCapture, ASessionWhoseOutputWasRemovedDeliversNothing)
+{
+    AVCaptureSession session;
+    session.AddInput(AVCaptureDeviceInput::DeviceInputWithDevice(Device(), nullptr));
+    AVCaptureVideoDataOutputRef output = AVCaptureVideoDataOutput::Create();
+    session.AddOutput(output);
+    session.StartRunning();
+    ASSERT_TRUE(session.IsRunning());
+    Advance(0.5);
+    const int64_t delivered = session.FramesDelivered();
+    EXPECT_GT(delivered, 0);
+    session.RemoveOutput(output);
+    Advance(1.0);
+    EXPECT_EQ(session.FramesDelivered(), delivered);
+    session.StopRunning();
+}
+
 TEST(CameraTestPattern, MovesAndNumbersItsFrames)
 {
     CVPixelBuffer a, b;

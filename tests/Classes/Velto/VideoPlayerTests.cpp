@@ -355,6 +355,7 @@ TEST_F(VideoTextureTest, AFrameThroughTheGLESCacheKeepsItsBGRAColours)
         pixels.data[i + 2] = 20; // red
         pixels.data[i + 3] = 255;
     }
+    ReleaseVideoFrameTextureCache(nullptr); // nothing to release
     VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
     VideoFrameTexture* frame = CreateVideoFrameTexture(cache, pixels);
     ASSERT_NE(frame, nullptr);
