@@ -315,6 +315,31 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
 }
 
+TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
+{
+    // Normals of the noise at strengths -50, -64 and -100 (clamped to -64).
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Graph& g = p.graphs[0];
+    const float strengths[3] = {-50.0f, -64.0f, -100.0f};
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        NodeDef normal;
+        normal.kind = kNodeNormal;
+        normal.sources[0] = 0;
+        normal.params[0] = strengths[k];
+        g.nodes.push_back(normal);
+        g.outputs.push_back({30 + k, uint32_t(g.nodes.size() - 1), "normal" + std::to_string(k)});
+    }
+    Push(WritePackage(p));
+    const unsigned outputs[3] = {Shuffle(30), Shuffle(31), Shuffle(32)};
+    LinkAndInit();
+    const std::vector<uint8_t> fifty = Compute(outputs[0]), sixtyFour = Compute(outputs[1]),
+                               hundred = Compute(outputs[2]);
+    EXPECT_NE(fifty, sixtyFour);
+    EXPECT_EQ(hundred, sixtyFour);
+}
+
 TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
 {
     SubstanceLinkerContext* other = nullptr;
