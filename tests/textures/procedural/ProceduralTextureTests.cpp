@@ -163,6 +163,20 @@ TEST_F(ProceduralTextures, BakedPixelsUploadAtPostLoadAndLeaveTheCPU)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem)
+{
+    ProceduralTexture& t = *sample.normal;
+    t.SetBakedData(std::vector<uint8_t>(4 * 2 * 4, 0x10), TextureParameters{4, 2, 1, kTexFormatRGBA32});
+    const size_t before = device.uploads.size();
+    t.UploadToGfxDevice();
+    ASSERT_EQ(device.uploads.size(), before + 1);
+    EXPECT_EQ(device.uploads.back().width, 4);
+    EXPECT_EQ(device.uploads.back().height, 2);
+    // The diffuse has no baked parameters: nothing to send.
+    sample.diffuse->UploadToGfxDevice();
+    EXPECT_EQ(device.uploads.size(), before + 1);
+}
+
 TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
 {
     ProceduralTexture& t = *sample.normal;
