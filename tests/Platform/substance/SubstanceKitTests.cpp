@@ -340,6 +340,17 @@ TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
     EXPECT_EQ(hundred, sixtyFour);
 }
 
+TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
+{
+    EXPECT_EQ(substanceLinkerHandleRelease(nullptr), unsigned(kSubstanceErrInvalidParam));
+    SubstanceLinkerContext* context = nullptr;
+    SubstanceLinkerHandle* handle = nullptr;
+    ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    ASSERT_EQ(substanceLinkerHandleInit(&handle, context), 0u);
+    EXPECT_EQ(substanceLinkerHandleRelease(handle), 0u);
+    EXPECT_EQ(substanceLinkerContextRelease(context), 0u);
+}
+
 TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
 {
     SubstanceLinkerContext* other = nullptr;

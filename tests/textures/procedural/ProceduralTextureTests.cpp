@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using textures_test::TexturesTest;
@@ -57,8 +59,15 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     EXPECT_FALSE(t.HoldsPixels());
 
+    const auto deletes = [this]
+    {
+        const std::vector<std::string> names = device.Names();
+        return std::count(names.begin(), names.end(), "DeleteTexture");
+    };
+    const auto deletesBefore = deletes();
     SubstanceTextureResult r = Result(256, 256, 0, 7);
     t.UploadGeneratedOutput(r);
+    EXPECT_EQ(deletes(), deletesBefore + 1) << "the placeholder's texture goes first";
     EXPECT_EQ(r.mipCount, 9) << "the full chain is written back";
     EXPECT_EQ(device.uploads.back().mipCount, 9);
     EXPECT_EQ(device.uploads.back().flags, 2u) << "a new size";
@@ -74,8 +83,10 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     t.UploadGeneratedOutput(again);
     SubstanceSystem::OnFree(again.pixels);
     again = Result(256, 256, 9, 9);
+    const auto deletesInPlace = deletes();
     t.UploadGeneratedOutput(again);
     EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
+    EXPECT_EQ(deletes(), deletesInPlace);
     SubstanceSystem::OnFree(again.pixels);
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
 }
