@@ -162,6 +162,25 @@ TEST_F(GameSettingsTest, ProgressRules)
     }
 }
 
+TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    ASSERT_EQ(GameSettings::StarsToOpen(2), 45);
+    // Fourteen levels of three stars and one of two: 44 stars.
+    for (int32_t l = 1; l <= 14; ++l)
+        s->RaiseLevelState(1, l, 5);
+    s->RaiseLevelState(1, 15, 4);
+    ASSERT_EQ(s->CountStars(0), 44);
+    EXPECT_FALSE(s->OpenGroupsByStars());
+    EXPECT_FALSE(s->GetGroup(2)->unlocked);
+    s->RaiseLevelState(1, 15, 5);
+    ASSERT_EQ(s->CountStars(0), 45);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(2)->unlocked);
+    EXPECT_FALSE(s->GetGroup(3)->unlocked) << "90 stars open the third";
+}
+
 TEST_F(GameSettingsTest, ASecondInstanceDestroysItselfAndChangesNothing)
 {
     GameSettings* first = NewRun();
@@ -307,9 +326,11 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         const char* name;
         std::function<void(std::vector<std::string>&)> damage;
         bool group2Damaged;
+        const char* note = nullptr; // part of the warning, when it names a record
     };
     const Case cases[] = {
-        {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false},
+        {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false,
+         "group record 3 (number 0) dropped"},
         {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false},
         {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true},
         {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true},
@@ -337,7 +358,8 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
          false},
         {"a group missing", [&](auto& g) { g.pop_back(); }, false},
         {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
-        {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false},
+        {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false,
+         "group record 6 (number 6) dropped"},
         {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false},
     };
     for (const Case& c : cases)
@@ -356,6 +378,8 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
             EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
+            if (c.note != nullptr)
+                EXPECT_TRUE(log.Contains(c.note)) << c.note;
         }
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
