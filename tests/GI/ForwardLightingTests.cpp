@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -180,6 +182,31 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     ClearForwardLights();
     EXPECT_FALSE(keywords.IsEnabled(24));
     keywords.Disable(kKeywordSpot);
+}
+
+TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUpToEight)
+{
+    ActiveLights active;
+    active.lights.resize(12);
+    std::vector<LightReference> refs;
+    for (int32_t i = 0; i < 12; ++i)
+        refs.push_back({11 - i, 1.0f});
+    for (const int count : {2, 12})
+    {
+        std::vector<uint8_t> buffer(4, 0); // what the buffer held before
+        const size_t offset = BuildVertexLightList(buffer, active, refs.data(), count);
+        const int64_t kept = std::min(count, 8);
+        ASSERT_EQ(buffer.size(), offset + sizeof(int64_t) + size_t(kept) * sizeof(const ActiveLight*)) << count;
+        int64_t n = 0;
+        std::memcpy(&n, buffer.data() + offset, sizeof(n));
+        EXPECT_EQ(n, kept);
+        for (int64_t i = 0; i < kept; ++i)
+        {
+            const ActiveLight* a = nullptr;
+            std::memcpy(&a, buffer.data() + offset + sizeof(n) + size_t(i) * sizeof(a), sizeof(a));
+            EXPECT_EQ(a, &active.lights[size_t(11 - i)]) << i;
+        }
+    }
 }
 
 TEST_F(ForwardLightingTest, VertexLitPassesTakeAtMostEight)

@@ -111,6 +111,7 @@ protected:
 TEST_F(LightmapSettingsScenes, NewSettingsStartWithUnitGIScalesAndBothLightmapKinds)
 {
     LightmapSettings* settings = MakeSettings(0);
+    EXPECT_EQ(settings->GetRuntimeCPUUsage(), 25);
     const GISettings& gi = settings->GetGISettings();
     EXPECT_EQ(gi.m_BounceScale, 1.0f);
     EXPECT_EQ(gi.m_IndirectOutputScale, 1.0f);

@@ -120,6 +120,10 @@ TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
     EXPECT_FLOAT_EQ(read->GetLinearFogEnd(), 10.01f);
     EXPECT_EQ(read->GetHaloStrength(), 1.0f);
     EXPECT_EQ(read->GetReflectionBounces(), 5);
+    // An end at the start is kept: only one below it is moved.
+    read->SetLinearFog(7.0f, 7.0f);
+    read->CheckConsistency();
+    EXPECT_EQ(read->GetLinearFogEnd(), 7.0f);
     DestroySingleObject(read);
 }
 

@@ -744,6 +744,39 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     GEO_ALIGNED_FREE(copy, "inputBuffer");
 }
 
+TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
+{
+    // A spot two units above the floor's first input point, aimed down at it
+    // or straight up, away from it.
+    const auto litAtPoint = [](const Geo::v128& direction)
+    {
+        Solve solve(nullptr, true);
+        InputWorkspaceDebugPoint point;
+        EXPECT_TRUE(GetInputWorkspaceDebugPoint(solve.floor->GetInputWorkspace(), &point, 0));
+        InputLight spot;
+        spot.m_Type = kInputLightSpot;
+        spot.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
+        spot.m_Direction = direction;
+        spot.m_Colour = {1, 1, 1, 1};
+        spot.m_Range = 10.0f;
+        spot.m_ConeAngle = 1.0f;
+        spot.m_InnerConeAngle = 0.5f;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, spot, 1, 0, 0, 1);
+        solve.manager->Update();
+        void* copy = nullptr;
+        solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
+            &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+        solve.manager->FlushCommands();
+        InputWorkspaceLitDebugPoint lit;
+        EXPECT_TRUE(copy != nullptr &&
+                    GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
+        return lit.m_Irradiance.x;
+    };
+    EXPECT_GT(litAtPoint({0.0f, -1.0f, 0.0f, 0.0f}), 0.1f);
+    EXPECT_EQ(litAtPoint({0.0f, 1.0f, 0.0f, 0.0f}), 0.0f);
+}
+
 TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
 {
     Scene scene;
