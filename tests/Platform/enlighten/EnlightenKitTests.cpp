@@ -395,6 +395,17 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
             manager->Update();
         EXPECT_EQ(system->commits - before, 12 / (counter + 1)) << "counter " << counter;
     }
+    // A new environment solves every system at the next step, in phase or not.
+    int lastCommits = system->commits;
+    do
+    {
+        lastCommits = system->commits;
+        manager->Update();
+    } while (system->commits == lastCommits);
+    lastCommits = system->commits; // the next three steps are out of phase
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
+    manager->Update();
+    EXPECT_EQ(system->commits, lastCommits + 1);
     manager->Release();
 }
 
