@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -205,6 +206,36 @@ TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUp
             const ActiveLight* a = nullptr;
             std::memcpy(&a, buffer.data() + offset + sizeof(n) + size_t(i) * sizeof(a), sizeof(a));
             EXPECT_EQ(a, &active.lights[size_t(11 - i)]) << i;
+        }
+    }
+}
+
+TEST_F(ForwardLightingTest, AnAddedLightsPositionIsTowardsADirectionalOneOrWhereAPointOneIs)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(4, 5, 6), Vector3f(30, 90, 0));
+    Light& lamp = MakeLight(kLightPoint, Vector3f(1, 2, 3));
+    const Vector3f forward = sun.GetForward();
+    ASSERT_GT(std::fabs(forward.x), 0.5f);
+    for (Light* light : {&sun, &lamp})
+    {
+        ActiveLight a;
+        a.light = light;
+        a.type = light->GetType();
+        SetupForwardAddLight(a, 1.0f);
+        const BuiltinVector& pos = device->GetBuiltinParamValues().vectors[Slot("_WorldSpaceLightPos0")];
+        if (light == &sun)
+        {
+            EXPECT_NEAR(pos.x, -forward.x, 1e-6f);
+            EXPECT_NEAR(pos.y, -forward.y, 1e-6f);
+            EXPECT_NEAR(pos.z, -forward.z, 1e-6f);
+            EXPECT_EQ(pos.w, 0.0f);
+        }
+        else
+        {
+            EXPECT_EQ(pos.x, 1.0f);
+            EXPECT_EQ(pos.y, 2.0f);
+            EXPECT_EQ(pos.z, 3.0f);
+            EXPECT_EQ(pos.w, 1.0f);
         }
     }
 }
