@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -786,6 +787,28 @@ TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
     };
     EXPECT_GT(litAtPoint({0.0f, -1.0f, 0.0f, 0.0f}), 0.1f);
     EXPECT_EQ(litAtPoint({0.0f, 1.0f, 0.0f, 0.0f}), 0.0f);
+}
+
+TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
+{
+    // The floor's second triangle of a second material.
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in[0].m_Materials.push_back(Geo::GeoGuid{101, 1});
+    in[0].m_Triangles[1].m_Material = 1;
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> probeSets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, probeSets));
+    const PrecomputedSystem& floor = systems[0];
+    ASSERT_EQ(floor.m_ChartIds.size(), size_t(floor.m_Width) * size_t(floor.m_Height));
+    std::set<int32_t> charts(floor.m_ChartIds.begin(), floor.m_ChartIds.end());
+    charts.erase(0);
+    EXPECT_EQ(charts, (std::set<int32_t>{1, 2}));
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : probeSets)
+        DeleteRadProbeSetCore(c);
 }
 
 TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
