@@ -309,6 +309,11 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     // Red: (L0, x, y, z) at 0-3, green at 4-7; the wall lies towards +z.
     EXPECT_GT(nearWall[0], nearWall[4]);
     EXPECT_GT(nearWall[3], 0.0f);
+    // Probe 1, away from the wall above the white floor: the floor's bounce
+    // arrives from below (a negative y coefficient of green).
+    const float* overFloor = &solve.probeOutput[12];
+    EXPECT_GT(overFloor[4], 0.0f);
+    EXPECT_LT(overFloor[6], 0.0f);
 }
 
 TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
