@@ -238,6 +238,20 @@ TEST_F(MediaTest, AReaderGivesTheFramesOfItsRangeAndNoneAtItsEnd)
     EXPECT_EQ(count, 20);
 }
 
+TEST_F(MediaTest, AReaderOfAMovieRemovedAfterItsAssetLoadedFailsWithAnError)
+{
+    const std::string path = media_test::WriteMediaFile("gone.mp4", media_test::MovieBytes());
+    AVURLAssetRef asset = LoadedAsset(path);
+    ASSERT_TRUE(asset->IsPlayable());
+    std::filesystem::remove(path);
+    Reading r = StartReader(asset);
+    EXPECT_NE(r.reader->Status(), AVAssetReaderStatusReading);
+    ASSERT_TRUE(r.reader->Error());
+    EXPECT_EQ(r.reader->Error()->localizedFailureReason, "The file could not be opened.");
+    if (r.output)
+        EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+}
+
 TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
 {
     // 216 pixels a row: the scaler's vector code writes 32 bytes past the
