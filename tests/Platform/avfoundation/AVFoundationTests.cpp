@@ -285,6 +285,13 @@ TEST_F(MediaTest, ReaderRefusesWhatItCannotRead)
     AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
     EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(audio, kCVPixelFormatType_32BGRA)));
     EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(video, 875704438)));
+    // A reader that has started takes no output: one offered to it stays
+    // free for another reader.
+    Reading started = StartReader(asset);
+    ASSERT_EQ(started.reader->Status(), AVAssetReaderStatusReading);
+    AVAssetReaderTrackOutputRef late = AVAssetReaderTrackOutput::Create(video, kCVPixelFormatType_32BGRA);
+    started.reader->AddOutput(late);
+    EXPECT_TRUE(AVAssetReader::Create(asset, nullptr)->CanAddOutput(late));
     EXPECT_FALSE(reader->StartReading()); // no output
     EXPECT_EQ(reader->Status(), AVAssetReaderStatusFailed);
 
