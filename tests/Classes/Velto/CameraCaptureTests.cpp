@@ -185,6 +185,8 @@ TEST_F(CameraCapture, FramesArriveOnlyWhileRunningAtTheChosenRateAndLateOnesAreD
 TEST(CameraDevices, ASessionTakesOneInputAndOneOutputAndNoNullOnes)
 {
     AVCaptureSession session;
+    session.StartRunning();
+    EXPECT_FALSE(session.IsRunning()) << "nothing to run without an input and an output";
     EXPECT_FALSE(session.CanAddOutput(nullptr));
     EXPECT_FALSE(session.CanAddInput(nullptr));
     AVCaptureVideoDataOutputRef output = AVCaptureVideoDataOutput::Create();
