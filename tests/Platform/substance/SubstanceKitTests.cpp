@@ -351,6 +351,52 @@ TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
     EXPECT_EQ(substanceLinkerContextRelease(context), 0u);
 }
 
+TEST_F(SubstanceKit, ALevelsNodeMapsEveryColourChannelAndKeepsAlpha)
+{
+    // A uniform (0.2, 0.4, 0.6, 0.8) through levels 0..1 -> 0..1 (as it
+    // was) and 0..1 -> 1..0 (inverted).
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 2));
+    Graph& g = p.graphs[0];
+    NodeDef uniform;
+    uniform.kind = kNodeUniform;
+    uniform.params[0] = 0.2f;
+    uniform.params[1] = 0.4f;
+    uniform.params[2] = 0.6f;
+    uniform.params[3] = 0.8f;
+    g.nodes.push_back(uniform);
+    const uint32_t source = uint32_t(g.nodes.size() - 1);
+    for (const float out : {1.0f, 0.0f})
+    {
+        NodeDef levels;
+        levels.kind = kNodeLevels;
+        levels.sources[0] = source;
+        levels.params[0] = 0.0f;
+        levels.params[1] = 1.0f;
+        levels.params[2] = 1.0f - out;
+        levels.params[3] = out;
+        g.nodes.push_back(levels);
+        g.outputs.push_back({uint32_t(40 + g.outputs.size()), uint32_t(g.nodes.size() - 1), "levels"});
+    }
+    Push(WritePackage(p));
+    const unsigned same = Shuffle(g.outputs[g.outputs.size() - 2].uid), inverted = Shuffle(g.outputs.back().uid);
+    LinkAndInit();
+    const std::vector<uint8_t> a = Compute(same), b = Compute(inverted);
+    ASSERT_EQ(a.size(), 4u * 4u * 4u);
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        EXPECT_EQ(std::vector<uint8_t>(a.begin() + i, a.begin() + i + 4), (std::vector<uint8_t>{51, 102, 153, 204}));
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + i, b.begin() + i + 4), (std::vector<uint8_t>{204, 153, 102, 204}));
+    }
+    EXPECT_EQ(substanceHandleSetHardResources(m_Handle, nullptr), unsigned(kSubstanceErrInvalidParam));
+}
+
+TEST(SubstanceEngine, HardResourcesNeedAHandleAndResources)
+{
+    SubstanceHardResources resources{};
+    EXPECT_EQ(substanceHandleSetHardResources(nullptr, &resources), unsigned(kSubstanceErrInvalidParam));
+}
+
 TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
 {
     SubstanceLinkerContext* other = nullptr;
