@@ -598,6 +598,29 @@ TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
     }
 }
 
+TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
+{
+    // Left half greys 100 and 140 in alternate rows, right half 200: each
+    // half's base and table fit its pixels within a few levels, pixel by
+    // pixel.
+    uint8_t rgba[16 * 4] = {};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* p = rgba + (y * 4 + x) * 4;
+            p[0] = p[1] = p[2] = uint8_t(x >= 2 ? 200 : (y % 2 ? 140 : 100));
+            p[3] = 255;
+        }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatETC1, 4, 4));
+    ASSERT_EQ(block.size(), 8u);
+    CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatETC_RGB4, decoded, 4, 4));
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(decoded[i * 4 + c], rgba[i * 4 + c], 8) << "pixel " << i << " channel " << c;
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
