@@ -169,6 +169,25 @@ TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)
     EXPECT_FALSE(a.lights[1].hasShadows) << "beyond the shadow distance";
 }
 
+TEST_F(ActiveLightsTest, ALightCastsShadowsOnlyWhereItsRangeMeetsTheShadowCullingSphere)
+{
+    // The light's range (2) about (0, 0, 20) against a sphere about
+    // (0, 0, 10): overlapping, just touching (10 = 2 + 8), or apart.
+    Light& light = Point(Vector3f(0, 0, 20), 2.0f);
+    ShadowSettings shadows;
+    shadows.m_Type = kShadowsHard;
+    light.SetShadowSettings(shadows);
+    camera.hasShadowCullingSphere = true;
+    camera.shadowSphereCenter = Vector3f(0, 0, 10);
+    for (const auto& [radius, casts] : {std::pair{20.0f, true}, std::pair{8.0f, true}, std::pair{5.0f, false}})
+    {
+        camera.shadowSphereRadius = radius;
+        const ActiveLights a = Cull();
+        ASSERT_EQ(a.lights.size(), 1u);
+        EXPECT_EQ(a.lights[0].hasShadows, casts) << "sphere radius " << radius;
+    }
+}
+
 TEST_F(ActiveLightsTest, ManyLightsCulledOnWorkersMatchOneByOne)
 {
     CreateWorkerJobQueue();
@@ -218,6 +237,7 @@ TEST_F(ActiveLightsTest, TheShadowMapCacheKeepsTheFirstRecordOfALightAndClearRel
     EXPECT_EQ(pool->handedOut.size(), 1u) << "only the dropped record's map is still out";
     pool->ReleaseTemporary(second.shadowMap);
     CameraShadowMapCache::Destroy(cache);
+    CameraShadowMapCache::Destroy(nullptr); // nothing to free
     ReleaseAllTemporaryRenderTextures();
     SetGfxDevice(nullptr);
 }

@@ -221,6 +221,13 @@ TEST(EnlightenSceneMapping, BatchedRendererDividesOutItsOwnRectangle)
     EXPECT_EQ(EnlightenSceneMapping::GetDynamicLightmapST(&renderer, record), Vector4f(2, 2, -0.5f, 0));
 }
 
+TEST(EnlightenSceneMapping, WithoutASourceTheGIUsesTheLightmapSettingsMappingOrNone)
+{
+    ASSERT_EQ(Service<const GISceneMappingSource>::Get(), nullptr);
+    const LightmapSettings* settings = GetLightmapSettingsPointer();
+    EXPECT_EQ(GetEnlightenSceneMappingForGI(), settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr);
+}
+
 TEST(EnlightenSceneMapping, StoredFormRoundTripsAndADamagedOneLeavesNoSystems)
 {
     for (bool typeTrees : {false, true})

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -180,6 +183,61 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     ClearForwardLights();
     EXPECT_FALSE(keywords.IsEnabled(24));
     keywords.Disable(kKeywordSpot);
+}
+
+TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUpToEight)
+{
+    ActiveLights active;
+    active.lights.resize(12);
+    std::vector<LightReference> refs;
+    for (int32_t i = 0; i < 12; ++i)
+        refs.push_back({11 - i, 1.0f});
+    for (const int count : {2, 12})
+    {
+        std::vector<uint8_t> buffer(4, 0); // what the buffer held before
+        const size_t offset = BuildVertexLightList(buffer, active, refs.data(), count);
+        const int64_t kept = std::min(count, 8);
+        ASSERT_EQ(buffer.size(), offset + sizeof(int64_t) + size_t(kept) * sizeof(const ActiveLight*)) << count;
+        int64_t n = 0;
+        std::memcpy(&n, buffer.data() + offset, sizeof(n));
+        EXPECT_EQ(n, kept);
+        for (int64_t i = 0; i < kept; ++i)
+        {
+            const ActiveLight* a = nullptr;
+            std::memcpy(&a, buffer.data() + offset + sizeof(n) + size_t(i) * sizeof(a), sizeof(a));
+            EXPECT_EQ(a, &active.lights[size_t(11 - i)]) << i;
+        }
+    }
+}
+
+TEST_F(ForwardLightingTest, AnAddedLightsPositionIsTowardsADirectionalOneOrWhereAPointOneIs)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(4, 5, 6), Vector3f(30, 90, 0));
+    Light& lamp = MakeLight(kLightPoint, Vector3f(1, 2, 3));
+    const Vector3f forward = sun.GetForward();
+    ASSERT_GT(std::fabs(forward.x), 0.5f);
+    for (Light* light : {&sun, &lamp})
+    {
+        ActiveLight a;
+        a.light = light;
+        a.type = light->GetType();
+        SetupForwardAddLight(a, 1.0f);
+        const BuiltinVector& pos = device->GetBuiltinParamValues().vectors[Slot("_WorldSpaceLightPos0")];
+        if (light == &sun)
+        {
+            EXPECT_NEAR(pos.x, -forward.x, 1e-6f);
+            EXPECT_NEAR(pos.y, -forward.y, 1e-6f);
+            EXPECT_NEAR(pos.z, -forward.z, 1e-6f);
+            EXPECT_EQ(pos.w, 0.0f);
+        }
+        else
+        {
+            EXPECT_EQ(pos.x, 1.0f);
+            EXPECT_EQ(pos.y, 2.0f);
+            EXPECT_EQ(pos.z, 3.0f);
+            EXPECT_EQ(pos.w, 1.0f);
+        }
+    }
 }
 
 TEST_F(ForwardLightingTest, VertexLitPassesTakeAtMostEight)

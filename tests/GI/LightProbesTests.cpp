@@ -119,6 +119,20 @@ TEST(LightProbes, OutsideTheHullExtrapolatesAndInsideReturns)
     EXPECT_EQ(hint, 0);
 }
 
+TEST(LightProbes, AnOuterCellWeighsThePointInItsExtrudedFaceWhateverItsPlane)
+{
+    // Cell 2 is the face y = 0 (probes 0, 3, 1; outward normal -y), its rays
+    // along z: one unit below the face the triangle is (0,0,-1), (0,0,2),
+    // (1,0,-1), and the weights put the point at x = 0.25, z = 0.25 in it.
+    const LightProbes probes = MakeCorner();
+    float w[4];
+    LightProbes::GetTetrahedronWeights(probes, 2, Vector3f(0.25f, -1.0f, 0.25f), w);
+    EXPECT_NEAR(w[0], 1.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(w[1], 5.0f / 12.0f, 1e-5f);
+    EXPECT_NEAR(w[2], 0.25f, 1e-5f);
+    EXPECT_EQ(w[3], 0.0f);
+}
+
 TEST(LightProbes, CubicCellSolvesForTheHullOffset)
 {
     LightProbes probes = MakeCorner();

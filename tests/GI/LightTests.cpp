@@ -132,6 +132,11 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
     EXPECT_EQ(p.GetRange(), 0.0f);
     EXPECT_FALSE(p.HasExtent());
     EXPECT_TRUE(MakeLight(kLightDirectional).HasExtent());
+    // A spot light reaches nowhere without range, whatever its angle.
+    l.SetRange(0.0f);
+    EXPECT_FALSE(l.HasExtent());
+    l.SetRange(5.0f);
+    EXPECT_TRUE(l.HasExtent());
 }
 
 TEST_F(LightFixture, WorldValuesFollowTheTransform)

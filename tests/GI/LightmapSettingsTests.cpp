@@ -108,6 +108,21 @@ protected:
 };
 } // namespace
 
+TEST_F(LightmapSettingsScenes, NewSettingsStartWithUnitGIScalesAndBothLightmapKinds)
+{
+    LightmapSettings* settings = MakeSettings(0);
+    EXPECT_EQ(settings->GetRuntimeCPUUsage(), 25);
+    const GISettings& gi = settings->GetGISettings();
+    EXPECT_EQ(gi.m_BounceScale, 1.0f);
+    EXPECT_EQ(gi.m_IndirectOutputScale, 1.0f);
+    EXPECT_EQ(gi.m_AlbedoBoost, 1.0f);
+    EXPECT_EQ(gi.m_TemporalCoherenceThreshold, 1.0f);
+    EXPECT_EQ(gi.m_EnvironmentLightingMode, 0u);
+    EXPECT_TRUE(gi.m_EnableBakedLightmaps);
+    EXPECT_TRUE(gi.m_EnableRealtimeLightmaps);
+    DestroySingleObject(settings);
+}
+
 TEST_F(LightmapSettingsScenes, AdditiveLoadAndUnloadShiftBakedAndRealtimeIndices)
 {
     active->SetLightmaps(std::vector<LightmapData>(4));

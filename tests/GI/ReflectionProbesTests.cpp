@@ -289,6 +289,51 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
 
 namespace
 {
+int& StatesMade()
+{
+    static int made = 0;
+    return made;
+}
+const ReflectionProbeRenderHooks kCountingHooks{
+    .realtimeProbesEnabled = [] { return true; },
+    .createStateTextures = [](ProbeRenderState&, const ReflectionProbe&)
+    {
+        ++StatesMade();
+        return true;
+    },
+    .renderFaces = [](ProbeRenderState&, const ReflectionProbe*, int) {},
+    .convolve = nullptr,
+    .finish = [](ProbeRenderState&, ReflectionProbe&) -> InstanceID { return GetBlackCubeTexture()->GetInstanceID(); },
+};
+} // namespace
+
+TEST_F(ReflectionProbesTest, AFinishedRenderFreesItsTexturesForTheNextProbeOfTheSameKind)
+{
+    velto::test::ScopedService<const ReflectionProbeRenderHooks> hooks{&kCountingHooks};
+    ReflectionProbe& first = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ReflectionProbe& second = AddProbe(Vector3f(5, 5, 5), Vector3f(6, 6, 6));
+    first.mode = second.mode = kReflectionProbeRealtime;
+    probes->RequestRender(first, kReflectionProbeNoTimeSlicing, 0, false);
+    probes->ExecuteSteps();
+    ASSERT_FALSE(first.renderPending);
+    const int made = StatesMade();
+    for (int i = 0; i < 3; ++i)
+    {
+        probes->RequestRender(i % 2 ? first : second, kReflectionProbeNoTimeSlicing, 0, false);
+        probes->ExecuteSteps();
+    }
+    EXPECT_EQ(StatesMade(), made) << "same type, resolution and HDR: the freed textures are taken again";
+    // Two renders in flight at once need two sets.
+    probes->RequestRender(first, kReflectionProbeAllFacesAtOnce, 0, false);
+    probes->RequestRender(second, kReflectionProbeAllFacesAtOnce, 0, false);
+    for (int i = 0; i < 10 && (first.renderPending || second.renderPending); ++i)
+        probes->ExecuteSteps();
+    EXPECT_FALSE(first.renderPending || second.renderPending);
+    EXPECT_LE(StatesMade(), made + 1);
+}
+
+namespace
+{
 // Notes the flat table's texture while a probe renders.
 struct FlatTextureSeen
 {

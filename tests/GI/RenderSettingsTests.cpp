@@ -5,10 +5,12 @@
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,10 @@ TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
     EXPECT_FLOAT_EQ(read->GetLinearFogEnd(), 10.01f);
     EXPECT_EQ(read->GetHaloStrength(), 1.0f);
     EXPECT_EQ(read->GetReflectionBounces(), 5);
+    // An end at the start is kept: only one below it is moved.
+    read->SetLinearFog(7.0f, 7.0f);
+    read->CheckConsistency();
+    EXPECT_EQ(read->GetLinearFogEnd(), 7.0f);
     DestroySingleObject(read);
 }
 
@@ -159,6 +165,34 @@ TEST_F(RenderSettingsTest, AMissingDefaultSpotCookieIsNotReported)
     EXPECT_EQ(other->GetDefaultSpotCookie(), nullptr);
     EXPECT_FALSE(log.ConsoleContains("could not be loaded")) << "the built-in cookie may be absent";
     DestroySingleObject(other);
+}
+
+namespace
+{
+InstanceID& SoftTexture()
+{
+    static InstanceID id = 0;
+    return id;
+}
+const BuiltinResourceLookup kSoftLookup{[](ClassID classID, const char* name) -> InstanceID
+                                        {
+                                            return classID == kClassTexture2D && std::string(name) == "Soft.psd"
+                                                       ? SoftTexture()
+                                                       : 0;
+                                        }};
+} // namespace
+
+TEST_F(RenderSettingsTest, TheDefaultSpotCookieIsTheBuiltInSoftTexture)
+{
+    Texture2D* soft = NewObject<Texture2D>();
+    SoftTexture() = soft->GetInstanceID();
+    velto::test::ScopedService<const BuiltinResourceLookup> lookup{&kSoftLookup};
+    RenderSettings* other = NewObject<RenderSettings>();
+    other->Reset();
+    EXPECT_EQ(other->GetDefaultSpotCookie(), soft);
+    DestroySingleObject(other);
+    DestroySingleObject(soft);
+    SoftTexture() = 0;
 }
 
 TEST_F(RenderSettingsTest, SunIsTheStoredLightOrTheBrightestDirectional)

@@ -74,7 +74,7 @@ bool Encode(Writer& w, Stream& s, AVFrame* frame)
     }
 }
 
-bool OpenVideo(Writer& w)
+bool OpenVideo(Writer& w, int bFrames)
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     if (!codec)
@@ -91,7 +91,7 @@ bool OpenVideo(Writer& w)
     s.codec->framerate = AVRational{kSampleMovieFrameRate, 1};
     s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
     s.codec->gop_size = 15;
-    s.codec->max_b_frames = 0;
+    s.codec->max_b_frames = bFrames;
     // A fixed, fine quantizer keeps the frame-number band readable.
     s.codec->flags |= AV_CODEC_FLAG_QSCALE;
     s.codec->global_quality = FF_QP2LAMBDA * 2;
@@ -207,7 +207,7 @@ int SampleMovieFrameOfLevel(int level)
     return n < 0 ? 0 : (n >= kSampleMovieFrames ? kSampleMovieFrames - 1 : n);
 }
 
-bool WriteSampleMovie(const std::filesystem::path& file, std::string* error)
+bool WriteSampleMovie(const std::filesystem::path& file, std::string* error, int bFrames)
 {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
@@ -218,7 +218,7 @@ bool WriteSampleMovie(const std::filesystem::path& file, std::string* error)
     if (avformat_alloc_output_context2(&w.format, nullptr, "mp4", path.c_str()) < 0 || !w.format)
         return Fail(error, "no MP4 writer");
     w.packet = av_packet_alloc();
-    if (!w.packet || !OpenVideo(w) || !OpenAudio(w))
+    if (!w.packet || !OpenVideo(w, bFrames) || !OpenAudio(w))
         return Fail(error, "the encoders could not start");
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
         return Fail(error, "cannot write " + path);

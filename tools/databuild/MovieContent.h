@@ -23,6 +23,8 @@ int SampleMovieBandLevel(int frame);
 // The frame whose band level is nearest the given one.
 int SampleMovieFrameOfLevel(int level);
 
-bool WriteSampleMovie(const std::filesystem::path& file, std::string* error);
+// bFrames > 0 encodes with that many B-frames between references, so the
+// decoder holds frames back until the end (readers must drain it).
+bool WriteSampleMovie(const std::filesystem::path& file, std::string* error, int bFrames = 0);
 bool WriteMovieContent(const std::filesystem::path& dataFolder, DataBuildReport& report, std::string* error);
 } // namespace databuild

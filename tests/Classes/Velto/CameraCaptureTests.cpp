@@ -182,6 +182,63 @@ TEST_F(CameraCapture, FramesArriveOnlyWhileRunningAtTheChosenRateAndLateOnesAreD
     EXPECT_EQ(controller.captureSession()->FramesDelivered(), before + 1);
 }
 
+TEST(CameraDevices, ASessionTakesOneInputAndOneOutputAndNoNullOnes)
+{
+    AVCaptureSession session;
+    session.StartRunning();
+    EXPECT_FALSE(session.IsRunning()) << "nothing to run without an input and an output";
+    EXPECT_FALSE(session.CanAddOutput(nullptr));
+    EXPECT_FALSE(session.CanAddInput(nullptr));
+    AVCaptureVideoDataOutputRef output = AVCaptureVideoDataOutput::Create();
+    ASSERT_TRUE(session.CanAddOutput(output));
+    session.AddOutput(output);
+    EXPECT_FALSE(session.CanAddOutput(AVCaptureVideoDataOutput::Create())) << "one output at a time";
+    EXPECT_FALSE(session.CanAddOutput(nullptr));
+    session.RemoveOutput(AVCaptureVideoDataOutput::Create());
+    EXPECT_FALSE(session.CanAddOutput(AVCaptureVideoDataOutput::Create())) << "removing another output keeps it";
+    session.RemoveOutput(output);
+    EXPECT_TRUE(session.CanAddOutput(output));
+}
+
+TEST(CameraDevices, APresetNamingASizeGivesFramesOfThatSize)
+{
+    struct Case
+    {
+        const char* preset;
+        int width, height;
+    } cases[] = {{AVCaptureSessionPreset352x288, 352, 288},
+                 {AVCaptureSessionPreset640x480, 640, 480},
+                 {AVCaptureSessionPreset1280x720, 1280, 720},
+                 {AVCaptureSessionPreset1920x1080, 1920, 1080},
+                 {AVCaptureSessionPresetHigh, 1280, 720}};
+    for (const Case& c : cases)
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(PresetSize(c.preset, w, h)) << c.preset;
+        EXPECT_EQ(w, c.width) << c.preset;
+        EXPECT_EQ(h, c.height) << c.preset;
+    }
+    int w = 7, h = 7;
+    EXPECT_FALSE(PresetSize("AVCaptureSessionPresetUnknown", w, h));
+}
+
+TEST_F(CameraCapture, ASessionWhoseOutputWasRemovedDeliversNothing)
+{
+    AVCaptureSession session;
+    session.AddInput(AVCaptureDeviceInput::DeviceInputWithDevice(Device(), nullptr));
+    AVCaptureVideoDataOutputRef output = AVCaptureVideoDataOutput::Create();
+    session.AddOutput(output);
+    session.StartRunning();
+    ASSERT_TRUE(session.IsRunning());
+    Advance(0.5);
+    const int64_t delivered = session.FramesDelivered();
+    EXPECT_GT(delivered, 0);
+    session.RemoveOutput(output);
+    Advance(1.0);
+    EXPECT_EQ(session.FramesDelivered(), delivered);
+    session.StopRunning();
+}
+
 TEST(CameraTestPattern, MovesAndNumbersItsFrames)
 {
     CVPixelBuffer a, b;
@@ -202,6 +259,16 @@ TEST(CameraTestPattern, MovesAndNumbersItsFrames)
         EXPECT_EQ(b.data[row + 8 * 4 + size_t(c)], a.data[row + size_t(c)]);
     EXPECT_NE(std::vector<uint8_t>(a.data.begin() + row, a.data.begin() + row + 256),
               std::vector<uint8_t>(b.data.begin() + row, b.data.begin() + row + 256));
+    // Frame 0 from the left, in BGRA: white, yellow, cyan, green, magenta,
+    // red, blue, near-black; opaque throughout.
+    const uint8_t bars[8][3] = {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {0, 255, 0},
+                                {255, 0, 255},   {0, 0, 255},   {255, 0, 0},   {16, 16, 16}};
+    for (int bar = 0; bar < 8; ++bar)
+    {
+        const uint8_t* p = a.data.data() + row + size_t(bar * 8 + 4) * 4;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{bars[bar][0], bars[bar][1], bars[bar][2], 255}))
+            << "bar " << bar;
+    }
 }
 
 TEST(CameraDevices, WithoutACameraTheSyntheticOneIsOffered)

@@ -72,6 +72,7 @@ TEST_F(VideoPlayerTest, BecomesReadyOnceWithTheMoviesSizeAndDurationAndFinishesA
     EXPECT_EQ(player.videoSize().height, databuild::kSampleMovieHeight);
     EXPECT_NEAR(player.durationSeconds(), 3.0f, 0.05f);
     EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(player.player()->AllowsExternalPlayback()) << "the movie plays on this screen only";
     EXPECT_TRUE(player.setAudioVolume(0.25f));
     const avf::AVAudioMix& mix = player.player()->CurrentItem()->AudioMix();
     ASSERT_EQ(mix.inputParameters.size(), 1u); // the one audio track
@@ -355,6 +356,7 @@ TEST_F(VideoTextureTest, AFrameThroughTheGLESCacheKeepsItsBGRAColours)
         pixels.data[i + 2] = 20; // red
         pixels.data[i + 3] = 255;
     }
+    ReleaseVideoFrameTextureCache(nullptr); // nothing to release
     VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
     VideoFrameTexture* frame = CreateVideoFrameTexture(cache, pixels);
     ASSERT_NE(frame, nullptr);

@@ -2,6 +2,7 @@
 // and material hashes that decide when inputs are sent to the solver again.
 #include "Runtime/GI/Enlighten/GIParameterHashing.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
+#include "Runtime/core/utility/HashFunctions.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -116,6 +117,34 @@ TEST(GIParameterHashingTest, ValuesRoundToThousandthsTowardZero)
     EXPECT_EQ(HashMatrixRounded(m), h) << "noise below a thousandth";
     m[15] += 0.002f;
     EXPECT_NE(HashMatrixRounded(m), h);
+}
+
+TEST(GIParameterHashingTest, ATexturesPairHashesItsNameThenItsScaleAndOffsetAsFourFloats)
+{
+    // One property: the pair is the name's hash continued over scale x, y and
+    // offset x, y (16 bytes); then the pairs, the lightmap flags and the
+    // keywords, each continuing the hash.
+    Material* m = Material::CreateMaterial(nullptr, 0);
+    VeltoPropertySheet& saved = m->GetSavedProperties();
+    saved.m_TexEnvs.clear();
+    saved.m_Floats.clear();
+    saved.m_Colors.clear();
+    VeltoTexEnv env;
+    env.m_Scale = Vector2f(2, 3);
+    env.m_Offset = Vector2f(0.25f, 0.5f);
+    saved.m_TexEnvs[FastPropertyName::IndexForName("_MainTex")] = env;
+    m->SetShaderKeywords("_EMISSION");
+    uint64_t a = 0, b = 0;
+    SpookyHash::Hash128("_MainTex", 8, &a, &b);
+    const float values[4] = {2, 3, 0.25f, 0.5f};
+    SpookyHash::Hash128(values, sizeof(values), &a, &b);
+    const Hash128 pair(a, b);
+    a = b = 0;
+    SpookyHash::Hash128(&pair, sizeof(pair), &a, &b);
+    const uint32_t flags = m->GetLightmapFlags();
+    SpookyHash::Hash128(&flags, 4, &a, &b);
+    SpookyHash::Hash128("_EMISSION", 9, &a, &b);
+    EXPECT_EQ(HashMaterialProperties(m), Hash128(a, b));
 }
 
 TEST(GIParameterHashingTest, MaterialHashIgnoresTexturesAndOrderButNotFlagsKeywordsOrValues)

@@ -13,9 +13,11 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "tests/GI/Enlighten/GITestShaders.h"
 #include "tests/camera/CameraGLESSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/LinearColorSpace.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +301,33 @@ TEST_F(MetaPassGLES, EmissionDrawsOnlyMaterialsMarkedForTheRequestedKind)
         EXPECT_TRUE(Near(At(emission, 2, 1, 1), c.drawn ? Texel{0, 255, 0, 255} : Texel{0, 0, 0, 0}))
             << "flags " << c.lightmapFlags << " request " << c.request;
     }
+}
+
+TEST_F(MetaPassGLES, InLinearSpaceAlbedoRendersIntoAnSRGBTargetAndEmissionIntoALinearOne)
+{
+    // Emission is linear data whatever the colour space; albedo follows it.
+    // The targets are the pool's: what a pass gives back shows its kind.
+    const float whole[4] = {1, 1, 0, 0};
+    velto::test::ProvideLinearColorSpace();
+    std::vector<MetaRendererRecord> records = {
+        Record(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0.5f, 0.5f, 0.5f, 1), 1, whole)};
+    const auto targetsOf = [&](bool emission)
+    {
+        ReleaseAllTemporaryRenderTextures();
+        std::vector<uint8_t> out(2 * 2 * 4, 99);
+        EXPECT_TRUE(emission ? RenderEmissionTexture(4, 4, records, out.data(), 1, 1, kMetaRealtimeEmission, true,
+                                                     nullptr)
+                             : RenderAlbedoTexture(4, 4, records, out.data(), 1, 1, kMetaAlbedo, true, nullptr));
+        std::vector<bool> srgb;
+        for (const auto& entry : GetTemporaryRenderTexturePool()->freeList)
+            if (auto* t = dynamic_instanceid_cast<RenderTexture>(Object::IDToPointer(entry.texture));
+                t != nullptr && t->GetWidth() == 4 && t->GetHeight() == 4)
+                srgb.push_back(t->GetSRGBReadWrite());
+        return srgb;
+    };
+    EXPECT_EQ(targetsOf(false), std::vector<bool>{true});
+    EXPECT_EQ(targetsOf(true), std::vector<bool>{false});
+    velto::test::ClearColorSpaceSlots();
 }
 
 TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsReported)

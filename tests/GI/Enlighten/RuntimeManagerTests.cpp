@@ -128,6 +128,18 @@ protected:
 };
 } // namespace
 
+TEST_F(RuntimeManagerTest, AnInstalledSolverIsFlushedButNotStoppedWhenTheManagerGoes)
+{
+    // The caller owns what it installed: the manager only waits for it.
+    RecordingUpdateManager installed;
+    {
+        EnlightenRuntimeManager local;
+        local.InstallUpdateManager(&installed);
+    }
+    EXPECT_GE(installed.Count("Flush"), 1);
+    EXPECT_EQ(installed.Count("Stop"), 0);
+}
+
 TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnderItsNewHash)
 {
     Light& light = MakeLight(kLightPoint, Vector3f(0, 1, 0));

@@ -181,7 +181,10 @@ TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseO
     EXPECT_EQ(h, ah);
 
     for (int type : {5, 6, 8})
+    {
         EXPECT_EQ(manager->CreateGIDebugTexture(floor, type), nullptr) << type;
+        EXPECT_FALSE(manager->GetGIDebugTexturePixels(floor, type, texels.data(), texels.size() / 4)) << type;
+    }
     EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
 }
 

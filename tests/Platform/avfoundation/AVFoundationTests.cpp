@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 
 using namespace avf;
 using media_test::MediaTest;
@@ -101,22 +102,50 @@ TEST_F(MediaTest, AssetLoadsTheSampleMoviesTracksAndDuration)
     EXPECT_FALSE(AVURLAsset::Create(URL::WithString("no scheme")));
 }
 
+TEST_F(MediaTest, LoadingAnAssetAgainAndAgainHoldsNoMoreMemory)
+{
+    // Each load opens the container with its own read buffer (32 KiB) and
+    // closes it again.
+    for (int i = 0; i < 5; ++i)
+        LoadedAsset(media_test::MoviePath());
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(LoadedAsset(media_test::MoviePath())->IsPlayable());
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 1024 * 1024) << "grew by " << (after - before) << " bytes";
+}
+
 TEST_F(MediaTest, AssetsOfDamagedFilesFailOrHaveNothingToPlay)
 {
     std::vector<uint8_t> bytes = media_test::MovieBytes();
     std::vector<uint8_t> garbage(4096);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = uint8_t(i * 131 + 7);
+    // The video track's sample entry and its stream description's object
+    // type renamed to a codec no decoder knows.
+    std::vector<uint8_t> unknownCodec = bytes;
+    const uint8_t entry[4] = {'m', 'p', '4', 'v'}, esds[4] = {'e', 's', 'd', 's'};
+    const auto at = std::search(unknownCodec.begin(), unknownCodec.end(), entry, entry + 4);
+    const auto description = std::search(unknownCodec.begin(), unknownCodec.end(), esds, esds + 4);
+    ASSERT_NE(at, unknownCodec.end());
+    ASSERT_LT(description + 21, unknownCodec.end());
+    std::copy_n("zzzz", 4, at);
+    ASSERT_EQ(description[21], 0x20) << "MPEG-4 visual";
+    description[21] = 0xfe;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"empty.mp4", {}},
         {"garbage.mp4", garbage},
         {"head.mp4", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64)},
+        {"unknown-codec.mp4", unknownCodec},
     };
     for (const auto& [name, content] : files)
     {
         AVURLAssetRef asset = LoadedAsset(media_test::WriteMediaFile(name, content));
         NSErrorRef error;
         const AVKeyValueStatus status = asset->StatusOfValueForKey("playable", &error);
+        EXPECT_TRUE(asset->TracksWithMediaType(AVMediaTypeVideo).empty()) << name;
+        if (name == "unknown-codec.mp4")
+            continue; // the demuxer may still offer its data as another kind of track
         EXPECT_TRUE(status == AVKeyValueStatusFailed || !asset->IsPlayable()) << name;
         if (status == AVKeyValueStatusFailed)
         {
@@ -141,7 +170,10 @@ Reading StartReader(const AVURLAssetRef& asset)
     if (tracks.empty())
         return r;
     r.output = AVAssetReaderTrackOutput::Create(tracks[0], kCVPixelFormatType_32BGRA);
+    // As on the platform, an output copies its sample data until told not to.
+    EXPECT_TRUE(r.output->AlwaysCopiesSampleData());
     r.output->SetAlwaysCopiesSampleData(false);
+    EXPECT_FALSE(r.output->AlwaysCopiesSampleData());
     r.reader->SetTimeRange(kCMTimeZero, asset->Duration());
     if (r.reader->CanAddOutput(r.output))
         r.reader->AddOutput(r.output);
@@ -152,32 +184,72 @@ Reading StartReader(const AVURLAssetRef& asset)
 
 TEST_F(MediaTest, ReaderDecodesEveryFrameOnceInOrderAsBGRA)
 {
-    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
-    Reading r = StartReader(asset);
-    ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
-    CMTime last = kCMTimeInvalid;
-    int count = 0;
-    while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+    // With B-frames the decoder still holds frames when the file ends.
+    for (const std::string& path : {media_test::MoviePath(), media_test::BFrameMoviePath()})
     {
-        const CVPixelBuffer& pixels = *sample->imageBuffer;
-        ASSERT_EQ(pixels.width, databuild::kSampleMovieWidth);
-        ASSERT_EQ(pixels.height, databuild::kSampleMovieHeight);
-        ASSERT_EQ(pixels.pixelFormat, kCVPixelFormatType_32BGRA);
-        ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
-        EXPECT_EQ(CMTimeCompare(last, sample->presentationTime), -1) << count;
+        SCOPED_TRACE(path);
+        AVURLAssetRef asset = LoadedAsset(path);
+        Reading r = StartReader(asset);
+        ASSERT_EQ(r.reader->Status(), AVAssetReaderStatusReading);
+        CMTime last = kCMTimeInvalid;
+        int count = 0;
+        while (CMSampleBufferRef sample = r.output->CopyNextSampleBuffer())
+        {
+            const CVPixelBuffer& pixels = *sample->imageBuffer;
+            ASSERT_EQ(pixels.width, databuild::kSampleMovieWidth);
+            ASSERT_EQ(pixels.height, databuild::kSampleMovieHeight);
+            ASSERT_EQ(pixels.pixelFormat, kCVPixelFormatType_32BGRA);
+            ASSERT_EQ(pixels.data.size(), size_t(pixels.bytesPerRow) * size_t(pixels.height));
+            EXPECT_EQ(CMTimeCompare(last, sample->presentationTime), -1) << count;
+            EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
+            EXPECT_NEAR(media_test::FrameNumber(pixels), count, 1) << count;
+            // Grey band: blue, green and red alike; alpha opaque.
+            const uint8_t* px = pixels.data.data() + 10 * pixels.bytesPerRow + 40;
+            EXPECT_NEAR(px[0], px[2], 3);
+            EXPECT_EQ(px[3], 255);
+            last = sample->presentationTime;
+            ++count;
+        }
+        EXPECT_EQ(count, databuild::kSampleMovieFrames);
+        EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
+        EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
+        EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+    }
+}
+
+TEST_F(MediaTest, AReaderGivesTheFramesOfItsRangeAndNoneAtItsEnd)
+{
+    // Frames are 1/30 s apart; a range of 20 frames' time ends on frame 20,
+    // which is not given.
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
+    AVAssetReaderTrackOutputRef output =
+        AVAssetReaderTrackOutput::Create(asset->TracksWithMediaType(AVMediaTypeVideo)[0], kCVPixelFormatType_32BGRA);
+    reader->SetTimeRange(kCMTimeZero, CMTimeMake(20, 30));
+    ASSERT_TRUE(reader->CanAddOutput(output));
+    reader->AddOutput(output);
+    reader->StartReading();
+    int count = 0;
+    while (CMSampleBufferRef sample = output->CopyNextSampleBuffer())
+    {
         EXPECT_NEAR(CMTimeGetSeconds(sample->presentationTime), count / 30.0, 1e-6);
-        EXPECT_NEAR(media_test::FrameNumber(pixels), count, 1) << count;
-        // Grey band: blue, green and red alike; alpha opaque.
-        const uint8_t* px = pixels.data.data() + 10 * pixels.bytesPerRow + 40;
-        EXPECT_NEAR(px[0], px[2], 3);
-        EXPECT_EQ(px[3], 255);
-        last = sample->presentationTime;
         ++count;
     }
-    EXPECT_EQ(count, databuild::kSampleMovieFrames);
-    EXPECT_EQ(r.output->DecodedFrameCount(), databuild::kSampleMovieFrames);
-    EXPECT_EQ(r.reader->Status(), AVAssetReaderStatusCompleted);
-    EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+    EXPECT_EQ(count, 20);
+}
+
+TEST_F(MediaTest, AReaderOfAMovieRemovedAfterItsAssetLoadedFailsWithAnError)
+{
+    const std::string path = media_test::WriteMediaFile("gone.mp4", media_test::MovieBytes());
+    AVURLAssetRef asset = LoadedAsset(path);
+    ASSERT_TRUE(asset->IsPlayable());
+    std::filesystem::remove(path);
+    Reading r = StartReader(asset);
+    EXPECT_NE(r.reader->Status(), AVAssetReaderStatusReading);
+    ASSERT_TRUE(r.reader->Error());
+    EXPECT_EQ(r.reader->Error()->localizedFailureReason, "The file could not be opened.");
+    if (r.output)
+        EXPECT_FALSE(r.output->CopyNextSampleBuffer());
 }
 
 TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
@@ -213,6 +285,13 @@ TEST_F(MediaTest, ReaderRefusesWhatItCannotRead)
     AVAssetReaderRef reader = AVAssetReader::Create(asset, nullptr);
     EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(audio, kCVPixelFormatType_32BGRA)));
     EXPECT_FALSE(reader->CanAddOutput(AVAssetReaderTrackOutput::Create(video, 875704438)));
+    // A reader that has started takes no output: one offered to it stays
+    // free for another reader.
+    Reading started = StartReader(asset);
+    ASSERT_EQ(started.reader->Status(), AVAssetReaderStatusReading);
+    AVAssetReaderTrackOutputRef late = AVAssetReaderTrackOutput::Create(video, kCVPixelFormatType_32BGRA);
+    started.reader->AddOutput(late);
+    EXPECT_TRUE(AVAssetReader::Create(asset, nullptr)->CanAddOutput(late));
     EXPECT_FALSE(reader->StartReading()); // no output
     EXPECT_EQ(reader->Status(), AVAssetReaderStatusFailed);
 
@@ -289,6 +368,7 @@ TEST_F(MediaTest, PlayerTimeFollowsTheClockAndStopsAtTheEndOnce)
     loop.RunOnce(false);
     EXPECT_EQ(ends, 0);
     loop.AdvanceClock(10.0);
+    EXPECT_NEAR(CMTimeGetSeconds(player->CurrentTime()), 3.0, 0.05) << "never past the end, even before it is told";
     loop.RunOnce(false);
     loop.RunOnce(false);
     EXPECT_EQ(ends, 1);

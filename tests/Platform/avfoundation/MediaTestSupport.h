@@ -33,6 +33,8 @@ inline const std::filesystem::path& Folder()
         std::string error;
         if (!databuild::WriteSampleMovie(f / "SampleMovie.mp4", &error))
             ADD_FAILURE() << error;
+        if (!databuild::WriteSampleMovie(f / "SampleMovieB.mp4", &error, 2))
+            ADD_FAILURE() << error;
         return f;
     }();
     return folder;
@@ -41,6 +43,12 @@ inline const std::filesystem::path& Folder()
 inline std::string MoviePath()
 {
     return (Folder() / "SampleMovie.mp4").string();
+}
+
+// The same frames with two B-frames between references.
+inline std::string BFrameMoviePath()
+{
+    return (Folder() / "SampleMovieB.mp4").string();
 }
 
 inline std::vector<uint8_t> MovieBytes()

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -308,6 +309,11 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     // Red: (L0, x, y, z) at 0-3, green at 4-7; the wall lies towards +z.
     EXPECT_GT(nearWall[0], nearWall[4]);
     EXPECT_GT(nearWall[3], 0.0f);
+    // Probe 1, away from the wall above the white floor: the floor's bounce
+    // arrives from below (a negative y coefficient of green).
+    const float* overFloor = &solve.probeOutput[12];
+    EXPECT_GT(overFloor[4], 0.0f);
+    EXPECT_LT(overFloor[6], 0.0f);
 }
 
 TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
@@ -386,6 +392,26 @@ TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
     manager->EnqueueSetUpdateCounters(-1);
     manager->Update();
     EXPECT_EQ(system->commits, 7);
+    // Counter n: once every n + 1 steps, so 0 is every step.
+    for (const int32_t counter : {0, 2, 3})
+    {
+        manager->EnqueueSetUpdateCounters(counter);
+        const int before = system->commits;
+        for (int i = 0; i < 12; ++i)
+            manager->Update();
+        EXPECT_EQ(system->commits - before, 12 / (counter + 1)) << "counter " << counter;
+    }
+    // A new environment solves every system at the next step, in phase or not.
+    int lastCommits = system->commits;
+    do
+    {
+        lastCommits = system->commits;
+        manager->Update();
+    } while (system->commits == lastCommits);
+    lastCommits = system->commits; // the next three steps are out of phase
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
+    manager->Update();
+    EXPECT_EQ(system->commits, lastCommits + 1);
     manager->Release();
 }
 
@@ -733,6 +759,143 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     // Direct light at 45 degrees onto the floor.
     EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
     GEO_ALIGNED_FREE(copy, "inputBuffer");
+}
+
+TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
+{
+    // A spot two units above the floor's first input point, aimed down at it
+    // or straight up, away from it.
+    const auto litAtPoint = [](const Geo::v128& direction)
+    {
+        Solve solve(nullptr, true);
+        InputWorkspaceDebugPoint point;
+        EXPECT_TRUE(GetInputWorkspaceDebugPoint(solve.floor->GetInputWorkspace(), &point, 0));
+        InputLight spot;
+        spot.m_Type = kInputLightSpot;
+        spot.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
+        spot.m_Direction = direction;
+        spot.m_Colour = {1, 1, 1, 1};
+        spot.m_Range = 10.0f;
+        spot.m_ConeAngle = 1.0f;
+        spot.m_InnerConeAngle = 0.5f;
+        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, spot, 1, 0, 0, 1);
+        solve.manager->Update();
+        void* copy = nullptr;
+        solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
+            &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+        solve.manager->FlushCommands();
+        InputWorkspaceLitDebugPoint lit;
+        EXPECT_TRUE(copy != nullptr &&
+                    GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+        GEO_ALIGNED_FREE(copy, "inputBuffer");
+        return lit.m_Irradiance.x;
+    };
+    EXPECT_GT(litAtPoint({0.0f, -1.0f, 0.0f, 0.0f}), 0.1f);
+    EXPECT_EQ(litAtPoint({0.0f, 1.0f, 0.0f, 0.0f}), 0.0f);
+}
+
+TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
+{
+    // The floor's second triangle of a second material.
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    in[0].m_Materials.push_back(Geo::GeoGuid{101, 1});
+    in[0].m_Triangles[1].m_Material = 1;
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> probeSets;
+    ASSERT_TRUE(PrecomputeScene(in, probes, systems, probeSets));
+    const PrecomputedSystem& floor = systems[0];
+    ASSERT_EQ(floor.m_ChartIds.size(), size_t(floor.m_Width) * size_t(floor.m_Height));
+    std::set<int32_t> charts(floor.m_ChartIds.begin(), floor.m_ChartIds.end());
+    charts.erase(0);
+    EXPECT_EQ(charts, (std::set<int32_t>{1, 2}));
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* c : probeSets)
+        DeleteRadProbeSetCore(c);
+}
+
+TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOpacity)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(f.m_Core, w, h));
+    std::vector<uint8_t> workspace(size_t(CalcMaterialGuidsLookupWorkspaceSize(f.m_AlbedoWorkspace)));
+    const Geo::GeoGuid all{~0ull, ~0ull};
+    const Geo::v128 zero, range{97, 97, 97, 97};
+    struct Case
+    {
+        Geo::v128 colour;
+        float transparency;
+        float albedoRange;
+        uint8_t want[4];
+    } cases[] = {
+        {{0.2f, 0.6f, 1.0f, 1.0f}, 0.0f, 97.0f, {51, 153, 255, 255}},
+        {{1.0f, 0.0f, 0.4f, 1.0f}, 0.2f, 97.0f, {255, 0, 102, 204}},
+        // Clamped to the range (at most 1) channel by channel.
+        {{0.9f, 0.3f, 2.0f, 1.0f}, 0.0f, 0.5f, {128, 77, 128, 255}},
+    };
+    // Each covered texel is written whole and nothing past the buffer's end.
+    std::vector<uint8_t> emissive(size_t(w) * size_t(h) * 4 + 8, 0xab);
+    ASSERT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w, h,
+                                               Geo::GeoGuid{100, 1}, all, all, zero, zero,
+                                               Geo::v128{0.5f, 0.5f, 0.5f, 1.0f}, zero, range, workspace.data()));
+    EXPECT_EQ(std::vector<uint8_t>(emissive.end() - 8, emissive.end()), std::vector<uint8_t>(8, 0xab));
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> albedo(size_t(w) * size_t(h) * 4, 0);
+        const Geo::v128 transparency{c.transparency, c.transparency, c.transparency, 0.0f};
+        const Geo::v128 albedoRange{c.albedoRange, c.albedoRange, c.albedoRange, c.albedoRange};
+        ASSERT_TRUE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, albedo.data(), nullptr, w, h,
+                                                   Geo::GeoGuid{100, 1}, all, all, c.colour, transparency, zero,
+                                                   albedoRange, range, workspace.data()));
+        EXPECT_EQ(std::vector<uint8_t>(albedo.begin(), albedo.begin() + 4),
+                  std::vector<uint8_t>(c.want, c.want + 4));
+    }
+}
+
+// Refuses every allocation of one description; counts the live blocks.
+class RefusingAllocator final : public Geo::IGeoMemoryAllocator
+{
+public:
+    explicit RefusingAllocator(const char* refused) : m_Refused(refused) {}
+    void* Allocate(size_t size, size_t alignment, const char* file, int line, const char* description) override
+    {
+        if (description != nullptr && std::strcmp(description, m_Refused) == 0)
+            return nullptr;
+        return m_Inner.Allocate(size, alignment, file, line, description);
+    }
+    void Free(void* pointer, const char* file, int line, const char* description) override
+    {
+        m_Inner.Free(pointer, file, line, description);
+    }
+    int64_t Live() const { return m_Inner.GetLiveBlockCount(); }
+
+private:
+    Geo::AnsiAllocator m_Inner;
+    const char* m_Refused;
+};
+
+TEST(EnlightenBlocks, ACoreWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
+{
+    Scene scene;
+    Geo::MemoryStream written;
+    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[1].m_Core, written));
+    for (const char* refused : {"RadSystemCore", "RadSystemTransfer", "system dependencies",
+                                "system transfer starts", "system transfers", "system output samples"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        Geo::MemoryStream in(written.GetData(), written.GetSize());
+        RadSystemCore* core = ReadRadSystemCore(in, 0);
+        EXPECT_EQ(core, nullptr);
+        DeleteRadSystemCore(core);
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
 }
 
 TEST(EnlightenQueries, RgbmRoundTripsWithinItsPrecision)

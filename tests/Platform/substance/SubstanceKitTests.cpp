@@ -1,6 +1,7 @@
 // The procedural-texture kit stand-in: package checks, UID renaming on
 // push, recomposed outputs, constants, selection, and computation that is
 // deterministic and follows its inputs.
+#include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -221,6 +222,181 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
 }
 
+TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
+{
+    // Nodes, inputs and outputs at their limit read back; one more is refused.
+    const auto grow = [](Package& p, const char* what, uint32_t count)
+    {
+        Graph& g = p.graphs[0];
+        if (std::string(what) == "nodes")
+            g.nodes.resize(count, g.nodes[0]);
+        else if (std::string(what) == "inputs")
+            for (uint32_t i = uint32_t(g.inputs.size()); i < count; ++i)
+            {
+                InputDef extra = g.inputs[2];
+                extra.uid = 100 + i;
+                extra.name = "extra" + std::to_string(i);
+                g.inputs.push_back(extra);
+            }
+        else
+            for (uint32_t i = uint32_t(g.outputs.size()); i < count; ++i)
+                g.outputs.push_back({200 + i, 0, "out" + std::to_string(i)});
+    };
+    const std::pair<const char*, uint32_t> limits[] = {
+        {"nodes", kMaxNodes}, {"inputs", kMaxInputs}, {"outputs", kMaxOutputs}};
+    ASSERT_EQ(kMaxNodes, 256u);
+    ASSERT_EQ(kMaxInputs, 64u);
+    ASSERT_EQ(kMaxOutputs, 32u);
+    for (const auto& [what, limit] : limits)
+        for (const uint32_t count : {limit, limit + 1})
+        {
+            Package p;
+            p.graphs.push_back(SampleGraph("sample", 4));
+            grow(p, what, count);
+            std::vector<uint8_t> bytes = WritePackage(p);
+            Package read;
+            EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == limit) << what << " " << count;
+        }
+}
+
+TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Graph& g = p.graphs[0];
+    NodeDef gradient;
+    gradient.kind = kNodeGradient;
+    gradient.params[0] = 30.0f;
+    NodeDef shape;
+    shape.kind = kNodeShape;
+    shape.params[1] = 0.6f;
+    shape.params[2] = 0.3f;
+    g.nodes.push_back(gradient);
+    g.nodes.push_back(shape);
+    // The noise (node 0), the gradient and the shape as outputs of their own.
+    g.outputs.push_back({20, 0, "noise"});
+    g.outputs.push_back({21, uint32_t(g.nodes.size() - 2), "gradient"});
+    g.outputs.push_back({22, uint32_t(g.nodes.size() - 1), "shape"});
+    Push(WritePackage(p));
+    const unsigned outputs[3] = {Shuffle(20), Shuffle(21), Shuffle(22)};
+    LinkAndInit();
+    for (const unsigned out : outputs)
+    {
+        const std::vector<uint8_t> pixels = Compute(out);
+        ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            ASSERT_EQ(pixels[i], pixels[i + 1]) << out << " texel " << i / 4;
+            ASSERT_EQ(pixels[i], pixels[i + 2]) << out << " texel " << i / 4;
+            ASSERT_EQ(pixels[i + 3], 255) << out << " texel " << i / 4;
+        }
+    }
+}
+
+TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
+{
+    // 33 graphs of 32 outputs each, every output its own UID.
+    Package p;
+    for (uint32_t n = 0; n < 33; ++n)
+    {
+        p.graphs.push_back(SampleGraph(("g" + std::to_string(n)).c_str(), 2));
+        p.graphs.back().outputs.clear();
+        for (uint32_t k = 0; k < kMaxOutputs; ++k)
+            p.graphs.back().outputs.push_back({1000 + n * kMaxOutputs + k, 0, "o" + std::to_string(k)});
+    }
+    Push(WritePackage(p));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    for (uint32_t uid = 1000; uid < 1000 + 1024; ++uid)
+        ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1024 outputs";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 1000 + 1024), 0u);
+    EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
+}
+
+TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
+{
+    // Normals of the noise at strengths -50, -64 and -100 (clamped to -64).
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 3));
+    Graph& g = p.graphs[0];
+    const float strengths[3] = {-50.0f, -64.0f, -100.0f};
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        NodeDef normal;
+        normal.kind = kNodeNormal;
+        normal.sources[0] = 0;
+        normal.params[0] = strengths[k];
+        g.nodes.push_back(normal);
+        g.outputs.push_back({30 + k, uint32_t(g.nodes.size() - 1), "normal" + std::to_string(k)});
+    }
+    Push(WritePackage(p));
+    const unsigned outputs[3] = {Shuffle(30), Shuffle(31), Shuffle(32)};
+    LinkAndInit();
+    const std::vector<uint8_t> fifty = Compute(outputs[0]), sixtyFour = Compute(outputs[1]),
+                               hundred = Compute(outputs[2]);
+    EXPECT_NE(fifty, sixtyFour);
+    EXPECT_EQ(hundred, sixtyFour);
+}
+
+TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
+{
+    EXPECT_EQ(substanceLinkerHandleRelease(nullptr), unsigned(kSubstanceErrInvalidParam));
+    SubstanceLinkerContext* context = nullptr;
+    SubstanceLinkerHandle* handle = nullptr;
+    ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    ASSERT_EQ(substanceLinkerHandleInit(&handle, context), 0u);
+    EXPECT_EQ(substanceLinkerHandleRelease(handle), 0u);
+    EXPECT_EQ(substanceLinkerContextRelease(context), 0u);
+}
+
+TEST_F(SubstanceKit, ALevelsNodeMapsEveryColourChannelAndKeepsAlpha)
+{
+    // A uniform (0.2, 0.4, 0.6, 0.8) through levels 0..1 -> 0..1 (as it
+    // was) and 0..1 -> 1..0 (inverted).
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 2));
+    Graph& g = p.graphs[0];
+    NodeDef uniform;
+    uniform.kind = kNodeUniform;
+    uniform.params[0] = 0.2f;
+    uniform.params[1] = 0.4f;
+    uniform.params[2] = 0.6f;
+    uniform.params[3] = 0.8f;
+    g.nodes.push_back(uniform);
+    const uint32_t source = uint32_t(g.nodes.size() - 1);
+    for (const float out : {1.0f, 0.0f})
+    {
+        NodeDef levels;
+        levels.kind = kNodeLevels;
+        levels.sources[0] = source;
+        levels.params[0] = 0.0f;
+        levels.params[1] = 1.0f;
+        levels.params[2] = 1.0f - out;
+        levels.params[3] = out;
+        g.nodes.push_back(levels);
+        g.outputs.push_back({uint32_t(40 + g.outputs.size()), uint32_t(g.nodes.size() - 1), "levels"});
+    }
+    Push(WritePackage(p));
+    const unsigned same = Shuffle(g.outputs[g.outputs.size() - 2].uid), inverted = Shuffle(g.outputs.back().uid);
+    LinkAndInit();
+    const std::vector<uint8_t> a = Compute(same), b = Compute(inverted);
+    ASSERT_EQ(a.size(), 4u * 4u * 4u);
+    for (size_t i = 0; i < a.size(); i += 4)
+    {
+        EXPECT_EQ(std::vector<uint8_t>(a.begin() + i, a.begin() + i + 4), (std::vector<uint8_t>{51, 102, 153, 204}));
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + i, b.begin() + i + 4), (std::vector<uint8_t>{204, 153, 102, 204}));
+    }
+    EXPECT_EQ(substanceHandleSetHardResources(m_Handle, nullptr), unsigned(kSubstanceErrInvalidParam));
+}
+
+TEST(SubstanceEngine, HardResourcesNeedAHandleAndResources)
+{
+    SubstanceHardResources resources{};
+    EXPECT_EQ(substanceHandleSetHardResources(nullptr, &resources), unsigned(kSubstanceErrInvalidParam));
+}
+
 TEST_F(SubstanceKit, RefusesOtherVersionsAndDamagedPushes)
 {
     SubstanceLinkerContext* other = nullptr;
@@ -394,6 +570,57 @@ TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
     }
 }
 
+TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
+{
+    // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
+    // the two between them 170 and 85, and each pixel decodes to the one
+    // nearest its own red.
+    uint8_t rgba[16 * 4] = {};
+    for (int i = 0; i < 16; ++i)
+    {
+        rgba[i * 4] = uint8_t(17 * i);
+        rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
+    ASSERT_EQ(block.size(), 8u);
+    CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
+    const int palette[4] = {0, 85, 170, 255};
+    for (int i = 0; i < 16; ++i)
+    {
+        const int red = 17 * i;
+        const int nearest = *std::min_element(std::begin(palette), std::end(palette), [red](int a, int b)
+                                               { return std::abs(a - red) < std::abs(b - red); });
+        EXPECT_NEAR(decoded[i * 4], nearest, 1) << "red " << red;
+        EXPECT_EQ(decoded[i * 4 + 1], 0);
+        EXPECT_EQ(decoded[i * 4 + 2], 0);
+    }
+}
+
+TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
+{
+    // Left half greys 100 and 140 in alternate rows, right half 200: each
+    // half's base and table fit its pixels within a few levels, pixel by
+    // pixel.
+    uint8_t rgba[16 * 4] = {};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            uint8_t* p = rgba + (y * 4 + x) * 4;
+            p[0] = p[1] = p[2] = uint8_t(x >= 2 ? 200 : (y % 2 ? 140 : 100));
+            p[3] = 255;
+        }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatETC1, 4, 4));
+    ASSERT_EQ(block.size(), 8u);
+    CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatETC_RGB4, decoded, 4, 4));
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(decoded[i * 4 + c], rgba[i * 4 + c], 8) << "pixel " << i << " channel " << c;
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
@@ -489,6 +716,16 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     }
     ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
     substanceHandleRelease(h);
+    // A graph whose name runs past the block, the block's size kept.
+    std::vector<uint8_t> damagedGraph = bytes;
+    const char name[] = "sample";
+    const auto at = std::search(damagedGraph.begin(), damagedGraph.end(), name, name + 6);
+    ASSERT_NE(at, damagedGraph.end());
+    ASSERT_EQ(at[-2] | at[-1] << 8, 6) << "the name's length before it";
+    at[-2] = at[-1] = 0xff;
+    EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
+              unsigned(kSubstanceErrBadData));
+    EXPECT_EQ(h, nullptr);
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
 }

@@ -277,6 +277,24 @@ TEST_F(ProceduralMaterials, ALoadIsNotReadyWhileProceduralWorkRunsAndTheLoadingS
     ReleasePreloadOperationQueue();
 }
 
+TEST_F(ProceduralMaterials, WaitingForTheWorkReportsItsShareOfTheProgressScale)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
+    float progress = -1.0f;
+    SubstanceSystem::ProgressRecord record{&progress, 0.5f, 0, 4};
+    GetSubstanceSystem()->WaitForIdle(&record);
+    EXPECT_FALSE(GetSubstanceSystem()->IsBusy());
+    // done of total, times the scale: never more than the scale.
+    EXPECT_GE(progress, 0.0f);
+    EXPECT_LE(progress, 0.5f);
+    EXPECT_LE(record.done, record.total);
+}
+
 TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)
 {
     for (Object* object : objects)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using textures_test::TexturesTest;
@@ -57,16 +59,34 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     EXPECT_FALSE(t.HoldsPixels());
 
+    const auto deletes = [this]
+    {
+        const std::vector<std::string> names = device.Names();
+        return std::count(names.begin(), names.end(), "DeleteTexture");
+    };
+    const auto deletesBefore = deletes();
     SubstanceTextureResult r = Result(256, 256, 0, 7);
     t.UploadGeneratedOutput(r);
+    EXPECT_EQ(deletes(), deletesBefore + 1) << "the placeholder's texture goes first";
     EXPECT_EQ(r.mipCount, 9) << "the full chain is written back";
     EXPECT_EQ(device.uploads.back().mipCount, 9);
     EXPECT_EQ(device.uploads.back().flags, 2u) << "a new size";
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     SubstanceSystem::OnFree(r.pixels);
+    // A non-square output: the texel size is one over each side.
+    SubstanceTextureResult wide = Result(64, 16, 1, 3);
+    t.UploadGeneratedOutput(wide);
+    EXPECT_EQ(t.GetTexelSizeX(), 1.0f / 64.0f);
+    EXPECT_EQ(t.GetTexelSizeY(), 1.0f / 16.0f);
+    SubstanceSystem::OnFree(wide.pixels);
     SubstanceTextureResult again = Result(256, 256, 9, 9);
     t.UploadGeneratedOutput(again);
+    SubstanceSystem::OnFree(again.pixels);
+    again = Result(256, 256, 9, 9);
+    const auto deletesInPlace = deletes();
+    t.UploadGeneratedOutput(again);
     EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
+    EXPECT_EQ(deletes(), deletesInPlace);
     SubstanceSystem::OnFree(again.pixels);
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
 }
@@ -152,6 +172,20 @@ TEST_F(ProceduralTextures, BakedPixelsUploadAtPostLoadAndLeaveTheCPU)
     velto::test::ScopedLogCapture log;
     EXPECT_FALSE(t.GetPixels32(rgba.data()));
     EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem)
+{
+    ProceduralTexture& t = *sample.normal;
+    t.SetBakedData(std::vector<uint8_t>(4 * 2 * 4, 0x10), TextureParameters{4, 2, 1, kTexFormatRGBA32});
+    const size_t before = device.uploads.size();
+    t.UploadToGfxDevice();
+    ASSERT_EQ(device.uploads.size(), before + 1);
+    EXPECT_EQ(device.uploads.back().width, 4);
+    EXPECT_EQ(device.uploads.back().height, 2);
+    // The diffuse has no baked parameters: nothing to send.
+    sample.diffuse->UploadToGfxDevice();
+    EXPECT_EQ(device.uploads.size(), before + 1);
 }
 
 TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)

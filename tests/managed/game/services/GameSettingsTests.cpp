@@ -81,8 +81,8 @@ TEST_F(GameSettingsTest, OnlyRussianAndEnglishAreTakenOverFromTheDevice)
     {
         int32_t system, language;
     };
-    // Russian, English, German, Spanish, unknown.
-    for (const Case c : {Case{30, 30}, Case{10, 10}, Case{15, 10}, Case{34, 10}, Case{42, 10}})
+    // Russian, English, German, Spanish, Afrikaans (the first value), unknown.
+    for (const Case c : {Case{30, 30}, Case{10, 10}, Case{15, 10}, Case{34, 10}, Case{0, 10}, Case{42, 10}})
         EXPECT_EQ(GameSettings::DefaultLanguage(c.system), c.language) << c.system;
     for (const auto& [value, code] : {std::pair{10, "en"}, std::pair{30, "ru"}, std::pair{34, "es"},
                                       std::pair{40, "zh-Hans"}, std::pair{41, "zh-Hant"}})
@@ -160,6 +160,25 @@ TEST_F(GameSettingsTest, ProgressRules)
         EXPECT_EQ(ExceptionOf([&] { s->RaiseLevelState(1, bad == 0 ? 0 : 21, 3); }).substr(0, 27),
                   "ArgumentOutOfRangeException");
     }
+}
+
+TEST_F(GameSettingsTest, AGroupOpensOnceTheStarsReachItsThresholdExactly)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    ASSERT_EQ(GameSettings::StarsToOpen(2), 45);
+    // Fourteen levels of three stars and one of two: 44 stars.
+    for (int32_t l = 1; l <= 14; ++l)
+        s->RaiseLevelState(1, l, 5);
+    s->RaiseLevelState(1, 15, 4);
+    ASSERT_EQ(s->CountStars(0), 44);
+    EXPECT_FALSE(s->OpenGroupsByStars());
+    EXPECT_FALSE(s->GetGroup(2)->unlocked);
+    s->RaiseLevelState(1, 15, 5);
+    ASSERT_EQ(s->CountStars(0), 45);
+    EXPECT_TRUE(s->OpenGroupsByStars());
+    EXPECT_TRUE(s->GetGroup(2)->unlocked);
+    EXPECT_FALSE(s->GetGroup(3)->unlocked) << "90 stars open the third";
 }
 
 TEST_F(GameSettingsTest, ASecondInstanceDestroysItselfAndChangesNothing)
@@ -307,9 +326,11 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         const char* name;
         std::function<void(std::vector<std::string>&)> damage;
         bool group2Damaged;
+        const char* note = nullptr; // part of the warning, when it names a record
     };
     const Case cases[] = {
-        {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false},
+        {"group number 0", [&](auto& g) { g[2] = group("0", false, levels(table({"2"}))); }, false,
+         "group record 3 (number 0) dropped"},
         {"group number max", [&](auto& g) { g[2] = group("2147483647", false, levels(table({"2"}))); }, false},
         {"levels []", [&](auto& g) { g[1] = group("2", true, "[]"); }, true},
         {"levels {}", [&](auto& g) { g[1] = group("2", true, "{}"); }, true},
@@ -328,9 +349,17 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
              g[4] = group("5", false, levels(table({"9", "-1"})));
          },
          false},
+        {"a level twice, none missing",
+         [&](auto& g) {
+             auto twice = table({"2"});
+             twice.emplace_back("3", "1");
+             g[3] = group("4", false, levels(twice));
+         },
+         false},
         {"a group missing", [&](auto& g) { g.pop_back(); }, false},
         {"a group twice", [&](auto& g) { g.push_back(group("2", false, levels(table({})))); }, false},
-        {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false},
+        {"a sixth group", [&](auto& g) { g.push_back(group("6", true, levels(table({"5"})))); }, false,
+         "group record 6 (number 6) dropped"},
         {"groups out of order", [&](auto& g) { std::swap(g[3], g[4]); }, false},
     };
     for (const Case& c : cases)
@@ -349,6 +378,8 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
             LogRecorder log;
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
             EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
+            if (c.note != nullptr)
+                EXPECT_TRUE(log.Contains(c.note)) << c.note;
         }
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
@@ -378,6 +409,32 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
         s->Save();
         EXPECT_EQ(Stored(GameSettings::kProgressKey), ProgressText(s));
     }
+}
+
+TEST_F(GameSettingsTest, ALevelsTutorialIsSeenOnceMarkedAndStaysSeenInLaterRuns)
+{
+    PlayerPrefs::DeleteAll();
+    GameSettings* s = NewRun();
+    auto* level = ambrel::NewString("Level12");
+    EXPECT_FALSE(s->TutorialSeen(level));
+    EXPECT_FALSE(s->TutorialSeen(nullptr));
+    s->MarkTutorialSeen(level);
+    EXPECT_TRUE(s->TutorialSeen(level));
+    EXPECT_EQ(Stored(GameSettings::kTutorialsSeenKey), "Level12,") << "stored at once";
+    // Whole names only: neither a part nor a longer name is seen.
+    for (const char* other : {"Level1", "evel12", "Level123", ""})
+        EXPECT_FALSE(s->TutorialSeen(ambrel::NewString(other))) << other;
+    // Marking again, an empty name or none changes nothing.
+    s->MarkTutorialSeen(level);
+    s->MarkTutorialSeen(ambrel::NewString(""));
+    s->MarkTutorialSeen(nullptr);
+    s->MarkTutorialSeen(ambrel::NewString("Level3"));
+    EXPECT_EQ(Stored(GameSettings::kTutorialsSeenKey), "Level12,Level3,");
+
+    GameSettings* next = NewRun();
+    EXPECT_TRUE(next->TutorialSeen(level));
+    EXPECT_TRUE(next->TutorialSeen(ambrel::NewString("Level3")));
+    EXPECT_FALSE(next->TutorialSeen(ambrel::NewString("Level1")));
 }
 
 // Clearing the preferences puts the fields back too, so the next save
