@@ -2,7 +2,7 @@
 // and material hashes that decide when inputs are sent to the solver again.
 #include "Runtime/GI/Enlighten/GIParameterHashing.h"
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
-#include "Runtime/core/utility/HashFunctions.h"
+#include "core/utility/HashFunctions.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
