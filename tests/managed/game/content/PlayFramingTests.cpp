@@ -12,6 +12,7 @@
 #include "managed/ui/Graphic.h"
 #include "managed/ui/GraphicRaycaster.h"
 #include "tests/managed/game/content/BuiltGameTest.h"
+#include "tests/managed/game/play/BubbleBox.h"
 #include "tools/levelgen/LevelGenerator.h"
 
 #include <algorithm>
@@ -220,18 +221,8 @@ TEST_F(BuiltPlayFraming, ABubbleAtAnyLevelsTargetStaysBetweenTheWallsAndOffItsTa
             Game::CommentBubble* bubble = Game::CommentBubble::Spawn(prefab, ambrel::NewString("Aim for me!"), target);
             ASSERT_NE(bubble, nullptr);
             int shown = 0;
-            Box b{};
-            for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
-                                             bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
-            {
-                if (!holder->get_gameObject()->get_activeSelf())
-                    continue;
-                ++shown;
-                auto* corners =
-                    static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(ambrel::ClassOf<VE::Vector3>(), 4));
-                VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
-                b = {(*corners)[0].x, (*corners)[0].y, (*corners)[2].x, (*corners)[2].y};
-            }
+            const bubbletest::Extent e = bubbletest::ShownBubbleBox(bubble, shown);
+            const Box b{e.left, e.bottom, e.right, e.top};
             const float reach = 0.5f * t.scale;
             const Box disc{t.x - reach, t.y - reach, t.x + reach, t.y + reach};
             const bool inside = b.left >= -wide && b.right <= wide && b.bottom >= -high && b.top <= high;

@@ -13,6 +13,7 @@
 #include "managed/game/level/LevelTable.h"
 #include "managed/game/play/LevelController.h"
 #include "managed/game/services/GameSettings.h"
+#include "tests/managed/game/play/BubbleBox.h"
 #include "tests/managed/game/play/LevelTestWorld.h"
 
 #include <algorithm>
@@ -121,26 +122,10 @@ protected:
     {
         float left, bottom, right, top;
     };
-    // The shown holder's box in the world (a count of the shown beside it).
     static Box ShownBox(Game::CommentBubble* bubble, int& shown)
     {
-        Box box{};
-        shown = 0;
-        for (Game::BubbleText* holder : {bubble->holderRightLow.Get(), bubble->holderLeftLow.Get(),
-                                         bubble->holderRightHigh.Get(), bubble->holderLeftHigh.Get()})
-        {
-            if (!holder->get_gameObject()->get_activeSelf())
-                continue;
-            ++shown;
-            auto* corners =
-                static_cast<ambrel::ArrayOf<VE::Vector3>*>(ambrel::NewArray(VE::ManagedClassOf<VE::Vector3>(), 4));
-            VE::CastTo<VE::RectTransform>(holder->get_transform())->GetWorldCorners(corners);
-            box = {(*corners)[0].x, (*corners)[0].y, (*corners)[0].x, (*corners)[0].y};
-            for (uintptr_t i = 1; i < 4; ++i)
-                box = {std::min(box.left, (*corners)[i].x), std::min(box.bottom, (*corners)[i].y),
-                       std::max(box.right, (*corners)[i].x), std::max(box.top, (*corners)[i].y)};
-        }
-        return box;
+        const bubbletest::Extent e = bubbletest::ShownBubbleBox(bubble, shown);
+        return {e.left, e.bottom, e.right, e.top};
     }
     int32_t Bubbles()
     {
