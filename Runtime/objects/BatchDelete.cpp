@@ -1,6 +1,7 @@
 #include "Runtime/objects/BatchDelete.h"
 
 #include "core/base/Service.h"
+#include "core/memory/dynamic_array.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ProducerConsumerStream.h"
 #include "core/threads/Thread.h"
@@ -122,22 +123,30 @@ void QueueObjectForDeletion(Object* obj, DeleteBatch& batch)
     batch.objects[batch.length++] = obj;
 }
 
-void FlushDeleteBatch(DeleteBatch& batch)
+namespace
 {
-    if (batch.objects == nullptr)
-        return;
+// Takes the objects out of the object model, under the object lock, once the
+// readers of other threads have finished. With IDs, each object is looked up
+// as it comes, so that an ID named twice is found once.
+void PrepareObjects(Object** objects, uint32_t count, const InstanceID* ids = nullptr)
+{
     if (const DeleteBatchHooks* hooks = Service<const DeleteBatchHooks>::Get())
         hooks->finishObjectReaders();
+    ObjectTableAutoLock lock;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        ObjectTableAutoLock lock;
-        for (uint32_t i = 0; i < batch.length; ++i)
-        {
-            if (batch.objects[i] != nullptr)
-                Object::PrepareDestroy(batch.objects[i]);
-        }
-        for (uint32_t i = batch.length; i < batch.capacity; ++i)
-            batch.objects[i] = nullptr;
+        if (ids != nullptr)
+            objects[i] = Object::IDToPointer(ids[i]);
+        if (objects[i] != nullptr)
+            Object::PrepareDestroy(objects[i]);
     }
+}
+
+// Hands a prepared batch's memory to the delete thread, or frees it here.
+void SubmitPreparedBatch(DeleteBatch& batch)
+{
+    for (uint32_t i = batch.length; i < batch.capacity; ++i)
+        batch.objects[i] = nullptr;
     if (batch.onStream && gDeleteThread != nullptr)
     {
         gDeleteThread->submitted.fetch_add(1, std::memory_order_relaxed);
@@ -156,19 +165,34 @@ void FlushDeleteBatch(DeleteBatch& batch)
     batch.length = 0;
     batch.capacity = 0;
 }
+} // namespace
+
+void FlushDeleteBatch(DeleteBatch& batch)
+{
+    if (batch.objects == nullptr)
+        return;
+    PrepareObjects(batch.objects, batch.length);
+    SubmitPreparedBatch(batch);
+}
 
 void BatchDeleteObjectsByInstanceID(const InstanceID* instanceIDs, int count)
 {
-    while (count > 0)
+    if (count <= 0)
+        return;
+    // Every object of the list leaves the object model before the memory of
+    // any goes: one still reads others while it is prepared (a game object
+    // its components), and a batch's memory may go as soon as it is handed on.
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    objects.resize_uninitialized(static_cast<size_t>(count));
+    PrepareObjects(objects.data(), static_cast<uint32_t>(count), instanceIDs);
+    for (uint32_t done = 0; done < objects.size();)
     {
         DeleteBatch batch;
-        BeginDeleteBatch(batch, static_cast<size_t>(count));
+        BeginDeleteBatch(batch, objects.size() - done);
         const uint32_t taken = batch.capacity;
-        for (uint32_t i = 0; i < taken; ++i)
-            batch.objects[i] = Object::IDToPointer(instanceIDs[i]);
+        std::copy_n(objects.data() + done, taken, batch.objects);
         batch.length = taken;
-        FlushDeleteBatch(batch);
-        instanceIDs += taken;
-        count -= static_cast<int>(taken);
+        SubmitPreparedBatch(batch);
+        done += taken;
     }
 }

@@ -40,6 +40,8 @@ struct DeleteBatchHooks
 void BeginDeleteBatch(DeleteBatch& batch, size_t count);
 void QueueObjectForDeletion(Object* obj, DeleteBatch& batch);
 void FlushDeleteBatch(DeleteBatch& batch);
+// Deletes the objects of a list (stale and repeated IDs are skipped): all of
+// them leave the object model before the memory of any is freed.
 void BatchDeleteObjectsByInstanceID(const InstanceID* instanceIDs, int count);
 
 // Records handed to the deletion thread since it started.

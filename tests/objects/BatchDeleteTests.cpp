@@ -6,6 +6,7 @@
 #include "Runtime/objects/Transform.h"
 #include "tests/objects/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -71,6 +72,45 @@ TEST(BatchDelete, StaleInstanceIDsLeaveEmptySlotsAndStoppingFinishesTheWork)
     } // stops the thread after the last flush
     EXPECT_EQ(TestRecorder::destroyed.load() - destroyedBefore, 299);
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
+}
+
+// A list's objects all leave the object model before any memory goes: a
+// game object reads its components while it leaves, and a list is handed
+// on in records of 256, so components in a record ahead of their game
+// objects were freed before those read them. Without the delete thread a
+// record's memory goes the moment it is handed on.
+namespace
+{
+int gRecordersFreedAtPrepare = 0;
+int gRecordersFreedBefore = 0;
+} // namespace
+
+TEST(BatchDelete, NoObjectOfAListIsFreedBeforeTheWholeListLeftTheObjectModel)
+{
+    EnsureObjectModel();
+    ASSERT_FALSE(IsBatchDeleteThreadRunning());
+    std::vector<InstanceID> ids, holders;
+    for (int i = 0; i < 300; ++i)
+    {
+        Velto::GameObject& holder = NewGameObject("Holder");
+        ids.push_back(AddTestComponent<TestRecorder>(holder).GetInstanceID());
+        holders.push_back(holder.GetInstanceID());
+    }
+    ids.insert(ids.end(), holders.begin(), holders.end());
+    ids.push_back(ids.front()); // named twice: deleted once
+    gRecordersFreedBefore = TestRecorder::destroyed.load();
+    gRecordersFreedAtPrepare = 0;
+    TestRecorder::everyPrepare = [](TestRecorder&)
+    {
+        gRecordersFreedAtPrepare =
+            std::max(gRecordersFreedAtPrepare, TestRecorder::destroyed.load() - gRecordersFreedBefore);
+    };
+    BatchDeleteObjectsByInstanceID(ids.data(), static_cast<int>(ids.size()));
+    TestRecorder::everyPrepare = nullptr;
+    EXPECT_EQ(gRecordersFreedAtPrepare, 0) << "recorders of an earlier record were freed before a later one left";
+    EXPECT_EQ(TestRecorder::destroyed.load() - gRecordersFreedBefore, 300);
+    for (InstanceID id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
 
 TEST(BatchDelete, DestroyingAHierarchyDeletesChildrenAndComponents)

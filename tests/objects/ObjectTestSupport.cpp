@@ -85,6 +85,14 @@ TestRecorder::~TestRecorder()
 }
 
 void (*TestRecorder::everyPostLoad)(TestRecorder& self, int mode) = nullptr;
+void (*TestRecorder::everyPrepare)(TestRecorder& self) = nullptr;
+
+void TestRecorder::OnBeforeDestroy()
+{
+    Velto::Component::OnBeforeDestroy();
+    if (everyPrepare != nullptr)
+        everyPrepare(*this);
+}
 
 void TestRecorder::PostLoad(int mode)
 {

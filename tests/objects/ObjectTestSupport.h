@@ -79,6 +79,9 @@ public:
     static std::atomic<int> destroyed;
     // Called for every recorder's PostLoad while set.
     static void (*everyPostLoad)(TestRecorder& self, int mode);
+    // Called for every recorder leaving the object model while set.
+    static void (*everyPrepare)(TestRecorder& self);
+    void OnBeforeDestroy() override;
 };
 
 // Registers nothing of its own but OnLayersChanged: inherits the rest.
