@@ -5,14 +5,7 @@
 // an error and never a crash, a hang or an unbounded allocation.
 #include "Platform/avfoundation/DecoderInternal.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "Platform/avfoundation/FFmpegLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,21 +77,10 @@ struct Input
     }
 };
 
-// The stand-in reports its own errors; FFmpeg's console lines about a
-// damaged file would only repeat them.
-void QuietLibraryLog()
-{
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
-}
-
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    FFmpeg().av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -112,11 +94,11 @@ struct Container
     ~Container()
     {
         if (format)
-            avformat_close_input(&format);
+            FFmpeg().avformat_close_input(&format);
         if (io)
         {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            FFmpeg().av_freep(&io->buffer);
+            FFmpeg().avio_context_free(&io);
         }
     }
 
@@ -142,15 +124,14 @@ struct Container
 
     bool Open(const MediaSource& source, std::string& error)
     {
-        QuietLibraryLog();
-        if (!OpenInput(source, error))
+        if (!LoadFFmpeg(error) || !OpenInput(source, error))
             return false;
-        uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
-        io = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, &input, &Input::Read, nullptr, &Input::Seek)
+        uint8_t* buffer = static_cast<uint8_t*>(FFmpeg().av_malloc(kIOBufferSize));
+        io = buffer ? FFmpeg().avio_alloc_context(buffer, kIOBufferSize, 0, &input, &Input::Read, nullptr, &Input::Seek)
                     : nullptr;
         if (!io)
-            av_free(buffer);
-        format = io ? avformat_alloc_context() : nullptr;
+            FFmpeg().av_free(buffer);
+        format = io ? FFmpeg().avformat_alloc_context() : nullptr;
         if (!format)
         {
             error = "Out of memory.";
@@ -162,19 +143,19 @@ struct Container
         format->probesize = kProbeSize;
         format->max_streams = kMaxMediaStreams;
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "format_whitelist", kFormats, 0);
-        av_dict_set(&options, "protocol_whitelist", "none", 0);
+        FFmpeg().av_dict_set(&options, "format_whitelist", kFormats, 0);
+        FFmpeg().av_dict_set(&options, "protocol_whitelist", "none", 0);
         // The demuxers' own index tables grow with the file; limit them.
-        av_dict_set(&options, "max_index_size", "1048576", 0);
-        const int opened = avformat_open_input(&format, nullptr, nullptr, &options);
-        av_dict_free(&options);
+        FFmpeg().av_dict_set(&options, "max_index_size", "1048576", 0);
+        const int opened = FFmpeg().avformat_open_input(&format, nullptr, nullptr, &options);
+        FFmpeg().av_dict_free(&options);
         if (opened < 0)
         {
             format = nullptr; // freed by the failed open
             error = "The file is not a movie we can read (" + ErrorText(opened) + ").";
             return false;
         }
-        const int found = avformat_find_stream_info(format, nullptr);
+        const int found = FFmpeg().avformat_find_stream_info(format, nullptr);
         if (found < 0)
         {
             error = "The movie's streams could not be read (" + ErrorText(found) + ").";
@@ -203,7 +184,7 @@ bool Listed(const char* list, const char* name)
 // A decoder we accept for the stream, or null.
 const AVCodec* DecoderFor(const AVCodecParameters* par)
 {
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = FFmpeg().avcodec_find_decoder(par->codec_id);
     if (!codec)
         return nullptr;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -225,7 +206,7 @@ CMTime TimeOf(int64_t ts, AVRational base)
     // Media times keep the stream's own ticks where they fit.
     if (base.num == 1)
         return CMTimeMake(ts, base.den);
-    return CMTimeMake(av_rescale_q(ts, base, AVRational{1, 90000}), 90000);
+    return CMTimeMake(FFmpeg().av_rescale_q(ts, base, AVRational{1, 90000}), 90000);
 }
 } // namespace
 
@@ -250,7 +231,7 @@ bool ProbeMedia(MediaSource& source, std::string& error)
         source.tracks.push_back(track);
         source.playable = true;
     }
-    source.duration = format->duration > 0 ? CMTimeMake(av_rescale(format->duration, 600, AV_TIME_BASE), 600)
+    source.duration = format->duration > 0 ? CMTimeMake(FFmpeg().av_rescale(format->duration, 600, AV_TIME_BASE), 600)
                                            : kCMTimeInvalid;
     return true;
 }
@@ -324,10 +305,13 @@ struct VideoDecoder::Impl
 
     ~Impl()
     {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        // Nothing was made when the libraries did not load.
+        if (!scaler && !frame && !packet && !codec)
+            return;
+        FFmpeg().sws_freeContext(scaler);
+        FFmpeg().av_frame_free(&frame);
+        FFmpeg().av_packet_free(&packet);
+        FFmpeg().avcodec_free_context(&codec);
     }
 
     // One decoded frame into the codec's frame; 0, AVERROR_EOF or an error.
@@ -335,7 +319,7 @@ struct VideoDecoder::Impl
     {
         for (int packets = 0; packets < kMaxPacketsPerFrame; ++packets)
         {
-            const int got = avcodec_receive_frame(codec, frame);
+            const int got = FFmpeg().avcodec_receive_frame(codec, frame);
             if (got != AVERROR(EAGAIN))
                 return got;
             if (drained)
@@ -343,11 +327,11 @@ struct VideoDecoder::Impl
                 if (flushed)
                     return AVERROR_EOF;
                 flushed = true;
-                avcodec_send_packet(codec, nullptr);
+                FFmpeg().avcodec_send_packet(codec, nullptr);
                 continue;
             }
             container.input.deadline = std::chrono::steady_clock::now() + kReadDeadline;
-            const int read = av_read_frame(container.format, packet);
+            const int read = FFmpeg().av_read_frame(container.format, packet);
             if (read < 0)
             {
                 if (read != AVERROR_EOF && read != AVERROR(EIO) && read != AVERROR_INVALIDDATA)
@@ -356,8 +340,8 @@ struct VideoDecoder::Impl
                 continue;
             }
             const bool ours = packet->stream_index == stream;
-            const int sent = ours ? avcodec_send_packet(codec, packet) : 0;
-            av_packet_unref(packet);
+            const int sent = ours ? FFmpeg().avcodec_send_packet(codec, packet) : 0;
+            FFmpeg().av_packet_unref(packet);
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
                 return sent;
         }
@@ -372,7 +356,7 @@ struct VideoDecoder::Impl
             error = "A frame of the movie has an unusable size.";
             return nullptr;
         }
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+        scaler = FFmpeg().sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                       frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                       nullptr);
         if (!scaler)
@@ -383,7 +367,7 @@ struct VideoDecoder::Impl
         std::shared_ptr<CVPixelBuffer> pixels = TakePixelBuffer(pixelPool, frame->width, frame->height);
         uint8_t* planes[4] = {pixels->data.data(), nullptr, nullptr, nullptr};
         int strides[4] = {pixels->bytesPerRow, 0, 0, 0};
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        FFmpeg().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
         auto sample = std::make_shared<CMSampleBuffer>();
         sample->presentationTime = time;
         sample->imageBuffer = std::move(pixels);
@@ -418,17 +402,17 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::shared_ptr<const Med
             d.container.format->streams[i]->discard = AVDISCARD_ALL;
     d.stream = index;
     d.timeBase = stream->time_base;
-    d.codec = avcodec_alloc_context3(codec);
-    d.packet = av_packet_alloc();
-    d.frame = av_frame_alloc();
-    if (!d.codec || !d.packet || !d.frame || avcodec_parameters_to_context(d.codec, stream->codecpar) < 0)
+    d.codec = FFmpeg().avcodec_alloc_context3(codec);
+    d.packet = FFmpeg().av_packet_alloc();
+    d.frame = FFmpeg().av_frame_alloc();
+    if (!d.codec || !d.packet || !d.frame || FFmpeg().avcodec_parameters_to_context(d.codec, stream->codecpar) < 0)
     {
         error = "Out of memory.";
         return nullptr;
     }
-    av_opt_set_int(d.codec, "max_pixels", int64_t(kMaxMediaDimension) * kMaxMediaDimension, 0);
+    FFmpeg().av_opt_set_int(d.codec, "max_pixels", int64_t(kMaxMediaDimension) * kMaxMediaDimension, 0);
     d.codec->thread_count = 1;
-    const int opened = avcodec_open2(d.codec, codec, nullptr);
+    const int opened = FFmpeg().avcodec_open2(d.codec, codec, nullptr);
     if (opened < 0)
     {
         error = "The video decoder could not start (" + ErrorText(opened) + ").";
@@ -473,7 +457,7 @@ CMSampleBufferRef VideoDecoder::Next(std::string& error)
             skip = true; // before the range: dropped unconverted
         else if (!((d.end.flags & kCMTimeFlagsValid) && CMTimeCompare(t, d.end) >= 0))
             sample = d.Convert(t, error);
-        av_frame_unref(d.frame);
+        FFmpeg().av_frame_unref(d.frame);
         if (!skip)
             return sample;
     }

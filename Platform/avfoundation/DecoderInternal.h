@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in's media reading: what a probe learns of a file, and a video
-// decoder over it. Only Decoder.cpp includes FFmpeg.
+// decoder over it. Only Decoder.cpp and FFmpegLibrary.cpp include FFmpeg.
 #include "Platform/avfoundation/AVFoundation.h"
 
 #include <cstdint>

@@ -67,6 +67,23 @@ const std::string* FrameOf(const SampleRun& run, const char* golden)
 }
 } // namespace
 
+// FFmpeg and the codec libraries it brings are opened by the first movie
+// read, so a run of the game, which plays none, never maps them (they were
+// some 14 MB of its resident memory).
+TEST_F(GameRun, ARunWithoutMoviesMapsNoMovieLibrary)
+{
+    const fs::path config = s_Work->Path() / "libraries-config", documents = s_Work->Path() / "libraries-documents";
+    fs::create_directories(config);
+    fs::create_directories(documents);
+    const ProgramRun run = RunProgram("env", {"LD_DEBUG=files", "XDG_CONFIG_HOME=" + config.string(),
+                                              "XDG_DATA_HOME=" + documents.string(), VELTO_PLAYER_PATH, "--data",
+                                              GameData().folder.string(), "--frames", "30", "--fixed-fps", "60"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("file=libGLESv2.so"), std::string::npos) << "the loader's trace is in the output";
+    for (const char* library : {"libavformat.so", "libavcodec.so", "libavutil.so", "libswscale.so"})
+        EXPECT_EQ(run.output.find(std::string("file=") + library), std::string::npos) << library << " was mapped";
+}
+
 TEST_F(GameRun, TheReadmeRunMatchesItsGoldenFramesAndItsRecordedLoudness)
 {
     SampleRun game;
