@@ -4,6 +4,7 @@
 #include "Platform/eagl/EAGL.h"
 #include "Runtime/textures/ImageDecoders.h"
 #include "Runtime/textures/TextureFormat.h"
+#include "tests/support/ProcessTempFolder.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ struct CaptureScreen
 
 TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-test/a/b";
+    const std::filesystem::path folder = velto::test::MakeProcessTempFolder("velto-capture") / "first/a/b";
     std::filesystem::remove_all(folder.parent_path().parent_path());
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
@@ -127,7 +128,7 @@ TEST(FrameCaptureTest, WritesEveryKthPresentedFrameTheRightWayUp)
 // with exactly the pixels presented.
 TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-order-test";
+    const std::filesystem::path folder = velto::test::MakeProcessTempFolder("velto-capture") / "order";
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
@@ -193,7 +194,7 @@ TEST(FrameCaptureTest, FramesWrittenBesideTheRunAreAllKeptInOrderAndLossless)
 // picture, is its own.
 TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotMissed)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-still-test";
+    const std::filesystem::path folder = velto::test::MakeProcessTempFolder("velto-capture") / "still";
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
@@ -250,7 +251,7 @@ TEST(FrameCaptureTest, RepeatedFramesAreWrittenAsTheFrameBeforeAndChangesAreNotM
 // already queued behind it).
 TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "velto-capture-gone-test";
+    const std::filesystem::path folder = velto::test::MakeProcessTempFolder("velto-capture") / "gone";
     std::filesystem::remove_all(folder);
     std::string error;
     ASSERT_TRUE(PrepareCaptureFolder(folder.string(), &error)) << error;
@@ -283,7 +284,7 @@ TEST(FrameCaptureTest, AFolderGoneDuringTheRunStopsTheCaptureWithOneMessage)
 
 TEST(FrameCaptureTest, AFolderThatCannotBeMadeIsRefused)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "velto-capture-file";
+    const std::filesystem::path file = velto::test::MakeProcessTempFolder("velto-capture") / "file";
     std::ofstream(file) << "x";
     std::string error;
     EXPECT_FALSE(PrepareCaptureFolder((file / "frames").string(), &error));

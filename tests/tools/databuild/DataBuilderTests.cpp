@@ -9,6 +9,7 @@
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/TimeManager.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/ProcessTempFolder.h"
 #include "tools/databuild/DataBuilder.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ TEST(DataBuilder, WritesManagersSceneAndBuiltinResources)
 TEST(DataBuilder, UnwritableFolderFailsWithAMessage)
 {
     objects_test::EnsureObjectModel();
-    const std::string file = (std::filesystem::temp_directory_path() / "velto-databuild-not-a-folder").string();
+    const std::string file = (velto::test::MakeProcessTempFolder("velto-databuild") / "not-a-folder").string();
     std::ofstream(file) << "x";
     std::string error;
     EXPECT_FALSE(databuild::BuildDataFolder(file + "/Data", nullptr, &error));
