@@ -60,8 +60,11 @@ constexpr PxU32 kNotifyTouch = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNO
 // until decided.
 constexpr PxU32 kEpochMask = 0x3FFFFFFFu;
 // The first contact manifolds and collision algorithms of a scene come from
-// pools of this many; more come from the heap.
-constexpr int kManifoldPoolSize = 256;
+// pools of this many; more come from the heap. 64 manifolds (56 KB)
+// stay below the allocator's mapping threshold, so the empty scene made at
+// each unload reuses heap memory instead of mapping and faulting in fresh
+// pages.
+constexpr int kManifoldPoolSize = 64;
 constexpr int kAlgorithmPoolSize = 256;
 
 // Whether the pair's cached decision is current and leaves nothing to report:

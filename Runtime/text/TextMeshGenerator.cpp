@@ -169,6 +169,7 @@ bool TextMeshGenerator::Prepare()
         m_Font.RequestCharactersInTexture(m_Text, m_Length, m_BaseSize, m_Settings.style, &m_FormatChanges);
     }
 
+    m_HasKerning = m_Font.HasKerning();
     float spaceWidth = m_Font.GetCharacterWidth(' ', m_BaseSize, m_Settings.style);
     if (spaceWidth == 0.0f)
         spaceWidth = 4.0f;
@@ -338,7 +339,7 @@ bool TextMeshGenerator::PlaceCharacter(uint16_t ch)
     }
     m_Advances[m_CharIndex] = advance;
 
-    if (m_PrevChar != -1 && m_Font.HasKerning())
+    if (m_PrevChar != -1 && m_HasKerning)
     {
         float k;
         if (m_Font.FindKerning(static_cast<uint16_t>(m_PrevChar), ch, k))

@@ -187,6 +187,9 @@ private:
     float m_MaxLineWidth = 0.0f;
     Vector3f m_Pen;
     int32_t m_TabWidth = 0;
+    // The font's answer read once in Prepare: a virtual call per character
+    // otherwise.
+    bool m_HasKerning = false;
     int32_t m_VertexCursor = 0;
     bool m_Fits = true;
 };

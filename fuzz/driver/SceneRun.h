@@ -25,6 +25,7 @@
 #include <cstdarg>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace scene_run
@@ -64,9 +65,12 @@ inline bool StopPlayer(const std::string& data)
     return cleaned;
 }
 
-// WaitForAllToComplete with short pauses: its steps are the same, but it
+// WaitForAllToComplete without its pauses: its steps are the same, but it
 // rests 11 ms between them, which would make a run of many scenes wait more
-// than it loads.
+// than it loads. Between steps this thread gives its processor away instead
+// of sleeping: a fuzz run pins the process to one core, where any pause
+// outlasting the loading thread's step leaves that core idle (a 0.1 ms sleep
+// did, for a third of a run).
 inline void WaitForLoad()
 {
     PreloadOperationQueue& queue = GetPreloadManager();
@@ -76,7 +80,7 @@ inline void WaitForLoad()
     while (queue.HasPendingOperations())
     {
         queue.UpdateSingleStep(kPreloadStepForceCompletion, INT_MAX);
-        ThreadSleep(0.0001);
+        std::this_thread::yield();
     }
     thread.SetPriority(priority);
 }

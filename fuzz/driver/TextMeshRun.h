@@ -49,6 +49,12 @@ public:
     {
         return static_cast<float>(c % 17) * static_cast<float>(size) / 16.0f;
     }
+    // Both answers in one call, as the engine's fonts give them.
+    GlyphRenderInfo GetCharacterGlyph(uint16_t c, int32_t size, int32_t style, float& advance) const override
+    {
+        advance = FuzzFont::GetCharacterWidth(c, size, style);
+        return FuzzFont::GetCharacterRenderInfo(c, size, style);
+    }
     void RequestCharactersInTexture(const uint16_t*, int32_t, int32_t, int32_t, const FormatChanges*) override {}
 };
 
