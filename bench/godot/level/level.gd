@@ -27,49 +27,40 @@ func disc_texture():
 	texture.create_from_image(image, Texture.FLAG_FILTER)
 	return texture
 
-func gradient_rect(rect, top, bottom, parent):
-	var gradient = Gradient.new()
-	gradient.set_color(0, top)
-	gradient.set_color(1, bottom)
-	var texture = GradientTexture.new()
-	texture.gradient = gradient
-	texture.width = 256
-	var fill = TextureRect.new()
-	fill.texture = texture
-	fill.expand = true
-	fill.stretch_mode = TextureRect.STRETCH_SCALE
-	# A horizontal gradient turned on its side.
-	fill.rect_position = Vector2(rect.position.x + rect.size.x, rect.position.y)
-	fill.rect_size = Vector2(rect.size.y, rect.size.x)
-	fill.rect_rotation = 90
-	parent.add_child(fill)
+# The backdrop in one full-screen pass, as the game draws it: the sky's
+# gradient and two hill bands, each band's colour graded down the screen.
+const BACKDROP = """
+shader_type canvas_item;
+uniform vec4 sky_top : hint_color;
+uniform vec4 sky_bottom : hint_color;
+uniform vec4 back_top : hint_color;
+uniform vec4 back_bottom : hint_color;
+uniform vec4 front_top : hint_color;
+uniform vec4 front_bottom : hint_color;
+void fragment() {
+	vec2 p = UV * vec2(640.0, 960.0);
+	float g = clamp((p.y - 500.0) / 460.0, 0.0, 1.0);
+	vec4 c = mix(sky_top, sky_bottom, clamp(p.y / 700.0, 0.0, 1.0));
+	if (p.y > 590.0 - 50.0 * sin(0.3 + p.x / 90.0)) c = mix(back_top, back_bottom, g);
+	if (p.y > 680.0 - 40.0 * sin(1.7 + p.x / 60.0)) c = mix(front_top, front_bottom, g);
+	COLOR = c;
+}
+"""
 
-func band(points, top, bottom, base):
-	var polygon = Polygon2D.new()
-	var colors = PoolColorArray()
-	var outline = PoolVector2Array()
-	for p in points:
-		outline.append(p)
-	for i in range(points.size() - 1, -1, -1):
-		outline.append(Vector2(points[i].x, base))
-	for p in outline:
-		colors.append(top.linear_interpolate(bottom, clamp((p.y - 500.0) / 460.0, 0.0, 1.0)))
-	polygon.polygon = outline
-	polygon.vertex_colors = colors
-	# Explicit quads down to the base: the wave is not convex.
-	var quads = []
-	var n = points.size()
-	for i in range(n - 1):
-		quads.append(PoolIntArray([i, i + 1, 2 * n - 2 - i, 2 * n - 1 - i]))
-	polygon.polygons = quads
-	add_child(polygon)
-
-func wave(y0, amplitude, phase, period):
-	var points = []
-	for i in range(33):
-		var x = 640.0 * i / 32.0
-		points.append(Vector2(x, y0 - amplitude * sin(phase + x / period)))
-	return points
+func backdrop():
+	var shader = Shader.new()
+	shader.code = BACKDROP
+	var material = ShaderMaterial.new()
+	material.shader = shader
+	var colors = {"sky_top": Color8(143, 205, 241), "sky_bottom": Color8(195, 228, 226),
+		"back_top": Color8(168, 212, 196), "back_bottom": Color8(173, 215, 194),
+		"front_top": Color8(156, 204, 163), "front_bottom": Color8(163, 207, 160)}
+	for name in colors:
+		material.set_shader_param(name, colors[name])
+	var fill = ColorRect.new()
+	fill.rect_size = Vector2(640, 960)
+	fill.material = material
+	add_child(fill)
 
 func rect(r, color, parent = self):
 	var fill = ColorRect.new()
@@ -110,9 +101,7 @@ func label(r, text, size, color, parent):
 	return l
 
 func level():
-	gradient_rect(Rect2(0, 0, 640, 700), Color8(143, 205, 241), Color8(195, 228, 226), self)
-	band(wave(590, 50, 0.3, 90.0), Color8(168, 212, 196), Color8(173, 215, 194), 960)
-	band(wave(680, 40, 1.7, 60.0), Color8(156, 204, 163), Color8(163, 207, 160), 960)
+	backdrop()
 	for r in [Rect2(89, 82, 462, 19), Rect2(89, 854, 462, 19), Rect2(89, 82, 19, 791), Rect2(532, 82, 19, 791)]:
 		rect(r, WALL)
 	var mound = PoolVector2Array()
