@@ -13,6 +13,7 @@ const FONTS = "/usr/share/fonts/truetype/dejavu/"
 
 var frames = preload("res://frame_counter.gd").new()
 var ball
+var target
 var ball_position = Vector2(-1.7, 4.2)
 var ball_velocity = Vector2.ZERO
 var frame = 0
@@ -87,7 +88,8 @@ func caption():
 	label.rect_size = Vector2(size.x * 0.9, size.y * 0.2)
 	label.bbcode_enabled = true
 	label.scroll_active = false
-	var px = int(round(16.0 * size.y / 1334.0))
+	# The caption keeps its pixel size at every screen size, as the engine's.
+	var px = 16
 	label.add_font_override("normal_font", font("DejaVuSans.ttf", px))
 	label.add_font_override("bold_font", font("DejaVuSans-Bold.ttf", px))
 	label.add_font_override("italics_font", font("DejaVuSans-Oblique.ttf", px))
@@ -106,7 +108,7 @@ func _ready():
 	valley()
 	sprite(shapes, false, Vector2(0.0, 4.6), Vector2(1.2, 1.0), Color(1, 1, 1, 0.3))
 	var target_y = outline(1.55 - 0.225) + 0.7
-	sprite(shapes, false, Vector2(1.55, target_y), Vector2(0.45, 1.4), Color(0.95, 0.75, 0.2))
+	target = sprite(shapes, false, Vector2(1.55, target_y), Vector2(0.45, 1.4), Color(0.95, 0.75, 0.2))
 	ball = sprite(shapes, true, ball_position, Vector2(0.44, 0.44), Color(0.85, 0.2, 0.2))
 	caption()
 
@@ -118,7 +120,8 @@ func _physics_process(delta):
 		ball_velocity = Vector2(4.2, 3.0)
 	var inside_wind = abs(ball_position.x) < 0.6 and abs(ball_position.y - 4.6) < 0.5
 	if inside_wind:
-		ball_velocity += Vector2(0, -12.0) * delta
+		# The wind's force on the ball's mass (its disc at unit density).
+		ball_velocity += Vector2(0, -12.0 / (PI * 0.22 * 0.22)) * delta
 	ball_velocity *= 1.0 / (1.0 + delta * 0.4)
 	ball_position += ball_velocity * delta
 	var floor_y = outline(ball_position.x) + 0.22
@@ -128,4 +131,7 @@ func _physics_process(delta):
 	if abs(ball_position.x) > 2.3:
 		ball_position.x = sign(ball_position.x) * 2.3
 		ball_velocity.x = -ball_velocity.x * 0.5
+	# The target takes its hit colour when the ball reaches it.
+	if ball_position.x > 1.55 - 0.225 - 0.22:
+		target.modulate = Color(0.2, 0.45, 0.95)
 	ball.position = to_screen(ball_position)
