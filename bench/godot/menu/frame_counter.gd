@@ -1,0 +1,1 @@
+../common/frame_counter.gd
