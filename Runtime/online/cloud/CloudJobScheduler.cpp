@@ -28,6 +28,10 @@ void* CloudJobScheduler::WorkerMain(void* userData)
 {
     Queue& queue = *static_cast<Queue*>(userData);
     queue.worker.store(pthread_self());
+    // Below normal for real: the policy's priority range is one value on
+    // this system, so the thread's priority setting changes nothing, and
+    // the worker's file work took the recording thread's processor.
+    SetCurrentThreadBackgroundPriority();
     for (;;)
     {
         queue.wake.WaitForSignal();

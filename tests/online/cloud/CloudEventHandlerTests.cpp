@@ -6,7 +6,10 @@
 #include "tests/online/cloud/CloudTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace VeltoEngine::CloudWebService;
@@ -259,6 +262,19 @@ TEST(CloudJobSchedulerTest, JobsRunOneAtATimeInEachSchedulersOrder)
     for (const auto& [producer, sequence] : log.ran)
         ASSERT_EQ(sequence, next[size_t(producer)]++) << "producer " << producer;
     EXPECT_LT(log.offWorker, kProducers * kJobs) << "the worker ran them";
+    // The worker yields its processor to the threads that schedule.
+    struct Niceness
+    {
+        int value = 0;
+        static void Read(void* self)
+        {
+            static_cast<Niceness*>(self)->value = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        }
+    } worker;
+    ASSERT_TRUE(scheduler.Start());
+    scheduler.ScheduleJob(&Niceness::Read, &worker);
+    ASSERT_TRUE(scheduler.Stop());
+    EXPECT_GE(worker.value, 10) << "the background nice value";
     // A stopped scheduler runs a job at once.
     OrderedJob late{&log, 0, kJobs};
     scheduler.ScheduleJob(&RunOrderedJob, &late);
