@@ -244,6 +244,10 @@ struct JsonValueStore : ambrel::Object
     void Save();
     void Set(String* key, ambrel::Object* value, bool save);
     void SetAll(Dictionary* entries, bool save);
+    // Writes a 64-bit integer into the box already stored under the key when
+    // there is one, else stores a new box; not saved. For values only the
+    // store's owner writes (its getters hand out copies).
+    void SetLongInPlace(String* key, int64_t value);
     bool GetBool(String* key, bool fallback);
     int32_t GetInt(String* key, int32_t fallback);
     int64_t GetLong(String* key, int64_t fallback);

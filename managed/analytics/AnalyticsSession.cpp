@@ -370,7 +370,9 @@ bool AnalyticsSession::CheckRateLimit(int32_t maximumPerHour)
     const int64_t count = m_Values->GetLong(FixedText(Texts::kWindowCountKey), 0);
     if (count >= maximumPerHour)
         return false;
-    m_Values->Set(FixedText(Texts::kWindowCountKey), BoxInt64(count + 1), false);
+    // In place: a new box every event would let a collection start inside
+    // the caller's call.
+    m_Values->SetLongInPlace(FixedText(Texts::kWindowCountKey), count + 1);
     return true;
 }
 

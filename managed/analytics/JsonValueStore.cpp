@@ -150,6 +150,17 @@ void JsonValueStore::SetAll(Dictionary* entries, bool save)
         Save();
 }
 
+void JsonValueStore::SetLongInPlace(String* key, int64_t value)
+{
+    ambrel::Object* stored = Lookup(m_Values, key);
+    if (IsBoxed(stored, "Int64"))
+    {
+        std::memcpy(ambrel::Unbox(stored), &value, sizeof(value));
+        return;
+    }
+    Set(key, BoxInt64(value), false);
+}
+
 bool JsonValueStore::GetBool(String* key, bool fallback)
 {
     ambrel::Object* value = Lookup(m_Values, key);

@@ -1,5 +1,10 @@
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 
+#include <new>
+#include <sched.h>
+
+#include "core/memory/MemoryManager.h"
+
 namespace VeltoEngine::CloudWebService
 {
 CloudJobScheduler::~CloudJobScheduler()
@@ -7,23 +12,38 @@ CloudJobScheduler::~CloudJobScheduler()
     Stop();
 }
 
+bool CloudJobScheduler::RunNext(Queue& queue)
+{
+    LockFreeQueueNode* node = queue.jobs.Dequeue();
+    if (node == nullptr)
+        return false;
+    CloudJobFunction* function = reinterpret_cast<CloudJobFunction*>(GetQueuePayload(node, 0));
+    void* userData = GetQueuePayload(node, 1);
+    FreeWithLabel(node, kMemThread);
+    function(userData);
+    return true;
+}
+
 void* CloudJobScheduler::WorkerMain(void* userData)
 {
     Queue& queue = *static_cast<Queue*>(userData);
-    std::unique_lock<std::mutex> lock(queue.mutex);
-    queue.worker = pthread_self();
+    queue.worker.store(pthread_self());
+    // Below normal for real: the policy's priority range is one value on
+    // this system, so the thread's priority setting changes nothing, and
+    // the worker's file work took the recording thread's processor.
+    SetCurrentThreadBackgroundPriority();
     for (;;)
     {
-        queue.wake.wait(lock, [&] { return queue.quit || !queue.jobs.empty(); });
-        if (queue.jobs.empty())
-            break; // quit with nothing left
-        const Job job = queue.jobs.front();
-        queue.jobs.pop_front();
-        lock.unlock();
-        job.function(job.userData);
-        lock.lock();
+        queue.wake.WaitForSignal();
+        // A signal follows its job's link, but another scheduler's job ahead
+        // of it may still be linking in: wait for that one.
+        while (!RunNext(queue))
+        {
+            if (queue.quit.load(std::memory_order_acquire))
+                return nullptr; // Stop runs what is left
+            sched_yield();
+        }
     }
-    return nullptr;
 }
 
 bool CloudJobScheduler::Start()
@@ -44,18 +64,12 @@ bool CloudJobScheduler::Stop()
     if (!m_Started)
         return false;
     Queue* queue = m_Queue.load();
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->quit = true;
-    }
-    queue->wake.notify_all();
+    queue->quit.store(true, std::memory_order_release);
+    queue->wake.Signal();
     queue->thread.WaitForExit(0);
     // Jobs that arrived after the worker left run here.
-    while (!queue->jobs.empty())
+    while (RunNext(*queue))
     {
-        const Job job = queue->jobs.front();
-        queue->jobs.pop_front();
-        job.function(job.userData);
     }
     m_Queue.store(nullptr);
     delete queue;
@@ -71,11 +85,12 @@ bool CloudJobScheduler::ScheduleJob(CloudJobFunction* function, void* userData)
         function(userData);
         return true;
     }
-    {
-        std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->jobs.push_back(Job{function, userData});
-    }
-    queue->wake.notify_one();
+    void* block = AllocateWithLabel(sizeof(LockFreeQueueNode), kMemThread, 0, 16, "", __LINE__);
+    LockFreeQueueNode* node = new (block) LockFreeQueueNode{nullptr, {nullptr, nullptr, nullptr}};
+    SetQueuePayload(node, 0, reinterpret_cast<void*>(function));
+    SetQueuePayload(node, 1, userData);
+    queue->jobs.Enqueue(node);
+    queue->wake.Signal();
     return true;
 }
 
@@ -84,7 +99,6 @@ bool CloudJobScheduler::IsWorkerThread() const
     Queue* queue = m_Queue.load();
     if (queue == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    return pthread_equal(queue->worker, pthread_self()) != 0;
+    return pthread_equal(queue->worker.load(), pthread_self()) != 0;
 }
 } // namespace VeltoEngine::CloudWebService

@@ -2,13 +2,14 @@
 // A cloud service handler's own job queue: one below-normal worker thread,
 // "CloudJobScheduler::FileSystemJobQueue", that runs the jobs one at a time
 // in the order they were scheduled, so the handler's file work and
-// dispatching steps never overlap.
+// dispatching steps never overlap. Scheduling takes no lock: the worker runs
+// below normal priority, and a lock it held when preempted stopped the
+// scheduling thread (the main thread, recording an event) for milliseconds.
+#include "core/threads/LockFreeQueue.h"
+#include "core/threads/Semaphore.h"
 #include "core/threads/Thread.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 
 namespace VeltoEngine::CloudWebService
 {
@@ -44,21 +45,18 @@ public:
     static constexpr const char* kThreadName = "CloudJobScheduler::FileSystemJobQueue";
 
 private:
-    struct Job
-    {
-        CloudJobFunction* function;
-        void* userData;
-    };
+    // A job is a queue node: payload 0 the function, 1 its user data.
     struct Queue
     {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::deque<Job> jobs;
-        bool quit = false;
+        LockFreeQueue jobs;
+        Semaphore wake; // one signal per job, one more to quit
+        std::atomic<bool> quit{false};
+        std::atomic<pthread_t> worker{};
         Thread thread;
-        pthread_t worker{};
     };
     static void* WorkerMain(void* queue);
+    // Runs and frees the next job; false when none is linked in yet.
+    static bool RunNext(Queue& queue);
 
     bool m_Started = false;
     // Set from Start until the worker has been joined.

@@ -653,6 +653,30 @@ TEST_F(AnalyticsClientTest, CustomEventsAreCheckedInOrder)
     EXPECT_EQ(session->CustomEvent(Str("e"), nullptr), AnalyticsResult::Ok) << "a new window";
 }
 
+// An allocation inside the call may start a collection there, which stops the
+// caller's frame for the whole marking.
+TEST_F(AnalyticsClientTest, RecordingACustomEventAsksNothingOfTheManagedHeap)
+{
+    AnalyticsSession* session = StartSession();
+    ASSERT_NE(session, nullptr);
+    String* name = Str("LevelWon");
+    Dictionary* parameters = NewValueDictionary();
+    ambrel::DictionarySet(parameters, Str("name"), Str("3-13"));
+    ambrel::DictionarySet(parameters, Str("throwsLeft"), BoxInt32(2));
+    ambrel::DictionarySet(parameters, Str("seconds"), Float(4.5f));
+    ambrel::DictionarySet(parameters, Str("perfect"), BoxBool(true));
+    // The first opens the hour's window.
+    ASSERT_EQ(session->CustomEvent(name, parameters), AnalyticsResult::Ok);
+    const int64_t before = ambrel::GetTotalAllocatedBytes();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(session->CustomEvent(name, parameters), AnalyticsResult::Ok) << i;
+    EXPECT_EQ(ambrel::GetTotalAllocatedBytes() - before, 0);
+    // The window's count still limits the hour: 79 more fill its 100.
+    for (int i = 0; i < 79; ++i)
+        ASSERT_EQ(session->CustomEvent(name, nullptr), AnalyticsResult::Ok) << i;
+    EXPECT_EQ(session->CustomEvent(name, nullptr), AnalyticsResult::RateLimited);
+}
+
 TEST_F(AnalyticsClientTest, TheParameterSizeCountsEachValuesTextForm)
 {
     AnalyticsSession* session = StartSession();

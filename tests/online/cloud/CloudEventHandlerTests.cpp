@@ -1,9 +1,16 @@
 // Event groups: closing by count, flag, age, pause with flush and stop; what
-// is saved and what is offered to the dispatcher; the four slots.
+// is saved and what is offered to the dispatcher; the four slots; the
+// handler's job queue.
 #include "Runtime/online/cloud/CloudEventHandler.h"
+#include "Runtime/online/cloud/CloudJobScheduler.h"
 #include "tests/online/cloud/CloudTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace VeltoEngine::CloudWebService;
 using namespace cloudtest;
@@ -202,4 +209,74 @@ TEST_F(CloudEventHandlerTest, SavingOverTheArchiveCapDropsOlderGroups)
     jobs.RunAll();
     ASSERT_EQ(listener.ready.size(), 1u);
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{listener.ready[0].directory});
+}
+
+namespace
+{
+struct OrderLog
+{
+    const CloudJobScheduler* scheduler = nullptr;
+    std::vector<std::pair<int, int>> ran; // (producer, its sequence number); the jobs run one at a time
+    int offWorker = 0;
+};
+struct OrderedJob
+{
+    OrderLog* log;
+    int producer;
+    int sequence;
+};
+void RunOrderedJob(void* userData)
+{
+    OrderedJob* job = static_cast<OrderedJob*>(userData);
+    job->log->ran.emplace_back(job->producer, job->sequence);
+    job->log->offWorker += job->log->scheduler->IsWorkerThread() ? 0 : 1;
+}
+} // namespace
+
+// Scheduling takes no lock; the jobs of several schedulers still run one at a
+// time, each scheduler's in its order, and Stop runs those still queued.
+TEST(CloudJobSchedulerTest, JobsRunOneAtATimeInEachSchedulersOrder)
+{
+    constexpr int kProducers = 4, kJobs = 3000;
+    CloudJobScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start());
+    OrderLog log;
+    log.scheduler = &scheduler;
+    std::vector<OrderedJob> jobs(size_t(kProducers) * kJobs);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kJobs; ++i)
+            {
+                OrderedJob& job = jobs[size_t(p) * kJobs + size_t(i)];
+                job = OrderedJob{&log, p, i};
+                scheduler.ScheduleJob(&RunOrderedJob, &job);
+            }
+        });
+    for (std::thread& t : producers)
+        t.join();
+    ASSERT_TRUE(scheduler.Stop());
+    EXPECT_FALSE(scheduler.Stop()) << "already stopped";
+    ASSERT_EQ(log.ran.size(), size_t(kProducers) * kJobs);
+    std::vector<int> next(kProducers, 0);
+    for (const auto& [producer, sequence] : log.ran)
+        ASSERT_EQ(sequence, next[size_t(producer)]++) << "producer " << producer;
+    EXPECT_LT(log.offWorker, kProducers * kJobs) << "the worker ran them";
+    // The worker yields its processor to the threads that schedule.
+    struct Niceness
+    {
+        int value = 0;
+        static void Read(void* self)
+        {
+            static_cast<Niceness*>(self)->value = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        }
+    } worker;
+    ASSERT_TRUE(scheduler.Start());
+    scheduler.ScheduleJob(&Niceness::Read, &worker);
+    ASSERT_TRUE(scheduler.Stop());
+    EXPECT_GE(worker.value, 10) << "the background nice value";
+    // A stopped scheduler runs a job at once.
+    OrderedJob late{&log, 0, kJobs};
+    scheduler.ScheduleJob(&RunOrderedJob, &late);
+    EXPECT_EQ(log.ran.back(), std::make_pair(0, kJobs));
 }
