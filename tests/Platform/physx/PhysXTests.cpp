@@ -1090,3 +1090,86 @@ TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
             EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
     pairs->release();
 }
+
+// A shape collides and is found where its local pose puts it on the actor,
+// also after the pose changes; new geometry of another type is refused.
+TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
+{
+    PxRigidStatic* actor = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxShape* shape = nullptr;
+    ASSERT_EQ(actor->getShapes(&shape, 1), 1u);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.5f, 1e-4f);
+    shape->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 3), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 0), -1);
+    shape->setLocalPose(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 3), -1);
+
+    // On a moving body the offset travels with it.
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(10, 0, 0), PxQuat()));
+    PxShape* carried = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    carried->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*body);
+    body->setKinematicTarget(PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 23), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 20), -1);
+
+    shape->setGeometry(PxBoxGeometry(PxVec3(2, 2, 2)));
+    EXPECT_EQ(shape->getGeometryType(), PxGeometryType::eSPHERE);
+    shape->setGeometry(PxSphereGeometry(1));
+    PxSphereGeometry sphere;
+    ASSERT_TRUE(shape->getSphereGeometry(sphere));
+    EXPECT_EQ(sphere.radius, 1.0f);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 1.0f, 1e-4f);
+}
+
+// Setting a velocity wakes a sleeping body unless the caller says not to.
+TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    const struct
+    {
+        bool angular, passWake, wake;
+    } cases[] = {{false, false, true}, {true, false, true}, {false, true, false}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.angular * 2 + c.passWake);
+        body->putToSleep();
+        ASSERT_TRUE(body->isSleeping());
+        const PxVec3 v(0, 1, 0);
+        if (c.angular)
+            c.passWake ? body->setAngularVelocity(v, false) : body->setAngularVelocity(v);
+        else
+            c.passWake ? body->setLinearVelocity(v, false) : body->setLinearVelocity(v);
+        EXPECT_EQ(body->isSleeping(), !c.wake);
+    }
+}
+
+// Only a kinematic body takes a target, and losing the kinematic flag
+// drops the target it had.
+TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    PxTransform target;
+    body->setKinematicTarget(PxTransform(PxVec3(4, 5, 0), PxQuat()));
+    EXPECT_FALSE(body->getKinematicTarget(target)) << "a dynamic body ignores targets";
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    body->setKinematicTarget(PxTransform(PxVec3(4, 5, 0), PxQuat()));
+    ASSERT_TRUE(body->getKinematicTarget(target));
+    EXPECT_EQ(target.p.x, 4.0f);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    EXPECT_FALSE(body->getKinematicTarget(target));
+    Step();
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-4f) << "nor goes to it";
+}

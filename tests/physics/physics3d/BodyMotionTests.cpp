@@ -136,6 +136,36 @@ TEST_F(BodyMotionTest, PlacedSleepingAndUninterpolatedBodiesAreLeftAlone)
     EXPECT_EQ(placed.GetInterpolationRecord(), nullptr);
 }
 
+// Bodies leave and rejoin the interpolated list in any order; after each
+// change exactly the bodies in it are interpolated.
+TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
+{
+    Rigidbody* bodies[] = {&Ball(Vector3f(0, 0, 0), 1), &Ball(Vector3f(0, 5, 0), 1), &Ball(Vector3f(0, 10, 0), 1),
+                           &Ball(Vector3f(0, 15, 0), 1)};
+    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {2, 0}, {1, 0}, {3, 1}, {0, 0}, {2, 1}, {1, 1}};
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(testing::Message() << "body " << change[0] << " to " << change[1]);
+        bodies[change[0]]->SetInterpolation(change[1]);
+        Step();
+        FrameAfterStep(0.5f * kFixed);
+        manager().InterpolatePoses();
+        for (Rigidbody* b : bodies)
+        {
+            const float x = b->GetActor()->getGlobalPose().p.x;
+            const bool interpolated = std::fabs(b->GetTransform().GetPosition().x - x) > 0.01f;
+            EXPECT_EQ(interpolated, b->GetInterpolationRecord() != nullptr);
+            // Each record's neighbours name it back.
+            if (const InterpolationRecord* r = b->GetInterpolationRecord())
+            {
+                EXPECT_TRUE(r->prev == nullptr || r->prev->next == r);
+                EXPECT_TRUE(r->next == nullptr || r->next->prev == r);
+            }
+        }
+        manager().ResetInterpolatedPoses();
+    }
+}
+
 // A frozen axis keeps the transform's position through the steps while
 // gravity pulls; velocity components on frozen axes are dropped.
 TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)

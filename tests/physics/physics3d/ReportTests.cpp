@@ -113,6 +113,26 @@ TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
     EXPECT_TRUE(manager().GetStayTriggerPairs().empty());
 }
 
+// A trigger message goes to the trigger, to the other collider's body
+// rather than the collider when it sits below one, and not to that collider
+// itself unless it is a trigger too.
+TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
+{
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& still = Get<SphereCollider>(zone);
+    still.PostLoad(0);
+    still.SetIsTrigger(true);
+    Velto::GameObject& car = Make("Car", Vector3f(0, 0.5f, 0), {kClassContactProbe3D, kClassRigidbody});
+    Velto::GameObject& bumper = Make("Bumper", Vector3f(0, 0.5f, 0), {kClassContactProbe3D, kClassSphereCollider});
+    bumper.GetTransform().SetParent(&car.GetTransform(), 0);
+    SphereCollider& moving = Get<SphereCollider>(bumper);
+    ASSERT_NE(moving.GetShape(), nullptr);
+    ASSERT_EQ(moving.GetAttachedRigidbody(), &Get<Rigidbody>(car));
+    Get<Rigidbody>(car).SetUseGravity(false);
+    Step(2);
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
+}
+
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
@@ -201,3 +221,4 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
         DestroyWorkerJobQueue();
 }
 } // namespace
+
