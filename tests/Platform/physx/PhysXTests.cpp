@@ -1173,3 +1173,31 @@ TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
     Step();
     EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-4f) << "nor goes to it";
 }
+
+// A fabric has a stretch phase for its edges and a bending phase only when
+// two triangles share an edge.
+TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const PxU16 quad[] = {0, 1, 2, 1, 3, 2};
+    const struct
+    {
+        PxU32 triangles;
+        std::vector<PxClothFabricPhaseType::Enum> phases;
+    } cases[] = {{1, {PxClothFabricPhaseType::eVERTICAL}},
+                 {2, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}}};
+    for (const auto& c : cases)
+    {
+        PxClothMeshDesc desc;
+        desc.points = {4, sizeof(PxVec3), points};
+        desc.triangles = {c.triangles, 3 * sizeof(PxU16), quad};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+        ASSERT_NE(fabric, nullptr);
+        std::vector<PxClothFabricPhaseType::Enum> phases;
+        for (PxU32 p = 0; p < fabric->getNbPhases(); ++p)
+            phases.push_back(fabric->getPhaseType(p));
+        EXPECT_EQ(phases, c.phases) << c.triangles;
+        fabric->release();
+    }
+}
