@@ -251,6 +251,14 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxSceneDesc desc(physics->getTolerancesScale());
     EXPECT_EQ(physics->createScene(desc), nullptr) << "no dispatcher, no shader";
     physics->release();
+    // Released, the one instance may be made again.
+    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(physics, nullptr);
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    physics->release();
+    foundation->release();
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
     foundation->release();
 }
 

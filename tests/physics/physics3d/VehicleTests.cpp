@@ -287,3 +287,19 @@ TEST_F(WheelUpkeepTest, AWheelsSuspensionIsScaledByItsTransformAndPlacedFromTheC
     EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1e-5f, 1e-9f);
     EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).tireForcePoint.y, -0.5f + 0.2f, 1e-4f);
 }
+
+namespace
+{
+// Suspension upkeep of a wheel the body does not have changes nothing.
+TEST_F(WheelUpkeepTest, AWheelTheBodyDoesNotHaveIsLeftAlone)
+{
+    Velto::GameObject& plain = Make("Plain", Vector3f(0, 1, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<Rigidbody>(plain).UpdateWheelSuspensionGeometry(0); // no vehicle at all
+    Rigidbody& body = Car({{1, 0, 1}, {-1, 0, 1}});
+    const PxVec3 before = m_Vehicle->getWheelsSimData().wheel(1).centreOffset;
+    body.UpdateWheelSuspensionGeometry(2);
+    body.UpdateWheelSuspensionGeometry(7);
+    const PxVec3 after = m_Vehicle->getWheelsSimData().wheel(1).centreOffset;
+    EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z));
+}
+} // namespace
