@@ -1209,3 +1209,20 @@ TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
         fabric->release();
     }
 }
+
+// A step needs a positive length and none in flight.
+TEST_F(PhysXStandIn, ASceneRefusesAStepOfNoLengthOrWhileOneRuns)
+{
+    EXPECT_FALSE(scene->simulate(0, nullptr));
+    EXPECT_FALSE(scene->simulate(-1.0f / 60, nullptr));
+    EXPECT_FALSE(scene->simulate(NAN, nullptr));
+    done.done = false;
+    done.setContinuation(*scene->getTaskManager(), nullptr);
+    ASSERT_TRUE(scene->simulate(1.0f / 60, &done));
+    done.removeReference();
+    EXPECT_FALSE(scene->simulate(1.0f / 60, nullptr)) << "one step at a time";
+    while (!done.done)
+        std::this_thread::yield();
+    ASSERT_TRUE(scene->fetchResults(true));
+    Step();
+}

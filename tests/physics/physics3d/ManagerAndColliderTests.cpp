@@ -1,6 +1,7 @@
 // The physics manager's settings and the colliders' shapes: layer matrix,
 // contact offset, filter words and shape flags, sphere sizes and bounds,
 // the filter shader's pair flags.
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/TypeTree.h"
@@ -408,5 +409,48 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
             EXPECT_EQ(entries[0].mode, c.mode) << c.code;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// Reset makes the layer matrix 32 words again: words kept, missing ones all
+// colliding, extra ones dropped.
+TEST_F(PhysicsManagerTest, ResetMakesTheLayerMatrix32WordsKeepingThoseItHas)
+{
+    for (size_t stored : {size_t(3), size_t(40)})
+    {
+        SCOPED_TRACE(stored);
+        manager().m_LayerCollisionMatrix.clear();
+        manager().m_LayerCollisionMatrix.resize_initialized(stored, 0x5u);
+        manager().Reset();
+        ASSERT_EQ(manager().m_LayerCollisionMatrix.size(), 32u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[2], 0x5u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[3], stored == 3 ? 0xFFFFFFFFu : 0x5u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[31], stored == 3 ? 0xFFFFFFFFu : 0x5u);
+        manager().m_LayerCollisionMatrix.clear();
+        manager().m_LayerCollisionMatrix.resize_initialized(32, 0xFFFFFFFFu);
+    }
+}
+
+// A convex mesh collider below a kinematic body sits on the body's actor at
+// its offset from the body.
+TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(1, 0, 0), {kClassRigidbody});
+    Get<Rigidbody>(body).SetIsKinematic(true);
+    Mesh& floor = MakeFloorMesh(1);
+    Velto::GameObject& part = Make("Part", Vector3f(1, 2, 3), {kClassMeshCollider});
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    MeshCollider& m = Get<MeshCollider>(part);
+    m.SetSharedMesh(floor.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_EQ(m.GetShape()->getActor(), Get<Rigidbody>(body).GetActor());
+    const Vector3f offset = part.GetTransform().GetPosition() - body.GetTransform().GetPosition();
+    ASSERT_GT(Magnitude(offset), 1.0f);
+    const PxVec3 p = m.GetShape()->getLocalPose().p;
+    EXPECT_NEAR(p.x, offset.x, 1e-5f);
+    EXPECT_NEAR(p.y, offset.y, 1e-5f);
+    EXPECT_NEAR(p.z, offset.z, 1e-5f);
 }
 } // namespace

@@ -145,6 +145,11 @@ TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
     EXPECT_EQ(m_Chassis->GetShape()->getQueryFilterData().word2 >> 16, index + 1);
     EXPECT_EQ(second->getWheelsSimData().getSceneQueryFilterData(0).word2 >> 16, index + 1);
     EXPECT_EQ(GetWheelRaycastRoom(), 5u + 32u) << "room for every wheel and 32 more";
+    EXPECT_NE(GetVehicleWheelResults(index), nullptr);
+    EXPECT_EQ(GetVehicleWheelResults(index + 1), nullptr) << "past the last vehicle";
+    // A wheel past the vehicle's last has no filter data.
+    const PxFilterData none = second->getWheelsSimData().getSceneQueryFilterData(1);
+    EXPECT_EQ(none.word0 | none.word1 | none.word2 | none.word3, 0u);
 }
 } // namespace
 
