@@ -1226,3 +1226,19 @@ TEST_F(PhysXStandIn, ASceneRefusesAStepOfNoLengthOrWhileOneRuns)
     ASSERT_TRUE(scene->fetchResults(true));
     Step();
 }
+
+// An actor is in one scene once: adding it again changes nothing.
+TEST_F(PhysXStandIn, AnActorAddedTwiceIsInTheSceneOnce)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    scene->addActor(*body);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    Step(10);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 5 - 0.5f * 9.81f * (10.0f / 60) * (11.0f / 60), 0.05f)
+        << "stepped once per step";
+    scene->removeActor(*body);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+    body->release();
+}
