@@ -1242,3 +1242,33 @@ TEST_F(PhysXStandIn, AnActorAddedTwiceIsInTheSceneOnce)
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
     body->release();
 }
+
+// A geometry ray that starts inside a sphere, box or capsule hits at
+// distance 0 facing back along the ray; one that starts just outside meets
+// the surface ahead.
+TEST_F(PhysXStandIn, GeometryRaysFromInsideEachPrimitiveHitAtZero)
+{
+    const PxTransform pose(PxVec3(1, 2, 3), PxQuat(0, 0, 0.7071068f, 0.7071068f)); // turned about z
+    const struct
+    {
+        const char* what;
+        PxGeometryHolder geometry;
+        PxVec3 inside, outside; // local to the pose
+    } cases[] = {
+        {"sphere", PxGeometryHolder(PxSphereGeometry(1)), {0.9f, 0, 0}, {1.1f, 0, 0}},
+        {"box", PxGeometryHolder(PxBoxGeometry(PxVec3(2, 0.5f, 0.5f))), {1.9f, 0.4f, 0}, {1.9f, 0.6f, 0}},
+        {"capsule", PxGeometryHolder(PxCapsuleGeometry(0.5f, 2)), {2.4f, 0, 0}, {0, 0.6f, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxRaycastHit hit;
+        const PxVec3 dir(0, 0, 1);
+        ASSERT_EQ(PxGeometryQuery::raycast(pose.transformPoint(c.inside), dir, c.geometry.any(), pose, 10, 7, 1, &hit), 1u);
+        EXPECT_EQ(hit.distance, 0.0f);
+        EXPECT_EQ(hit.normal.z, -1.0f);
+        // From outside, along the ray that passes the primitive by: no hit at 0.
+        const PxU32 n = PxGeometryQuery::raycast(pose.transformPoint(c.outside), dir, c.geometry.any(), pose, 10, 7, 1, &hit);
+        EXPECT_TRUE(n == 0 || hit.distance > 0);
+    }
+}
