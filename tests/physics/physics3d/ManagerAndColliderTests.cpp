@@ -454,3 +454,45 @@ TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
     EXPECT_NEAR(p.z, offset.z, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+// A rebuilt scene detects continuous collisions, takes adaptive force as
+// the settings say and the manager's bounce threshold, and the two extra
+// materials get their values back.
+TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMaterials)
+{
+    ASSERT_GE(GetPhysicsSDK()->getNbMaterials(), 2u);
+    PxMaterial* materials[2] = {};
+    GetPhysicsSDK()->getMaterials(materials, 2, 0);
+    for (bool adaptive : {true, false})
+    {
+        SCOPED_TRACE(adaptive);
+        materials[0]->setRestitution(0.7f);
+        materials[1]->setStaticFriction(5);
+        materials[1]->setRestitution(0.5f);
+        materials[1]->setFlag(PxMaterialFlag::eDISABLE_FRICTION, false);
+        manager().m_EnableAdaptiveForce = adaptive;
+        manager().m_BounceThreshold = 3.5f;
+        manager().RecreateSceneIfEmpty();
+        PxScene* scene = GetPhysicsScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_NE(scene->getFlags() & PxSceneFlag::eENABLE_CCD, 0u);
+        EXPECT_EQ((scene->getFlags() & PxSceneFlag::eADAPTIVE_FORCE) != 0, adaptive);
+        EXPECT_FLOAT_EQ(scene->getBounceThresholdVelocity(), 3.5f);
+        PxMaterial* now[2] = {};
+        GetPhysicsSDK()->getMaterials(now, 2, 0);
+        EXPECT_EQ(now[0], materials[0]) << "the same materials, set again";
+        EXPECT_EQ(now[1], materials[1]);
+        // The first is the default material: no default set, 0.6, 0.6, 0.
+        EXPECT_FLOAT_EQ(now[0]->getStaticFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(now[0]->getDynamicFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(now[0]->getRestitution(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getStaticFriction(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getDynamicFriction(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getRestitution(), 1);
+        EXPECT_NE(now[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
+    }
+    manager().m_EnableAdaptiveForce = false;
+}
+} // namespace
