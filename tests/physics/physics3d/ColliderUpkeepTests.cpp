@@ -191,3 +191,26 @@ TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)
     EXPECT_EQ(Get<SphereCollider>(bare).GetCenter(), Vector3f(0, 0, 0));
 }
 } // namespace
+
+namespace
+{
+// A static collider's actor takes the transform's rotation: a square floor
+// turned 45 degrees about y reaches further along x, one stood up about x
+// faces along z.
+TEST_F(ColliderUpkeepTest, AStaticColliderTurnsWithItsTransform)
+{
+    Mesh& floor = MakeFloorMesh(1);
+    Velto::GameObject& plate = Make("Plate", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(plate);
+    m.SetSharedMesh(floor.GetInstanceID());
+    ASSERT_EQ(HeightBelow(1.2f), -1);
+    plate.GetTransform().SetRotation(QuaternionFromEuler(Vector3f(0, 3.14159265f / 4, 0)));
+    EXPECT_NEAR(HeightBelow(1.2f), 0, 1e-3f) << "the corner reaches x = 1.41";
+    EXPECT_EQ(HeightBelow(0.9f, 0.9f), -1) << "and the side no longer reaches (0.9, 0.9)";
+    plate.GetTransform().SetRotation(QuaternionFromEuler(Vector3f(3.14159265f / 2, 0, 0)));
+    EXPECT_EQ(HeightBelow(0.5f, 0.5f), -1) << "standing up: nothing to land on";
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0.5f, 0.5f, 5), Vector3f(0, 0, -1)), -1, 0, hit, 10));
+    EXPECT_NEAR(hit.distance, 5, 1e-3f);
+}
+} // namespace
