@@ -1272,3 +1272,44 @@ TEST_F(PhysXStandIn, GeometryRaysFromInsideEachPrimitiveHitAtZero)
         EXPECT_TRUE(n == 0 || hit.distance > 0);
     }
 }
+
+// A material changed in place reaches the static shapes that use it at the
+// next step: a ground made bouncy throws a dull ball back up.
+TEST_F(PhysXStandIn, AGroundMaterialChangedInPlaceMakesItBounce)
+{
+    PxMaterial* ground = physics->createMaterial(0.5f, 0.5f, 0);
+    PxMaterial* ball = physics->createMaterial(0.5f, 0.5f, 0);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    floor->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *ground, 11);
+    scene->addActor(*floor);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.25f), *ball, 11);
+    scene->addActor(*body);
+    Step();
+    ground->setRestitution(1);
+    ground->setRestitutionCombineMode(PxCombineMode::eMAX);
+    float highest = -1;
+    bool touched = false;
+    for (int i = 0; i < 150; ++i)
+    {
+        Step();
+        const float y = body->getGlobalPose().p.y;
+        touched = touched || y < 0.3f;
+        if (touched)
+            highest = std::max(highest, y);
+    }
+    EXPECT_GT(highest, 1.0f);
+}
+
+TEST_F(PhysXStandIn, SprungMassesNeedBothArrays)
+{
+    const PxVec3 places[] = {{1, 0, 0}, {-1, 0, 0}};
+    PxReal masses[2] = {-7, -7};
+    PxVehicleComputeSprungMasses(2, nullptr, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_EQ(masses[0], -7.0f);
+    PxVehicleComputeSprungMasses(2, places, PxVec3(0, 0, 0), 100, 1, nullptr);
+    PxVehicleComputeSprungMasses(0, places, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_EQ(masses[0], -7.0f);
+    PxVehicleComputeSprungMasses(2, places, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_FLOAT_EQ(masses[0], 50);
+}
