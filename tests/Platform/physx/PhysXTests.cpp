@@ -870,6 +870,7 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"a sphere below", {{PxVec3(0, -1, 1), 0.5f}}, false, -0.5f},
         {"two spheres apart: falls between", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, false, -4.0f},
         {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
+        {"a capsule of one place: a sphere", {{PxVec3(0, -1, 1), 0.5f}, {PxVec3(0, -1, 1), 0.5f}}, true, -0.5f},
     };
     for (const auto& c : cases)
     {
