@@ -496,3 +496,30 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
     manager().m_EnableAdaptiveForce = false;
 }
 } // namespace
+
+namespace
+{
+// Physics shuts down whole and starts again without a complaint: the SDK,
+// its scene, cooking and the ray service come back, and the scene steps.
+TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
+{
+    ScopedLogCapture log;
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(GetPhysicsSDK(), nullptr);
+    EXPECT_EQ(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetCooking(), nullptr);
+    EXPECT_EQ(GetPhysXRaycast(), nullptr);
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsSDK(), nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_NE(GetCooking(), nullptr);
+    EXPECT_NE(GetPhysXRaycast(), nullptr);
+    EXPECT_EQ(GetCooking()->getParams().targetPlatform, 3u);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
+    Step();
+}
+} // namespace
