@@ -352,3 +352,25 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
 } // namespace
+
+namespace
+{
+// Freezing more axes applies them without waking a sleeping body; freeing an
+// axis wakes it.
+TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
+{
+    Velto::GameObject& go = Make("Still", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    const int more[] = {kFreezeRotationX, kFreezeRotationX | kFreezePositionY, kFreezePosition | kFreezeRotation};
+    for (int bits : more)
+    {
+        SCOPED_TRACE(bits);
+        body.GetActor()->putToSleep();
+        body.SetConstraints(bits);
+        EXPECT_TRUE(body.IsSleeping());
+    }
+    body.SetConstraints(kFreezeRotation);
+    EXPECT_FALSE(body.IsSleeping()) << "position axes freed";
+}
+} // namespace
