@@ -872,6 +872,7 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
         {"a capsule of one place: a sphere", {{PxVec3(0, -1, 1), 0.5f}, {PxVec3(0, -1, 1), 0.5f}}, true, -0.5f},
     };
+    EXPECT_EQ(physics->createCloth(PxTransform(), *fabric, nullptr, 0), nullptr) << "no particles, no cloth";
     for (const auto& c : cases)
     {
         PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
