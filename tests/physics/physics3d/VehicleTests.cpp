@@ -308,3 +308,22 @@ TEST_F(WheelUpkeepTest, AWheelTheBodyDoesNotHaveIsLeftAlone)
     EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z));
 }
 } // namespace
+
+namespace
+{
+// A change of the body's shapes spreads its mass again, and the wheels'
+// suspension is brought up to date with it.
+TEST_F(WheelUpkeepTest, AShapeChangeOfTheBodyRefreshesTheWheels)
+{
+    Rigidbody& body = Car({{1, 0.5f, 1}});
+    RigidbodyWheel w;
+    Velto::GameObject& wheel = Make("Wheel", Vector3f(1, 0.5f, 1), {});
+    w.transform = &wheel.GetTransform();
+    w.radius = 0.4f;
+    body.SetVehicle(m_Vehicle, {w});
+    ASSERT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 0.4f, 1e-6f);
+    wheel.GetTransform().SetLocalScale(Vector3f(1, 3, 1));
+    Get<SphereCollider>(body.GetGameObject()).SetRadius(0.7f);
+    EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1.2f, 1e-5f);
+}
+} // namespace
