@@ -75,12 +75,14 @@ struct Events : PxSimulationEventCallback
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
     std::vector<PxU16> contactFlags;
+    std::vector<PxU16> headerFlags;
     void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
     void onWake(PxActor**, PxU32) override {}
     void onSleep(PxActor**, PxU32) override {}
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 n) override
     {
         thread = std::this_thread::get_id();
+        headerFlags.push_back(header.flags);
         for (PxU32 i = 0; i < n; ++i)
         {
             contactEvents.push_back(pairs[i].events);
@@ -288,8 +290,13 @@ TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
     Step();
     ASSERT_EQ(events.contactEvents.size(), 1u);
     EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST);
-    EXPECT_NE(events.contactFlags.back() & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1), 0)
-        << "the ball's shape went away";
+    const PxU16 removed =
+        events.contactFlags.back() & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1);
+    EXPECT_NE(removed, 0) << "the ball's shape went away";
+    // The header names the same side's actor as removed, and only it.
+    EXPECT_EQ(events.headerFlags.back() & 3, removed == PxContactPairFlag::eREMOVED_SHAPE_0
+                                                 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
+                                                 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
 }
 
 TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
