@@ -1185,6 +1185,9 @@ TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
     body->setKinematicTarget(PxTransform(PxVec3(4, 5, 0), PxQuat()));
     ASSERT_TRUE(body->getKinematicTarget(target));
     EXPECT_EQ(target.p.x, 4.0f);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, false);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    EXPECT_TRUE(body->getKinematicTarget(target)) << "other flags, or staying kinematic, keep it";
     body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
     EXPECT_FALSE(body->getKinematicTarget(target));
     Step();
@@ -1321,4 +1324,29 @@ TEST_F(PhysXStandIn, SprungMassesNeedBothArrays)
     EXPECT_EQ(masses[0], -7.0f);
     PxVehicleComputeSprungMasses(2, places, PxVec3(0, 0, 0), 100, 1, masses);
     EXPECT_FLOAT_EQ(masses[0], 50);
+}
+
+// What an actor and a shape say they are.
+TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
+{
+    PxRigidStatic* still = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    PxShape* box = body->createShape(PxBoxGeometry(PxVec3(1, 2, 3)), *material, 11);
+    EXPECT_EQ(body->getConcreteType(), 5) << "5 is a dynamic actor";
+    EXPECT_NE(still->getConcreteType(), 5);
+    PxShape* sphere = nullptr;
+    still->getShapes(&sphere, 1);
+    PxBoxGeometry b;
+    PxSphereGeometry s;
+    PxCapsuleGeometry c;
+    PxTriangleMeshGeometry t;
+    PxConvexMeshGeometry v;
+    EXPECT_FALSE(sphere->getBoxGeometry(b));
+    EXPECT_FALSE(sphere->getCapsuleGeometry(c));
+    EXPECT_FALSE(sphere->getTriangleMeshGeometry(t));
+    EXPECT_FALSE(sphere->getConvexMeshGeometry(v));
+    EXPECT_FALSE(box->getSphereGeometry(s));
+    ASSERT_TRUE(box->getBoxGeometry(b));
+    EXPECT_EQ(b.halfExtents.z, 3.0f);
+    body->release();
 }

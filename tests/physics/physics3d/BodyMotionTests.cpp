@@ -178,6 +178,19 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
     Step(10);
     EXPECT_NEAR(go.GetTransform().GetPosition().y, 4, 1e-4f);
     EXPECT_GT(go.GetTransform().GetPosition().x, 0.3f) << "x stays free";
+    // Each axis alone, against a velocity the actor was given behind the body's back.
+    const int axes[] = {kFreezePositionX, kFreezePositionY, kFreezePositionZ};
+    for (int a = 0; a < 3; ++a)
+    {
+        SCOPED_TRACE(a);
+        body.SetConstraints(axes[a]);
+        const Vector3f start = go.GetTransform().GetPosition();
+        body.GetActor()->setLinearVelocity(PxVec3(3, 3, 3));
+        Step(5);
+        const Vector3f now = go.GetTransform().GetPosition();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
+    }
 
     const struct
     {

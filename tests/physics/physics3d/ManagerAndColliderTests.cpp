@@ -112,6 +112,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
         uint32_t flags;
         bool operator==(const Node&) const = default;
     };
+    EXPECT_EQ(tree.Root()->m_Version, 2) << "transfer version";
     std::vector<Node> nodes;
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
         nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
