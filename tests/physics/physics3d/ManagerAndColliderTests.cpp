@@ -524,3 +524,21 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     Step();
 }
 } // namespace
+
+namespace
+{
+// A new manager takes the scene's reports; a destroyed one lets go of them,
+// but only when they were its own.
+TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
+{
+    PhysicsManager* second = NewObject<PhysicsManager>();
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), second);
+    DestroySingleObject(second);
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    PhysicsManager* third = NewObject<PhysicsManager>();
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    DestroySingleObject(third);
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager()) << "not the destroyed one's";
+}
+} // namespace
