@@ -881,6 +881,19 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"a tapered capsule: the radius half way", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 1.0f}}, true, -0.25f},
     };
     EXPECT_EQ(physics->createCloth(PxTransform(), *fabric, nullptr, 0), nullptr) << "no particles, no cloth";
+    {
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        const PxClothCollisionSphere two[] = {{PxVec3(0, 0, 0), 1}, {PxVec3(1, 0, 0), 1}};
+        cloth->setCollisionSpheres(two, 2);
+        cloth->addCollisionCapsule(0, 1);
+        PxU32 first = 9, second = 9;
+        cloth->getCollisionCapsule(1, first, second);
+        EXPECT_EQ(first + second, 0u) << "no second capsule";
+        cloth->getCollisionCapsule(0, first, second);
+        EXPECT_EQ(second, 1u);
+        cloth->release();
+    }
     for (const auto& c : cases)
     {
         PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);

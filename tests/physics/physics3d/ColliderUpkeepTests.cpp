@@ -214,3 +214,21 @@ TEST_F(ColliderUpkeepTest, AStaticColliderTurnsWithItsTransform)
     EXPECT_NEAR(hit.distance, 5, 1e-3f);
 }
 } // namespace
+
+namespace
+{
+// A collider below a body asks for the reports that the body's object
+// listens for, as well as its own object's.
+TEST_F(ColliderUpkeepTest, AColliderBelowABodyAsksForTheBodysReports)
+{
+    ContactProbe3D::interest = kInterestCollisionStay;
+    Velto::GameObject& car = Make("Car", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassRigidbody});
+    ContactProbe3D::interest = 0;
+    Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&car.GetTransform(), 0);
+    SphereCollider& s = Get<SphereCollider>(part);
+    ASSERT_NE(s.GetShape(), nullptr);
+    ASSERT_EQ(s.GetAttachedRigidbody(), &Get<Rigidbody>(car));
+    EXPECT_EQ(s.GetShape()->getSimulationFilterData().word0 & ~0xFFu, 0x21C00u);
+}
+} // namespace
