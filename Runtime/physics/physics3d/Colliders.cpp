@@ -458,6 +458,10 @@ void SphereCollider::ContextReset()
     if (Velto::GameObject* go = GetGameObjectPtr())
         if (Renderer* renderer = static_cast<Renderer*>(go->FindComponentDerivedFrom(kClassRenderer)))
         {
+            // A renderer computes its bounds when first asked; a new one may
+            // not have yet.
+            AABB world;
+            renderer->GetWorldAABB(world);
             const AABB& bounds = renderer->GetLocalAABBCached();
             const Vector3f e = bounds.m_Extent;
             if (!(e.x == 0 && e.y == 0 && e.z == 0))

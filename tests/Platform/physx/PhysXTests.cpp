@@ -75,12 +75,14 @@ struct Events : PxSimulationEventCallback
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
     std::vector<PxU16> contactFlags;
+    std::vector<PxU16> headerFlags;
     void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
     void onWake(PxActor**, PxU32) override {}
     void onSleep(PxActor**, PxU32) override {}
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 n) override
     {
         thread = std::this_thread::get_id();
+        headerFlags.push_back(header.flags);
         for (PxU32 i = 0; i < n; ++i)
         {
             contactEvents.push_back(pairs[i].events);
@@ -251,6 +253,14 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxSceneDesc desc(physics->getTolerancesScale());
     EXPECT_EQ(physics->createScene(desc), nullptr) << "no dispatcher, no shader";
     physics->release();
+    // Released, the one instance may be made again.
+    physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+    ASSERT_NE(physics, nullptr);
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    physics->release();
+    foundation->release();
+    foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+    ASSERT_NE(foundation, nullptr);
     foundation->release();
 }
 
@@ -280,8 +290,13 @@ TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
     Step();
     ASSERT_EQ(events.contactEvents.size(), 1u);
     EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST);
-    EXPECT_NE(events.contactFlags.back() & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1), 0)
-        << "the ball's shape went away";
+    const PxU16 removed =
+        events.contactFlags.back() & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1);
+    EXPECT_NE(removed, 0) << "the ball's shape went away";
+    // The header names the same side's actor as removed, and only it.
+    EXPECT_EQ(events.headerFlags.back() & 3, removed == PxContactPairFlag::eREMOVED_SHAPE_0
+                                                 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
+                                                 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
 }
 
 TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
@@ -862,7 +877,23 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         {"a sphere below", {{PxVec3(0, -1, 1), 0.5f}}, false, -0.5f},
         {"two spheres apart: falls between", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, false, -4.0f},
         {"the capsule between them", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 0.5f}}, true, -0.5f},
+        {"a capsule of one place: a sphere", {{PxVec3(0, -1, 1), 0.5f}, {PxVec3(0, -1, 1), 0.5f}}, true, -0.5f},
+        {"a tapered capsule: the radius half way", {{PxVec3(-1, -1, 1), 0.5f}, {PxVec3(1, -1, 1), 1.0f}}, true, -0.25f},
     };
+    EXPECT_EQ(physics->createCloth(PxTransform(), *fabric, nullptr, 0), nullptr) << "no particles, no cloth";
+    {
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        const PxClothCollisionSphere two[] = {{PxVec3(0, 0, 0), 1}, {PxVec3(1, 0, 0), 1}};
+        cloth->setCollisionSpheres(two, 2);
+        cloth->addCollisionCapsule(0, 1);
+        PxU32 first = 9, second = 9;
+        cloth->getCollisionCapsule(1, first, second);
+        EXPECT_EQ(first + second, 0u) << "no second capsule";
+        cloth->getCollisionCapsule(0, first, second);
+        EXPECT_EQ(second, 1u);
+        cloth->release();
+    }
     for (const auto& c : cases)
     {
         PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
@@ -1089,4 +1120,247 @@ TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
         for (PxU32 t = 0; t < 2; ++t)
             EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
     pairs->release();
+}
+
+// A shape collides and is found where its local pose puts it on the actor,
+// also after the pose changes; new geometry of another type is refused.
+TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
+{
+    PxRigidStatic* actor = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxShape* shape = nullptr;
+    ASSERT_EQ(actor->getShapes(&shape, 1), 1u);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.5f, 1e-4f);
+    shape->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 3), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 0), -1);
+    shape->setLocalPose(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 3), -1);
+
+    // On a moving body the offset travels with it.
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(10, 0, 0), PxQuat()));
+    PxShape* carried = body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    carried->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*body);
+    body->setKinematicTarget(PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 23), 0.5f, 1e-4f);
+    EXPECT_EQ(HeightBelow(*scene, 20), -1);
+
+    shape->setGeometry(PxBoxGeometry(PxVec3(2, 2, 2)));
+    EXPECT_EQ(shape->getGeometryType(), PxGeometryType::eSPHERE);
+    shape->setGeometry(PxSphereGeometry(1));
+    PxSphereGeometry sphere;
+    ASSERT_TRUE(shape->getSphereGeometry(sphere));
+    EXPECT_EQ(sphere.radius, 1.0f);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 1.0f, 1e-4f);
+}
+
+// Setting a velocity wakes a sleeping body unless the caller says not to.
+TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    const struct
+    {
+        bool angular, passWake, wake;
+    } cases[] = {{false, false, true}, {true, false, true}, {false, true, false}, {true, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.angular * 2 + c.passWake);
+        body->putToSleep();
+        ASSERT_TRUE(body->isSleeping());
+        const PxVec3 v(0, 1, 0);
+        if (c.angular)
+            c.passWake ? body->setAngularVelocity(v, false) : body->setAngularVelocity(v);
+        else
+            c.passWake ? body->setLinearVelocity(v, false) : body->setLinearVelocity(v);
+        EXPECT_EQ(body->isSleeping(), !c.wake);
+    }
+}
+
+// Only a kinematic body takes a target, and losing the kinematic flag
+// drops the target it had.
+TEST_F(PhysXStandIn, OnlyKinematicBodiesKeepATarget)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    PxTransform target;
+    body->setKinematicTarget(PxTransform(PxVec3(4, 5, 0), PxQuat()));
+    EXPECT_FALSE(body->getKinematicTarget(target)) << "a dynamic body ignores targets";
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    body->setKinematicTarget(PxTransform(PxVec3(4, 5, 0), PxQuat()));
+    ASSERT_TRUE(body->getKinematicTarget(target));
+    EXPECT_EQ(target.p.x, 4.0f);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, false);
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    EXPECT_TRUE(body->getKinematicTarget(target)) << "other flags, or staying kinematic, keep it";
+    body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    EXPECT_FALSE(body->getKinematicTarget(target));
+    Step();
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-4f) << "nor goes to it";
+}
+
+// A fabric has a stretch phase for its edges and a bending phase only when
+// two triangles share an edge.
+TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const PxU16 quad[] = {0, 1, 2, 1, 3, 2};
+    const struct
+    {
+        PxU32 triangles;
+        std::vector<PxClothFabricPhaseType::Enum> phases;
+    } cases[] = {{1, {PxClothFabricPhaseType::eVERTICAL}},
+                 {2, {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eBENDING}}};
+    for (const auto& c : cases)
+    {
+        PxClothMeshDesc desc;
+        desc.points = {4, sizeof(PxVec3), points};
+        desc.triangles = {c.triangles, 3 * sizeof(PxU16), quad};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+        ASSERT_NE(fabric, nullptr);
+        std::vector<PxClothFabricPhaseType::Enum> phases;
+        for (PxU32 p = 0; p < fabric->getNbPhases(); ++p)
+            phases.push_back(fabric->getPhaseType(p));
+        EXPECT_EQ(phases, c.phases) << c.triangles;
+        fabric->release();
+    }
+}
+
+// A step needs a positive length and none in flight.
+TEST_F(PhysXStandIn, ASceneRefusesAStepOfNoLengthOrWhileOneRuns)
+{
+    EXPECT_FALSE(scene->simulate(0, nullptr));
+    EXPECT_FALSE(scene->simulate(-1.0f / 60, nullptr));
+    EXPECT_FALSE(scene->simulate(NAN, nullptr));
+    done.done = false;
+    done.setContinuation(*scene->getTaskManager(), nullptr);
+    ASSERT_TRUE(scene->simulate(1.0f / 60, &done));
+    done.removeReference();
+    EXPECT_FALSE(scene->simulate(1.0f / 60, nullptr)) << "one step at a time";
+    while (!done.done)
+        std::this_thread::yield();
+    ASSERT_TRUE(scene->fetchResults(true));
+    Step();
+}
+
+// An actor is in one scene once: adding it again changes nothing.
+TEST_F(PhysXStandIn, AnActorAddedTwiceIsInTheSceneOnce)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    scene->addActor(*body);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    Step(10);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 5 - 0.5f * 9.81f * (10.0f / 60) * (11.0f / 60), 0.05f)
+        << "stepped once per step";
+    scene->removeActor(*body);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+    body->release();
+}
+
+// A geometry ray that starts inside a sphere, box or capsule hits at
+// distance 0 facing back along the ray; one that starts just outside meets
+// the surface ahead.
+TEST_F(PhysXStandIn, GeometryRaysFromInsideEachPrimitiveHitAtZero)
+{
+    const PxTransform pose(PxVec3(1, 2, 3), PxQuat(0, 0, 0.7071068f, 0.7071068f)); // turned about z
+    const struct
+    {
+        const char* what;
+        PxGeometryHolder geometry;
+        PxVec3 inside, outside; // local to the pose
+    } cases[] = {
+        {"sphere", PxGeometryHolder(PxSphereGeometry(1)), {0.9f, 0, 0}, {1.1f, 0, 0}},
+        {"box", PxGeometryHolder(PxBoxGeometry(PxVec3(2, 0.5f, 0.5f))), {1.9f, 0.4f, 0}, {1.9f, 0.6f, 0}},
+        {"capsule", PxGeometryHolder(PxCapsuleGeometry(0.5f, 2)), {2.4f, 0, 0}, {0, 0.6f, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PxRaycastHit hit;
+        const PxVec3 dir(0, 0, 1);
+        ASSERT_EQ(PxGeometryQuery::raycast(pose.transformPoint(c.inside), dir, c.geometry.any(), pose, 10, 7, 1, &hit), 1u);
+        EXPECT_EQ(hit.distance, 0.0f);
+        EXPECT_EQ(hit.normal.z, -1.0f);
+        // From outside, along the ray that passes the primitive by: no hit at 0.
+        const PxU32 n = PxGeometryQuery::raycast(pose.transformPoint(c.outside), dir, c.geometry.any(), pose, 10, 7, 1, &hit);
+        EXPECT_TRUE(n == 0 || hit.distance > 0);
+    }
+}
+
+// A material changed in place reaches the static shapes that use it at the
+// next step: a ground made bouncy throws a dull ball back up.
+TEST_F(PhysXStandIn, AGroundMaterialChangedInPlaceMakesItBounce)
+{
+    PxMaterial* ground = physics->createMaterial(0.5f, 0.5f, 0);
+    PxMaterial* ball = physics->createMaterial(0.5f, 0.5f, 0);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    floor->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *ground, 11);
+    scene->addActor(*floor);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 2, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.25f), *ball, 11);
+    scene->addActor(*body);
+    Step();
+    ground->setRestitution(1);
+    ground->setRestitutionCombineMode(PxCombineMode::eMAX);
+    float highest = -1;
+    bool touched = false;
+    for (int i = 0; i < 150; ++i)
+    {
+        Step();
+        const float y = body->getGlobalPose().p.y;
+        touched = touched || y < 0.3f;
+        if (touched)
+            highest = std::max(highest, y);
+    }
+    EXPECT_GT(highest, 1.0f);
+}
+
+TEST_F(PhysXStandIn, SprungMassesNeedBothArrays)
+{
+    const PxVec3 places[] = {{1, 0, 0}, {-1, 0, 0}};
+    PxReal masses[2] = {-7, -7};
+    PxVehicleComputeSprungMasses(2, nullptr, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_EQ(masses[0], -7.0f);
+    PxVehicleComputeSprungMasses(2, places, PxVec3(0, 0, 0), 100, 1, nullptr);
+    PxVehicleComputeSprungMasses(0, places, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_EQ(masses[0], -7.0f);
+    PxVehicleComputeSprungMasses(2, places, PxVec3(0, 0, 0), 100, 1, masses);
+    EXPECT_FLOAT_EQ(masses[0], 50);
+}
+
+// What an actor and a shape say they are.
+TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
+{
+    PxRigidStatic* still = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    PxShape* box = body->createShape(PxBoxGeometry(PxVec3(1, 2, 3)), *material, 11);
+    EXPECT_EQ(body->getConcreteType(), 5) << "5 is a dynamic actor";
+    EXPECT_NE(still->getConcreteType(), 5);
+    PxShape* sphere = nullptr;
+    still->getShapes(&sphere, 1);
+    PxBoxGeometry b;
+    PxSphereGeometry s;
+    PxCapsuleGeometry c;
+    PxTriangleMeshGeometry t;
+    PxConvexMeshGeometry v;
+    EXPECT_FALSE(sphere->getBoxGeometry(b));
+    EXPECT_FALSE(sphere->getCapsuleGeometry(c));
+    EXPECT_FALSE(sphere->getTriangleMeshGeometry(t));
+    EXPECT_FALSE(sphere->getConvexMeshGeometry(v));
+    EXPECT_FALSE(box->getSphereGeometry(s));
+    ASSERT_TRUE(box->getBoxGeometry(b));
+    EXPECT_EQ(b.halfExtents.z, 3.0f);
+    body->release();
 }

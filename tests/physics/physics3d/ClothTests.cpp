@@ -466,3 +466,77 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
 }
 
 } // namespace
+
+namespace
+{
+// A reset request puts the particles back on the skinned positions at the
+// next skinning, once; without one the simulation keeps its own.
+TEST_F(ClothTest, AResetRequestPutsTheParticlesBackOnTheSkinOnce)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 3.4028235e38f);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    SkinnedVertex vertices[6];
+    auto skin = [&] {
+        for (int i = 0; i < 6; ++i)
+            vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    };
+    const auto lowest = [&] {
+        float y = 0;
+        for (const SkinnedVertex& v : vertices)
+            y = std::min(y, v.position.y);
+        return y;
+    };
+    skin();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    StepClothScene(30);
+    skin();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), true);
+    ASSERT_LT(lowest(), -0.2f) << "the free particles fell";
+    skin();
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), true);
+    EXPECT_EQ(lowest(), 0.0f) << "back on the skin";
+    StepClothScene(30);
+    skin();
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), true);
+    EXPECT_LT(lowest(), -0.2f) << "the request was used up";
+    cloth.ReleaseCloth();
+}
+
+// The read-back blends towards the skin only where motion constraints were
+// set: a cloth skinned at full simulation weight with unlimited distances
+// has none, whatever weight it has by the time it is read.
+TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 3.4028235e38f);
+    for (ClothConstrainCoefficients& c : cloth.GetCoefficients())
+        c.maxDistance = 3.4028235e38f; // nothing held: the whole sheet falls
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    SkinnedVertex vertices[6];
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 0u);
+    StepClothScene(30);
+    cloth.SetSimulationWeight(0.5f);
+    cloth.ReadBack();
+    const float fallen = vertices[4].position.y;
+    EXPECT_LT(fallen, -0.2f);
+    PxClothParticleData* data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    float simulated = 0;
+    for (PxU32 p = 0; p < cloth.GetPlatformCloth()->getNbParticles(); ++p)
+        simulated = std::min(simulated, data->particles[p].pos.y);
+    data->unlock();
+    float lowest = 0;
+    for (const SkinnedVertex& v : vertices)
+        lowest = std::min(lowest, v.position.y);
+    EXPECT_FLOAT_EQ(lowest, simulated)
+        << "the simulated positions, not half way to the skin";
+    cloth.ReleaseCloth();
+}
+} // namespace

@@ -1,6 +1,7 @@
 // The physics manager's settings and the colliders' shapes: layer matrix,
 // contact offset, filter words and shape flags, sphere sizes and bounds,
 // the filter shader's pair flags.
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/MessageHandler.h"
 #include "Runtime/objects/serialize/TypeTree.h"
@@ -111,6 +112,7 @@ TEST_F(PhysicsManagerTest, TheStoredFormNamesEachSettingWithItsTypeAndFlags)
         uint32_t flags;
         bool operator==(const Node&) const = default;
     };
+    EXPECT_EQ(tree.Root()->m_Version, 2) << "transfer version";
     std::vector<Node> nodes;
     for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
         nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
@@ -408,5 +410,135 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
             EXPECT_EQ(entries[0].mode, c.mode) << c.code;
         }
     }
+}
+} // namespace
+
+namespace
+{
+// Reset makes the layer matrix 32 words again: words kept, missing ones all
+// colliding, extra ones dropped.
+TEST_F(PhysicsManagerTest, ResetMakesTheLayerMatrix32WordsKeepingThoseItHas)
+{
+    for (size_t stored : {size_t(3), size_t(40)})
+    {
+        SCOPED_TRACE(stored);
+        manager().m_LayerCollisionMatrix.clear();
+        manager().m_LayerCollisionMatrix.resize_initialized(stored, 0x5u);
+        manager().Reset();
+        ASSERT_EQ(manager().m_LayerCollisionMatrix.size(), 32u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[2], 0x5u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[3], stored == 3 ? 0xFFFFFFFFu : 0x5u);
+        EXPECT_EQ(manager().m_LayerCollisionMatrix[31], stored == 3 ? 0xFFFFFFFFu : 0x5u);
+        manager().m_LayerCollisionMatrix.clear();
+        manager().m_LayerCollisionMatrix.resize_initialized(32, 0xFFFFFFFFu);
+    }
+}
+
+// A convex mesh collider below a kinematic body sits on the body's actor at
+// its offset from the body.
+TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(1, 0, 0), {kClassRigidbody});
+    Get<Rigidbody>(body).SetIsKinematic(true);
+    Mesh& floor = MakeFloorMesh(1);
+    Velto::GameObject& part = Make("Part", Vector3f(1, 2, 3), {kClassMeshCollider});
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    MeshCollider& m = Get<MeshCollider>(part);
+    m.SetSharedMesh(floor.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_EQ(m.GetShape()->getActor(), Get<Rigidbody>(body).GetActor());
+    const Vector3f offset = part.GetTransform().GetPosition() - body.GetTransform().GetPosition();
+    ASSERT_GT(Magnitude(offset), 1.0f);
+    const PxVec3 p = m.GetShape()->getLocalPose().p;
+    EXPECT_NEAR(p.x, offset.x, 1e-5f);
+    EXPECT_NEAR(p.y, offset.y, 1e-5f);
+    EXPECT_NEAR(p.z, offset.z, 1e-5f);
+}
+} // namespace
+
+namespace
+{
+// A rebuilt scene detects continuous collisions, takes adaptive force as
+// the settings say and the manager's bounce threshold, and the two extra
+// materials get their values back.
+TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMaterials)
+{
+    ASSERT_GE(GetPhysicsSDK()->getNbMaterials(), 2u);
+    PxMaterial* materials[2] = {};
+    GetPhysicsSDK()->getMaterials(materials, 2, 0);
+    for (bool adaptive : {true, false})
+    {
+        SCOPED_TRACE(adaptive);
+        materials[0]->setRestitution(0.7f);
+        materials[1]->setStaticFriction(5);
+        materials[1]->setRestitution(0.5f);
+        materials[1]->setFlag(PxMaterialFlag::eDISABLE_FRICTION, false);
+        manager().m_EnableAdaptiveForce = adaptive;
+        manager().m_BounceThreshold = 3.5f;
+        manager().RecreateSceneIfEmpty();
+        PxScene* scene = GetPhysicsScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_NE(scene->getFlags() & PxSceneFlag::eENABLE_CCD, 0u);
+        EXPECT_EQ((scene->getFlags() & PxSceneFlag::eADAPTIVE_FORCE) != 0, adaptive);
+        EXPECT_FLOAT_EQ(scene->getBounceThresholdVelocity(), 3.5f);
+        PxMaterial* now[2] = {};
+        GetPhysicsSDK()->getMaterials(now, 2, 0);
+        EXPECT_EQ(now[0], materials[0]) << "the same materials, set again";
+        EXPECT_EQ(now[1], materials[1]);
+        // The first is the default material: no default set, 0.6, 0.6, 0.
+        EXPECT_FLOAT_EQ(now[0]->getStaticFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(now[0]->getDynamicFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(now[0]->getRestitution(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getStaticFriction(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getDynamicFriction(), 0);
+        EXPECT_FLOAT_EQ(now[1]->getRestitution(), 1);
+        EXPECT_NE(now[1]->getFlags() & PxMaterialFlag::eDISABLE_FRICTION, 0);
+    }
+    manager().m_EnableAdaptiveForce = false;
+}
+} // namespace
+
+namespace
+{
+// Physics shuts down whole and starts again without a complaint: the SDK,
+// its scene, cooking and the ray service come back, and the scene steps.
+TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
+{
+    ScopedLogCapture log;
+    PhysicsManager::CleanupPhysics();
+    EXPECT_EQ(GetPhysicsSDK(), nullptr);
+    EXPECT_EQ(GetPhysicsScene(), nullptr);
+    EXPECT_EQ(GetCooking(), nullptr);
+    EXPECT_EQ(GetPhysXRaycast(), nullptr);
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsSDK(), nullptr);
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    EXPECT_NE(GetCooking(), nullptr);
+    EXPECT_NE(GetPhysXRaycast(), nullptr);
+    EXPECT_EQ(GetCooking()->getParams().targetPlatform, 3u);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
+    Step();
+}
+} // namespace
+
+namespace
+{
+// A new manager takes the scene's reports; a destroyed one lets go of them,
+// but only when they were its own.
+TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
+{
+    PhysicsManager* second = NewObject<PhysicsManager>();
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), second);
+    DestroySingleObject(second);
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    PhysicsManager* third = NewObject<PhysicsManager>();
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    DestroySingleObject(third);
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(), &manager()) << "not the destroyed one's";
 }
 } // namespace

@@ -49,6 +49,13 @@ VELTO_PROBE_HANDLER(TriggerExit)
 VELTO_PROBE_HANDLER(ControllerColliderHit)
 #undef VELTO_PROBE_HANDLER
 
+void OnDidVelocityChange(Object* receiver, int, MessageData* data)
+{
+    ProbeEvent event{"OnDidVelocityChange", static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName(), "", 0};
+    event.velocity = *data->GetPointer<Vector3f>();
+    gEvents.push_back(event);
+}
+
 objects_test::TestClassRegistrar gProbeRegistrar(kClassContactProbe3D, &ContactProbe3D::RegisterClass,
                                                  &ContactProbe3D::InitializeClass);
 // The player has no body class; this program simulates bodies.
@@ -71,6 +78,8 @@ void ContactProbe3D::InitializeClass()
     RegisterMessageHandler(kClassContactProbe3D, kOnTriggerExit, &OnTriggerExit, kClassCollider);
     RegisterMessageHandler(kClassContactProbe3D, kOnControllerColliderHit, &OnControllerColliderHit,
                            kMessageParamManagedObject);
+    RegisterMessageHandler(kClassContactProbe3D, kOnDidVelocityChange, &OnDidVelocityChange,
+                           kMessageParamVelocityChange);
 }
 
 std::vector<ProbeEvent>& ProbeEvents()

@@ -30,6 +30,7 @@ struct ProbeEvent
     std::string receiver; // the game object's name
     std::string other;    // the other collider's game object
     int events = 0;       // of a collision record
+    Vector3f velocity{0, 0, 0}; // of "OnDidVelocityChange"
 };
 
 class ContactProbe3D : public Velto::Component

@@ -201,6 +201,24 @@ TEST_F(MeshCookingTest, ExtractionWeldsAndRefusesUnsupportedTopologies)
         EXPECT_EQ(m.find("Keep Quads") != std::string::npos, c.hint) << m;
         EXPECT_NE(m.find("Mesh name"), std::string::npos) << m;
     }
+    // A submesh without indices and a mesh whose vertices are not kept.
+    const struct
+    {
+        bool readable;
+        const char* message;
+    } unreadable[] = {{true, "Failed getting triangles. Submesh 0 has no indices."},
+                      {false, "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible."}};
+    for (const auto& c : unreadable)
+    {
+        mesh->SetIndices(c.readable ? nullptr : triangles, c.readable ? 0 : 6, 0, kMeshTopologyTriangles,
+                         kSetIndices16Bit);
+        mesh->SetIsReadable(c.readable);
+        ScopedLogCapture log;
+        EXPECT_FALSE(ExtractCollisionData(*mesh, vertices, indices, remap)) << c.message;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.message;
+        EXPECT_EQ(log.Messages()[0].rfind(c.message, 0), 0u) << log.Messages()[0];
+    }
+    mesh->SetIsReadable(true);
 }
 
 TEST_F(MeshCookingTest, CookedBytesMakeATriangleMeshAndDamagedOnesNone)

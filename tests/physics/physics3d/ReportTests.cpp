@@ -113,6 +113,26 @@ TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
     EXPECT_TRUE(manager().GetStayTriggerPairs().empty());
 }
 
+// A trigger message goes to the trigger, to the other collider's body
+// rather than the collider when it sits below one, and not to that collider
+// itself unless it is a trigger too.
+TEST_F(ReportTest, TriggerMessagesReachTheBodyOfAColliderBelowIt)
+{
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+    SphereCollider& still = Get<SphereCollider>(zone);
+    still.PostLoad(0);
+    still.SetIsTrigger(true);
+    Velto::GameObject& car = Make("Car", Vector3f(0, 0.5f, 0), {kClassContactProbe3D, kClassRigidbody});
+    Velto::GameObject& bumper = Make("Bumper", Vector3f(0, 0.5f, 0), {kClassContactProbe3D, kClassSphereCollider});
+    bumper.GetTransform().SetParent(&car.GetTransform(), 0);
+    SphereCollider& moving = Get<SphereCollider>(bumper);
+    ASSERT_NE(moving.GetShape(), nullptr);
+    ASSERT_EQ(moving.GetAttachedRigidbody(), &Get<Rigidbody>(car));
+    Get<Rigidbody>(car).SetUseGravity(false);
+    Step(2);
+    EXPECT_EQ(ProbeLog(), (std::vector<std::string>{"OnTriggerEnter@Zone<Bumper", "OnTriggerEnter@Car<Zone"}));
+}
+
 TEST_F(ReportTest, DeactivatingAColliderForgetsItsQuietPairs)
 {
     Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
@@ -199,5 +219,57 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
         EXPECT_NEAR(b->GetTransform().GetPosition().y, 0.5f, 0.05f) << "each rests on the ground";
     if (ownQueue)
         DestroyWorkerJobQueue();
+}
+} // namespace
+
+
+namespace
+{
+// A body whose object listens for "OnDidVelocityChange" hears its velocity
+// after each step that moved it; asleep or not listening, nothing.
+TEST_F(ReportTest, AMovedBodyReportsItsVelocityToListeners)
+{
+    ContactProbe3D::interest = kInterestVelocityChange;
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
+    ContactProbe3D::interest = 0;
+    Rigidbody& deaf = FallingBall("Deaf", Vector3f(5, 5, 0));
+    ContactProbe3D::interest = kInterestVelocityChange;
+    Step(3);
+    std::vector<ProbeEvent> heard;
+    for (const ProbeEvent& e : ProbeEvents())
+        if (e.message == "OnDidVelocityChange")
+            heard.push_back(e);
+    ASSERT_EQ(heard.size(), 3u) << "one per step, none from the deaf ball";
+    EXPECT_EQ(heard.back().receiver, "Ball");
+    const PxVec3 v = ball.GetActor()->getLinearVelocity();
+    EXPECT_EQ(heard.back().velocity, Vector3f(v.x, v.y, v.z));
+    EXPECT_LT(heard.back().velocity.y, heard.front().velocity.y) << "falling faster";
+    ProbeEvents().clear();
+    ball.GetActor()->putToSleep();
+    Step();
+    EXPECT_TRUE(ProbeEvents().empty()) << "asleep: not written back";
+    (void)deaf;
+}
+
+// A collider whose object starts to listen for "OnTriggerStay" gets its
+// quiet trigger pairs moved to the stay list: stay messages follow.
+TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
+{
+    ContactProbe3D::interest = 0;
+    Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassSphereCollider});
+    SphereCollider& trigger = Get<SphereCollider>(zone);
+    trigger.PostLoad(0);
+    trigger.SetIsTrigger(true);
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.2f, 0));
+    ball.SetUseGravity(false);
+    Step(2);
+    ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
+    ASSERT_TRUE(manager().GetStayTriggerPairs().empty());
+    ContactProbe3D::interest = kInterestTriggerStay;
+    AddComponent(zone, kClassContactProbe3D, nullptr, nullptr);
+    EXPECT_EQ(manager().GetStayTriggerPairs().size(), 1u);
+    ProbeEvents().clear();
+    Step();
+    EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
 }
 } // namespace

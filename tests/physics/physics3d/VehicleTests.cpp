@@ -145,6 +145,11 @@ TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
     EXPECT_EQ(m_Chassis->GetShape()->getQueryFilterData().word2 >> 16, index + 1);
     EXPECT_EQ(second->getWheelsSimData().getSceneQueryFilterData(0).word2 >> 16, index + 1);
     EXPECT_EQ(GetWheelRaycastRoom(), 5u + 32u) << "room for every wheel and 32 more";
+    EXPECT_NE(GetVehicleWheelResults(index), nullptr);
+    EXPECT_EQ(GetVehicleWheelResults(index + 1), nullptr) << "past the last vehicle";
+    // A wheel past the vehicle's last has no filter data.
+    const PxFilterData none = second->getWheelsSimData().getSceneQueryFilterData(1);
+    EXPECT_EQ(none.word0 | none.word1 | none.word2 | none.word3, 0u);
 }
 } // namespace
 
@@ -287,3 +292,38 @@ TEST_F(WheelUpkeepTest, AWheelsSuspensionIsScaledByItsTransformAndPlacedFromTheC
     EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1e-5f, 1e-9f);
     EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).tireForcePoint.y, -0.5f + 0.2f, 1e-4f);
 }
+
+namespace
+{
+// Suspension upkeep of a wheel the body does not have changes nothing.
+TEST_F(WheelUpkeepTest, AWheelTheBodyDoesNotHaveIsLeftAlone)
+{
+    Velto::GameObject& plain = Make("Plain", Vector3f(0, 1, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<Rigidbody>(plain).UpdateWheelSuspensionGeometry(0); // no vehicle at all
+    Rigidbody& body = Car({{1, 0, 1}, {-1, 0, 1}});
+    const PxVec3 before = m_Vehicle->getWheelsSimData().wheel(1).centreOffset;
+    body.UpdateWheelSuspensionGeometry(2);
+    body.UpdateWheelSuspensionGeometry(7);
+    const PxVec3 after = m_Vehicle->getWheelsSimData().wheel(1).centreOffset;
+    EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z));
+}
+} // namespace
+
+namespace
+{
+// A change of the body's shapes spreads its mass again, and the wheels'
+// suspension is brought up to date with it.
+TEST_F(WheelUpkeepTest, AShapeChangeOfTheBodyRefreshesTheWheels)
+{
+    Rigidbody& body = Car({{1, 0.5f, 1}});
+    RigidbodyWheel w;
+    Velto::GameObject& wheel = Make("Wheel", Vector3f(1, 0.5f, 1), {});
+    w.transform = &wheel.GetTransform();
+    w.radius = 0.4f;
+    body.SetVehicle(m_Vehicle, {w});
+    ASSERT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 0.4f, 1e-6f);
+    wheel.GetTransform().SetLocalScale(Vector3f(1, 3, 1));
+    Get<SphereCollider>(body.GetGameObject()).SetRadius(0.7f);
+    EXPECT_NEAR(m_Vehicle->getWheelsSimData().wheel(0).wheel.mRadius, 1.2f, 1e-5f);
+}
+} // namespace

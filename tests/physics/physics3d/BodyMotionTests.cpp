@@ -1,0 +1,389 @@
+// A body between and across fixed steps: its transform interpolated or
+// extrapolated from the actor, frozen axes, kinematic moves, gravity,
+// collision detection modes and the mass and inertia it hands its actor.
+#include "Runtime/objects/PlayerServices.h"
+#include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ScopedServiceTable.h"
+
+#include <cmath>
+
+using namespace physics3d_test;
+using namespace physx;
+
+namespace
+{
+GameClock gClock;
+GameClock TestClock()
+{
+    return gClock;
+}
+
+constexpr float kFixed = 1.0f / 60.0f;
+
+class BodyMotionTest : public Physics3DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics3DTest::SetUp();
+        gClock = GameClock();
+        gClock.fixedDeltaTime = kFixed;
+        player.Override().getGameClock = &TestClock;
+    }
+    void TearDown() override
+    {
+        player.Restore();
+        Physics3DTest::TearDown();
+    }
+    // A ball without gravity, moving along x and turning about y.
+    Rigidbody& Ball(const Vector3f& at, int interpolation)
+    {
+        Velto::GameObject& go = Make("Ball", at, {kClassRigidbody, kClassSphereCollider});
+        Get<SphereCollider>(go).PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetUseGravity(false);
+        body.SetInterpolation(interpolation);
+        body.SetVelocity(Vector3f(6, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 3, 0));
+        return body;
+    }
+    // The frame clock `diff` seconds after the latest fixed step.
+    static void FrameAfterStep(float diff)
+    {
+        gClock.fixedTime = 10.0;
+        gClock.frameTime = 10.0 + diff;
+    }
+    static float YawOf(const Quaternionf& q) { return 2 * std::atan2(q.y, q.w); }
+
+    velto::test::ScopedServiceTable<PlayerServiceFunctions> player;
+};
+
+// Interpolation places the transform t of the way from the pose before the
+// step to the pose after it, t = (frame - fixed step time) / fixed step,
+// clamped to [0, 1].
+TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrameTime)
+{
+    Rigidbody& body = Ball(Vector3f(1, 2, 3), 1);
+    ASSERT_NE(body.GetInterpolationRecord(), nullptr);
+    Step();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    ASSERT_GT(pose.p.x, 1.05f) << "the ball moved";
+    const struct
+    {
+        float diff, t;
+    } cases[] = {{0.25f * kFixed, 0.25f}, {0.75f * kFixed, 0.75f}, {3 * kFixed, 1}, {-kFixed, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.t);
+        FrameAfterStep(c.diff);
+        manager().InterpolatePoses();
+        const Transform& t = body.GetTransform();
+        EXPECT_NEAR(t.GetPosition().x, 1 + c.t * (pose.p.x - 1), 1e-4f);
+        EXPECT_NEAR(t.GetPosition().y, 2, 1e-4f);
+        EXPECT_NEAR(t.GetPosition().z, 3, 1e-4f);
+        EXPECT_NEAR(YawOf(t.GetRotation()), c.t * YawOf(Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w)), 1e-4f);
+    }
+    // Before the next fixed step the transform goes back to the actor's pose.
+    manager().ResetInterpolatedPoses();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+}
+
+// Extrapolation runs the pose on by the velocities for the time since the
+// step, however long it is.
+TEST_F(BodyMotionTest, ExtrapolationRunsThePoseOnByBothVelocities)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 2);
+    Step();
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    const PxVec3 v = body.GetActor()->getLinearVelocity();
+    const PxVec3 w = body.GetActor()->getAngularVelocity();
+    ASSERT_GT(w.y, 1.0f);
+    const float diff = 0.1f; // six fixed steps: not clamped
+    FrameAfterStep(diff);
+    manager().InterpolatePoses();
+    const Transform& t = body.GetTransform();
+    EXPECT_NEAR(t.GetPosition().x, pose.p.x + diff * v.x, 1e-4f);
+    EXPECT_NEAR(YawOf(t.GetRotation()), YawOf(Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w)) + diff * w.y, 1e-4f);
+    EXPECT_NEAR(t.GetRotation().x, 0, 1e-5f) << "turns about the angular velocity's own axis";
+}
+
+// A body placed since the last step, one asleep and one without
+// interpolation keep the transform they have.
+TEST_F(BodyMotionTest, PlacedSleepingAndUninterpolatedBodiesAreLeftAlone)
+{
+    Rigidbody& placed = Ball(Vector3f(0, 0, 0), 1);
+    Rigidbody& sleeping = Ball(Vector3f(0, 5, 0), 2);
+    Rigidbody& plain = Ball(Vector3f(0, 10, 0), 0);
+    EXPECT_EQ(plain.GetInterpolationRecord(), nullptr);
+    Step();
+    placed.SetPosition(Vector3f(-4, 0, 0));
+    ASSERT_EQ(placed.GetInterpolationRecord()->skip, 1);
+    sleeping.GetActor()->putToSleep();
+    const Vector3f before[] = {placed.GetTransform().GetPosition(), sleeping.GetTransform().GetPosition(),
+                               plain.GetTransform().GetPosition()};
+    FrameAfterStep(0.5f * kFixed);
+    manager().InterpolatePoses();
+    EXPECT_EQ(placed.GetTransform().GetPosition(), before[0]);
+    EXPECT_EQ(sleeping.GetTransform().GetPosition(), before[1]);
+    EXPECT_EQ(plain.GetTransform().GetPosition(), before[2]);
+    manager().ResetInterpolatedPoses();
+    EXPECT_EQ(sleeping.GetTransform().GetPosition(), before[1]) << "asleep: not reset either";
+    EXPECT_FLOAT_EQ(placed.GetTransform().GetPosition().x, -4) << "awake: reset to the actor";
+    Step();
+    EXPECT_EQ(placed.GetInterpolationRecord()->skip, 0) << "the next step clears the mark";
+    placed.SetInterpolation(0);
+    EXPECT_EQ(placed.GetInterpolationRecord(), nullptr);
+}
+
+// Bodies leave and rejoin the interpolated list in any order; after each
+// change exactly the bodies in it are interpolated.
+TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
+{
+    Rigidbody* bodies[] = {&Ball(Vector3f(0, 0, 0), 1), &Ball(Vector3f(0, 5, 0), 1), &Ball(Vector3f(0, 10, 0), 1),
+                           &Ball(Vector3f(0, 15, 0), 1)};
+    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {2, 0}, {1, 0}, {3, 1}, {0, 0}, {2, 1}, {1, 1}};
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(testing::Message() << "body " << change[0] << " to " << change[1]);
+        bodies[change[0]]->SetInterpolation(change[1]);
+        Step();
+        FrameAfterStep(0.5f * kFixed);
+        manager().InterpolatePoses();
+        for (Rigidbody* b : bodies)
+        {
+            const float x = b->GetActor()->getGlobalPose().p.x;
+            const bool interpolated = std::fabs(b->GetTransform().GetPosition().x - x) > 0.01f;
+            EXPECT_EQ(interpolated, b->GetInterpolationRecord() != nullptr);
+            // Each record's neighbours name it back.
+            if (const InterpolationRecord* r = b->GetInterpolationRecord())
+            {
+                EXPECT_TRUE(r->prev == nullptr || r->prev->next == r);
+                EXPECT_TRUE(r->next == nullptr || r->next->prev == r);
+            }
+        }
+        manager().ResetInterpolatedPoses();
+    }
+}
+
+// A frozen axis keeps the transform's position through the steps while
+// gravity pulls; velocity components on frozen axes are dropped.
+TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
+{
+    Velto::GameObject& go = Make("Held", Vector3f(0, 4, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetConstraints(kFreezePositionY);
+    body.SetVelocity(Vector3f(3, 0, 0));
+    Step(10);
+    EXPECT_NEAR(go.GetTransform().GetPosition().y, 4, 1e-4f);
+    EXPECT_GT(go.GetTransform().GetPosition().x, 0.3f) << "x stays free";
+    // Each axis alone, against a velocity the actor was given behind the body's back.
+    const int axes[] = {kFreezePositionX, kFreezePositionY, kFreezePositionZ};
+    for (int a = 0; a < 3; ++a)
+    {
+        SCOPED_TRACE(a);
+        body.SetConstraints(axes[a]);
+        const Vector3f start = go.GetTransform().GetPosition();
+        body.GetActor()->setLinearVelocity(PxVec3(3, 3, 3));
+        Step(5);
+        const Vector3f now = go.GetTransform().GetPosition();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
+    }
+
+    const struct
+    {
+        int bits;
+        Vector3f linear, angular;
+    } cases[] = {
+        {kFreezePositionX, {0, 2, 3}, {1, 2, 3}},     {kFreezePositionY, {1, 0, 3}, {1, 2, 3}},
+        {kFreezePositionZ, {1, 2, 0}, {1, 2, 3}},     {kFreezeRotationX, {1, 2, 3}, {0, 2, 3}},
+        {kFreezeRotationY, {1, 2, 3}, {1, 0, 3}},     {kFreezeRotationZ, {1, 2, 3}, {1, 2, 0}},
+        {kFreezePosition | kFreezeRotation, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bits);
+        body.SetConstraints(c.bits);
+        body.SetVelocity(Vector3f(1, 2, 3));
+        body.SetAngularVelocity(Vector3f(1, 2, 3));
+        const PxVec3 v = body.GetActor()->getLinearVelocity(), w = body.GetActor()->getAngularVelocity();
+        EXPECT_EQ(Vector3f(v.x, v.y, v.z), c.linear);
+        EXPECT_EQ(Vector3f(w.x, w.y, w.z), c.angular);
+    }
+}
+
+// Freezing a rotation axis makes the inertia about it infinite (0) and
+// stops the spin about it at once; the other axes keep theirs.
+TEST_F(BodyMotionTest, FreezingARotationAxisZeroesItsInertiaAndSpin)
+{
+    const int axes[] = {kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ};
+    for (int a = 0; a < 3; ++a)
+    {
+        SCOPED_TRACE(a);
+        Velto::GameObject& go = Make("Spinner", Vector3f(0, 10.0f * a, 0), {kClassRigidbody, kClassSphereCollider});
+        Get<SphereCollider>(go).PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        body.SetAngularVelocity(Vector3f(1, 2, 3));
+        body.SetConstraints(axes[a]);
+        const PxVec3 inertia = body.GetActor()->getMassSpaceInertiaTensor();
+        const PxVec3 w = body.GetActor()->getAngularVelocity();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ((&inertia.x)[i] == 0, i == a) << "inertia " << i;
+            EXPECT_EQ((&w.x)[i] == 0, i == a) << "spin " << i;
+        }
+    }
+}
+
+// A kinematic body ignores gravity and goes where it is moved at the next
+// step; switching back hands it to gravity again.
+TEST_F(BodyMotionTest, AKinematicBodyGoesWhereItIsMovedAndFallsOnlyWhenReleased)
+{
+    Velto::GameObject& go = Make("Lift", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetIsKinematic(true);
+    EXPECT_TRUE(body.IsKinematic());
+    EXPECT_NE(body.GetActor()->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC, 0u);
+    Step(5);
+    EXPECT_FLOAT_EQ(go.GetTransform().GetPosition().y, 5);
+    body.MovePosition(Vector3f(2, 5, 0));
+    body.MoveRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    Step();
+    const PxTransform p = body.GetActor()->getGlobalPose();
+    EXPECT_NEAR(p.p.x, 2, 1e-4f);
+    EXPECT_NEAR(p.q.y, 0.7071068f, 1e-4f);
+    body.SetPosition(Vector3f(3, 5, 0));
+    Step();
+    EXPECT_NEAR(body.GetActor()->getGlobalPose().p.x, 3, 1e-4f);
+
+    body.SetIsKinematic(false);
+    EXPECT_FALSE(body.IsKinematic());
+    EXPECT_EQ(body.GetActor()->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC, 0u);
+    EXPECT_FALSE(body.IsSleeping());
+    Step(10);
+    EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
+}
+
+TEST_F(BodyMotionTest, GravityCanBeSwitchedOffAndOn)
+{
+    Velto::GameObject& go = Make("Float", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetUseGravity(false);
+    EXPECT_NE(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    Step(10);
+    EXPECT_FLOAT_EQ(go.GetTransform().GetPosition().y, 5);
+    body.SetUseGravity(true);
+    EXPECT_EQ(body.GetActor()->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
+    Step(10);
+    EXPECT_LT(go.GetTransform().GetPosition().y, 4.95f);
+}
+
+// The detection mode and the detect-collisions switch rebuild the body's
+// shapes with new filter words; the same value rebuilds nothing.
+TEST_F(BodyMotionTest, DetectionSettingsRebuildTheShapesWithTheirFilterWords)
+{
+    Velto::GameObject& go = Make("Fast", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_EQ(s.GetShape()->getSimulationFilterData().word2, 2u);
+    const struct
+    {
+        int mode;
+        PxU32 word2;
+        bool ccd;
+    } modes[] = {{1, 2 | 4, true}, {2, 2 | 12, true}, {0, 2, false}};
+    for (const auto& c : modes)
+    {
+        SCOPED_TRACE(c.mode);
+        body.SetCollisionDetectionMode(c.mode);
+        EXPECT_EQ(body.GetCollisionDetectionMode(), c.mode);
+        ASSERT_NE(s.GetShape(), nullptr);
+        EXPECT_EQ(s.GetShape()->getSimulationFilterData().word2, c.word2);
+        EXPECT_EQ((body.GetActor()->getRigidBodyFlags() & PxRigidBodyFlag::eENABLE_CCD) != 0, c.ccd);
+    }
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(body.GetDetectCollisions());
+    EXPECT_EQ(s.GetShape()->getSimulationFilterData().word2, 2u | 0x10u);
+    PxShape* shape = s.GetShape();
+    body.SetDetectCollisions(false);
+    body.SetCollisionDetectionMode(0);
+    EXPECT_EQ(s.GetShape(), shape) << "unchanged values rebuild nothing";
+    body.SetDetectCollisions(true);
+    EXPECT_EQ(s.GetShape()->getSimulationFilterData().word2, 2u);
+}
+
+// An explicit inertia needs every component above float epsilon; either way
+// the mass is no longer computed from the shapes.
+TEST_F(BodyMotionTest, AnInertiaTensorNeedsEveryComponentAboveEpsilon)
+{
+    Velto::GameObject& go = Make("Heavy", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    const struct
+    {
+        Vector3f tensor;
+        bool accepted;
+    } cases[] = {{{2, 3, 4}, true}, {{1, 0, 1}, false}, {{1e-7f, 1, 1}, false}, {{1, 1, -1}, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tensor.z);
+        body.SetInertiaTensor(Vector3f(5, 5, 5));
+        velto::test::ScopedLogCapture log;
+        body.SetInertiaTensor(c.tensor);
+        EXPECT_FALSE(body.HasAutomaticMass());
+        const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+        EXPECT_EQ(Vector3f(i.x, i.y, i.z), c.accepted ? c.tensor : Vector3f(5, 5, 5));
+        EXPECT_EQ(log.Count("Inertia tensor must be larger then zero in all coordinates."), c.accepted ? 0u : 1u);
+    }
+}
+
+// With only trigger shapes there is nothing to spread the mass over: the
+// actor takes the mass at its origin with unit inertia.
+TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
+{
+    Velto::GameObject& go = Make("Ghost", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.SetCenter(Vector3f(0, 1, 0));
+    s.PostLoad(0);
+    s.SetIsTrigger(true);
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+    EXPECT_EQ(Vector3f(i.x, i.y, i.z), Vector3f(1, 1, 1));
+    const PxVec3 com = body.GetActor()->getCMassLocalPose().p;
+    EXPECT_EQ(Vector3f(com.x, com.y, com.z), Vector3f(0, 0, 0));
+    // A solid shape spreads it again: a ball's 2/5 m r^2.
+    s.SetIsTrigger(false);
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// Freezing more axes applies them without waking a sleeping body; freeing an
+// axis wakes it.
+TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
+{
+    Velto::GameObject& go = Make("Still", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    Get<SphereCollider>(go).PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    const int more[] = {kFreezeRotationX, kFreezeRotationX | kFreezePositionY, kFreezePosition | kFreezeRotation};
+    for (int bits : more)
+    {
+        SCOPED_TRACE(bits);
+        body.GetActor()->putToSleep();
+        body.SetConstraints(bits);
+        EXPECT_TRUE(body.IsSleeping());
+    }
+    body.SetConstraints(kFreezeRotation);
+    EXPECT_FALSE(body.IsSleeping()) << "position axes freed";
+}
+} // namespace
