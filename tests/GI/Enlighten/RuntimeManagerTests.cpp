@@ -428,6 +428,14 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
         }
     }
     EXPECT_EQ(overlay.m_SystemHash, Hash128(31, 0));
+
+    // The list shrank under the selection: the index wraps once, then is
+    // clamped to the last renderer.
+    overlay.m_CurrentIndex = 5;
+    gMapping.Assign({renderers[0], renderers[2]}, {system}, {}, {});
+    overlay.SelectNext(1);
+    EXPECT_EQ(overlay.m_CurrentIndex, 1);
+    EXPECT_EQ(overlay.m_SelectedObject, c.GetInstanceID());
 }
 
 namespace
