@@ -761,37 +761,92 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     GEO_ALIGNED_FREE(copy, "inputBuffer");
 }
 
+namespace
+{
+// The direct irradiance (red) that a light gives the floor's first input point.
+float LitAtFirstFloorPoint(const InputLight& light)
+{
+    Solve solve(nullptr, true);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, light, 1, 0, 0, 1);
+    solve.manager->Update();
+    void* copy = nullptr;
+    solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
+        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+    solve.manager->FlushCommands();
+    InputWorkspaceLitDebugPoint lit;
+    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+    GEO_ALIGNED_FREE(copy, "inputBuffer");
+    return lit.m_Irradiance.x;
+}
+
+// A white light two units straight above the floor's first input point.
+InputLight LightAboveFirstFloorPoint(int32_t type)
+{
+    Scene scene;
+    InputWorkspaceDebugPoint point;
+    EXPECT_TRUE(GetInputWorkspaceDebugPoint(scene.systems[0].m_InputWorkspace, &point, 0));
+    InputLight light;
+    light.m_Type = type;
+    light.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
+    light.m_Direction = {0.0f, -1.0f, 0.0f, 0.0f};
+    light.m_Colour = {1, 1, 1, 1};
+    light.m_Range = 10.0f;
+    return light;
+}
+} // namespace
+
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
-    // A spot two units above the floor's first input point, aimed down at it
-    // or straight up, away from it.
-    const auto litAtPoint = [](const Geo::v128& direction)
+    // Aimed down at the point or straight up, away from it.
+    InputLight spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 0.5f;
+    EXPECT_GT(LitAtFirstFloorPoint(spot), 0.1f);
+    spot.m_Direction = {0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(LitAtFirstFloorPoint(spot), 0.0f);
+
+    // An inner cone as wide as the outer one gives a hard edge: inside, the
+    // light of a point light of the same range.
+    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = spot.m_InnerConeAngle = 1.0f;
+    // (The point's irradiance gathers a few samples around it.)
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point);
+    spot.m_Direction = {0.0f, -0.5f, 0.8660254f, 0.0f};
+    EXPECT_LT(LitAtFirstFloorPoint(spot), 0.01f * point) << "60 degrees off its axis";
+}
+
+// A point light's falloff: 1 / (1 + 25 t^2) of t = distance / range without
+// a table; with one, its 16 values from the range (0) to the centre (15),
+// linearly interpolated.
+TEST(EnlightenSolver, APointLightFallsOffByItsTableOrByTheInverseSquareLaw)
+{
+    InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+    light.m_Range = 8.0f; // t = 0.25: 11.25 on the table
+    float ones[16], ramp[16], step[16];
+    for (int i = 0; i < 16; ++i)
     {
-        Solve solve(nullptr, true);
-        InputWorkspaceDebugPoint point;
-        EXPECT_TRUE(GetInputWorkspaceDebugPoint(solve.floor->GetInputWorkspace(), &point, 0));
-        InputLight spot;
-        spot.m_Type = kInputLightSpot;
-        spot.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
-        spot.m_Direction = direction;
-        spot.m_Colour = {1, 1, 1, 1};
-        spot.m_Range = 10.0f;
-        spot.m_ConeAngle = 1.0f;
-        spot.m_InnerConeAngle = 0.5f;
-        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, spot, 1, 0, 0, 1);
-        solve.manager->Update();
-        void* copy = nullptr;
-        solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
-            &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
-        solve.manager->FlushCommands();
-        InputWorkspaceLitDebugPoint lit;
-        EXPECT_TRUE(copy != nullptr &&
-                    GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
-        GEO_ALIGNED_FREE(copy, "inputBuffer");
-        return lit.m_Irradiance.x;
-    };
-    EXPECT_GT(litAtPoint({0.0f, -1.0f, 0.0f, 0.0f}), 0.1f);
-    EXPECT_EQ(litAtPoint({0.0f, 1.0f, 0.0f, 0.0f}), 0.0f);
+        ones[i] = 1.0f;
+        ramp[i] = float(i) / 15.0f;
+        step[i] = i >= 12 ? 1.0f : 0.0f;
+    }
+    light.m_FalloffTable = ones;
+    const float full = LitAtFirstFloorPoint(light);
+    ASSERT_GT(full, 0.1f);
+    struct Case
+    {
+        const float* table;
+        float falloff;
+    } cases[] = {{nullptr, 1.0f / (1.0f + 25.0f * 0.0625f)}, {ramp, 11.25f / 15.0f}, {step, 0.25f}};
+    for (const Case& c : cases)
+    {
+        light.m_FalloffTable = c.table;
+        // Within the spread of the samples the point's irradiance gathers.
+        EXPECT_NEAR(LitAtFirstFloorPoint(light) / full, c.falloff, 0.02f) << c.falloff;
+    }
+    light.m_FalloffTable = ones;
+    light.m_Range = 2.0f;
+    EXPECT_EQ(LitAtFirstFloorPoint(light), 0.0f) << "at its range a light gives nothing";
 }
 
 TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
