@@ -548,5 +548,12 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->GetDataWidth(), 2);
     DestroySingleObject(single);
+    // A grid of more chunks than the mapping has systems is no grid.
+    gMapping.Assign(renderers, systems, {}, {{0, 3, 2}});
+    single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetDataWidth(), 2);
+    EXPECT_EQ(single->GetDataHeight(), 2);
+    DestroySingleObject(single);
     manager->SetDataStore(nullptr);
 }

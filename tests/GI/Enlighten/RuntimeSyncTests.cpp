@@ -228,3 +228,52 @@ TEST_F(RuntimeSyncTest, ADebugTexturesMipZeroHoldsTheTexelsAfterTheUpload)
     }
     DestroySingleObject(debug);
 }
+
+// Irradiance comes from the system's rectangle of its atlas's texture 0, at
+// its atlas offset, as RGBM lighting and filtered; directionality from
+// texture 1, which the sample's systems (none directional) do not have.
+TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const EnlightenSystemInformation* wall = gSyncMapping.FindSystem(ToHash128(kWallGuid));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(wall->atlasOffsetX > 0 || wall->atlasOffsetY > 0) << "the sample's wall sits inside its atlas";
+    EXPECT_EQ(manager->GetAtlasTexture(wall->radiositySystemHash, 1), nullptr);
+    EXPECT_EQ(manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugDirectionalIrradiance), nullptr);
+
+    Texture2D* atlas = manager->GetAtlasTexture(wall->radiositySystemHash, 0);
+    ASSERT_NE(atlas, nullptr);
+    ImageReference source;
+    ASSERT_TRUE(atlas->GetWritableImage(source));
+    for (int y = 0; y < source.GetHeight(); ++y)
+        for (int x = 0; x < source.GetWidth(); ++x)
+        {
+            uint8_t* p = source.GetRowPtr(y) + x * 4;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(ToHash128(kWallGuid), kGIDebugIrradiance, w, h));
+    Texture2D* debug = manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugIrradiance);
+    ASSERT_NE(debug, nullptr);
+    ASSERT_EQ(debug->GetDataWidth(), w);
+    ASSERT_EQ(debug->GetDataHeight(), h);
+    EXPECT_EQ(std::string(debug->GetName()),
+              "Velto GI textype:3 (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    EXPECT_EQ(debug->GetUsageMode(), 2);
+    EXPECT_EQ(debug->GetStoredColorSpace(), 0);
+    EXPECT_NE(debug->GetFilterMode(), 0);
+    ImageReference image;
+    ASSERT_TRUE(debug->GetImageReference(image));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* p = image.GetRowPtr(y) + x * 4;
+            ASSERT_EQ(p[0], uint8_t(x + wall->atlasOffsetX)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t(y + wall->atlasOffsetY)) << x << ", " << y;
+            ASSERT_EQ(p[2], 7) << x << ", " << y;
+        }
+    DestroySingleObject(debug);
+}
