@@ -304,4 +304,17 @@ TEST_F(ActiveLightsTest, MixedLightsOutsideTheShadowsSpotsBeyondTheFarPlaneAndTh
     EXPECT_GT(asked, 0);
     EXPECT_FALSE(RecordOf(a, realtime)->hasShadows);
     EXPECT_FALSE(RecordOf(a, nearMixed)->visible) << "a mixed light without shadows";
+
+    // Shadows need a shadow distance beyond the near plane, not at it.
+    camera.hasShadowCullingSphere = false;
+    camera.isInShadowRange = nullptr;
+    Light& atCamera = Point(Vector3f(0, 0, 1.5f), 2.0f);
+    for (const auto& [distance, casts] : {std::pair{1.0f, false}, std::pair{1.01f, true}})
+    {
+        camera.shadowDistance = distance;
+        a = Cull();
+        const ActiveLight* close = RecordOf(a, atCamera);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->hasShadows, casts) << distance;
+    }
 }
