@@ -383,3 +383,35 @@ TEST_F(ForwardLightingTest, VertexLightsFromActiveRefreshTheCachesAndWriteEachKi
     EXPECT_FALSE(keywords.IsEnabled(kKeywordSpot));
     EXPECT_FALSE(keywords.IsEnabled(3));
 }
+
+// A directional light that is neither the main light nor a pixel light goes
+// into the object's harmonics whole, from the direction it shines from.
+TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmonicsAtFullWeight)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(90, 0, 0)); // shining down
+    Light& second = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 90, 0)); // shining along +x
+    second.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+    for (Light* l : {&sun, &second})
+    {
+        ActiveLight a;
+        a.light = l;
+        a.type = kLightDirectional;
+        a.cullingMask = 0xFFFFFFFFu;
+        active.lights.push_back(a);
+    }
+    active.counts[kActiveDirectional] = 2;
+    active.hasMainLight = true;
+    refs = {{0, 2.0f}, {1, 1.0f}};
+    ambient.SetZero();
+    ambient.sh[0] = 0.125f;
+    const ForwardLightsBlock& b = Build(0);
+    EXPECT_EQ(b.mainLight, &active.lights[0]);
+    EXPECT_EQ(b.addLightCount, 0);
+    EXPECT_EQ(b.vertexLightCount, 0);
+    SphericalHarmonicsL2 expected = ambient;
+    expected.AddDirectionalLight(second.GetForward() * -1.0f, second.GetFinalColor());
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_NEAR(b.sh.sh[i], expected.sh[i], 1e-6f) << i;
+    EXPECT_GT(std::fabs(b.sh.sh[1] - ambient.sh[1]) + std::fabs(b.sh.sh[3] - ambient.sh[3]), 1e-3f)
+        << "the light changed the harmonics";
+}
