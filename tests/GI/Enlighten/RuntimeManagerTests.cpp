@@ -548,6 +548,17 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->GetDataWidth(), 2);
     DestroySingleObject(single);
+    // A row of four chunks: each chunk's column comes from its horizontal tile.
+    gMapping.Assign(renderers, systems, {}, {{0, 4, 1}});
+    Texture2D* row = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetDataWidth(), 8);
+    ASSERT_EQ(row->GetDataHeight(), 2);
+    ImageReference rowImage;
+    ASSERT_TRUE(row->GetImageReference(rowImage));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(rowImage.GetRowPtr(1)[x * 4], uint8_t(1 + x / 2)) << x;
+    DestroySingleObject(row);
     // A grid of more chunks than the mapping has systems is no grid.
     gMapping.Assign(renderers, systems, {}, {{0, 3, 2}});
     single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
