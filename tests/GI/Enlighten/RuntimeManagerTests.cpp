@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -449,6 +451,8 @@ public:
     {
         Enlighten::RadSystemCore core;
         std::vector<uint8_t> albedo, emissive;
+        std::vector<uint32_t> normals;
+        int32_t normalWidth = 0, normalHeight = 0;
     };
     void Add(const Hash128& hash, uint8_t value)
     {
@@ -468,6 +472,9 @@ public:
         out.albedo = it->second.albedo.data();
         out.emissive = it->second.emissive.data();
         out.albedoWidth = out.albedoHeight = 2;
+        out.normalTexels = it->second.normals.empty() ? nullptr : it->second.normals.data();
+        out.normalWidth = it->second.normalWidth;
+        out.normalHeight = it->second.normalHeight;
         return true;
     }
     const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
@@ -566,5 +573,42 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     EXPECT_EQ(single->GetDataWidth(), 2);
     EXPECT_EQ(single->GetDataHeight(), 2);
     DestroySingleObject(single);
+    manager->SetDataStore(nullptr);
+}
+
+// The directional output brings the system's normal texture into the
+// atlas's directionality texture at the system's offset, clipped to the
+// atlas whatever size the stored normals claim.
+TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlaceInTheDirectionalityTexture)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0)); // the second at (8, 4) of 16 x 16
+    MemoryDataStore store;
+    store.Add(Hash128(22, 0), 1);
+    MemoryDataStore::System& data = store.systems[Hash128(22, 0)];
+    data.normalWidth = 10;
+    data.normalHeight = 14;
+    for (int i = 0; i < 10 * 14; ++i)
+        data.normals.push_back(0xFF000000u | uint32_t(i + 1));
+    manager->MapGuidToDataHash(Hash128(2, 0), Hash128(22, 0));
+    manager->SetDataStore(&store);
+    AtlasTextures* atlas = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(2, 0), atlas, kGIOutputDirectional), nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->needsUpload[2].load(), 1);
+    auto* directionality = static_cast<Texture2D*>(Object::IDToPointer(atlas->textures[2]));
+    ASSERT_NE(directionality, nullptr);
+    ImageReference image;
+    ASSERT_TRUE(directionality->GetImageReference(image));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            uint32_t texel;
+            std::memcpy(&texel, image.GetRowPtr(y) + x * 4, 4);
+            const bool inside = x >= 8 && y >= 4;
+            const uint32_t expected = inside ? 0xFF000000u | uint32_t((y - 4) * 10 + (x - 8) + 1) : 0u;
+            ASSERT_EQ(texel, expected) << x << ", " << y;
+        }
+    atlas->userCount.store(0);
+    manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
 }
