@@ -5,6 +5,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -190,19 +191,23 @@ TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseO
 
 TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
 {
-    manager->SyncGIData("Levels/GI/Sample");
+    // Through the module's interface, as the renderers' script calls reach it.
+    IEnlighten* gi = Service<IEnlighten>::Get();
+    ASSERT_NE(gi, nullptr) << "published at start-up";
+    gi->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
     EnlightenRuntimeManager::SystemData floor;
     ASSERT_TRUE(store.FindSystemData(kFloorData, floor));
     const std::vector<uint8_t> before(floor.emissive, floor.emissive + size_t(floor.albedoWidth) * floor.albedoHeight * 4);
     // Renderer 1001 is the floor; its instance hash names the floor's material.
-    EXPECT_TRUE(manager->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_TRUE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
     EXPECT_EQ(manager->GetSendList(), std::vector<Hash128>{ToHash128(kFloorGuid)});
     const std::vector<uint8_t> after(floor.emissive, floor.emissive + before.size());
     EXPECT_NE(after, before) << "the emissive texels were rewritten";
 
-    EXPECT_FALSE(manager->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
-    EXPECT_FALSE(manager->UpdateRendererAlbedo(4242));
-    EXPECT_TRUE(manager->UpdateRendererAlbedo(1002));
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
+    EXPECT_FALSE(gi->UpdateRendererAlbedo(4242));
+    EXPECT_TRUE(gi->UpdateRendererAlbedo(1002));
     EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
                            ToHash128(kWallGuid)) == 1);
 }
