@@ -208,6 +208,10 @@ TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueues
     EXPECT_FALSE(gi->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
     EXPECT_FALSE(gi->UpdateRendererAlbedo(4242));
     EXPECT_TRUE(gi->UpdateRendererAlbedo(1002));
+    SetEnlightenRuntimeManager(nullptr);
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 1, 1, 1))) << "no runtime manager";
+    EXPECT_FALSE(gi->UpdateRendererAlbedo(1002));
+    SetEnlightenRuntimeManager(manager.get());
     EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
                            ToHash128(kWallGuid)) == 1);
 }
