@@ -985,3 +985,26 @@ TEST(EnlightenSolver, ARemovedProbeSetIsNoLongerSolvedAndAnUnknownRemovalChanges
 }
 
 } // namespace
+
+// An output index outside the five outputs names nothing: no pointer, no row
+// bytes, no flag, and setting its flag leaves the whole system as it was.
+TEST(EnlightenSolver, OutputIndicesOutsideTheOutputsNameNothing)
+{
+    Solve solve(nullptr, false);
+    auto* system = static_cast<CpuSystem*>(solve.floor);
+    system->SetOutputUpdated(0, true);
+    std::vector<uint8_t> before(sizeof(CpuSystem));
+    std::memcpy(before.data(), static_cast<const void*>(system), before.size());
+    for (int32_t index : {-1, 5, 6})
+    {
+        system->SetOutputUpdated(index, true);
+        EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0) << index;
+        system->SetOutputUpdated(index, false);
+        EXPECT_EQ(system->GetOutputPointer(index), nullptr) << index;
+        EXPECT_EQ(system->GetOutputRowBytes(index), 0) << index;
+        EXPECT_FALSE(system->IsOutputUpdated(index)) << index;
+    }
+    EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0);
+    EXPECT_TRUE(system->IsOutputUpdated(0));
+    EXPECT_NE(system->GetOutputPointer(0), nullptr);
+}
