@@ -156,6 +156,18 @@ TEST_F(LightFixture, WorldValuesFollowTheTransform)
     l.GetGameObject().GetTransform().SetPosition(Vector3f(-4, 0, 0));
     EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
     EXPECT_TRUE(l.IsDirty());
+
+    // A disabled light keeps the values it had, also through a load; enabled
+    // again it takes the transform's.
+    l.SetEnabled(false);
+    l.GetGameObject().GetTransform().SetPosition(Vector3f(7, 0, 0));
+    EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
+    l.ClearDirty();
+    l.PostLoad(0);
+    EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
+    EXPECT_TRUE(l.IsDirty()) << "a load always marks the light";
+    l.SetEnabled(true);
+    EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f);
 }
 
 TEST_F(LightFixture, TheListKeepsEnableOrder)
