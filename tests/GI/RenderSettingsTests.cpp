@@ -190,6 +190,18 @@ TEST_F(RenderSettingsTest, TheDefaultSpotCookieIsTheBuiltInSoftTexture)
     RenderSettings* other = NewObject<RenderSettings>();
     other->Reset();
     EXPECT_EQ(other->GetDefaultSpotCookie(), soft);
+    // A spot without a cookie of its own takes it while it is enabled.
+    SetManagerSlot(kRenderSettingsSlot, other);
+    Light& spot = MakeLight(kLightSpot);
+    spot.Precalc();
+    EXPECT_EQ(spot.GetLightTexture(), soft->GetInstanceID());
+    spot.SetEnabled(false);
+    spot.Precalc();
+    EXPECT_EQ(spot.GetLightTexture(), 0);
+    Light& point = MakeLight(kLightPoint);
+    point.Precalc();
+    EXPECT_NE(point.GetLightTexture(), soft->GetInstanceID()) << "only spots";
+    SetManagerSlot(kRenderSettingsSlot, settings);
     DestroySingleObject(other);
     DestroySingleObject(soft);
     SoftTexture() = 0;
