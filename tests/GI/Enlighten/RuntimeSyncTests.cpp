@@ -187,6 +187,8 @@ TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseO
         EXPECT_FALSE(manager->GetGIDebugTexturePixels(floor, type, texels.data(), texels.size() / 4)) << type;
     }
     EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
+    for (int type : {kGIDebugAlbedo, kGIDebugEmission, kGIDebugInputLighting})
+        EXPECT_FALSE(manager->GetGIDebugTexturePixels(Hash128(4, 4), type, texels.data(), texels.size() / 4)) << type;
 }
 
 TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
