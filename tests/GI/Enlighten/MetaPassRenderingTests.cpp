@@ -101,6 +101,15 @@ TEST(MetaPassPostprocessTest, BoxFilterTruncatesAndDilationRunsBeforeIt)
     uint8_t withChart[2 * 2 * 4];
     DilateAndDownsample(image, 4, 4, 1, 1, withChart, &chart);
     EXPECT_TRUE(std::equal(out, out + sizeof(out), withChart));
+
+    // Without the postprocess the image is taken as it is, full size; with
+    // it, the same passes as above.
+    std::vector<uint8_t> copied(image.size(), 7);
+    PostprocessMetaImage(image, 4, 4, copied.data(), 1, 1, false, nullptr);
+    EXPECT_EQ(copied, image);
+    uint8_t processed[2 * 2 * 4];
+    PostprocessMetaImage(image, 4, 4, processed, 1, 1, true, nullptr);
+    EXPECT_TRUE(std::equal(out, out + sizeof(out), processed));
 }
 
 TEST(MetaPassPostprocessTest, EmissionFlagsNameRealtimeAndBakedUnlessExcluded)
