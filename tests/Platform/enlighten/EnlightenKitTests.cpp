@@ -1008,3 +1008,45 @@ TEST(EnlightenSolver, OutputIndicesOutsideTheOutputsNameNothing)
     EXPECT_TRUE(system->IsOutputUpdated(0));
     EXPECT_NE(system->GetOutputPointer(0), nullptr);
 }
+
+// The kit's memory stream: caller memory is read-only; an owned stream grows,
+// fills a gap left by a seek with zeros, and a short read gives the whole
+// elements there were and fails the stream.
+TEST(EnlightenGeo, AMemoryStreamGrowsFillsGapsAndFailsShortReads)
+{
+    const uint8_t fixed[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    Geo::MemoryStream reader(fixed, sizeof(fixed));
+    EXPECT_EQ(reader.Write(fixed, 1, 2), 0u);
+    EXPECT_FALSE(reader.IsOk()) << "caller memory is never written";
+    EXPECT_EQ(fixed[0], 1);
+    Geo::MemoryStream shortRead(fixed, sizeof(fixed));
+    uint32_t words[3] = {};
+    EXPECT_EQ(shortRead.Read(words, 4, 3), 2u) << "two whole words of ten bytes";
+    EXPECT_FALSE(shortRead.IsOk());
+
+    Geo::MemoryStream owned;
+    const uint8_t abc[3] = {0xA, 0xB, 0xC}, de[2] = {0xD, 0xE};
+    EXPECT_EQ(owned.Write(abc, 1, 3), 3u);
+    EXPECT_TRUE(owned.Seek(6));
+    EXPECT_EQ(owned.Write(de, 2, 1), 1u);
+    EXPECT_EQ(owned.Tell(), 8u);
+    ASSERT_EQ(owned.GetSize(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(owned.GetData(), owned.GetData() + 8),
+              (std::vector<uint8_t>{0xA, 0xB, 0xC, 0, 0, 0, 0xD, 0xE}));
+    std::vector<uint8_t> big(300);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    EXPECT_EQ(owned.Write(big.data(), 1, big.size()), big.size()) << "past the first 256 bytes";
+    ASSERT_EQ(owned.GetSize(), 308u);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), owned.GetData() + 8));
+    EXPECT_EQ(owned.GetData()[7], 0xE) << "growing keeps what was written";
+    EXPECT_TRUE(owned.IsEof());
+    EXPECT_TRUE(owned.Seek(0));
+    EXPECT_FALSE(owned.IsEof());
+    std::vector<uint8_t> back(308);
+    EXPECT_EQ(owned.Read(back.data(), 1, back.size()), back.size());
+    EXPECT_TRUE(owned.IsOk());
+    uint8_t more;
+    EXPECT_EQ(owned.Read(&more, 1, 1), 0u);
+    EXPECT_FALSE(owned.IsOk());
+}
