@@ -344,6 +344,11 @@ TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsR
     std::vector<uint8_t> albedo(2 * 2 * 4, 99);
     ASSERT_TRUE(RenderAlbedoTexture(4, 4, {}, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
     EXPECT_EQ(albedo, std::vector<uint8_t>(albedo.size(), 0));
+    // A target without texels renders nothing and says so.
+    std::vector<uint8_t> untouched(4 * 4 * 4, 42);
+    EXPECT_FALSE(RenderAlbedoTexture(0, 4, {}, untouched.data(), 1, 1, kMetaAlbedo, true, nullptr));
+    EXPECT_FALSE(RenderEmissionTexture(4, 0, {}, untouched.data(), 1, 1, kMetaRealtimeEmission, true, nullptr));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), 42));
 
     // A material whose shader has no META pass falls back to the default
     // material, which has none here either.
