@@ -1050,3 +1050,47 @@ TEST(EnlightenGeo, AMemoryStreamGrowsFillsGapsAndFailsShortReads)
     EXPECT_EQ(owned.Read(&more, 1, 1), 0u);
     EXPECT_FALSE(owned.IsOk());
 }
+
+// The update manager starts its thread group's threads once and stops them
+// once: on its worker when it runs threaded, else in its own construction and
+// release; releasing the manager releases the group.
+TEST(EnlightenUpdateManager, TheThreadGroupIsStartedAndStoppedOnceEitherWay)
+{
+    struct Counts
+    {
+        int created = 0, destroyed = 0, released = 0;
+    };
+    struct CountingGroup final : IThreadGroup
+    {
+        explicit CountingGroup(Counts& c) : counts(c) {}
+        void Release() override
+        {
+            ++counts.released;
+            delete this;
+        }
+        void CreateThreads() override { ++counts.created; }
+        void DestroyThreads() override { ++counts.destroyed; }
+        int32_t GetNumThreads() const override { return 1; }
+        void RunTasks(ThreadGroupTask* tasks, const char*) override
+        {
+            while (ExecuteTaskStep(tasks[0].m_Processor, tasks[0].m_ThreadIndex))
+            {
+            }
+        }
+        Counts& counts;
+    };
+    for (bool threaded : {false, true})
+    {
+        Counts counts;
+        UpdateManagerProperties props;
+        props.m_ThreadGroup = new CountingGroup(counts);
+        IUpdateManager* manager = threaded ? static_cast<IUpdateManager*>(MultithreadCpuUpdateManager::Create(props))
+                                           : static_cast<IUpdateManager*>(CpuUpdateManager::Create(props));
+        manager->Update();
+        manager->FlushCommands();
+        manager->Release();
+        EXPECT_EQ(counts.created, 1) << threaded;
+        EXPECT_EQ(counts.destroyed, 1) << threaded;
+        EXPECT_EQ(counts.released, 1) << threaded;
+    }
+}
