@@ -208,6 +208,13 @@ TEST_F(RuntimeManagerTest, EnvironmentIsSentOnChangeAndRemovedWithoutAmbient)
     manager->UpdateEnvironment();
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveEnvironment", "InvalidateAll"}));
     EXPECT_EQ(manager->GetLastEnvironmentHash(), Hash128());
+
+    // A manager without a solver yet keeps the change for when it has one.
+    render->SetAmbientIntensity(1.0f);
+    EnlightenRuntimeManager bare;
+    ASSERT_EQ(bare.GetUpdateManager(), nullptr);
+    bare.UpdateEnvironment();
+    EXPECT_EQ(bare.GetLastEnvironmentHash(), Hash128());
 }
 
 TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGrows)
