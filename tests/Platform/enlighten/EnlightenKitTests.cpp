@@ -335,30 +335,39 @@ TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
     EXPECT_EQ(group->m_Destroyed.load(), 1);
 }
 
+namespace
+{
+// Systems that count their commits and the outputs flagged at each.
+struct Recording final : CpuSystem
+{
+    int commits = 0;
+    int updatedZero = 0;
+    int updatedOne = 0;
+    void CommitOutputs() override
+    {
+        ++commits;
+        updatedZero += IsOutputUpdated(0) ? 1 : 0;
+        updatedOne += IsOutputUpdated(1) ? 1 : 0;
+        SetOutputUpdated(0, false);
+        SetOutputUpdated(1, false);
+    }
+};
+struct RecordingManager final : CpuUpdateManager
+{
+    explicit RecordingManager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
+    CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(Recording), alignof(Recording), "test system");
+        last = new (block) Recording();
+        return last;
+    }
+    Recording* last = nullptr;
+};
+using Manager = RecordingManager;
+} // namespace
+
 TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
 {
-    struct Recording final : CpuSystem
-    {
-        int commits = 0;
-        int updatedZero = 0;
-        void CommitOutputs() override
-        {
-            ++commits;
-            updatedZero += IsOutputUpdated(0) ? 1 : 0;
-            SetOutputUpdated(0, false);
-        }
-    };
-    struct Manager final : CpuUpdateManager
-    {
-        explicit Manager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
-        CpuSystem* CreateSystem() override
-        {
-            void* block = GEO_ALIGNED_MALLOC(sizeof(Recording), alignof(Recording), "test system");
-            last = new (block) Recording();
-            return last;
-        }
-        Recording* last = nullptr;
-    };
     Scene scene;
     void* block = GEO_ALIGNED_MALLOC(sizeof(Manager), alignof(Manager), "test manager");
     Manager* manager = new (block) Manager(UpdateManagerProperties());
@@ -1093,4 +1102,31 @@ TEST(EnlightenUpdateManager, TheThreadGroupIsStartedAndStoppedOnceEitherWay)
         EXPECT_EQ(counts.destroyed, 1) << threaded;
         EXPECT_EQ(counts.released, 1) << threaded;
     }
+}
+
+// The directional output too: the lone wall under a steady environment
+// changes at its first step only.
+TEST(EnlightenSolver, TheDirectionalOutputIsFlaggedOnlyWhenItChanges)
+{
+    Scene scene;
+    void* block = GEO_ALIGNED_MALLOC(sizeof(RecordingManager), alignof(RecordingManager), "test manager");
+    RecordingManager* manager = new (block) RecordingManager(UpdateManagerProperties());
+    const PrecomputedSystem& w = scene.systems[1];
+    BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 2);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(manager->EnqueueAddSystem(wall));
+    std::vector<uint8_t> albedo = SolidAlbedo(w.m_Core, 200, 200, 200);
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    std::vector<float> cube(6 * 4 * 4 * 4, 0.5f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    EXPECT_EQ(manager->last->commits, 3);
+    EXPECT_EQ(manager->last->updatedOne, 1);
+    manager->EnqueueInvalidateAll();
+    manager->Update();
+    EXPECT_EQ(manager->last->updatedOne, 2) << "an invalidated system writes every output";
+    manager->Release();
 }
