@@ -112,6 +112,20 @@ TEST_F(ForwardLightingTest, TheLastPixelLightBlendsIntoTheFirstVertexLight)
     EXPECT_EQ(b.GetSize(), sizeof(ForwardLightsBlock) + 5 * sizeof(void*));
 }
 
+TEST_F(ForwardLightingTest, AnImportantLightThatFillsThePixelSlotsBlendsWithNothing)
+{
+    // An auto light, then an important one reaching the limit of two: the
+    // last pixel light is important, so it is not blended into the vertex
+    // lights after it.
+    AddPoints({12});
+    AddPoints({11}, kLightRenderImportant);
+    AddPoints({10, 9});
+    const ForwardLightsBlock& b = Build(2);
+    EXPECT_EQ(b.addLightCount, 2);
+    EXPECT_EQ(b.lastAddLightBlend, 1.0f);
+    EXPECT_EQ(Importances(b.GetVertexLights(), b.vertexLightCount), (std::vector<float>{10, 9}));
+}
+
 TEST_F(ForwardLightingTest, FlagsAndRenderModesSteerTheChoice)
 {
     AddPoints({1004, 1003, 1002, 1001}, kLightRenderImportant);
