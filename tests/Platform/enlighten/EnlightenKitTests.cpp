@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -1129,4 +1130,27 @@ TEST(EnlightenSolver, TheDirectionalOutputIsFlaggedOnlyWhenItChanges)
     manager->Update();
     EXPECT_EQ(manager->last->updatedOne, 2) << "an invalidated system writes every output";
     manager->Release();
+}
+
+// The indirect output scale multiplies what is written, and a new manager
+// writes at scale 1, as it solves.
+TEST(EnlightenSolver, TheIndirectOutputScaleMultipliesTheOutputsFromOne)
+{
+    Solve plain(nullptr, false), doubled(nullptr, false);
+    UpdateManagerWorkerProperties two;
+    two.m_IndirectOutputScale = 2.0f;
+    doubled.manager->SetWorkerProperties(two);
+    for (Solve* s : {&plain, &doubled})
+    {
+        s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(0.2f, 0.2f, 0.2f), 1, 0, 0, 1);
+        s->Steps(3);
+    }
+    float a[3], b[3];
+    plain.Texel(plain.floor, kMidX, kNearY, a);
+    doubled.Texel(doubled.floor, kMidX, kNearY, b);
+    ASSERT_GT(a[0], 0.01f);
+    EXPECT_NEAR(b[0], 2.0f * a[0], 0.05f * a[0]);
+    ASSERT_FALSE(plain.probeOutput.empty());
+    ASSERT_GT(std::fabs(plain.probeOutput[0]), 1e-4f);
+    EXPECT_NEAR(doubled.probeOutput[0], 2.0f * plain.probeOutput[0], 1e-3f * std::fabs(plain.probeOutput[0]) + 1e-6f);
 }
