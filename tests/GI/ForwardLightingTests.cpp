@@ -402,7 +402,7 @@ TEST_F(ForwardLightingTest, VertexLightsFromActiveRefreshTheCachesAndWriteEachKi
 // into the object's harmonics whole, from the direction it shines from.
 TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmonicsAtFullWeight)
 {
-    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(90, 0, 0)); // shining down
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(90, 0, 0));    // shining down
     Light& second = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 90, 0)); // shining along +x
     second.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
     for (Light* l : {&sun, &second})

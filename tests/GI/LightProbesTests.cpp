@@ -162,15 +162,15 @@ TEST(LightProbes, OuterCellsTakeTheRootTheirPolynomialNames)
         float a, b, c;
         double t;
     } cases[] = {
-        {-1, -6, 11, -6, 3.0},     // three real roots (E < 0): the largest
-        {-1, 0, 1, -10, 2.0},      // one real root, positive s
-        {-1, 0, 1, 10, -2.0},      // one real root, negative s: the cube root keeps the sign
-        {-2, 1, -3, 2, 2.0},       // the larger root of a t^2 + b t + c
-        {-2, -1, 3, -2, 1.0},      // a negative a turns the formula's sign
-        {-2, 1, -4, 4, 2.0},       // a double root
-        {-2, 1, 0, 1, 0.0},        // no real root
-        {-3, 0, 2, -3, 1.5},       // linear
-        {-2, 0, 0, 5, 0.0},        // neither
+        {-1, -6, 11, -6, 3.0}, // three real roots (E < 0): the largest
+        {-1, 0, 1, -10, 2.0},  // one real root, positive s
+        {-1, 0, 1, 10, -2.0},  // one real root, negative s: the cube root keeps the sign
+        {-2, 1, -3, 2, 2.0},   // the larger root of a t^2 + b t + c
+        {-2, -1, 3, -2, 1.0},  // a negative a turns the formula's sign
+        {-2, 1, -4, 4, 2.0},   // a double root
+        {-2, 1, 0, 1, 0.0},    // no real root
+        {-3, 0, 2, -3, 1.5},   // linear
+        {-2, 0, 0, 5, 0.0},    // neither
     };
     for (const Case& k : cases)
     {

@@ -438,7 +438,12 @@ TEST_F(LightFixture, CookiesThatDoNotFitTheLightAreDroppedAndKeptOnesSelectTheVa
     square->InitTexture(4, 4, kTexFormatRGBA32);
     Texture2D* wide = NewObject<Texture2D>();
     wide->InitTexture(8, 4, kTexFormatRGBA32);
-    enum Cookie { kCube, kSquare, kWide };
+    enum Cookie
+    {
+        kCube,
+        kSquare,
+        kWide
+    };
     struct Case
     {
         int type;

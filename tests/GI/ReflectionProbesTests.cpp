@@ -430,8 +430,10 @@ TEST(ReflectionProbeRenderStateKey, HashesTheSixFieldsInOrder)
         int32_t type;
         int32_t resolution;
         bool hdr;
-    } cases[] = {{true, kReflectionProbeCube, 128, false}, {true, kReflectionProbeCube, 64, true},
-                 {false, kReflectionProbeCube, 256, false}, {true, 2, 32, false}};
+    } cases[] = {{true, kReflectionProbeCube, 128, false},
+                 {true, kReflectionProbeCube, 64, true},
+                 {false, kReflectionProbeCube, 256, false},
+                 {true, 2, 32, false}};
     for (const Case& c : cases)
     {
         if (c.linear)

@@ -289,7 +289,8 @@ TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
     EXPECT_FLOAT_EQ(sky.r, 0.212f);
     EXPECT_FLOAT_EQ(sky.g, 0.227f);
     EXPECT_FLOAT_EQ(sky.b, 0.259f);
-    const ColorRGBA equator = settings->GetAmbientEquatorColorScaled(), ground = settings->GetAmbientGroundColorScaled();
+    const ColorRGBA equator = settings->GetAmbientEquatorColorScaled(),
+                    ground = settings->GetAmbientGroundColorScaled();
     EXPECT_FLOAT_EQ(equator.r, 0.114f);
     EXPECT_FLOAT_EQ(equator.g, 0.125f);
     EXPECT_FLOAT_EQ(equator.b, 0.133f);
