@@ -172,23 +172,27 @@ TEST(LightProbes, OuterCellsTakeTheRootTheirPolynomialNames)
         {-3, 0, 2, -3, 1.5},   // linear
         {-2, 0, 0, 5, 0.0},    // neither
     };
-    for (const Case& k : cases)
-    {
-        LightProbes probes = MakeCorner();
-        probes.hullRays[1] = Vector3f(1, 0, -1);
-        LightProbeTetrahedron& cell = probes.tetrahedra[1];
-        cell.indices[3] = k.fourth;
-        std::memset(cell.matrix, 0, sizeof(cell.matrix));
-        cell.c[0] = k.a;
-        cell.c[1] = k.b;
-        cell.c[2] = k.c;
-        float w[4];
-        LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.5f, 0.25f, -1.0f), w);
-        EXPECT_NEAR(w[1], 0.5 / (1.0 + k.t), 1e-4) << k.fourth << ": " << k.a << " " << k.b << " " << k.c;
-        EXPECT_NEAR(w[2], 0.25f, 1e-5f) << k.t;
-        EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-5f) << k.t;
-        EXPECT_EQ(w[3], 0.0f);
-    }
+    // The weights do not depend on where the corner stands.
+    for (const Vector3f& shift : {Vector3f(0, 0, 0), Vector3f(2, 3, 0)})
+        for (const Case& k : cases)
+        {
+            LightProbes probes = MakeCorner();
+            for (Vector3f& p : probes.positions)
+                p += shift;
+            probes.hullRays[1] = Vector3f(1, 0, -1);
+            LightProbeTetrahedron& cell = probes.tetrahedra[1];
+            cell.indices[3] = k.fourth;
+            std::memset(cell.matrix, 0, sizeof(cell.matrix));
+            cell.c[0] = k.a;
+            cell.c[1] = k.b;
+            cell.c[2] = k.c;
+            float w[4];
+            LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.5f, 0.25f, -1.0f) + shift, w);
+            EXPECT_NEAR(w[1], 0.5 / (1.0 + k.t), 1e-4) << k.fourth << ": " << k.a << " " << k.b << " " << k.c;
+            EXPECT_NEAR(w[2], 0.25f, 1e-5f) << k.t;
+            EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-5f) << k.t;
+            EXPECT_EQ(w[3], 0.0f);
+        }
 
     // At t = -1 P0 and P1 meet: a triangle without area weighs its three
     // probes alike.
