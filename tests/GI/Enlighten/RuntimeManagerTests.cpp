@@ -615,6 +615,26 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
             const uint32_t expected = inside ? 0xFF000000u | uint32_t((y - 4) * 10 + (x - 8) + 1) : 0u;
             ASSERT_EQ(texel, expected) << x << ", " << y;
         }
+
+    // The first system, at the atlas's corner, copies only the rows its
+    // normal texture claims, though its buffer holds more.
+    store.Add(Hash128(21, 0), 1);
+    MemoryDataStore::System& first = store.systems[Hash128(21, 0)];
+    first.normalWidth = 4;
+    first.normalHeight = 3;
+    first.normals.assign(4 * 6, 0xEE0000EEu);
+    manager->MapGuidToDataHash(Hash128(1, 0), Hash128(21, 0));
+    AtlasTextures* same = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), same, kGIOutputDirectional), nullptr);
+    ASSERT_EQ(same, atlas);
+    ASSERT_TRUE(directionality->GetImageReference(image));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            uint32_t texel;
+            std::memcpy(&texel, image.GetRowPtr(y) + x * 4, 4);
+            ASSERT_EQ(texel, x < 4 && y < 3 ? 0xEE0000EEu : 0u) << x << ", " << y;
+        }
     atlas->userCount.store(0);
     manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
