@@ -349,3 +349,16 @@ TEST_F(LightmapSettingsScenes, OnlyTheAdditiveLoadModesKeepTheScenesPresent)
         }
     }
 }
+
+// Without lighting settings of its own a world loads and unloads scenes
+// without touching any.
+TEST_F(LightmapSettingsScenes, ScenesComeAndGoWithoutActiveSettings)
+{
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(3, none, 1);
+    LightmapSettings::OnSceneUnloaded(3);
+    EXPECT_TRUE(gi.calls.empty()) << "the GI hears of no scene";
+    SetManagerSlot(kLightmapSettingsSlot, active);
+    EXPECT_TRUE(Ranges().empty());
+}
