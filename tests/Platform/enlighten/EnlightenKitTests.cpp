@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -1153,4 +1154,38 @@ TEST(EnlightenSolver, TheIndirectOutputScaleMultipliesTheOutputsFromOne)
     ASSERT_FALSE(plain.probeOutput.empty());
     ASSERT_GT(std::fabs(plain.probeOutput[0]), 1e-4f);
     EXPECT_NEAR(doubled.probeOutput[0], 2.0f * plain.probeOutput[0], 1e-3f * std::fabs(plain.probeOutput[0]) + 1e-6f);
+}
+
+// The precompute refuses a system it cannot lay out: output sides that are
+// odd, too small or too large, a triangle naming a material the system does
+// not have, or a position or UV that is not a finite number.
+TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        void (*damage)(PrecomputeSystemInput&);
+    } cases[] = {
+        {"odd width", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 15; }},
+        {"too narrow", [](PrecomputeSystemInput& s) { s.m_OutputHeight = 0; }},
+        {"too wide", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 2048; }},
+        {"material past the list", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Material = 1; }},
+        {"negative material", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Material = -1; }},
+        {"position", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Positions[2][2] = std::numeric_limits<float>::infinity(); }},
+        {"uv", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Uvs[0][1] = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<PrecomputeSystemInput> in;
+        std::vector<PrecomputeProbeSetInput> probes;
+        SampleScene(in, probes);
+        c.damage(in[0]);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets)) << c.what;
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+        for (RadProbeSetCore* s : sets)
+            DeleteRadProbeSetCore(s);
+    }
 }
