@@ -429,3 +429,13 @@ TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmo
     EXPECT_GT(std::fabs(b.sh.sh[1] - ambient.sh[1]) + std::fabs(b.sh.sh[3] - ambient.sh[3]), 1e-3f)
         << "the light changed the harmonics";
 }
+
+// The object lighting flags the render loops pass, bit by bit.
+TEST(ForwardLightingFlags, EachFlagHasItsBit)
+{
+    EXPECT_EQ(uint32_t(kForwardLightmapped), 1u);
+    EXPECT_EQ(uint32_t(kForwardVertexLitOnly), 2u);
+    EXPECT_EQ(uint32_t(kForwardNoAddPass), 4u);
+    EXPECT_EQ(uint32_t(kForwardBakedProbesAvailable), 8u);
+    EXPECT_EQ(uint32_t(kForwardRealtimeProbesAvailable), 16u);
+}

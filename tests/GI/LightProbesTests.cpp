@@ -372,6 +372,14 @@ TEST(LightProbeData, StoredFormRoundTrips)
     SphericalHarmonicsL2 sh;
     LightProbes::GetInterpolatedSH(read, Vector3f(0.25f, 0.25f, -2.0f), hint, w, sh, 1.0f);
     EXPECT_EQ(hint, 1);
+
+    // A set without probes is the header alone, and reads back empty.
+    const std::vector<uint8_t> empty = WriteLightProbeData(LightProbes());
+    ASSERT_EQ(empty.size(), 24u);
+    read = probes;
+    ASSERT_TRUE(ReadLightProbeData(empty.data(), empty.size(), read));
+    EXPECT_TRUE(read.positions.empty());
+    EXPECT_TRUE(read.tetrahedra.empty());
 }
 
 TEST(LightProbeData, DamagedDataIsRefused)

@@ -185,6 +185,8 @@ TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
 
 TEST(RadiosityData, AnEmptyChartMapLoadsAndAHugeOneIsRefused)
 {
+    DestroyChartMap(nullptr); // nothing to free
+
     const struct
     {
         int32_t width, height;
