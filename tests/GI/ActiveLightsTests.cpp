@@ -241,3 +241,80 @@ TEST_F(ActiveLightsTest, TheShadowMapCacheKeepsTheFirstRecordOfALightAndClearRel
     ReleaseAllTemporaryRenderTextures();
     SetGfxDevice(nullptr);
 }
+
+namespace
+{
+bool RejectEveryRegion(const void* userData, const AABB&)
+{
+    ++*static_cast<int*>(const_cast<void*>(userData));
+    return false;
+}
+
+const ActiveLight* RecordOf(const ActiveLights& a, const Light& light)
+{
+    for (const ActiveLight& r : a.lights)
+        if (r.light == &light)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
+// A mixed light already in the lightmaps shows only where it casts shadows;
+// a spot whose pyramid starts beyond the far plane is not visible; the
+// shadow-region test can take a light's shadows away.
+TEST_F(ActiveLightsTest, MixedLightsOutsideTheShadowsSpotsBeyondTheFarPlaneAndTheShadowRegionTest)
+{
+    Light& nearMixed = Point(Vector3f(0, 0, 30), 2.0f);
+    Light& farMixed = Point(Vector3f(0, 0, 80), 2.0f);
+    for (Light* l : {&nearMixed, &farMixed})
+    {
+        l->SetActuallyLightmapped(true);
+        l->SetLightmapping(kLightmappingMixed);
+    }
+    Light& away = MakeLight(kLightSpot, Vector3f(0, 0, 120)); // aimed along +z, away from the camera
+    away.SetRange(30.0f);
+    Light& realtime = Point(Vector3f(0, 0, 20), 2.0f);
+    ActiveLights a = Cull();
+    const ActiveLight* n = RecordOf(a, nearMixed);
+    const ActiveLight* f = RecordOf(a, farMixed);
+    const ActiveLight* s = RecordOf(a, away);
+    const ActiveLight* r = RecordOf(a, realtime);
+    ASSERT_TRUE(n && f && s && r);
+    EXPECT_EQ(n->lightmapMode, kActiveMixed);
+    EXPECT_EQ(r->lightmapMode, kActiveRealtime);
+    EXPECT_TRUE(n->visible && n->hasShadows) << "within the shadow distance";
+    EXPECT_TRUE(r->visible && r->hasShadows);
+    EXPECT_FALSE(f->visible) << "beyond the shadow distance its light is in the lightmaps";
+    EXPECT_EQ(f->screenRect.width, 0.0f);
+    EXPECT_FALSE(s->visible) << "the spot's nearest point lies beyond the far plane";
+    EXPECT_EQ(s->screenRect.width, 0.0f);
+    EXPECT_EQ(s->screenRect.height, 0.0f);
+
+    // The region test runs only with a culling sphere that the light touches.
+    int asked = 0;
+    camera.isInShadowRange = &RejectEveryRegion;
+    camera.shadowRangeUserData = &asked;
+    a = Cull();
+    EXPECT_TRUE(RecordOf(a, realtime)->hasShadows) << "no culling sphere";
+    EXPECT_EQ(asked, 0);
+    camera.hasShadowCullingSphere = true;
+    camera.shadowSphereCenter = Vector3f(0, 0, 25);
+    camera.shadowSphereRadius = 10.0f;
+    a = Cull();
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(RecordOf(a, realtime)->hasShadows);
+    EXPECT_FALSE(RecordOf(a, nearMixed)->visible) << "a mixed light without shadows";
+
+    // Shadows need a shadow distance beyond the near plane, not at it.
+    camera.hasShadowCullingSphere = false;
+    camera.isInShadowRange = nullptr;
+    Light& atCamera = Point(Vector3f(0, 0, 1.5f), 2.0f);
+    for (const auto& [distance, casts] : {std::pair{1.0f, false}, std::pair{1.01f, true}})
+    {
+        camera.shadowDistance = distance;
+        a = Cull();
+        const ActiveLight* close = RecordOf(a, atCamera);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->hasShadows, casts) << distance;
+    }
+}

@@ -112,6 +112,20 @@ TEST_F(ForwardLightingTest, TheLastPixelLightBlendsIntoTheFirstVertexLight)
     EXPECT_EQ(b.GetSize(), sizeof(ForwardLightsBlock) + 5 * sizeof(void*));
 }
 
+TEST_F(ForwardLightingTest, AnImportantLightThatFillsThePixelSlotsBlendsWithNothing)
+{
+    // An auto light, then an important one reaching the limit of two: the
+    // last pixel light is important, so it is not blended into the vertex
+    // lights after it.
+    AddPoints({12});
+    AddPoints({11}, kLightRenderImportant);
+    AddPoints({10, 9});
+    const ForwardLightsBlock& b = Build(2);
+    EXPECT_EQ(b.addLightCount, 2);
+    EXPECT_EQ(b.lastAddLightBlend, 1.0f);
+    EXPECT_EQ(Importances(b.GetVertexLights(), b.vertexLightCount), (std::vector<float>{10, 9}));
+}
+
 TEST_F(ForwardLightingTest, FlagsAndRenderModesSteerTheChoice)
 {
     AddPoints({1004, 1003, 1002, 1001}, kLightRenderImportant);
@@ -265,4 +279,163 @@ TEST_F(ForwardLightingTest, VertexLitPassesTakeAtMostEight)
     EXPECT_TRUE(keywords.IsEnabled(3)) << "POINT";
     EXPECT_EQ(v.vectors[Slot("velto_LightColor0") + 1].x, 0.0f) << "unused slots go dark";
     EXPECT_EQ(v.vectors[Slot("velto_LightPosition0") + 1].z, 1.0f);
+}
+
+// A spot, a directional and a point light through their dirty vertex caches:
+// each slot takes the cache's kind of position, spot direction and
+// attenuation, seen through a view that moves the world.
+TEST_F(ForwardLightingTest, VertexLightsFromActiveRefreshTheCachesAndWriteEachKind)
+{
+    Light& spot = MakeLight(kLightSpot, Vector3f(1, 2, 3), Vector3f(0, 90, 0)); // forward +x
+    spot.SetRange(5.0f);
+    spot.SetSpotAngle(60.0f);
+    spot.SetColor(ColorRGBA(0.5f, 0.25f, 1.0f, 0.5f));
+    Light& sun = MakeLight(kLightDirectional, Vector3f(9, 9, 9), Vector3f(-90, 0, 0)); // forward +y
+    sun.SetRange(7.0f);
+    Light& point = MakeLight(kLightPoint, Vector3f(4, 5, 6));
+    point.SetRange(2.0f);
+    for (Light* l : {&spot, &sun, &point})
+    {
+        l->SetIntensity(1.0f);
+        ASSERT_TRUE(l->IsDirty());
+    }
+    ActiveLight records[3];
+    Light* lights[3] = {&spot, &sun, &point};
+    const float fades[3] = {0.5f, 1.0f, 0.25f};
+    const ActiveLight* pointers[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        records[i].light = lights[i];
+        records[i].type = lights[i]->GetType();
+        records[i].fade = fades[i];
+        pointers[i] = &records[i];
+    }
+    Matrix4x4f view;
+    view.MakeTranslation(Vector3f(10, 20, 30));
+    device->SetViewMatrix(view);
+    ShaderKeywordSet keywords;
+    keywords.Enable(4);
+    SetupVertexLightsFromActive(3, pointers, keywords);
+
+    // The caches, refreshed once and marked clean.
+    const LightVertexCache& s = spot.GetVertexCache();
+    EXPECT_FALSE(spot.IsDirty());
+    EXPECT_EQ(s.type, kLightSpot);
+    EXPECT_NEAR(s.position.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(s.position.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(s.position.z, 3.0f, 1e-5f);
+    EXPECT_EQ(s.position.w, 1.0f);
+    EXPECT_NEAR(s.spotDirection.x, 1.0f, 1e-5f);
+    EXPECT_EQ(s.spotDirection.w, 0.0f);
+    EXPECT_EQ(s.spotAngle, 60.0f);
+    EXPECT_NEAR(s.quadAttenuation, 25.0f / 25.0f, 1e-6f);
+    EXPECT_EQ(s.range, 5.0f);
+    const LightVertexCache& d = sun.GetVertexCache();
+    EXPECT_FALSE(sun.IsDirty());
+    EXPECT_NEAR(d.position.y, 1.0f, 1e-5f) << "a directional light's slot holds its forward axis";
+    EXPECT_EQ(d.position.w, 0.0f);
+    EXPECT_EQ(d.quadAttenuation, 0.0f);
+    EXPECT_EQ(d.spotAngle, -1.0f);
+    EXPECT_EQ(d.spotDirection.x, 1.0f);
+    const LightVertexCache& p = point.GetVertexCache();
+    EXPECT_FALSE(point.IsDirty());
+    EXPECT_EQ(p.position.x, 4.0f);
+    EXPECT_EQ(p.position.y, 5.0f);
+    EXPECT_EQ(p.position.w, 1.0f);
+    EXPECT_EQ(p.spotAngle, -1.0f);
+    EXPECT_NEAR(p.quadAttenuation, 25.0f / 4.0f, 1e-5f);
+    EXPECT_EQ(p.spotDirection.x, 1.0f);
+    EXPECT_EQ(p.spotDirection.z, 0.0f);
+
+    // The slots.
+    const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+    const BuiltinVector* colour = &v.vectors[Slot("velto_LightColor0")];
+    const BuiltinVector* position = &v.vectors[Slot("velto_LightPosition0")];
+    const BuiltinVector* direction = &v.vectors[Slot("velto_SpotDirection0")];
+    const BuiltinVector* atten = &v.vectors[Slot("velto_LightAtten0")];
+    EXPECT_NEAR(colour[0].x, spot.GetFinalColor().r * 0.5f, 1e-6f) << "scaled by the fade";
+    EXPECT_NEAR(colour[0].y, spot.GetFinalColor().g * 0.5f, 1e-6f);
+    EXPECT_EQ(colour[0].w, 1.0f) << "alpha 1";
+    EXPECT_NEAR(colour[2].z, point.GetFinalColor().b * 0.25f, 1e-6f);
+    EXPECT_NEAR(position[0].x, 11.0f, 1e-4f) << "a spot's position is moved by the view";
+    EXPECT_NEAR(position[0].y, 22.0f, 1e-4f);
+    EXPECT_NEAR(position[0].z, 33.0f, 1e-4f);
+    EXPECT_EQ(position[0].w, 1.0f);
+    EXPECT_NEAR(position[1].x, 0.0f, 1e-5f) << "a direction is never moved, and points to the light";
+    EXPECT_NEAR(position[1].y, -1.0f, 1e-5f);
+    EXPECT_NEAR(position[1].z, 0.0f, 1e-5f);
+    EXPECT_EQ(position[1].w, 0.0f);
+    EXPECT_NEAR(position[2].x, 14.0f, 1e-4f);
+    EXPECT_NEAR(position[2].z, 36.0f, 1e-4f);
+    EXPECT_NEAR(direction[0].x, -1.0f, 1e-5f) << "the spot's axis, negated";
+    EXPECT_EQ(direction[0].w, 0.0f);
+    for (int i : {1, 2})
+    {
+        EXPECT_EQ(direction[i].z, 1.0f) << i;
+        EXPECT_EQ(direction[i].x, 0.0f) << i;
+        EXPECT_EQ(atten[i].x, -1.0f) << i;
+        EXPECT_EQ(atten[i].y, 1.0f) << i;
+    }
+    const float cosHalf = std::cos(30.0f * 3.1415927f / 180.0f);
+    const float cosQuarter = std::cos(15.0f * 3.1415927f / 180.0f);
+    EXPECT_NEAR(atten[0].x, cosHalf, 1e-5f);
+    EXPECT_NEAR(atten[0].y, 1.0f / (cosQuarter - cosHalf), 1e-3f);
+    EXPECT_NEAR(atten[0].z, 1.0f, 1e-6f);
+    EXPECT_EQ(atten[0].w, 25.0f) << "range squared";
+    EXPECT_EQ(atten[1].z, 0.0f);
+    EXPECT_EQ(atten[1].w, 49.0f);
+    EXPECT_NEAR(atten[2].z, 6.25f, 1e-5f);
+    EXPECT_EQ(atten[2].w, 4.0f);
+    EXPECT_EQ(v.vectors[Slot("velto_VertexLightParams")].x, 3.0f);
+    EXPECT_EQ(v.vectors[Slot("velto_VertexLightParams")].z, 1.0f);
+    EXPECT_TRUE(keywords.IsEnabled(kKeywordSpot));
+    EXPECT_FALSE(keywords.IsEnabled(4)) << "the other light keywords are cleared";
+    EXPECT_FALSE(keywords.IsEnabled(3));
+
+    // Only directional lights: neither SPOT nor POINT.
+    SetupVertexLightsFromActive(1, &pointers[1], keywords);
+    EXPECT_FALSE(keywords.IsEnabled(kKeywordSpot));
+    EXPECT_FALSE(keywords.IsEnabled(3));
+}
+
+// A directional light that is neither the main light nor a pixel light goes
+// into the object's harmonics whole, from the direction it shines from.
+TEST_F(ForwardLightingTest, ADirectionalLightBeyondThePixelLimitGoesIntoTheHarmonicsAtFullWeight)
+{
+    Light& sun = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(90, 0, 0));    // shining down
+    Light& second = MakeLight(kLightDirectional, Vector3f(0, 0, 0), Vector3f(0, 90, 0)); // shining along +x
+    second.SetColor(ColorRGBA(1, 0.5f, 0.25f, 1));
+    for (Light* l : {&sun, &second})
+    {
+        ActiveLight a;
+        a.light = l;
+        a.type = kLightDirectional;
+        a.cullingMask = 0xFFFFFFFFu;
+        active.lights.push_back(a);
+    }
+    active.counts[kActiveDirectional] = 2;
+    active.hasMainLight = true;
+    refs = {{0, 2.0f}, {1, 1.0f}};
+    ambient.SetZero();
+    ambient.sh[0] = 0.125f;
+    const ForwardLightsBlock& b = Build(0);
+    EXPECT_EQ(b.mainLight, &active.lights[0]);
+    EXPECT_EQ(b.addLightCount, 0);
+    EXPECT_EQ(b.vertexLightCount, 0);
+    SphericalHarmonicsL2 expected = ambient;
+    expected.AddDirectionalLight(second.GetForward() * -1.0f, second.GetFinalColor());
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_NEAR(b.sh.sh[i], expected.sh[i], 1e-6f) << i;
+    EXPECT_GT(std::fabs(b.sh.sh[1] - ambient.sh[1]) + std::fabs(b.sh.sh[3] - ambient.sh[3]), 1e-3f)
+        << "the light changed the harmonics";
+}
+
+// The object lighting flags the render loops pass, bit by bit.
+TEST(ForwardLightingFlags, EachFlagHasItsBit)
+{
+    EXPECT_EQ(uint32_t(kForwardLightmapped), 1u);
+    EXPECT_EQ(uint32_t(kForwardVertexLitOnly), 2u);
+    EXPECT_EQ(uint32_t(kForwardNoAddPass), 4u);
+    EXPECT_EQ(uint32_t(kForwardBakedProbesAvailable), 8u);
+    EXPECT_EQ(uint32_t(kForwardRealtimeProbesAvailable), 16u);
 }

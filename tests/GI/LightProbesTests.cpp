@@ -151,6 +151,65 @@ TEST(LightProbes, CubicCellSolvesForTheHullOffset)
     EXPECT_NEAR(w[0], 1.0f - 0.5f / 3.0f - 0.25f, 1e-5f);
 }
 
+// The hull offset t of an outer cell for each kind of root: the face z = 0
+// of the corner moved by t along its rays, where P1's ray slants out along x,
+// holds the point (0.5, 0.25) at w1 = 0.5 / (1 + t), w2 = 0.25.
+TEST(LightProbes, OuterCellsTakeTheRootTheirPolynomialNames)
+{
+    struct Case
+    {
+        int fourth;
+        float a, b, c;
+        double t;
+    } cases[] = {
+        {-1, -6, 11, -6, 3.0}, // three real roots (E < 0): the largest
+        {-1, 0, 1, -10, 2.0},  // one real root, positive s
+        {-1, 0, 1, 10, -2.0},  // one real root, negative s: the cube root keeps the sign
+        {-2, 1, -3, 2, 2.0},   // the larger root of a t^2 + b t + c
+        {-2, -1, 3, -2, 1.0},  // a negative a turns the formula's sign
+        {-2, 1, -4, 4, 2.0},   // a double root
+        {-2, 1, 0, 1, 0.0},    // no real root
+        {-3, 0, 2, -3, 1.5},   // linear
+        {-2, 0, 0, 5, 0.0},    // neither
+    };
+    // The weights do not depend on where the corner stands.
+    for (const Vector3f& shift : {Vector3f(0, 0, 0), Vector3f(2, 3, 0)})
+        for (const Case& k : cases)
+        {
+            LightProbes probes = MakeCorner();
+            for (Vector3f& p : probes.positions)
+                p += shift;
+            probes.hullRays[1] = Vector3f(1, 0, -1);
+            LightProbeTetrahedron& cell = probes.tetrahedra[1];
+            cell.indices[3] = k.fourth;
+            std::memset(cell.matrix, 0, sizeof(cell.matrix));
+            cell.c[0] = k.a;
+            cell.c[1] = k.b;
+            cell.c[2] = k.c;
+            float w[4];
+            LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.5f, 0.25f, -1.0f) + shift, w);
+            EXPECT_NEAR(w[1], 0.5 / (1.0 + k.t), 1e-4) << k.fourth << ": " << k.a << " " << k.b << " " << k.c;
+            EXPECT_NEAR(w[2], 0.25f, 1e-5f) << k.t;
+            EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-5f) << k.t;
+            EXPECT_EQ(w[3], 0.0f);
+        }
+
+    // At t = -1 P0 and P1 meet: a triangle without area weighs its three
+    // probes alike.
+    LightProbes probes = MakeCorner();
+    probes.hullRays[1] = Vector3f(1, 0, -1);
+    LightProbeTetrahedron& cell = probes.tetrahedra[1];
+    std::memset(cell.matrix, 0, sizeof(cell.matrix));
+    cell.c[0] = 0;
+    cell.c[1] = 1;
+    cell.c[2] = 1;
+    float w[4];
+    LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.5f, 0.25f, -1.0f), w);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(w[i], 1.0f / 3.0f, 1e-6f) << i;
+    EXPECT_EQ(w[3], 0.0f);
+}
+
 TEST(LightProbes, WalkStopsWhenItOscillatesOrRunsOutOfSteps)
 {
     // Cells 0 and 1 are the same tetrahedron, each naming the other behind
@@ -313,6 +372,14 @@ TEST(LightProbeData, StoredFormRoundTrips)
     SphericalHarmonicsL2 sh;
     LightProbes::GetInterpolatedSH(read, Vector3f(0.25f, 0.25f, -2.0f), hint, w, sh, 1.0f);
     EXPECT_EQ(hint, 1);
+
+    // A set without probes is the header alone, and reads back empty.
+    const std::vector<uint8_t> empty = WriteLightProbeData(LightProbes());
+    ASSERT_EQ(empty.size(), 24u);
+    read = probes;
+    ASSERT_TRUE(ReadLightProbeData(empty.data(), empty.size(), read));
+    EXPECT_TRUE(read.positions.empty());
+    EXPECT_TRUE(read.tetrahedra.empty());
 }
 
 TEST(LightProbeData, DamagedDataIsRefused)

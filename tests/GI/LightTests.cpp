@@ -8,9 +8,12 @@
 #include "Runtime/objects/BatchDelete.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/RecordingGfxDevice.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedService.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +156,18 @@ TEST_F(LightFixture, WorldValuesFollowTheTransform)
     l.GetGameObject().GetTransform().SetPosition(Vector3f(-4, 0, 0));
     EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
     EXPECT_TRUE(l.IsDirty());
+
+    // A disabled light keeps the values it had, also through a load; enabled
+    // again it takes the transform's.
+    l.SetEnabled(false);
+    l.GetGameObject().GetTransform().SetPosition(Vector3f(7, 0, 0));
+    EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
+    l.ClearDirty();
+    l.PostLoad(0);
+    EXPECT_NEAR(l.GetWorldPosition().x, -4.0f, 1e-6f);
+    EXPECT_TRUE(l.IsDirty()) << "a load always marks the light";
+    l.SetEnabled(true);
+    EXPECT_NEAR(l.GetWorldPosition().x, 7.0f, 1e-6f);
 }
 
 TEST_F(LightFixture, TheListKeepsEnableOrder)
@@ -410,4 +425,74 @@ TEST_F(LightFixture, TheHaloFollowsTheFlagAndTheActiveStateAndNoFlareResolves)
 
     EXPECT_EQ(DereferenceFlare(0), nullptr);
     EXPECT_EQ(DereferenceFlare(light.GetInstanceID()), nullptr) << "a light is no flare";
+}
+
+// A cookie must fit its light: a cube map only on a point light, a square
+// texture on a spot; one that does not fit is dropped by the repair. A kept
+// cookie becomes the light texture with its keyword and matrix kind.
+TEST_F(LightFixture, CookiesThatDoNotFitTheLightAreDroppedAndKeptOnesSelectTheVariant)
+{
+    Cubemap* cube = NewObject<Cubemap>();
+    cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1, 0);
+    Texture2D* square = NewObject<Texture2D>();
+    square->InitTexture(4, 4, kTexFormatRGBA32);
+    Texture2D* wide = NewObject<Texture2D>();
+    wide->InitTexture(8, 4, kTexFormatRGBA32);
+    enum Cookie
+    {
+        kCube,
+        kSquare,
+        kWide
+    };
+    struct Case
+    {
+        int type;
+        Cookie cookie;
+        bool kept;
+        int keyword;
+        int matrixKind;
+    } cases[] = {
+        {kLightPoint, kCube, true, 4, kLightMatrixPoint},
+        {kLightPoint, kSquare, false, 3, kLightMatrixPoint},
+        {kLightSpot, kCube, false, 0, kLightMatrixSpot},
+        {kLightSpot, kSquare, true, 0, kLightMatrixSpot},
+        {kLightSpot, kWide, false, 0, kLightMatrixSpot},
+        {kLightDirectional, kCube, false, 1, kLightMatrixNone},
+        {kLightDirectional, kWide, true, 2, kLightMatrixDirectionalCookie},
+    };
+    Texture* textures[] = {cube, square, wide};
+    for (const Case& c : cases)
+    {
+        Light& l = MakeLight(c.type);
+        const InstanceID id = textures[c.cookie]->GetInstanceID();
+        l.SetCookie(id);
+        velto::test::ScopedLogCapture log;
+        l.CheckConsistency();
+        l.Precalc();
+        const std::string what = "type " + std::to_string(c.type) + " cookie " + std::to_string(c.cookie);
+        EXPECT_EQ(l.GetCookie(), c.kept ? id : 0) << what;
+        EXPECT_EQ(l.GetLightKeyword(), c.keyword) << what;
+        EXPECT_EQ(l.GetLightMatrixKind(), c.matrixKind) << what;
+        if (c.kept)
+        {
+            EXPECT_EQ(l.GetLightTexture(), id) << what;
+        }
+        EXPECT_EQ(log.Count("Spotlight cookies must be square"), c.cookie == kWide && c.type == kLightSpot ? 1u : 0u)
+            << what;
+    }
+
+    // A directional cookie spans the cookie size around the light, centred.
+    Light& sun = MakeLight(kLightDirectional);
+    sun.SetCookie(wide->GetInstanceID());
+    sun.SetCookieSize(4.0f);
+    sun.Precalc();
+    Matrix4x4f out;
+    sun.ComputeLightMatrix(sun.GetWorldToLocalMatrix(), out);
+    const Vector3f p = out.MultiplyPoint3(Vector3f(2, -1, 5));
+    EXPECT_NEAR(p.x, 0.5f + 2.0f / 4.0f, 1e-6f);
+    EXPECT_NEAR(p.y, 0.5f - 1.0f / 4.0f, 1e-6f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-6f) << "depth is dropped";
+    DestroySingleObject(cube);
+    DestroySingleObject(square);
+    DestroySingleObject(wide);
 }

@@ -90,13 +90,14 @@ protected:
 
     // Loads a scene additively: its settings and renderers as the load
     // operation queues them; the renderers join the renderer scene.
-    void LoadAdditive(int scene, LightmapSettings* loaded, const std::vector<MeshRenderer*>& renderers)
+    void LoadAdditive(int scene, LightmapSettings* loaded, const std::vector<MeshRenderer*>& renderers,
+                      int loadMode = 1)
     {
         AwakeFromLoadQueue queue(kMemTempAlloc);
         queue.Add(*loaded);
         for (MeshRenderer* renderer : renderers)
             queue.Add(*renderer);
-        LightmapSettings::OnSceneLoaded(scene, queue, 1);
+        LightmapSettings::OnSceneLoaded(scene, queue, loadMode);
         Renderer::ProcessPendingSceneRegistrations(true);
     }
 
@@ -324,4 +325,40 @@ TEST(LightmapSettingsFuzzSeeds, DISABLED_WriteSeeds)
     settings->GetEnlightenSceneMappingForWrite() = EnlightenSceneMapping();
     SaveSeed("no_systems_native", 0, *settings);
     DestroySingleObject(settings);
+}
+
+// Load modes 1 and 5 add the scene's lightmaps to those present; any other
+// mode makes the settings the loaded scene's alone.
+TEST_F(LightmapSettingsScenes, OnlyTheAdditiveLoadModesKeepTheScenesPresent)
+{
+    for (const auto& [mode, joins] : {std::pair{1, true}, std::pair{5, true}, std::pair{0, false}, std::pair{6, false}})
+    {
+        active->SetLightmaps(std::vector<LightmapData>(4));
+        AwakeFromLoadQueue none(kMemTempAlloc);
+        LightmapSettings::OnSceneLoaded(10, none, 0);
+        LightmapSettings* loaded = MakeSettings(2);
+        LoadAdditive(11, loaded, {}, mode); // a merge takes the loaded settings in and frees them
+        if (joins)
+        {
+            EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{10, 0, 4}, {11, 4, 2}})) << "load mode " << mode;
+        }
+        else
+        {
+            EXPECT_EQ(Ranges(), (std::vector<SceneRange>{{11, 0, 4}})) << "load mode " << mode;
+            DestroySingleObject(loaded);
+        }
+    }
+}
+
+// Without lighting settings of its own a world loads and unloads scenes
+// without touching any.
+TEST_F(LightmapSettingsScenes, ScenesComeAndGoWithoutActiveSettings)
+{
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    AwakeFromLoadQueue none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(3, none, 1);
+    LightmapSettings::OnSceneUnloaded(3);
+    EXPECT_TRUE(gi.calls.empty()) << "the GI hears of no scene";
+    SetManagerSlot(kLightmapSettingsSlot, active);
+    EXPECT_TRUE(Ranges().empty());
 }

@@ -15,10 +15,14 @@
 #include "tests/support/ScopedService.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/LinearColorSpace.h"
+#include "core/math/ColorSpace.h"
+#include "core/utility/HashFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -413,4 +417,44 @@ TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefa
     probes->ExecuteSteps();
     EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
     EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+}
+
+// The render-state key: the hash of the device value, type, resolution, HDR,
+// colour space and sRGB flag laid end to end, so states are shared exactly
+// between probes that render alike.
+TEST(ReflectionProbeRenderStateKey, HashesTheSixFieldsInOrder)
+{
+    struct Case
+    {
+        bool linear;
+        int32_t type;
+        int32_t resolution;
+        bool hdr;
+    } cases[] = {{true, kReflectionProbeCube, 128, false},
+                 {true, kReflectionProbeCube, 64, true},
+                 {false, kReflectionProbeCube, 256, false},
+                 {true, 2, 32, false}};
+    for (const Case& c : cases)
+    {
+        if (c.linear)
+            velto::test::ProvideLinearColorSpace();
+        ReflectionProbe probe;
+        probe.type = c.type;
+        probe.resolution = c.resolution;
+        probe.hdr = c.hdr;
+        uint64_t key[2];
+        ComputeProbeRenderStateKey(probe, key);
+        const int32_t space = GetActiveColorSpace();
+        uint8_t bytes[22] = {};
+        std::memcpy(bytes + 8, &c.type, 4);
+        std::memcpy(bytes + 12, &c.resolution, 4);
+        bytes[16] = c.hdr ? 1 : 0;
+        std::memcpy(bytes + 17, &space, 4);
+        bytes[21] = c.linear && !c.hdr ? 1 : 0;
+        uint64_t expected[2] = {0, 0};
+        SpookyHash::Hash128(bytes, sizeof(bytes), &expected[0], &expected[1]);
+        EXPECT_EQ(key[0], expected[0]) << c.resolution;
+        EXPECT_EQ(key[1], expected[1]) << c.resolution;
+        velto::test::ClearColorSpaceSlots();
+    }
 }

@@ -190,6 +190,18 @@ TEST_F(RenderSettingsTest, TheDefaultSpotCookieIsTheBuiltInSoftTexture)
     RenderSettings* other = NewObject<RenderSettings>();
     other->Reset();
     EXPECT_EQ(other->GetDefaultSpotCookie(), soft);
+    // A spot without a cookie of its own takes it while it is enabled.
+    SetManagerSlot(kRenderSettingsSlot, other);
+    Light& spot = MakeLight(kLightSpot);
+    spot.Precalc();
+    EXPECT_EQ(spot.GetLightTexture(), soft->GetInstanceID());
+    spot.SetEnabled(false);
+    spot.Precalc();
+    EXPECT_EQ(spot.GetLightTexture(), 0);
+    Light& point = MakeLight(kLightPoint);
+    point.Precalc();
+    EXPECT_NE(point.GetLightTexture(), soft->GetInstanceID()) << "only spots";
+    SetManagerSlot(kRenderSettingsSlot, settings);
     DestroySingleObject(other);
     DestroySingleObject(soft);
     SoftTexture() = 0;
@@ -255,4 +267,42 @@ TEST(LightmapSettings, TablesAndDecodeValues)
     EXPECT_EQ(decode[0], 5.0f);
     EXPECT_FALSE(settings->HasLightProbes());
     DestroySingleObject(settings);
+}
+
+// Reset gives every setting its default, whatever it held before.
+TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
+{
+    settings->SetFogEnabled(true);
+    settings->SetFogMode(kFogExp);
+    settings->SetFogColor(ColorRGBA(0.1f, 0.2f, 0.3f, 1.0f));
+    settings->SetAmbientMode(kAmbientFlat);
+    settings->SetAmbientIntensity(0.25f);
+    settings->SetFlareValues(0.7f, 5.0f);
+    settings->Reset();
+    EXPECT_FALSE(settings->GetFog());
+    EXPECT_EQ(settings->GetFogMode(), 3);
+    EXPECT_EQ(settings->GetFogColor(), ColorRGBA(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_FLOAT_EQ(settings->GetFogDensity(), 0.01f);
+    EXPECT_EQ(settings->GetLinearFogStart(), 0.0f);
+    EXPECT_EQ(settings->GetLinearFogEnd(), 300.0f);
+    const ColorRGBA sky = settings->GetAmbientSkyColorRaw();
+    EXPECT_FLOAT_EQ(sky.r, 0.212f);
+    EXPECT_FLOAT_EQ(sky.g, 0.227f);
+    EXPECT_FLOAT_EQ(sky.b, 0.259f);
+    const ColorRGBA equator = settings->GetAmbientEquatorColorScaled(),
+                    ground = settings->GetAmbientGroundColorScaled();
+    EXPECT_FLOAT_EQ(equator.r, 0.114f);
+    EXPECT_FLOAT_EQ(equator.g, 0.125f);
+    EXPECT_FLOAT_EQ(equator.b, 0.133f);
+    EXPECT_FLOAT_EQ(ground.r, 0.047f);
+    EXPECT_FLOAT_EQ(ground.g, 0.043f);
+    EXPECT_FLOAT_EQ(ground.b, 0.035f);
+    EXPECT_EQ(settings->GetAmbientIntensity(), 1.0f);
+    EXPECT_EQ(settings->GetAmbientMode(), 0);
+    EXPECT_EQ(settings->GetHaloStrength(), 0.5f);
+    EXPECT_EQ(settings->GetFlareStrength(), 1.0f);
+    EXPECT_EQ(settings->GetFlareFadeSpeed(), 3.0f);
+    EXPECT_EQ(settings->GetDefaultReflectionMode(), 0);
+    EXPECT_EQ(settings->GetReflectionBounces(), 1);
+    EXPECT_EQ(settings->GetReflectionIntensity(), 1.0f);
 }

@@ -265,6 +265,13 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
     const ColorRGBA beyond = frame->Mean(pixels, kWidth - 20, top - 10, 10, 10);
     EXPECT_LT(beyond.r + beyond.g + beyond.b, 0.05f) << "the dark scene beside the overlay";
 
+    // A selection whose object is gone draws nothing, though its texture is
+    // still at hand.
+    overlay.m_SelectedObject = 987654321;
+    const std::vector<uint8_t> gone = frame->Render("gi-debug-overlay-gone.png");
+    const ColorRGBA border = frame->Mean(gone, 4, top - side / 2, 1, 1);
+    EXPECT_LT(border.r + border.g + border.b, 0.05f) << "no border without the selected object";
+
     overlay.m_SelectedObject = 0;
     overlay.m_CurrentIndex = 0;
     overlay.m_SystemHash = Hash128();

@@ -23,7 +23,7 @@ TEST_F(LightFixture, ConversionMapsTypesAndWritesPositionDirectionColourAndCones
     Light& sun = MakeLight(kLightDirectional, Vector3f(1, 2, 3), Vector3f(0, 90, 0));
     Enlighten::InputLight record;
     ASSERT_TRUE(ConvertLightToInputLight(sun, record, table));
-    EXPECT_EQ(record.m_Type, Enlighten::kInputLightDirectional);
+    EXPECT_EQ(record.m_Type, 2) << "the kit's directional type";
     EXPECT_EQ(record.m_Position.x, 1.0f);
     EXPECT_EQ(record.m_Position.w, 1.0f);
     EXPECT_NEAR(record.m_Direction.x, 1.0f, 1e-5f);
@@ -44,7 +44,7 @@ TEST_F(LightFixture, ConversionMapsTypesAndWritesPositionDirectionColourAndCones
     Light& point = MakeLight(kLightPoint, Vector3f(0, 1, 0), Vector3f(30, 40, 0));
     point.SetRange(7.0f);
     ASSERT_TRUE(ConvertLightToInputLight(point, record, table));
-    EXPECT_EQ(record.m_Type, Enlighten::kInputLightPoint);
+    EXPECT_EQ(record.m_Type, 1) << "the kit's point type";
     EXPECT_EQ(record.m_Range, 7.0f);
     EXPECT_EQ(record.m_Direction.x, 0.0f);
     EXPECT_EQ(record.m_Direction.y, 0.0f);
@@ -53,7 +53,7 @@ TEST_F(LightFixture, ConversionMapsTypesAndWritesPositionDirectionColourAndCones
     Light& spot = MakeLight(kLightSpot);
     spot.SetSpotAngle(90.0f);
     ASSERT_TRUE(ConvertLightToInputLight(spot, record, table));
-    EXPECT_EQ(record.m_Type, Enlighten::kInputLightSpot);
+    EXPECT_EQ(record.m_Type, 0) << "the kit's spot type";
     EXPECT_FLOAT_EQ(record.m_ConeAngle, 1.5707964f);
     EXPECT_NEAR(record.m_InnerConeAngle, 2.0f * std::atan(0.71875f), 1e-5f);
 }

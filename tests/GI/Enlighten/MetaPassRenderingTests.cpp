@@ -101,6 +101,15 @@ TEST(MetaPassPostprocessTest, BoxFilterTruncatesAndDilationRunsBeforeIt)
     uint8_t withChart[2 * 2 * 4];
     DilateAndDownsample(image, 4, 4, 1, 1, withChart, &chart);
     EXPECT_TRUE(std::equal(out, out + sizeof(out), withChart));
+
+    // Without the postprocess the image is taken as it is, full size; with
+    // it, the same passes as above.
+    std::vector<uint8_t> copied(image.size(), 7);
+    PostprocessMetaImage(image, 4, 4, copied.data(), 1, 1, false, nullptr);
+    EXPECT_EQ(copied, image);
+    uint8_t processed[2 * 2 * 4];
+    PostprocessMetaImage(image, 4, 4, processed, 1, 1, true, nullptr);
+    EXPECT_TRUE(std::equal(out, out + sizeof(out), processed));
 }
 
 TEST(MetaPassPostprocessTest, EmissionFlagsNameRealtimeAndBakedUnlessExcluded)
@@ -335,6 +344,11 @@ TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsR
     std::vector<uint8_t> albedo(2 * 2 * 4, 99);
     ASSERT_TRUE(RenderAlbedoTexture(4, 4, {}, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
     EXPECT_EQ(albedo, std::vector<uint8_t>(albedo.size(), 0));
+    // A target without texels renders nothing and says so.
+    std::vector<uint8_t> untouched(4 * 4 * 4, 42);
+    EXPECT_FALSE(RenderAlbedoTexture(0, 4, {}, untouched.data(), 1, 1, kMetaAlbedo, true, nullptr));
+    EXPECT_FALSE(RenderEmissionTexture(4, 0, {}, untouched.data(), 1, 1, kMetaRealtimeEmission, true, nullptr));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(untouched.size(), 42));
 
     // A material whose shader has no META pass falls back to the default
     // material, which has none here either.

@@ -185,6 +185,8 @@ TEST(RadiosityData, DamagedOrMissingFilesKeepNothingAndLogOnce)
 
 TEST(RadiosityData, AnEmptyChartMapLoadsAndAHugeOneIsRefused)
 {
+    DestroyChartMap(nullptr); // nothing to free
+
     const struct
     {
         int32_t width, height;
@@ -243,3 +245,45 @@ TEST(RadiosityData, SetsKeepEachHashOnceAndUnloadWhatIsNotWanted)
 }
 
 } // namespace
+
+// The single-file loaders put their block into the system's entry, replacing
+// one loaded before; a missing or damaged file loads nothing.
+TEST(RadiosityData, EachSingleFileLoaderTakesItsBlockOrNothing)
+{
+    using Loader = bool (RadiosityDataManager::*)(const Hash128&, const char*);
+    const struct
+    {
+        const char* extension;
+        Loader load;
+        bool (*present)(const RadiosityData&);
+    } cases[] = {
+        {"iws.neo", &RadiosityDataManager::LoadInputWorkspace,
+         [](const RadiosityData& d) { return d.inputWorkspace != nullptr; }},
+        {"vis", &RadiosityDataManager::LoadVisibilityData,
+         [](const RadiosityData& d) { return d.visibilityData != nullptr; }},
+        {"taw", &RadiosityDataManager::LoadAlbedoWorkspace,
+         [](const RadiosityData& d) { return d.albedoWorkspace != nullptr; }},
+    };
+    DataFolder data;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extension);
+        RadiosityDataManager store;
+        ASSERT_TRUE((store.*c.load)(kSystemHash, data.folder.c_str()));
+        ASSERT_NE(store.FindSystemData(kSystemHash), nullptr);
+        EXPECT_TRUE(c.present(*store.FindSystemData(kSystemHash)));
+        EXPECT_TRUE((store.*c.load)(kSystemHash, data.folder.c_str())) << "a second load replaces the first";
+        EXPECT_EQ(store.GetSystemDataCount(), 1u);
+
+        std::vector<char> bytes = data.Bytes(kOtherHash, c.extension);
+        bytes.resize(bytes.size() / 2);
+        data.Put(kOtherHash, c.extension, bytes);
+        ScopedLogCapture log;
+        EXPECT_FALSE((store.*c.load)(kOtherHash, data.folder.c_str()));
+        EXPECT_EQ(store.FindSystemData(kOtherHash), nullptr);
+        std::filesystem::remove(data.Path(kOtherHash, c.extension));
+        EXPECT_FALSE((store.*c.load)(kOtherHash, data.folder.c_str()));
+        EXPECT_EQ(store.FindSystemData(kOtherHash), nullptr);
+        EXPECT_EQ(store.GetSystemDataCount(), 1u);
+    }
+}

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -206,6 +208,13 @@ TEST_F(RuntimeManagerTest, EnvironmentIsSentOnChangeAndRemovedWithoutAmbient)
     manager->UpdateEnvironment();
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveEnvironment", "InvalidateAll"}));
     EXPECT_EQ(manager->GetLastEnvironmentHash(), Hash128());
+
+    // A manager without a solver yet keeps the change for when it has one.
+    render->SetAmbientIntensity(1.0f);
+    EnlightenRuntimeManager bare;
+    ASSERT_EQ(bare.GetUpdateManager(), nullptr);
+    bare.UpdateEnvironment();
+    EXPECT_EQ(bare.GetLastEnvironmentHash(), Hash128());
 }
 
 TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGrows)
@@ -428,6 +437,14 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
         }
     }
     EXPECT_EQ(overlay.m_SystemHash, Hash128(31, 0));
+
+    // The list shrank under the selection: the index wraps once, then is
+    // clamped to the last renderer.
+    overlay.m_CurrentIndex = 5;
+    gMapping.Assign({renderers[0], renderers[2]}, {system}, {}, {});
+    overlay.SelectNext(1);
+    EXPECT_EQ(overlay.m_CurrentIndex, 1);
+    EXPECT_EQ(overlay.m_SelectedObject, c.GetInstanceID());
 }
 
 namespace
@@ -441,6 +458,8 @@ public:
     {
         Enlighten::RadSystemCore core;
         std::vector<uint8_t> albedo, emissive;
+        std::vector<uint32_t> normals;
+        int32_t normalWidth = 0, normalHeight = 0;
     };
     void Add(const Hash128& hash, uint8_t value)
     {
@@ -460,6 +479,9 @@ public:
         out.albedo = it->second.albedo.data();
         out.emissive = it->second.emissive.data();
         out.albedoWidth = out.albedoHeight = 2;
+        out.normalTexels = it->second.normals.empty() ? nullptr : it->second.normals.data();
+        out.normalWidth = it->second.normalWidth;
+        out.normalHeight = it->second.normalHeight;
         return true;
     }
     const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
@@ -540,5 +562,80 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->GetDataWidth(), 2);
     DestroySingleObject(single);
+    // A row of four chunks: each chunk's column comes from its horizontal tile.
+    gMapping.Assign(renderers, systems, {}, {{0, 4, 1}});
+    Texture2D* row = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->GetDataWidth(), 8);
+    ASSERT_EQ(row->GetDataHeight(), 2);
+    ImageReference rowImage;
+    ASSERT_TRUE(row->GetImageReference(rowImage));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(rowImage.GetRowPtr(1)[x * 4], uint8_t(1 + x / 2)) << x;
+    DestroySingleObject(row);
+    // A grid of more chunks than the mapping has systems is no grid.
+    gMapping.Assign(renderers, systems, {}, {{0, 3, 2}});
+    single = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetDataWidth(), 2);
+    EXPECT_EQ(single->GetDataHeight(), 2);
+    DestroySingleObject(single);
+    manager->SetDataStore(nullptr);
+}
+
+// The directional output brings the system's normal texture into the
+// atlas's directionality texture at the system's offset, clipped to the
+// atlas whatever size the stored normals claim.
+TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlaceInTheDirectionalityTexture)
+{
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0)); // the second at (8, 4) of 16 x 16
+    MemoryDataStore store;
+    store.Add(Hash128(22, 0), 1);
+    MemoryDataStore::System& data = store.systems[Hash128(22, 0)];
+    data.normalWidth = 10;
+    data.normalHeight = 14;
+    for (int i = 0; i < 10 * 14; ++i)
+        data.normals.push_back(0xFF000000u | uint32_t(i + 1));
+    manager->MapGuidToDataHash(Hash128(2, 0), Hash128(22, 0));
+    manager->SetDataStore(&store);
+    AtlasTextures* atlas = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(2, 0), atlas, kGIOutputDirectional), nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->needsUpload[2].load(), 1);
+    auto* directionality = static_cast<Texture2D*>(Object::IDToPointer(atlas->textures[2]));
+    ASSERT_NE(directionality, nullptr);
+    ImageReference image;
+    ASSERT_TRUE(directionality->GetImageReference(image));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            uint32_t texel;
+            std::memcpy(&texel, image.GetRowPtr(y) + x * 4, 4);
+            const bool inside = x >= 8 && y >= 4;
+            const uint32_t expected = inside ? 0xFF000000u | uint32_t((y - 4) * 10 + (x - 8) + 1) : 0u;
+            ASSERT_EQ(texel, expected) << x << ", " << y;
+        }
+
+    // The first system, at the atlas's corner, copies only the rows its
+    // normal texture claims, though its buffer holds more.
+    store.Add(Hash128(21, 0), 1);
+    MemoryDataStore::System& first = store.systems[Hash128(21, 0)];
+    first.normalWidth = 4;
+    first.normalHeight = 3;
+    first.normals.assign(4 * 6, 0xEE0000EEu);
+    manager->MapGuidToDataHash(Hash128(1, 0), Hash128(21, 0));
+    AtlasTextures* same = nullptr;
+    ASSERT_NE(manager->AllocateAtlasOutput(Hash128(1, 0), same, kGIOutputDirectional), nullptr);
+    ASSERT_EQ(same, atlas);
+    ASSERT_TRUE(directionality->GetImageReference(image));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+        {
+            uint32_t texel;
+            std::memcpy(&texel, image.GetRowPtr(y) + x * 4, 4);
+            ASSERT_EQ(texel, x < 4 && y < 3 ? 0xEE0000EEu : 0u) << x << ", " << y;
+        }
+    atlas->userCount.store(0);
+    manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
 }

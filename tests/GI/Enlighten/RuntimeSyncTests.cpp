@@ -5,6 +5,7 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -186,23 +187,33 @@ TEST_F(RuntimeSyncTest, DebugTexturesShowOneSystemsAlbedoOrInputPointsAndRefuseO
         EXPECT_FALSE(manager->GetGIDebugTexturePixels(floor, type, texels.data(), texels.size() / 4)) << type;
     }
     EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(4, 4), kGIDebugAlbedo), nullptr) << "no such system";
+    for (int type : {kGIDebugAlbedo, kGIDebugEmission, kGIDebugInputLighting})
+        EXPECT_FALSE(manager->GetGIDebugTexturePixels(Hash128(4, 4), type, texels.data(), texels.size() / 4)) << type;
 }
 
 TEST_F(RuntimeSyncTest, AnEmissionColourReachesTheSystemsEmissiveTexelsAndQueuesTheSystemToBeSent)
 {
-    manager->SyncGIData("Levels/GI/Sample");
+    // Through the module's interface, as the renderers' script calls reach it.
+    IEnlighten* gi = Service<IEnlighten>::Get();
+    ASSERT_NE(gi, nullptr) << "published at start-up";
+    gi->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(manager->GetLoadedSystems().Size(), 2u);
     EnlightenRuntimeManager::SystemData floor;
     ASSERT_TRUE(store.FindSystemData(kFloorData, floor));
     const std::vector<uint8_t> before(floor.emissive, floor.emissive + size_t(floor.albedoWidth) * floor.albedoHeight * 4);
     // Renderer 1001 is the floor; its instance hash names the floor's material.
-    EXPECT_TRUE(manager->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_TRUE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 0.5f, 0, 1)));
     EXPECT_EQ(manager->GetSendList(), std::vector<Hash128>{ToHash128(kFloorGuid)});
     const std::vector<uint8_t> after(floor.emissive, floor.emissive + before.size());
     EXPECT_NE(after, before) << "the emissive texels were rewritten";
 
-    EXPECT_FALSE(manager->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
-    EXPECT_FALSE(manager->UpdateRendererAlbedo(4242));
-    EXPECT_TRUE(manager->UpdateRendererAlbedo(1002));
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(4242, ColorRGBA(1, 1, 1, 1))) << "not mapped";
+    EXPECT_FALSE(gi->UpdateRendererAlbedo(4242));
+    EXPECT_TRUE(gi->UpdateRendererAlbedo(1002));
+    SetEnlightenRuntimeManager(nullptr);
+    EXPECT_FALSE(gi->SetRendererEmissiveColor(1001, ColorRGBA(1, 1, 1, 1))) << "no runtime manager";
+    EXPECT_FALSE(gi->UpdateRendererAlbedo(1002));
+    SetEnlightenRuntimeManager(manager.get());
     EXPECT_TRUE(std::count(manager->GetRerenderList().begin(), manager->GetRerenderList().end(),
                            ToHash128(kWallGuid)) == 1);
 }
@@ -226,5 +237,54 @@ TEST_F(RuntimeSyncTest, ADebugTexturesMipZeroHoldsTheTexelsAfterTheUpload)
                   (std::vector<uint8_t>(texels.begin() + long(i) * 4, texels.begin() + long(i) * 4 + 4)))
             << "texel " << i;
     }
+    DestroySingleObject(debug);
+}
+
+// Irradiance comes from the system's rectangle of its atlas's texture 0, at
+// its atlas offset, as RGBM lighting and filtered; directionality from
+// texture 1, which the sample's systems (none directional) do not have.
+TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    const EnlightenSystemInformation* wall = gSyncMapping.FindSystem(ToHash128(kWallGuid));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(wall->atlasOffsetX > 0 || wall->atlasOffsetY > 0) << "the sample's wall sits inside its atlas";
+    EXPECT_EQ(manager->GetAtlasTexture(wall->radiositySystemHash, 1), nullptr);
+    EXPECT_EQ(manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugDirectionalIrradiance), nullptr);
+
+    Texture2D* atlas = manager->GetAtlasTexture(wall->radiositySystemHash, 0);
+    ASSERT_NE(atlas, nullptr);
+    ImageReference source;
+    ASSERT_TRUE(atlas->GetWritableImage(source));
+    for (int y = 0; y < source.GetHeight(); ++y)
+        for (int x = 0; x < source.GetWidth(); ++x)
+        {
+            uint8_t* p = source.GetRowPtr(y) + x * 4;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(ToHash128(kWallGuid), kGIDebugIrradiance, w, h));
+    Texture2D* debug = manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugIrradiance);
+    ASSERT_NE(debug, nullptr);
+    ASSERT_EQ(debug->GetDataWidth(), w);
+    ASSERT_EQ(debug->GetDataHeight(), h);
+    EXPECT_EQ(std::string(debug->GetName()),
+              "Velto GI textype:3 (" + std::to_string(w) + "x" + std::to_string(h) + ")");
+    EXPECT_EQ(debug->GetUsageMode(), 2);
+    EXPECT_EQ(debug->GetStoredColorSpace(), 0);
+    EXPECT_NE(debug->GetFilterMode(), 0);
+    ImageReference image;
+    ASSERT_TRUE(debug->GetImageReference(image));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* p = image.GetRowPtr(y) + x * 4;
+            ASSERT_EQ(p[0], uint8_t(x + wall->atlasOffsetX)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t(y + wall->atlasOffsetY)) << x << ", " << y;
+            ASSERT_EQ(p[2], 7) << x << ", " << y;
+        }
     DestroySingleObject(debug);
 }

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -335,30 +337,39 @@ TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
     EXPECT_EQ(group->m_Destroyed.load(), 1);
 }
 
+namespace
+{
+// Systems that count their commits and the outputs flagged at each.
+struct Recording final : CpuSystem
+{
+    int commits = 0;
+    int updatedZero = 0;
+    int updatedOne = 0;
+    void CommitOutputs() override
+    {
+        ++commits;
+        updatedZero += IsOutputUpdated(0) ? 1 : 0;
+        updatedOne += IsOutputUpdated(1) ? 1 : 0;
+        SetOutputUpdated(0, false);
+        SetOutputUpdated(1, false);
+    }
+};
+struct RecordingManager final : CpuUpdateManager
+{
+    explicit RecordingManager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
+    CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(Recording), alignof(Recording), "test system");
+        last = new (block) Recording();
+        return last;
+    }
+    Recording* last = nullptr;
+};
+using Manager = RecordingManager;
+} // namespace
+
 TEST(EnlightenSolver, OutputsAreFlaggedOnlyWhenTheyChange)
 {
-    struct Recording final : CpuSystem
-    {
-        int commits = 0;
-        int updatedZero = 0;
-        void CommitOutputs() override
-        {
-            ++commits;
-            updatedZero += IsOutputUpdated(0) ? 1 : 0;
-            SetOutputUpdated(0, false);
-        }
-    };
-    struct Manager final : CpuUpdateManager
-    {
-        explicit Manager(const UpdateManagerProperties& p) : CpuUpdateManager(p) {}
-        CpuSystem* CreateSystem() override
-        {
-            void* block = GEO_ALIGNED_MALLOC(sizeof(Recording), alignof(Recording), "test system");
-            last = new (block) Recording();
-            return last;
-        }
-        Recording* last = nullptr;
-    };
     Scene scene;
     void* block = GEO_ALIGNED_MALLOC(sizeof(Manager), alignof(Manager), "test manager");
     Manager* manager = new (block) Manager(UpdateManagerProperties());
@@ -761,37 +772,92 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     GEO_ALIGNED_FREE(copy, "inputBuffer");
 }
 
+namespace
+{
+// The direct irradiance (red) that a light gives the floor's first input point.
+float LitAtFirstFloorPoint(const InputLight& light)
+{
+    Solve solve(nullptr, true);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, light, 1, 0, 0, 1);
+    solve.manager->Update();
+    void* copy = nullptr;
+    solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
+        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+    solve.manager->FlushCommands();
+    InputWorkspaceLitDebugPoint lit;
+    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+    GEO_ALIGNED_FREE(copy, "inputBuffer");
+    return lit.m_Irradiance.x;
+}
+
+// A white light two units straight above the floor's first input point.
+InputLight LightAboveFirstFloorPoint(int32_t type)
+{
+    Scene scene;
+    InputWorkspaceDebugPoint point;
+    EXPECT_TRUE(GetInputWorkspaceDebugPoint(scene.systems[0].m_InputWorkspace, &point, 0));
+    InputLight light;
+    light.m_Type = type;
+    light.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
+    light.m_Direction = {0.0f, -1.0f, 0.0f, 0.0f};
+    light.m_Colour = {1, 1, 1, 1};
+    light.m_Range = 10.0f;
+    return light;
+}
+} // namespace
+
 TEST(EnlightenSolver, ASpotLightsOnlyWhatLiesInsideItsCone)
 {
-    // A spot two units above the floor's first input point, aimed down at it
-    // or straight up, away from it.
-    const auto litAtPoint = [](const Geo::v128& direction)
+    // Aimed down at the point or straight up, away from it.
+    InputLight spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = 1.0f;
+    spot.m_InnerConeAngle = 0.5f;
+    EXPECT_GT(LitAtFirstFloorPoint(spot), 0.1f);
+    spot.m_Direction = {0.0f, 1.0f, 0.0f, 0.0f};
+    EXPECT_EQ(LitAtFirstFloorPoint(spot), 0.0f);
+
+    // An inner cone as wide as the outer one gives a hard edge: inside, the
+    // light of a point light of the same range.
+    const float point = LitAtFirstFloorPoint(LightAboveFirstFloorPoint(kInputLightPoint));
+    spot = LightAboveFirstFloorPoint(kInputLightSpot);
+    spot.m_ConeAngle = spot.m_InnerConeAngle = 1.0f;
+    // (The point's irradiance gathers a few samples around it.)
+    EXPECT_NEAR(LitAtFirstFloorPoint(spot), point, 0.03f * point);
+    spot.m_Direction = {0.0f, -0.5f, 0.8660254f, 0.0f};
+    EXPECT_LT(LitAtFirstFloorPoint(spot), 0.01f * point) << "60 degrees off its axis";
+}
+
+// A point light's falloff: 1 / (1 + 25 t^2) of t = distance / range without
+// a table; with one, its 16 values from the range (0) to the centre (15),
+// linearly interpolated.
+TEST(EnlightenSolver, APointLightFallsOffByItsTableOrByTheInverseSquareLaw)
+{
+    InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+    light.m_Range = 8.0f; // t = 0.25: 11.25 on the table
+    float ones[16], ramp[16], step[16];
+    for (int i = 0; i < 16; ++i)
     {
-        Solve solve(nullptr, true);
-        InputWorkspaceDebugPoint point;
-        EXPECT_TRUE(GetInputWorkspaceDebugPoint(solve.floor->GetInputWorkspace(), &point, 0));
-        InputLight spot;
-        spot.m_Type = kInputLightSpot;
-        spot.m_Position = {point.m_Position.x, point.m_Position.y + 2.0f, point.m_Position.z, 1.0f};
-        spot.m_Direction = direction;
-        spot.m_Colour = {1, 1, 1, 1};
-        spot.m_Range = 10.0f;
-        spot.m_ConeAngle = 1.0f;
-        spot.m_InnerConeAngle = 0.5f;
-        solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, spot, 1, 0, 0, 1);
-        solve.manager->Update();
-        void* copy = nullptr;
-        solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
-            &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
-        solve.manager->FlushCommands();
-        InputWorkspaceLitDebugPoint lit;
-        EXPECT_TRUE(copy != nullptr &&
-                    GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
-        GEO_ALIGNED_FREE(copy, "inputBuffer");
-        return lit.m_Irradiance.x;
-    };
-    EXPECT_GT(litAtPoint({0.0f, -1.0f, 0.0f, 0.0f}), 0.1f);
-    EXPECT_EQ(litAtPoint({0.0f, 1.0f, 0.0f, 0.0f}), 0.0f);
+        ones[i] = 1.0f;
+        ramp[i] = float(i) / 15.0f;
+        step[i] = i >= 12 ? 1.0f : 0.0f;
+    }
+    light.m_FalloffTable = ones;
+    const float full = LitAtFirstFloorPoint(light);
+    ASSERT_GT(full, 0.1f);
+    struct Case
+    {
+        const float* table;
+        float falloff;
+    } cases[] = {{nullptr, 1.0f / (1.0f + 25.0f * 0.0625f)}, {ramp, 11.25f / 15.0f}, {step, 0.25f}};
+    for (const Case& c : cases)
+    {
+        light.m_FalloffTable = c.table;
+        // Within the spread of the samples the point's irradiance gathers.
+        EXPECT_NEAR(LitAtFirstFloorPoint(light) / full, c.falloff, 0.02f) << c.falloff;
+    }
+    light.m_FalloffTable = ones;
+    light.m_Range = 2.0f;
+    EXPECT_EQ(LitAtFirstFloorPoint(light), 0.0f) << "at its range a light gives nothing";
 }
 
 TEST(EnlightenPrecompute, EachTexelsChartIsOnePlusItsTrianglesMaterial)
@@ -930,3 +996,196 @@ TEST(EnlightenSolver, ARemovedProbeSetIsNoLongerSolvedAndAnUnknownRemovalChanges
 }
 
 } // namespace
+
+// An output index outside the five outputs names nothing: no pointer, no row
+// bytes, no flag, and setting its flag leaves the whole system as it was.
+TEST(EnlightenSolver, OutputIndicesOutsideTheOutputsNameNothing)
+{
+    Solve solve(nullptr, false);
+    auto* system = static_cast<CpuSystem*>(solve.floor);
+    system->SetOutputUpdated(0, true);
+    std::vector<uint8_t> before(sizeof(CpuSystem));
+    std::memcpy(before.data(), static_cast<const void*>(system), before.size());
+    for (int32_t index : {-1, 5, 6})
+    {
+        system->SetOutputUpdated(index, true);
+        EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0) << index;
+        system->SetOutputUpdated(index, false);
+        EXPECT_EQ(system->GetOutputPointer(index), nullptr) << index;
+        EXPECT_EQ(system->GetOutputRowBytes(index), 0) << index;
+        EXPECT_FALSE(system->IsOutputUpdated(index)) << index;
+    }
+    EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(system), before.size()), 0);
+    EXPECT_TRUE(system->IsOutputUpdated(0));
+    EXPECT_NE(system->GetOutputPointer(0), nullptr);
+}
+
+// The kit's memory stream: caller memory is read-only; an owned stream grows,
+// fills a gap left by a seek with zeros, and a short read gives the whole
+// elements there were and fails the stream.
+TEST(EnlightenGeo, AMemoryStreamGrowsFillsGapsAndFailsShortReads)
+{
+    const uint8_t fixed[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    Geo::MemoryStream reader(fixed, sizeof(fixed));
+    EXPECT_EQ(reader.Write(fixed, 1, 2), 0u);
+    EXPECT_FALSE(reader.IsOk()) << "caller memory is never written";
+    EXPECT_EQ(fixed[0], 1);
+    Geo::MemoryStream shortRead(fixed, sizeof(fixed));
+    uint32_t words[3] = {};
+    EXPECT_EQ(shortRead.Read(words, 4, 3), 2u) << "two whole words of ten bytes";
+    EXPECT_FALSE(shortRead.IsOk());
+
+    Geo::MemoryStream owned;
+    const uint8_t abc[3] = {0xA, 0xB, 0xC}, de[2] = {0xD, 0xE};
+    EXPECT_EQ(owned.Write(abc, 1, 3), 3u);
+    EXPECT_TRUE(owned.Seek(6));
+    EXPECT_EQ(owned.Write(de, 2, 1), 1u);
+    EXPECT_EQ(owned.Tell(), 8u);
+    ASSERT_EQ(owned.GetSize(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(owned.GetData(), owned.GetData() + 8),
+              (std::vector<uint8_t>{0xA, 0xB, 0xC, 0, 0, 0, 0xD, 0xE}));
+    std::vector<uint8_t> big(300);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    EXPECT_EQ(owned.Write(big.data(), 1, big.size()), big.size()) << "past the first 256 bytes";
+    ASSERT_EQ(owned.GetSize(), 308u);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), owned.GetData() + 8));
+    EXPECT_EQ(owned.GetData()[7], 0xE) << "growing keeps what was written";
+    EXPECT_TRUE(owned.IsEof());
+    EXPECT_TRUE(owned.Seek(0));
+    EXPECT_FALSE(owned.IsEof());
+    std::vector<uint8_t> back(308);
+    EXPECT_EQ(owned.Read(back.data(), 1, back.size()), back.size());
+    EXPECT_TRUE(owned.IsOk());
+    uint8_t more;
+    EXPECT_EQ(owned.Read(&more, 1, 1), 0u);
+    EXPECT_FALSE(owned.IsOk());
+}
+
+// The update manager starts its thread group's threads once and stops them
+// once: on its worker when it runs threaded, else in its own construction and
+// release; releasing the manager releases the group.
+TEST(EnlightenUpdateManager, TheThreadGroupIsStartedAndStoppedOnceEitherWay)
+{
+    struct Counts
+    {
+        int created = 0, destroyed = 0, released = 0;
+    };
+    struct CountingGroup final : IThreadGroup
+    {
+        explicit CountingGroup(Counts& c) : counts(c) {}
+        void Release() override
+        {
+            ++counts.released;
+            delete this;
+        }
+        void CreateThreads() override { ++counts.created; }
+        void DestroyThreads() override { ++counts.destroyed; }
+        int32_t GetNumThreads() const override { return 1; }
+        void RunTasks(ThreadGroupTask* tasks, const char*) override
+        {
+            while (ExecuteTaskStep(tasks[0].m_Processor, tasks[0].m_ThreadIndex))
+            {
+            }
+        }
+        Counts& counts;
+    };
+    for (bool threaded : {false, true})
+    {
+        Counts counts;
+        UpdateManagerProperties props;
+        props.m_ThreadGroup = new CountingGroup(counts);
+        IUpdateManager* manager = threaded ? static_cast<IUpdateManager*>(MultithreadCpuUpdateManager::Create(props))
+                                           : static_cast<IUpdateManager*>(CpuUpdateManager::Create(props));
+        manager->Update();
+        manager->FlushCommands();
+        manager->Release();
+        EXPECT_EQ(counts.created, 1) << threaded;
+        EXPECT_EQ(counts.destroyed, 1) << threaded;
+        EXPECT_EQ(counts.released, 1) << threaded;
+    }
+}
+
+// The directional output too: the lone wall under a steady environment
+// changes at its first step only.
+TEST(EnlightenSolver, TheDirectionalOutputIsFlaggedOnlyWhenItChanges)
+{
+    Scene scene;
+    void* block = GEO_ALIGNED_MALLOC(sizeof(RecordingManager), alignof(RecordingManager), "test manager");
+    RecordingManager* manager = new (block) RecordingManager(UpdateManagerProperties());
+    const PrecomputedSystem& w = scene.systems[1];
+    BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 2);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(manager->EnqueueAddSystem(wall));
+    std::vector<uint8_t> albedo = SolidAlbedo(w.m_Core, 200, 200, 200);
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo.data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    std::vector<float> cube(6 * 4 * 4 * 4, 0.5f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 4, cube.data()});
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    EXPECT_EQ(manager->last->commits, 3);
+    EXPECT_EQ(manager->last->updatedOne, 1);
+    manager->EnqueueInvalidateAll();
+    manager->Update();
+    EXPECT_EQ(manager->last->updatedOne, 2) << "an invalidated system writes every output";
+    manager->Release();
+}
+
+// The indirect output scale multiplies what is written, and a new manager
+// writes at scale 1, as it solves.
+TEST(EnlightenSolver, TheIndirectOutputScaleMultipliesTheOutputsFromOne)
+{
+    Solve plain(nullptr, false), doubled(nullptr, false);
+    UpdateManagerWorkerProperties two;
+    two.m_IndirectOutputScale = 2.0f;
+    doubled.manager->SetWorkerProperties(two);
+    for (Solve* s : {&plain, &doubled})
+    {
+        s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(0.2f, 0.2f, 0.2f), 1, 0, 0, 1);
+        s->Steps(3);
+    }
+    float a[3], b[3];
+    plain.Texel(plain.floor, kMidX, kNearY, a);
+    doubled.Texel(doubled.floor, kMidX, kNearY, b);
+    ASSERT_GT(a[0], 0.01f);
+    EXPECT_NEAR(b[0], 2.0f * a[0], 0.05f * a[0]);
+    ASSERT_FALSE(plain.probeOutput.empty());
+    ASSERT_GT(std::fabs(plain.probeOutput[0]), 1e-4f);
+    EXPECT_NEAR(doubled.probeOutput[0], 2.0f * plain.probeOutput[0], 1e-3f * std::fabs(plain.probeOutput[0]) + 1e-6f);
+}
+
+// The precompute refuses a system it cannot lay out: output sides that are
+// odd, too small or too large, a triangle naming a material the system does
+// not have, or a position or UV that is not a finite number.
+TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        void (*damage)(PrecomputeSystemInput&);
+    } cases[] = {
+        {"odd width", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 15; }},
+        {"too narrow", [](PrecomputeSystemInput& s) { s.m_OutputHeight = 0; }},
+        {"too wide", [](PrecomputeSystemInput& s) { s.m_OutputWidth = 2048; }},
+        {"material past the list", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Material = 1; }},
+        {"negative material", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Material = -1; }},
+        {"position", [](PrecomputeSystemInput& s) { s.m_Triangles[0].m_Positions[2][2] = std::numeric_limits<float>::infinity(); }},
+        {"uv", [](PrecomputeSystemInput& s) { s.m_Triangles[1].m_Uvs[0][1] = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<PrecomputeSystemInput> in;
+        std::vector<PrecomputeProbeSetInput> probes;
+        SampleScene(in, probes);
+        c.damage(in[0]);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets)) << c.what;
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+        for (RadProbeSetCore* s : sets)
+            DeleteRadProbeSetCore(s);
+    }
+}
