@@ -1,4 +1,5 @@
 #include "core/log/StartupShutdown.h"
+#include "core/math/RendererBounds.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceResources.h"
 #include "Runtime/meshes/LocalWind.h"
@@ -12,6 +13,7 @@
 #include "Runtime/meshes/TerrainStatics.h"
 #include "Runtime/meshes/TreeBillboards.h"
 #include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/loop/PlayerLoopOrder.h"
 
 void DestroyMeshIDAllocator();
@@ -64,6 +66,20 @@ Sprite* SpriteOf(Velto::Component& renderer)
 {
     return static_cast<SpriteRenderer&>(renderer).GetSprite();
 }
+
+// What colliders size themselves to when they are added.
+bool RendererBoundsOf(Velto::GameObject& gameObject, RendererBoundsInfo& out)
+{
+    Renderer* renderer = static_cast<Renderer*>(gameObject.FindComponentDerivedFrom(kClassRenderer));
+    if (renderer == nullptr || gameObject.GetTransformPtr() == nullptr)
+        return false;
+    AABB world;
+    renderer->GetWorldAABB(world); // refreshes the transform information when dirty
+    out.localBounds = renderer->GetLocalAABBCached();
+    out.rendererWorldMatrix = renderer->GetWorldMatrix();
+    out.transformWorldToLocal = gameObject.GetTransform().GetWorldToLocalMatrix();
+    return true;
+}
 const ClassRegistrationRow kMeshesClassRows[] = {
     {kClassMeshRenderer, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass, nullptr, nullptr},
     {kClassRenderer, &Renderer::RegisterClass, &Renderer::InitializeClass, &Renderer::PostInitializeClass,
@@ -86,5 +102,7 @@ void RegisterMeshes()
     AddTerrainStaticsStartupEntry();
     static const RendererServiceFunctions services = {&SetFilterMesh, &MaterialCountOf, &SetMaterialOf, &SpriteOf};
     Service<const RendererServiceFunctions>::Set(&services);
+    static const RendererBoundsInfoProvider bounds = {&RendererBoundsOf};
+    Service<const RendererBoundsInfoProvider>::Set(&bounds);
     AddPlayerLoopCallback(kStagePreUpdate, kOrderWind, &WindUpdateHook);
 }

@@ -3,6 +3,7 @@
 #include "core/math/ColorSpace.h"
 #include "tests/support/LinearColorSpace.h"
 #include "core/base/Service.h"
+#include "core/math/RendererBounds.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/meshes/BatchVertexTransform.h"
 #include "Runtime/meshes/SpriteRenderer.h"
@@ -285,6 +286,30 @@ TEST_F(SpriteFixture, ColoursGoLinearAndMirroredSpritesKeepTheirWinding)
     renderer->SetSprite(0);
     renderer->GetWorldAABB(world);
     EXPECT_EQ(world.m_Extent, Vector3f(0, 0, 0)) << "no sprite, no bounds";
+}
+
+// Colliders added beside a renderer size themselves to its bounds in the
+// space of the GameObject's transform, whatever the transform holds.
+TEST_F(SpriteFixture, CollidersReadARenderersBoundsInItsTransformsSpace)
+{
+    SpriteRenderer* renderer = MakeSprite(6);
+    Velto::GameObject& go = renderer->GetGameObject();
+    go.GetTransform().SetPosition(Vector3f(3, -2, 0));
+    go.GetTransform().SetLocalScale(Vector3f(2, 4, 1));
+    AABB out;
+    ASSERT_TRUE(GetRendererBoundsInTransformSpace(go, out)) << "the renderers' module answers for them";
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(out.m_Center[i], 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(out.m_Extent[i], Vector3f(0.5f, 0.5f, 0.1f)[i], 1e-5f) << i;
+    }
+
+    renderer->SetSprite(0);
+    EXPECT_FALSE(GetRendererBoundsInTransformSpace(go, out)) << "bounds without extent";
+    EXPECT_EQ(out, AABB::zero);
+    Velto::GameObject& bare = CreateGameObject("Bare", "Transform", nullptr);
+    objects.push_back(&bare);
+    EXPECT_FALSE(GetRendererBoundsInTransformSpace(bare, out)) << "no renderer";
 }
 
 TEST(BatchVertexTransform, OutputPackingAndTheNormalMatrix)
