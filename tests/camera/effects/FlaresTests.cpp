@@ -9,7 +9,9 @@
 #include "Runtime/textures/Texture2D.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/LinearColorSpace.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace effects_test;
@@ -183,4 +185,148 @@ TEST_F(FlaresTest, OnlyCamerasWithAnEnabledFlareLayerDrawAndTheyStartHidden)
     device->ClearAll();
     m.RenderFlares(*camera, context);
     EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}
+
+namespace
+{
+float gFog = 0.0f;
+float gFogZ = 0.0f;
+
+// One flare at view (2, 1, -10) with brightness 0.5 and light colour
+// (1, 0.5, 0.25), drawn once at full visibility; its vertices.
+class FlareElementsTest : public FlaresTest
+{
+protected:
+    std::vector<EffectVertex> DrawOnce()
+    {
+        static FlareHooks hooks;
+        hooks = *Service<const FlareHooks>::Get();
+        hooks.fogFactor = [](float z)
+        {
+            gFogZ = z;
+            return gFog;
+        };
+        Service<const FlareHooks>::Set(&hooks);
+        FlareManager& m = GetFlareManager();
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, Vector3f(2, 1, 10), false, ColorRGBA(1, 0.5f, 0.25f, 1), 1, 0, 0.5f, 1000.0f);
+        texture = NewObject<Texture2D>();
+        texture->Reset();
+        texture->InitTexture(16, 16, 4, 0, 1, 1);
+        gAsset.texture = texture->GetInstanceID();
+        device->ClearAll();
+        m.RenderFlares(*camera, context);
+        const auto& drawn = device->GetRecordingVBO()->drawn;
+        if (drawn.empty())
+            return {};
+        std::vector<EffectVertex> v(drawn.back().vertexCount);
+        std::memcpy(v.data(), drawn.back().vertices.data(), sizeof(EffectVertex) * v.size());
+        return v;
+    }
+    static FlareElement Element(float position, float size, ColorRGBA color, bool useLight, bool fade, bool zoom,
+                                bool rotate)
+    {
+        FlareElement e;
+        e.position = position;
+        e.size = size;
+        e.color = color;
+        e.useLightColor = useLight;
+        e.fade = fade;
+        e.zoom = zoom;
+        e.rotate = rotate;
+        return e;
+    }
+    Texture2D* texture = nullptr;
+};
+
+void ExpectRGB(const EffectVertex& v, int r, int g, int b, const char* what)
+{
+    const Color32 c = Color32::FromWord(v.color);
+    EXPECT_NEAR(c.r, r, 1) << what;
+    EXPECT_NEAR(c.g, g, 1) << what;
+    EXPECT_NEAR(c.b, b, 1) << what;
+}
+} // namespace
+
+// Intensity 0.5 encodes to g = 0.7353: the light's colour is used as is
+// unless the element fades; an element of its own colour always takes g.
+TEST_F(FlareElementsTest, ElementColoursFollowTheLightTheFadeAndTheEncodedIntensity)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), true, false, false, false),
+                       Element(0, 10, ColorRGBA(1, 1, 1, 1), true, true, false, false),
+                       Element(0, 10, ColorRGBA(0.4f, 0.8f, 1, 1), false, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 12u);
+    ExpectRGB(v[0], 255, 128, 64, "light colour");
+    ExpectRGB(v[4], 187, 94, 47, "light colour, faded");
+    ExpectRGB(v[8], 75, 150, 187, "own colour x g");
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(v[i].color, v[i - i % 4].color) << "one colour per quad";
+}
+
+// Corners of an element halfway along the flare line that zooms with the
+// intensity, and of a rotated one turned towards the screen centre.
+TEST_F(FlareElementsTest, ZoomedAndRotatedElementsPlaceTheirCornersByTheRule)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0.5f, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false),
+                       Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, true)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 8u);
+    // Zoomed: centre (1, 0.5), s = 10 * -10 * 0.01 * 0.5 = -0.5.
+    const float zoomed[4][2] = {{1.5f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {1.5f, 0.0f}};
+    // Rotated: centre (2, 1), s = -1, d = (2, 1) / sqrt 5, a = 1.4 s d.x, b = 1.4 s d.y.
+    const float a = -1.4f * 2.0f / std::sqrt(5.0f), b = -1.4f / std::sqrt(5.0f);
+    const float rotated[4][2] = {{2 - a, 1 - b}, {2 + b, 1 - a}, {2 + a, 1 + b}, {2 - b, 1 + a}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(v[size_t(i)].x, zoomed[i][0], 1e-5f) << "zoomed " << i;
+        EXPECT_NEAR(v[size_t(i)].y, zoomed[i][1], 1e-5f) << "zoomed " << i;
+        EXPECT_NEAR(v[size_t(4 + i)].x, rotated[i][0], 1e-5f) << "rotated " << i;
+        EXPECT_NEAR(v[size_t(4 + i)].y, rotated[i][1], 1e-5f) << "rotated " << i;
+        EXPECT_FLOAT_EQ(v[size_t(4 + i)].z, -10.0f) << i;
+    }
+}
+
+// A fogged asset loses intensity by the fog factor at the flare's depth; an
+// asset that ignores fog keeps it.
+TEST_F(FlareElementsTest, FogDimsOnlyAssetsThatUseIt)
+{
+    struct Case
+    {
+        bool useFog;
+        float zoomedHalfSize; // of intensity 0.5, fog 0.5
+    };
+    for (const Case c : {Case{true, 0.25f}, Case{false, 0.5f}})
+    {
+        gFog = 0.5f;
+        gFogZ = 0.0f;
+        gAsset.useFog = c.useFog;
+        gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false)};
+        const std::vector<EffectVertex> v = DrawOnce();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_NEAR(v[1].x, 2.0f - c.zoomedHalfSize, 1e-5f) << c.useFog;
+        if (c.useFog)
+        {
+            EXPECT_FLOAT_EQ(gFogZ, -10.0f) << "the fog factor at the view-space depth";
+        }
+        DestroyFlareManager();
+    }
+}
+
+// In linear space each packed byte is converted back to linear.
+TEST_F(FlareElementsTest, InLinearSpaceTheColourBytesAreConvertedToLinear)
+{
+    velto::test::ProvideLinearColorSpace();
+    struct Restore
+    {
+        ~Restore() { velto::test::ClearColorSpaceSlots(); }
+    } restore;
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), true, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 4u);
+    ExpectRGB(v[0], 255, 55, 13, "(255, 128, 64) to linear");
 }
