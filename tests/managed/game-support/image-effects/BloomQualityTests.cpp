@@ -2,6 +2,7 @@
 // filters the blurred glow once more through the accumulated quarter image;
 // the draws each setting makes; and the blur's paired taps.
 #include "managed/game-support/image-effects/BloomEffect.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 
@@ -63,10 +64,29 @@ constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMateri
 constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
 std::vector<int32_t> gTargetWidths;
 int gClears = 0;
+// Each draw's material and pass ("-" for a plain blit); the effect whose
+// materials are named.
+std::vector<std::string> gPasses;
+BloomEffect* gNamed = nullptr;
+
+std::string PassName(VeltoEngine::Material* material, int32_t pass)
+{
+    const char* name = "?";
+    if (gNamed != nullptr && material == gNamed->blendMaterial.Get())
+        name = "blend";
+    else if (gNamed != nullptr && material == gNamed->blurAndFlaresMaterial.Get())
+        name = "blur";
+    else if (gNamed != nullptr && material == gNamed->flareMaterial.Get())
+        name = "flare";
+    else if (gNamed != nullptr && material == gNamed->brightPassMaterial.Get())
+        name = "bright";
+    return std::string(name) + " " + std::to_string(pass);
+}
 
 void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
 {
     gTargetWidths.push_back(destination->get_width());
+    gPasses.push_back("-");
     icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
 }
 
@@ -74,6 +94,7 @@ void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderText
                            VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
 {
     gTargetWidths.push_back(destination->get_width());
+    gPasses.push_back(PassName(material, pass));
     using Engine =
         void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
     icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
@@ -98,6 +119,7 @@ struct EngineDrawCalls
         gEngineBlitMaterial = EngineTarget(kBlitMaterial);
         gEngineClear = EngineTarget(kClear);
         gTargetWidths.clear();
+        gPasses.clear();
         gClears = 0;
     }
 };
@@ -141,6 +163,77 @@ TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
         fx->OnRenderImage(images.source, images.destination);
         EXPECT_EQ(gTargetWidths, c.widths);
         EXPECT_EQ(gClears, 0);
+    }
+}
+// The streaks of a cheap bloom, after its glow is blurred: threshold and
+// tint into the flare image, three stretches of doubling width, the
+// separable blur twice per flare blur iteration, then added onto the glow
+// (with ghosts first in mode 2: the image copied without a vignette mask
+// and the ghosts blended over it), and the composite at the blend mode's
+// pass.
+TEST_F(BloomQuality, TheStreaksDrawTheirStretchesAndBlursInOrder)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->quality = 0;
+    fx->hdrMode = 2;
+    fx->blendMode = 1;
+    fx->bloomBlurIterations = 1;
+    fx->flareIntensity = 1.0f;
+    const struct
+    {
+        int32_t mode, iterations;
+    } cases[] = {{1, 1}, {1, 3}, {2, 2}};
+    Images images(64, 48);
+    gNamed = fx;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
+        fx->flareMode = c.mode;
+        fx->flareBlurIterations = c.iterations;
+        RecordedDraws draws;
+        fx->OnRenderImage(images.source, images.destination);
+        std::vector<std::string> expected = {"blur 2", "blur 3", "blur 1", "blur 1", "blur 1"};
+        // The plain separable blur: its own pass since the glow's blur took
+        // pass 4 for its paired taps.
+        for (int i = 0; i < c.iterations; ++i)
+            expected.insert(expected.end(), {"blur 6", "blur 6"});
+        if (c.mode == 2)
+            expected.insert(expected.end(), {"-", "flare -1"});
+        expected.insert(expected.end(), {"blend 9", "blend 1"});
+        const auto first = std::find(gPasses.begin(), gPasses.end(), "blur 2");
+        ASSERT_NE(first, gPasses.end());
+        EXPECT_EQ(std::vector<std::string>(first, gPasses.end()), expected);
+        EXPECT_EQ(gTargetWidths.back(), 64) << "only the composite draws at full size";
+    }
+    gNamed = nullptr;
+}
+// The glow's paired blur steps one texel of its quarter image along its
+// axis; the last draw of a frame's blur is the horizontal one.
+TEST_F(BloomQuality, ThePairedBlurStepsOneTexelAlongItsAxis)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->quality = 0;
+    fx->flareIntensity = 0.0f;
+    fx->bloomBlurIterations = 1;
+    for (int width : {64, 128})
+    {
+        Images images(width, 48);
+        RecordedDraws draws;
+        gNamed = fx;
+        fx->OnRenderImage(images.source, images.destination);
+        gNamed = nullptr;
+        ASSERT_EQ(std::count(gPasses.begin(), gPasses.end(), "blur 4"), 2) << "both axes paired";
+        const VeltoEngine::Color offsets = fx->blurAndFlaresMaterial->GetColor(EffectProperties::BlurOffsets());
+        EXPECT_FLOAT_EQ(offsets.r, 4.0f / float(width)) << width;
+        EXPECT_FLOAT_EQ(offsets.g, 0.0f) << width;
+        EXPECT_GE(offsets.b, 1.0f);
+        EXPECT_LE(offsets.b, 2.0f);
+        EXPECT_GE(offsets.a, 3.0f);
+        EXPECT_LE(offsets.a, 4.0f);
     }
 }
 // ---- the paired blur ------------------------------------------------------------------------
