@@ -215,3 +215,19 @@ TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
     EXPECT_FLOAT_EQ(chunks[0][4].y, 92.0f) << "second row: yMax - bottom";
     EXPECT_FLOAT_EQ(chunks[0][4].v, 8.0f / 64.0f);
 }
+
+// Without the built-in GUI texture shader an element draws nothing (and the
+// next test's set-up builds the shader again).
+TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    layer->Render();
+    ASSERT_EQ(DrawnChunks().size(), 1u) << "drawn while the shader is there";
+    Object* shader = GetBuiltinResourceManager().GetResource(kClassShader, "Internal-GUITexture.shader");
+    ASSERT_NE(shader, nullptr);
+    DestroySingleObject(shader);
+    texture->InitTexture(32, 32, 4, 0, 1, 1); // a new size rebuilds the element's sheet
+    device->ClearAll();
+    layer->Render();
+    EXPECT_TRUE(DrawnChunks().empty());
+}

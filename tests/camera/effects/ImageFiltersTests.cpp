@@ -262,3 +262,28 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
 }
+
+// Without render textures a chain with filters takes nothing and says so
+// once, however many cameras or frames ask.
+TEST_F(ImageFiltersTest, WithoutRenderTexturesFiltersAreSkippedWithOneError)
+{
+    ForgetImageFilterMaterials();
+    const bool had = GetGfxCaps().hasRenderTextures;
+    GetGfxCaps().hasRenderTextures = false;
+    ImageFilters a, b;
+    a.AddImageFilter(Filter(Comp(0)));
+    b.AddImageFilter(Filter(Comp(1)));
+    const size_t before = HandedOutTemporaries();
+    {
+        ScopedLogCapture log;
+        a.Prepare(false, false, 1);
+        a.Prepare(false, false, 1);
+        b.Prepare(true, false, 1);
+        EXPECT_EQ(log.Count("can't use image filters"), 1u);
+    }
+    EXPECT_EQ(a.GetFirstTemporary(), nullptr);
+    EXPECT_EQ(b.GetFirstTemporary(), nullptr);
+    EXPECT_EQ(HandedOutTemporaries(), before);
+    GetGfxCaps().hasRenderTextures = had;
+    ForgetImageFilterMaterials();
+}

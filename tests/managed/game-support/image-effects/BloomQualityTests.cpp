@@ -1,6 +1,7 @@
 // The bloom's quality choice seen through marked passes: only high quality
 // filters the blurred glow once more through the accumulated quarter image;
 // the draws each setting makes; and the blur's paired taps.
+#include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
@@ -8,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace effecttest
@@ -64,23 +67,26 @@ constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMateri
 constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
 std::vector<int32_t> gTargetWidths;
 int gClears = 0;
-// Each draw's material and pass ("-" for a plain blit); the effect whose
-// materials are named.
+// Each draw's material and pass ("-" for a plain blit), by the names a
+// test gives the effect's materials.
 std::vector<std::string> gPasses;
-BloomEffect* gNamed = nullptr;
+std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
 
 std::string PassName(VeltoEngine::Material* material, int32_t pass)
 {
-    const char* name = "?";
-    if (gNamed != nullptr && material == gNamed->blendMaterial.Get())
-        name = "blend";
-    else if (gNamed != nullptr && material == gNamed->blurAndFlaresMaterial.Get())
-        name = "blur";
-    else if (gNamed != nullptr && material == gNamed->flareMaterial.Get())
-        name = "flare";
-    else if (gNamed != nullptr && material == gNamed->brightPassMaterial.Get())
-        name = "bright";
-    return std::string(name) + " " + std::to_string(pass);
+    std::string name = "?";
+    for (const auto& n : gNames)
+        if (n.first == material)
+            name = n.second;
+    return name + " " + std::to_string(pass);
+}
+
+void NameMaterials(BloomEffect* fx)
+{
+    gNames = {{fx->blendMaterial.Get(), "blend"},
+              {fx->blurAndFlaresMaterial.Get(), "blur"},
+              {fx->flareMaterial.Get(), "flare"},
+              {fx->brightPassMaterial.Get(), "bright"}};
 }
 
 void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
@@ -186,7 +192,8 @@ TEST_F(BloomQuality, TheStreaksDrawTheirStretchesAndBlursInOrder)
         int32_t mode, iterations;
     } cases[] = {{1, 1}, {1, 3}, {2, 2}};
     Images images(64, 48);
-    gNamed = fx;
+    Render(1); // makes the materials
+    NameMaterials(fx);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
@@ -207,7 +214,7 @@ TEST_F(BloomQuality, TheStreaksDrawTheirStretchesAndBlursInOrder)
         EXPECT_EQ(std::vector<std::string>(first, gPasses.end()), expected);
         EXPECT_EQ(gTargetWidths.back(), 64) << "only the composite draws at full size";
     }
-    gNamed = nullptr;
+    gNames.clear();
 }
 // The glow's paired blur steps one texel of its quarter image along its
 // axis; the last draw of a frame's blur is the horizontal one.
@@ -219,13 +226,14 @@ TEST_F(BloomQuality, ThePairedBlurStepsOneTexelAlongItsAxis)
     fx->quality = 0;
     fx->flareIntensity = 0.0f;
     fx->bloomBlurIterations = 1;
+    Render(1); // makes the materials
     for (int width : {64, 128})
     {
         Images images(width, 48);
         RecordedDraws draws;
-        gNamed = fx;
+        NameMaterials(fx);
         fx->OnRenderImage(images.source, images.destination);
-        gNamed = nullptr;
+        gNames.clear();
         ASSERT_EQ(std::count(gPasses.begin(), gPasses.end(), "blur 4"), 2) << "both axes paired";
         const VeltoEngine::Color offsets = fx->blurAndFlaresMaterial->GetColor(EffectProperties::BlurOffsets());
         EXPECT_FLOAT_EQ(offsets.r, 4.0f / float(width)) << width;
@@ -234,6 +242,46 @@ TEST_F(BloomQuality, ThePairedBlurStepsOneTexelAlongItsAxis)
         EXPECT_LE(offsets.b, 2.0f);
         EXPECT_GE(offsets.a, 3.0f);
         EXPECT_LE(offsets.a, 4.0f);
+    }
+}
+// The older bloom's streaks: threshold and tint, three stretches, then the
+// separable blur (all passes) twice per flare blur iteration; mode 1 adds
+// the streaks at once, other modes put ghosts over them first.
+TEST_F(BloomQuality, TheOlderBloomsStreaksBlurTwicePerIteration)
+{
+    BloomAndFlaresEffect* fx = AddEffect<BloomAndFlaresEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->flaresEnabled = true;
+    fx->flareIntensity = 1.0f;
+    fx->hdrMode = 2;
+    Render(1); // makes the materials
+    const struct
+    {
+        int32_t mode, iterations;
+    } cases[] = {{1, 1}, {1, 3}, {2, 0}};
+    Images images(64, 48);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
+        fx->flareMode = c.mode;
+        fx->flareBlurIterations = c.iterations;
+        gNames = {{fx->streakMaterial.Get(), "streak"}, {fx->separableBlurMaterial.Get(), "blur"},
+                  {fx->addMaterial.Get(), "add"}};
+        RecordedDraws draws;
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        std::vector<std::string> expected = {"streak 2", "streak 3", "streak 1", "streak 1", "streak 1"};
+        for (int i = 0; i < c.iterations; ++i)
+            expected.insert(expected.end(), {"blur -1", "blur -1"});
+        const auto first = std::find(gPasses.begin(), gPasses.end(), "streak 2");
+        ASSERT_NE(first, gPasses.end());
+        ASSERT_GT(gPasses.end() - first, std::ptrdiff_t(expected.size()));
+        EXPECT_EQ(std::vector<std::string>(first, first + std::ptrdiff_t(expected.size())), expected);
+        const std::string next = *(first + std::ptrdiff_t(expected.size()));
+        if (c.mode == 1)
+            EXPECT_EQ(next, "add -1") << "the streaks added at once";
+        else
+            EXPECT_NE(next, "add -1") << "ghosts first";
     }
 }
 // ---- the paired blur ------------------------------------------------------------------------
