@@ -113,7 +113,8 @@ TEST_F(HalosTest, EachHaloIsOneStripOfTwentyOneVerticesInViewSpace)
     EXPECT_FLOAT_EQ(v[4].y, 1.0f);
     EXPECT_FLOAT_EQ(v[4].v, 0.0f);
     EXPECT_FLOAT_EQ(v[18].x, 0.0f) << "closes where it started";
-    EXPECT_TRUE(Matrix4x4f::CompareApproximately(device->GetViewMatrix(), Matrix4x4f().MakeTranslation(Vector3f(5, 5, 5))))
+    EXPECT_TRUE(
+        Matrix4x4f::CompareApproximately(device->GetViewMatrix(), Matrix4x4f().MakeTranslation(Vector3f(5, 5, 5))))
         << "the view is restored";
 }
 
@@ -149,8 +150,8 @@ TEST_F(HalosTest, TheStripAlternatesTheCentreWithTheRimGoingRoundFromTheLeft)
     const std::vector<EffectVertex> v = Drawn();
     ASSERT_EQ(v.size(), 21u);
     // (x offset, y offset, u, v) in sizes, in strip order.
-    const float rim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0}, {1, 0, 1, 0.5f},
-                             {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},  {-1, 0, 0, 0.5f}};
+    const float rim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0},  {0, -1, 0.5f, 0}, {1, -1, 1, 0},   {1, 0, 1, 0.5f},
+                             {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},    {-1, 0, 0, 0.5f}};
     const float cz = -10.0f + 2.0f * 0.333f;
     auto expectCentre = [&](size_t i)
     {

@@ -22,7 +22,7 @@ struct FilterCall
     Velto::Component* component;
     RenderTexture* source;
     RenderTexture* destination;
-    bool sourceHeld;      // handed out by the pool (or the camera's target) when called
+    bool sourceHeld; // handed out by the pool (or the camera's target) when called
     bool destinationHeld;
     int destinationFormat;
 };

@@ -33,11 +33,11 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
     // which writes 6 in red; the separable blur (4) writes 4.
     std::vector<PassText> blend, blur;
     for (int i = 0; i < 12; ++i)
-        blend.push_back({i == 6 ? "out_Color = vec4(6.0 / 255.0, 0.0, 0.0, 1.0);"
-                                : "out_Color = texture(_MainTex, v_TexCoord);"});
+        blend.push_back(
+            {i == 6 ? "out_Color = vec4(6.0 / 255.0, 0.0, 0.0, 1.0);" : "out_Color = texture(_MainTex, v_TexCoord);"});
     for (int i = 0; i < 5; ++i)
-        blur.push_back({i == 4 ? "out_Color = vec4(4.0 / 255.0, 0.0, 0.0, 1.0);"
-                               : "out_Color = texture(_MainTex, v_TexCoord);"});
+        blur.push_back(
+            {i == 4 ? "out_Color = vec4(4.0 / 255.0, 0.0, 0.0, 1.0);" : "out_Color = texture(_MainTex, v_TexCoord);"});
     fx->blendShader = ShaderFromText(ImageShaderText(blend));
     fx->blurAndFlaresShader = ShaderFromText(ImageShaderText(blur));
     fx->flareIntensity = 0.0f;
@@ -265,7 +265,8 @@ TEST_F(BloomQuality, TheOlderBloomsStreaksBlurTwicePerIteration)
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
         fx->flareMode = c.mode;
         fx->flareBlurIterations = c.iterations;
-        gNames = {{fx->streakMaterial.Get(), "streak"}, {fx->separableBlurMaterial.Get(), "blur"},
+        gNames = {{fx->streakMaterial.Get(), "streak"},
+                  {fx->separableBlurMaterial.Get(), "blur"},
                   {fx->addMaterial.Get(), "add"}};
         RecordedDraws draws;
         fx->OnRenderImage(images.source, images.destination);

@@ -2,6 +2,7 @@
 // effect that reads depth sets bit 1 of the camera's request again in each
 // frame's support check (a request cleared between frames comes back);
 // a colour-only effect leaves the request as it was.
+#include "Runtime/camera/Camera.h"
 #include "managed/game-support/image-effects/AmbientOcclusion.h"
 #include "managed/game-support/image-effects/Antialiasing.h"
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
@@ -23,8 +24,6 @@
 #include "managed/game-support/image-effects/TrailAndTiltBlur.h"
 #include "managed/game-support/image-effects/Vignette.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
-
-#include "Runtime/camera/Camera.h"
 
 #include <ostream>
 
@@ -52,10 +51,7 @@ void PrintTo(const DepthCase& c, std::ostream* out)
 class EffectDepthRequests : public MiscEffectTest, public ::testing::WithParamInterface<DepthCase>
 {
 public:
-    template <typename T> bool Plain()
-    {
-        return AddEffect<T>() != nullptr;
-    }
+    template <typename T> bool Plain() { return AddEffect<T>() != nullptr; }
     bool CurvesAdvanced()
     {
         ColorCorrectionCurvesEffect* fx = AddEffect<ColorCorrectionCurvesEffect>();
