@@ -4,8 +4,12 @@
 #include "managed/game-support/image-effects/ColorEffects.h"
 #include "managed/game-support/image-effects/ContrastEffects.h"
 #include "managed/game-support/image-effects/CreaseShading.h"
+#include "managed/game-support/image-effects/DepthOfField.h"
+#include "managed/game-support/image-effects/DepthOfFieldDeprecated.h"
+#include "managed/game-support/image-effects/EdgeDetection.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/game-support/image-effects/GlobalFog.h"
+#include "managed/game-support/image-effects/NoiseEffects.h"
 #include "managed/game-support/image-effects/SunShafts.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
 #include "managed/game-support/image-effects/Vignette.h"
@@ -214,6 +218,120 @@ const Defaults kDefaults[] = {
                                    {"shaftIntensity", f.shaftIntensity, 1.15},
                                    {"maxShaftRadius", f.maxShaftRadius, 0.75},
                                    {"useDepth", double(f.useDepth), 1}};
+     }},
+    {"DepthOfField",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<DepthOfFieldEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"showFocus", double(f.showFocus), 0},
+                                   {"focusDistance", f.focusDistance, 10.0},
+                                   {"focusRange", f.focusRange, 0.05},
+                                   {"aperture", f.aperture, 0.5},
+                                   {"maxBlurRadius", f.maxBlurRadius, 2.0},
+                                   {"fullResolution", double(f.fullResolution), 0},
+                                   {"blurMethod", double(f.blurMethod), 0},
+                                   {"blurQuality", double(f.blurQuality), 2},
+                                   {"foregroundBlur", double(f.foregroundBlur), 0},
+                                   {"foregroundSpread", f.foregroundSpread, 1.0},
+                                   {"bokehThreshold", f.bokehThreshold, 0.5},
+                                   {"bokehSpawnHeuristic", f.bokehSpawnHeuristic, 0.0875},
+                                   {"bokehScale", f.bokehScale, 1.2},
+                                   {"bokehIntensity", f.bokehIntensity, 2.5}};
+     }},
+    {"DepthOfFieldDeprecated",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<DepthOfFieldDeprecatedEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"layerMode", double(f.layerMode), 1},
+                                   {"resolutionMode", double(f.resolutionMode), 4},
+                                   {"simpleMode", double(f.simpleMode), 1},
+                                   {"focusDistance", f.focusDistance, 1.0},
+                                   {"smoothness", f.smoothness, 0.5},
+                                   {"focusDepth", f.focusDepth, 0.0},
+                                   {"nearCurve", f.nearCurve, 1.0},
+                                   {"farCurve", f.farCurve, 1.0},
+                                   {"focusSize", f.focusSize, 0.0},
+                                   {"blurIterations", double(f.blurIterations), 2},
+                                   {"maxBlurSpread", f.maxBlurSpread, 1.75},
+                                   {"foregroundExtrude", f.foregroundExtrude, 1.15},
+                                   {"showFocus", double(f.showFocus), 0},
+                                   {"bokehLayers", double(f.bokehLayers), 1},
+                                   {"bokehEnabled", double(f.bokehEnabled), 0},
+                                   {"bokehSupported", double(f.bokehSupported), 1},
+                                   {"bokehScale", f.bokehScale, 2.4},
+                                   {"bokehIntensity", f.bokehIntensity, 0.15},
+                                   {"bokehThresholdContrast", f.bokehThresholdContrast, 0.1},
+                                   {"bokehThresholdLuminance", f.bokehThresholdLuminance, 0.55},
+                                   {"bokehDownsample", double(f.bokehDownsample), 1}};
+     }},
+    {"EdgeDetection",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<EdgeDetectionEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"edgeMode", double(f.edgeMode), 3},
+                                   {"depthSensitivity", f.depthSensitivity, 1.0},
+                                   {"normalSensitivity", f.normalSensitivity, 1.0},
+                                   {"luminanceThreshold", f.luminanceThreshold, 0.2},
+                                   {"edgeExponent", f.edgeExponent, 1.0},
+                                   {"sampleDistance", f.sampleDistance, 1.0},
+                                   {"edgesOnlyAmount", f.edgesOnlyAmount, 0.0},
+                                   {"backgroundColor.r", f.backgroundColor.r, 1.0},
+                                   {"backgroundColor.g", f.backgroundColor.g, 1.0},
+                                   {"backgroundColor.b", f.backgroundColor.b, 1.0},
+                                   {"backgroundColor.a", f.backgroundColor.a, 1.0},
+                                   {"previousMode", double(f.previousMode), 3}};
+     }},
+    {"FilmicGrain",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<FilmicGrainEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"intensityScale", f.intensityScale, 0.25},
+                                   {"overallIntensity", f.overallIntensity, 0.5},
+                                   {"shadowIntensity", f.shadowIntensity, 1.0},
+                                   {"highlightIntensity", f.highlightIntensity, 1.0},
+                                   {"midGray", f.midGray, 0.2},
+                                   {"useComputePath", double(f.useComputePath), 0},
+                                   {"softness", f.softness, 0.0},
+                                   {"monochromeGrain", double(f.monochromeGrain), 0},
+                                   {"channelIntensities.x", f.channelIntensities.x, 1.0},
+                                   {"channelIntensities.y", f.channelIntensities.y, 1.0},
+                                   {"channelIntensities.z", f.channelIntensities.z, 1.0},
+                                   {"channelTiling.x", f.channelTiling.x, 64.0},
+                                   {"channelTiling.y", f.channelTiling.y, 64.0},
+                                   {"channelTiling.z", f.channelTiling.z, 64.0},
+                                   {"monochromeTiling", f.monochromeTiling, 64.0}};
+     }},
+    {"NoiseAndScratches",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<NoiseAndScratchesEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"monochrome", double(f.monochrome), 1},
+                                   {"useBasicFallback", double(f.useBasicFallback), 0},
+                                   {"grainStrengthMin", f.grainStrengthMin, 0.1},
+                                   {"grainStrengthMax", f.grainStrengthMax, 0.2},
+                                   {"grainScale", f.grainScale, 2.0},
+                                   {"scratchStrengthMin", f.scratchStrengthMin, 0.05},
+                                   {"scratchStrengthMax", f.scratchStrengthMax, 0.25},
+                                   {"scratchRate", f.scratchRate, 10.0},
+                                   {"scratchJitter", f.scratchJitter, 0.01},
+                                   {"scratchTimeLeft", f.scratchTimeLeft, 0.0},
+                                   {"scratchOffsetX", f.scratchOffsetX, 0.0},
+                                   {"scratchOffsetY", f.scratchOffsetY, 0.0}};
      }},
 };
 
