@@ -330,3 +330,75 @@ TEST_F(FlareElementsTest, InLinearSpaceTheColourBytesAreConvertedToLinear)
     ASSERT_EQ(v.size(), 4u);
     ExpectRGB(v[0], 255, 55, 13, "(255, 128, 64) to linear");
 }
+
+namespace
+{
+struct OcclusionRay
+{
+    Vector3f origin, direction;
+    float length;
+    int32_t mask;
+};
+std::vector<OcclusionRay> gRays;
+} // namespace
+
+// The occlusion ray runs from the camera: to a positional light over its
+// distance, for a directional one against its direction over 10000, both
+// against every layer but the ignored ones; a light off screen casts none.
+TEST_F(FlaresTest, TheOcclusionRayRunsFromTheCameraTowardsTheLight)
+{
+    static FlareHooks hooks;
+    hooks = *Service<const FlareHooks>::Get();
+    hooks.raycastHits = [](const Vector3f& origin, const Vector3f& direction, float length, int32_t mask)
+    {
+        gRays.push_back(OcclusionRay{origin, direction, length, mask});
+        return false;
+    };
+    Service<const FlareHooks>::Set(&hooks);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        bool directional;
+        size_t rays;
+        Vector3f direction;
+        float length;
+    };
+    const Case cases[] = {
+        {"positional", Vector3f(1.2f, 0, 1.6f), false, 1, Vector3f(0.6f, 0, 0.8f), 2.0f},
+        {"directional", Vector3f(0, 0, 2), true, 1, Vector3f(0, 0, -1), 10000.0f},
+        {"directional, behind", Vector3f(0, 0, -2), true, 0, Vector3f(), 0.0f},
+        {"positional, off to the side", Vector3f(40, 0, 4), false, 0, Vector3f(), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        FlareManager m;
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, c.position, c.directional, ColorRGBA(1, 1, 1, 1), 1, 1 << 2, 1.0f, 1.0f);
+        gRays.clear();
+        m.UpdateFlareVisibility(*camera);
+        ASSERT_EQ(gRays.size(), c.rays) << c.what;
+        EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), c.rays == 1 ? 1.0f : 0.0f) << c.what;
+        if (c.rays == 0)
+            continue;
+        EXPECT_TRUE(CompareApproximately(gRays[0].origin, camera->GetPosition())) << c.what;
+        EXPECT_TRUE(CompareApproximately(gRays[0].direction, c.direction)) << c.what;
+        EXPECT_FLOAT_EQ(gRays[0].length, c.length) << c.what;
+        EXPECT_EQ(gRays[0].mask, ~(1 << 2)) << c.what;
+    }
+}
+
+TEST_F(FlaresTest, ARemovedCameraKeepsNoVisibility)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int h = OnScreenFlare(m, 1.0f);
+    m.UpdateFlareVisibility(*camera);
+    ASSERT_FLOAT_EQ(m.GetVisibility(*camera, h), 1.0f);
+    m.RemoveFlareCamera(*camera);
+    EXPECT_FALSE(m.HasCamera(*camera));
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+    m.AddFlareCamera(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f) << "added again, it starts hidden";
+}
