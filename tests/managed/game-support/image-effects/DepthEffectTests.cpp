@@ -127,7 +127,12 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"}}));
-        Render(2);
+        {
+            // Without a shader there is nothing to ask whether it is supported.
+            velto::test::ScopedLogCapture log;
+            Render(2);
+            EXPECT_EQ(log.Count("NullReference"), 0u);
+        }
         EXPECT_FALSE(native->GetEnabled());
         EXPECT_FALSE(fx->occlusionSupported);
         // Switched on again, its next frame switches it off once more and
