@@ -231,3 +231,29 @@ TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
     layer->Render();
     EXPECT_TRUE(DrawnChunks().empty());
 }
+
+// The layer draws only the elements on layers its camera sees, with sRGB
+// writing off while it draws and put back after.
+TEST_F(GUIElementsTest, TheLayerDrawsTheCamerasLayersWithoutSRGBWriting)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1), 0);
+    Element(Vector3f(0.5f, 0.5f, 2), Vector3f(1, 1, 1), 3);
+    struct Case
+    {
+        uint32_t cullingMask;
+        size_t drawn;
+    };
+    for (const Case c : {Case{~0u, 2}, Case{1u, 1}, Case{1u << 3, 1}, Case{1u << 5, 0}})
+    {
+        camera->SetCullingMask(c.cullingMask);
+        device->SetSRGBWrite(true);
+        device->ClearAll();
+        layer->Render();
+        EXPECT_EQ(DrawnChunks().size(), c.drawn) << c.cullingMask;
+        std::vector<std::string> srgb;
+        for (const auto& call : device->calls)
+            if (call.name == "SetSRGBWrite")
+                srgb.push_back(call.args);
+        EXPECT_EQ(srgb, (std::vector<std::string>{"0", "1"})) << c.cullingMask;
+    }
+}
