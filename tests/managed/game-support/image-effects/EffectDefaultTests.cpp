@@ -12,6 +12,7 @@
 #include "managed/game-support/image-effects/NoiseEffects.h"
 #include "managed/game-support/image-effects/SunShafts.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
+#include "managed/game-support/image-effects/TrailAndTiltBlur.h"
 #include "managed/game-support/image-effects/Vignette.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 
@@ -332,6 +333,24 @@ const Defaults kDefaults[] = {
                                    {"scratchTimeLeft", f.scratchTimeLeft, 0.0},
                                    {"scratchOffsetX", f.scratchOffsetX, 0.0},
                                    {"scratchOffsetY", f.scratchOffsetY, 0.0}};
+     }},
+    {"AccumulationMotionBlur",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<AccumulationMotionBlurEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"trailAmount", f.trailAmount, 0.8}, {"softenTrail", double(f.softenTrail), 0}};
+     }},
+    {"TiltShift",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<TiltShiftEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"focusMode", double(f.focusMode), 0}, {"blurQuality", double(f.blurQuality), 1}};
      }},
 };
 

@@ -313,6 +313,17 @@ TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsTheEffectsOfNoBaseSwitchOff
     }
 }
 
+// The colour accumulation keeps a texture of its own: without render
+// textures it switches off as it starts, before any shader check.
+TEST_F(ImageEffectBases, WithoutRenderTexturesTheColourAccumulationSwitchesOff)
+{
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsRenderTextures", &NoImageEffects);
+    MonoBehaviour* effect = AddEffect("ImageEffects", "AccumulationMotionBlurEffect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(RedAsDrawn(Red(Render(2))));
+    EXPECT_FALSE(effect->GetEnabled());
+}
+
 // Support lost while an effect of the camera base runs: the call that finds
 // it copies its source unchanged and draws nothing more, with its one
 // warning (none for the antialiasing), and the effect switches off.
