@@ -1,6 +1,7 @@
 // What a freshly added effect holds before a scene sets anything: the
 // values its constructor gives each tuning field, one table per effect.
 #include "managed/game-support/image-effects/AmbientOcclusion.h"
+#include "managed/game-support/image-effects/Antialiasing.h"
 #include "managed/game-support/image-effects/ColorEffects.h"
 #include "managed/game-support/image-effects/ContrastEffects.h"
 #include "managed/game-support/image-effects/CreaseShading.h"
@@ -351,6 +352,17 @@ const Defaults kDefaults[] = {
              return std::vector<Field>{};
          auto& f = *p;
          return std::vector<Field>{{"focusMode", double(f.focusMode), 0}, {"blurQuality", double(f.blurQuality), 1}};
+     }},
+    {"Antialiasing",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<AntialiasingEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"mode", double(f.mode), 1},
+                                   {"debugView", double(f.debugView), 0},
+                                   {"sharpenSecondPass", double(f.sharpenSecondPass), 0}};
      }},
 };
 
