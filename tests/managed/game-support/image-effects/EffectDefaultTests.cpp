@@ -2,6 +2,10 @@
 // values its constructor gives each tuning field, one table per effect.
 #include "managed/game-support/image-effects/AmbientOcclusion.h"
 #include "managed/game-support/image-effects/Antialiasing.h"
+#include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
+#include "managed/game-support/image-effects/BloomEffect.h"
+#include "managed/game-support/image-effects/CameraMotionBlur.h"
+#include "managed/game-support/image-effects/ColorCorrectionEffects.h"
 #include "managed/game-support/image-effects/ColorEffects.h"
 #include "managed/game-support/image-effects/ContrastEffects.h"
 #include "managed/game-support/image-effects/CreaseShading.h"
@@ -363,6 +367,95 @@ const Defaults kDefaults[] = {
          return std::vector<Field>{{"mode", double(f.mode), 1},
                                    {"debugView", double(f.debugView), 0},
                                    {"sharpenSecondPass", double(f.sharpenSecondPass), 0}};
+     }},
+    {"Bloom",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<BloomEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"blendMode", double(f.blendMode), 1},
+                                   {"hdrMode", double(f.hdrMode), 0},
+                                   {"blurSpread", f.blurSpread, 2.5},
+                                   {"quality", double(f.quality), 1},
+                                   {"bloomIntensity", f.bloomIntensity, 0.5},
+                                   {"bloomThreshold", f.bloomThreshold, 0.5},
+                                   {"bloomThresholdColor.r", f.bloomThresholdColor.r, 1},
+                                   {"bloomThresholdColor.g", f.bloomThresholdColor.g, 1},
+                                   {"bloomThresholdColor.b", f.bloomThresholdColor.b, 1},
+                                   {"bloomThresholdColor.a", f.bloomThresholdColor.a, 1},
+                                   {"bloomBlurIterations", double(f.bloomBlurIterations), 2},
+                                   {"flareBlurIterations", double(f.flareBlurIterations), 2},
+                                   {"flareRotation", f.flareRotation, 0},
+                                   {"flareMode", double(f.flareMode), 1},
+                                   {"flareStretchWidth", f.flareStretchWidth, 2.5},
+                                   {"flareIntensity", f.flareIntensity, 0},
+                                   {"flareThreshold", f.flareThreshold, 0.3},
+                                   {"flareSaturation", f.flareSaturation, 0.75},
+                                   {"flareColorD.b", f.flareColorD.b, 0},
+                                   {"flareColorD.a", f.flareColorD.a, 0.75}};
+     }},
+    {"BloomAndFlares",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<BloomAndFlaresEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"blendMode", double(f.blendMode), 1},
+                                   {"hdrMode", double(f.hdrMode), 0},
+                                   {"blurSpread", f.blurSpread, 1.5},
+                                   {"sourceAlphaAsMask", f.sourceAlphaAsMask, 0.5},
+                                   {"bloomIntensity", f.bloomIntensity, 1.0},
+                                   {"bloomThreshold", f.bloomThreshold, 0.5},
+                                   {"bloomBlurIterations", double(f.bloomBlurIterations), 2},
+                                   {"flaresEnabled", double(f.flaresEnabled), 0},
+                                   {"flareBlurIterations", double(f.flareBlurIterations), 2},
+                                   {"flareMode", double(f.flareMode), 1},
+                                   {"flareStretchWidth", f.flareStretchWidth, 3.5},
+                                   {"flareIntensity", f.flareIntensity, 1.0},
+                                   {"flareThreshold", f.flareThreshold, 0.3}};
+     }},
+    {"CameraMotionBlur",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<CameraMotionBlurEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"blurFilter", double(f.blurFilter), 2},
+                                   {"previewMode", double(f.previewMode), 0},
+                                   {"previewMotion.x", f.previewMotion.x, 1},
+                                   {"previewMotion.y", f.previewMotion.y, 1},
+                                   {"previewMotion.z", f.previewMotion.z, 1},
+                                   {"translationScale", f.translationScale, 0},
+                                   {"rotationScale", f.rotationScale, 1.0},
+                                   {"maxVelocity", f.maxVelocity, 8.0},
+                                   {"minVelocity", f.minVelocity, 0.1},
+                                   {"velocityScale", f.velocityScale, 0.375},
+                                   {"velocityDownsample", double(f.velocityDownsample), 1},
+                                   {"excludeLayers", double(f.excludeLayers.get_value()), 0},
+                                   {"jitter", f.jitter, 0.05},
+                                   {"showVelocity", double(f.showVelocity), 0},
+                                   {"showVelocityScale", f.showVelocityScale, 1.0},
+                                   {"previousFrameCount", double(f.previousFrameCount), 0},
+                                   {"previousForward.z", f.previousForward.z, 1},
+                                   {"previousUp.y", f.previousUp.y, 1},
+                                   {"previousPosition.x", f.previousPosition.x, 0}};
+     }},
+    {"ColorCorrectionCurves",
+     [](EffectDefaults& t)
+     {
+         auto* p = Added<ColorCorrectionCurvesEffect>(t);
+         if (p == nullptr)
+             return std::vector<Field>{};
+         auto& f = *p;
+         return std::vector<Field>{{"depthCorrection", double(f.depthCorrection), 0},
+                                   {"saturation", f.saturation, 1.0},
+                                   {"selectiveCorrection", double(f.selectiveCorrection), 0},
+                                   {"curvesMode", double(f.curvesMode), 0},
+                                   {"refreshPending", double(f.refreshPending), 1}};
      }},
 };
 
