@@ -106,6 +106,7 @@ TEST(FlareLayout, TextureRectanglesFollowTheLayoutTable)
     EXPECT_FLOAT_EQ(FlareIntensityToGamma(0.002f), 12.92f * 0.002f);
     EXPECT_NEAR(FlareIntensityToGamma(0.5f), 0.7353f, 1e-3f);
     EXPECT_FLOAT_EQ(FlareIntensityToGamma(4.0f), std::pow(4.0f, 0.45454547f));
+    EXPECT_EQ(FlareIntensityToGamma(1.0f), 1.0f) << "from 1 the power alone";
 }
 
 TEST_F(FlaresTest, FlaresFadeInOnScreenAndOutAtHalfSpeed)

@@ -5,7 +5,6 @@
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
-#include "tests/support/ScopedInternalCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,30 +56,6 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
     }
 }
 // ---- the passes of a frame ------------------------------------------------------------------
-// Every draw the effect makes, by the width of its target, and its clears:
-// the engine's calls stand behind the recording ones.
-icall::Target gEngineBlit;
-icall::Target gEngineBlitMaterial;
-icall::Target gEngineClear;
-constexpr const char* kBlit = "VeltoEngine.Graphics::Blit";
-constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMaterial";
-constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
-std::vector<int32_t> gTargetWidths;
-int gClears = 0;
-// Each draw's material and pass ("-" for a plain blit), by the names a
-// test gives the effect's materials.
-std::vector<std::string> gPasses;
-std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
-
-std::string PassName(VeltoEngine::Material* material, int32_t pass)
-{
-    std::string name = "?";
-    for (const auto& n : gNames)
-        if (n.first == material)
-            name = n.second;
-    return name + " " + std::to_string(pass);
-}
-
 void NameMaterials(BloomEffect* fx)
 {
     gNames = {{fx->blendMaterial.Get(), "blend"},
@@ -88,54 +63,6 @@ void NameMaterials(BloomEffect* fx)
               {fx->flareMaterial.Get(), "flare"},
               {fx->brightPassMaterial.Get(), "bright"}};
 }
-
-void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
-{
-    gTargetWidths.push_back(destination->get_width());
-    gPasses.push_back("-");
-    icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
-}
-
-void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination,
-                           VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
-{
-    gTargetWidths.push_back(destination->get_width());
-    gPasses.push_back(PassName(material, pass));
-    using Engine =
-        void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
-    icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
-}
-
-void RecordingClear(int32_t depth, int32_t color, VeltoEngine::Color* background, float z)
-{
-    ++gClears;
-    icall::Caller<void (*)(int32_t, int32_t, VeltoEngine::Color*, float)>{&gEngineClear}(depth, color, background, z);
-}
-
-const icall::Target& EngineTarget(const char* name)
-{
-    return *static_cast<const icall::Target*>(LookupInternalCallTarget(name));
-}
-
-struct EngineDrawCalls
-{
-    EngineDrawCalls()
-    {
-        gEngineBlit = EngineTarget(kBlit);
-        gEngineBlitMaterial = EngineTarget(kBlitMaterial);
-        gEngineClear = EngineTarget(kClear);
-        gTargetWidths.clear();
-        gPasses.clear();
-        gClears = 0;
-    }
-};
-
-class RecordedDraws : EngineDrawCalls
-{
-    velto::test::ScopedInternalCall m_Blit{kBlit, &RecordingBlit};
-    velto::test::ScopedInternalCall m_BlitMaterial{kBlitMaterial, &RecordingBlitMaterial};
-    velto::test::ScopedInternalCall m_Clear{kClear, &RecordingClear};
-};
 
 // Without flares, on a 64 x 48 image: high quality downsamples through half
 // size (32) to a quarter (16), thresholds, blurs, keeps the brightest of the

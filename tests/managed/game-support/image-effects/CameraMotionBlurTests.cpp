@@ -168,6 +168,38 @@ TEST_F(MotionBlur, EachStoredFilterNumberDrawsWithItsOwnPass)
     }
 }
 
+// The draws of each filter on the main shader: the tiled ones reduce the
+// velocities to tile maxima (pass 2) and neighbourhood maxima (pass 3)
+// before their blur; the others blur at once. Every filter but the camera
+// movement's draws the velocities first (pass 0).
+TEST_F(MotionBlur, TheTiledFiltersReduceTheVelocitiesToTilesAndNeighbourhoodsFirst)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_FALSE(fx->computeSupported);
+    const struct
+    {
+        int32_t stored;
+        std::vector<std::string> passes;
+    } cases[] = {{0, {"main 6"}},
+                 {1, {"main 0", "main 5"}},
+                 {2, {"main 0", "main 2", "main 3", "main 4"}},
+                 {3, {"main 0", "main 2", "main 3", "main 4"}},
+                 {4, {"main 0", "main 2", "main 3", "main 7"}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        fx->blurFilter = static_cast<MotionBlurFilter>(c.stored);
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->motionBlurMaterial.Get(), "main"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        EXPECT_EQ(gPasses, c.passes);
+    }
+}
+
 TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
 {
     MonoBehaviour* native = nullptr;
