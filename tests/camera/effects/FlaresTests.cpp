@@ -198,7 +198,7 @@ float gFogZ = 0.0f;
 class FlareElementsTest : public FlaresTest
 {
 protected:
-    std::vector<EffectVertex> DrawOnce()
+    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10))
     {
         static FlareHooks hooks;
         hooks = *Service<const FlareHooks>::Get();
@@ -211,7 +211,7 @@ protected:
         FlareManager& m = GetFlareManager();
         m.AddFlareCamera(*camera);
         const int h = m.AddFlare();
-        m.UpdateFlare(h, 77, Vector3f(2, 1, 10), false, ColorRGBA(1, 0.5f, 0.25f, 1), 1, 0, 0.5f, 1000.0f);
+        m.UpdateFlare(h, 77, position, false, ColorRGBA(1, 0.5f, 0.25f, 1), 1, 0, 0.5f, 1000.0f);
         texture = NewObject<Texture2D>();
         texture->Reset();
         texture->InitTexture(16, 16, 4, 0, 1, 1);
@@ -288,6 +288,30 @@ TEST_F(FlareElementsTest, ZoomedAndRotatedElementsPlaceTheirCornersByTheRule)
         EXPECT_NEAR(v[size_t(4 + i)].x, rotated[i][0], 1e-5f) << "rotated " << i;
         EXPECT_NEAR(v[size_t(4 + i)].y, rotated[i][1], 1e-5f) << "rotated " << i;
         EXPECT_FLOAT_EQ(v[size_t(4 + i)].z, -10.0f) << i;
+    }
+}
+
+// A flare within sqrt(1e-5) of the screen centre (here exactly at it, left
+// of the centre) turns its rotated elements along +x instead of towards
+// the centre; one just beyond turns them towards the centre.
+TEST_F(FlareElementsTest, RotatedElementsOfAFlareAtTheCentreTurnAlongX)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, true)};
+    const float atLimit = std::sqrt(1e-5f);
+    ASSERT_EQ(atLimit * atLimit, 1e-5f);
+    struct Case
+    {
+        float x, dx;
+    };
+    for (const Case c : {Case{-atLimit, 1.0f}, Case{-2.0f * atLimit, -1.0f}})
+    {
+        const std::vector<EffectVertex> v = DrawOnce(Vector3f(c.x, 0, 10));
+        ASSERT_EQ(v.size(), 4u);
+        // s = -1 at z -10: the first corner is cx - 1.4 s d.x.
+        EXPECT_NEAR(v[0].x, c.x + 1.4f * c.dx, 1e-4f) << c.x;
+        EXPECT_NEAR(v[0].y, 0.0f, 1e-4f) << c.x;
+        DestroyFlareManager();
     }
 }
 
