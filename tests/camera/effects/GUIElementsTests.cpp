@@ -333,3 +333,20 @@ TEST_F(GUIElementsTest, AGUITextureStoresItsFieldsInOrder)
     EXPECT_EQ(back.GetPixelInset(), Rectf(1, 2, 3, 4));
     DestroySingleObject(&back);
 }
+
+// When the dynamic vertex buffer has no room, neither the plain nor the
+// nine-slice quad is drawn.
+TEST_F(GUIElementsTest, WithoutRoomInTheVertexBufferNoQuadIsDrawn)
+{
+    for (int border : {0, 8})
+    {
+        device->ClearAll();
+        device->GetRecordingVBO()->failRequests = true;
+        const size_t draws = device->GetRecordingVBO()->drawCount;
+        DrawGUITexture(Rectf(0, 0, 100, 100), texture, Rectf(0, 0, 1, 1), border, border, border, border,
+                       Color32(255, 255, 255, 255), nullptr);
+        device->GetRecordingVBO()->failRequests = false;
+        EXPECT_TRUE(DrawnChunks().empty()) << border;
+        EXPECT_EQ(device->GetRecordingVBO()->drawCount, draws) << border;
+    }
+}
