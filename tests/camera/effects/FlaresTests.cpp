@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/Texture2D.h"
@@ -390,11 +391,13 @@ TEST_F(FlaresTest, TheOcclusionRayRunsFromTheCameraTowardsTheLight)
         float length;
     };
     const Case cases[] = {
-        {"positional", Vector3f(1.2f, 0, 1.6f), false, 1, Vector3f(0.6f, 0, 0.8f), 2.0f},
+        {"positional", Vector3f(1.2f, 1, 1.6f), false, 1, Vector3f(0.6f, 0, 0.8f), 2.0f},
         {"directional", Vector3f(0, 0, 2), true, 1, Vector3f(0, 0, -1), 10000.0f},
         {"directional, behind", Vector3f(0, 0, -2), true, 0, Vector3f(), 0.0f},
-        {"positional, off to the side", Vector3f(40, 0, 4), false, 0, Vector3f(), 0.0f},
+        {"positional, off to the side", Vector3f(40, 1, 4), false, 0, Vector3f(), 0.0f},
     };
+    // The camera stands at (0, 1, 0): the ray starts there, not at the origin.
+    objects_test::TransformOf(*go).SetPosition(Vector3f(0, 1, 0));
     for (const Case& c : cases)
     {
         FlareManager m;

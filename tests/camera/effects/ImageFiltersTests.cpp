@@ -25,6 +25,7 @@ struct FilterCall
     bool sourceHeld; // handed out by the pool (or the camera's target) when called
     bool destinationHeld;
     int destinationFormat;
+    bool inside; // IsInsideImageFilterCall() during the call
 };
 std::vector<FilterCall> gCalls;
 RenderTexture* gCameraTarget = nullptr;
@@ -40,7 +41,7 @@ bool Held(RenderTexture* texture)
 void RecordFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination)
 {
     gCalls.push_back(FilterCall{component, source, destination, Held(source), Held(destination),
-                                destination ? destination->GetColorFormat() : -1});
+                                destination ? destination->GetColorFormat() : -1, IsInsideImageFilterCall()});
 }
 
 ImageFilterRecord Filter(Velto::Component* component, bool opaque = false, bool toLDR = false)
@@ -167,6 +168,22 @@ TEST_F(ImageFiltersTest, AnHDRChainTurningLDRGivesEveryTemporaryBackOnceAndNever
         EXPECT_FALSE(log.Contains("Attempting to release RenderTexture")) << "given back twice";
         EXPECT_EQ(HandedOutTemporaries(), before) << "none kept";
     }
+}
+
+// A filter's callback runs inside the filter call; between and after the
+// calls the chain is outside it.
+TEST_F(ImageFiltersTest, OnlyTheFiltersOwnCallRunsInsideTheFilterCall)
+{
+    ImageFilters filters;
+    filters.AddImageFilter(Filter(Comp(0)));
+    filters.AddImageFilter(Filter(Comp(1)));
+    EXPECT_FALSE(IsInsideImageFilterCall());
+    filters.Prepare(false, false, 1);
+    filters.Run(gCameraTarget, false, false, false, false);
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_TRUE(gCalls[0].inside);
+    EXPECT_TRUE(gCalls[1].inside);
+    EXPECT_FALSE(IsInsideImageFilterCall());
 }
 
 TEST_F(ImageFiltersTest, ForcedWithoutFinalFiltersCopiesIntoTheTarget)

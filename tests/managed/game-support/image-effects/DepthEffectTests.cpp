@@ -303,6 +303,28 @@ TEST_F(DepthEffects, SunShaftsExtractByDepthOrSkyBlurRadiallyAndCompositeByTheir
     }
 }
 
+// The occlusion's sample quality is the pass that draws it: 0 low, 1
+// medium, 2 high.
+TEST_F(DepthEffects, TheOcclusionSampleQualityIsItsPass)
+{
+    MonoBehaviour* native = nullptr;
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionSupported);
+    for (int32_t quality : {0, 1, 2})
+    {
+        fx->sampleQuality = static_cast<OcclusionSampleCount>(quality);
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->occlusionMaterial.Get(), "occlusion"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        ASSERT_FALSE(gPasses.empty()) << quality;
+        EXPECT_EQ(gPasses[0], "occlusion " + std::to_string(quality));
+    }
+}
+
 TEST_F(DepthEffects, CreaseShadingComparesWithAHalfSizeDepthAndKeepsNoTemporary)
 {
     CreaseShadingEffect* fx = AddEffect<CreaseShadingEffect>();
