@@ -350,3 +350,24 @@ TEST_F(GUIElementsTest, WithoutRoomInTheVertexBufferNoQuadIsDrawn)
         EXPECT_EQ(device->GetRecordingVBO()->drawCount, draws) << border;
     }
 }
+
+// A hit needs the point inside the element's rectangle on both axes. The
+// stage has no screen size, so every point lands on the pixel (0, 0); the
+// inset moves a full-size element past it along one axis at a time.
+TEST_F(GUIElementsTest, AHitNeedsThePointInsideTheRectangleOnBothAxes)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    layer->Render();
+    struct Case
+    {
+        Rectf inset;
+        bool hit;
+    };
+    for (const Case& c :
+         {Case{Rectf(0, 0, 0, 0), true}, Case{Rectf(0, 10, 0, 0), false}, Case{Rectf(0, -800, 0, 0), false},
+          Case{Rectf(10, 0, 0, 0), false}, Case{Rectf(-1100, 0, 0, 0), false}})
+    {
+        e.SetPixelInset(c.inset);
+        EXPECT_EQ(layer->HitTest(Vector3f(512, 384, 0)), c.hit ? &e : nullptr) << c.inset.x << ", " << c.inset.y;
+    }
+}

@@ -15,6 +15,7 @@
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -197,6 +198,23 @@ TEST_F(MotionBlur, TheTiledFiltersReduceTheVelocitiesToTilesAndNeighbourhoodsFir
         fx->OnRenderImage(images.source, images.destination);
         gNames.clear();
         EXPECT_EQ(gPasses, c.passes);
+    }
+}
+
+// The tiled filter compares depths softly over depthSoftness, never less
+// than 0.00025.
+TEST_F(MotionBlur, TheSoftDepthDistanceIsTheSoftnessButAtLeastItsFloor)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->blurFilter = MotionBlurFilter::Reconstruction;
+    for (const float softness : {0.005f, 0.0001f})
+    {
+        fx->depthSoftness = softness;
+        Render(1);
+        EXPECT_FLOAT_EQ(FloatOf(fx->motionBlurMaterial, EffectProperties::SoftZDistance()),
+                        std::max(0.00025f, softness))
+            << softness;
     }
 }
 
