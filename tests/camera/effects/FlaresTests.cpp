@@ -430,3 +430,14 @@ TEST_F(FlaresTest, ARemovedCameraKeepsNoVisibility)
     m.AddFlareCamera(*camera);
     EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f) << "added again, it starts hidden";
 }
+
+// Visibility is kept only for cameras with a flare layer: updating another
+// camera changes nothing and adds no entry.
+TEST_F(FlaresTest, ACameraWithoutAnEntryKeepsNoVisibility)
+{
+    FlareManager m;
+    const int h = OnScreenFlare(m, 1.0f);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FALSE(m.HasCamera(*camera));
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+}
