@@ -102,3 +102,41 @@ TEST_F(CubemapFilterTest, MissingTexturesOrShadersAreRefusedAndChangeNothing)
     SetManagerSlot(kScriptMapperSlot, saved);
     DestroySingleObject(empty);
 }
+
+// One quad per selected face for every blur step, every copy between the
+// two textures and every finishing resample, by the window asked for.
+TEST_F(CubemapFilterTest, EachWindowDrawsItsBlursCopiesAndFinishingResamples)
+{
+    struct Case
+    {
+        const char* what;
+        int size, flags, firstMip, lastMip;
+        bool finish;
+        size_t quadsPerFace;
+        int result;
+    };
+    const Case cases[] = {
+        // Blurs 1..3; copies of mips 0 and 2; resamples into mips 1..3.
+        {"whole chain, finished", 8, 0, 1, 3, true, 3 + 2 + 3, 1},
+        // Blur 1, its odd mip copied back.
+        {"first step only", 8, 0, 1, 1, false, 1 + 1, 0},
+        // Blurs 2 and 3, mip 3 copied back.
+        {"rest of the chain", 8, 0, 2, 3, false, 2 + 1, 1},
+        // Mip 2 copied ahead of the window, blur 3, copies of mips 0..2, resamples.
+        {"last step, finished", 8, 0, 3, 3, true, 1 + 1 + 3 + 3, 1},
+        {"last step, finished, no copy ahead", 8, 1, 3, 3, true, 1 + 3 + 3, 1},
+        // No mips to blur: mip 0 copied, nothing to resample.
+        {"one texel, finished", 1, 0, 1, 1, true, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* source = Cube(c.size);
+        RenderTexture* scratch = Cube(c.size);
+        device->ClearAll();
+        EXPECT_EQ(FilterCubemapMips(source, scratch, uint32_t(c.flags), 0x21, c.firstMip, c.lastMip, c.finish),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(device->immediate.size(), 2 * c.quadsPerFace) << c.what;
+        EXPECT_EQ(scratch->GetFilterMode(), c.finish ? 2 : 0) << c.what << ": the scratch is resampled trilinear";
+    }
+}

@@ -3,13 +3,16 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
-#include "core/base/Service.h"
+#include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/Texture2D.h"
+#include "core/base/Service.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/LinearColorSpace.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace effects_test;
@@ -104,6 +107,7 @@ TEST(FlareLayout, TextureRectanglesFollowTheLayoutTable)
     EXPECT_FLOAT_EQ(FlareIntensityToGamma(0.002f), 12.92f * 0.002f);
     EXPECT_NEAR(FlareIntensityToGamma(0.5f), 0.7353f, 1e-3f);
     EXPECT_FLOAT_EQ(FlareIntensityToGamma(4.0f), std::pow(4.0f, 0.45454547f));
+    EXPECT_EQ(FlareIntensityToGamma(1.0f), 1.0f) << "from 1 the power alone";
 }
 
 TEST_F(FlaresTest, FlaresFadeInOnScreenAndOutAtHalfSpeed)
@@ -183,4 +187,257 @@ TEST_F(FlaresTest, OnlyCamerasWithAnEnabledFlareLayerDrawAndTheyStartHidden)
     device->ClearAll();
     m.RenderFlares(*camera, context);
     EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}
+
+namespace
+{
+float gFog = 0.0f;
+float gFogZ = 0.0f;
+
+// One flare at view (2, 1, -10) with brightness 0.5 and light colour
+// (1, 0.5, 0.25), drawn once at full visibility; its vertices.
+class FlareElementsTest : public FlaresTest
+{
+protected:
+    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10))
+    {
+        static FlareHooks hooks;
+        hooks = *Service<const FlareHooks>::Get();
+        hooks.fogFactor = [](float z)
+        {
+            gFogZ = z;
+            return gFog;
+        };
+        Service<const FlareHooks>::Set(&hooks);
+        FlareManager& m = GetFlareManager();
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, position, false, ColorRGBA(1, 0.5f, 0.25f, 1), 1, 0, 0.5f, 1000.0f);
+        texture = NewObject<Texture2D>();
+        texture->Reset();
+        texture->InitTexture(16, 16, 4, 0, 1, 1);
+        gAsset.texture = texture->GetInstanceID();
+        device->ClearAll();
+        m.RenderFlares(*camera, context);
+        const auto& drawn = device->GetRecordingVBO()->drawn;
+        if (drawn.empty())
+            return {};
+        std::vector<EffectVertex> v(drawn.back().vertexCount);
+        std::memcpy(v.data(), drawn.back().vertices.data(), sizeof(EffectVertex) * v.size());
+        return v;
+    }
+    static FlareElement Element(float position, float size, ColorRGBA color, bool useLight, bool fade, bool zoom,
+                                bool rotate)
+    {
+        FlareElement e;
+        e.position = position;
+        e.size = size;
+        e.color = color;
+        e.useLightColor = useLight;
+        e.fade = fade;
+        e.zoom = zoom;
+        e.rotate = rotate;
+        return e;
+    }
+    Texture2D* texture = nullptr;
+};
+
+void ExpectRGB(const EffectVertex& v, int r, int g, int b, const char* what)
+{
+    const Color32 c = Color32::FromWord(v.color);
+    EXPECT_NEAR(c.r, r, 1) << what;
+    EXPECT_NEAR(c.g, g, 1) << what;
+    EXPECT_NEAR(c.b, b, 1) << what;
+}
+} // namespace
+
+// Intensity 0.5 encodes to g = 0.7353: the light's colour is used as is
+// unless the element fades; an element of its own colour always takes g.
+TEST_F(FlareElementsTest, ElementColoursFollowTheLightTheFadeAndTheEncodedIntensity)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), true, false, false, false),
+                       Element(0, 10, ColorRGBA(1, 1, 1, 1), true, true, false, false),
+                       Element(0, 10, ColorRGBA(0.4f, 0.8f, 1, 1), false, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 12u);
+    ExpectRGB(v[0], 255, 128, 64, "light colour");
+    ExpectRGB(v[4], 187, 94, 47, "light colour, faded");
+    ExpectRGB(v[8], 75, 150, 187, "own colour x g");
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(v[i].color, v[i - i % 4].color) << "one colour per quad";
+}
+
+// Corners of an element halfway along the flare line that zooms with the
+// intensity, and of a rotated one turned towards the screen centre.
+TEST_F(FlareElementsTest, ZoomedAndRotatedElementsPlaceTheirCornersByTheRule)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0.5f, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false),
+                       Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, true)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 8u);
+    // Zoomed: centre (1, 0.5), s = 10 * -10 * 0.01 * 0.5 = -0.5.
+    const float zoomed[4][2] = {{1.5f, 1.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {1.5f, 0.0f}};
+    // Rotated: centre (2, 1), s = -1, d = (2, 1) / sqrt 5, a = 1.4 s d.x, b = 1.4 s d.y.
+    const float a = -1.4f * 2.0f / std::sqrt(5.0f), b = -1.4f / std::sqrt(5.0f);
+    const float rotated[4][2] = {{2 - a, 1 - b}, {2 + b, 1 - a}, {2 + a, 1 + b}, {2 - b, 1 + a}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(v[size_t(i)].x, zoomed[i][0], 1e-5f) << "zoomed " << i;
+        EXPECT_NEAR(v[size_t(i)].y, zoomed[i][1], 1e-5f) << "zoomed " << i;
+        EXPECT_NEAR(v[size_t(4 + i)].x, rotated[i][0], 1e-5f) << "rotated " << i;
+        EXPECT_NEAR(v[size_t(4 + i)].y, rotated[i][1], 1e-5f) << "rotated " << i;
+        EXPECT_FLOAT_EQ(v[size_t(4 + i)].z, -10.0f) << i;
+    }
+}
+
+// A flare within sqrt(1e-5) of the screen centre (here exactly at it, left
+// of the centre) turns its rotated elements along +x instead of towards
+// the centre; one just beyond turns them towards the centre.
+TEST_F(FlareElementsTest, RotatedElementsOfAFlareAtTheCentreTurnAlongX)
+{
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, true)};
+    const float atLimit = std::sqrt(1e-5f);
+    ASSERT_EQ(atLimit * atLimit, 1e-5f);
+    struct Case
+    {
+        float x, dx;
+    };
+    for (const Case c : {Case{-atLimit, 1.0f}, Case{-2.0f * atLimit, -1.0f}})
+    {
+        const std::vector<EffectVertex> v = DrawOnce(Vector3f(c.x, 0, 10));
+        ASSERT_EQ(v.size(), 4u);
+        // s = -1 at z -10: the first corner is cx - 1.4 s d.x.
+        EXPECT_NEAR(v[0].x, c.x + 1.4f * c.dx, 1e-4f) << c.x;
+        EXPECT_NEAR(v[0].y, 0.0f, 1e-4f) << c.x;
+        DestroyFlareManager();
+    }
+}
+
+// A fogged asset loses intensity by the fog factor at the flare's depth; an
+// asset that ignores fog keeps it.
+TEST_F(FlareElementsTest, FogDimsOnlyAssetsThatUseIt)
+{
+    struct Case
+    {
+        bool useFog;
+        float zoomedHalfSize; // of intensity 0.5, fog 0.5
+    };
+    for (const Case c : {Case{true, 0.25f}, Case{false, 0.5f}})
+    {
+        gFog = 0.5f;
+        gFogZ = 0.0f;
+        gAsset.useFog = c.useFog;
+        gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false)};
+        const std::vector<EffectVertex> v = DrawOnce();
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_NEAR(v[1].x, 2.0f - c.zoomedHalfSize, 1e-5f) << c.useFog;
+        if (c.useFog)
+        {
+            EXPECT_FLOAT_EQ(gFogZ, -10.0f) << "the fog factor at the view-space depth";
+        }
+        DestroyFlareManager();
+    }
+}
+
+// In linear space each packed byte is converted back to linear.
+TEST_F(FlareElementsTest, InLinearSpaceTheColourBytesAreConvertedToLinear)
+{
+    velto::test::ProvideLinearColorSpace();
+    struct Restore
+    {
+        ~Restore() { velto::test::ClearColorSpaceSlots(); }
+    } restore;
+    gFog = 0.0f;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), true, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 4u);
+    ExpectRGB(v[0], 255, 55, 13, "(255, 128, 64) to linear");
+}
+
+namespace
+{
+struct OcclusionRay
+{
+    Vector3f origin, direction;
+    float length;
+    int32_t mask;
+};
+std::vector<OcclusionRay> gRays;
+} // namespace
+
+// The occlusion ray runs from the camera: to a positional light over its
+// distance, for a directional one against its direction over 10000, both
+// against every layer but the ignored ones; a light off screen casts none.
+TEST_F(FlaresTest, TheOcclusionRayRunsFromTheCameraTowardsTheLight)
+{
+    static FlareHooks hooks;
+    hooks = *Service<const FlareHooks>::Get();
+    hooks.raycastHits = [](const Vector3f& origin, const Vector3f& direction, float length, int32_t mask)
+    {
+        gRays.push_back(OcclusionRay{origin, direction, length, mask});
+        return false;
+    };
+    Service<const FlareHooks>::Set(&hooks);
+    struct Case
+    {
+        const char* what;
+        Vector3f position;
+        bool directional;
+        size_t rays;
+        Vector3f direction;
+        float length;
+    };
+    const Case cases[] = {
+        {"positional", Vector3f(1.2f, 1, 1.6f), false, 1, Vector3f(0.6f, 0, 0.8f), 2.0f},
+        {"directional", Vector3f(0, 0, 2), true, 1, Vector3f(0, 0, -1), 10000.0f},
+        {"directional, behind", Vector3f(0, 0, -2), true, 0, Vector3f(), 0.0f},
+        {"positional, off to the side", Vector3f(40, 1, 4), false, 0, Vector3f(), 0.0f},
+    };
+    // The camera stands at (0, 1, 0): the ray starts there, not at the origin.
+    objects_test::TransformOf(*go).SetPosition(Vector3f(0, 1, 0));
+    for (const Case& c : cases)
+    {
+        FlareManager m;
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, c.position, c.directional, ColorRGBA(1, 1, 1, 1), 1, 1 << 2, 1.0f, 1.0f);
+        gRays.clear();
+        m.UpdateFlareVisibility(*camera);
+        ASSERT_EQ(gRays.size(), c.rays) << c.what;
+        EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), c.rays == 1 ? 1.0f : 0.0f) << c.what;
+        if (c.rays == 0)
+            continue;
+        EXPECT_TRUE(CompareApproximately(gRays[0].origin, camera->GetPosition())) << c.what;
+        EXPECT_TRUE(CompareApproximately(gRays[0].direction, c.direction)) << c.what;
+        EXPECT_FLOAT_EQ(gRays[0].length, c.length) << c.what;
+        EXPECT_EQ(gRays[0].mask, ~(1 << 2)) << c.what;
+    }
+}
+
+TEST_F(FlaresTest, ARemovedCameraKeepsNoVisibility)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int h = OnScreenFlare(m, 1.0f);
+    m.UpdateFlareVisibility(*camera);
+    ASSERT_FLOAT_EQ(m.GetVisibility(*camera, h), 1.0f);
+    m.RemoveFlareCamera(*camera);
+    EXPECT_FALSE(m.HasCamera(*camera));
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+    m.AddFlareCamera(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f) << "added again, it starts hidden";
+}
+
+// Visibility is kept only for cameras with a flare layer: updating another
+// camera changes nothing and adds no entry.
+TEST_F(FlaresTest, ACameraWithoutAnEntryKeepsNoVisibility)
+{
+    FlareManager m;
+    const int h = OnScreenFlare(m, 1.0f);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FALSE(m.HasCamera(*camera));
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
 }

@@ -4,16 +4,22 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/GUIElements.h"
-#include "core/base/Service.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/objects/serialize/CacheReader.h"
+#include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/objects/serialize/TypeTree.h"
+#include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/textures/Texture2D.h"
+#include "core/base/Service.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 using namespace effects_test;
 using velto::test::ScopedLogCapture;
@@ -214,4 +220,154 @@ TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
     ASSERT_EQ(chunks[0].size(), 16u);
     EXPECT_FLOAT_EQ(chunks[0][4].y, 92.0f) << "second row: yMax - bottom";
     EXPECT_FLOAT_EQ(chunks[0][4].v, 8.0f / 64.0f);
+}
+
+// Without the built-in GUI texture shader an element draws nothing (and the
+// next test's set-up builds the shader again).
+TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    layer->Render();
+    ASSERT_EQ(DrawnChunks().size(), 1u) << "drawn while the shader is there";
+    Object* shader = GetBuiltinResourceManager().GetResource(kClassShader, "Internal-GUITexture.shader");
+    ASSERT_NE(shader, nullptr);
+    DestroySingleObject(shader);
+    texture->InitTexture(32, 32, 4, 0, 1, 1); // a new size rebuilds the element's sheet
+    device->ClearAll();
+    layer->Render();
+    EXPECT_TRUE(DrawnChunks().empty());
+}
+
+// The layer draws only the elements on layers its camera sees, with sRGB
+// writing off while it draws and put back after.
+TEST_F(GUIElementsTest, TheLayerDrawsTheCamerasLayersWithoutSRGBWriting)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1), 0);
+    Element(Vector3f(0.5f, 0.5f, 2), Vector3f(1, 1, 1), 3);
+    struct Case
+    {
+        uint32_t cullingMask;
+        size_t drawn;
+    };
+    for (const Case c : {Case{~0u, 2}, Case{1u, 1}, Case{1u << 3, 1}, Case{1u << 5, 0}})
+    {
+        camera->SetCullingMask(c.cullingMask);
+        device->SetSRGBWrite(true);
+        device->ClearAll();
+        layer->Render();
+        EXPECT_EQ(DrawnChunks().size(), c.drawn) << c.cullingMask;
+        std::vector<std::string> srgb;
+        for (const auto& call : device->calls)
+            if (call.name == "SetSRGBWrite")
+                srgb.push_back(call.args);
+        EXPECT_EQ(srgb, (std::vector<std::string>{"0", "1"})) << c.cullingMask;
+    }
+}
+
+// The stored form of a GUI texture after the behaviour's fields: texture,
+// colour (both flagged 0x800), inset, then the four borders; colour, inset
+// and borders are written as their words in that order and read back.
+TEST_F(GUIElementsTest, AGUITextureStoresItsFieldsInOrder)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    e.SetColor(ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    e.SetPixelInset(Rectf(1, 2, 3, 4));
+    e.SetBorders(5, 6, 7, 8);
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        e.TransferTypeTreeBuild(t);
+    }
+    struct Expected
+    {
+        const char *name, *type;
+        uint32_t metaFlags;
+    };
+    const Expected tail[] = {{"m_Texture", "PPtr<Texture>", 0x800}, {"m_Color", "ColorRGBA", 0x800},
+                             {"m_PixelInset", "Rectf", 0},          {"m_LeftBorder", "int", 0},
+                             {"m_RightBorder", "int", 0},           {"m_TopBorder", "int", 0},
+                             {"m_BottomBorder", "int", 0}};
+    std::vector<TypeTreeIterator> fields;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        fields.push_back(it);
+    ASSERT_GE(fields.size(), std::size(tail));
+    for (size_t i = 0; i < std::size(tail); ++i)
+    {
+        const TypeTreeIterator& it = fields[fields.size() - std::size(tail) + i];
+        EXPECT_STREQ(it.Name(), tail[i].name);
+        EXPECT_STREQ(it.Type(), tail[i].type) << tail[i].name;
+        EXPECT_EQ(it->m_MetaFlag & 0x800u, tail[i].metaFlags) << tail[i].name;
+    }
+
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer w(0, &sink);
+        e.TransferBinaryWrite(w);
+        w.CompleteWriting();
+    }
+    // The last 12 words: colour, inset, borders.
+    ASSERT_GE(data.size(), 12u * 4u);
+    const uint8_t* end = data.data() + data.size();
+    float floats[8];
+    std::memcpy(floats, end - 12 * 4, sizeof(floats));
+    const float expectedFloats[8] = {0.1f, 0.2f, 0.3f, 0.4f, 1, 2, 3, 4};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(floats[i], expectedFloats[i]) << i;
+    int32_t borders[4];
+    std::memcpy(borders, end - 4 * 4, sizeof(borders));
+    EXPECT_EQ(borders[0], 5);
+    EXPECT_EQ(borders[1], 6);
+    EXPECT_EQ(borders[2], 7);
+    EXPECT_EQ(borders[3], 8);
+
+    // Read into a texture of no game object: the stored form names e's.
+    GUITexture& back = *NewObject<GUITexture>();
+    MemoryCacheReader source(data);
+    BinaryReadTransfer r(0, kMemBaseObject);
+    r.GetReader().Init(&source, 0, data.size());
+    back.TransferBinaryRead(r);
+    EXPECT_EQ(back.GetColor(), ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(back.GetLeftBorder(), 5);
+    EXPECT_EQ(back.GetPixelInset(), Rectf(1, 2, 3, 4));
+    DestroySingleObject(&back);
+}
+
+// When the dynamic vertex buffer has no room, neither the plain nor the
+// nine-slice quad is drawn.
+TEST_F(GUIElementsTest, WithoutRoomInTheVertexBufferNoQuadIsDrawn)
+{
+    for (int border : {0, 8})
+    {
+        device->ClearAll();
+        device->GetRecordingVBO()->failRequests = true;
+        const size_t draws = device->GetRecordingVBO()->drawCount;
+        DrawGUITexture(Rectf(0, 0, 100, 100), texture, Rectf(0, 0, 1, 1), border, border, border, border,
+                       Color32(255, 255, 255, 255), nullptr);
+        device->GetRecordingVBO()->failRequests = false;
+        EXPECT_TRUE(DrawnChunks().empty()) << border;
+        EXPECT_EQ(device->GetRecordingVBO()->drawCount, draws) << border;
+    }
+}
+
+// A hit needs the point inside the element's rectangle on both axes. The
+// stage has no screen size, so every point lands on the pixel (0, 0); the
+// inset moves a full-size element past it along one axis at a time.
+TEST_F(GUIElementsTest, AHitNeedsThePointInsideTheRectangleOnBothAxes)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    layer->Render();
+    struct Case
+    {
+        Rectf inset;
+        bool hit;
+    };
+    for (const Case& c :
+         {Case{Rectf(0, 0, 0, 0), true}, Case{Rectf(0, 10, 0, 0), false}, Case{Rectf(0, -800, 0, 0), false},
+          Case{Rectf(10, 0, 0, 0), false}, Case{Rectf(-1100, 0, 0, 0), false}})
+    {
+        e.SetPixelInset(c.inset);
+        EXPECT_EQ(layer->HitTest(Vector3f(512, 384, 0)), c.hit ? &e : nullptr) << c.inset.x << ", " << c.inset.y;
+    }
 }

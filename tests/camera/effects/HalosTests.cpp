@@ -8,6 +8,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
+#include "tests/support/LinearColorSpace.h"
 
 #include <cstring>
 
@@ -112,7 +113,8 @@ TEST_F(HalosTest, EachHaloIsOneStripOfTwentyOneVerticesInViewSpace)
     EXPECT_FLOAT_EQ(v[4].y, 1.0f);
     EXPECT_FLOAT_EQ(v[4].v, 0.0f);
     EXPECT_FLOAT_EQ(v[18].x, 0.0f) << "closes where it started";
-    EXPECT_TRUE(Matrix4x4f::CompareApproximately(device->GetViewMatrix(), Matrix4x4f().MakeTranslation(Vector3f(5, 5, 5))))
+    EXPECT_TRUE(
+        Matrix4x4f::CompareApproximately(device->GetViewMatrix(), Matrix4x4f().MakeTranslation(Vector3f(5, 5, 5))))
         << "the view is restored";
 }
 
@@ -135,4 +137,73 @@ TEST_F(HalosTest, AtMostTheLimitIsDrawnAndLayerMasksAreHonoured)
     camera->SetCullingMask(~0u);
     halos.RenderRenderable(*camera, true, context);
     EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty()) << "nothing for replacement-shader culls";
+}
+
+// Every vertex of one halo's strip: the centre (raised by a third of the
+// size towards the camera) alternating with the eight rim points, going
+// round from the left, and the doubled centres at both ends.
+TEST_F(HalosTest, TheStripAlternatesTheCentreWithTheRimGoingRoundFromTheLeft)
+{
+    const int32_t h = halos.AddHalo();
+    halos.UpdateHalo(h, Color32(255, 255, 255, 255), 1, Vector3f(1, 2, 10), 2.0f); // view (1, 2, -10)
+    halos.RenderRenderable(*camera, false, context);
+    const std::vector<EffectVertex> v = Drawn();
+    ASSERT_EQ(v.size(), 21u);
+    // (x offset, y offset, u, v) in sizes, in strip order.
+    const float rim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0},  {0, -1, 0.5f, 0}, {1, -1, 1, 0},   {1, 0, 1, 0.5f},
+                             {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},    {-1, 0, 0, 0.5f}};
+    const float cz = -10.0f + 2.0f * 0.333f;
+    auto expectCentre = [&](size_t i)
+    {
+        EXPECT_FLOAT_EQ(v[i].x, 1.0f) << i;
+        EXPECT_FLOAT_EQ(v[i].y, 2.0f) << i;
+        EXPECT_NEAR(v[i].z, cz, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(v[i].u, 0.5f) << i;
+        EXPECT_FLOAT_EQ(v[i].v, 0.5f) << i;
+    };
+    expectCentre(0);
+    for (size_t k = 0; k < 9; ++k)
+    {
+        expectCentre(1 + 2 * k);
+        const EffectVertex& r = v[2 + 2 * k];
+        EXPECT_FLOAT_EQ(r.x, 1.0f + rim[k][0] * 2.0f) << "rim " << k;
+        EXPECT_FLOAT_EQ(r.y, 2.0f + rim[k][1] * 2.0f) << "rim " << k;
+        EXPECT_FLOAT_EQ(r.z, -10.0f) << "rim " << k;
+        EXPECT_FLOAT_EQ(r.u, rim[k][2]) << "rim " << k;
+        EXPECT_FLOAT_EQ(r.v, rim[k][3]) << "rim " << k;
+    }
+    expectCentre(19);
+    expectCentre(20);
+}
+
+// In linear colour space the faded sRGB bytes are converted to linear: red,
+// green and blue only, after the near fade.
+TEST_F(HalosTest, InLinearSpaceTheFadedColourIsConvertedToLinear)
+{
+    velto::test::ProvideLinearColorSpace();
+    struct Restore
+    {
+        ~Restore() { velto::test::ClearColorSpaceSlots(); }
+    } restore;
+    struct Case
+    {
+        float sizesInFront;
+        int r, g, b; // of (200, 100, 50)
+    };
+    const Case cases[] = {{5.0f, 147, 32, 8}, {1.5f, 32, 8, 2}};
+    for (const Case& c : cases)
+    {
+        HaloManager manager;
+        const int32_t h = manager.AddHalo();
+        manager.UpdateHalo(h, Color32(200, 100, 50, 200), 1, Vector3f(0, 0, 2.0f * c.sizesInFront), 2.0f);
+        device->ClearAll();
+        manager.RenderRenderable(*camera, false, context);
+        const std::vector<EffectVertex> v = Drawn();
+        ASSERT_FALSE(v.empty());
+        const Color32 got = Color32::FromWord(v[0].color);
+        EXPECT_NEAR(got.r, c.r, 1) << c.sizesInFront;
+        EXPECT_NEAR(got.g, c.g, 1) << c.sizesInFront;
+        EXPECT_NEAR(got.b, c.b, 1) << c.sizesInFront;
+        EXPECT_NEAR(got.a, c.sizesInFront > 2.0f ? 200 : 100, 1) << "alpha is not converted";
+    }
 }

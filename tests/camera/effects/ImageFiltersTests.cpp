@@ -22,9 +22,10 @@ struct FilterCall
     Velto::Component* component;
     RenderTexture* source;
     RenderTexture* destination;
-    bool sourceHeld;      // handed out by the pool (or the camera's target) when called
+    bool sourceHeld; // handed out by the pool (or the camera's target) when called
     bool destinationHeld;
     int destinationFormat;
+    bool inside; // IsInsideImageFilterCall() during the call
 };
 std::vector<FilterCall> gCalls;
 RenderTexture* gCameraTarget = nullptr;
@@ -40,7 +41,7 @@ bool Held(RenderTexture* texture)
 void RecordFilter(Velto::Component* component, RenderTexture* source, RenderTexture* destination)
 {
     gCalls.push_back(FilterCall{component, source, destination, Held(source), Held(destination),
-                                destination ? destination->GetColorFormat() : -1});
+                                destination ? destination->GetColorFormat() : -1, IsInsideImageFilterCall()});
 }
 
 ImageFilterRecord Filter(Velto::Component* component, bool opaque = false, bool toLDR = false)
@@ -169,6 +170,22 @@ TEST_F(ImageFiltersTest, AnHDRChainTurningLDRGivesEveryTemporaryBackOnceAndNever
     }
 }
 
+// A filter's callback runs inside the filter call; between and after the
+// calls the chain is outside it.
+TEST_F(ImageFiltersTest, OnlyTheFiltersOwnCallRunsInsideTheFilterCall)
+{
+    ImageFilters filters;
+    filters.AddImageFilter(Filter(Comp(0)));
+    filters.AddImageFilter(Filter(Comp(1)));
+    EXPECT_FALSE(IsInsideImageFilterCall());
+    filters.Prepare(false, false, 1);
+    filters.Run(gCameraTarget, false, false, false, false);
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_TRUE(gCalls[0].inside);
+    EXPECT_TRUE(gCalls[1].inside);
+    EXPECT_FALSE(IsInsideImageFilterCall());
+}
+
 TEST_F(ImageFiltersTest, ForcedWithoutFinalFiltersCopiesIntoTheTarget)
 {
     ImageFilters filters;
@@ -261,4 +278,29 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
+}
+
+// Without render textures a chain with filters takes nothing and says so
+// once, however many cameras or frames ask.
+TEST_F(ImageFiltersTest, WithoutRenderTexturesFiltersAreSkippedWithOneError)
+{
+    ForgetImageFilterMaterials();
+    const bool had = GetGfxCaps().hasRenderTextures;
+    GetGfxCaps().hasRenderTextures = false;
+    ImageFilters a, b;
+    a.AddImageFilter(Filter(Comp(0)));
+    b.AddImageFilter(Filter(Comp(1)));
+    const size_t before = HandedOutTemporaries();
+    {
+        ScopedLogCapture log;
+        a.Prepare(false, false, 1);
+        a.Prepare(false, false, 1);
+        b.Prepare(true, false, 1);
+        EXPECT_EQ(log.Count("can't use image filters"), 1u);
+    }
+    EXPECT_EQ(a.GetFirstTemporary(), nullptr);
+    EXPECT_EQ(b.GetFirstTemporary(), nullptr);
+    EXPECT_EQ(HandedOutTemporaries(), before);
+    GetGfxCaps().hasRenderTextures = had;
+    ForgetImageFilterMaterials();
 }

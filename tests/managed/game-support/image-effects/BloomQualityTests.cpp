@@ -1,13 +1,16 @@
 // The bloom's quality choice seen through marked passes: only high quality
 // filters the blurred glow once more through the accumulated quarter image;
 // the draws each setting makes; and the blur's paired taps.
+#include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
-#include "tests/support/ScopedInternalCall.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace effecttest
@@ -29,11 +32,11 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
     // which writes 6 in red; the separable blur (4) writes 4.
     std::vector<PassText> blend, blur;
     for (int i = 0; i < 12; ++i)
-        blend.push_back({i == 6 ? "out_Color = vec4(6.0 / 255.0, 0.0, 0.0, 1.0);"
-                                : "out_Color = texture(_MainTex, v_TexCoord);"});
+        blend.push_back(
+            {i == 6 ? "out_Color = vec4(6.0 / 255.0, 0.0, 0.0, 1.0);" : "out_Color = texture(_MainTex, v_TexCoord);"});
     for (int i = 0; i < 5; ++i)
-        blur.push_back({i == 4 ? "out_Color = vec4(4.0 / 255.0, 0.0, 0.0, 1.0);"
-                               : "out_Color = texture(_MainTex, v_TexCoord);"});
+        blur.push_back(
+            {i == 4 ? "out_Color = vec4(4.0 / 255.0, 0.0, 0.0, 1.0);" : "out_Color = texture(_MainTex, v_TexCoord);"});
     fx->blendShader = ShaderFromText(ImageShaderText(blend));
     fx->blurAndFlaresShader = ShaderFromText(ImageShaderText(blur));
     fx->flareIntensity = 0.0f;
@@ -53,61 +56,13 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
     }
 }
 // ---- the passes of a frame ------------------------------------------------------------------
-// Every draw the effect makes, by the width of its target, and its clears:
-// the engine's calls stand behind the recording ones.
-icall::Target gEngineBlit;
-icall::Target gEngineBlitMaterial;
-icall::Target gEngineClear;
-constexpr const char* kBlit = "VeltoEngine.Graphics::Blit";
-constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMaterial";
-constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
-std::vector<int32_t> gTargetWidths;
-int gClears = 0;
-
-void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
+void NameMaterials(BloomEffect* fx)
 {
-    gTargetWidths.push_back(destination->get_width());
-    icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
+    gNames = {{fx->blendMaterial.Get(), "blend"},
+              {fx->blurAndFlaresMaterial.Get(), "blur"},
+              {fx->flareMaterial.Get(), "flare"},
+              {fx->brightPassMaterial.Get(), "bright"}};
 }
-
-void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination,
-                           VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
-{
-    gTargetWidths.push_back(destination->get_width());
-    using Engine =
-        void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
-    icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
-}
-
-void RecordingClear(int32_t depth, int32_t color, VeltoEngine::Color* background, float z)
-{
-    ++gClears;
-    icall::Caller<void (*)(int32_t, int32_t, VeltoEngine::Color*, float)>{&gEngineClear}(depth, color, background, z);
-}
-
-const icall::Target& EngineTarget(const char* name)
-{
-    return *static_cast<const icall::Target*>(LookupInternalCallTarget(name));
-}
-
-struct EngineDrawCalls
-{
-    EngineDrawCalls()
-    {
-        gEngineBlit = EngineTarget(kBlit);
-        gEngineBlitMaterial = EngineTarget(kBlitMaterial);
-        gEngineClear = EngineTarget(kClear);
-        gTargetWidths.clear();
-        gClears = 0;
-    }
-};
-
-class RecordedDraws : EngineDrawCalls
-{
-    velto::test::ScopedInternalCall m_Blit{kBlit, &RecordingBlit};
-    velto::test::ScopedInternalCall m_BlitMaterial{kBlitMaterial, &RecordingBlitMaterial};
-    velto::test::ScopedInternalCall m_Clear{kClear, &RecordingClear};
-};
 
 // Without flares, on a 64 x 48 image: high quality downsamples through half
 // size (32) to a quarter (16), thresholds, blurs, keeps the brightest of the
@@ -141,6 +96,120 @@ TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
         fx->OnRenderImage(images.source, images.destination);
         EXPECT_EQ(gTargetWidths, c.widths);
         EXPECT_EQ(gClears, 0);
+    }
+}
+// The streaks of a cheap bloom, after its glow is blurred: threshold and
+// tint into the flare image, three stretches of doubling width, the
+// separable blur twice per flare blur iteration, then added onto the glow
+// (with ghosts first in mode 2: the image copied without a vignette mask
+// and the ghosts blended over it), and the composite at the blend mode's
+// pass.
+TEST_F(BloomQuality, TheStreaksDrawTheirStretchesAndBlursInOrder)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->quality = 0;
+    fx->hdrMode = 2;
+    fx->blendMode = 1;
+    fx->bloomBlurIterations = 1;
+    fx->flareIntensity = 1.0f;
+    const struct
+    {
+        int32_t mode, iterations;
+    } cases[] = {{1, 1}, {1, 3}, {2, 2}};
+    Images images(64, 48);
+    Render(1); // makes the materials
+    NameMaterials(fx);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
+        fx->flareMode = c.mode;
+        fx->flareBlurIterations = c.iterations;
+        RecordedDraws draws;
+        fx->OnRenderImage(images.source, images.destination);
+        std::vector<std::string> expected = {"blur 2", "blur 3", "blur 1", "blur 1", "blur 1"};
+        // The plain separable blur: its own pass since the glow's blur took
+        // pass 4 for its paired taps.
+        for (int i = 0; i < c.iterations; ++i)
+            expected.insert(expected.end(), {"blur 6", "blur 6"});
+        if (c.mode == 2)
+            expected.insert(expected.end(), {"-", "flare -1"});
+        expected.insert(expected.end(), {"blend 9", "blend 1"});
+        const auto first = std::find(gPasses.begin(), gPasses.end(), "blur 2");
+        ASSERT_NE(first, gPasses.end());
+        EXPECT_EQ(std::vector<std::string>(first, gPasses.end()), expected);
+        EXPECT_EQ(gTargetWidths.back(), 64) << "only the composite draws at full size";
+    }
+    gNames.clear();
+}
+// The glow's paired blur steps one texel of its quarter image along its
+// axis; the last draw of a frame's blur is the horizontal one.
+TEST_F(BloomQuality, ThePairedBlurStepsOneTexelAlongItsAxis)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->quality = 0;
+    fx->flareIntensity = 0.0f;
+    fx->bloomBlurIterations = 1;
+    Render(1); // makes the materials
+    for (int width : {64, 128})
+    {
+        Images images(width, 48);
+        RecordedDraws draws;
+        NameMaterials(fx);
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        ASSERT_EQ(std::count(gPasses.begin(), gPasses.end(), "blur 4"), 2) << "both axes paired";
+        const VeltoEngine::Color offsets = fx->blurAndFlaresMaterial->GetColor(EffectProperties::BlurOffsets());
+        EXPECT_FLOAT_EQ(offsets.r, 4.0f / float(width)) << width;
+        EXPECT_FLOAT_EQ(offsets.g, 0.0f) << width;
+        EXPECT_GE(offsets.b, 1.0f);
+        EXPECT_LE(offsets.b, 2.0f);
+        EXPECT_GE(offsets.a, 3.0f);
+        EXPECT_LE(offsets.a, 4.0f);
+    }
+}
+// The older bloom's streaks: threshold and tint, three stretches, then the
+// separable blur (all passes) twice per flare blur iteration; mode 1 adds
+// the streaks at once, other modes put ghosts over them first.
+TEST_F(BloomQuality, TheOlderBloomsStreaksBlurTwicePerIteration)
+{
+    BloomAndFlaresEffect* fx = AddEffect<BloomAndFlaresEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->flaresEnabled = true;
+    fx->flareIntensity = 1.0f;
+    fx->hdrMode = 2;
+    Render(1); // makes the materials
+    const struct
+    {
+        int32_t mode, iterations;
+    } cases[] = {{1, 1}, {1, 3}, {2, 0}};
+    Images images(64, 48);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.iterations << " flare blurs");
+        fx->flareMode = c.mode;
+        fx->flareBlurIterations = c.iterations;
+        gNames = {{fx->streakMaterial.Get(), "streak"},
+                  {fx->separableBlurMaterial.Get(), "blur"},
+                  {fx->addMaterial.Get(), "add"}};
+        RecordedDraws draws;
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        std::vector<std::string> expected = {"streak 2", "streak 3", "streak 1", "streak 1", "streak 1"};
+        for (int i = 0; i < c.iterations; ++i)
+            expected.insert(expected.end(), {"blur -1", "blur -1"});
+        const auto first = std::find(gPasses.begin(), gPasses.end(), "streak 2");
+        ASSERT_NE(first, gPasses.end());
+        ASSERT_GT(gPasses.end() - first, std::ptrdiff_t(expected.size()));
+        EXPECT_EQ(std::vector<std::string>(first, first + std::ptrdiff_t(expected.size())), expected);
+        const std::string next = *(first + std::ptrdiff_t(expected.size()));
+        if (c.mode == 1)
+            EXPECT_EQ(next, "add -1") << "the streaks added at once";
+        else
+            EXPECT_NE(next, "add -1") << "ghosts first";
     }
 }
 // ---- the paired blur ------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace effecttest
@@ -167,6 +169,55 @@ TEST_F(MotionBlur, EachStoredFilterNumberDrawsWithItsOwnPass)
     }
 }
 
+// The draws of each filter on the main shader: the tiled ones reduce the
+// velocities to tile maxima (pass 2) and neighbourhood maxima (pass 3)
+// before their blur; the others blur at once. Every filter but the camera
+// movement's draws the velocities first (pass 0).
+TEST_F(MotionBlur, TheTiledFiltersReduceTheVelocitiesToTilesAndNeighbourhoodsFirst)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_FALSE(fx->computeSupported);
+    const struct
+    {
+        int32_t stored;
+        std::vector<std::string> passes;
+    } cases[] = {{0, {"main 6"}},
+                 {1, {"main 0", "main 5"}},
+                 {2, {"main 0", "main 2", "main 3", "main 4"}},
+                 {3, {"main 0", "main 2", "main 3", "main 4"}},
+                 {4, {"main 0", "main 2", "main 3", "main 7"}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        fx->blurFilter = static_cast<MotionBlurFilter>(c.stored);
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->motionBlurMaterial.Get(), "main"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        EXPECT_EQ(gPasses, c.passes);
+    }
+}
+
+// The tiled filter compares depths softly over depthSoftness, never less
+// than 0.00025.
+TEST_F(MotionBlur, TheSoftDepthDistanceIsTheSoftnessButAtLeastItsFloor)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->blurFilter = MotionBlurFilter::Reconstruction;
+    for (const float softness : {0.005f, 0.0001f})
+    {
+        fx->depthSoftness = softness;
+        Render(1);
+        EXPECT_FLOAT_EQ(FloatOf(fx->motionBlurMaterial, EffectProperties::SoftZDistance()),
+                        std::max(0.00025f, softness))
+            << softness;
+    }
+}
+
 TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
 {
     MonoBehaviour* native = nullptr;
@@ -208,6 +259,62 @@ TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)
     EXPECT_EQ(fx->excludeCameraObject->m_InstanceID, id) << "made once";
     native->SetEnabled(false);
     EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+}
+} // namespace
+} // namespace effecttest
+
+namespace effecttest
+{
+namespace
+{
+// The camera-movement filter's blur direction on a 64-wide image, for a
+// camera at (0, 0, -10) looking along z with fov 60: the turn of its up and
+// forward vectors since the last frame in degrees / fov x (W x 0.75), and
+// the eased-in movement x (W x 0.5) on top; a preview fakes the motion.
+TEST_F(MotionBlur, TheCameraMovementFilterBlursAlongTheTurnAndTheMovementSinceTheLastFrame)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->blurFilter = MotionBlurFilter::CameraMotion;
+    Render(1);
+    ASSERT_FLOAT_EQ(GetCamera().GetFieldOfView(), 60.0f);
+    const float rad = 3.14159265f / 180.0f;
+    struct Case
+    {
+        const char* what;
+        float pitchDegrees, yawDegrees, previousZ, rotationScale, translationScale;
+        bool preview;
+        float x, y, z, w;
+    };
+    const Case cases[] = {
+        // 10 / 60 x 48 = 8 and 6 / 60 x 48 = 4.8; looking level, no z part.
+        {"a turn", 10, 6, -10, 1, 0, false, 8, 4.8f, 0, 0},
+        {"a turn, half scale", 10, 6, -10, 0.5f, 0, false, 4, 2.4f, 0, 0},
+        // From z -20 eased three quarters of the way: moved back 2.5 along
+        // forward: 0.5 x -2.5 x 32.
+        {"a move backwards", 0, 0, -20, 1, 0.5f, false, 0, 0, 0, -40},
+        {"a move the scale ignores", 0, 0, -20, 1, 0, false, 0, 0, 0, 0},
+        // (motion y, motion x, 0, motion z) x 0.5 x fov.
+        {"a preview", 10, 6, -20, 1, 0.5f, true, 60, 30, 0, 90},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fx->previewMode = c.preview;
+        fx->previewMotion = VE::Vector3{1, 2, 3};
+        fx->rotationScale = c.rotationScale;
+        fx->translationScale = c.translationScale;
+        fx->previousUp = VE::Vector3{0, std::cos(c.pitchDegrees * rad), std::sin(c.pitchDegrees * rad)};
+        fx->previousForward = VE::Vector3{std::sin(c.yawDegrees * rad), 0, std::cos(c.yawDegrees * rad)};
+        fx->previousPosition = VE::Vector3{0, 0, c.previousZ};
+        Images images(64, 48);
+        fx->OnRenderImage(images.source, images.destination);
+        const VE::Color d = fx->motionBlurMaterial->GetColor(EffectProperties::BlurDirection());
+        EXPECT_NEAR(d.r, c.x, 1e-3f);
+        EXPECT_NEAR(d.g, c.y, 1e-3f);
+        EXPECT_NEAR(d.b, c.z, 1e-3f);
+        EXPECT_NEAR(d.a, c.w, 1e-3f);
+    }
 }
 } // namespace
 } // namespace effecttest

@@ -3,11 +3,89 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
+#include "tests/support/ScopedInternalCall.h"
 
 #include <algorithm>
 
 namespace effecttest
 {
+std::vector<int32_t> gTargetWidths;
+std::vector<std::string> gPasses;
+std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
+int gClears = 0;
+
+namespace
+{
+// The engine's calls, kept before the recording ones stand in for them.
+icall::Target gEngineBlit;
+icall::Target gEngineBlitMaterial;
+icall::Target gEngineClear;
+constexpr const char* kBlit = "VeltoEngine.Graphics::Blit";
+constexpr const char* kBlitMaterial = "VeltoEngine.Graphics::Internal_BlitMaterial";
+constexpr const char* kClear = "VeltoEngine.GL::INTERNAL_CALL_Internal_Clear";
+
+std::string PassName(VeltoEngine::Material* material, int32_t pass)
+{
+    std::string name = "?";
+    for (const auto& n : gNames)
+        if (n.first == material)
+            name = n.second;
+    return name + " " + std::to_string(pass);
+}
+
+void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
+{
+    gTargetWidths.push_back(destination->get_width());
+    gPasses.push_back("-");
+    icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
+}
+
+void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination,
+                           VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
+{
+    gTargetWidths.push_back(destination->get_width());
+    gPasses.push_back(PassName(material, pass));
+    using Engine =
+        void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
+    icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
+}
+
+void RecordingClear(int32_t depth, int32_t color, VeltoEngine::Color* background, float z)
+{
+    ++gClears;
+    icall::Caller<void (*)(int32_t, int32_t, VeltoEngine::Color*, float)>{&gEngineClear}(depth, color, background, z);
+}
+
+const icall::Target& EngineTarget(const char* name)
+{
+    return *static_cast<const icall::Target*>(LookupInternalCallTarget(name));
+}
+
+struct EngineDrawCalls
+{
+    EngineDrawCalls()
+    {
+        gEngineBlit = EngineTarget(kBlit);
+        gEngineBlitMaterial = EngineTarget(kBlitMaterial);
+        gEngineClear = EngineTarget(kClear);
+        gTargetWidths.clear();
+        gPasses.clear();
+        gClears = 0;
+    }
+};
+} // namespace
+
+struct RecordedDraws::Calls : EngineDrawCalls
+{
+    velto::test::ScopedInternalCall blit{kBlit, &RecordingBlit};
+    velto::test::ScopedInternalCall blitMaterial{kBlitMaterial, &RecordingBlitMaterial};
+    velto::test::ScopedInternalCall clear{kClear, &RecordingClear};
+};
+
+RecordedDraws::RecordedDraws() : m_Calls(std::make_unique<Calls>()) {}
+
+RecordedDraws::~RecordedDraws() = default;
+
 void DepthEffectTest::TearDown()
 {
     if (m_Settings != nullptr)

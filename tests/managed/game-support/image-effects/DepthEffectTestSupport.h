@@ -2,19 +2,45 @@
 // What the tests of the fog, ambient occlusion, sun shaft and crease effects
 // share beyond the misc-effect stage: the scene's fog settings (made on first
 // use, gone with the test), a source and destination pair for calling an
-// effect's render callback directly, and how far a pixel moved between two
-// pictures.
+// effect's render callback directly, how far a pixel moved between two
+// pictures, and a record of the draws an effect makes.
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class RenderSettings;
 
 namespace effecttest
 {
+// While one lives, every blit of a managed effect is recorded before the
+// engine's own call draws it: the width of its target in gTargetWidths,
+// its material and pass in gPasses ("name pass", the name from gNames or
+// "?"; "-" for a plain blit); gClears counts the clears. All three start
+// empty with it.
+extern std::vector<int32_t> gTargetWidths;
+extern std::vector<std::string> gPasses;
+extern std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
+extern int gClears;
+
+class RecordedDraws
+{
+public:
+    RecordedDraws();
+    ~RecordedDraws();
+    RecordedDraws(const RecordedDraws&) = delete;
+    RecordedDraws& operator=(const RecordedDraws&) = delete;
+
+private:
+    struct Calls;
+    std::unique_ptr<Calls> m_Calls;
+};
+
 class DepthEffectTest : public MiscEffectTest
 {
 protected:

@@ -127,7 +127,12 @@ TEST_F(DepthEffects, AnOcclusionEffectThatCannotRunPassesTheImageThrough)
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"},
                                                                   {"out_Color = vec4(0.0);"}}));
-        Render(2);
+        {
+            // Without a shader there is nothing to ask whether it is supported.
+            velto::test::ScopedLogCapture log;
+            Render(2);
+            EXPECT_EQ(log.Count("NullReference"), 0u);
+        }
         EXPECT_FALSE(native->GetEnabled());
         EXPECT_FALSE(fx->occlusionSupported);
         // Switched on again, its next frame switches it off once more and
@@ -188,9 +193,16 @@ TEST_F(DepthEffects, ObscuranceUpsamplesOnlyAtHalfResolutionAndHandsOverItsSetti
     };
     // A stored shift counts modulo 32, as a managed shift does: 32 is none,
     // 33 and -1 (31) downsample.
-    const Case cases[] = {{0, 0, 60}, {1, 0, 180}, {1, 2, 180}, {0, 1, 60}, {32, 0, 60}, {33, 0, 180}, {-1, 0, 180},
+    const Case cases[] = {{0, 0, 60},
+                          {1, 0, 180},
+                          {1, 2, 180},
+                          {0, 1, 60},
+                          {32, 0, 60},
+                          {33, 0, 180},
+                          {-1, 0, 180},
                           // A stored pass count beyond 0 to 3 blurs as its end of the range.
-                          {1, 2000000000, 180}, {0, -5, 60}};
+                          {1, 2000000000, 180},
+                          {0, -5, 60}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.blurPasses));
@@ -248,6 +260,69 @@ TEST_F(DepthEffects, SunShaftsClampTheirPassesWorkAtTheirResolutionAndAddNothing
     Images images(64, 64);
     fx->OnRenderImage(images.source, images.destination);
     EXPECT_EQ(VectorOf(fx->shaftsMaterial, EffectProperties::Color()), ColorRGBA(0, 0, 0, 0));
+}
+
+// The shafts' draws: the bright parts from the depth (pass 2) or, without
+// depth, from the scene against the camera's skybox (pass 3), two radial
+// blurs per pass, and the composite of the blend mode (0 screen, 4 add).
+TEST_F(DepthEffects, SunShaftsExtractByDepthOrSkyBlurRadiallyAndCompositeByTheirMode)
+{
+    SunShaftsEffect* fx = AddEffect<SunShaftsEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    const struct
+    {
+        bool useDepth;
+        ShaftsScreenBlendMode mode;
+        int32_t passes;
+        const char *extract, *composite;
+    } cases[] = {{true, ShaftsScreenBlendMode::Screen, 1, "shafts 2", "shafts 0"},
+                 {false, ShaftsScreenBlendMode::Screen, 2, "shafts 3", "shafts 0"},
+                 {true, ShaftsScreenBlendMode::Add, 3, "shafts 2", "shafts 4"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.extract << ", " << c.passes << " passes, " << c.composite);
+        fx->useDepth = c.useDepth;
+        fx->shaftBlendMode = c.mode;
+        fx->radialBlurPasses = c.passes;
+        Images images(96, 64);
+        RecordedDraws draws;
+        gNames = {{fx->shaftsMaterial.Get(), "shafts"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        std::vector<std::string> expected = {c.extract};
+        for (int32_t i = 0; i < 2 * c.passes; ++i)
+            expected.push_back("shafts 1");
+        expected.push_back(c.composite);
+        std::vector<std::string> shafts;
+        for (const std::string& p : gPasses)
+            if (p.rfind("shafts", 0) == 0)
+                shafts.push_back(p);
+        EXPECT_EQ(shafts, expected);
+        EXPECT_EQ(gTargetWidths.back(), 96) << "the composite writes the destination";
+    }
+}
+
+// The occlusion's sample quality is the pass that draws it: 0 low, 1
+// medium, 2 high.
+TEST_F(DepthEffects, TheOcclusionSampleQualityIsItsPass)
+{
+    MonoBehaviour* native = nullptr;
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionSupported);
+    for (int32_t quality : {0, 1, 2})
+    {
+        fx->sampleQuality = static_cast<OcclusionSampleCount>(quality);
+        Images images(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->occlusionMaterial.Get(), "occlusion"}};
+        fx->OnRenderImage(images.source, images.destination);
+        gNames.clear();
+        ASSERT_FALSE(gPasses.empty()) << quality;
+        EXPECT_EQ(gPasses[0], "occlusion " + std::to_string(quality));
+    }
 }
 
 TEST_F(DepthEffects, CreaseShadingComparesWithAHalfSizeDepthAndKeepsNoTemporary)

@@ -8,6 +8,7 @@
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/GlobalFog.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
+#include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <string>
@@ -165,6 +166,39 @@ TEST_F(GlobalFog, TheSceneFogReachesTheShaderWithGuardedLinearTermsAndAClampedSt
         EXPECT_EQ(VectorOf(fx->fogMaterial, EffectProperties::SceneFogMode()),
                   ColorRGBA(float(c.mode), c.radial ? 1.0f : 0.0f, 0, 0));
     }
+}
+
+// The fog's quad: each corner's texture coordinate with the row of the
+// corner matrix it stands for as its z (top left 0 at (0, 1), top right 1,
+// bottom right 2, bottom left 3 at (0, 0)).
+std::vector<std::string> gQuad;
+
+void RecordVertex(float x, float y, float z)
+{
+    gQuad.push_back("v " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + std::to_string(z));
+}
+
+void RecordTexCoord(int32_t unit, float x, float y)
+{
+    gQuad.push_back("t" + std::to_string(unit) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)));
+}
+
+TEST_F(GlobalFog, TheQuadNumbersItsCornersByTheRowsOfTheCornerMatrix)
+{
+    GlobalFogEffect* fx = AddEffect<GlobalFogEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    gQuad.clear();
+    {
+        velto::test::ScopedInternalCall vertex("VeltoEngine.GL::Vertex3", &RecordVertex);
+        velto::test::ScopedInternalCall texCoord("VeltoEngine.GL::MultiTexCoord2", &RecordTexCoord);
+        Images images(64, 48);
+        fx->OnRenderImage(images.source, images.destination);
+    }
+    const std::vector<std::string> expected = {
+        "t0 0 0", "v 0 0 " + std::to_string(3.0f), "t0 1 0", "v 1 0 " + std::to_string(2.0f),
+        "t0 1 1", "v 1 1 " + std::to_string(1.0f), "t0 0 1", "v 0 1 " + std::to_string(0.0f)};
+    EXPECT_EQ(gQuad, expected);
 }
 
 TEST_F(GlobalFog, WithBothKindsOffTheImageIsCopiedAndNoFogValueIsSet)

@@ -295,6 +295,35 @@ TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsEveryEffectSwitchesOffAndTh
     }
 }
 
+// The effects outside both bases check the device themselves when they
+// start (the occlusion effect at its first frame): each switches off and
+// the scene shows.
+TEST_F(ImageEffectBases, OnADeviceWithoutImageEffectsTheEffectsOfNoBaseSwitchOffToo)
+{
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
+    for (const char* name : {"ContrastStretchEffect", "BlurEffect", "NoiseAndScratchesEffect",
+                             "ColorCorrectionRampEffect", "AccumulationMotionBlurEffect", "AmbientOcclusionEffect"})
+    {
+        SCOPED_TRACE(name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", name);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_TRUE(RedAsDrawn(Red(Render(2))));
+        EXPECT_FALSE(effect->GetEnabled());
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+// The colour accumulation keeps a texture of its own: without render
+// textures it switches off as it starts, before any shader check.
+TEST_F(ImageEffectBases, WithoutRenderTexturesTheColourAccumulationSwitchesOff)
+{
+    velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsRenderTextures", &NoImageEffects);
+    MonoBehaviour* effect = AddEffect("ImageEffects", "AccumulationMotionBlurEffect");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(RedAsDrawn(Red(Render(2))));
+    EXPECT_FALSE(effect->GetEnabled());
+}
+
 // Support lost while an effect of the camera base runs: the call that finds
 // it copies its source unchanged and draws nothing more, with its one
 // warning (none for the antialiasing), and the effect switches off.

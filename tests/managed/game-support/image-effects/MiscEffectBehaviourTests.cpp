@@ -12,9 +12,11 @@
 #include "managed/game-support/image-effects/EdgeDetection.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/Vignette.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 
 #include <string>
+#include <vector>
 
 namespace effecttest
 {
@@ -222,6 +224,46 @@ TEST_F(MiscEffectBehaviour, TheVignettePrePassRunsOnlyForAStrengthOrABlur)
             auto* vignette = static_cast<::Material*>(NativeOf(fx->vignetteMaterial));
             EXPECT_EQ(vignette->GetTexture(EffectProperties::BlurredTex()) != nullptr, c.blurred);
         }
+    }
+}
+
+// The vignette's draws: with a blur, the half-size image from the
+// aberration shader's pass 0 and two vertical-then-horizontal blurs; with
+// a strength or a blur, the vignette pass; then the aberration of its mode
+// (pass 1 simple, 2 advanced).
+TEST_F(MiscEffectBehaviour, TheVignetteDrawsItsPrePassOnlyWhenAskedAndTheAberrationOfItsMode)
+{
+    VignetteEffect* fx = AddEffect<VignetteEffect>();
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    const struct
+    {
+        float strength, blur;
+        AberrationMode mode;
+        std::vector<std::string> passes;
+    } cases[] = {
+        {0.0f, 0.0f, AberrationMode::Simple, {"aberration 1"}},
+        {0.3f, 0.0f, AberrationMode::Advanced, {"vignette 0", "aberration 2"}},
+        {0.0f,
+         0.4f,
+         AberrationMode::Simple,
+         {"aberration 0", "blur -1", "blur -1", "blur -1", "blur -1", "vignette 0", "aberration 1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.strength << " " << c.blur);
+        fx->vignetteStrength = c.strength;
+        fx->edgeBlur = c.blur;
+        fx->aberrationMode = c.mode;
+        Temporary source(64, 48), destination(64, 48);
+        RecordedDraws draws;
+        gNames = {{fx->vignetteMaterial.Get(), "vignette"},
+                  {fx->blurMaterial.Get(), "blur"},
+                  {fx->aberrationMaterial.Get(), "aberration"}};
+        fx->OnRenderImage(source.texture, destination.texture);
+        gNames.clear();
+        EXPECT_EQ(gPasses, c.passes);
+        EXPECT_EQ(gTargetWidths.back(), 64);
     }
 }
 

@@ -3,8 +3,8 @@
 // pictures, the grain grid's tiles, the softness clamp, the scratches' held
 // offset, the monochrome fallback of an unsupported colour noise shader,
 // temporaries handed back, and what is missing.
-#include "core/math/Random.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "core/math/Random.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -181,6 +181,34 @@ TEST_F(Noise, ScratchesHoldTheirOffsetUntilTheirTimeIsUp)
     Render(1);
     EXPECT_FLOAT_EQ(fx->grainScale, 0.1f);
     EXPECT_FLOAT_EQ(fx->scratchRate, 30.0f);
+}
+
+// Every tuning field of the scratches is brought into its range each frame
+// and kept there, from below and from above.
+TEST_F(Noise, EveryScratchSettingIsClampedIntoItsRange)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = AddScratches(native);
+    ASSERT_NE(fx, nullptr);
+    struct Case
+    {
+        float given;
+        float strengthMin, strengthMax, scale, scratchMin, scratchMax, rate, jitter;
+    };
+    for (const Case c : {Case{-1.0f, 0, 0, 0.1f, 0, 0, 1, 0}, Case{100.0f, 5, 5, 50, 5, 5, 30, 1}})
+    {
+        SCOPED_TRACE(c.given);
+        fx->grainStrengthMin = fx->grainStrengthMax = fx->grainScale = c.given;
+        fx->scratchStrengthMin = fx->scratchStrengthMax = fx->scratchRate = fx->scratchJitter = c.given;
+        Render(1);
+        EXPECT_FLOAT_EQ(fx->grainStrengthMin, c.strengthMin);
+        EXPECT_FLOAT_EQ(fx->grainStrengthMax, c.strengthMax);
+        EXPECT_FLOAT_EQ(fx->grainScale, c.scale);
+        EXPECT_FLOAT_EQ(fx->scratchStrengthMin, c.scratchMin);
+        EXPECT_FLOAT_EQ(fx->scratchStrengthMax, c.scratchMax);
+        EXPECT_FLOAT_EQ(fx->scratchRate, c.rate);
+        EXPECT_FLOAT_EQ(fx->scratchJitter, c.jitter);
+    }
 }
 
 TEST_F(Noise, WithoutTheColourNoiseShaderTheScratchesDrawMonochromeNoise)

@@ -140,6 +140,16 @@ TEST_F(Tonemapping, TheCurveIsBakedOverItsRangeAndOnlyAgainWhenItChanges)
     fx->remapCurve = VE::AnimationCurve::Linear(0.0f, 1.0f, 4.0f, 0.0f);
     Render(1);
     EXPECT_NEAR(CurveAt(fx, 128), 127, 2);
+    EXPECT_NEAR(CurveAt(fx, 64), 191, 2);
+    // Keys at the same times and values with flat slopes are a change too:
+    // the curve eases, three quarters of the way down the first quarter of
+    // its range gives 0.84 instead of 0.75.
+    ambrel::ArrayOf<VE::Keyframe>* keys = fx->remapCurve->get_keys();
+    (*keys)[0].m_OutSlope = 0.0f;
+    (*keys)[1].m_InSlope = 0.0f;
+    fx->remapCurve = ambrel::New<VE::AnimationCurve>(keys);
+    Render(1);
+    EXPECT_NEAR(CurveAt(fx, 64), 215, 3);
     // A curve without keys becomes the default one, 0 to 2.
     fx->remapCurve = ambrel::New<VE::AnimationCurve>();
     Render(1);
@@ -204,12 +214,12 @@ TEST_F(Tonemapping, TheFirstAdaptiveFrameSetsTheLuminanceAndLaterFramesAdaptIt)
     fx->tonemapperType = TonemapperType::Adaptive;
     // A tonemapper whose two adaptation passes write their own value, shown
     // by the final pass: which one the frame took is the picture's grey.
-    fx->tonemapShader = ShaderFromText(
-        ImageShaderText({{"out_Color = vec4(texture(_AdaptationTex, vec2(0.5)).rrr, 1.0);"},
-                         {"out_Color = texture(_MainTex, v_TexCoord);"},
-                         {"out_Color = vec4(0.25);"},
-                         {"out_Color = vec4(0.75);"}},
-                        "", {"_AdaptationTex"}));
+    fx->tonemapShader =
+        ShaderFromText(ImageShaderText({{"out_Color = vec4(texture(_AdaptationTex, vec2(0.5)).rrr, 1.0);"},
+                                        {"out_Color = texture(_MainTex, v_TexCoord);"},
+                                        {"out_Color = vec4(0.25);"},
+                                        {"out_Color = vec4(0.75);"}},
+                                       "", {"_AdaptationTex"}));
     auto grey = [&] { return int(At(Render(1), SceneLayout::kRedX, SceneLayout::kRedY).r); };
     const int fresh = 191, adapted = 64;
     EXPECT_NEAR(grey(), fresh, 3) << "the first frame sets the luminance outright";
