@@ -582,3 +582,73 @@ TEST_F(SubstanceComputation, ACachedMaterialTakesEveryOutputFromItsFilesOrComput
     FreeResults();
 }
 } // namespace
+
+namespace
+{
+TEST(SubstanceBudget, EachLevelGivesItsBudget)
+{
+    const std::pair<int, uint64_t> cases[] = {{0, 64u << 20}, {1, 128u << 20}, {2, 256u << 20}, {3, 0},
+                                              {4, 1},         {-1, 1},         {5, 1}};
+    for (const auto& [level, bytes] : cases)
+        EXPECT_EQ(SubstanceMemoryBudget(level), bytes) << level;
+}
+
+// The engine's answer to one computation of the tint output over a handle.
+unsigned ComputeTint(const ProceduralMaterialData& m)
+{
+    const unsigned uid = m.outputs[0].LinkedUid();
+    SubstanceHandle* handle = m.linkedData->engineHandle;
+    if (unsigned code = substanceHandlePushOutputs(handle, kSubstancePushOutputs, &uid, 1, nullptr))
+        return code;
+    return substanceHandleCompute(handle, 0);
+}
+
+TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOneItsSecondLevel)
+{
+    ProceduralMaterialData* other = new ProceduralMaterialData(*d);
+    other->linkedData = SubstanceRef<SubstanceLinkedData>();
+    std::vector<ProceduralMaterialData*> list = {other};
+    LinkProceduralMaterials(list);
+    std::unique_ptr<ProceduralMaterialData> keep(other);
+    ASSERT_TRUE(other->linkedData);
+    ASSERT_NE(other->linkedData->engineHandle, d->linkedData->engineHandle);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    struct Case
+    {
+        int level, second;
+        unsigned active, inactive; // the engine's answers (the output is 16 bytes)
+    };
+    const Case cases[] = {
+        {0, 3, kSubstanceOk, kSubstanceOk},     {1, 0, kSubstanceOk, kSubstanceOk},
+        {2, 4, kSubstanceOk, kSubstanceErrMemory}, {3, 9, kSubstanceOk, kSubstanceErrMemory},
+        {4, 2, kSubstanceOk, kSubstanceOk}, // one byte would be no budget to speak of: 64 MiB
+        {-2, 4, kSubstanceOk, kSubstanceErrMemory},
+    };
+    velto::test::ScopedLogCapture log;
+    for (const Case& c : cases)
+    {
+        d->linkedData->budgetLevel = c.level;
+        d->linkedData->secondBudgetLevel = c.second;
+        system.SetActiveHandle(d->linkedData.Get());
+        EXPECT_EQ(ComputeTint(*d), c.active) << c.level;
+        system.SetActiveHandle(d->linkedData.Get());
+        EXPECT_EQ(ComputeTint(*d), c.active) << c.level << ": made active again, still active";
+        system.SetActiveHandle(other->linkedData.Get());
+        EXPECT_EQ(ComputeTint(*d), c.inactive) << c.level << ", " << c.second;
+        EXPECT_EQ(ComputeTint(*other), kSubstanceOk);
+    }
+    EXPECT_TRUE(log.Messages().empty());
+    FreeResults();
+}
+
+TEST_F(SubstanceComputation, OnTheIdleMainThreadAHandleIsReleasedAtOnce)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ASSERT_EQ(system.CountQueued(10), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, system.GetKitContext(), d->linkedData->block, 0, nullptr), 0u);
+    system.ReleaseHandle(handle);
+    EXPECT_EQ(system.CountQueued(10), 0u) << "nothing queued: the processing side is idle";
+    EXPECT_FALSE(system.IsBusy());
+}
+} // namespace
