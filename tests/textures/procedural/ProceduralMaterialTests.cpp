@@ -15,6 +15,7 @@
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/textures/TextureTestSupport.h"
 #include "tools/databuild/SubstanceContent.h"
 
@@ -224,6 +225,90 @@ TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
     const uint8_t* p = destination.GetImageData();
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
+TEST_F(ProceduralMaterials, ATextureInputIsExtractedUpsideDownOrReportedAndRed)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    // Rows bottom to top: (10, 20, 30, 40), then (50, 60, 70, 80).
+    Texture2D* withPixels = CreateTexture2DObject(kMemTexture);
+    objects.push_back(withPixels);
+    ASSERT_TRUE(withPixels->InitTexture(1, 2, kTexFormatRGBA32));
+    const Color32 rows[2] = {Color32(10, 20, 30, 40), Color32(50, 60, 70, 80)};
+    ASSERT_TRUE(withPixels->SetPixels32(0, rows, 2));
+    Texture2D* withoutPixels = CreateTexture2DObject(kMemTexture);
+    objects.push_back(withoutPixels);
+    struct Case
+    {
+        const char* what;
+        int32_t texture;
+        std::vector<uint8_t> pixels;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {"pixels in RAM", withPixels->GetInstanceID(), {50, 60, 70, 80, 10, 20, 30, 40}, {}},
+        {"no pixels in RAM", withoutPixels->GetInstanceID(), {255, 0, 0, 255, 255, 0, 0, 255},
+         {"Texture is not accessible.",
+          "ProceduralMaterial(bricks): Unexpected error (Texture input is not in RAM), try a reimport"}},
+        {"no texture", 987654321, {255, 0, 0, 255, 255, 0, 0, 255}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Image destination(1, 2, kTexFormatRGBA32);
+        velto::test::ScopedLogCapture log;
+        system.RequestTextureInput(sample.material->GetInstanceID(), c.texture, &destination);
+        system.Update(true);
+        EXPECT_TRUE(system.TextureInputServed()) << c.what;
+        const uint8_t* p = destination.GetImageData();
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 8), c.pixels) << c.what;
+        EXPECT_EQ(log.Messages(), c.errors) << c.what;
+    }
+}
+
+// Counts the fences the upload step inserts and the processing side waits on.
+class FenceDevice : public textures_test::TextureDevice
+{
+public:
+    uint32_t InsertCPUFence() override
+    {
+        inserted.push_back(uint32_t(100 + inserted.size()));
+        return inserted.back();
+    }
+    void WaitOnCPUFence(uint32_t fence) override { waited.push_back(fence); }
+    std::vector<uint32_t> inserted, waited;
+};
+
+TEST_F(ProceduralMaterials, TheUploadThatEmptiesTheReadyOutputsEndsWithOneFenceTheProcessingSideWaitsOn)
+{
+    FenceDevice fences;
+    SetGfxDevice(&fences);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    auto ready = [&](int outputs)
+    {
+        for (int i = 0; i < outputs; ++i)
+        {
+            SubstanceSystem::Command command;
+            command.kind = 12;
+            command.materialID = sample.material->GetInstanceID();
+            command.textureID = (i % 2 == 0 ? sample.diffuse : sample.normal)->GetInstanceID();
+            command.result.pixels = SubstanceSystem::OnMalloc(16, 16);
+            command.result.width = command.result.height = 2;
+            command.result.mipCount = 1;
+            system.ProcessCommand(command, true);
+        }
+    };
+    system.Update(true);
+    EXPECT_TRUE(fences.inserted.empty()) << "nothing uploaded, no fence";
+    ready(2);
+    EXPECT_TRUE(system.IsBusy()) << "outputs pending";
+    system.Update(true);
+    EXPECT_EQ(fences.inserted, std::vector<uint32_t>{100}) << "one for the round";
+    EXPECT_EQ(system.CountQueued(13), 1u);
+    EXPECT_TRUE(system.IsBusy()) << "until the processing side waited on it";
+    system.WaitForIdle();
+    EXPECT_EQ(fences.waited, std::vector<uint32_t>{100});
+    EXPECT_FALSE(system.IsBusy());
+    SetGfxDevice(&device);
+}
+
 TEST_F(ProceduralMaterials, ARendererInstanceIsASleepingCloneWithTheMaterialHalfCopied)
 {
     ProceduralMaterial& source = *sample.material;
