@@ -263,6 +263,23 @@ TEST_F(ProceduralMaterials, ATextureInputIsExtractedUpsideDownOrReportedAndRed)
     }
 }
 
+TEST_F(ProceduralMaterials, WithoutAProcessingSystemAMaterialLoadsAndKeepsItsPlaceholder)
+{
+    ReleaseSubstanceSystem();
+    ASSERT_EQ(GetSubstanceSystem(), nullptr);
+    databuild::SampleProceduralMaterial other = databuild::BuildSampleProceduralMaterial(
+        databuild::BuildSampleSubstancePackage(2), nullptr, LoadGenerate);
+    objects.insert(objects.end(), {other.material, other.diffuse, other.normal, other.archive});
+    other.material->SetFlags(kPMFlagAnimated);
+    other.diffuse->PostLoad(kPostLoadFromFile);
+    other.material->PostLoad(kPostLoadFromFile);
+    other.material->RequestRegeneration();
+    EXPECT_FALSE(other.material->GetData().IsBroken());
+    EXPECT_EQ(other.material->GetLinkedHandle(), nullptr);
+    EXPECT_EQ(other.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    CreateSubstanceSystem();
+}
+
 // Counts the fences the upload step inserts and the processing side waits on.
 class FenceDevice : public textures_test::TextureDevice
 {

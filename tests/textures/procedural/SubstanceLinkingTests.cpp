@@ -230,6 +230,34 @@ TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
     EXPECT_FALSE(snapshots[2]->linkedData);
 }
 
+TEST_F(SubstanceLinking, BlocksThatCannotBeAllocatedAreRefusedAndReported)
+{
+    const size_t huge = size_t(1) << 60;
+    const uint8_t byte = 1;
+    snapshots = {new ProceduralMaterialData(), new ProceduralMaterialData()};
+    SubstanceLinkedData* record = SubstanceLinkedData::Create();
+    ASSERT_NE(record, nullptr);
+    record->Retain();
+    {
+        velto::test::ScopedLogCapture log;
+        EXPECT_FALSE(record->CopyData(&byte, huge, snapshots)); // releases the record
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Could not allocate memory for Substance linked data"});
+    }
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_TRUE(snapshots[1]->IsBroken());
+
+    SubstanceRef<SubstancePackageData> package(new SubstancePackageData());
+    velto::test::ScopedLogCapture log;
+    EXPECT_FALSE(package->SaveLinkedData("A", &byte, huge));
+    EXPECT_FALSE(package->HasLinkedData("A"));
+    ASSERT_TRUE(package->SaveLinkedData("A", &byte, 1));
+    EXPECT_FALSE(package->SaveLinkedData("A", &byte, 1)) << "one block per prototype";
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Could not allocate memory for a Substance package linked data",
+                                                        "Trying to save linked substance data to a package that "
+                                                        "already has it"}));
+    EXPECT_EQ(package->GetLinkedData("A").size, 1u);
+}
+
 TEST(SubstanceFormats, TheSettingGivesTheOutputFormatAndThatTheKitFormat)
 {
     const std::pair<int, int> settings[] = {{0, 33}, {2, 32}, {1, 4}, {3, 4}, {-1, 4}};
