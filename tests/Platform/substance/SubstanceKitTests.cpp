@@ -340,6 +340,137 @@ TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
     EXPECT_EQ(hundred, sixtyFour);
 }
 
+// Nodes over known sources, 4 x 1: a = (0.2, 0.4, 0.6, 0.8), b = (0.5,
+// 0.25, 1, 0.5), mask grey 0.5; a gradient along x is 0.125, 0.375, 0.625
+// and 0.875 at the pixel centres.
+TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
+{
+    struct Case
+    {
+        const char* what;
+        NodeDef node;
+        std::vector<std::array<float, 4>> pixels; // left to right
+    };
+    auto node = [](NodeKind kind, std::array<uint8_t, 3> sources, std::array<float, 4> params)
+    {
+        NodeDef n;
+        n.kind = kind;
+        std::copy(sources.begin(), sources.end(), n.sources);
+        std::copy(params.begin(), params.end(), n.params);
+        return n;
+    };
+    const uint8_t none = kNoSource;
+    auto same = [](std::array<float, 4> v) { return std::vector<std::array<float, 4>>(4, v); };
+    // Strength 2 over the ramp: (-1, 0, 1) normalised inside, (1, 0, 1) at
+    // the ends, where the rise wraps round to -0.5.
+    const float s = 0.70710678f;
+    const std::vector<Case> cases = {
+        {"mix by the mask", node(kNodeBlend, {0, 1, 2}, {0, 1, 0, 0}), same({0.35f, 0.325f, 0.8f, 0.65f})},
+        {"mix by the opacity", node(kNodeBlend, {0, 1, none}, {0, 0.25f, 0, 0}), same({0.275f, 0.3625f, 0.7f, 0.725f})},
+        {"multiply", node(kNodeBlend, {0, 1, 2}, {1, 1, 0, 0}), same({0.15f, 0.25f, 0.6f, 0.6f})},
+        {"add, saturated", node(kNodeBlend, {0, 1, 2}, {2, 1, 0, 0}), same({0.45f, 0.525f, 1.0f, 1.0f})},
+        {"max", node(kNodeBlend, {0, 1, 2}, {3, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"gradient along x", node(kNodeGradient, {none, none, none}, {0, 1, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
+         {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        {"normal of the ramp", node(kNodeNormal, {3, none, none}, {2, 0, 0, 0}),
+         {{0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1}}},
+    };
+    Package p;
+    Graph g;
+    g.name = "nodes";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = 2;
+    size.defaults[1] = 0;
+    g.inputs = {size};
+    g.nodes = {node(kNodeUniform, {none, none, none}, {0.2f, 0.4f, 0.6f, 0.8f}),
+               node(kNodeUniform, {none, none, none}, {0.5f, 0.25f, 1.0f, 0.5f}),
+               node(kNodeUniform, {none, none, none}, {0.5f, 0.5f, 0.5f, 1.0f}),
+               node(kNodeGradient, {none, none, none}, {0, 1, 0, 0})};
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        g.nodes.push_back(cases[i].node);
+        g.outputs.push_back({uint32_t(100 + i), uint32_t(g.nodes.size() - 1), cases[i].what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        outputs.push_back(Shuffle(unsigned(100 + i)));
+    LinkAndInit();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const std::vector<uint8_t> pixels = Compute(outputs[i]);
+        ASSERT_EQ(pixels.size(), 16u) << cases[i].what;
+        for (size_t x = 0; x < 4; ++x)
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(pixels[x * 4 + c], cases[i].pixels[x][c] * 255.0f, 1.0f)
+                    << cases[i].what << ", pixel " << x << ", channel " << c;
+    }
+}
+
+int g_Releases = 0;
+void CountRelease(void* memory)
+{
+    ++g_Releases;
+    std::free(memory);
+}
+
+TEST_F(SubstanceKit, AnOutputNotRecomposedComesAsItsNodeIsAndWithoutAReceiverIsReleased)
+{
+    Package p;
+    Graph g;
+    g.name = "plain";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 2;
+    g.inputs = {size};
+    NodeDef uniform;
+    uniform.params[0] = 0.2f;
+    uniform.params[1] = 0.4f;
+    uniform.params[2] = 0.6f;
+    uniform.params[3] = 0.8f;
+    g.nodes = {uniform};
+    g.outputs = {{40, 0, "plain"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 40), 0u);
+    const void* block = nullptr;
+    size_t blockSize = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &blockSize), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, blockSize, nullptr), 0u);
+    const std::vector<uint8_t> pixels = Compute(40);
+    ASSERT_EQ(pixels.size(), 16u * 4u) << "4 x 4, one level";
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>(pixels.begin() + long(i), pixels.begin() + long(i) + 4)),
+                  (std::vector<uint8_t>{51, 102, 153, 204}))
+            << i / 4;
+    EXPECT_EQ(substanceHandleSetUserData(nullptr, nullptr), unsigned(kSubstanceErrInvalidParam));
+
+    SubstanceCallbacks silent{nullptr, &Allocate, &CountRelease};
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(substanceContextInit(&context, &silent), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, context, block, blockSize, nullptr), 0u);
+    const unsigned uid = 40;
+    ASSERT_EQ(substanceHandlePushOutputs(handle, kSubstancePushOutputs, &uid, 1, nullptr), 0u);
+    g_Releases = 0;
+    EXPECT_EQ(substanceHandleCompute(handle, 0), 0u);
+    EXPECT_EQ(g_Releases, 1) << "the pixels nobody receives";
+    substanceHandleRelease(handle);
+    substanceContextRelease(context);
+}
+
 TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
 {
     EXPECT_EQ(substanceLinkerHandleRelease(nullptr), unsigned(kSubstanceErrInvalidParam));
