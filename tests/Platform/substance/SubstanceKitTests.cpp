@@ -701,6 +701,57 @@ TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
     }
 }
 
+TEST(SubstanceCompress, FlatColoursDecodeToThemselvesWithinTheFormatsPrecision)
+{
+    // 8 x 8 levels: one colour, translucent where the format keeps alpha, or
+    // (ETC1, whose blocks hold a colour per half) a colour per 2 columns.
+    // Every pixel decodes within the format's steps.
+    const uint8_t warm[4] = {200, 100, 40, 255}, cool[4] = {30, 90, 220, 255}, glass[4] = {60, 180, 120, 96};
+    struct Case
+    {
+        const char* what;
+        unsigned kit;
+        int texture;
+        const uint8_t* left;
+        const uint8_t* right;
+        int tolerance;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"DXT1", kSubstanceFormatDXT1, kTexFormatDXT1, warm, warm, 4, false},
+        {"DXT5", kSubstanceFormatDXT5, kTexFormatDXT5, glass, glass, 4, true},
+        {"PVRTC", kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGBA4, warm, warm, 8, true},
+        {"PVRTC, translucent", kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGBA4, glass, glass, 18, true},
+        {"ETC1", kSubstanceFormatETC1, kTexFormatETC_RGB4, warm, warm, 8, false},
+        {"ETC1, two halves", kSubstanceFormatETC1, kTexFormatETC_RGB4, warm, cool, 8, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (int i = 0; i < 64; ++i)
+            std::memcpy(&rgba[size_t(i) * 4], (i % 4) < 2 ? c.left : c.right, 4);
+        ASSERT_TRUE(IsOutputFormat(c.kit)) << c.what;
+        std::vector<uint8_t> blocks(LevelBytes(c.kit, 8, 8));
+        ASSERT_EQ(blocks.size(), CalculateImageSize(8, 8, c.texture)) << c.what;
+        CompressLevel(c.kit, rgba.data(), 8, 8, blocks.data());
+        std::vector<uint8_t> decoded(rgba.size());
+        ASSERT_TRUE(DecompressImageToRGBA32(blocks.data(), 8, 8, c.texture, decoded.data(), 8, 8)) << c.what;
+        for (size_t i = 0; i < decoded.size(); ++i)
+        {
+            if (i % 4 == 3 && !c.alpha)
+                continue;
+            ASSERT_NEAR(decoded[i], rgba[i], c.tolerance) << c.what << ", pixel " << i / 4 << ", channel " << i % 4;
+        }
+    }
+    EXPECT_TRUE(IsOutputFormat(kSubstanceFormatRGBA8));
+    for (unsigned other : {2u, 5u, 16u, 18u})
+        EXPECT_FALSE(IsOutputFormat(other)) << other;
+    std::vector<uint8_t> rgba(2 * 2 * 4, 7), same(rgba.size());
+    EXPECT_EQ(LevelBytes(kSubstanceFormatRGBA8, 2, 2), 16u);
+    CompressLevel(kSubstanceFormatRGBA8, rgba.data(), 2, 2, same.data());
+    EXPECT_EQ(same, rgba) << "RGBA8 levels are copied";
+}
+
 TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
 {
     // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
