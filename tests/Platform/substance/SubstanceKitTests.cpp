@@ -173,6 +173,7 @@ protected:
     SubstanceLinkerHandle* m_Linker = nullptr;
     SubstanceContext* m_Engine = nullptr;
     SubstanceHandle* m_Handle = nullptr;
+    unsigned m_ShuffledUid = 0;
     std::vector<Computed> m_Computed;
 };
 
@@ -885,7 +886,7 @@ TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
 TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
 {
     Push(SamplePackage(2));
-    Shuffle(10);
+    m_ShuffledUid = Shuffle(10);
     const void* block = nullptr;
     size_t size = 0;
     ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
@@ -908,6 +909,49 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
               unsigned(kSubstanceErrBadData));
     EXPECT_EQ(h, nullptr);
+    // The recomposed output's record: UID, format, mip count, four channels
+    // (source UID, channel, two levels) and the levels flag.
+    struct Field
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    uint8_t head[12];
+    const uint32_t shuffledUid = m_ShuffledUid, format = 0, mips = 1;
+    std::memcpy(head, &shuffledUid, 4);
+    std::memcpy(head + 4, &format, 4);
+    std::memcpy(head + 8, &mips, 4);
+    const auto record = std::search(bytes.begin(), bytes.end(), head, head + 12);
+    ASSERT_NE(record, bytes.end());
+    float nan = std::nanf("");
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    const Field fields[] = {
+        {"a format the kit does not make", 4, 5},
+        {"more levels than any chain", 8, 17},
+        {"a source channel past alpha", 16, 4},
+        {"a level that is not a number", 20, nanBits},
+        {"a source that is no output", 12 + 16 * 3, 999},
+        {"a levels flag past 1", 12 + 64, 2},
+    };
+    for (const Field& f : fields)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(&damaged[size_t(record - bytes.begin()) + f.offset], &f.value, 4);
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, damaged.data(), damaged.size(), nullptr),
+                  unsigned(kSubstanceErrBadData))
+            << f.what;
+    }
+    const Field kept[] = {{"16 levels", 8, 16}, {"the levels flag set", 12 + 64, 1}, {"DXT5", 4, 17}};
+    for (const Field& f : kept)
+    {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(&changed[size_t(record - bytes.begin()) + f.offset], &f.value, 4);
+        ASSERT_EQ(substanceHandleInit(&h, m_Engine, changed.data(), changed.size(), nullptr), 0u) << f.what;
+        substanceHandleRelease(h);
+        h = nullptr;
+    }
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
 }
