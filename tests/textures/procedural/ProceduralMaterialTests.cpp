@@ -280,6 +280,45 @@ TEST_F(ProceduralMaterials, WithoutAProcessingSystemAMaterialLoadsAndKeepsItsPla
     CreateSubstanceSystem();
 }
 
+TEST_F(ProceduralMaterials, PostLoadBindsImageInputsAndFillsMissingAlphaSources)
+{
+    ProceduralMaterial& m = *sample.material;
+    Texture2D* picture = CreateTexture2DObject(kMemTexture);
+    objects.push_back(picture);
+    SubstanceInput image;
+    image.internalType = 5;
+    image.value.texture = PPtr<Texture2D>(picture);
+    SubstanceInput gone = image;
+    gone.value.texture = PPtr<Texture2D>::FromInstanceID(987654321); // resolves to nothing
+    m.GetInputs().insert(m.GetInputs().begin(), image);
+    m.GetInputs().push_back(gone);
+    SubstanceOutputDescriptor& diffuse = sample.diffuse->GetDescription();
+    SubstanceOutputDescriptor& normal = sample.normal->GetDescription();
+    diffuse.type = 1;
+    normal.type = 2;
+    normal.alphaSource = 1;
+    normal.alphaSourceUID = 77; // the linked half only
+    diffuse.alphaSource = 2;
+    diffuse.alphaSourceUID = (uint64_t(55) << 32) | 5; // already whole
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_FALSE(m.GetData().IsBroken());
+    ASSERT_EQ(m.GetData().imageInputs.size(), 2u);
+    EXPECT_EQ(m.GetData().imageInputs[0].textureInstanceID, picture->GetInstanceID());
+    EXPECT_EQ(m.GetData().imageInputs[1].textureInstanceID, 0);
+    EXPECT_EQ(m.GetInputs().back().value.texture.GetInstanceID(), 0) << "a reference to nothing is cleared";
+    const std::vector<SubstanceOutputDescriptor>& outputs = m.GetData().outputs;
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].alphaSourceUID, (uint64_t(diffuse.PackageUid()) << 32) | 77);
+    EXPECT_EQ(outputs[0].alphaSourceUID, (uint64_t(55) << 32) | 5);
+
+    // A texture reference that resolves to nothing breaks the material.
+    m.GetTextures()[1] = PPtr<ProceduralTexture>::FromInstanceID(987654321);
+    m.PostLoad(kPostLoadFromFile);
+    EXPECT_TRUE(m.GetData().IsBroken());
+    EXPECT_EQ(m.GetTextures()[1].GetInstanceID(), 0);
+    EXPECT_EQ(m.GetData().outputs[1].textureInstanceID, 0);
+}
+
 // Counts the fences the upload step inserts and the processing side waits on.
 class FenceDevice : public textures_test::TextureDevice
 {
