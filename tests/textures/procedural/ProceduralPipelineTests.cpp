@@ -315,6 +315,27 @@ TEST_F(ProceduralPipeline, SecondRequestWhileTheFirstWaitsAddsNoCommand)
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(6), 1u);
 }
 
+TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMaterial)
+{
+    databuild::SampleProceduralMaterial& a = Load(LoadGenerate);
+    databuild::SampleProceduralMaterial& b = Load(LoadGenerate);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.WaitForIdle();
+    ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
+    ASSERT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle());
+    system.QueueMaterial(*a.material, true);
+    system.QueueMaterial(*b.material, true);
+    EXPECT_EQ(system.CountQueued(1), 1u) << "one budget change for the shared handle";
+    system.QueueMaterial(*a.material, false);
+    system.QueueMaterial(*a.material, false);
+    EXPECT_EQ(system.CountQueued(6), 1u);
+    system.QueueMaterial(*b.material, false);
+    EXPECT_EQ(system.CountQueued(6), 2u) << "one per material";
+    system.WaitForIdle();
+    EXPECT_FALSE(system.IsBusy());
+    EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u);
+}
+
 TEST_F(ProceduralPipeline, ErrorOfADestroyedMaterialNamesItInvalid)
 {
     velto::test::ScopedLogCapture log;
