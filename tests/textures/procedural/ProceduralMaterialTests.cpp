@@ -4,6 +4,7 @@
 // collection that wait for procedural work; and the processing system's
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
+#include "Runtime/objects/PlayerServices.h"
 #include "Runtime/player/LoadOperation.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/LoadSceneOperation.h"
@@ -16,6 +17,7 @@
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 #include "Runtime/textures/Texture2D.h"
+#include "tests/support/ScopedService.h"
 #include "tests/textures/TextureTestSupport.h"
 #include "tools/databuild/SubstanceContent.h"
 
@@ -81,6 +83,37 @@ TEST_F(ProceduralMaterials, AnimationSetsTimeAtMostOncePerRate)
         m.UpdateAnimation(100.0f);
         EXPECT_FLOAT_EQ(time.value.scalar[0], 0.5f) << rate;
     }
+}
+
+double gClockTime = 0.0;
+GameClock TestClock()
+{
+    GameClock clock;
+    clock.curTime = gClockTime;
+    return clock;
+}
+
+TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessToldToSkip)
+{
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.RegisterAnimated(m);
+    system.RegisterAnimated(m);
+    gClockTime = 5.0;
+    system.Update(true);
+    EXPECT_EQ(time.value.scalar[0], 0.0f) << "skipped";
+    system.Update(false);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 5.0f);
+    gClockTime = 9.0;
+    system.WaitForIdle();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 5.0f) << "not while waiting for idle";
+    system.Update(false);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 9.0f);
 }
 
 TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
