@@ -418,6 +418,64 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
     }
 }
 
+// 4 x 4 shapes of one tile: the pixel centres lie at 0.25 and 0.75 from
+// the tile's centre on each axis (in half-tile units: a centre at the
+// origin, the tile's edges at +-1).
+TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
+{
+    struct Case
+    {
+        const char* what;
+        float shape, radius;
+        const char* rows; // '#' inside, '.' outside
+    };
+    const Case cases[] = {
+        {"square of half the tile", 1, 0.5f, "....|.##.|.##.|...."},
+        {"disc of 0.9", 0, 0.9f, ".##.|####|####|.##."},
+        {"disc of 0.5", 0, 0.5f, "....|.##.|.##.|...."},
+        {"square of 0.9", 1, 0.9f, "####|####|####|####"},
+    };
+    Package p;
+    Graph g;
+    g.name = "shapes";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 2;
+    g.inputs = {size};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        NodeDef shape;
+        shape.kind = kNodeShape;
+        shape.params[0] = cases[i].shape;
+        shape.params[1] = cases[i].radius;
+        shape.params[2] = 0.01f; // a hard edge
+        shape.params[3] = 1;
+        g.nodes.push_back(shape);
+        g.outputs.push_back({uint32_t(50 + i), uint32_t(i), cases[i].what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        outputs.push_back(Shuffle(unsigned(50 + i)));
+    LinkAndInit();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::vector<uint8_t> pixels = Compute(outputs[i]);
+        ASSERT_EQ(pixels.size(), 64u) << cases[i].what;
+        std::string rows;
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+                rows += pixels[size_t(y * 4 + x) * 4] > 127 ? '#' : '.';
+            rows += y < 3 ? "|" : "";
+        }
+        EXPECT_EQ(rows, cases[i].rows) << cases[i].what;
+    }
+}
+
 int g_Releases = 0;
 void CountRelease(void* memory)
 {

@@ -207,7 +207,8 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
 
 TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
 {
-    for (int behaviour : {0, 1, 2, 3, 4, 5})
+    // Stored-only last: the others stop before the outputs are made.
+    for (int behaviour : {0, 1, 2, 4, 5, 3})
     {
         ProceduralMaterial& m = *sample.material;
         m.SetFlags(0);
@@ -216,10 +217,7 @@ TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
         m.InitializeOutputs();
         EXPECT_EQ(m.GetData().IsBroken(), behaviour != 3) << behaviour;
         EXPECT_FALSE(m.GetData().packageData) << behaviour;
-        if (behaviour == 3)
-        {
-            EXPECT_EQ(m.GetData().outputs.size(), 2u);
-        }
+        EXPECT_EQ(m.GetData().outputs.size(), behaviour == 3 ? 2u : 0u) << behaviour;
     }
 }
 
