@@ -350,6 +350,62 @@ TEST_F(ProceduralMaterials, PostLoadBindsImageInputsAndFillsMissingAlphaSources)
     EXPECT_EQ(m.GetData().outputs[1].textureInstanceID, 0);
 }
 
+TEST_F(ProceduralMaterials, NewRecordsStartFromTheirDefaults)
+{
+    ProceduralMaterial* m = NewObject<ProceduralMaterial>();
+    objects.push_back(m);
+    EXPECT_EQ(m->GetWidth(), 9);
+    EXPECT_EQ(m->GetHeight(), 9);
+    EXPECT_TRUE(m->GetGenerateMipmaps());
+    EXPECT_EQ(m->GetAnimationUpdateRate(), 42);
+    EXPECT_EQ(m->GetLastAnimationTime(), 0.0f);
+    EXPECT_EQ(m->GetFlags(), 0u);
+    EXPECT_EQ(m->GetLoadingBehavior(), LoadGenerate);
+    EXPECT_TRUE(m->GetTextures().empty());
+
+    SubstanceLinkedData* linked = SubstanceLinkedData::Create();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->block, nullptr);
+    EXPECT_EQ(linked->engineHandle, nullptr);
+    EXPECT_EQ(linked->referenceCount.load(), 0);
+    EXPECT_FALSE(linked->blockNotOwned);
+    EXPECT_EQ(linked->budgetLevel, 0);
+    EXPECT_EQ(linked->secondBudgetLevel, 4);
+    linked->Retain();
+    linked->Release();
+}
+
+TEST_F(ProceduralMaterials, ACopiedImageInputCarriesItsTextureAndDescriptionButNoPixels)
+{
+    SubstanceInputImage source;
+    source.textureInstanceID = 5;
+    source.description[0] = 9;
+    source.description[31] = 7;
+    source.buffer = SubstanceSystem::OnMalloc(16, 16);
+    ASSERT_NE(source.buffer, nullptr);
+    SubstanceInputImage copy(source);
+    EXPECT_EQ(copy.textureInstanceID, 5);
+    EXPECT_EQ(copy.description[0], 9);
+    EXPECT_EQ(copy.description[31], 7);
+    EXPECT_EQ(copy.buffer, nullptr);
+    EXPECT_EQ(copy.image, nullptr);
+    SubstanceInputImage assigned;
+    assigned.buffer = SubstanceSystem::OnMalloc(16, 16); // freed by the assignment
+    assigned = source;
+    EXPECT_EQ(assigned.textureInstanceID, 5);
+    EXPECT_EQ(assigned.description[31], 7);
+    EXPECT_EQ(assigned.buffer, nullptr);
+    SubstanceInputImage& self = source;
+    source = self;
+    EXPECT_NE(source.buffer, nullptr) << "assigned to itself, it keeps its own";
+    ProceduralMaterialData data;
+    data.imageInputs.push_back(source);
+    ProceduralMaterialData snapshot(data);
+    ASSERT_EQ(snapshot.imageInputs.size(), 1u);
+    EXPECT_EQ(snapshot.imageInputs[0].textureInstanceID, 5);
+    EXPECT_EQ(snapshot.imageInputs[0].buffer, nullptr);
+}
+
 // Counts the fences the upload step inserts and the processing side waits on.
 class FenceDevice : public textures_test::TextureDevice
 {
