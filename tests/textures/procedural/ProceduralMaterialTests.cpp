@@ -5,6 +5,7 @@
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
 #include "Runtime/objects/PlayerServices.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/player/LoadOperation.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/LoadSceneOperation.h"
@@ -404,6 +405,29 @@ TEST_F(ProceduralMaterials, ACopiedImageInputCarriesItsTextureAndDescriptionButN
     ASSERT_EQ(snapshot.imageInputs.size(), 1u);
     EXPECT_EQ(snapshot.imageInputs[0].textureInstanceID, 5);
     EXPECT_EQ(snapshot.imageInputs[0].buffer, nullptr);
+}
+
+TEST_F(ProceduralMaterials, AHandleLetGoWhileTheProcessingSideRunsIsReleasedAfterIt)
+{
+    ASSERT_EQ(GetWorkerJobQueue(), nullptr) << "the processing side runs on this thread";
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    m.RequestRegeneration();
+    system.WaitForIdle();
+    ASSERT_NE(m.GetLinkedHandle(), nullptr);
+    // The forced request's snapshot holds the last reference once the
+    // material lets go; it dies on the processing side.
+    system.QueueMaterial(m, true);
+    ASSERT_EQ(system.CountQueued(1), 1u);
+    m.ReleaseLinkedData();
+    system.Update(true);
+    EXPECT_EQ(system.CountQueued(10), 1u) << "queued: the processing side was busy";
+    system.WaitForIdle();
+    EXPECT_EQ(system.CountQueued(10), 0u);
+    EXPECT_FALSE(system.IsBusy());
 }
 
 // Counts the fences the upload step inserts and the processing side waits on.
