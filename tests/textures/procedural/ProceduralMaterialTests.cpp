@@ -430,6 +430,29 @@ TEST_F(ProceduralMaterials, AHandleLetGoWhileTheProcessingSideRunsIsReleasedAfte
     EXPECT_FALSE(system.IsBusy());
 }
 
+TEST_F(ProceduralMaterials, ARequestQueuesWorkUnlessTheMaterialIsStoredOnly)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    m.SetLoadingBehavior(LoadStoredOnly);
+    m.RequestRegeneration();
+    EXPECT_EQ(system.CountQueued(8) + system.CountQueued(6), 0u) << "stored only";
+    m.SetLoadingBehavior(LoadNothing);
+    m.RequestRegeneration();
+    EXPECT_EQ(system.CountQueued(8), 1u) << "sent to linking";
+    // The budget of a record without an engine handle is left alone.
+    SubstanceLinkedData* bare = SubstanceLinkedData::Create();
+    bare->Retain();
+    velto::test::ScopedLogCapture log;
+    system.SetActiveHandle(bare);
+    EXPECT_TRUE(log.Messages().empty());
+    system.RemoveHandle(bare);
+    bare->Release();
+}
+
 // Counts the fences the upload step inserts and the processing side waits on.
 class FenceDevice : public textures_test::TextureDevice
 {
