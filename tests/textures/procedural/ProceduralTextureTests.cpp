@@ -112,6 +112,23 @@ TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+TEST_F(ProceduralTextures, OnlyUncompressedOutputsOfAReadableOwnerKeepTheirLevelZero)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    const std::pair<int, bool> formats[] = {{kTexFormatRGBA32, true}, {kTexFormatARGB32, true},
+                                            {kTexFormatPVRTC_RGBA4, false}, {kTexFormatDXT1, false}};
+    for (const auto& [format, kept] : formats)
+    {
+        sample.diffuse->GetBakedData().clear();
+        sample.diffuse->GetDescription().textureFormat = format;
+        SubstanceTextureResult r = Result(4, 4, 1, 0x42);
+        sample.diffuse->UploadGeneratedOutput(r);
+        SubstanceSystem::OnFree(r.pixels);
+        EXPECT_EQ(sample.diffuse->GetBakedData().size(), kept ? 64u : 0u) << format;
+    }
+}
+
 TEST_F(ProceduralTextures, GetPixels32Refusals)
 {
     sample.diffuse->SetOwner(sample.material);
