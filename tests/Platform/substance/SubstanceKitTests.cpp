@@ -476,6 +476,54 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
     }
 }
 
+// The callers pass these numbers as they are; the kit must take them.
+TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
+{
+    SubstanceLinkerContext* context = nullptr;
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10002, 27), unsigned(kSubstanceErrVersion));
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10001, 28), unsigned(kSubstanceErrVersion));
+    ASSERT_EQ(substanceLinkerContextInit(&context, 0x10001, 27), 0u);
+    EXPECT_EQ(substanceLinkerContextSetCallback(context, 4, reinterpret_cast<void*>(&OnCollision)), 0u);
+    SubstanceLinkerHandle* linker = nullptr;
+    ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+    const std::vector<uint8_t> package = SamplePackage(2);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, package.data(), unsigned(package.size())), 0u);
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned uid = 0;
+    EXPECT_NE(substanceLinkerHandleCreateShuffledOutput(linker, &uid, 0, 1, 3, &r), 0u) << "revision 2 only";
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(linker, &uid, 0, 1, 2, &r), 0u);
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, 2, 0), 0u) << "2: none";
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, 1, 10), 0u) << "1: one";
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(linker, &block, &size), 0u);
+    SubstanceCallbacks callbacks{&OnOutput, &Allocate, &std::free};
+    SubstanceContext* engine = nullptr;
+    ASSERT_EQ(substanceContextInit(&engine, &callbacks), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, engine, block, size, nullptr), 0u);
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(handle, 2, &desc), 0u);
+    EXPECT_EQ(substanceHandlePushSetInput(handle, 0x800, 2, desc.type, nullptr, nullptr), 0u) << "a hint";
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 0x802, &uid, 1, nullptr), 0u) << "outputs as a hint";
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 3, &uid, 1, nullptr), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 2, &uid, 1, nullptr), 0u);
+    SubstanceHandleStats stats{};
+    ASSERT_EQ(substanceHandleGetStats(handle, &stats), 0u);
+    EXPECT_EQ(stats.pushedHints, 2u);
+    std::vector<Computed> computed;
+    g_Computed = &computed;
+    EXPECT_EQ(substanceHandleCompute(handle, 0), 0u);
+    g_Computed = nullptr;
+    EXPECT_EQ(computed.size(), 1u);
+    substanceHandleRelease(handle);
+    substanceContextRelease(engine);
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+
 int g_Releases = 0;
 void CountRelease(void* memory)
 {
