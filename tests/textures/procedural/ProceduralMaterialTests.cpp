@@ -168,6 +168,29 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGeneratesNothing)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadStoredOnly);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+    {
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+        t->PostLoad(kPostLoadFromFile);
+        ASSERT_EQ(t->GetDescription().uploadState, ProceduralTexture::kUploadBaked);
+    }
+    m.PostLoad(kPostLoadFromFile);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    ASSERT_EQ(device.uploads.size(), uploads + 2);
+    for (size_t i = uploads; i < device.uploads.size(); ++i)
+        EXPECT_EQ(device.uploads[i].bytes, std::vector<uint8_t>(64, 0x30));
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadBaked);
+    EXPECT_EQ(m.GetLinkedHandle(), nullptr) << "nothing linked or generated";
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(8) + GetSubstanceSystem()->CountQueued(6), 0u);
+}
+
 TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
 {
     ProceduralMaterial& m = *sample.material;
