@@ -1,6 +1,7 @@
 // The procedural-texture kit stand-in: package checks, UID renaming on
 // push, recomposed outputs, constants, selection, and computation that is
 // deterministic and follows its inputs.
+#include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
@@ -223,6 +224,76 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
 }
 
+TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
+{
+    ByteWriter w;
+    w.Bytes("ABCD");
+    w.U8(0x01);
+    w.U16(0x0302);
+    w.U32(0x07060504);
+    w.F32(1.5f);
+    w.Str("hi");
+    w.U32(0);
+    w.PatchU32(w.Size() - 4, 0xDDCCBBAA);
+    const std::vector<uint8_t> expected = {'A', 'B', 'C', 'D', 1, 2, 3, 4, 5, 6, 7, 0x00, 0x00, 0xC0, 0x3F,
+                                           2,   0,   'h', 'i', 0xAA, 0xBB, 0xCC, 0xDD};
+    ASSERT_EQ(w.Out(), expected);
+    ByteReader r(expected.data(), expected.size());
+    uint8_t u8;
+    uint16_t u16;
+    uint32_t u32;
+    int32_t i32;
+    float f;
+    std::string str;
+    EXPECT_FALSE(ByteReader(expected.data(), expected.size()).Tag("ABCE"));
+    ASSERT_TRUE(r.Tag("ABCD"));
+    ASSERT_TRUE(r.U8(u8));
+    ASSERT_TRUE(r.U16(u16));
+    ASSERT_TRUE(r.U32(u32));
+    ASSERT_TRUE(r.F32(f));
+    ASSERT_TRUE(r.Str(str));
+    EXPECT_EQ(u8, 1);
+    EXPECT_EQ(u16, 0x0302);
+    EXPECT_EQ(u32, 0x07060504u);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(str, "hi");
+    EXPECT_EQ(r.Position(), 19u);
+    EXPECT_FALSE(r.AtEnd());
+    ASSERT_TRUE(r.I32(i32));
+    EXPECT_EQ(uint32_t(i32), 0xDDCCBBAAu);
+    EXPECT_TRUE(r.AtEnd());
+
+    // Each kind of read one byte short fails, and every read after it too.
+    const std::vector<uint8_t> bytes(8, 0);
+    const struct
+    {
+        const char* what;
+        size_t available;
+        std::function<bool(ByteReader&)> read;
+    } shortReads[] = {
+        {"u8", 0, [&](ByteReader& b) { return b.U8(u8); }},
+        {"u16", 1, [&](ByteReader& b) { return b.U16(u16); }},
+        {"u32", 3, [&](ByteReader& b) { return b.U32(u32); }},
+        {"i32", 3, [&](ByteReader& b) { return b.I32(i32); }},
+        {"f32", 3, [&](ByteReader& b) { return b.F32(f); }},
+        {"tag", 3, [&](ByteReader& b) { return b.Tag(std::string(4, '\0').c_str()); }},
+        {"string length", 1, [&](ByteReader& b) { return b.Str(str); }},
+    };
+    for (const auto& c : shortReads)
+    {
+        ByteReader b(bytes.data(), c.available);
+        EXPECT_FALSE(c.read(b)) << c.what;
+        EXPECT_EQ(b.Position(), 0u) << c.what;
+        EXPECT_FALSE(b.U8(u8)) << c.what << ": failed for good";
+    }
+    const uint8_t longString[] = {5, 0, 'a', 'b'};
+    ByteReader cut(longString, sizeof(longString));
+    EXPECT_FALSE(cut.Str(str)) << "a string past the end";
+    ByteReader failed(bytes.data(), 1);
+    EXPECT_FALSE(failed.U16(u16));
+    EXPECT_FALSE(failed.U8(u8)) << "the byte left is not read after a failure";
+}
+
 TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
 {
     // Nodes, inputs and outputs at their limit read back; one more is refused.
@@ -258,6 +329,17 @@ TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
             Package read;
             EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == limit) << what << " " << count;
         }
+    // And a package holds up to 64 graphs.
+    ASSERT_EQ(kMaxGraphs, 64u);
+    for (const uint32_t count : {kMaxGraphs, kMaxGraphs + 1})
+    {
+        Package p;
+        for (uint32_t i = 0; i < count; ++i)
+            p.graphs.push_back(SampleGraph(("g" + std::to_string(i)).c_str(), 1));
+        std::vector<uint8_t> bytes = WritePackage(p);
+        Package read;
+        EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == kMaxGraphs) << count << " graphs";
+    }
 }
 
 TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
