@@ -969,6 +969,33 @@ TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
     }
 }
 
+TEST(SubstanceCompress, EachAlphaOfADXT5BlockTakesTheNearestOfItsEightLevels)
+{
+    // Alphas 0, 17, ..., 255: the end alphas are 255 and 0 and the six
+    // between them sevenths of the way.
+    uint8_t rgba[16 * 4] = {};
+    for (int i = 0; i < 16; ++i)
+    {
+        rgba[i * 4] = 100;
+        rgba[i * 4 + 3] = uint8_t(17 * i);
+    }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT5, 4, 4));
+    ASSERT_EQ(block.size(), 16u);
+    CompressLevel(kSubstanceFormatDXT5, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT5, decoded, 4, 4));
+    std::vector<int> levels = {255, 0};
+    for (int k = 1; k < 7; ++k)
+        levels.push_back(((7 - k) * 255) / 7);
+    for (int i = 0; i < 16; ++i)
+    {
+        const int alpha = 17 * i;
+        const int nearest = *std::min_element(levels.begin(), levels.end(), [alpha](int a, int b)
+                                               { return std::abs(a - alpha) < std::abs(b - alpha); });
+        EXPECT_NEAR(decoded[i * 4 + 3], nearest, 1) << "alpha " << alpha;
+    }
+}
+
 TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 {
     // Left half greys 100 and 140 in alternate rows, right half 200: each
