@@ -830,6 +830,50 @@ TEST_F(SubstanceKit, ShuffledOutputChecks)
     EXPECT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 99), unsigned(kSubstanceErrNotFound));
 }
 
+TEST_F(SubstanceKit, ALinkKeepsTheSelectedOutputsTheirRecompositionsAndTheirGraphsOnly)
+{
+    // Graph "a" (outputs 10, 11; inputs 1 to 3) and graph "b" (outputs 20,
+    // 21; inputs renamed on push), a recomposition of each.
+    Package p;
+    p.graphs = {SampleGraph("a", 2), SampleGraph("b", 2)};
+    for (OutputDef& o : p.graphs[1].outputs)
+        o.uid += 10;
+    Push(WritePackage(p));
+    const unsigned fromA = Shuffle(10), fromB = Shuffle(20);
+    // Shuffle() selected 10 and 20 on a handle that keeps all; start a selection.
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing selected";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+    const struct
+    {
+        unsigned uid;
+        unsigned result;
+    } pushes[] = {{10, kSubstanceOk}, {fromA, kSubstanceOk}, {11, kSubstanceErrNotFound},
+                  {20, kSubstanceErrNotFound}, {fromB, kSubstanceErrNotFound}};
+    for (const auto& push : pushes)
+        EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &push.uid, 1, nullptr), push.result)
+            << push.uid;
+    SubstanceInputDesc desc;
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 2, &desc), 0u);
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 3, &desc), unsigned(kSubstanceErrNotFound))
+        << "graph b's inputs left out with it";
+    // Selecting a recomposition's own UID keeps it and its graph.
+    substanceHandleRelease(m_Handle);
+    m_Handle = nullptr;
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, fromB), 0u);
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &fromB, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &fromA, 1, nullptr),
+              unsigned(kSubstanceErrNotFound));
+    EXPECT_EQ(Compute(fromB).size(), 16u * 4u);
+}
+
 TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
 {
     // Each kit format as the engine's texture format of that kind reads it:
