@@ -498,6 +498,28 @@ TEST_F(SubstanceComputation, ACacheFileIsWrittenInItsLayoutAndKeptForUploadedSta
     EXPECT_FALSE(WriteSubstanceCacheFile(path, FakeStore::folder, output, result)) << "no room";
 }
 
+TEST_F(SubstanceComputation, WithoutADiskCacheOrAWritableFolderNothingIsCached)
+{
+    SubstanceTextureResult result;
+    std::vector<uint8_t> pixels(16, 1);
+    result.pixels = pixels.data();
+    result.width = result.height = 2;
+    result.mipCount = 1;
+    std::string path;
+    {
+        velto::test::ScopedService<const SubstanceCacheStore> none{nullptr};
+        d->loadingBehavior = LoadGenerateCached;
+        EXPECT_EQ(GetSubstanceCacheFolder(*d), "");
+        std::set<uint32_t> loaded;
+        EXPECT_FALSE(LoadSubstanceOutputsFromCache(*d, loaded));
+        EXPECT_FALSE(WriteSubstanceCacheFile(path, FakeStore::folder, d->outputs[0], result));
+    }
+    velto::test::ScopedService<const SubstanceCacheStore> store{&kFakeStore};
+    EXPECT_FALSE(WriteSubstanceCacheFile(path, FakeStore::folder + "/no/such/folder", d->outputs[0], result))
+        << "the file cannot be made";
+    EXPECT_EQ(path, FakeStore::folder + "/no/such/folder/10.cache");
+}
+
 TEST_F(SubstanceComputation, OnlyCachingMaterialsWithUnchangedInputsWriteTheCacheOnce)
 {
     velto::test::ScopedService<const SubstanceCacheStore> store{&kFakeStore};
