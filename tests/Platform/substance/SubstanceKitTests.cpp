@@ -286,6 +286,25 @@ TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
         EXPECT_EQ(b.Position(), 0u) << c.what;
         EXPECT_FALSE(b.U8(u8)) << c.what << ": failed for good";
     }
+    // And a read that takes the very last bytes succeeds.
+    const struct
+    {
+        const char* what;
+        size_t available;
+        std::function<bool(ByteReader&)> read;
+    } exactReads[] = {
+        {"u8", 1, [&](ByteReader& b) { return b.U8(u8); }},
+        {"u16", 2, [&](ByteReader& b) { return b.U16(u16); }},
+        {"u32", 4, [&](ByteReader& b) { return b.U32(u32); }},
+        {"tag", 4, [&](ByteReader& b) { return b.Tag(std::string(4, '\0').c_str()); }},
+        {"empty string", 2, [&](ByteReader& b) { return b.Str(str); }},
+    };
+    for (const auto& c : exactReads)
+    {
+        ByteReader b(bytes.data(), c.available);
+        EXPECT_TRUE(c.read(b)) << c.what;
+        EXPECT_TRUE(b.AtEnd()) << c.what;
+    }
     const uint8_t longString[] = {5, 0, 'a', 'b'};
     ByteReader cut(longString, sizeof(longString));
     EXPECT_FALSE(cut.Str(str)) << "a string past the end";
