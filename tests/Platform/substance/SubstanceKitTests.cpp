@@ -625,6 +625,22 @@ TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
     substanceLinkerContextRelease(context);
 }
 
+TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
+{
+    // 8 x 2 (sizes 2^3 and 2^1): levels 8 x 2, 4 x 1, 2 x 1 and 1 x 1.
+    Package p;
+    p.graphs.push_back(SampleGraph("wide", 3));
+    p.graphs[0].inputs[0].defaults[1] = 1;
+    Push(WritePackage(p));
+    const unsigned full = Shuffle(10, 0);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(full);
+    ASSERT_EQ(m_Computed.size(), 1u);
+    EXPECT_EQ(m_Computed[0].width, 8);
+    EXPECT_EQ(m_Computed[0].height, 2);
+    EXPECT_EQ(pixels.size(), size_t(16 + 4 + 2 + 1) * 4);
+}
+
 int g_Releases = 0;
 void CountRelease(void* memory)
 {
