@@ -148,6 +148,22 @@ TEST_F(SubstanceLinking, ConstantSizeAndSeedMayLackTheirDescriptor)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (SubstanceInputDesc)"});
 }
 
+TEST_F(SubstanceLinking, OnlySizeAndSeedAreExcusedTheirDescriptor)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagConstSizeSeed;
+    SubstanceInput tint;
+    tint.name = "tint";
+    tint.internalType = 2;
+    tint.internalIdentifier = 99; // no such input in the package
+    snapshots[0]->inputs.push_back(tint);
+    velto::test::ScopedLogCapture log;
+    LinkProceduralMaterials(snapshots);
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (SubstanceInputDesc)"});
+}
+
 TEST_F(SubstanceLinking, ConstantSizeIsFixedInTheLinkedData)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
