@@ -1,6 +1,7 @@
 // The procedural-texture kit stand-in: package checks, UID renaming on
 // push, recomposed outputs, constants, selection, and computation that is
 // deterministic and follows its inputs.
+#include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
@@ -173,6 +174,7 @@ protected:
     SubstanceLinkerHandle* m_Linker = nullptr;
     SubstanceContext* m_Engine = nullptr;
     SubstanceHandle* m_Handle = nullptr;
+    unsigned m_ShuffledUid = 0;
     std::vector<Computed> m_Computed;
 };
 
@@ -222,6 +224,95 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
 }
 
+TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
+{
+    ByteWriter w;
+    w.Bytes("ABCD");
+    w.U8(0x01);
+    w.U16(0x0302);
+    w.U32(0x07060504);
+    w.F32(1.5f);
+    w.Str("hi");
+    w.U32(0);
+    w.PatchU32(w.Size() - 4, 0xDDCCBBAA);
+    const std::vector<uint8_t> expected = {'A', 'B', 'C', 'D', 1, 2, 3, 4, 5, 6, 7, 0x00, 0x00, 0xC0, 0x3F,
+                                           2,   0,   'h', 'i', 0xAA, 0xBB, 0xCC, 0xDD};
+    ASSERT_EQ(w.Out(), expected);
+    ByteReader r(expected.data(), expected.size());
+    uint8_t u8;
+    uint16_t u16;
+    uint32_t u32;
+    int32_t i32;
+    float f;
+    std::string str;
+    EXPECT_FALSE(ByteReader(expected.data(), expected.size()).Tag("ABCE"));
+    ASSERT_TRUE(r.Tag("ABCD"));
+    ASSERT_TRUE(r.U8(u8));
+    ASSERT_TRUE(r.U16(u16));
+    ASSERT_TRUE(r.U32(u32));
+    ASSERT_TRUE(r.F32(f));
+    ASSERT_TRUE(r.Str(str));
+    EXPECT_EQ(u8, 1);
+    EXPECT_EQ(u16, 0x0302);
+    EXPECT_EQ(u32, 0x07060504u);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(str, "hi");
+    EXPECT_EQ(r.Position(), 19u);
+    EXPECT_FALSE(r.AtEnd());
+    ASSERT_TRUE(r.I32(i32));
+    EXPECT_EQ(uint32_t(i32), 0xDDCCBBAAu);
+    EXPECT_TRUE(r.AtEnd());
+
+    // Each kind of read one byte short fails, and every read after it too.
+    const std::vector<uint8_t> bytes(8, 0);
+    const struct
+    {
+        const char* what;
+        size_t available;
+        std::function<bool(ByteReader&)> read;
+    } shortReads[] = {
+        {"u8", 0, [&](ByteReader& b) { return b.U8(u8); }},
+        {"u16", 1, [&](ByteReader& b) { return b.U16(u16); }},
+        {"u32", 3, [&](ByteReader& b) { return b.U32(u32); }},
+        {"i32", 3, [&](ByteReader& b) { return b.I32(i32); }},
+        {"f32", 3, [&](ByteReader& b) { return b.F32(f); }},
+        {"tag", 3, [&](ByteReader& b) { return b.Tag(std::string(4, '\0').c_str()); }},
+        {"string length", 1, [&](ByteReader& b) { return b.Str(str); }},
+    };
+    for (const auto& c : shortReads)
+    {
+        ByteReader b(bytes.data(), c.available);
+        EXPECT_FALSE(c.read(b)) << c.what;
+        EXPECT_EQ(b.Position(), 0u) << c.what;
+        EXPECT_FALSE(b.U8(u8)) << c.what << ": failed for good";
+    }
+    // And a read that takes the very last bytes succeeds.
+    const struct
+    {
+        const char* what;
+        size_t available;
+        std::function<bool(ByteReader&)> read;
+    } exactReads[] = {
+        {"u8", 1, [&](ByteReader& b) { return b.U8(u8); }},
+        {"u16", 2, [&](ByteReader& b) { return b.U16(u16); }},
+        {"u32", 4, [&](ByteReader& b) { return b.U32(u32); }},
+        {"tag", 4, [&](ByteReader& b) { return b.Tag(std::string(4, '\0').c_str()); }},
+        {"empty string", 2, [&](ByteReader& b) { return b.Str(str); }},
+    };
+    for (const auto& c : exactReads)
+    {
+        ByteReader b(bytes.data(), c.available);
+        EXPECT_TRUE(c.read(b)) << c.what;
+        EXPECT_TRUE(b.AtEnd()) << c.what;
+    }
+    const uint8_t longString[] = {5, 0, 'a', 'b'};
+    ByteReader cut(longString, sizeof(longString));
+    EXPECT_FALSE(cut.Str(str)) << "a string past the end";
+    ByteReader failed(bytes.data(), 1);
+    EXPECT_FALSE(failed.U16(u16));
+    EXPECT_FALSE(failed.U8(u8)) << "the byte left is not read after a failure";
+}
+
 TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
 {
     // Nodes, inputs and outputs at their limit read back; one more is refused.
@@ -257,6 +348,17 @@ TEST(SubstancePackage, AGraphHoldsUpToItsLimitsAndNoMore)
             Package read;
             EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == limit) << what << " " << count;
         }
+    // And a package holds up to 64 graphs.
+    ASSERT_EQ(kMaxGraphs, 64u);
+    for (const uint32_t count : {kMaxGraphs, kMaxGraphs + 1})
+    {
+        Package p;
+        for (uint32_t i = 0; i < count; ++i)
+            p.graphs.push_back(SampleGraph(("g" + std::to_string(i)).c_str(), 1));
+        std::vector<uint8_t> bytes = WritePackage(p);
+        Package read;
+        EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), count == kMaxGraphs) << count << " graphs";
+    }
 }
 
 TEST_F(SubstanceKit, GreyNodesGiveOpaqueGreyImages)
@@ -338,6 +440,259 @@ TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
                                hundred = Compute(outputs[2]);
     EXPECT_NE(fifty, sixtyFour);
     EXPECT_EQ(hundred, sixtyFour);
+}
+
+// Nodes over known sources, 4 x 1: a = (0.2, 0.4, 0.6, 0.8), b = (0.5,
+// 0.25, 1, 0.5), mask grey 0.5; a gradient along x is 0.125, 0.375, 0.625
+// and 0.875 at the pixel centres.
+TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
+{
+    struct Case
+    {
+        const char* what;
+        NodeDef node;
+        std::vector<std::array<float, 4>> pixels; // left to right
+    };
+    auto node = [](NodeKind kind, std::array<uint8_t, 3> sources, std::array<float, 4> params)
+    {
+        NodeDef n;
+        n.kind = kind;
+        std::copy(sources.begin(), sources.end(), n.sources);
+        std::copy(params.begin(), params.end(), n.params);
+        return n;
+    };
+    const uint8_t none = kNoSource;
+    auto same = [](std::array<float, 4> v) { return std::vector<std::array<float, 4>>(4, v); };
+    // Strength 2 over the ramp: (-1, 0, 1) normalised inside, (1, 0, 1) at
+    // the ends, where the rise wraps round to -0.5.
+    const float s = 0.70710678f;
+    const std::vector<Case> cases = {
+        {"mix by the mask", node(kNodeBlend, {0, 1, 2}, {0, 1, 0, 0}), same({0.35f, 0.325f, 0.8f, 0.65f})},
+        {"mix by the opacity", node(kNodeBlend, {0, 1, none}, {0, 0.25f, 0, 0}), same({0.275f, 0.3625f, 0.7f, 0.725f})},
+        {"multiply", node(kNodeBlend, {0, 1, 2}, {1, 1, 0, 0}), same({0.15f, 0.25f, 0.6f, 0.6f})},
+        {"add, saturated", node(kNodeBlend, {0, 1, 2}, {2, 1, 0, 0}), same({0.45f, 0.525f, 1.0f, 1.0f})},
+        {"max", node(kNodeBlend, {0, 1, 2}, {3, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"gradient along x", node(kNodeGradient, {none, none, none}, {0, 1, 0, 0}),
+         {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
+          {0.875f, 0.875f, 0.875f, 1}}},
+        {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
+         {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        {"normal of the ramp", node(kNodeNormal, {3, none, none}, {2, 0, 0, 0}),
+         {{0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
+          {0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1}}},
+    };
+    Package p;
+    Graph g;
+    g.name = "nodes";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = 2;
+    size.defaults[1] = 0;
+    g.inputs = {size};
+    g.nodes = {node(kNodeUniform, {none, none, none}, {0.2f, 0.4f, 0.6f, 0.8f}),
+               node(kNodeUniform, {none, none, none}, {0.5f, 0.25f, 1.0f, 0.5f}),
+               node(kNodeUniform, {none, none, none}, {0.5f, 0.5f, 0.5f, 1.0f}),
+               node(kNodeGradient, {none, none, none}, {0, 1, 0, 0})};
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        g.nodes.push_back(cases[i].node);
+        g.outputs.push_back({uint32_t(100 + i), uint32_t(g.nodes.size() - 1), cases[i].what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        outputs.push_back(Shuffle(unsigned(100 + i)));
+    LinkAndInit();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const std::vector<uint8_t> pixels = Compute(outputs[i]);
+        ASSERT_EQ(pixels.size(), 16u) << cases[i].what;
+        for (size_t x = 0; x < 4; ++x)
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(pixels[x * 4 + c], cases[i].pixels[x][c] * 255.0f, 1.0f)
+                    << cases[i].what << ", pixel " << x << ", channel " << c;
+    }
+}
+
+// 4 x 4 shapes of one tile: the pixel centres lie at 0.25 and 0.75 from
+// the tile's centre on each axis (in half-tile units: a centre at the
+// origin, the tile's edges at +-1).
+TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
+{
+    struct Case
+    {
+        const char* what;
+        float shape, radius;
+        const char* rows; // '#' inside, '.' outside
+    };
+    const Case cases[] = {
+        {"square of half the tile", 1, 0.5f, "....|.##.|.##.|...."},
+        {"disc of 0.9", 0, 0.9f, ".##.|####|####|.##."},
+        {"disc of 0.5", 0, 0.5f, "....|.##.|.##.|...."},
+        {"square of 0.9", 1, 0.9f, "####|####|####|####"},
+    };
+    Package p;
+    Graph g;
+    g.name = "shapes";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 2;
+    g.inputs = {size};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        NodeDef shape;
+        shape.kind = kNodeShape;
+        shape.params[0] = cases[i].shape;
+        shape.params[1] = cases[i].radius;
+        shape.params[2] = 0.01f; // a hard edge
+        shape.params[3] = 1;
+        g.nodes.push_back(shape);
+        g.outputs.push_back({uint32_t(50 + i), uint32_t(i), cases[i].what});
+    }
+    p.graphs = {g};
+    Push(WritePackage(p));
+    std::vector<unsigned> outputs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        outputs.push_back(Shuffle(unsigned(50 + i)));
+    LinkAndInit();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::vector<uint8_t> pixels = Compute(outputs[i]);
+        ASSERT_EQ(pixels.size(), 64u) << cases[i].what;
+        std::string rows;
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+                rows += pixels[size_t(y * 4 + x) * 4] > 127 ? '#' : '.';
+            rows += y < 3 ? "|" : "";
+        }
+        EXPECT_EQ(rows, cases[i].rows) << cases[i].what;
+    }
+}
+
+// The callers pass these numbers as they are; the kit must take them.
+TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
+{
+    SubstanceLinkerContext* context = nullptr;
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10002, 27), unsigned(kSubstanceErrVersion));
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10001, 28), unsigned(kSubstanceErrVersion));
+    ASSERT_EQ(substanceLinkerContextInit(&context, 0x10001, 27), 0u);
+    EXPECT_EQ(substanceLinkerContextSetCallback(context, 4, reinterpret_cast<void*>(&OnCollision)), 0u);
+    SubstanceLinkerHandle* linker = nullptr;
+    ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+    const std::vector<uint8_t> package = SamplePackage(2);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, package.data(), unsigned(package.size())), 0u);
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned uid = 0;
+    EXPECT_NE(substanceLinkerHandleCreateShuffledOutput(linker, &uid, 0, 1, 3, &r), 0u) << "revision 2 only";
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(linker, &uid, 0, 1, 2, &r), 0u);
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, 2, 0), 0u) << "2: none";
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, 1, 10), 0u) << "1: one";
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(linker, &block, &size), 0u);
+    SubstanceCallbacks callbacks{&OnOutput, &Allocate, &std::free};
+    SubstanceContext* engine = nullptr;
+    ASSERT_EQ(substanceContextInit(&engine, &callbacks), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, engine, block, size, nullptr), 0u);
+    SubstanceInputDesc desc;
+    ASSERT_EQ(substanceHandleGetInputDesc(handle, 2, &desc), 0u);
+    EXPECT_EQ(substanceHandlePushSetInput(handle, 0x800, 2, desc.type, nullptr, nullptr), 0u) << "a hint";
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 0x802, &uid, 1, nullptr), 0u) << "outputs as a hint";
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 3, &uid, 1, nullptr), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(substanceHandlePushOutputs(handle, 2, &uid, 1, nullptr), 0u);
+    SubstanceHandleStats stats{};
+    ASSERT_EQ(substanceHandleGetStats(handle, &stats), 0u);
+    EXPECT_EQ(stats.pushedHints, 2u);
+    std::vector<Computed> computed;
+    g_Computed = &computed;
+    EXPECT_EQ(substanceHandleCompute(handle, 0), 0u);
+    g_Computed = nullptr;
+    EXPECT_EQ(computed.size(), 1u);
+    substanceHandleRelease(handle);
+    substanceContextRelease(engine);
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+
+TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
+{
+    // 8 x 2 (sizes 2^3 and 2^1): levels 8 x 2, 4 x 1, 2 x 1 and 1 x 1.
+    Package p;
+    p.graphs.push_back(SampleGraph("wide", 3));
+    p.graphs[0].inputs[0].defaults[1] = 1;
+    Push(WritePackage(p));
+    const unsigned full = Shuffle(10, 0);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(full);
+    ASSERT_EQ(m_Computed.size(), 1u);
+    EXPECT_EQ(m_Computed[0].width, 8);
+    EXPECT_EQ(m_Computed[0].height, 2);
+    EXPECT_EQ(pixels.size(), size_t(16 + 4 + 2 + 1) * 4);
+}
+
+int g_Releases = 0;
+void CountRelease(void* memory)
+{
+    ++g_Releases;
+    std::free(memory);
+}
+
+TEST_F(SubstanceKit, AnOutputNotRecomposedComesAsItsNodeIsAndWithoutAReceiverIsReleased)
+{
+    Package p;
+    Graph g;
+    g.name = "plain";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 2;
+    g.inputs = {size};
+    NodeDef uniform;
+    uniform.params[0] = 0.2f;
+    uniform.params[1] = 0.4f;
+    uniform.params[2] = 0.6f;
+    uniform.params[3] = 0.8f;
+    g.nodes = {uniform};
+    g.outputs = {{40, 0, "plain"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 40), 0u);
+    const void* block = nullptr;
+    size_t blockSize = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &blockSize), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, blockSize, nullptr), 0u);
+    const std::vector<uint8_t> pixels = Compute(40);
+    ASSERT_EQ(pixels.size(), 16u * 4u) << "4 x 4, one level";
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ((std::vector<uint8_t>(pixels.begin() + long(i), pixels.begin() + long(i) + 4)),
+                  (std::vector<uint8_t>{51, 102, 153, 204}))
+            << i / 4;
+    EXPECT_EQ(substanceHandleSetUserData(nullptr, nullptr), unsigned(kSubstanceErrInvalidParam));
+
+    SubstanceCallbacks silent{nullptr, &Allocate, &CountRelease};
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(substanceContextInit(&context, &silent), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, context, block, blockSize, nullptr), 0u);
+    const unsigned uid = 40;
+    ASSERT_EQ(substanceHandlePushOutputs(handle, kSubstancePushOutputs, &uid, 1, nullptr), 0u);
+    g_Releases = 0;
+    EXPECT_EQ(substanceHandleCompute(handle, 0), 0u);
+    EXPECT_EQ(g_Releases, 1) << "the pixels nobody receives";
+    substanceHandleRelease(handle);
+    substanceContextRelease(context);
 }
 
 TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
@@ -510,6 +865,50 @@ TEST_F(SubstanceKit, ShuffledOutputChecks)
     EXPECT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 99), unsigned(kSubstanceErrNotFound));
 }
 
+TEST_F(SubstanceKit, ALinkKeepsTheSelectedOutputsTheirRecompositionsAndTheirGraphsOnly)
+{
+    // Graph "a" (outputs 10, 11; inputs 1 to 3) and graph "b" (outputs 20,
+    // 21; inputs renamed on push), a recomposition of each.
+    Package p;
+    p.graphs = {SampleGraph("a", 2), SampleGraph("b", 2)};
+    for (OutputDef& o : p.graphs[1].outputs)
+        o.uid += 10;
+    Push(WritePackage(p));
+    const unsigned fromA = Shuffle(10), fromB = Shuffle(20);
+    // Shuffle() selected 10 and 20 on a handle that keeps all; start a selection.
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "nothing selected";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+    const struct
+    {
+        unsigned uid;
+        unsigned result;
+    } pushes[] = {{10, kSubstanceOk}, {fromA, kSubstanceOk}, {11, kSubstanceErrNotFound},
+                  {20, kSubstanceErrNotFound}, {fromB, kSubstanceErrNotFound}};
+    for (const auto& push : pushes)
+        EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &push.uid, 1, nullptr), push.result)
+            << push.uid;
+    SubstanceInputDesc desc;
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 2, &desc), 0u);
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 3, &desc), unsigned(kSubstanceErrNotFound))
+        << "graph b's inputs left out with it";
+    // Selecting a recomposition's own UID keeps it and its graph.
+    substanceHandleRelease(m_Handle);
+    m_Handle = nullptr;
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, fromB), 0u);
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &fromB, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &fromA, 1, nullptr),
+              unsigned(kSubstanceErrNotFound));
+    EXPECT_EQ(Compute(fromB).size(), 16u * 4u);
+}
+
 TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
 {
     // Each kit format as the engine's texture format of that kind reads it:
@@ -570,6 +969,57 @@ TEST_F(SubstanceKit, EveryOutputFormatDecodesToTheLevelsItCameFrom)
     }
 }
 
+TEST(SubstanceCompress, FlatColoursDecodeToThemselvesWithinTheFormatsPrecision)
+{
+    // 8 x 8 levels: one colour, translucent where the format keeps alpha, or
+    // (ETC1, whose blocks hold a colour per half) a colour per 2 columns.
+    // Every pixel decodes within the format's steps.
+    const uint8_t warm[4] = {200, 100, 40, 255}, cool[4] = {30, 90, 220, 255}, glass[4] = {60, 180, 120, 96};
+    struct Case
+    {
+        const char* what;
+        unsigned kit;
+        int texture;
+        const uint8_t* left;
+        const uint8_t* right;
+        int tolerance;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"DXT1", kSubstanceFormatDXT1, kTexFormatDXT1, warm, warm, 4, false},
+        {"DXT5", kSubstanceFormatDXT5, kTexFormatDXT5, glass, glass, 4, true},
+        {"PVRTC", kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGBA4, warm, warm, 8, true},
+        {"PVRTC, translucent", kSubstanceFormatPVRTC4, kTexFormatPVRTC_RGBA4, glass, glass, 18, true},
+        {"ETC1", kSubstanceFormatETC1, kTexFormatETC_RGB4, warm, warm, 8, false},
+        {"ETC1, two halves", kSubstanceFormatETC1, kTexFormatETC_RGB4, warm, cool, 8, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (int i = 0; i < 64; ++i)
+            std::memcpy(&rgba[size_t(i) * 4], (i % 4) < 2 ? c.left : c.right, 4);
+        ASSERT_TRUE(IsOutputFormat(c.kit)) << c.what;
+        std::vector<uint8_t> blocks(LevelBytes(c.kit, 8, 8));
+        ASSERT_EQ(blocks.size(), CalculateImageSize(8, 8, c.texture)) << c.what;
+        CompressLevel(c.kit, rgba.data(), 8, 8, blocks.data());
+        std::vector<uint8_t> decoded(rgba.size());
+        ASSERT_TRUE(DecompressImageToRGBA32(blocks.data(), 8, 8, c.texture, decoded.data(), 8, 8)) << c.what;
+        for (size_t i = 0; i < decoded.size(); ++i)
+        {
+            if (i % 4 == 3 && !c.alpha)
+                continue;
+            ASSERT_NEAR(decoded[i], rgba[i], c.tolerance) << c.what << ", pixel " << i / 4 << ", channel " << i % 4;
+        }
+    }
+    EXPECT_TRUE(IsOutputFormat(kSubstanceFormatRGBA8));
+    for (unsigned other : {2u, 5u, 16u, 18u})
+        EXPECT_FALSE(IsOutputFormat(other)) << other;
+    std::vector<uint8_t> rgba(2 * 2 * 4, 7), same(rgba.size());
+    EXPECT_EQ(LevelBytes(kSubstanceFormatRGBA8, 2, 2), 16u);
+    CompressLevel(kSubstanceFormatRGBA8, rgba.data(), 2, 2, same.data());
+    EXPECT_EQ(same, rgba) << "RGBA8 levels are copied";
+}
+
 TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
 {
     // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
@@ -595,6 +1045,33 @@ TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
         EXPECT_NEAR(decoded[i * 4], nearest, 1) << "red " << red;
         EXPECT_EQ(decoded[i * 4 + 1], 0);
         EXPECT_EQ(decoded[i * 4 + 2], 0);
+    }
+}
+
+TEST(SubstanceCompress, EachAlphaOfADXT5BlockTakesTheNearestOfItsEightLevels)
+{
+    // Alphas 0, 17, ..., 255: the end alphas are 255 and 0 and the six
+    // between them sevenths of the way.
+    uint8_t rgba[16 * 4] = {};
+    for (int i = 0; i < 16; ++i)
+    {
+        rgba[i * 4] = 100;
+        rgba[i * 4 + 3] = uint8_t(17 * i);
+    }
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT5, 4, 4));
+    ASSERT_EQ(block.size(), 16u);
+    CompressLevel(kSubstanceFormatDXT5, rgba, 4, 4, block.data());
+    uint8_t decoded[16 * 4] = {};
+    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT5, decoded, 4, 4));
+    std::vector<int> levels = {255, 0};
+    for (int k = 1; k < 7; ++k)
+        levels.push_back(((7 - k) * 255) / 7);
+    for (int i = 0; i < 16; ++i)
+    {
+        const int alpha = 17 * i;
+        const int nearest = *std::min_element(levels.begin(), levels.end(), [alpha](int a, int b)
+                                               { return std::abs(a - alpha) < std::abs(b - alpha); });
+        EXPECT_NEAR(decoded[i * 4 + 3], nearest, 1) << "alpha " << alpha;
     }
 }
 
@@ -703,7 +1180,7 @@ TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
 TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
 {
     Push(SamplePackage(2));
-    Shuffle(10);
+    m_ShuffledUid = Shuffle(10);
     const void* block = nullptr;
     size_t size = 0;
     ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
@@ -726,6 +1203,49 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, damagedGraph.data(), damagedGraph.size(), nullptr),
               unsigned(kSubstanceErrBadData));
     EXPECT_EQ(h, nullptr);
+    // The recomposed output's record: UID, format, mip count, four channels
+    // (source UID, channel, two levels) and the levels flag.
+    struct Field
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+    };
+    uint8_t head[12];
+    const uint32_t shuffledUid = m_ShuffledUid, format = 0, mips = 1;
+    std::memcpy(head, &shuffledUid, 4);
+    std::memcpy(head + 4, &format, 4);
+    std::memcpy(head + 8, &mips, 4);
+    const auto record = std::search(bytes.begin(), bytes.end(), head, head + 12);
+    ASSERT_NE(record, bytes.end());
+    float nan = std::nanf("");
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    const Field fields[] = {
+        {"a format the kit does not make", 4, 5},
+        {"more levels than any chain", 8, 17},
+        {"a source channel past alpha", 16, 4},
+        {"a level that is not a number", 20, nanBits},
+        {"a source that is no output", 12 + 16 * 3, 999},
+        {"a levels flag past 1", 12 + 64, 2},
+    };
+    for (const Field& f : fields)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(&damaged[size_t(record - bytes.begin()) + f.offset], &f.value, 4);
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, damaged.data(), damaged.size(), nullptr),
+                  unsigned(kSubstanceErrBadData))
+            << f.what;
+    }
+    const Field kept[] = {{"16 levels", 8, 16}, {"the levels flag set", 12 + 64, 1}, {"DXT5", 4, 17}};
+    for (const Field& f : kept)
+    {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(&changed[size_t(record - bytes.begin()) + f.offset], &f.value, 4);
+        ASSERT_EQ(substanceHandleInit(&h, m_Engine, changed.data(), changed.size(), nullptr), 0u) << f.what;
+        substanceHandleRelease(h);
+        h = nullptr;
+    }
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
 }

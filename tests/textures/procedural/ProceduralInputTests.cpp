@@ -4,6 +4,7 @@
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/objects/serialize/TypeCheckedReadTransfer.h"
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
@@ -106,6 +107,23 @@ TEST_F(ProceduralInputs, EnumerationTakesOnlyListedValues)
     EXPECT_EQ(in.value.scalar[0], 0.0f) << "1 is not listed: the first item";
     sample.material->SetInputValue(&in, Value(2.7f));
     EXPECT_EQ(in.value.scalar[0], 2.7f) << "2 is listed; neither rounded nor clamped";
+}
+
+TEST_F(ProceduralInputs, ATextureInputTakesTheNewTextureAndCountsAsChangedEveryTime)
+{
+    SubstanceInput& in = Make(5, 0, 0, 1);
+    in.type = 8;
+    Texture2D* texture = CreateTexture2DObject(kMemTexture);
+    SubstanceValue v;
+    v.texture = PPtr<Texture2D>(texture);
+    sample.material->SetInputValue(&in, v);
+    EXPECT_EQ(in.value.texture.GetInstanceID(), texture->GetInstanceID());
+    EXPECT_NE(in.flags & kInputChanged, 0u);
+    in.flags = 0;
+    sample.material->SetInputValue(&in, v);
+    EXPECT_EQ(in.value.texture.GetInstanceID(), texture->GetInstanceID());
+    EXPECT_NE(in.flags & kInputChanged, 0u) << "the same texture again";
+    DestroySingleObject(texture);
 }
 
 TEST_F(ProceduralInputs, ChangeDetectionAndTheCacheFlag)

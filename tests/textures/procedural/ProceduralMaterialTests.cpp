@@ -4,6 +4,8 @@
 // collection that wait for procedural work; and the processing system's
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
+#include "Runtime/objects/PlayerServices.h"
+#include "core/threads/JobQueue.h"
 #include "Runtime/player/LoadOperation.h"
 #include "Runtime/player/LoadOperationBackend.h"
 #include "Runtime/player/LoadSceneOperation.h"
@@ -15,6 +17,8 @@
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "Runtime/textures/Texture2D.h"
+#include "tests/support/ScopedService.h"
 #include "tests/textures/TextureTestSupport.h"
 #include "tools/databuild/SubstanceContent.h"
 
@@ -82,6 +86,37 @@ TEST_F(ProceduralMaterials, AnimationSetsTimeAtMostOncePerRate)
     }
 }
 
+double gClockTime = 0.0;
+GameClock TestClock()
+{
+    GameClock clock;
+    clock.curTime = gClockTime;
+    return clock;
+}
+
+TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessToldToSkip)
+{
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.RegisterAnimated(m);
+    system.RegisterAnimated(m);
+    gClockTime = 5.0;
+    system.Update(true);
+    EXPECT_EQ(time.value.scalar[0], 0.0f) << "skipped";
+    system.Update(false);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 5.0f);
+    gClockTime = 9.0;
+    system.WaitForIdle();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 5.0f) << "not while waiting for idle";
+    system.Update(false);
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 9.0f);
+}
+
 TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
 {
     ProceduralMaterial& source = *sample.material;
@@ -133,6 +168,29 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGeneratesNothing)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadStoredOnly);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+    {
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+        t->PostLoad(kPostLoadFromFile);
+        ASSERT_EQ(t->GetDescription().uploadState, ProceduralTexture::kUploadBaked);
+    }
+    m.PostLoad(kPostLoadFromFile);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    ASSERT_EQ(device.uploads.size(), uploads + 2);
+    for (size_t i = uploads; i < device.uploads.size(); ++i)
+        EXPECT_EQ(device.uploads[i].bytes, std::vector<uint8_t>(64, 0x30));
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadBaked);
+    EXPECT_EQ(m.GetLinkedHandle(), nullptr) << "nothing linked or generated";
+    EXPECT_EQ(GetSubstanceSystem()->CountQueued(8) + GetSubstanceSystem()->CountQueued(6), 0u);
+}
+
 TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
 {
     ProceduralMaterial& m = *sample.material;
@@ -173,7 +231,8 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
 
 TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
 {
-    for (int behaviour : {0, 1, 2, 3, 4, 5})
+    // Stored-only last: the others stop before the outputs are made.
+    for (int behaviour : {0, 1, 2, 4, 5, 3})
     {
         ProceduralMaterial& m = *sample.material;
         m.SetFlags(0);
@@ -182,10 +241,7 @@ TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
         m.InitializeOutputs();
         EXPECT_EQ(m.GetData().IsBroken(), behaviour != 3) << behaviour;
         EXPECT_FALSE(m.GetData().packageData) << behaviour;
-        if (behaviour == 3)
-        {
-            EXPECT_EQ(m.GetData().outputs.size(), 2u);
-        }
+        EXPECT_EQ(m.GetData().outputs.size(), behaviour == 3 ? 2u : 0u) << behaviour;
     }
 }
 
@@ -224,6 +280,248 @@ TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
     const uint8_t* p = destination.GetImageData();
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
+TEST_F(ProceduralMaterials, ATextureInputIsExtractedUpsideDownOrReportedAndRed)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    // Rows bottom to top: (10, 20, 30, 40), then (50, 60, 70, 80).
+    Texture2D* withPixels = CreateTexture2DObject(kMemTexture);
+    objects.push_back(withPixels);
+    ASSERT_TRUE(withPixels->InitTexture(1, 2, kTexFormatRGBA32));
+    const Color32 rows[2] = {Color32(10, 20, 30, 40), Color32(50, 60, 70, 80)};
+    ASSERT_TRUE(withPixels->SetPixels32(0, rows, 2));
+    Texture2D* withoutPixels = CreateTexture2DObject(kMemTexture);
+    objects.push_back(withoutPixels);
+    struct Case
+    {
+        const char* what;
+        int32_t texture;
+        std::vector<uint8_t> pixels;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {"pixels in RAM", withPixels->GetInstanceID(), {50, 60, 70, 80, 10, 20, 30, 40}, {}},
+        {"no pixels in RAM", withoutPixels->GetInstanceID(), {255, 0, 0, 255, 255, 0, 0, 255},
+         {"Texture is not accessible.",
+          "ProceduralMaterial(bricks): Unexpected error (Texture input is not in RAM), try a reimport"}},
+        {"no texture", 987654321, {255, 0, 0, 255, 255, 0, 0, 255}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        Image destination(1, 2, kTexFormatRGBA32);
+        velto::test::ScopedLogCapture log;
+        system.RequestTextureInput(sample.material->GetInstanceID(), c.texture, &destination);
+        system.Update(true);
+        EXPECT_TRUE(system.TextureInputServed()) << c.what;
+        const uint8_t* p = destination.GetImageData();
+        EXPECT_EQ(std::vector<uint8_t>(p, p + 8), c.pixels) << c.what;
+        EXPECT_EQ(log.Messages(), c.errors) << c.what;
+    }
+}
+
+TEST_F(ProceduralMaterials, WithoutAProcessingSystemAMaterialLoadsAndKeepsItsPlaceholder)
+{
+    ReleaseSubstanceSystem();
+    ASSERT_EQ(GetSubstanceSystem(), nullptr);
+    databuild::SampleProceduralMaterial other = databuild::BuildSampleProceduralMaterial(
+        databuild::BuildSampleSubstancePackage(2), nullptr, LoadGenerate);
+    objects.insert(objects.end(), {other.material, other.diffuse, other.normal, other.archive});
+    other.material->SetFlags(kPMFlagAnimated);
+    other.diffuse->PostLoad(kPostLoadFromFile);
+    other.material->PostLoad(kPostLoadFromFile);
+    other.material->RequestRegeneration();
+    EXPECT_FALSE(other.material->GetData().IsBroken());
+    EXPECT_EQ(other.material->GetLinkedHandle(), nullptr);
+    EXPECT_EQ(other.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    CreateSubstanceSystem();
+}
+
+TEST_F(ProceduralMaterials, PostLoadBindsImageInputsAndFillsMissingAlphaSources)
+{
+    ProceduralMaterial& m = *sample.material;
+    Texture2D* picture = CreateTexture2DObject(kMemTexture);
+    objects.push_back(picture);
+    SubstanceInput image;
+    image.internalType = 5;
+    image.value.texture = PPtr<Texture2D>(picture);
+    SubstanceInput gone = image;
+    gone.value.texture = PPtr<Texture2D>::FromInstanceID(987654321); // resolves to nothing
+    m.GetInputs().insert(m.GetInputs().begin(), image);
+    m.GetInputs().push_back(gone);
+    SubstanceOutputDescriptor& diffuse = sample.diffuse->GetDescription();
+    SubstanceOutputDescriptor& normal = sample.normal->GetDescription();
+    diffuse.type = 1;
+    normal.type = 2;
+    normal.alphaSource = 1;
+    normal.alphaSourceUID = 77; // the linked half only
+    diffuse.alphaSource = 2;
+    diffuse.alphaSourceUID = (uint64_t(55) << 32) | 5; // already whole
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_FALSE(m.GetData().IsBroken());
+    ASSERT_EQ(m.GetData().imageInputs.size(), 2u);
+    EXPECT_EQ(m.GetData().imageInputs[0].textureInstanceID, picture->GetInstanceID());
+    EXPECT_EQ(m.GetData().imageInputs[1].textureInstanceID, 0);
+    EXPECT_EQ(m.GetInputs().back().value.texture.GetInstanceID(), 0) << "a reference to nothing is cleared";
+    const std::vector<SubstanceOutputDescriptor>& outputs = m.GetData().outputs;
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].alphaSourceUID, (uint64_t(diffuse.PackageUid()) << 32) | 77);
+    EXPECT_EQ(outputs[0].alphaSourceUID, (uint64_t(55) << 32) | 5);
+
+    // A texture reference that resolves to nothing breaks the material.
+    m.GetTextures()[1] = PPtr<ProceduralTexture>::FromInstanceID(987654321);
+    m.PostLoad(kPostLoadFromFile);
+    EXPECT_TRUE(m.GetData().IsBroken());
+    EXPECT_EQ(m.GetTextures()[1].GetInstanceID(), 0);
+    EXPECT_EQ(m.GetData().outputs[1].textureInstanceID, 0);
+}
+
+TEST_F(ProceduralMaterials, NewRecordsStartFromTheirDefaults)
+{
+    ProceduralMaterial* m = NewObject<ProceduralMaterial>();
+    objects.push_back(m);
+    EXPECT_EQ(m->GetWidth(), 9);
+    EXPECT_EQ(m->GetHeight(), 9);
+    EXPECT_TRUE(m->GetGenerateMipmaps());
+    EXPECT_EQ(m->GetAnimationUpdateRate(), 42);
+    EXPECT_EQ(m->GetLastAnimationTime(), 0.0f);
+    EXPECT_EQ(m->GetFlags(), 0u);
+    EXPECT_EQ(m->GetLoadingBehavior(), LoadGenerate);
+    EXPECT_TRUE(m->GetTextures().empty());
+
+    SubstanceLinkedData* linked = SubstanceLinkedData::Create();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->block, nullptr);
+    EXPECT_EQ(linked->engineHandle, nullptr);
+    EXPECT_EQ(linked->referenceCount.load(), 0);
+    EXPECT_FALSE(linked->blockNotOwned);
+    EXPECT_EQ(linked->budgetLevel, 0);
+    EXPECT_EQ(linked->secondBudgetLevel, 4);
+    linked->Retain();
+    linked->Release();
+}
+
+TEST_F(ProceduralMaterials, ACopiedImageInputCarriesItsTextureAndDescriptionButNoPixels)
+{
+    SubstanceInputImage source;
+    source.textureInstanceID = 5;
+    source.description[0] = 9;
+    source.description[31] = 7;
+    source.buffer = SubstanceSystem::OnMalloc(16, 16);
+    ASSERT_NE(source.buffer, nullptr);
+    SubstanceInputImage copy(source);
+    EXPECT_EQ(copy.textureInstanceID, 5);
+    EXPECT_EQ(copy.description[0], 9);
+    EXPECT_EQ(copy.description[31], 7);
+    EXPECT_EQ(copy.buffer, nullptr);
+    EXPECT_EQ(copy.image, nullptr);
+    SubstanceInputImage assigned;
+    assigned.buffer = SubstanceSystem::OnMalloc(16, 16); // freed by the assignment
+    assigned = source;
+    EXPECT_EQ(assigned.textureInstanceID, 5);
+    EXPECT_EQ(assigned.description[31], 7);
+    EXPECT_EQ(assigned.buffer, nullptr);
+    SubstanceInputImage& self = source;
+    source = self;
+    EXPECT_NE(source.buffer, nullptr) << "assigned to itself, it keeps its own";
+    ProceduralMaterialData data;
+    data.imageInputs.push_back(source);
+    ProceduralMaterialData snapshot(data);
+    ASSERT_EQ(snapshot.imageInputs.size(), 1u);
+    EXPECT_EQ(snapshot.imageInputs[0].textureInstanceID, 5);
+    EXPECT_EQ(snapshot.imageInputs[0].buffer, nullptr);
+}
+
+TEST_F(ProceduralMaterials, AHandleLetGoWhileTheProcessingSideRunsIsReleasedAfterIt)
+{
+    ASSERT_EQ(GetWorkerJobQueue(), nullptr) << "the processing side runs on this thread";
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    m.RequestRegeneration();
+    system.WaitForIdle();
+    ASSERT_NE(m.GetLinkedHandle(), nullptr);
+    // The forced request's snapshot holds the last reference once the
+    // material lets go; it dies on the processing side.
+    system.QueueMaterial(m, true);
+    ASSERT_EQ(system.CountQueued(1), 1u);
+    m.ReleaseLinkedData();
+    system.Update(true);
+    EXPECT_EQ(system.CountQueued(10), 1u) << "queued: the processing side was busy";
+    system.WaitForIdle();
+    EXPECT_EQ(system.CountQueued(10), 0u);
+    EXPECT_FALSE(system.IsBusy());
+}
+
+TEST_F(ProceduralMaterials, ARequestQueuesWorkUnlessTheMaterialIsStoredOnly)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    m.SetLoadingBehavior(LoadStoredOnly);
+    m.RequestRegeneration();
+    EXPECT_EQ(system.CountQueued(8) + system.CountQueued(6), 0u) << "stored only";
+    m.SetLoadingBehavior(LoadNothing);
+    m.RequestRegeneration();
+    EXPECT_EQ(system.CountQueued(8), 1u) << "sent to linking";
+    // The budget of a record without an engine handle is left alone.
+    SubstanceLinkedData* bare = SubstanceLinkedData::Create();
+    bare->Retain();
+    velto::test::ScopedLogCapture log;
+    system.SetActiveHandle(bare);
+    EXPECT_TRUE(log.Messages().empty());
+    system.RemoveHandle(bare);
+    bare->Release();
+}
+
+// Counts the fences the upload step inserts and the processing side waits on.
+class FenceDevice : public textures_test::TextureDevice
+{
+public:
+    uint32_t InsertCPUFence() override
+    {
+        inserted.push_back(uint32_t(100 + inserted.size()));
+        return inserted.back();
+    }
+    void WaitOnCPUFence(uint32_t fence) override { waited.push_back(fence); }
+    std::vector<uint32_t> inserted, waited;
+};
+
+TEST_F(ProceduralMaterials, TheUploadThatEmptiesTheReadyOutputsEndsWithOneFenceTheProcessingSideWaitsOn)
+{
+    FenceDevice fences;
+    SetGfxDevice(&fences);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    auto ready = [&](int outputs)
+    {
+        for (int i = 0; i < outputs; ++i)
+        {
+            SubstanceSystem::Command command;
+            command.kind = 12;
+            command.materialID = sample.material->GetInstanceID();
+            command.textureID = (i % 2 == 0 ? sample.diffuse : sample.normal)->GetInstanceID();
+            command.result.pixels = SubstanceSystem::OnMalloc(16, 16);
+            command.result.width = command.result.height = 2;
+            command.result.mipCount = 1;
+            system.ProcessCommand(command, true);
+        }
+    };
+    system.Update(true);
+    EXPECT_TRUE(fences.inserted.empty()) << "nothing uploaded, no fence";
+    ready(2);
+    EXPECT_TRUE(system.IsBusy()) << "outputs pending";
+    system.Update(true);
+    EXPECT_EQ(fences.inserted, std::vector<uint32_t>{100}) << "one for the round";
+    EXPECT_EQ(system.CountQueued(13), 1u);
+    EXPECT_TRUE(system.IsBusy()) << "until the processing side waited on it";
+    system.WaitForIdle();
+    EXPECT_EQ(fences.waited, std::vector<uint32_t>{100});
+    EXPECT_FALSE(system.IsBusy());
+    SetGfxDevice(&device);
+}
+
 TEST_F(ProceduralMaterials, ARendererInstanceIsASleepingCloneWithTheMaterialHalfCopied)
 {
     ProceduralMaterial& source = *sample.material;

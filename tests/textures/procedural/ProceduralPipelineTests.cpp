@@ -315,6 +315,59 @@ TEST_F(ProceduralPipeline, SecondRequestWhileTheFirstWaitsAddsNoCommand)
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(6), 1u);
 }
 
+TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMaterial)
+{
+    databuild::SampleProceduralMaterial& a = Load(LoadGenerate);
+    databuild::SampleProceduralMaterial& b = Load(LoadGenerate);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.WaitForIdle();
+    ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
+    ASSERT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle());
+    system.QueueMaterial(*a.material, true);
+    system.QueueMaterial(*b.material, true);
+    EXPECT_EQ(system.CountQueued(1), 1u) << "one budget change for the shared handle";
+    system.QueueMaterial(*a.material, false);
+    system.QueueMaterial(*a.material, false);
+    EXPECT_EQ(system.CountQueued(6), 1u);
+    system.QueueMaterial(*b.material, false);
+    EXPECT_EQ(system.CountQueued(6), 2u) << "one per material";
+    system.WaitForIdle();
+    EXPECT_FALSE(system.IsBusy());
+    EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u);
+}
+
+TEST_F(ProceduralPipeline, ALinkedMaterialGeneratesUnlessItsBehaviourGeneratesNothingAndNothingForcesIt)
+{
+    struct Case
+    {
+        const char* what;
+        int behaviour;
+        uint32_t flags;
+        bool generated;
+    };
+    const Case cases[] = {
+        {"nothing", LoadNothing, 0, false},
+        {"nothing, cached", LoadNothingCached, 0, false},
+        {"nothing, forced", LoadNothing, kPMFlagForceGenerate, true},
+        {"generate", LoadGenerate, 0, true},
+        {"generate and keep", LoadGenerateKeep, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        // Loaded under "nothing" so post-load queues nothing; then handed to
+        // linking as it is.
+        databuild::SampleProceduralMaterial& s = Load(LoadNothing);
+        s.material->GetData().loadingBehavior = c.behaviour;
+        s.material->SetFlags(s.material->GetFlags() | c.flags);
+        GetSubstanceSystem()->QueueForProcessing(*s.material);
+        GetSubstanceSystem()->WaitForIdle();
+        EXPECT_NE(s.material->GetLinkedHandle(), nullptr) << c.what << ": linked in every case";
+        EXPECT_EQ(Stats(*s.material).computeCalls != 0, c.generated) << c.what;
+        EXPECT_EQ(s.diffuse->GetDescription().uploadState == ProceduralTexture::kUploadGenerated, c.generated)
+            << c.what;
+    }
+}
+
 TEST_F(ProceduralPipeline, ErrorOfADestroyedMaterialNamesItInvalid)
 {
     velto::test::ScopedLogCapture log;

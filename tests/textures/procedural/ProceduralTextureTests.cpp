@@ -112,6 +112,23 @@ TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+TEST_F(ProceduralTextures, OnlyUncompressedOutputsOfAReadableOwnerKeepTheirLevelZero)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    const std::pair<int, bool> formats[] = {{kTexFormatRGBA32, true}, {kTexFormatARGB32, true},
+                                            {kTexFormatPVRTC_RGBA4, false}, {kTexFormatDXT1, false}};
+    for (const auto& [format, kept] : formats)
+    {
+        sample.diffuse->GetBakedData().clear();
+        sample.diffuse->GetDescription().textureFormat = format;
+        SubstanceTextureResult r = Result(4, 4, 1, 0x42);
+        sample.diffuse->UploadGeneratedOutput(r);
+        SubstanceSystem::OnFree(r.pixels);
+        EXPECT_EQ(sample.diffuse->GetBakedData().size(), kept ? 64u : 0u) << format;
+    }
+}
+
 TEST_F(ProceduralTextures, GetPixels32Refusals)
 {
     sample.diffuse->SetOwner(sample.material);
@@ -140,6 +157,58 @@ TEST_F(ProceduralTextures, GetPixels32Refusals)
     Image image(4, 4, kTexFormatRGBA32);
     EXPECT_FALSE(sample.diffuse->ExtractImage(&image, 0));
     EXPECT_EQ(log.Messages().back(), "Texture data not accessible.");
+}
+
+TEST_F(ProceduralTextures, GetPixels32GivesRGBAFromKeptRGBAOrARGBPixelsOnly)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    sample.diffuse->GetDescription().format = 1;
+    const std::vector<uint8_t> kept = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case
+    {
+        int format;
+        bool ok;
+        std::vector<uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, true, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {kTexFormatARGB32, true, {2, 3, 4, 1, 6, 7, 8, 5}},
+        {kTexFormatRGB24, false, {}},
+        {kTexFormatDXT1, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        sample.diffuse->SetBakedData(kept, TextureParameters{2, 1, 1, c.format});
+        std::vector<uint8_t> rgba(8, 0xEE);
+        velto::test::ScopedLogCapture log;
+        EXPECT_EQ(sample.diffuse->GetPixels32(rgba.data()), c.ok) << c.format;
+        if (c.ok)
+        {
+            EXPECT_EQ(rgba, c.rgba) << c.format;
+        }
+        EXPECT_TRUE(log.Messages().empty()) << c.format;
+    }
+}
+
+TEST_F(ProceduralTextures, TheLoadingThreadsPostLoadTakesTheFormatAndUsageMode)
+{
+    ProceduralTexture& t = *sample.normal;
+    const std::pair<int, int> formats[] = {{0, 33}, {1, 4}, {2, 32}, {3, 4}};
+    for (const auto& [setting, format] : formats)
+    {
+        t.GetDescription().format = setting;
+        t.PostLoadOnLoadingThread();
+        EXPECT_EQ(t.GetDescription().textureFormat, format) << setting;
+    }
+    const std::pair<int, int> modes[] = {{0, 0}, {2, 2}, {3, 4}, {4, 4}};
+    for (const auto& [stored, kept] : modes)
+    {
+        t.SetUsageMode(stored);
+        t.PostLoadOnLoadingThread();
+        EXPECT_EQ(t.GetUsageMode(), kept) << stored;
+        EXPECT_EQ(t.GetDescription().usageMode, kept) << stored;
+    }
 }
 
 TEST_F(ProceduralTextures, ExtractImageOfAStoredSizePastTheStoredPixelsAllocatesNothing)

@@ -148,6 +148,22 @@ TEST_F(SubstanceLinking, ConstantSizeAndSeedMayLackTheirDescriptor)
     EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (SubstanceInputDesc)"});
 }
 
+TEST_F(SubstanceLinking, OnlySizeAndSeedAreExcusedTheirDescriptor)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagConstSizeSeed;
+    SubstanceInput tint;
+    tint.name = "tint";
+    tint.internalType = 2;
+    tint.internalIdentifier = 99; // no such input in the package
+    snapshots[0]->inputs.push_back(tint);
+    velto::test::ScopedLogCapture log;
+    LinkProceduralMaterials(snapshots);
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (SubstanceInputDesc)"});
+}
+
 TEST_F(SubstanceLinking, ConstantSizeIsFixedInTheLinkedData)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
@@ -187,6 +203,86 @@ TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
     ASSERT_TRUE(pairA->linkedData);
     EXPECT_FALSE(pairA->linkedData->blockNotOwned) << "a private copy";
     EXPECT_NE(pairA->linkedData->block, package->GetLinkedData("A").block);
+}
+
+TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->inputs[0].internalIdentifier = 0;
+    snapshots[0]->inputs[0].internalIndex = 0;
+    velto::test::ScopedLogCapture log;
+    LinkProceduralMaterials(snapshots);
+    EXPECT_TRUE(log.Messages().empty());
+    ASSERT_FALSE(snapshots[0]->IsBroken());
+    EXPECT_EQ(snapshots[0]->inputs[0].internalIdentifier, 1u) << "the UID of descriptor 0";
+    EXPECT_EQ(snapshots[0]->inputs[0].linkedUid, 1u);
+    EXPECT_EQ(snapshots[0]->inputs[0].internalIndex, 0u);
+    EXPECT_TRUE(snapshots[0]->linkedData);
+}
+
+TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
+{
+    SubstancePackageData* good = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    SubstancePackageData* damaged = Keep(MakePackage({UniformGraph("B", 20, 2)}));
+    damaged->bytes.resize(damaged->bytes.size() / 2);
+    snapshots = {Snapshot(damaged, "B", 20, 2), Snapshot(good, "A", 10, 1), Snapshot(good, "A", 30, 1)};
+    snapshots[0]->inputs[0].internalIdentifier = 0;
+    snapshots[0]->materialInstanceID = 77;
+    {
+        velto::test::ScopedLogCapture log;
+        std::vector<ProceduralMaterialData*> all = snapshots;
+        LinkProceduralMaterials(all);
+        ASSERT_EQ(log.Messages().size(), 2u);
+        EXPECT_EQ(log.Messages()[0], "Failed to initialize substance linker") << "the look-up's own link";
+        EXPECT_EQ(log.Messages()[1].rfind("Failed to pack substance (ShuffleOutputs, ", 0), 0u)
+            << "no output 30 in the package: " << log.Messages()[1];
+    }
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_FALSE(snapshots[0]->linkedData);
+    EXPECT_FALSE(snapshots[1]->IsBroken());
+    EXPECT_TRUE(snapshots[1]->linkedData);
+    EXPECT_TRUE(snapshots[2]->IsBroken());
+    EXPECT_FALSE(snapshots[2]->linkedData);
+}
+
+TEST_F(SubstanceLinking, BlocksThatCannotBeAllocatedAreRefusedAndReported)
+{
+    const size_t huge = size_t(1) << 60;
+    const uint8_t byte = 1;
+    snapshots = {new ProceduralMaterialData(), new ProceduralMaterialData()};
+    SubstanceLinkedData* record = SubstanceLinkedData::Create();
+    ASSERT_NE(record, nullptr);
+    record->Retain();
+    {
+        velto::test::ScopedLogCapture log;
+        EXPECT_FALSE(record->CopyData(&byte, huge, snapshots)); // releases the record
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Could not allocate memory for Substance linked data"});
+    }
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_TRUE(snapshots[1]->IsBroken());
+
+    SubstanceRef<SubstancePackageData> package(new SubstancePackageData());
+    velto::test::ScopedLogCapture log;
+    EXPECT_FALSE(package->SaveLinkedData("A", &byte, huge));
+    EXPECT_FALSE(package->HasLinkedData("A"));
+    ASSERT_TRUE(package->SaveLinkedData("A", &byte, 1));
+    EXPECT_FALSE(package->SaveLinkedData("A", &byte, 1)) << "one block per prototype";
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Could not allocate memory for a Substance package linked data",
+                                                        "Trying to save linked substance data to a package that "
+                                                        "already has it"}));
+    EXPECT_EQ(package->GetLinkedData("A").size, 1u);
+}
+
+TEST(SubstanceFormats, TheSettingGivesTheOutputFormatAndThatTheKitFormat)
+{
+    const std::pair<int, int> settings[] = {{0, 33}, {2, 32}, {1, 4}, {3, 4}, {-1, 4}};
+    for (const auto& [setting, format] : settings)
+        EXPECT_EQ(SubstanceTextureFormatFromSetting(setting), format) << setting;
+    const std::pair<int, unsigned> kit[] = {{10, 1}, {12, 17}, {32, 7}, {33, 7}, {34, 11},
+                                            {4, 0},  {5, 0},   {11, 0}, {31, 0}, {35, 0}};
+    for (const auto& [format, code] : kit)
+        EXPECT_EQ(SubstanceKitFormat(format), code) << format;
 }
 
 // The shuffle record as the pixels of the recomposed output show it.
