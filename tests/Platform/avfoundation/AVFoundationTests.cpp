@@ -249,7 +249,9 @@ TEST_F(MediaTest, AReaderOfAMovieRemovedAfterItsAssetLoadedFailsWithAnError)
     ASSERT_TRUE(r.reader->Error());
     EXPECT_EQ(r.reader->Error()->localizedFailureReason, "The file could not be opened.");
     if (r.output)
+    {
         EXPECT_FALSE(r.output->CopyNextSampleBuffer());
+    }
 }
 
 TEST_F(MediaTest, TheScalersBlocksPastTheLastRowStayInsideTheFramesBuffer)
