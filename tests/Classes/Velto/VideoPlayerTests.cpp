@@ -3,6 +3,7 @@
 // path turns the frame for the player's time into a texture a scene draws.
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
+#include "Classes/VideoTextureCache.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -19,6 +20,9 @@
 #include "tests/camera/CameraGLESSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using camera_test::GLESTarget;
 using camera_test::SceneObjects;
@@ -454,4 +458,213 @@ TEST_F(VideoTextureTest, FramesOfOneSizeGoIntoOneTextureInPlaceAndANewSizeGetsIt
     EXPECT_EQ(GetVideoFrameUploadCount(cache), 4u);
     ReleaseVideoFrameTexture(previous);
     ReleaseVideoFrameTextureCache(cache);
+}
+
+// ---- what the player says and holds at its edges ---------------------------------------
+namespace
+{
+// Before any player has heard of a route change.
+const bool g_RouteChangedAtStart = VideoPlayer::AudioRouteWasChanged();
+
+// The sample movie with each track's sample entry and object type renamed
+// to a codec no decoder knows.
+std::vector<uint8_t> MovieOfUnknownCodecs()
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    for (const char* entry : {"mp4v", "mp4a"})
+    {
+        const auto at = std::search(bytes.begin(), bytes.end(), entry, entry + 4);
+        if (at == bytes.end())
+            return {};
+        std::copy_n("zzzz", 4, at);
+        const uint8_t esds[4] = {'e', 's', 'd', 's'};
+        const auto description = std::search(at, bytes.end(), esds, esds + 4);
+        if (bytes.end() - description < 22)
+            return {};
+        description[21] = 0xfe;
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(VideoPlayerRoute, NoRouteChangeIsKnownBeforeOneHappens)
+{
+    EXPECT_FALSE(g_RouteChangedAtStart);
+}
+
+TEST_F(VideoPlayerTest, AMovieWithNothingToDecodeCannotBePlayed)
+{
+    const std::vector<uint8_t> bytes = MovieOfUnknownCodecs();
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = media_test::WriteMediaFile("no-codec.mp4", bytes);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.loadVideo(avf::URL::FileURLWithPath(path)));
+    EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[prepareAsset]Error: Item cannot be played\n");
+    EXPECT_FALSE(player.readyToPlay());
+    EXPECT_FALSE(player.player());
+}
+
+TEST_F(VideoPlayerTest, AReaderThatCannotStartIsReportedAndGivesNoTexture)
+{
+    const std::string path = media_test::WriteMediaFile("removed.mp4", media_test::MovieBytes());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(path)));
+    std::filesystem::remove(path);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[prepareReader]Error: The operation could not be completed\nThe file could not be opened.\n");
+    Advance(0.5);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_TRUE(player.isPlaying()) << "the player plays on without pictures";
+}
+
+TEST_F(VideoPlayerTest, SeeksGoToWholeSecondsAndRewindGoesToTheStart)
+{
+    // Not ready: nothing to pause, resume or seek.
+    player.pause();
+    player.resume();
+    player.seekTo(1.0f);
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    VideoPlayerView view;
+    ASSERT_TRUE(player.playToView(&view));
+    Advance(0.5);
+    struct Case
+    {
+        float seconds;
+        double expected;
+    } cases[] = {{1.6f, 2.0}, {1.4f, 1.0}, {0.2f, 0.0}};
+    for (const Case& c : cases)
+    {
+        player.seekTo(c.seconds);
+        EXPECT_EQ(avf::CMTimeGetSeconds(player.player()->CurrentTime()), c.expected) << c.seconds;
+    }
+    player.seekTo(2.0f);
+    Advance(0.25);
+    player.rewind();
+    EXPECT_EQ(avf::CMTimeGetSeconds(player.player()->CurrentTime()), 0.0);
+    EXPECT_TRUE(player.isPlaying());
+    player.resume(); // playing already
+    EXPECT_EQ(player.player()->Rate(), 1.0f);
+    player.pause();
+    player.pause();
+    EXPECT_EQ(player.player()->Rate(), 0.0f);
+}
+
+TEST_F(VideoPlayerTest, OnlyItsOwnItemsEndReachesTheDelegate)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    int other = 0;
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, &other);
+    EXPECT_EQ(delegate.finished, 0);
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification,
+                                              player.player()->CurrentItem().get());
+    EXPECT_EQ(delegate.finished, 1);
+    // Without a delegate the end is heard by no one.
+    player.delegate = nullptr;
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification,
+                                              player.player()->CurrentItem().get());
+    EXPECT_EQ(delegate.finished, 1);
+}
+
+TEST_F(VideoPlayerTest, APlayerGoneBeforeItsMovieLoadedIsLeftAlone)
+{
+    auto gone = std::make_unique<VideoPlayer>();
+    gone->delegate = &delegate;
+    ASSERT_TRUE(gone->loadVideo(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    EXPECT_TRUE(gone->preparing());
+    gone.reset();
+    for (int i = 0; i < 50; ++i)
+    {
+        uikit::RunLoop::Main().RunOnce(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(delegate.ready, 0);
+}
+
+TEST_F(VideoTextureTest, FramesTheCacheCannotTakeGiveNoTextureAndNoUpload)
+{
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    avf::CVPixelBuffer good = SolidFrame(8, 4, 0, 10, 20, 30);
+    avf::CVPixelBuffer empty = good;
+    empty.width = 0;
+    avf::CVPixelBuffer noRows = good;
+    noRows.height = 0;
+    avf::CVPixelBuffer yuv = good;
+    yuv.pixelFormat = 875704438;
+    EXPECT_EQ(CreateVideoFrameTexture(nullptr, good), nullptr);
+    testing::internal::CaptureStdout();
+    for (const avf::CVPixelBuffer* pixels : {&empty, &noRows, &yuv})
+        EXPECT_EQ(CreateVideoFrameTexture(cache, *pixels), nullptr) << pixels->width << "x" << pixels->height;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 0u);
+    EXPECT_EQ(GetVideoFrameUploadCount(nullptr), 0u);
+    VideoFrameTexture* frame = CreateVideoFrameTexture(cache, good);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 1u);
+    EXPECT_EQ(GetVideoFrameNativeTexture(nullptr), 0);
+    ReleaseVideoFrameTexture(frame);
+    FlushVideoFrameTextureCache(nullptr);
+    ReleaseVideoFrameTextureCache(cache);
+
+    // Sampling no frame gives no texture and no size.
+    CMVideoSampling sampling;
+    CMVideoSampling_Initialize(&sampling);
+    size_t width = 7, height = 7;
+    EXPECT_EQ(CMVideoSampling_SampleBuffer(&sampling, nullptr, &width, &height), 0);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&sampling), 0);
+    CMVideoSampling_Uninitialize(&sampling);
+    CMVideoSampling_Uninitialize(&sampling); // twice: nothing left to release
+    EXPECT_EQ(sampling.cvTextureCache, nullptr);
+}
+
+TEST_F(VideoTextureTest, OnlyASampledTextureOfTheFramesSizeIsWrittenInPlace)
+{
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const avf::CVPixelBuffer pixels = SolidFrame(8, 4, 0, 10, 20, 30);
+    VideoCacheTexture* sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    VideoCacheTexture* target = CreateTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_NE(target, nullptr);
+    avf::CVPixelBuffer wider = SolidFrame(10, 4, 0, 10, 20, 30);
+    avf::CVPixelBuffer higher = SolidFrame(8, 5, 0, 10, 20, 30);
+    avf::CVPixelBuffer shortData = pixels;
+    shortData.data.resize(shortData.data.size() - 1);
+    avf::CVPixelBuffer padded = SolidFrame(8, 4, 2, 10, 20, 30);
+    EXPECT_TRUE(UpdateSampledTextureFromPixelBuffer(sampled, &pixels));
+    EXPECT_TRUE(UpdateSampledTextureFromPixelBuffer(sampled, &padded));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(target, &pixels)) << "a target keeps its own texels";
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &wider));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &higher));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &shortData));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, nullptr));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(nullptr, &pixels));
+    ReleaseCacheTexture(sampled);
+    ReleaseCacheTexture(target);
+    ReleaseCacheTexture(nullptr);
+    ReleaseVideoTextureCache(cache);
+}
+
+TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
+{
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {{3, 2, 3, 2}, {-3, 2, 0, 2}, {3, -2, 3, 0}, {0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        avf::CVPixelBuffer* pixels = CreatePixelBufferForCache(c.width, c.height);
+        EXPECT_EQ(pixels->width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(pixels->height, c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(pixels->bytesPerRow, c.expectedWidth * 4);
+        EXPECT_EQ(pixels->pixelFormat, avf::kCVPixelFormatType_32BGRA);
+        EXPECT_EQ(pixels->data, std::vector<uint8_t>(size_t(c.expectedWidth) * c.expectedHeight * 4, 0));
+        ReleasePixelBufferForCache(pixels);
+    }
 }
