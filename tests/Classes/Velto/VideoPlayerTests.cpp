@@ -668,3 +668,54 @@ TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
         ReleasePixelBufferForCache(pixels);
     }
 }
+
+TEST_F(VideoTextureTest, TheTexturePathReadsWithoutCopiesAndReleasesItsFrameWhenUnloaded)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    EXPECT_TRUE(avf::AVAudioSession::SharedInstance().IsActive()) << "a loaded player makes the audio session active";
+    ASSERT_TRUE(player.playToTexture());
+    ASSERT_TRUE(player.videoOutput());
+    EXPECT_FALSE(player.videoOutput()->AlwaysCopiesSampleData());
+    EXPECT_EQ(player.videoOutput()->PixelFormat(), avf::kCVPixelFormatType_32BGRA);
+    Advance(0.2);
+    ASSERT_NE(player.curFrameTexture(), 0);
+    EXPECT_NE(player.videoSampling().cvTextureCacheTexture, nullptr);
+    EXPECT_TRUE(player.videoSampling().cvImageBuffer);
+    player.unloadPlayer();
+    EXPECT_EQ(player.videoSampling().cvTextureCacheTexture, nullptr);
+    EXPECT_FALSE(player.videoSampling().cvImageBuffer);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&player.videoSampling()), 0);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+}
+
+TEST_F(VideoTextureTest, ATargetTextureThroughTheGLESCacheShowsItsBGRAColours)
+{
+    // A texture that is drawn into keeps RGBA texels turned from the BGRA
+    // ones: sampled, it shows the buffer's colours, and never its padding.
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const int w = databuild::kSampleMovieWidth, h = databuild::kSampleMovieHeight;
+    const avf::CVPixelBuffer pixels = SolidFrame(w, h, 2, 20, 90, 200);
+    VideoCacheTexture* texture = CreateTextureFromPixelBuffer(cache, &pixels, w, h);
+    ASSERT_NE(texture, nullptr);
+    const intptr_t handle = GetNativeTextureFromCVTextureCache(texture);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(unsigned(handle), GetGLTextureFromCVTextureCache(texture));
+    Texture2D* shown = NewObject<Texture2D>();
+    shown->Reset();
+    ASSERT_TRUE(shown->InitTexture(w, h, kTexFormatRGBA32, 0, 1, 1, handle));
+    scene->assets.push_back(shown);
+    MakeVideoSprite(shown);
+    const std::vector<uint8_t> frame = RenderFrame();
+    Save(frame, "video-cache-target.png");
+    for (const auto& at : {std::make_pair(kWidth / 2, kHeight / 2), std::make_pair(4, 4),
+                           std::make_pair(kWidth - 5, kHeight - 5)})
+    {
+        const auto c = target->At(frame, at.first, at.second);
+        EXPECT_NEAR(c.r, 20, 2) << at.first << "," << at.second;
+        EXPECT_NEAR(c.g, 90, 2) << at.first << "," << at.second;
+        EXPECT_NEAR(c.b, 200, 2) << at.first << "," << at.second;
+    }
+    ReleaseCacheTexture(texture);
+    ReleaseVideoTextureCache(cache);
+}

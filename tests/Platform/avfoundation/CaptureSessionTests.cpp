@@ -206,3 +206,38 @@ TEST(CaptureDevice, AccessIsGrantedUnlessSetOtherwise)
     EXPECT_EQ(AVCaptureDevice::AuthorizationStatusForMediaType(AVMediaTypeVideo), AVAuthorizationStatusAuthorized);
     AVCaptureDevice::SetAuthorizationStatusForMediaType(AVMediaTypeAudio, AVAuthorizationStatusAuthorized);
 }
+
+TEST(CaptureDevice, WithoutACameraTheSyntheticOneOffersEveryPresetAtOneToSixtyFrames)
+{
+    const std::vector<AVCaptureDeviceRef> devices = AVCaptureDevice::Devices();
+    ASSERT_FALSE(devices.empty());
+    if (!devices[0]->IsSynthetic())
+        GTEST_SKIP() << "this machine has a camera";
+    ASSERT_EQ(devices.size(), 1u);
+    for (const std::string& preset : kEveryPreset)
+        EXPECT_TRUE(devices[0]->SupportsPreset(preset)) << preset;
+    ASSERT_TRUE(devices[0]->HasActiveFormat());
+    const auto& ranges = devices[0]->ActiveFormat().videoSupportedFrameRateRanges;
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0]->minFrameRate, 1.0);
+    EXPECT_EQ(ranges[0]->maxFrameRate, 60.0);
+    EXPECT_NEAR(CMTimeGetSeconds(ranges[0]->minFrameDuration), 1.0 / 60.0, 1e-6);
+}
+
+TEST(CaptureDevice, ThePatternsBandIsTheTopFifth)
+{
+    CVPixelBuffer pixels;
+    pixels.width = 64;
+    pixels.height = 50;
+    pixels.bytesPerRow = 64 * 4;
+    pixels.data.resize(size_t(pixels.bytesPerRow) * 50);
+    DrawTestPattern(pixels, 3);
+    auto at = [&](int x, int y) { return pixels.data.data() + size_t(y) * pixels.bytesPerRow + size_t(x) * 4; };
+    for (int y : {0, 9})
+        for (int x : {0, 40, 63})
+            EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 4), (std::vector<uint8_t>{26, 26, 26, 255})) << x << "," << y;
+    // Below it the bars, moved by 3 pixels: the near-black bar wraps round to
+    // the left edge.
+    EXPECT_EQ(std::vector<uint8_t>(at(0, 10), at(0, 10) + 4), (std::vector<uint8_t>{16, 16, 16, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(at(3, 10), at(3, 10) + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+}

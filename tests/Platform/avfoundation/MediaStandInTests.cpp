@@ -1,7 +1,9 @@
 // The media stand-in's rules at their edges: media times, URLs, how an
 // asset's keys load (and fail), the item's and the player's clocks and
 // observers, and a reader's states and time range.
+#include "Platform/avfoundation/Capture.h"
 #include "Platform/avfoundation/DecoderInternal.h"
+#include "Platform/avfoundation/MediaPlayer.h"
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 
 #include <algorithm>
@@ -529,4 +531,66 @@ TEST_F(MediaTest, AFramesPixelBufferIsReusedOnceLetGo)
     r.reader.reset();
     r.output.reset();
     EXPECT_NEAR(media_test::FrameNumber(*second->imageBuffer), 1, 1);
+}
+
+// ---- the system's numbers and defaults ---------------------------------------------------------
+namespace
+{
+// Before any player has made the shared session active.
+const bool g_AudioSessionActiveAtStart = AVAudioSession::SharedInstance().IsActive();
+} // namespace
+
+TEST(MediaConstants, StatusesAndFormatsHaveTheSystemsNumbers)
+{
+    const struct
+    {
+        const char* name;
+        long long value, expected;
+    } numbers[] = {
+        {"BGRA pixel format ('BGRA')", kCVPixelFormatType_32BGRA, 0x42475241},
+        {"key unknown", AVKeyValueStatusUnknown, 0},
+        {"key loading", AVKeyValueStatusLoading, 1},
+        {"key loaded", AVKeyValueStatusLoaded, 2},
+        {"key failed", AVKeyValueStatusFailed, 3},
+        {"key cancelled", AVKeyValueStatusCancelled, 4},
+        {"item unknown", AVPlayerItemStatusUnknown, 0},
+        {"item ready", AVPlayerItemStatusReadyToPlay, 1},
+        {"item failed", AVPlayerItemStatusFailed, 2},
+        {"reader unknown", AVAssetReaderStatusUnknown, 0},
+        {"reader reading", AVAssetReaderStatusReading, 1},
+        {"reader completed", AVAssetReaderStatusCompleted, 2},
+        {"reader failed", AVAssetReaderStatusFailed, 3},
+        {"reader cancelled", AVAssetReaderStatusCancelled, 4},
+        {"access not determined", AVAuthorizationStatusNotDetermined, 0},
+        {"access restricted", AVAuthorizationStatusRestricted, 1},
+        {"access denied", AVAuthorizationStatusDenied, 2},
+        {"access authorized", AVAuthorizationStatusAuthorized, 3},
+        {"movie ended", MPMovieFinishReasonPlaybackEnded, 0},
+        {"movie error", MPMovieFinishReasonPlaybackError, 1},
+        {"movie exited", MPMovieFinishReasonUserExited, 2},
+        {"movie stopped", MPMoviePlaybackStateStopped, 0},
+        {"movie playing", MPMoviePlaybackStatePlaying, 1},
+        {"movie paused", MPMoviePlaybackStatePaused, 2},
+        {"largest frame side", kMaxMediaDimension, 4096},
+    };
+    for (const auto& n : numbers)
+        EXPECT_EQ(n.value, n.expected) << n.name;
+    EXPECT_STREQ(AVMediaTypeVideo, "vide");
+    EXPECT_STREQ(AVMediaTypeAudio, "soun");
+}
+
+TEST(MediaConstants, DefaultsAreTheSystems)
+{
+    EXPECT_FALSE(g_AudioSessionActiveAtStart);
+    EXPECT_EQ(AVAudioMixInputParameters().volume, 1.0f);
+    EXPECT_EQ(UIColor().alpha, 1.0);
+    EXPECT_TRUE(AVCaptureVideoDataOutput::Create()->AlwaysDiscardsLateVideoFrames());
+    EXPECT_EQ(AVCaptureVideoDataOutput::Create()->PixelFormat(), kCVPixelFormatType_32BGRA);
+    EXPECT_EQ(AVCaptureSession().SessionPreset(), AVCaptureSessionPresetHigh);
+    const AVCaptureDeviceRef synthetic = AVCaptureDevice::MakeSyntheticDevice({{1, 60, {}, {}}}, {});
+    EXPECT_FALSE(synthetic->IsLocked());
+    EXPECT_FALSE(synthetic->ActiveVideoMinFrameDuration().flags & kCMTimeFlagsValid);
+    MPMoviePlayerController movie(URL::FileURLWithPath("/none.mp4"));
+    EXPECT_EQ(movie.PlaybackState(), MPMoviePlaybackStateStopped);
+    EXPECT_EQ(movie.CurrentVideoFrame(), nullptr);
 }

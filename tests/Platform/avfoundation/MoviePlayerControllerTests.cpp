@@ -73,7 +73,7 @@ TEST_F(MoviePlayer, PlaysOncePreparedPausesAndSaysOnceThatItWasStopped)
     player->Stop();
     EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStateStopped);
     EXPECT_EQ(player->CurrentPlaybackTime(), 0.0) << "a stop goes back to the start";
-    EXPECT_EQ(finished, std::vector<int>{MPMovieFinishReasonUserExited});
+    EXPECT_EQ(finished, std::vector<int>{2}) << "the user exited";
     EXPECT_EQ(senders, std::vector<const void*>{player.get()});
     // Finished: nothing plays it again, and nothing is said twice.
     player->Stop();
@@ -93,10 +93,10 @@ TEST_F(MoviePlayer, SaysWhyItFinished)
         std::string path;
         int reason;
     } cases[] = {
-        {"played to the end", media_test::MoviePath(), MPMovieFinishReasonPlaybackEnded},
-        {"cannot be played", media_test::WriteMediaFile("noise.mp4", std::vector<uint8_t>(700, 0x5c)),
-         MPMovieFinishReasonPlaybackError},
-        {"outside the readable folders", "/etc/hostname", MPMovieFinishReasonPlaybackError},
+        // The system's reason numbers: 0 ended, 1 an error.
+        {"played to the end", media_test::MoviePath(), 0},
+        {"cannot be played", media_test::WriteMediaFile("noise.mp4", std::vector<uint8_t>(700, 0x5c)), 1},
+        {"outside the readable folders", "/etc/hostname", 1},
     };
     for (const Case& c : cases)
     {
