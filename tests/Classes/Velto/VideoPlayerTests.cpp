@@ -3,7 +3,10 @@
 // path turns the frame for the player's time into a texture a scene draws.
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
+#include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -718,4 +721,33 @@ TEST_F(VideoTextureTest, ATargetTextureThroughTheGLESCacheShowsItsBGRAColours)
     }
     ReleaseCacheTexture(texture);
     ReleaseVideoTextureCache(cache);
+}
+
+TEST(VideoTextureCachePixels, NoCacheIsMadeWithoutADeviceOrAContext)
+{
+    if (PeekGfxDevice() != nullptr || ShellMainDisplayGLESContext() != nullptr ||
+        eagl::EAGLContext::CurrentContext() != nullptr)
+        GTEST_SKIP() << "this process has a graphics device or context";
+    struct Case
+    {
+        int api;
+        const char* what;
+    } cases[] = {{apiOpenGLES3, "OpenGL ES"}, {apiMetal, "Metal without the shell's device"}};
+    for (const Case& c : cases)
+    {
+        SetSelectedRenderingAPIForTests(c.api);
+        testing::internal::CaptureStdout();
+        VideoTextureCache* cache = CreateVideoTextureCache();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cache, nullptr) << c.what;
+        EXPECT_EQ(printed, "Error at CVOpenGLESTextureCacheCreate: -6661\n") << c.what;
+        ReleaseVideoTextureCache(cache);
+    }
+    SetSelectedRenderingAPIForTests(apiNone);
+    // A frame texture needs a device.
+    VideoFrameTextureCache* frames = CreateVideoFrameTextureCache();
+    avf::CVPixelBuffer pixels = SolidFrame(4, 4, 0, 1, 2, 3);
+    EXPECT_EQ(CreateVideoFrameTexture(frames, pixels), nullptr);
+    EXPECT_EQ(GetVideoFrameUploadCount(frames), 0u);
+    ReleaseVideoFrameTextureCache(frames);
 }
