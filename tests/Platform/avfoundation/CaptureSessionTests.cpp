@@ -235,7 +235,8 @@ TEST(CaptureDevice, ThePatternsBandIsTheTopFifth)
     auto at = [&](int x, int y) { return pixels.data.data() + size_t(y) * pixels.bytesPerRow + size_t(x) * 4; };
     for (int y : {0, 9})
         for (int x : {0, 40, 63})
-            EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 4), (std::vector<uint8_t>{26, 26, 26, 255})) << x << "," << y;
+            EXPECT_EQ(std::vector<uint8_t>(at(x, y), at(x, y) + 4), (std::vector<uint8_t>{26, 26, 26, 255}))
+                << x << "," << y;
     // Below it the bars, moved by 3 pixels: the near-black bar wraps round to
     // the left edge.
     EXPECT_EQ(std::vector<uint8_t>(at(0, 10), at(0, 10) + 4), (std::vector<uint8_t>{16, 16, 16, 255}));

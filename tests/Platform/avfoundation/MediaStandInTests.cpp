@@ -104,7 +104,7 @@ TEST(MediaURL, SchemesOfLettersDigitsPlusMinusAndDot)
         {"a b:rest", "", nullptr},
         {"FILE:///movies/a.mp4", "file", "/movies/a.mp4"},
         {"file:/movies/a.mp4", "file", "/movies/a.mp4"}, // no authority
-        {"file://localhost", "", nullptr},                // a host and no path
+        {"file://localhost", "", nullptr},               // a host and no path
         {"file://", "", nullptr},
     };
     for (const Case& c : cases)
@@ -145,7 +145,8 @@ struct HeldLoader
 
     NetworkMediaLoader Loader(std::vector<uint8_t> bytes)
     {
-        return [this, bytes](const std::string&, std::vector<uint8_t>& out, std::string&) {
+        return [this, bytes](const std::string&, std::vector<uint8_t>& out, std::string&)
+        {
             ++calls;
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [this] { return released; });
@@ -188,18 +189,20 @@ TEST_F(MediaLoading, NetworkAssetsLoadThroughTheLoaderOverHttpOnly)
     EXPECT_EQ(FailureReason("https://example.com/m.mp4"), "The network media could not be loaded.");
     std::vector<std::string> asked;
     const std::vector<uint8_t> movie = media_test::MovieBytes();
-    SetNetworkMediaLoader([&](const std::string& url, std::vector<uint8_t>& out, std::string& error) {
-        asked.push_back(url);
-        if (url.find("refused") != std::string::npos)
+    SetNetworkMediaLoader(
+        [&](const std::string& url, std::vector<uint8_t>& out, std::string& error)
         {
-            error = "refused by the server";
-            return false;
-        }
-        if (url.find("silent") != std::string::npos)
-            return false;
-        out = url.find("garbage") != std::string::npos ? std::vector<uint8_t>(500, 0x33) : movie;
-        return true;
-    });
+            asked.push_back(url);
+            if (url.find("refused") != std::string::npos)
+            {
+                error = "refused by the server";
+                return false;
+            }
+            if (url.find("silent") != std::string::npos)
+                return false;
+            out = url.find("garbage") != std::string::npos ? std::vector<uint8_t>(500, 0x33) : movie;
+            return true;
+        });
     EXPECT_EQ(FailureReason("ftp://example.com/m.mp4"), "The URL's scheme is not supported.");
     EXPECT_EQ(FailureReason("http://example.com/refused.mp4"), "refused by the server");
     EXPECT_EQ(FailureReason("http://example.com/silent.mp4"), "The network media could not be loaded.");
@@ -258,7 +261,8 @@ std::pair<uint32_t, uint32_t> MovieHeaderDuration(const std::vector<uint8_t>& fi
     const auto at = std::search(file.begin(), file.end(), tag, tag + 4);
     if (file.end() - at < 24 || at[4] != 0)
         return {0, 0};
-    auto word = [&](long offset) {
+    auto word = [&](long offset)
+    {
         const auto p = at + offset;
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
     };
@@ -358,7 +362,8 @@ TEST_F(MediaTest, AnItemPlaysToItsEndAgainAfterASeekOrAsANewItem)
     uikit::NotificationCenter::Default().AddObserver(AVPlayerItemDidPlayToEndTimeNotification,
                                                      [&](const uikit::Notification& n) { ends.push_back(n.object); });
     uikit::RunLoop& loop = uikit::RunLoop::Main();
-    auto playOut = [&] {
+    auto playOut = [&]
+    {
         player->Play();
         loop.AdvanceClock(4.0);
         loop.RunOnce(false);

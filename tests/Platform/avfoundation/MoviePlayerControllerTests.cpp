@@ -15,7 +15,9 @@ protected:
     {
         MediaTest::SetUp();
         uikit::NotificationCenter::Default().AddObserver(
-            MPMoviePlayerPlaybackDidFinishNotification, [this](const uikit::Notification& n) {
+            MPMoviePlayerPlaybackDidFinishNotification,
+            [this](const uikit::Notification& n)
+            {
                 auto reason = n.userInfo.find(MPMoviePlayerPlaybackDidFinishReasonUserInfoKey);
                 finished.push_back(reason == n.userInfo.end() ? -1 : std::stoi(reason->second));
                 senders.push_back(n.object);
@@ -27,9 +29,8 @@ protected:
     }
     static bool Loaded(const MPMoviePlayerControllerRef& player)
     {
-        return media_test::PumpUntil([&] {
-            return player->Player() && player->Player()->CurrentItem()->Status() != AVPlayerItemStatusUnknown;
-        });
+        return media_test::PumpUntil(
+            [&] { return player->Player() && player->Player()->CurrentItem()->Status() != AVPlayerItemStatusUnknown; });
     }
     void Advance(double seconds)
     {
@@ -146,9 +147,7 @@ TEST_F(MoviePlayer, ThePictureIsTheLastFrameDueAtThePlaybackTime)
     } steps[] = {
         {0.02, 0},  // frame 1 is due at 1/30 s
         {0.48, 15}, // 0.5 s: frame 15 is due exactly then
-        {0.0, 15},
-        {0.03, 15},
-        {1.0, 45},
+        {0.0, 15},  {0.03, 15}, {1.0, 45},
     };
     for (const Step& s : steps)
     {

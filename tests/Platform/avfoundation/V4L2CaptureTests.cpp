@@ -5,14 +5,13 @@
 #include "Platform/avfoundation/CaptureInternal.h"
 #include "Platform/uikit/Foundation.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <linux/videodev2.h>
 #include <map>
 #include <sys/stat.h>
@@ -144,8 +143,8 @@ protected:
     std::string Node(const std::string& name, const FakeCamera& camera, const std::vector<uint8_t>& bytes = {})
     {
         const std::filesystem::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         struct stat st;
         EXPECT_EQ(stat(path.c_str(), &st), 0);
         Cameras()[st.st_ino] = camera;
@@ -161,8 +160,8 @@ protected:
     std::filesystem::path folder;
 };
 
-FakeCamera Offering(std::vector<std::pair<uint32_t, uint32_t>> sizes, uint32_t caps = V4L2_CAP_VIDEO_CAPTURE |
-                                                                                      V4L2_CAP_READWRITE)
+FakeCamera Offering(std::vector<std::pair<uint32_t, uint32_t>> sizes,
+                    uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE)
 {
     FakeCamera camera;
     camera.sizes = std::move(sizes);
@@ -198,8 +197,9 @@ TEST_F(V4L2Capture, ListsTheVideoNodesThatCaptureByReadingInPathOrder)
     const AVCaptureDeviceRef& front = devices[1];
     EXPECT_FALSE(none->IsSynthetic());
     EXPECT_EQ(none->DevicePath(), found[0].path);
-    for (const char* preset : {AVCaptureSessionPreset352x288, AVCaptureSessionPreset640x480,
-                               AVCaptureSessionPreset1280x720, AVCaptureSessionPreset1920x1080, AVCaptureSessionPresetHigh})
+    for (const char* preset :
+         {AVCaptureSessionPreset352x288, AVCaptureSessionPreset640x480, AVCaptureSessionPreset1280x720,
+          AVCaptureSessionPreset1920x1080, AVCaptureSessionPresetHigh})
         EXPECT_FALSE(none->SupportsPreset(preset)) << preset;
     EXPECT_EQ(front->LocalizedName(), "Front Camera");
     EXPECT_EQ(front->UniqueID(), found[1].path);
@@ -291,8 +291,8 @@ TEST_F(V4L2Capture, YuyvFramesBecomeBgraOfTheDriversSize)
     EXPECT_EQ(pixels->pixelFormat, kCVPixelFormatType_32BGRA);
     ASSERT_EQ(pixels->data.size(), 32u);
     const int expected[8][3] = {// B, G, R
-                                {0, 0, 0},   {255, 255, 255}, {0, 0, 255},    {0, 0, 208},
-                                {255, 0, 0}, {255, 99, 99},   {0, 0, 184},    {20, 225, 255}};
+                                {0, 0, 0},   {255, 255, 255}, {0, 0, 255}, {0, 0, 208},
+                                {255, 0, 0}, {255, 99, 99},   {0, 0, 184}, {20, 225, 255}};
     for (int i = 0; i < 8; ++i)
     {
         const uint8_t* p = pixels->data.data() + i * 4;
