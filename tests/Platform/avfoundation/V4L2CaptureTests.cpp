@@ -275,8 +275,10 @@ TEST_F(V4L2Capture, YuyvFramesBecomeBgraOfTheDriversSize)
         {41, 240, 126, 110}, // blue, a lighter blue
         {0, 0, 255, 255},    // beyond the range: clamped
     });
+    // Two whole frames, then a third cut short.
     std::vector<uint8_t> twoFrames = frame;
-    twoFrames.insert(twoFrames.end(), frame.begin(), frame.begin() + 8); // the second one short
+    twoFrames.insert(twoFrames.end(), frame.begin(), frame.end());
+    twoFrames.insert(twoFrames.end(), frame.begin(), frame.begin() + 8);
     FakeCamera camera;
     camera.width = 4;
     camera.height = 2;
@@ -301,7 +303,11 @@ TEST_F(V4L2Capture, YuyvFramesBecomeBgraOfTheDriversSize)
         EXPECT_EQ(p[2], expected[i][2]) << "pixel " << i;
         EXPECT_EQ(p[3], 255) << "pixel " << i;
     }
-    EXPECT_FALSE(source->Capture(1)) << "a short frame is no frame";
+    // Each read takes one frame's bytes.
+    CVPixelBufferRef second = source->Capture(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->data, pixels->data);
+    EXPECT_FALSE(source->Capture(2)) << "a short frame is no frame";
 }
 
 TEST_F(V4L2Capture, ASessionOnACameraDeliversItsFramesAtItsRate)
