@@ -270,10 +270,10 @@ TEST_F(V4L2Capture, YuyvFramesBecomeBgraOfTheDriversSize)
     // Each pair shares its chroma; BT.601 studio range: Y 16 is black and
     // 235 white, U and V 128 are grey.
     const std::vector<uint8_t> frame = Yuyv({
-        {16, 128, 235, 128}, // black, white
-        {81, 90, 41, 240},   // red, a darker red
-        {41, 240, 126, 110}, // blue, a lighter blue
-        {0, 0, 255, 255},    // beyond the range: clamped
+        {16, 128, 235, 128},  // black, white
+        {81, 90, 41, 240},    // red, a darker red
+        {137, 108, 194, 109}, // mid tones, where each coefficient shows
+        {0, 0, 255, 255},     // beyond the range: clamped
     });
     // Two whole frames, then a third cut short.
     std::vector<uint8_t> twoFrames = frame;
@@ -293,8 +293,8 @@ TEST_F(V4L2Capture, YuyvFramesBecomeBgraOfTheDriversSize)
     EXPECT_EQ(pixels->pixelFormat, kCVPixelFormatType_32BGRA);
     ASSERT_EQ(pixels->data.size(), 32u);
     const int expected[8][3] = {// B, G, R
-                                {0, 0, 0},   {255, 255, 255}, {0, 0, 255}, {0, 0, 208},
-                                {255, 0, 0}, {255, 99, 99},   {0, 0, 184}, {20, 225, 255}};
+                                {0, 0, 0},       {255, 255, 255}, {0, 0, 255}, {0, 0, 208},
+                                {101, 164, 110}, {167, 230, 177}, {0, 0, 184}, {20, 225, 255}};
     for (int i = 0; i < 8; ++i)
     {
         const uint8_t* p = pixels->data.data() + i * 4;
