@@ -132,6 +132,8 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
         EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); })) << c.name;
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << ": " << out;
+        // The first failed key stops the preparation: one report, two lines.
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << c.name << ": " << out;
         EXPECT_FALSE(player.readyToPlay()) << c.name;
         EXPECT_EQ(delegate.ready, 0) << c.name;
     }
@@ -139,8 +141,9 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.loadVideo(avf::URL::WithString("file:///etc/hostname")));
     EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); }));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("not in a folder media may be read from"),
-              std::string::npos);
+    const std::string outside = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outside, "[prepareAsset]Error: The operation could not be completed\n"
+                       "The file is not in a folder media may be read from.\n");
 }
 
 TEST_F(VideoPlayerTest, ANetworkMovieIsNotPlayedToATexture)
