@@ -189,6 +189,12 @@ TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
     ASSERT_TRUE(media_test::PumpUntil([&] { return first->CurrentItem() != firstItem; }, 500));
     EXPECT_EQ(player.player(), first); // the same player
     EXPECT_EQ(first->CurrentItem()->Asset()->GetURL().Path(), copy);
+    // The asset was ready already: the new current item makes the player
+    // ready at once, and the new item's ready status once more.
+    EXPECT_EQ(delegate.ready, 2);
+    const avf::AVPlayerItemRef second = first->CurrentItem();
+    ASSERT_TRUE(media_test::PumpUntil([&] { return second->Status() != avf::AVPlayerItemStatusUnknown; }, 500));
+    EXPECT_EQ(delegate.ready, 3);
 }
 
 // ---- the texture path on the real driver ------------------------------------------------

@@ -360,6 +360,13 @@ TEST_F(V4L2Capture, ASessionOnACameraDeliversItsFramesAtItsRate)
     EXPECT_EQ(session.FramesDelivered(), 2);
     session.StopRunning();
     EXPECT_FALSE(session.IsRunning());
+    // A camera that refuses the format does not run.
+    Camera(path).refuseFormat = true;
+    session.StartRunning();
+    EXPECT_FALSE(session.IsRunning());
+    uikit::RunLoop::Main().AdvanceClock(1.0);
+    uikit::RunLoop::Main().RunOnce(false);
+    EXPECT_EQ(session.FramesDelivered(), 2);
 
     // A camera that went away gives no input, with the reason.
     std::filesystem::remove(path);
