@@ -244,3 +244,18 @@ TEST_F(FullScreenMovie, MoviesAreReadFromTheDataAndDocumentsFoldersOnly)
     avf::SetNetworkMediaLoader(nullptr);
     fs::remove_all(base);
 }
+
+TEST_F(FullScreenMovie, AMovieFinishedBeforeItStartedNeverShows)
+{
+    MPVideoContext* context = Play(movie, false);
+    ShellFinishMoviePlayback(); // before the next turn starts it
+    EXPECT_EQ(engine.calls, kOnce);
+    for (int i = 0; i < 20; ++i)
+        Advance(0.05);
+    EXPECT_FALSE(context->moviePlayer());
+    EXPECT_FALSE(context->movieHolderView());
+    EXPECT_TRUE(root->GetSubviews().empty());
+    EXPECT_EQ(engine.calls, kOnce);
+    Tap();
+    EXPECT_EQ(g_GameTouches, 2) << "the game has its touches, down and up";
+}
