@@ -454,6 +454,7 @@ TEST_F(MediaTest, AReadersStatusGoesFromUnknownToReadingAndEndsOnce)
     ASSERT_TRUE(unloaded);
     ASSERT_TRUE(error);
     EXPECT_EQ(unloaded->Status(), AVAssetReaderStatusFailed);
+    EXPECT_EQ(error->code, -11800) << "the system's unknown error";
     EXPECT_EQ(error->localizedFailureReason, "The asset cannot be read: it is not a loaded local file.");
 
     RangedReader r = RangedReaderOf(asset, kCMTimeZero, kCMTimeInvalid);
