@@ -37,12 +37,12 @@ AVFrameRateRangeRef MakeRange(double minRate, double maxRate)
     return range;
 }
 
-// The preset of a "WxH" size, if it is one.
+// The preset of a "WxH" size, if it is one (the whole size: 40x480 is not
+// 640x480).
 std::string PresetOfSize(const std::string& size)
 {
     for (const char* preset : kSizedPresets)
-        if (std::string(preset).size() > size.size() &&
-            std::string(preset).compare(std::string(preset).size() - size.size(), size.size(), size) == 0)
+        if (preset == "AVCaptureSessionPreset" + size)
             return preset;
     return std::string();
 }

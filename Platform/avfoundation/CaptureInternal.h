@@ -28,4 +28,7 @@ struct V4L2DeviceInfo
     std::vector<std::string> sizes;
 };
 std::vector<V4L2DeviceInfo> ListV4L2Devices();
+// The folder whose video* nodes are listed: /dev, or a test's own (empty
+// gives /dev back).
+void SetV4L2DeviceFolderForTests(const std::string& folder);
 } // namespace avf

@@ -24,6 +24,8 @@ int Ioctl(int fd, unsigned long request, void* arg)
     return r;
 }
 
+std::string g_DeviceFolder = "/dev";
+
 uint8_t Clamp(int v)
 {
     return uint8_t(std::clamp(v, 0, 255));
@@ -71,11 +73,16 @@ private:
 };
 } // namespace
 
+void SetV4L2DeviceFolderForTests(const std::string& folder)
+{
+    g_DeviceFolder = folder.empty() ? "/dev" : folder;
+}
+
 std::vector<V4L2DeviceInfo> ListV4L2Devices()
 {
     std::vector<V4L2DeviceInfo> devices;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec))
+    for (const auto& entry : std::filesystem::directory_iterator(g_DeviceFolder, ec))
     {
         const std::string name = entry.path().filename().string();
         if (name.rfind("video", 0) != 0)

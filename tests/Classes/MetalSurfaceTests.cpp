@@ -339,6 +339,46 @@ TEST_F(MetalVideoCache, ADecodedFrameReachesAMetalTextureThroughThePlayersCache)
     ReleaseVideoFrameTextureCache(cache);
 }
 
+TEST_F(MetalVideoCache, FramesOfTheSameSizeAreWrittenIntoTheSameMetalTexture)
+{
+    SetGfxDevice(device.get());
+    auto frame = [](uint8_t level, int width) {
+        avf::CVPixelBuffer pixels;
+        pixels.width = width;
+        pixels.height = 2;
+        pixels.bytesPerRow = width * 4 + 8; // rows padded past the picture
+        pixels.data.assign(size_t(pixels.bytesPerRow) * 2, level);
+        return pixels;
+    };
+    auto texels = [](mtl::Texture* texture) {
+        std::vector<uint8_t> bytes(texture->Width() * texture->Height() * 4);
+        texture->GetBytes(bytes.data(), texture->Width() * 4,
+                          mtl::Region::Make2D(0, 0, texture->Width(), texture->Height()), 0);
+        return bytes;
+    };
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    VideoFrameTexture* first = CreateVideoFrameTexture(cache, frame(40, 4));
+    ASSERT_NE(first, nullptr);
+    mtl::Texture* texture = reinterpret_cast<mtl::Texture*>(GetVideoFrameNativeTexture(first));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texels(texture), std::vector<uint8_t>(32, 40));
+    VideoFrameTexture* second = CreateVideoFrameTexture(cache, frame(200, 4));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<mtl::Texture*>(GetVideoFrameNativeTexture(second)), texture);
+    EXPECT_EQ(texels(texture), std::vector<uint8_t>(32, 200));
+    // Another size: a texture of its own.
+    VideoFrameTexture* wider = CreateVideoFrameTexture(cache, frame(90, 6));
+    ASSERT_NE(wider, nullptr);
+    mtl::Texture* other = reinterpret_cast<mtl::Texture*>(GetVideoFrameNativeTexture(wider));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Width(), 6u);
+    EXPECT_EQ(texels(other), std::vector<uint8_t>(48, 90));
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 3u);
+    for (VideoFrameTexture* f : {first, second, wider})
+        ReleaseVideoFrameTexture(f);
+    ReleaseVideoFrameTextureCache(cache);
+}
+
 TEST_F(MetalVideoCache, ATargetThroughTheCacheIsItsMetalTextureAndFallsBackWithoutOne)
 {
     surface->useCVTextureCache = 1;

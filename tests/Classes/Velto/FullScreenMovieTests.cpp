@@ -4,6 +4,8 @@
 // the game and follows the root view's layout.
 #include "Classes/Velto/FullScreenVideoPlayer.h"
 #include "Platform/uikit/InputInjection.h"
+#include "Platform/uikit/InputTouch.h"
+#include "Runtime/ios/PlatformPaths.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/player/BuildSettings.h"
@@ -193,4 +195,67 @@ TEST_F(FullScreenMovie, TheEnginesPauseHoldsWhileTheMoviePlays)
     EngineFinishMoviePlayback();
     EXPECT_FALSE(EngineIsPaused());
     EXPECT_EQ(GetCurrentMovieContext(), nullptr);
+}
+
+TEST_F(FullScreenMovie, OnlyALiftedFingerEndsTheMovie)
+{
+    MPVideoContext* context = Play(movie, true);
+    ASSERT_TRUE(WaitUntilPlaying(context));
+    // Down, moved, held still and cancelled: the movie plays on.
+    InjectTouch(1, kTouchBegan, 100, 100, 0.0);
+    InjectTouch(1, kTouchMoved, 120, 100, 0.1);
+    InjectTouch(1, kTouchStationary, 120, 100, 0.2);
+    InjectTouch(1, kTouchCanceled, 120, 100, 0.3);
+    InjectTouch(2, kTouchBegan, 10, 10, 0.4);
+    EXPECT_EQ(GetCurrentMovieContext(), context);
+    EXPECT_EQ(engine.calls, std::vector<std::string>{"pause"});
+    InjectTouch(2, kTouchEnded, 10, 10, 0.5);
+    EXPECT_EQ(GetCurrentMovieContext(), nullptr);
+    EXPECT_EQ(engine.calls, kOnce);
+    EXPECT_EQ(g_GameTouches, 0);
+}
+
+TEST_F(FullScreenMovie, MoviesAreReadFromTheDataAndDocumentsFoldersOnly)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = media_test::Folder() / "shell";
+    const fs::path bundle = base / "bundle", documents = base / "documents", elsewhere = base / "elsewhere";
+    for (const fs::path& folder : {bundle / "Data", documents, elsewhere, base / "override"})
+    {
+        fs::create_directories(folder);
+        fs::copy_file(media_test::MoviePath(), folder / "m.mp4", fs::copy_options::overwrite_existing);
+    }
+    const std::string previousData = GetDataFolderOverride();
+    SetShellDocumentsPath(documents.c_str());
+    SetDataFolderOverride("");
+    ConfigureReadableMediaFolders(bundle.c_str());
+    EXPECT_TRUE(avf::IsReadableMediaPath((bundle / "Data" / "m.mp4").string()));
+    EXPECT_TRUE(avf::IsReadableMediaPath((documents / "m.mp4").string()));
+    EXPECT_FALSE(avf::IsReadableMediaPath((elsewhere / "m.mp4").string()));
+    EXPECT_FALSE(avf::IsReadableMediaPath((base / "override" / "m.mp4").string()));
+    // A Data folder given on the command line takes the bundle's place.
+    SetDataFolderOverride((base / "override").string());
+    ConfigureReadableMediaFolders(bundle.c_str());
+    EXPECT_TRUE(avf::IsReadableMediaPath((base / "override" / "m.mp4").string()));
+    EXPECT_FALSE(avf::IsReadableMediaPath((bundle / "Data" / "m.mp4").string()));
+    EXPECT_TRUE(avf::IsReadableMediaPath((documents / "m.mp4").string()));
+    SetDataFolderOverride(previousData);
+    ResetShellPaths();
+    avf::SetNetworkMediaLoader(nullptr);
+    fs::remove_all(base);
+}
+
+TEST_F(FullScreenMovie, AMovieFinishedBeforeItStartedNeverShows)
+{
+    MPVideoContext* context = Play(movie, false);
+    ShellFinishMoviePlayback(); // before the next turn starts it
+    EXPECT_EQ(engine.calls, kOnce);
+    for (int i = 0; i < 20; ++i)
+        Advance(0.05);
+    EXPECT_FALSE(context->moviePlayer());
+    EXPECT_FALSE(context->movieHolderView());
+    EXPECT_TRUE(root->GetSubviews().empty());
+    EXPECT_EQ(engine.calls, kOnce);
+    Tap();
+    EXPECT_EQ(g_GameTouches, 2) << "the game has its touches, down and up";
 }

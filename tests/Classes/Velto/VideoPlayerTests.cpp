@@ -3,6 +3,10 @@
 // path turns the frame for the player's time into a texture a scene draws.
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
+#include "Classes/VeltoAppController.h"
+#include "Classes/VideoTextureCache.h"
+#include "Platform/eagl/EAGL.h"
+#include "Runtime/ios/ShellFunctions.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -19,6 +23,9 @@
 #include "tests/camera/CameraGLESSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using camera_test::GLESTarget;
 using camera_test::SceneObjects;
@@ -125,6 +132,8 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
         EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); })) << c.name;
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << ": " << out;
+        // The first failed key stops the preparation: one report, two lines.
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << c.name << ": " << out;
         EXPECT_FALSE(player.readyToPlay()) << c.name;
         EXPECT_EQ(delegate.ready, 0) << c.name;
     }
@@ -132,8 +141,9 @@ TEST_F(VideoPlayerTest, ReportsWhyAMovieCannotBePrepared)
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.loadVideo(avf::URL::WithString("file:///etc/hostname")));
     EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); }));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("not in a folder media may be read from"),
-              std::string::npos);
+    const std::string outside = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outside, "[prepareAsset]Error: The operation could not be completed\n"
+                       "The file is not in a folder media may be read from.\n");
 }
 
 TEST_F(VideoPlayerTest, ANetworkMovieIsNotPlayedToATexture)
@@ -179,6 +189,12 @@ TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
     ASSERT_TRUE(media_test::PumpUntil([&] { return first->CurrentItem() != firstItem; }, 500));
     EXPECT_EQ(player.player(), first); // the same player
     EXPECT_EQ(first->CurrentItem()->Asset()->GetURL().Path(), copy);
+    // The asset was ready already: the new current item makes the player
+    // ready at once, and the new item's ready status once more.
+    EXPECT_EQ(delegate.ready, 2);
+    const avf::AVPlayerItemRef second = first->CurrentItem();
+    ASSERT_TRUE(media_test::PumpUntil([&] { return second->Status() != avf::AVPlayerItemStatusUnknown; }, 500));
+    EXPECT_EQ(delegate.ready, 3);
 }
 
 // ---- the texture path on the real driver ------------------------------------------------
@@ -454,4 +470,293 @@ TEST_F(VideoTextureTest, FramesOfOneSizeGoIntoOneTextureInPlaceAndANewSizeGetsIt
     EXPECT_EQ(GetVideoFrameUploadCount(cache), 4u);
     ReleaseVideoFrameTexture(previous);
     ReleaseVideoFrameTextureCache(cache);
+}
+
+// ---- what the player says and holds at its edges ---------------------------------------
+namespace
+{
+// Before any player has heard of a route change.
+const bool g_RouteChangedAtStart = VideoPlayer::AudioRouteWasChanged();
+
+// The sample movie with each track's sample entry and object type renamed
+// to a codec no decoder knows.
+std::vector<uint8_t> MovieOfUnknownCodecs()
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    for (const char* entry : {"mp4v", "mp4a"})
+    {
+        const auto at = std::search(bytes.begin(), bytes.end(), entry, entry + 4);
+        if (at == bytes.end())
+            return {};
+        std::copy_n("zzzz", 4, at);
+        const uint8_t esds[4] = {'e', 's', 'd', 's'};
+        const auto description = std::search(at, bytes.end(), esds, esds + 4);
+        if (bytes.end() - description < 22)
+            return {};
+        description[21] = 0xfe;
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(VideoPlayerRoute, NoRouteChangeIsKnownBeforeOneHappens)
+{
+    EXPECT_FALSE(g_RouteChangedAtStart);
+}
+
+TEST_F(VideoPlayerTest, AMovieWithNothingToDecodeCannotBePlayed)
+{
+    const std::vector<uint8_t> bytes = MovieOfUnknownCodecs();
+    ASSERT_FALSE(bytes.empty());
+    const std::string path = media_test::WriteMediaFile("no-codec.mp4", bytes);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.loadVideo(avf::URL::FileURLWithPath(path)));
+    EXPECT_TRUE(media_test::PumpUntil([this] { return !player.preparing(); }));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[prepareAsset]Error: Item cannot be played\n");
+    EXPECT_FALSE(player.readyToPlay());
+    EXPECT_FALSE(player.player());
+}
+
+TEST_F(VideoPlayerTest, AReaderThatCannotStartIsReportedAndGivesNoTexture)
+{
+    const std::string path = media_test::WriteMediaFile("removed.mp4", media_test::MovieBytes());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(path)));
+    std::filesystem::remove(path);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[prepareReader]Error: The operation could not be completed\nThe file could not be opened.\n");
+    Advance(0.5);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_TRUE(player.isPlaying()) << "the player plays on without pictures";
+}
+
+TEST_F(VideoPlayerTest, SeeksGoToWholeSecondsAndRewindGoesToTheStart)
+{
+    // Not ready: nothing to pause, resume or seek.
+    player.pause();
+    player.resume();
+    player.seekTo(1.0f);
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    VideoPlayerView view;
+    ASSERT_TRUE(player.playToView(&view));
+    Advance(0.5);
+    struct Case
+    {
+        float seconds;
+        double expected;
+    } cases[] = {{1.6f, 2.0}, {1.4f, 1.0}, {0.2f, 0.0}};
+    for (const Case& c : cases)
+    {
+        player.seekTo(c.seconds);
+        EXPECT_EQ(avf::CMTimeGetSeconds(player.player()->CurrentTime()), c.expected) << c.seconds;
+    }
+    player.seekTo(2.0f);
+    Advance(0.25);
+    player.rewind();
+    EXPECT_EQ(avf::CMTimeGetSeconds(player.player()->CurrentTime()), 0.0);
+    EXPECT_TRUE(player.isPlaying());
+    player.resume(); // playing already
+    EXPECT_EQ(player.player()->Rate(), 1.0f);
+    player.pause();
+    player.pause();
+    EXPECT_EQ(player.player()->Rate(), 0.0f);
+}
+
+TEST_F(VideoPlayerTest, OnlyItsOwnItemsEndReachesTheDelegate)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    int other = 0;
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification, &other);
+    EXPECT_EQ(delegate.finished, 0);
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification,
+                                              player.player()->CurrentItem().get());
+    EXPECT_EQ(delegate.finished, 1);
+    // Without a delegate the end is heard by no one.
+    player.delegate = nullptr;
+    uikit::NotificationCenter::Default().Post(avf::AVPlayerItemDidPlayToEndTimeNotification,
+                                              player.player()->CurrentItem().get());
+    EXPECT_EQ(delegate.finished, 1);
+}
+
+TEST_F(VideoPlayerTest, APlayerGoneBeforeItsMovieLoadedIsLeftAlone)
+{
+    auto gone = std::make_unique<VideoPlayer>();
+    gone->delegate = &delegate;
+    ASSERT_TRUE(gone->loadVideo(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    EXPECT_TRUE(gone->preparing());
+    gone.reset();
+    for (int i = 0; i < 50; ++i)
+    {
+        uikit::RunLoop::Main().RunOnce(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(delegate.ready, 0);
+}
+
+TEST_F(VideoTextureTest, FramesTheCacheCannotTakeGiveNoTextureAndNoUpload)
+{
+    VideoFrameTextureCache* cache = CreateVideoFrameTextureCache();
+    avf::CVPixelBuffer good = SolidFrame(8, 4, 0, 10, 20, 30);
+    avf::CVPixelBuffer empty = good;
+    empty.width = 0;
+    avf::CVPixelBuffer noRows = good;
+    noRows.height = 0;
+    avf::CVPixelBuffer yuv = good;
+    yuv.pixelFormat = 875704438;
+    EXPECT_EQ(CreateVideoFrameTexture(nullptr, good), nullptr);
+    testing::internal::CaptureStdout();
+    for (const avf::CVPixelBuffer* pixels : {&empty, &noRows, &yuv})
+        EXPECT_EQ(CreateVideoFrameTexture(cache, *pixels), nullptr) << pixels->width << "x" << pixels->height;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 0u);
+    EXPECT_EQ(GetVideoFrameUploadCount(nullptr), 0u);
+    VideoFrameTexture* frame = CreateVideoFrameTexture(cache, good);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(GetVideoFrameUploadCount(cache), 1u);
+    EXPECT_EQ(GetVideoFrameNativeTexture(nullptr), 0);
+    ReleaseVideoFrameTexture(frame);
+    FlushVideoFrameTextureCache(nullptr);
+    ReleaseVideoFrameTextureCache(cache);
+
+    // Sampling no frame gives no texture and no size.
+    CMVideoSampling sampling;
+    CMVideoSampling_Initialize(&sampling);
+    size_t width = 7, height = 7;
+    EXPECT_EQ(CMVideoSampling_SampleBuffer(&sampling, nullptr, &width, &height), 0);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&sampling), 0);
+    CMVideoSampling_Uninitialize(&sampling);
+    CMVideoSampling_Uninitialize(&sampling); // twice: nothing left to release
+    EXPECT_EQ(sampling.cvTextureCache, nullptr);
+}
+
+TEST_F(VideoTextureTest, OnlyASampledTextureOfTheFramesSizeIsWrittenInPlace)
+{
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const avf::CVPixelBuffer pixels = SolidFrame(8, 4, 0, 10, 20, 30);
+    VideoCacheTexture* sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    VideoCacheTexture* target = CreateTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_NE(target, nullptr);
+    avf::CVPixelBuffer wider = SolidFrame(10, 4, 0, 10, 20, 30);
+    avf::CVPixelBuffer higher = SolidFrame(8, 5, 0, 10, 20, 30);
+    avf::CVPixelBuffer shortData = pixels;
+    shortData.data.resize(shortData.data.size() - 1);
+    avf::CVPixelBuffer padded = SolidFrame(8, 4, 2, 10, 20, 30);
+    EXPECT_TRUE(UpdateSampledTextureFromPixelBuffer(sampled, &pixels));
+    EXPECT_TRUE(UpdateSampledTextureFromPixelBuffer(sampled, &padded));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(target, &pixels)) << "a target keeps its own texels";
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &wider));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &higher));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, &shortData));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(sampled, nullptr));
+    EXPECT_FALSE(UpdateSampledTextureFromPixelBuffer(nullptr, &pixels));
+    ReleaseCacheTexture(sampled);
+    ReleaseCacheTexture(target);
+    ReleaseCacheTexture(nullptr);
+    ReleaseVideoTextureCache(cache);
+}
+
+TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
+{
+    struct Case
+    {
+        int width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {{3, 2, 3, 2}, {-3, 2, 0, 2}, {3, -2, 3, 0}, {0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        avf::CVPixelBuffer* pixels = CreatePixelBufferForCache(c.width, c.height);
+        EXPECT_EQ(pixels->width, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(pixels->height, c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_EQ(pixels->bytesPerRow, c.expectedWidth * 4);
+        EXPECT_EQ(pixels->pixelFormat, avf::kCVPixelFormatType_32BGRA);
+        EXPECT_EQ(pixels->data, std::vector<uint8_t>(size_t(c.expectedWidth) * c.expectedHeight * 4, 0));
+        ReleasePixelBufferForCache(pixels);
+    }
+}
+
+TEST_F(VideoTextureTest, TheTexturePathReadsWithoutCopiesAndReleasesItsFrameWhenUnloaded)
+{
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    EXPECT_TRUE(avf::AVAudioSession::SharedInstance().IsActive()) << "a loaded player makes the audio session active";
+    ASSERT_TRUE(player.playToTexture());
+    ASSERT_TRUE(player.videoOutput());
+    EXPECT_FALSE(player.videoOutput()->AlwaysCopiesSampleData());
+    EXPECT_EQ(player.videoOutput()->PixelFormat(), avf::kCVPixelFormatType_32BGRA);
+    Advance(0.2);
+    ASSERT_NE(player.curFrameTexture(), 0);
+    EXPECT_NE(player.videoSampling().cvTextureCacheTexture, nullptr);
+    EXPECT_TRUE(player.videoSampling().cvImageBuffer);
+    player.unloadPlayer();
+    EXPECT_EQ(player.videoSampling().cvTextureCacheTexture, nullptr);
+    EXPECT_FALSE(player.videoSampling().cvImageBuffer);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&player.videoSampling()), 0);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+}
+
+TEST_F(VideoTextureTest, ATargetTextureThroughTheGLESCacheShowsItsBGRAColours)
+{
+    // A texture that is drawn into keeps RGBA texels turned from the BGRA
+    // ones: sampled, it shows the buffer's colours, and never its padding.
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const int w = databuild::kSampleMovieWidth, h = databuild::kSampleMovieHeight;
+    const avf::CVPixelBuffer pixels = SolidFrame(w, h, 2, 20, 90, 200);
+    VideoCacheTexture* texture = CreateTextureFromPixelBuffer(cache, &pixels, w, h);
+    ASSERT_NE(texture, nullptr);
+    const intptr_t handle = GetNativeTextureFromCVTextureCache(texture);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(unsigned(handle), GetGLTextureFromCVTextureCache(texture));
+    Texture2D* shown = NewObject<Texture2D>();
+    shown->Reset();
+    ASSERT_TRUE(shown->InitTexture(w, h, kTexFormatRGBA32, 0, 1, 1, handle));
+    scene->assets.push_back(shown);
+    MakeVideoSprite(shown);
+    const std::vector<uint8_t> frame = RenderFrame();
+    Save(frame, "video-cache-target.png");
+    for (const auto& at : {std::make_pair(kWidth / 2, kHeight / 2), std::make_pair(4, 4),
+                           std::make_pair(kWidth - 5, kHeight - 5)})
+    {
+        const auto c = target->At(frame, at.first, at.second);
+        EXPECT_NEAR(c.r, 20, 2) << at.first << "," << at.second;
+        EXPECT_NEAR(c.g, 90, 2) << at.first << "," << at.second;
+        EXPECT_NEAR(c.b, 200, 2) << at.first << "," << at.second;
+    }
+    ReleaseCacheTexture(texture);
+    ReleaseVideoTextureCache(cache);
+}
+
+TEST(VideoTextureCachePixels, NoCacheIsMadeWithoutADeviceOrAContext)
+{
+    if (PeekGfxDevice() != nullptr || ShellMainDisplayGLESContext() != nullptr ||
+        eagl::EAGLContext::CurrentContext() != nullptr)
+        GTEST_SKIP() << "this process has a graphics device or context";
+    struct Case
+    {
+        int api;
+        const char* what;
+    } cases[] = {{apiOpenGLES3, "OpenGL ES"}, {apiMetal, "Metal without the shell's device"}};
+    for (const Case& c : cases)
+    {
+        SetSelectedRenderingAPIForTests(c.api);
+        testing::internal::CaptureStdout();
+        VideoTextureCache* cache = CreateVideoTextureCache();
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cache, nullptr) << c.what;
+        EXPECT_EQ(printed, "Error at CVOpenGLESTextureCacheCreate: -6661\n") << c.what;
+        ReleaseVideoTextureCache(cache);
+    }
+    SetSelectedRenderingAPIForTests(apiNone);
+    // A frame texture needs a device.
+    VideoFrameTextureCache* frames = CreateVideoFrameTextureCache();
+    avf::CVPixelBuffer pixels = SolidFrame(4, 4, 0, 1, 2, 3);
+    EXPECT_EQ(CreateVideoFrameTexture(frames, pixels), nullptr);
+    EXPECT_EQ(GetVideoFrameUploadCount(frames), 0u);
+    ReleaseVideoFrameTextureCache(frames);
 }
