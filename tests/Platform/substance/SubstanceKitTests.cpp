@@ -265,12 +265,13 @@ TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
 
     // Each kind of read one byte short fails, and every read after it too.
     const std::vector<uint8_t> bytes(8, 0);
-    const struct
+    struct Read
     {
         const char* what;
         size_t available;
         std::function<bool(ByteReader&)> read;
-    } shortReads[] = {
+    };
+    const Read shortReads[] = {
         {"u8", 0, [&](ByteReader& b) { return b.U8(u8); }},
         {"u16", 1, [&](ByteReader& b) { return b.U16(u16); }},
         {"u32", 3, [&](ByteReader& b) { return b.U32(u32); }},
@@ -287,12 +288,7 @@ TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
         EXPECT_FALSE(b.U8(u8)) << c.what << ": failed for good";
     }
     // And a read that takes the very last bytes succeeds.
-    const struct
-    {
-        const char* what;
-        size_t available;
-        std::function<bool(ByteReader&)> read;
-    } exactReads[] = {
+    const Read exactReads[] = {
         {"u8", 1, [&](ByteReader& b) { return b.U8(u8); }},
         {"u16", 2, [&](ByteReader& b) { return b.U16(u16); }},
         {"u32", 4, [&](ByteReader& b) { return b.U32(u32); }},
