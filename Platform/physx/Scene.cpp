@@ -52,6 +52,16 @@ PxFilterFlags RunShader(const PxScene& scene, const PxShape& a, const PxShape& b
                                            b.getSimulationFilterData(), pairFlags, nullptr, 0);
 }
 
+bool IsSimulated(const PxShape& s)
+{
+    return (s.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
+}
+
+bool IsTrigger(const PxShape& s)
+{
+    return (s.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+}
+
 std::atomic<PxU32> gFilterEpoch{1};
 
 constexpr PxU32 kNotifyTouch = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
@@ -135,6 +145,9 @@ private:
         const BulletProxy* p0 = static_cast<const BulletProxy*>(body0->getUserPointer());
         const BulletProxy* p1 = static_cast<const BulletProxy*>(body1->getUserPointer());
         if (p0 == nullptr || p1 == nullptr || p0->actor == p1->actor)
+            return false;
+        // Triggers meet no other trigger.
+        if (p0->shape != nullptr && p1->shape != nullptr && IsTrigger(*p0->shape) && IsTrigger(*p1->shape))
             return false;
         PxScene* scene = p0->actor->getScene();
         if (scene == nullptr)
@@ -238,16 +251,6 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
     cp.m_combinedFriction = noFriction ? 0 : Combine(friction, m0.getDynamicFriction(), m1.getDynamicFriction());
     cp.m_combinedRestitution = Combine(restitution, m0.getRestitution(), m1.getRestitution());
     return true;
-}
-
-bool IsSimulated(const PxShape& s)
-{
-    return (s.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
-}
-
-bool IsTrigger(const PxShape& s)
-{
-    return (s.getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
 }
 } // namespace
 
@@ -369,14 +372,22 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
             s.simObject->setRestitution(s.material->getRestitution());
         }
         WriteMaterialWord(*s.simObject, shape);
-        world->addCollisionObject(s.simObject.get());
+        // The world files every object added as such under the static group,
+        // which meets no static shape: a moving body's trigger must. A
+        // kinematic body's trigger meets what its body meets.
+        const int group = dynamic && (a.bodyFlags & PxRigidBodyFlag::eKINEMATIC) == 0
+                              ? btBroadphaseProxy::KinematicFilter
+                              : btBroadphaseProxy::StaticFilter;
+        world->addCollisionObject(s.simObject.get(), group, btBroadphaseProxy::AllFilter ^ group);
     }
-    if (!dynamic || child == 0)
+    if (!dynamic)
         return;
     // The body carries the actor's simulated shapes: one at the actor's
-    // origin directly, several (or one placed off it) in the compound.
+    // origin directly, several (or one placed off it) in the compound. A
+    // body with none (its shapes are triggers, query shapes or nothing) still
+    // moves: it carries an empty shape and meets nothing itself.
     btRigidBody& body = *a.body;
-    btCollisionShape* bodyShape = a.compound.get();
+    btCollisionShape* bodyShape = child == 0 ? static_cast<btCollisionShape*>(a.empty.get()) : a.compound.get();
     // A body of one simulated shape names it, as its contacts do.
     a.bodyProxy.shape = nullptr;
     for (PxShape* shape : a.shapes)
@@ -407,7 +418,10 @@ void PxScene::Impl::AddActorObjects(PxRigidActor& actor)
     }
     else
         body.setCcdMotionThreshold(0);
-    world->addRigidBody(&body);
+    if (child == 0)
+        world->addRigidBody(&body, btBroadphaseProxy::DefaultFilter, 0);
+    else
+        world->addRigidBody(&body);
     const bool noGravity = (actor.getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) != 0;
     body.setFlags(noGravity ? (body.getFlags() | BT_DISABLE_WORLD_GRAVITY) : (body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY));
     body.setGravity(noGravity ? btVector3(0, 0, 0) : world->getGravity());

@@ -375,6 +375,117 @@ TEST_F(PhysXStandIn, TriggersReportEnterAndExitOnly)
     EXPECT_LT(ball->getGlobalPose().p.y, -3.0f) << "triggers do not stop bodies";
 }
 
+// One trigger pair seen through a pass: touch found once when the shapes
+// start to overlap, nothing while they overlap, touch lost once they are
+// apart. Shapes sit at their local pose, whichever side the trigger is on
+// and however the moving body carries its shapes.
+TEST_F(PhysXStandIn, ATriggerReportsFoundThenLostOnceForAnyLayoutOfTheShapes)
+{
+    constexpr PxShapeFlags kSolid = 11, kTrigger = PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
+    struct Placed
+    {
+        PxShapeFlags flags;
+        PxVec3 at; // local pose
+    };
+    const struct
+    {
+        const char* name;
+        float moverHeight;
+        std::vector<Placed> mover; // spheres of radius 0.25
+        float zoneHeight;
+        Placed zone; // a box of half size 1
+    } cases[] = {
+        {"solid body at its origin", 0, {{kSolid, {0, 0, 0}}}, 0, {kTrigger, {0, 0, 0}}},
+        {"solid body's shape off its origin", 3, {{kSolid, {0, -3, 0}}}, 0, {kTrigger, {0, 0, 0}}},
+        {"one of two solid shapes passes", 3, {{kSolid, {0, 0, 0}}, {kSolid, {0, -3, 0}}}, 0, {kTrigger, {0, 0, 0}}},
+        {"static trigger off its origin", 0, {{kSolid, {0, 0, 0}}}, 5, {kTrigger, {0, -5, 0}}},
+        {"trigger-only body", 0, {{kTrigger, {0, 0, 0}}}, 0, {kSolid, {0, 0, 0}}},
+        {"trigger-only body, trigger off its origin", 3, {{kTrigger, {0, -3, 0}}}, 0, {kSolid, {0, 0, 0}}},
+        {"body's trigger off its origin", 3, {{kSolid, {0, 0, 0}}, {kTrigger, {0, -3, 0}}}, 0, {kSolid, {0, 0, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PxRigidStatic* zone = physics->createRigidStatic(PxTransform(PxVec3(0, c.zoneHeight, 0), PxQuat()));
+        zone->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material, c.zone.flags)
+            ->setLocalPose(PxTransform(c.zone.at, PxQuat()));
+        scene->addActor(*zone);
+        PxRigidDynamic* mover = physics->createRigidDynamic(PxTransform(PxVec3(-4, c.moverHeight, 0), PxQuat()));
+        for (const Placed& p : c.mover)
+            mover->createShape(PxSphereGeometry(0.25f), *material, p.flags)->setLocalPose(PxTransform(p.at, PxQuat()));
+        mover->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        scene->addActor(*mover);
+        mover->setLinearVelocity(PxVec3(8, 0, 0));
+        events.triggerStatus.clear();
+        // The passing sphere overlaps the box while its centre is within
+        // 1.25 of x = 0: from the end of step 21 to that of step 39 of 60.
+        // A step reports from the poses it starts from.
+        std::vector<int> at;
+        for (int step = 1; step <= 60; ++step)
+        {
+            const size_t before = events.triggerStatus.size();
+            Step();
+            for (size_t i = before; i < events.triggerStatus.size(); ++i)
+                at.push_back(step);
+        }
+        EXPECT_NEAR(mover->getGlobalPose().p.x, 4.0f, 0.05f) << "the body moves whatever its shapes";
+        EXPECT_TRUE(events.contactEvents.empty()) << "a trigger pair is no contact";
+        ASSERT_EQ(events.triggerStatus.size(), 2u);
+        EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+        EXPECT_EQ(events.triggerStatus[1], PxPairFlag::eNOTIFY_TOUCH_LOST);
+        EXPECT_NEAR(at[0], 22, 1);
+        EXPECT_NEAR(at[1], 41, 1);
+        mover->release();
+        zone->release();
+        Step(); // the released pair leaves nothing behind
+        events.triggerStatus.clear();
+    }
+}
+
+// Two triggers pass through each other without a report.
+TEST_F(PhysXStandIn, TriggersDoNotMeetOtherTriggers)
+{
+    constexpr PxShapeFlags kTrigger = PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
+    AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(), kTrigger);
+    PxRigidDynamic* mover = physics->createRigidDynamic(PxTransform(PxVec3(-2, 0, 0), PxQuat()));
+    mover->createShape(PxSphereGeometry(0.25f), *material, kTrigger);
+    mover->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*mover);
+    mover->setLinearVelocity(PxVec3(8, 0, 0));
+    Step(30);
+    EXPECT_TRUE(events.triggerStatus.empty());
+    EXPECT_NEAR(mover->getGlobalPose().p.x, 2.0f, 0.05f);
+}
+
+// A dynamic body is simulated whatever shapes it has: with only a trigger,
+// only a query shape or none it falls as one with a solid shape does.
+TEST_F(PhysXStandIn, ADynamicBodyFallsWhateverItsShapes)
+{
+    const struct
+    {
+        const char* name;
+        PxShapeFlags flags; // 0: no shape
+    } cases[] = {{"solid", 11}, {"trigger", PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE},
+                 {"query only", PxShapeFlag::eSCENE_QUERY_SHAPE}, {"no shape", 0}};
+    std::vector<PxRigidDynamic*> bodies;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(float(i) * 3, 10, 0), PxQuat()));
+        if (cases[i].flags != 0)
+            body->createShape(PxSphereGeometry(0.25f), *material, cases[i].flags);
+        scene->addActor(*body);
+        bodies.push_back(body);
+    }
+    Step(30);
+    // Half a second of free fall: 10 - 9.81 / 8.
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NEAR(bodies[i]->getGlobalPose().p.y, 8.77f, 0.05f);
+        EXPECT_NEAR(bodies[i]->getLinearVelocity().y, -4.9f, 0.05f);
+    }
+}
+
 struct AllTouches : PxRaycastCallback
 {
     PxRaycastHit buffer[2];
