@@ -273,3 +273,60 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
 }
 } // namespace
+
+namespace
+{
+// A trigger pair is entered once when the colliders start to overlap, stays
+// quiet while they overlap and is left once they are apart, however the
+// moving side carries its collider: on a child placed off the body's
+// origin, or as the body's only collider, itself a trigger.
+TEST_F(ReportTest, APassingBodyEntersAndLeavesATriggerOnceWhateverCarriesItsCollider)
+{
+    ContactProbe3D::interest = 0;
+    for (const bool childCollider : {true, false})
+    {
+        SCOPED_TRACE(childCollider ? "child collider off the body's origin" : "trigger on the body");
+        ProbeEvents().clear();
+        Velto::GameObject& zone = Make("Zone", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+        SphereCollider& still = Get<SphereCollider>(zone);
+        still.SetRadius(1);
+        still.SetIsTrigger(childCollider);
+        Velto::GameObject& car = Make("Car", Vector3f(-4, childCollider ? 3.0f : 0.0f, 0),
+                                      {kClassContactProbe3D, kClassRigidbody});
+        SphereCollider* moving = nullptr;
+        if (childCollider)
+        {
+            Velto::GameObject& bumper = Make("Bumper", Vector3f(-4, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
+            bumper.GetTransform().SetParent(&car.GetTransform(), kWorldPositionStays);
+            moving = &Get<SphereCollider>(bumper);
+        }
+        else
+        {
+            AddComponent(car, kClassSphereCollider, nullptr, nullptr);
+            moving = &Get<SphereCollider>(car);
+        }
+        moving->SetRadius(0.25f);
+        moving->SetIsTrigger(!childCollider);
+        ASSERT_NE(moving->GetShape(), nullptr);
+        ASSERT_EQ(moving->GetAttachedRigidbody(), &Get<Rigidbody>(car));
+        Rigidbody& body = Get<Rigidbody>(car);
+        body.SetUseGravity(false);
+        body.SetVelocity(Vector3f(8, 0, 0));
+        const std::string enter = childCollider ? "OnTriggerEnter@Zone<Bumper" : "OnTriggerEnter@Car<Zone";
+        const std::string exit = childCollider ? "OnTriggerExit@Zone<Bumper" : "OnTriggerExit@Car<Zone";
+        // The moving sphere overlaps the zone while its centre is within
+        // 1.25 of x = 0: from step 21 to step 39 of 60.
+        Step(30);
+        EXPECT_EQ(Count(enter), 1u);
+        EXPECT_EQ(Count(exit), 0u) << "still overlapping";
+        Step(30);
+        EXPECT_NEAR(body.GetTransform().GetPosition().x, 4.0f, 0.05f) << "the body moved";
+        EXPECT_EQ(Count(enter), 1u);
+        EXPECT_EQ(Count(exit), 1u);
+        EXPECT_TRUE(manager().GetQuietTriggerPairs().empty());
+        car.Deactivate(0);
+        zone.Deactivate(0);
+        Step();
+    }
+}
+} // namespace
