@@ -10,6 +10,33 @@ namespace avf
 {
 namespace
 {
+// The libraries in the order they are opened (each needs the ones before),
+// named as VELTO_FFMPEG_FUNCTIONS names them.
+enum Component
+{
+    avutil,
+    avcodec,
+    avformat,
+    swscale,
+    kComponentCount
+};
+struct ComponentFile
+{
+    const char* name;
+    int major; // the version the headers describe
+};
+constexpr ComponentFile kComponents[kComponentCount] = {
+    {"avutil", LIBAVUTIL_VERSION_MAJOR},
+    {"avcodec", LIBAVCODEC_VERSION_MAJOR},
+    {"avformat", LIBAVFORMAT_VERSION_MAJOR},
+    {"swscale", LIBSWSCALE_VERSION_MAJOR},
+};
+
+std::string FileOf(Component component)
+{
+    return "lib" + std::string(kComponents[component].name) + ".so." + std::to_string(kComponents[component].major);
+}
+
 struct Loaded
 {
     FFmpegLibrary functions;
@@ -17,26 +44,13 @@ struct Loaded
     std::string error;
 };
 
-int MajorVersionOf(const std::string& component)
-{
-    if (component == "avutil")
-        return LIBAVUTIL_VERSION_MAJOR;
-    if (component == "avcodec")
-        return LIBAVCODEC_VERSION_MAJOR;
-    if (component == "avformat")
-        return LIBAVFORMAT_VERSION_MAJOR;
-    VELTO_ASSERT(component == "swscale");
-    return LIBSWSCALE_VERSION_MAJOR;
-}
-
-// Opened in dependency order; kept open for the process's life.
+// Kept open for the process's life.
 bool Open(Loaded& loaded)
 {
-    static const char* const kComponents[] = {"avutil", "avcodec", "avformat", "swscale"};
-    void* handles[4] = {};
-    for (int i = 0; i < 4; ++i)
+    void* handles[kComponentCount] = {};
+    for (int i = 0; i < kComponentCount; ++i)
     {
-        const std::string file = FFmpegLibraryFile(kComponents[i]);
+        const std::string file = FileOf(Component(i));
         handles[i] = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handles[i] == nullptr)
         {
@@ -45,17 +59,11 @@ bool Open(Loaded& loaded)
             return false;
         }
     }
-    auto handleOf = [&](const char* component) {
-        for (int i = 0; i < 4; ++i)
-            if (std::string(kComponents[i]) == component)
-                return handles[i];
-        return static_cast<void*>(nullptr);
-    };
 #define VELTO_FFMPEG_RESOLVE(library, name)                                                                            \
-    loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handleOf(#library), #name));                    \
+    loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handles[library], #name));                      \
     if (loaded.functions.name == nullptr)                                                                              \
     {                                                                                                                  \
-        loaded.error = "Movies cannot be read: " + FFmpegLibraryFile(#library) + " has no " #name ".";                \
+        loaded.error = "Movies cannot be read: " + FileOf(library) + " has no " #name ".";                            \
         return false;                                                                                                  \
     }
     VELTO_FFMPEG_FUNCTIONS(VELTO_FFMPEG_RESOLVE)
@@ -72,11 +80,6 @@ Loaded& TheLibrary()
     return loaded;
 }
 } // namespace
-
-std::string FFmpegLibraryFile(const char* component)
-{
-    return "lib" + std::string(component) + ".so." + std::to_string(MajorVersionOf(component));
-}
 
 bool LoadFFmpeg(std::string& error)
 {

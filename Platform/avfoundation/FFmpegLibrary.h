@@ -1,7 +1,7 @@
 #pragma once
 // FFmpeg is opened when the first movie is read, not when the player starts:
 // its libraries and the eighty-odd codec libraries they bring cost some
-// 9 MB of resident memory that a run without movies never uses.
+// 14 MB of resident memory that a run without movies never uses.
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -66,7 +66,4 @@ bool LoadFFmpeg(std::string& error);
 
 // The loaded functions; only after LoadFFmpeg answered true.
 const FFmpegLibrary& FFmpeg();
-
-// The library file a component is opened from ("libavcodec.so.59").
-std::string FFmpegLibraryFile(const char* component);
 } // namespace avf
