@@ -19,7 +19,7 @@ bool CloudJobScheduler::RunNext(Queue& queue)
         return false;
     CloudJobFunction* function = reinterpret_cast<CloudJobFunction*>(GetQueuePayload(node, 0));
     void* userData = GetQueuePayload(node, 1);
-    FreeWithLabel(node, kMemThread);
+    VELTO_FREE(kMemThread, node);
     function(userData);
     return true;
 }
@@ -85,7 +85,7 @@ bool CloudJobScheduler::ScheduleJob(CloudJobFunction* function, void* userData)
         function(userData);
         return true;
     }
-    void* block = AllocateWithLabel(sizeof(LockFreeQueueNode), kMemThread, 0, 16, "", __LINE__);
+    void* block = VELTO_MALLOC(kMemThread, sizeof(LockFreeQueueNode));
     LockFreeQueueNode* node = new (block) LockFreeQueueNode{nullptr, {nullptr, nullptr, nullptr}};
     SetQueuePayload(node, 0, reinterpret_cast<void*>(function));
     SetQueuePayload(node, 1, userData);
