@@ -92,14 +92,13 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     if (h != Hash128())
     {
         const size_t floats = size_t(GIEnvironmentBufferSize(m_EnvironmentResolution)) / sizeof(float);
-        // The worker reads the buffer when its command runs; it is rewritten
-        // only after the next change of hash, behind that command.
+        // The worker reads the buffer when its command runs: a command given
+        // it earlier has run before the buffer is written again (the
+        // environment changes seldom; two changes a frame apart raced).
+        if (!m_EnvironmentBuffer.empty())
+            m_UpdateManager->FlushCommands();
         if (m_EnvironmentBuffer.size() != floats)
-        {
-            if (!m_EnvironmentBuffer.empty())
-                m_UpdateManager->FlushCommands();
             m_EnvironmentBuffer.assign(floats, 0.0f);
-        }
         if (render != nullptr && FillEnvironmentCube(*render, m_EnvironmentResolution, m_EnvironmentBuffer.data()))
             m_UpdateManager->EnqueueUpdateEnvironment({guid, m_EnvironmentResolution, m_EnvironmentBuffer.data()});
         else
