@@ -217,6 +217,22 @@ TEST_F(RuntimeManagerTest, EnvironmentIsSentOnChangeAndRemovedWithoutAmbient)
     EXPECT_EQ(bare.GetLastEnvironmentHash(), Hash128());
 }
 
+// The worker reads the environment's buffer when its command runs: a second
+// change waits for the commands already given before the buffer is filled
+// again, whatever its size.
+TEST_F(RuntimeManagerTest, AChangedEnvironmentWaitsForTheWorkerBeforeItsBufferIsWrittenAgain)
+{
+    render->SetAmbientMode(kAmbientFlat);
+    render->SetAmbientColors(ColorRGBA(0.5f, 0.5f, 0.5f, 1), ColorRGBA(0, 0, 0, 1), ColorRGBA(0, 0, 0, 1));
+    render->SetAmbientIntensity(1.0f);
+    manager->UpdateEnvironment();
+    ASSERT_EQ(kit.calls, (std::vector<std::string>{"UpdateEnvironment", "InvalidateAll"})) << "nothing to wait for";
+    kit.calls.clear();
+    render->SetAmbientColors(ColorRGBA(0.25f, 0.5f, 0.75f, 1), ColorRGBA(0, 0, 0, 1), ColorRGBA(0, 0, 0, 1));
+    manager->UpdateEnvironment();
+    EXPECT_EQ(kit.calls, (std::vector<std::string>{"Flush", "UpdateEnvironment", "InvalidateAll"}));
+}
+
 TEST_F(RuntimeManagerTest, AlbedoThatCannotBeSentIsReportedAndTheVersionStillGrows)
 {
     manager->AddToSendList(Hash128(2, 0));
