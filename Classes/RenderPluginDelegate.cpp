@@ -91,6 +91,13 @@ VELTO_ARRAY_LIFECYCLE(WillEnterForeground, kRenderPluginWillEnterForeground)
 VELTO_ARRAY_LIFECYCLE(WillTerminate, kRenderPluginWillTerminate)
 #undef VELTO_ARRAY_LIFECYCLE
 
+bool RenderDelegateWantsResolvedFrames()
+{
+    VeltoAppController* controller = GetAppController();
+    RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
+    return delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved);
+}
+
 void NotifyRenderDelegateFrameResolved()
 {
     VeltoAppController* controller = GetAppController();

@@ -131,6 +131,18 @@ public:
     // when the layer keeps frames. The context must be current.
     bool PresentRenderbuffer(unsigned target);
 
+    // Draws the layer's frames straight into the window's surface: this
+    // context's framebuffer 0 becomes the window's from now on, and a present
+    // is the swap alone. Null goes back to offscreen renderbuffers. The
+    // context must be current; false (GetLastError says why) when the layer
+    // cannot be drawn so (CanDrawIntoWindow) or another context draws there.
+    bool DrawIntoWindow(CAEAGLLayer* layer);
+    bool DrawsIntoWindow() const { return m_WindowLayer != nullptr; }
+    // Swaps what was drawn into the window. False when it did not swap, or
+    // the window no longer has the layer's size (offscreen drawing, which
+    // scales, is then due).
+    bool PresentWindow();
+
     // The EGL context handle, for code that needs the raw one.
     void* GetNativeHandle() const { return m_Context; }
 
@@ -146,6 +158,7 @@ private:
     // Renderbuffer name -> the layer its storage came from.
     std::vector<std::pair<unsigned, CAEAGLLayer*>> m_Drawables;
     unsigned m_ReadFramebuffer = 0;
+    CAEAGLLayer* m_WindowLayer = nullptr;
 };
 
 // Whether this machine can make GL contexts at all (EGL display and driver).
@@ -163,4 +176,8 @@ bool AdoptCurrentWindowSurface();
 bool HasWindowSurface();
 // Frames swapped into the window so far.
 uint64_t GetWindowSwapCount();
+// Whether the layer's frames can go straight into the window: it is shown
+// there and never read back, the window has its pixel size, and the window's
+// surface has the depth and stencil an offscreen frame would have.
+bool CanDrawIntoWindow(const CAEAGLLayer& layer);
 } // namespace eagl
