@@ -41,6 +41,7 @@ struct Display
 Display gAdopted;
 std::atomic<bool> gDisplayAsked{false};
 std::atomic<uint64_t> gWindowSwaps{0};
+std::atomic<uint64_t> gWindowDrawnSwaps{0};
 // The one context whose framebuffer 0 is the window's surface.
 std::atomic<EAGLContext*> gWindowDrawer{nullptr};
 
@@ -250,6 +251,11 @@ bool HasWindowSurface()
 uint64_t GetWindowSwapCount()
 {
     return gWindowSwaps;
+}
+
+uint64_t GetWindowDrawnSwapCount()
+{
+    return gWindowDrawnSwaps;
 }
 
 std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
@@ -530,6 +536,7 @@ bool EAGLContext::PresentWindow()
         return false;
     }
     ++gWindowSwaps;
+    ++gWindowDrawnSwaps;
     ++m_WindowLayer->m_PresentCount;
     return WindowHasSize(d, m_WindowLayer->m_Width, m_WindowLayer->m_Height);
 }

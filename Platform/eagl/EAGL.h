@@ -174,8 +174,10 @@ const char* GetLastError();
 // cannot make contexts without a surface.
 bool AdoptCurrentWindowSurface();
 bool HasWindowSurface();
-// Frames swapped into the window so far.
+// Frames swapped into the window so far, and of them those drawn straight
+// into it (DrawIntoWindow).
 uint64_t GetWindowSwapCount();
+uint64_t GetWindowDrawnSwapCount();
 // Whether the layer's frames can go straight into the window: it is shown
 // there and never read back, the window has its pixel size, and the window's
 // surface has the depth and stencil an offscreen frame would have.
