@@ -7,6 +7,7 @@
 #include "Platform/eagl/EAGL.h"
 
 #include "Platform/uikit/AspectFit.h"
+#include "Platform/uikit/Window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -530,7 +531,8 @@ bool EAGLContext::PresentWindow()
         return false;
     }
     const Display& d = GetDisplay();
-    if (!eglSwapBuffers(d.display, d.window))
+    const int w = m_WindowLayer->m_Width, h = m_WindowLayer->m_Height;
+    if (!PutWindowPixels(w, h) && !eglSwapBuffers(d.display, d.window))
     {
         tLastError = "the window's surface did not swap";
         return false;
@@ -539,6 +541,41 @@ bool EAGLContext::PresentWindow()
     ++gWindowDrawnSwaps;
     ++m_WindowLayer->m_PresentCount;
     return WindowHasSize(d, m_WindowLayer->m_Width, m_WindowLayer->m_Height);
+}
+
+bool EAGLContext::PutWindowPixels(int width, int height)
+{
+    constexpr GLenum kBGRA = 0x80E1; // GL_EXT_read_format_bgra
+    // The frame in the window's own byte order, a copy of rows (the window's
+    // config has alpha, so no per-pixel conversion), then shared with the X
+    // server: cheaper than a swap, which sends it through the X socket.
+    if (m_WindowPixelsRefused)
+        return false;
+    m_WindowPixels.resize(size_t(width) * size_t(height) * 4);
+    GLint previousRead = 0, previousPack = 4, previousRowLength = 0, previousBuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &previousRowLength);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousBuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glReadPixels(0, 0, width, height, kBGRA, GL_UNSIGNED_BYTE, m_WindowPixels.data());
+    const bool read = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
+    glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousBuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    if (read && uikit::PutScreenWindowPixels(m_WindowPixels.data(), width, height))
+        return true;
+    // No shared memory here (or no BGRA read-back): swaps from now on.
+    m_WindowPixelsRefused = true;
+    m_WindowPixels = std::vector<uint8_t>();
+    return false;
 }
 
 bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)

@@ -151,6 +151,9 @@ private:
     struct Attachment;
     // Blits the renderbuffer into the window's surface and swaps.
     bool ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer);
+    // Shows the window surface's frame through the window's shared memory;
+    // false (once, then always) where there is none.
+    bool PutWindowPixels(int width, int height);
 
     EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;
     std::shared_ptr<EAGLSharegroup> m_Sharegroup;
@@ -159,6 +162,8 @@ private:
     std::vector<std::pair<unsigned, CAEAGLLayer*>> m_Drawables;
     unsigned m_ReadFramebuffer = 0;
     CAEAGLLayer* m_WindowLayer = nullptr;
+    std::vector<uint8_t> m_WindowPixels;
+    bool m_WindowPixelsRefused = false;
 };
 
 // Whether this machine can make GL contexts at all (EGL display and driver).

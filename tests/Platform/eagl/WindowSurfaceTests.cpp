@@ -90,8 +90,9 @@ void RunWindowChild(const char* child)
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 
-// Probes of the 64 x 48 top-left corner of the window: green above, red below.
-void ExpectGreenOverRed(SDL_Window* window)
+// Probes of the 64 x 48 top-left corner of the window: green above and red
+// below, or the other way round.
+void ExpectHalves(SDL_Window* window, bool greenAbove = true)
 {
     ASSERT_NE(window, nullptr);
     SDL_SysWMinfo info;
@@ -112,7 +113,8 @@ void ExpectGreenOverRed(SDL_Window* window)
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         const unsigned long pixel = XGetPixel(image, p.x, p.y);
-        EXPECT_TRUE(IsChannel(pixel, p.green ? image->green_mask : image->red_mask, *image)) << std::hex << pixel;
+        const bool green = p.green == greenAbove;
+        EXPECT_TRUE(IsChannel(pixel, green ? image->green_mask : image->red_mask, *image)) << std::hex << pixel;
     }
     XDestroyImage(image);
 }
@@ -190,7 +192,7 @@ TEST(EAGLWindowChild, DISABLED_ThePresentedFrameIsInTheWindow)
     EXPECT_EQ(read, static_cast<GLint>(framebuffer));
     EXPECT_EQ(EAGLContext::CurrentContext(), context.get());
 
-    ExpectGreenOverRed(TheWindow());
+    ExpectHalves(TheWindow());
     if (HasFatalFailure() || IsSkipped())
         return;
 
@@ -276,9 +278,23 @@ TEST(EAGLWindowChild, DISABLED_TheWindowsOwnSurfaceTakesTheFrame)
     EXPECT_TRUE(context->PresentWindow()) << GetLastError();
     EXPECT_EQ(GetWindowSwapCount(), 1u);
     EXPECT_EQ(layer.GetPresentCount(), 1u);
-    ExpectGreenOverRed(TheWindow());
+    ExpectHalves(TheWindow());
     if (HasFatalFailure() || IsSkipped())
         return;
+
+    // The window's shared memory takes rows as GL reads them, bottom first:
+    // red above green this time.
+    std::vector<uint8_t> rows(64 * 48 * 4);
+    for (size_t i = 0; i < rows.size(); i += 4)
+    {
+        const bool above = i >= rows.size() / 2;
+        rows[i + 1] = above ? 0 : 255; // B, G, R, A
+        rows[i + 2] = above ? 255 : 0;
+        rows[i + 3] = 255;
+    }
+    ASSERT_TRUE(uikit::PutScreenWindowPixels(rows.data(), 64, 48)) << "Xvfb shares memory";
+    ExpectHalves(TheWindow(), false);
+    EXPECT_FALSE(uikit::PutScreenWindowPixels(rows.data(), 32, 24)) << "not the window's size";
 
     // Back offscreen: framebuffer 0 is no surface, the swap is refused, and
     // the window may be drawn into by another context.
