@@ -570,12 +570,16 @@ bool EAGLContext::PutWindowPixels(int width, int height)
     glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousBuffer));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    if (read && uikit::PutScreenWindowPixels(m_WindowPixels.data(), width, height))
-        return true;
-    // No shared memory here (or no BGRA read-back): swaps from now on.
-    m_WindowPixelsRefused = true;
-    m_WindowPixels = std::vector<uint8_t>();
-    return false;
+    if (!read)
+    {
+        // No BGRA read-back here: swaps from now on.
+        m_WindowPixelsRefused = true;
+        m_WindowPixels = std::vector<uint8_t>();
+        return false;
+    }
+    // False where the server shares no memory, or for a frame of another
+    // size than the window's (resized: the swap shows it, scaled frames follow).
+    return uikit::PutScreenWindowPixels(m_WindowPixels.data(), width, height);
 }
 
 bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)

@@ -152,7 +152,7 @@ private:
     // Blits the renderbuffer into the window's surface and swaps.
     bool ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer);
     // Shows the window surface's frame through the window's shared memory;
-    // false (once, then always) where there is none.
+    // false where there is none (the swap shows it then).
     bool PutWindowPixels(int width, int height);
 
     EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;

@@ -61,6 +61,8 @@ bool Make(int width, int height)
     if (!XGetWindowAttributes(s.display, s.window, &attributes) || attributes.width != width ||
         attributes.height != height)
         return false;
+    // From here on a failure holds for the window's life: no more tries.
+    s.refused = true;
     const Visual* v = attributes.visual;
     if (v->red_mask != 0xff0000 || v->green_mask != 0xff00 || v->blue_mask != 0xff ||
         ImageByteOrder(s.display) != LSBFirst)
@@ -107,6 +109,7 @@ bool Make(int width, int height)
         return false;
     }
     s.gc = XCreateGC(s.display, s.window, 0, nullptr);
+    s.refused = false;
     return true;
 }
 } // namespace
