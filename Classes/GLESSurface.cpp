@@ -147,7 +147,8 @@ bool WantsWindowDrawingGLES(const VeltoDisplaySurfaceGLES* s)
 {
     return s->layer != nullptr && s->context != nullptr && eagl::CanDrawIntoWindow(*s->layer) &&
            s->targetWidth == s->systemWidth && s->targetHeight == s->systemHeight && !s->useCVTextureCache &&
-           !(g_MultisampleSupported && s->msaaSamples > 1) && !RenderDelegateWantsResolvedFrames();
+           !(g_MultisampleSupported && s->msaaSamples > 1) && !RenderDelegateWantsResolvedFrames() &&
+           !Back().BackBufferWantedInAnotherTarget();
 }
 
 bool HasSystemSurfaceGLES(const VeltoDisplaySurfaceGLES* s)
@@ -189,7 +190,7 @@ void BuildSystemSurfaceGLES(VeltoDisplaySurfaceGLES* s)
     s->layer->SetOpaque(true);
     s->layer->SetDrawableProperties(false, eagl::kEAGLColorFormatRGBA8);
     s->colorFormat = kColorFormat;
-    // Straight into the window when allowed: the present copies nothing.
+    // Straight into the window when allowed: the present blits nothing.
     if (WantsWindowDrawingGLES(s) && s->context->DrawIntoWindow(s->layer))
     {
         s->drawsIntoWindow = true;

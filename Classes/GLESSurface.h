@@ -38,7 +38,8 @@ void ReportGLESError(const char* file, int line);
 // Whether the surface's screen should be the window's own surface: the layer
 // can be drawn into the window (eagl::CanDrawIntoWindow) and nothing lies
 // between the frame and the screen (a target of another size, multisampling,
-// a texture cache, a delegate of the resolved frame).
+// a texture cache, a delegate of the resolved frame, a target that shares
+// the back buffer's surfaces).
 bool WantsWindowDrawingGLES(const VeltoDisplaySurfaceGLES* surface);
 // Whether the screen exists: a framebuffer of its own, or the window's.
 bool HasSystemSurfaceGLES(const VeltoDisplaySurfaceGLES* surface);

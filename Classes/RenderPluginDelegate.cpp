@@ -91,17 +91,23 @@ VELTO_ARRAY_LIFECYCLE(WillEnterForeground, kRenderPluginWillEnterForeground)
 VELTO_ARRAY_LIFECYCLE(WillTerminate, kRenderPluginWillTerminate)
 #undef VELTO_ARRAY_LIFECYCLE
 
-bool RenderDelegateWantsResolvedFrames()
+namespace
+{
+RenderPluginDelegate* ResolvedFrameDelegate()
 {
     VeltoAppController* controller = GetAppController();
     RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
-    return delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved);
+    return delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved) ? delegate : nullptr;
+}
+} // namespace
+
+bool RenderDelegateWantsResolvedFrames()
+{
+    return ResolvedFrameDelegate() != nullptr;
 }
 
 void NotifyRenderDelegateFrameResolved()
 {
-    VeltoAppController* controller = GetAppController();
-    RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
-    if (delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved))
+    if (RenderPluginDelegate* delegate = ResolvedFrameDelegate())
         delegate->OnFrameResolved();
 }
