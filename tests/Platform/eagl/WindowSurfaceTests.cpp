@@ -139,7 +139,7 @@ TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
     RunWindowChild("DISABLED_ThePresentedFrameIsInTheWindow");
 }
 
-TEST(EAGLWindow, AFrameDrawnIntoTheWindowIsShownByTheSwapAlone)
+TEST(EAGLWindow, AFrameDrawnIntoTheWindowsSurfaceIsShownWithoutABlit)
 {
     RunWindowChild("DISABLED_TheWindowsOwnSurfaceTakesTheFrame");
 }
