@@ -1,6 +1,8 @@
 // A layer shown in a window: its presented frame lands in the X window,
 // scaled to the window and the right way up, and the context's own state
-// (viewport, framebuffers) is as the engine left it. The window's display
+// (viewport, framebuffers) is as the engine left it. A layer of the window's
+// size that nobody reads back is drawn into the window's own surface, which
+// one context at a time may take, and shown without a blit. The window's display
 // must be adopted before anything else asks for one, so the check runs in a
 // child process of this program, under xvfb-run when there is no display.
 #include "Platform/eagl/EAGL.h"
