@@ -168,7 +168,8 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& p)
     s->useCVTextureCache = p.useCVTextureCache;
     s->srgb = p.srgb;
     m_Layer->SetPixelSize(static_cast<int>(sysW), static_cast<int>(sysH));
-    const bool rebuildSystem = systemChanged || s->systemFB == 0;
+    const bool rebuildSystem =
+        systemChanged || !HasSystemSurfaceGLES(s) || s->drawsIntoWindow != WantsWindowDrawingGLES(s);
     if (rebuildSystem)
         BuildSystemSurfaceGLES(s);
     if (rebuildTarget)
@@ -225,7 +226,15 @@ void DisplayConnection::Present()
         return;
     // Ads and movies are views over the main screen's game view.
     PreparePresentGLES(s, m_Screen == &uikit::UIScreen::MainScreen());
-    PresentSurfaceGLES(s);
+    // Drawing into the window holds while the window keeps the frame's size
+    // and nobody starts reading frames back; else the next frame goes
+    // offscreen again (and back once it may).
+    if (!PresentSurfaceGLES(s) || s->drawsIntoWindow != WantsWindowDrawingGLES(s))
+    {
+        BuildSystemSurfaceGLES(s);
+        BuildDepthBufferGLES(s);
+        BuildEngineBuffersGLES(s);
+    }
     if (m_NeedRecreateSurface)
     {
         RenderingSurfaceParams p = {s->msaaSamples, static_cast<int32_t>(m_RequestedWidth),
@@ -342,7 +351,7 @@ DisplayConnection* EnsureDisplay(void* screen)
         display->CreateView(true);
     VeltoDisplaySurfaceGLES* s = display->GetSurfaceGLES();
     const bool metal = display->GetSurface() != nullptr && display->GetSurface()->api == apiMetal;
-    if (!metal && (s == nullptr || s->systemFB == 0))
+    if (!metal && (s == nullptr || !HasSystemSurfaceGLES(s)))
     {
         RenderingSurfaceParams p = {0, -1, -1, 0, DisableDepthAndStencilSetting() ? 1 : 0, 0};
         display->RecreateSurface(p);

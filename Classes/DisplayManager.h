@@ -59,6 +59,9 @@ struct VeltoDisplaySurfaceGLES : VeltoDisplaySurfaceBase
     uint32_t depthRB = 0;
     uint32_t colorFormat = 0;
     uint32_t depthFormat = 0;
+    // The screen is the window's own surface (framebuffer 0, its depth and
+    // stencil the window's): no systemFB, and the present blits nothing.
+    bool drawsIntoWindow = false;
 };
 
 struct RenderingSurfaceParams

@@ -2,6 +2,7 @@
 // engine's call layer when the device exists, so its state shadow stays true.
 #include "Classes/GLESSurface.h"
 
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellOverlays.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
@@ -142,9 +143,27 @@ eagl::EAGLContext* MakeSharedGLESContext(eagl::EAGLContext* shared, int api)
     return eagl::EAGLContext::Create(which, shared != nullptr ? shared->GetSharegroup() : nullptr).release();
 }
 
+bool WantsWindowDrawingGLES(const VeltoDisplaySurfaceGLES* s)
+{
+    return s->layer != nullptr && s->context != nullptr && eagl::CanDrawIntoWindow(*s->layer) &&
+           s->targetWidth == s->systemWidth && s->targetHeight == s->systemHeight && !s->useCVTextureCache &&
+           !(g_MultisampleSupported && s->msaaSamples > 1) && !RenderDelegateWantsResolvedFrames() &&
+           !Back().BackBufferWantedInAnotherTarget();
+}
+
+bool HasSystemSurfaceGLES(const VeltoDisplaySurfaceGLES* s)
+{
+    return s->systemFB != 0 || s->drawsIntoWindow;
+}
+
 void ReleaseSystemSurfaceGLES(VeltoDisplaySurfaceGLES* s)
 {
     GLESContextScope scope(s);
+    if (s->drawsIntoWindow)
+    {
+        s->context->DrawIntoWindow(nullptr);
+        s->drawsIntoWindow = false;
+    }
     G().glBindRenderbuffer(GL_RENDERBUFFER, 0);
     BindDraw(0);
     if (s->systemColorRB != 0)
@@ -171,6 +190,16 @@ void BuildSystemSurfaceGLES(VeltoDisplaySurfaceGLES* s)
     s->layer->SetOpaque(true);
     s->layer->SetDrawableProperties(false, eagl::kEAGLColorFormatRGBA8);
     s->colorFormat = kColorFormat;
+    // Straight into the window when allowed: the present blits nothing.
+    if (WantsWindowDrawingGLES(s) && s->context->DrawIntoWindow(s->layer))
+    {
+        s->drawsIntoWindow = true;
+        // The device's shadow of the binding: framebuffer 0 is now the window's.
+        BindDraw(0);
+        AfterDirectGL();
+        GLES_CHK();
+        return;
+    }
     G().glGenRenderbuffers(1, &s->systemColorRB);
     G().glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRB);
     s->context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, s->layer);
@@ -253,6 +282,9 @@ void BuildDepthBufferGLES(VeltoDisplaySurfaceGLES* s)
         return;
     GLESContextScope scope(s);
     s->depthFormat = g_PackedDepthStencil ? 0x88F0 : 0x81A6;
+    // The window's surface has its own (a window drawn into has no target).
+    if (s->drawsIntoWindow && s->msaaFB == 0 && s->targetFB == 0)
+        return;
     const GLsizei w = static_cast<GLsizei>(s->targetWidth), h = static_cast<GLsizei>(s->targetHeight);
     G().glGenRenderbuffers(1, &s->depthRB);
     G().glBindRenderbuffer(GL_RENDERBUFFER, s->depthRB);
@@ -290,8 +322,10 @@ void BuildEngineBuffersGLES(VeltoDisplaySurfaceGLES* s)
     RenderSurfaceBase* color = MakeSurface(s->colorBuffer, true, renderbuffer, s->colorFormat, s->targetWidth,
                                            s->targetHeight, s->msaaSamples);
     s->colorBuffer = color;
-    RenderSurfaceBase* depth = MakeSurface(s->depthBuffer, false, s->depthRB, s->depthRB != 0 ? s->depthFormat : 0,
-                                           s->targetWidth, s->targetHeight, s->msaaSamples);
+    const bool windowDepth = s->drawsIntoWindow && !s->disableDepthAndStencil;
+    RenderSurfaceBase* depth =
+        MakeSurface(s->depthBuffer, false, s->depthRB, s->depthRB != 0 || windowDepth ? s->depthFormat : 0,
+                    s->targetWidth, s->targetHeight, s->msaaSamples);
     s->depthBuffer = depth;
     Back().SetBackBufferSurfaces(color, depth, sourceFB);
     if (s->msaaFB != 0 || s->targetFB != 0)
@@ -342,7 +376,7 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s, bool showsOverlays)
                           static_cast<GLint>(s->systemWidth), static_cast<GLint>(s->systemHeight), GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
     }
-    if (shown && showsOverlays && s->systemFB != 0)
+    if (shown && showsOverlays && HasSystemSurfaceGLES(s))
     {
         const std::vector<ShellOverlay> overlays = CollectShellOverlays();
         if (!overlays.empty())
@@ -367,7 +401,9 @@ void PreparePresentGLES(VeltoDisplaySurfaceGLES* s, bool showsOverlays)
             Discard(GL_DRAW_FRAMEBUFFER, 3, all);
         }
         BindDraw(s->systemFB);
-        Discard(GL_DRAW_FRAMEBUFFER, 2, all + 1);
+        // Framebuffer 0 names its buffers apart.
+        const GLenum window[2] = {GL_DEPTH, GL_STENCIL};
+        Discard(GL_DRAW_FRAMEBUFFER, 2, s->drawsIntoWindow ? window : all + 1);
     }
     // The device keeps drawing into its back buffer without binding it again:
     // leave that one bound, not the screen's.
@@ -431,7 +467,7 @@ void DrawShellOverlaysGLES(unsigned framebuffer, int width, int height, double p
 
 void PresentShellOverlaysOnlyGLES(VeltoDisplaySurfaceGLES* s, const std::vector<ShellOverlay>& overlays)
 {
-    if (s->context == nullptr || s->systemFB == 0 || overlays.empty())
+    if (s->context == nullptr || !HasSystemSurfaceGLES(s) || overlays.empty())
         return;
     {
         GLESContextScope scope(s);
@@ -449,12 +485,17 @@ void PresentShellOverlaysOnlyGLES(VeltoDisplaySurfaceGLES* s, const std::vector<
     PresentSurfaceGLES(s);
 }
 
-void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* s)
+bool PresentSurfaceGLES(VeltoDisplaySurfaceGLES* s)
 {
-    if (s->context == nullptr || s->systemColorRB == 0)
-        return;
+    if (s->context == nullptr)
+        return true;
     GLESContextScope scope(s);
+    if (s->drawsIntoWindow)
+        return s->context->PresentWindow();
+    if (s->systemColorRB == 0)
+        return true;
     G().glBindRenderbuffer(GL_RENDERBUFFER, s->systemColorRB);
     s->context->PresentRenderbuffer(GL_RENDERBUFFER);
     GLES_CHK();
+    return true;
 }

@@ -35,6 +35,14 @@ bool IsGLESMultisamplingSupported();
 eagl::EAGLContext* MakeSharedGLESContext(eagl::EAGLContext* shared, int api);
 void ReportGLESError(const char* file, int line);
 
+// Whether the surface's screen should be the window's own surface: the layer
+// can be drawn into the window (eagl::CanDrawIntoWindow) and nothing lies
+// between the frame and the screen (a target of another size, multisampling,
+// a texture cache, a delegate of the resolved frame, a target that shares
+// the back buffer's surfaces).
+bool WantsWindowDrawingGLES(const VeltoDisplaySurfaceGLES* surface);
+// Whether the screen exists: a framebuffer of its own, or the window's.
+bool HasSystemSurfaceGLES(const VeltoDisplaySurfaceGLES* surface);
 void BuildSystemSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void BuildTargetSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 void BuildDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
@@ -45,7 +53,9 @@ void ReleaseDepthBufferGLES(VeltoDisplaySurfaceGLES* surface);
 void ReleaseEngineBuffersGLES(VeltoDisplaySurfaceGLES* surface);
 // The main screen's surface also shows the shell's overlays.
 void PreparePresentGLES(VeltoDisplaySurfaceGLES* surface, bool showsOverlays = false);
-void PresentSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+// False when a frame drawn into the window found it resized: the surface
+// wants rebuilding (WantsWindowDrawingGLES has changed).
+bool PresentSurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 
 // Draws the overlays into the framebuffer (pixel size width x height) over
 // what is in it, the view measuring pointsWidth x pointsHeight points; the

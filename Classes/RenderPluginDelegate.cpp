@@ -91,10 +91,23 @@ VELTO_ARRAY_LIFECYCLE(WillEnterForeground, kRenderPluginWillEnterForeground)
 VELTO_ARRAY_LIFECYCLE(WillTerminate, kRenderPluginWillTerminate)
 #undef VELTO_ARRAY_LIFECYCLE
 
-void NotifyRenderDelegateFrameResolved()
+namespace
+{
+RenderPluginDelegate* ResolvedFrameDelegate()
 {
     VeltoAppController* controller = GetAppController();
     RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
-    if (delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved))
+    return delegate != nullptr && delegate->RespondsTo(kRenderPluginFrameResolved) ? delegate : nullptr;
+}
+} // namespace
+
+bool RenderDelegateWantsResolvedFrames()
+{
+    return ResolvedFrameDelegate() != nullptr;
+}
+
+void NotifyRenderDelegateFrameResolved()
+{
+    if (RenderPluginDelegate* delegate = ResolvedFrameDelegate())
         delegate->OnFrameResolved();
 }

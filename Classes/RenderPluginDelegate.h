@@ -94,3 +94,5 @@ private:
 // presented: the app controller's render delegate hears it, when it
 // responds to it.
 void NotifyRenderDelegateFrameResolved();
+// Whether the attached delegate is told of resolved frames (and may read them).
+bool RenderDelegateWantsResolvedFrames();

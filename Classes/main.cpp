@@ -191,7 +191,10 @@ int main(int argc, char** argvGiven)
         }
         // However the run ends (a script's quit, the frame limit, the window
         // closed): what reached the window.
-        std::atexit([] { std::printf("velto: presented %" PRIu64 " frames\n", eagl::GetWindowSwapCount()); });
+        std::atexit([] {
+            std::printf("velto: presented %" PRIu64 " frames, %" PRIu64 " drawn straight into the window\n",
+                        eagl::GetWindowSwapCount(), eagl::GetWindowDrawnSwapCount());
+        });
     }
 
     if (const char* data = DataFolderArgument(argc, argv))

@@ -1,10 +1,13 @@
 // Contexts come from EGL on Mesa's surfaceless platform: no window system and
 // no surface; the "screen" is a renderbuffer whose storage this layer gives.
 // In a windowed run the display is the window's, and presenting a layer shown
-// in the window blits its renderbuffer into the window's surface and swaps.
+// in the window blits its renderbuffer into the window's surface and swaps;
+// a layer nobody reads back may instead be drawn into the window's surface
+// itself, its present the swap alone.
 #include "Platform/eagl/EAGL.h"
 
 #include "Platform/uikit/AspectFit.h"
+#include "Platform/uikit/Window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -32,12 +35,16 @@ struct Display
     // takes, so that each can draw into the surface.
     EGLSurface window = EGL_NO_SURFACE;
     EGLint windowConfigId = 0;
+    bool windowHasDepthStencil = false;
 };
 
 // Set by AdoptCurrentWindowSurface before the display is first asked for.
 Display gAdopted;
 std::atomic<bool> gDisplayAsked{false};
 std::atomic<uint64_t> gWindowSwaps{0};
+std::atomic<uint64_t> gWindowDrawnSwaps{0};
+// The one context whose framebuffer 0 is the window's surface.
+std::atomic<EAGLContext*> gWindowDrawer{nullptr};
 
 thread_local EAGLContext* tCurrent = nullptr;
 thread_local std::string tLastError;
@@ -225,6 +232,15 @@ bool AdoptCurrentWindowSurface()
     gAdopted.display = display;
     gAdopted.window = surface;
     gAdopted.windowConfigId = configId;
+    // The engine's frames test depth and stencil: drawn into the window,
+    // they need the window's own.
+    const EGLint byId[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0, depth = 0, stencil = 0;
+    if (eglChooseConfig(display, byId, &config, 1, &count) && count == 1 &&
+        eglGetConfigAttrib(display, config, EGL_DEPTH_SIZE, &depth) &&
+        eglGetConfigAttrib(display, config, EGL_STENCIL_SIZE, &stencil))
+        gAdopted.windowHasDepthStencil = depth >= 24 && stencil >= 8;
     return true;
 }
 
@@ -236,6 +252,11 @@ bool HasWindowSurface()
 uint64_t GetWindowSwapCount()
 {
     return gWindowSwaps;
+}
+
+uint64_t GetWindowDrawnSwapCount()
+{
+    return gWindowDrawnSwaps;
 }
 
 std::unique_ptr<EAGLContext> EAGLContext::Create(EAGLRenderingAPI api, EAGLSharegroup* sharegroup)
@@ -286,6 +307,8 @@ EAGLContext::~EAGLContext()
     }
     if (tCurrent == this)
         SetCurrentContext(nullptr);
+    EAGLContext* self = this;
+    gWindowDrawer.compare_exchange_strong(self, nullptr);
     eglDestroyContext(display, static_cast<EGLContext>(m_Context));
 }
 
@@ -300,7 +323,8 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     if (desktop)
         eglBindAPI(EGL_OPENGL_API);
     EGLContext handle = context != nullptr ? static_cast<EGLContext>(context->m_Context) : EGL_NO_CONTEXT;
-    const bool ok = eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, handle);
+    EGLSurface surface = context != nullptr && context->m_WindowLayer != nullptr ? GetDisplay().window : EGL_NO_SURFACE;
+    const bool ok = eglMakeCurrent(display, surface, surface, handle);
     if (desktop)
         eglBindAPI(EGL_OPENGL_ES_API);
     if (!ok)
@@ -420,12 +444,18 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     return true;
 }
 
-bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
+namespace
 {
-    const Display& d = GetDisplay();
-    if (d.window == EGL_NO_SURFACE || m_API == kEAGLRenderingAPIOpenGLCore)
-        return false;
-    EGLContext context = static_cast<EGLContext>(m_Context);
+bool WindowHasSize(const Display& d, int width, int height)
+{
+    EGLint windowWidth = 0, windowHeight = 0;
+    eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
+    eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
+    return windowWidth == width && windowHeight == height;
+}
+
+bool MakeWindowCurrent(const Display& d, EGLContext context)
+{
     // The first time a context is made current on a surface, GL sets its
     // viewport and scissor box to the surface's size: the engine's own,
     // which it does not set again, are kept.
@@ -443,6 +473,124 @@ bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
     // The display link paces the frames; a swap that waited as well would
     // halve the rate whenever the two drift apart.
     std::call_once(interval, [&d] { eglSwapInterval(d.display, 0); });
+    return true;
+}
+} // namespace
+
+bool CanDrawIntoWindow(const CAEAGLLayer& layer)
+{
+    const Display& d = GetDisplay();
+    return d.window != EGL_NO_SURFACE && d.windowHasDepthStencil && layer.ShowsInWindow() &&
+           !layer.KeepsPresentedFrames() && WindowHasSize(d, layer.GetPixelWidth(), layer.GetPixelHeight());
+}
+
+bool EAGLContext::DrawIntoWindow(CAEAGLLayer* layer)
+{
+    tLastError.clear();
+    if (tCurrent != this)
+    {
+        tLastError = "the context is not current";
+        return false;
+    }
+    const Display& d = GetDisplay();
+    EGLContext context = static_cast<EGLContext>(m_Context);
+    if (layer == nullptr)
+    {
+        if (m_WindowLayer == nullptr)
+            return true;
+        m_WindowLayer = nullptr;
+        gWindowDrawer = nullptr;
+        return eglMakeCurrent(d.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+    }
+    if (m_API == kEAGLRenderingAPIOpenGLCore || !CanDrawIntoWindow(*layer))
+    {
+        tLastError = "the layer's frames cannot be drawn into the window";
+        return false;
+    }
+    EAGLContext* none = nullptr;
+    if (!gWindowDrawer.compare_exchange_strong(none, this) && none != this)
+    {
+        tLastError = "another context draws into the window";
+        return false;
+    }
+    if (!MakeWindowCurrent(d, context))
+    {
+        gWindowDrawer = nullptr;
+        return false;
+    }
+    m_WindowLayer = layer;
+    return true;
+}
+
+bool EAGLContext::PresentWindow()
+{
+    tLastError.clear();
+    if (tCurrent != this || m_WindowLayer == nullptr)
+    {
+        tLastError = "the context draws into no window";
+        return false;
+    }
+    const Display& d = GetDisplay();
+    const int w = m_WindowLayer->m_Width, h = m_WindowLayer->m_Height;
+    if (!PutWindowPixels(w, h) && !eglSwapBuffers(d.display, d.window))
+    {
+        tLastError = "the window's surface did not swap";
+        return false;
+    }
+    ++gWindowSwaps;
+    ++gWindowDrawnSwaps;
+    ++m_WindowLayer->m_PresentCount;
+    return WindowHasSize(d, m_WindowLayer->m_Width, m_WindowLayer->m_Height);
+}
+
+bool EAGLContext::PutWindowPixels(int width, int height)
+{
+    constexpr GLenum kBGRA = 0x80E1; // GL_EXT_read_format_bgra
+    // The frame in the window's own byte order, a copy of rows (the window's
+    // config has alpha, so no per-pixel conversion), then shared with the X
+    // server: cheaper than a swap, which sends it through the X socket.
+    if (m_WindowPixelsRefused)
+        return false;
+    m_WindowPixels.resize(size_t(width) * size_t(height) * 4);
+    GLint previousRead = 0, previousPack = 4, previousRowLength = 0, previousBuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &previousRowLength);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &previousBuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glReadPixels(0, 0, width, height, kBGRA, GL_UNSIGNED_BYTE, m_WindowPixels.data());
+    const bool read = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
+    glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousBuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    if (!read)
+    {
+        // No BGRA read-back here: swaps from now on.
+        m_WindowPixelsRefused = true;
+        m_WindowPixels = std::vector<uint8_t>();
+        return false;
+    }
+    // False where the server shares no memory, or for a frame of another
+    // size than the window's (resized: the swap shows it, scaled frames follow).
+    return uikit::PutScreenWindowPixels(m_WindowPixels.data(), width, height);
+}
+
+bool EAGLContext::ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer)
+{
+    const Display& d = GetDisplay();
+    // A context drawing into the window owns it: nothing is blitted over its frames.
+    if (d.window == EGL_NO_SURFACE || m_API == kEAGLRenderingAPIOpenGLCore || gWindowDrawer != nullptr)
+        return false;
+    EGLContext context = static_cast<EGLContext>(m_Context);
+    if (!MakeWindowCurrent(d, context))
+        return false;
 
     GLint previousRead = 0, previousDraw = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);

@@ -131,6 +131,18 @@ public:
     // when the layer keeps frames. The context must be current.
     bool PresentRenderbuffer(unsigned target);
 
+    // Draws the layer's frames straight into the window's surface: this
+    // context's framebuffer 0 becomes the window's from now on, and a present
+    // is the swap alone. Null goes back to offscreen renderbuffers. The
+    // context must be current; false (GetLastError says why) when the layer
+    // cannot be drawn so (CanDrawIntoWindow) or another context draws there.
+    bool DrawIntoWindow(CAEAGLLayer* layer);
+    bool DrawsIntoWindow() const { return m_WindowLayer != nullptr; }
+    // Swaps what was drawn into the window. False when it did not swap, or
+    // the window no longer has the layer's size (offscreen drawing, which
+    // scales, is then due).
+    bool PresentWindow();
+
     // The EGL context handle, for code that needs the raw one.
     void* GetNativeHandle() const { return m_Context; }
 
@@ -139,6 +151,9 @@ private:
     struct Attachment;
     // Blits the renderbuffer into the window's surface and swaps.
     bool ShowInWindow(unsigned renderbuffer, const CAEAGLLayer& layer);
+    // Shows the window surface's frame through the window's shared memory;
+    // false where there is none (the swap shows it then).
+    bool PutWindowPixels(int width, int height);
 
     EAGLRenderingAPI m_API = kEAGLRenderingAPIOpenGLES3;
     std::shared_ptr<EAGLSharegroup> m_Sharegroup;
@@ -146,6 +161,9 @@ private:
     // Renderbuffer name -> the layer its storage came from.
     std::vector<std::pair<unsigned, CAEAGLLayer*>> m_Drawables;
     unsigned m_ReadFramebuffer = 0;
+    CAEAGLLayer* m_WindowLayer = nullptr;
+    std::vector<uint8_t> m_WindowPixels;
+    bool m_WindowPixelsRefused = false;
 };
 
 // Whether this machine can make GL contexts at all (EGL display and driver).
@@ -161,6 +179,12 @@ const char* GetLastError();
 // cannot make contexts without a surface.
 bool AdoptCurrentWindowSurface();
 bool HasWindowSurface();
-// Frames swapped into the window so far.
+// Frames swapped into the window so far, and of them those drawn straight
+// into it (DrawIntoWindow).
 uint64_t GetWindowSwapCount();
+uint64_t GetWindowDrawnSwapCount();
+// Whether the layer's frames can go straight into the window: it is shown
+// there and never read back, the window has its pixel size, and the window's
+// surface has the depth and stencil an offscreen frame would have.
+bool CanDrawIntoWindow(const CAEAGLLayer& layer);
 } // namespace eagl

@@ -4,6 +4,7 @@
 // Mouse and touch events become touches and keys become key events and text,
 // all through the input injection, so they arrive as scripted input does.
 // Closing the window terminates the application. Main thread only.
+#include <cstdint>
 #include <string>
 
 namespace uikit
@@ -23,4 +24,16 @@ void CloseScreenWindow();
 void PumpScreenWindowEvents();
 // Forgets the fingers and keys held down (tests).
 void ResetScreenWindowInput();
+
+// The X11 display and window of the open window; false when there is none
+// or it is no X11 one.
+bool ScreenWindowX11(void** display, unsigned long* window);
+// Puts a frame of the window's size into it through X shared memory: 4 bytes
+// a pixel in the window's order (B, G, R, alpha or unused), rows bottom
+// first as GL reads them. Returns once the server has copied it. False, with
+// nothing shown, when the server cannot share memory with this process
+// (VELTO_WINDOW_NO_SHM asks for that too), the window's visual is another
+// or the frame is not the window's size.
+bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height);
+void ReleaseScreenWindowPixels();
 } // namespace uikit

@@ -8,6 +8,7 @@
 #include "Platform/uikit/UIKit.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #include <cstring>
@@ -217,9 +218,12 @@ bool OpenScreenWindow(std::string* error)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    // The engine draws into framebuffers of its own; the window only shows.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // As the engine's offscreen frames have (and its read-back a plain copy).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // Frames nobody reads back are drawn into the window's surface itself,
+    // with the depth and stencil the engine's offscreen ones have.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     const UIScreen& screen = UIScreen::MainScreen();
@@ -258,8 +262,22 @@ bool IsScreenWindowOpen()
     return gWindow.window != nullptr;
 }
 
+bool ScreenWindowX11(void** display, unsigned long* window)
+{
+    if (gWindow.window == nullptr)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(gWindow.window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *window = info.info.x11.window;
+    return true;
+}
+
 void CloseScreenWindow()
 {
+    ReleaseScreenWindowPixels();
     if (gWindow.pumpTimer != 0)
         RunLoop::Main().RemoveTimer(gWindow.pumpTimer);
     gWindow.pumpTimer = 0;

@@ -65,5 +65,10 @@ public:
     virtual void DestroySurface(RenderSurfaceBase*& surface) = 0;
     // Makes them the device's back buffer, drawn through framebuffer.
     virtual void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) = 0;
+    // Whether a target mixing a back buffer's surface with others was asked
+    // for while the back buffer is framebuffer 0, whose buffers no other
+    // framebuffer can take: such frames need a back buffer of renderbuffers
+    // (from then on, so that the two do not take turns).
+    virtual bool BackBufferWantedInAnotherTarget() = 0;
 };
 GfxSurfaceGLES& GetGfxSurfaceGLES();

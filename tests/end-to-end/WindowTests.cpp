@@ -52,14 +52,24 @@ std::vector<std::string> XvfbOptions(std::vector<std::string> command)
     return options;
 }
 
-// The number in the player's closing "velto: presented N frames"; -1 without it.
-long PresentedFrames(const std::string& output)
+// The number after the marker in the player's closing "velto: presented N
+// frames, M drawn straight into the window"; -1 without it.
+long NumberAfter(const std::string& output, const std::string& marker)
 {
-    const std::string marker = "velto: presented ";
     const size_t at = output.rfind(marker);
     if (at == std::string::npos)
         return -1;
     return std::strtol(output.c_str() + at + marker.size(), nullptr, 10);
+}
+
+long PresentedFrames(const std::string& output)
+{
+    return NumberAfter(output, "velto: presented ");
+}
+
+long FramesDrawnIntoTheWindow(const std::string& output)
+{
+    return NumberAfter(output, " frames, ");
 }
 
 class WindowedRun : public ::testing::Test
@@ -112,6 +122,7 @@ TEST_F(WindowedRun, TheSampleRunReachesTheWindowAndItsFramesMatchTheGoldenImages
     const ProgramRun run = RunProgram(m_XvfbRun, arguments);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PresentedFrames(run.output), frameLimit) << run.output;
+    EXPECT_EQ(FramesDrawnIntoTheWindow(run.output), 0) << "captured frames are read back offscreen\n" << run.output;
 
     // A window that kept showing an old frame, or a frame drawn at the
     // window's size into a corner, fails here.
@@ -126,6 +137,34 @@ TEST_F(WindowedRun, TheSampleRunReachesTheWindowAndItsFramesMatchTheGoldenImages
         const std::string mismatch = MatchGolden(frames / frame, kSource / "tests/end-to-end/golden" / golden,
                                                  fs::current_path() / "window-frames");
         EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}
+
+// Frames nobody reads back go straight into the window's surface when it has
+// their size; a scaled window or a capture keeps them offscreen.
+TEST_F(WindowedRun, OnlyUnreadFramesOfTheWindowsSizeAreDrawnStraightIntoIt)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        bool straight;
+    } cases[] = {
+        {"the window's size, no capture", {"-screenScale", "1"}, true},
+        {"scaled to points", {"-screenScale", "2"}, false},
+        {"captured", {"-screenScale", "1", "--capture", (s_Work->Path() / "straight").string()}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments =
+            XvfbOptions({VELTO_PLAYER_PATH, "--window", "--data", (s_Work->Path() / "Data").string(), "--frames",
+                         "20", "--fixed-fps", "60", "-screenWidth", "200", "-screenHeight", "320"});
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = RunProgram(m_XvfbRun, arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(PresentedFrames(run.output), 20) << run.output;
+        EXPECT_EQ(FramesDrawnIntoTheWindow(run.output), c.straight ? 20 : 0) << run.output;
     }
 }
 

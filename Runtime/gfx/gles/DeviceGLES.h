@@ -282,6 +282,7 @@ public:
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba);
     // The shell's screen: the surfaces and the framebuffer they live in.
     void SetBackBufferSurfaces(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, uint32_t framebuffer);
+    bool BackBufferWantedInAnotherTarget() const { return m_BackBufferWantedElsewhere; }
     void BindPendingRenderTarget();
     uint32_t FindOrCreateFramebuffer(const FramebufferKeyGLES& setup);
     // Resolves and copies between surfaces (the bound target is the current
@@ -473,6 +474,7 @@ private:
     VertexDeclarationCache m_Declarations;
     RenderSurfaceGLES m_BackColor;
     uint32_t m_BackBufferFramebuffer = 0;
+    bool m_BackBufferWantedElsewhere = false;
     RenderSurfaceGLES m_BackDepth;
 
     // Random-write slots and barriers.

@@ -94,6 +94,12 @@ public:
                                           static_cast<RenderSurfaceGLES*>(depth), framebuffer);
     }
 
+    bool BackBufferWantedInAnotherTarget() override
+    {
+        GfxDeviceGLES* device = GetGLESDeviceState();
+        return device != nullptr && device->BackBufferWantedInAnotherTarget();
+    }
+
 private:
     GLEntryPoints m_Table;
     bool m_Loaded = false;

@@ -74,6 +74,21 @@ void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceGLES* color, RenderSurfac
     m_BackBufferFramebuffer = framebuffer;
     FramebufferCacheGLES& cache = m_CurrentContext->framebuffers;
     const bool wasCurrent = cache.current == cache.defaultSetup;
+    // Targets that took the old back buffer's surfaces hold its buffers.
+    for (auto it = cache.framebuffers.begin(); it != cache.framebuffers.end();)
+    {
+        const bool stale = !(it->first == cache.defaultSetup) && !(it->first == cache.current) &&
+                           !(it->first == cache.bound) &&
+                           (it->first.Contains(&m_BackColor) || it->first.Contains(&m_BackDepth));
+        if (stale)
+        {
+            uint32_t name = it->second;
+            m_GL.DeleteFramebuffer(name);
+            it = cache.framebuffers.erase(it);
+        }
+        else
+            ++it;
+    }
     cache.framebuffers[cache.defaultSetup] = framebuffer;
     if (wasCurrent)
     {
@@ -90,6 +105,8 @@ uint32_t GfxDeviceGLES::FindOrCreateFramebuffer(const FramebufferKeyGLES& setup)
     auto found = cache.framebuffers.find(setup);
     if (found != cache.framebuffers.end())
         return found->second;
+    if (m_BackBufferFramebuffer == 0 && (setup.Contains(&m_BackColor) || setup.Contains(&m_BackDepth)))
+        m_BackBufferWantedElsewhere = true;
     const uint32_t previous = m_GL.GetFramebufferBinding(kGLFramebufferDraw);
     GLuint framebuffer = 0;
     m_GL.GL().glGenFramebuffers(1, &framebuffer);

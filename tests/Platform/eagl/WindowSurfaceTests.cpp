@@ -1,6 +1,8 @@
 // A layer shown in a window: its presented frame lands in the X window,
 // scaled to the window and the right way up, and the context's own state
-// (viewport, framebuffers) is as the engine left it. The window's display
+// (viewport, framebuffers) is as the engine left it. A layer of the window's
+// size that nobody reads back is drawn into the window's own surface, which
+// one context at a time may take, and shown without a blit. The window's display
 // must be adopted before anything else asks for one, so the check runs in a
 // child process of this program, under xvfb-run when there is no display.
 #include "Platform/eagl/EAGL.h"
@@ -56,9 +58,10 @@ bool IsChannel(unsigned long pixel, unsigned long mask, const XImage& image)
     const unsigned long others = all & ~mask;
     return (pixel & mask) == mask && (pixel & others) == 0;
 }
-} // namespace
 
-TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
+// Runs the child test in a process of its own (the window's display is
+// adopted once a process), under xvfb-run when there is no display.
+void RunWindowChild(const char* child)
 {
     std::string command = "VELTO_WINDOW_CHILD=1 ";
     const char* display = std::getenv("DISPLAY");
@@ -73,7 +76,7 @@ TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
         command += xvfbRun + " -a -n " + std::to_string(100 + ::getpid() % 500) + " ";
     }
     command += std::filesystem::read_symlink("/proc/self/exe").string() +
-               " --gtest_also_run_disabled_tests --gtest_filter=EAGLWindowChild.* 2>&1";
+               " --gtest_also_run_disabled_tests --gtest_filter=EAGLWindowChild." + child + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -87,6 +90,60 @@ TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+}
+
+// Probes of the 64 x 48 top-left corner of the window: green above and red
+// below, or the other way round.
+void ExpectHalves(SDL_Window* window, bool greenAbove = true)
+{
+    ASSERT_NE(window, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+    if (info.subsystem != SDL_SYSWM_X11)
+        GTEST_SKIP() << "the window's pixels are read from X11 only";
+    Display* x = info.info.x11.display;
+    XSync(x, False);
+    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const struct
+    {
+        int x, y;
+        bool green;
+    } probes[] = {{1, 1, true}, {62, 22, true}, {32, 12, true}, {1, 46, false}, {62, 26, false}, {32, 36, false}};
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        const unsigned long pixel = XGetPixel(image, p.x, p.y);
+        const bool green = p.green == greenAbove;
+        EXPECT_TRUE(IsChannel(pixel, green ? image->green_mask : image->red_mask, *image)) << std::hex << pixel;
+    }
+    XDestroyImage(image);
+}
+
+// Red below, green above (GL counts rows from the bottom), into what is bound.
+void ClearGreenOverRed(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, height / 2, width, height / 2);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(0, 0, width, height);
+}
+} // namespace
+
+TEST(EAGLWindow, APresentReachesTheWindowScaledAndTheRightWayUp)
+{
+    RunWindowChild("DISABLED_ThePresentedFrameIsInTheWindow");
+}
+
+TEST(EAGLWindow, AFrameDrawnIntoTheWindowsSurfaceIsShownWithoutABlit)
+{
+    RunWindowChild("DISABLED_TheWindowsOwnSurfaceTakesTheFrame");
 }
 
 // Run by the test above in a process of its own.
@@ -117,16 +174,7 @@ TEST(EAGLWindowChild, DISABLED_ThePresentedFrameIsInTheWindow)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
-    // Red below, green above (GL counts rows from the bottom).
-    glViewport(0, 0, 128, 96);
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 48, 128, 48);
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 128, 96);
+    ClearGreenOverRed(128, 96);
     ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
     EXPECT_EQ(GetWindowSwapCount(), 1u);
     EXPECT_EQ(layer.GetPresentCount(), 1u);
@@ -146,33 +194,122 @@ TEST(EAGLWindowChild, DISABLED_ThePresentedFrameIsInTheWindow)
     EXPECT_EQ(read, static_cast<GLint>(framebuffer));
     EXPECT_EQ(EAGLContext::CurrentContext(), context.get());
 
-    SDL_Window* window = TheWindow();
-    ASSERT_NE(window, nullptr);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
-    if (info.subsystem != SDL_SYSWM_X11)
-        GTEST_SKIP() << "the window's pixels are read from X11 only";
-    Display* x = info.info.x11.display;
-    XSync(x, False);
-    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    const struct
-    {
-        int x, y;
-        bool green;
-    } probes[] = {{1, 1, true}, {62, 22, true}, {32, 12, true}, {1, 46, false}, {62, 26, false}, {32, 36, false}};
-    for (const auto& p : probes)
-    {
-        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
-        const unsigned long pixel = XGetPixel(image, p.x, p.y);
-        EXPECT_TRUE(IsChannel(pixel, p.green ? image->green_mask : image->red_mask, *image)) << std::hex << pixel;
-    }
-    XDestroyImage(image);
+    ExpectHalves(TheWindow());
+    if (HasFatalFailure() || IsSkipped())
+        return;
 
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &colour);
     EAGLContext::SetCurrentContext(nullptr);
+    context.reset();
+    uikit::CloseScreenWindow();
+}
+
+// Run by the test above in a process of its own.
+TEST(EAGLWindowChild, DISABLED_TheWindowsOwnSurfaceTakesTheFrame)
+{
+    ASSERT_NE(std::getenv("VELTO_WINDOW_CHILD"), nullptr) << "runs as a child of EAGLWindow";
+    // Scale 1: the window has the screen's pixel size.
+    uikit::UIScreen::MainScreen().Configure(64, 48, 1.0, 96.0);
+    std::string error;
+    ASSERT_TRUE(uikit::OpenScreenWindow(&error)) << error;
+    ASSERT_TRUE(AdoptCurrentWindowSurface()) << GetLastError();
+    std::unique_ptr<EAGLContext> context = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    std::unique_ptr<EAGLContext> other = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_TRUE(context != nullptr && other != nullptr) << GetLastError();
+
+    // Only a layer shown in the window at its size, and never read back.
+    const struct
+    {
+        const char* name;
+        int width, height;
+        bool shows, keeps;
+        bool can;
+    } cases[] = {
+        {"shown, not read back", 64, 48, true, false, true},
+        {"read back (a capture)", 64, 48, true, true, false},
+        {"not shown", 64, 48, false, false, false},
+        {"another size (scaled)", 128, 96, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        CAEAGLLayer probe;
+        probe.SetPixelSize(c.width, c.height);
+        probe.SetShowsInWindow(c.shows);
+        probe.SetKeepsPresentedFrames(c.keeps);
+        EXPECT_EQ(CanDrawIntoWindow(probe), c.can) << c.name;
+    }
+
+    CAEAGLLayer layer;
+    layer.SetPixelSize(64, 48);
+    layer.SetShowsInWindow(true);
+    layer.SetKeepsPresentedFrames(false);
+    CAEAGLLayer captured = layer;
+    captured.SetKeepsPresentedFrames(true);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(context.get()));
+    EXPECT_FALSE(context->DrawIntoWindow(&captured)) << "a read-back needs the offscreen frame";
+    EXPECT_FALSE(context->DrawsIntoWindow());
+    glViewport(1, 2, 3, 4);
+    ASSERT_TRUE(context->DrawIntoWindow(&layer)) << GetLastError();
+    EXPECT_TRUE(context->DrawsIntoWindow());
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}))
+        << "the engine's viewport is kept";
+
+    // Framebuffer 0 is the window's, with the depth and stencil the
+    // engine's frames test.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint depth = 0, stencil = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                          &stencil);
+    EXPECT_GE(depth, 24);
+    EXPECT_GE(stencil, 8);
+
+    // Made current again (another thread's turn, a scope), the context
+    // still draws into the window.
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    EXPECT_FALSE(other->DrawIntoWindow(&layer)) << "one context draws into the window";
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(context.get()));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    ClearGreenOverRed(64, 48);
+    EXPECT_TRUE(context->PresentWindow()) << GetLastError();
+    EXPECT_EQ(GetWindowSwapCount(), 1u);
+    EXPECT_EQ(layer.GetPresentCount(), 1u);
+    ExpectHalves(TheWindow());
+    if (HasFatalFailure() || IsSkipped())
+        return;
+
+    // The window's shared memory takes rows as GL reads them, bottom first:
+    // red above green this time.
+    std::vector<uint8_t> rows(64 * 48 * 4);
+    for (size_t i = 0; i < rows.size(); i += 4)
+    {
+        const bool above = i >= rows.size() / 2;
+        rows[i + 1] = above ? 0 : 255; // B, G, R, A
+        rows[i + 2] = above ? 255 : 0;
+        rows[i + 3] = 255;
+    }
+    ASSERT_TRUE(uikit::PutScreenWindowPixels(rows.data(), 64, 48)) << "Xvfb shares memory";
+    ExpectHalves(TheWindow(), false);
+    EXPECT_FALSE(uikit::PutScreenWindowPixels(rows.data(), 32, 24)) << "not the window's size";
+
+    // Back offscreen: framebuffer 0 is no surface, the swap is refused, and
+    // the window may be drawn into by another context.
+    ASSERT_TRUE(context->DrawIntoWindow(nullptr));
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_UNDEFINED));
+    EXPECT_FALSE(context->PresentWindow());
+    EXPECT_EQ(GetWindowSwapCount(), 1u);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    EXPECT_TRUE(other->DrawIntoWindow(&layer)) << GetLastError();
+    EXPECT_TRUE(other->DrawIntoWindow(nullptr));
+
+    EAGLContext::SetCurrentContext(nullptr);
+    other.reset();
     context.reset();
     uikit::CloseScreenWindow();
 }

@@ -826,3 +826,53 @@ TEST_F(DeviceTest, AGrabFromAnSRGBMultisampledTargetResolvesThroughALinearSurfac
     device->DestroyRenderSurface(destination);
     device->DestroyRenderSurface(source);
 }
+
+// A target of a texture's colour over the back buffer's depth: made anew for
+// a new back buffer (the old one's depth is gone), and noted when the back
+// buffer is framebuffer 0 (a window's surface), whose depth no other
+// framebuffer can take.
+TEST_F(DeviceTest, ATargetSharingTheBackBuffersDepthFollowsTheBackBuffer)
+{
+    Create(kGLApiES30);
+    GiveBackBuffer(64, 32);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 64, 32, 1, 1, 2, 0, 0);
+    RenderTargetSetup mixed, back;
+    mixed.color[0] = color;
+    mixed.depth = device->GetBackBufferDepthSurface();
+    mixed.colorCount = 1;
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    back.colorCount = 1;
+    auto depthAttached = [&]
+    {
+        const auto attach = fake.Calls("glFramebufferRenderbuffer");
+        for (auto it = attach.rbegin(); it != attach.rend(); ++it)
+            if (it->args.at(1) == GL_DEPTH_ATTACHMENT)
+                return it->args.at(3);
+        return -1.0;
+    };
+    device->SetRenderTargets(mixed);
+    EXPECT_EQ(depthAttached(), 11.0);
+    EXPECT_FALSE(device->BackBufferWantedInAnotherTarget());
+    device->SetRenderTargets(back);
+
+    RenderSurfaceGLES newColor, newDepth;
+    newColor.width = newDepth.width = 64;
+    newColor.height = newDepth.height = 32;
+    newColor.renderbuffer = 20;
+    newDepth.renderbuffer = 21;
+    newDepth.glFormat = GL_DEPTH24_STENCIL8;
+    device->SetBackBufferSurfaces(&newColor, &newDepth, 2);
+    fake.ClearCalls();
+    device->SetRenderTargets(mixed);
+    EXPECT_EQ(fake.Count("glGenFramebuffers"), 1u) << "the old target held the old depth";
+    EXPECT_EQ(depthAttached(), 21.0);
+    device->SetRenderTargets(back);
+
+    newColor.renderbuffer = newDepth.renderbuffer = 0;
+    device->SetBackBufferSurfaces(&newColor, &newDepth, 0);
+    device->SetRenderTargets(mixed);
+    EXPECT_TRUE(device->BackBufferWantedInAnotherTarget());
+    device->SetRenderTargets(back);
+    device->DestroyRenderSurface(color);
+}
