@@ -283,7 +283,8 @@ uint64_t CloudGroupDirectorySize(const EngineString& directoryPath)
            GetFileLength(JoinPath(directoryPath, kHeaderFileName));
 }
 
-int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep)
+int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep,
+                     uint64_t* remaining, uint64_t trimTo)
 {
     std::set<EngineString> paths;
     ListDirectory(archiveFolder, paths);
@@ -301,12 +302,15 @@ int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const
             groups.emplace(std::make_pair(GroupIdOfName(name.c_str()), name), size);
     }
     int deleted = 0;
-    for (auto it = groups.begin(); it != groups.end() && total > maxBytes; ++it)
+    const uint64_t target = total > maxBytes ? std::min(maxBytes, trimTo) : maxBytes;
+    for (auto it = groups.begin(); it != groups.end() && total > target; ++it)
     {
         DeleteIfExists(JoinPath(archiveFolder, it->first.second), true);
         total -= it->second;
         ++deleted;
     }
+    if (remaining != nullptr)
+        *remaining = total;
     return deleted;
 }
 } // namespace VeltoEngine::CloudWebService

@@ -126,8 +126,12 @@ CloudEvent* ParseCloudEventLine(const char* line, size_t length);
 
 // Keeps the archive folder at or below maxBytes by deleting whole group
 // directories, oldest group id first (names that do not read as an id count
-// as oldest); `keep` is never deleted. Returns how many were deleted.
-int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep);
+// as oldest); `keep` is never deleted. Once over maxBytes it deletes down to
+// trimTo (when lower), so that a folder filling steadily is not listed again
+// at the next save. Returns how many were deleted; *remaining gets the bytes
+// left.
+int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep,
+                     uint64_t* remaining = nullptr, uint64_t trimTo = UINT64_MAX);
 // The bytes of a group directory's two files.
 uint64_t CloudGroupDirectorySize(const EngineString& directoryPath);
 } // namespace VeltoEngine::CloudWebService

@@ -190,9 +190,20 @@ bool CloudEventHandler::SaveGroup(CloudEventGroup& group)
     const bool saved = group.Save();
     VELTO_FAIL_IF_MODE_V(!saved, FormatString("Could not save cloud events to '%s'", group.GetDirectoryPath().c_str()),
                          kLogModeWarning, 0, false);
-    if (const int dropped = TrimCloudArchive(m_ArchiveFolder, m_ArchiveMaxBytes, group.GetDirectoryName()))
+    const uint64_t size = CloudGroupDirectorySize(group.GetDirectoryPath());
+    if (m_ArchiveMeasured && m_ArchiveBytesBound + size <= m_ArchiveMaxBytes)
+    {
+        m_ArchiveBytesBound += size;
+        return true;
+    }
+    // Over the cap, down to seven eighths of it: a steady stream of groups
+    // lists the folder once per eighth of the cap, not at every save.
+    const uint64_t trimTo = m_ArchiveMaxBytes - m_ArchiveMaxBytes / 8;
+    if (const int dropped =
+            TrimCloudArchive(m_ArchiveFolder, m_ArchiveMaxBytes, group.GetDirectoryName(), &m_ArchiveBytesBound, trimTo))
         WarningString(FormatString("Cloud event archive above its cap of %llu bytes: dropped %d oldest groups",
                                    static_cast<unsigned long long>(m_ArchiveMaxBytes), dropped));
+    m_ArchiveMeasured = true;
     return true;
 }
 
