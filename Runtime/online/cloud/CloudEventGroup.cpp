@@ -1,6 +1,7 @@
 #include "Runtime/online/cloud/CloudEventGroup.h"
 
 #include "core/files/FileUtilities.h"
+#include "core/memory/MemoryManager.h"
 #include "core/files/PathNameUtility.h"
 #include "core/utility/Hash128.h"
 #include "core/utility/HashFunctions.h"
@@ -52,6 +53,16 @@ uint64_t GroupIdOfName(const char* name)
 } // namespace
 
 CloudEvent::CloudEvent(const char* text, size_t length, uint32_t flags) : m_Text(text, length), m_Flags(flags) {}
+
+void* CloudEvent::operator new(size_t size)
+{
+    return VELTO_MALLOC(kMemCloudService, size);
+}
+
+void CloudEvent::operator delete(void* block)
+{
+    VELTO_FREE(kMemCloudService, block);
+}
 
 void CloudEvent::Release()
 {

@@ -26,6 +26,13 @@ public:
     CloudEvent(const CloudEvent&) = delete;
     CloudEvent& operator=(const CloudEvent&) = delete;
 
+    // From the engine's own heap: events are made on the recording thread
+    // and freed on the cloud worker, and the system heap's arena, taking
+    // those frees back, made a later request on the recording thread sort
+    // them (up to a millisecond inside one call).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     // The last release frees the event.
     void Release();

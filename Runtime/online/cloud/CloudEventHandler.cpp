@@ -28,12 +28,6 @@ void SetCloudClockForTests(double (*clock)())
     gCloudClock.store(clock != nullptr ? clock : &MonotonicSeconds);
 }
 
-struct CloudEventHandler::EventJob
-{
-    CloudEventHandler* handler;
-    CloudEvent* event;
-};
-
 struct TimerClose
 {
     CloudEventHandler* handler;
@@ -115,19 +109,21 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
     if (!IsActive())
         return false;
     m_PendingEventJobs.fetch_add(1);
+    // The event is the job's data (its owner the handler): scheduling an
+    // event allocates nothing more.
     event->SetOwner(this);
     event->AddRef();
-    m_Scheduler->ScheduleJob(&AddEventJob, new EventJob{this, event});
+    m_Scheduler->ScheduleJob(&AddEventJob, event);
     return true;
 }
 
 void CloudEventHandler::AddEventJob(void* userData)
 {
-    EventJob* job = static_cast<EventJob*>(userData);
-    job->handler->AddEvent(job->event);
-    job->event->Release();
-    job->handler->m_PendingEventJobs.fetch_sub(1);
-    delete job;
+    CloudEvent* event = static_cast<CloudEvent*>(userData);
+    CloudEventHandler* handler = event->GetOwner();
+    handler->AddEvent(event);
+    event->Release();
+    handler->m_PendingEventJobs.fetch_sub(1);
 }
 
 CloudEventGroup* CloudEventHandler::CurrentGroup()

@@ -70,7 +70,6 @@ public:
     const EngineString& GetArchiveFolder() const { return m_ArchiveFolder; }
 
 private:
-    struct EventJob;
     static void AddEventJob(void* userData);
     static void FlushJob(void* userData);
     static void TimerCloseJob(void* userData);
