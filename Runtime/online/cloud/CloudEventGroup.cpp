@@ -1,8 +1,8 @@
 #include "Runtime/online/cloud/CloudEventGroup.h"
 
 #include "core/files/FileUtilities.h"
-#include "core/memory/MemoryManager.h"
 #include "core/files/PathNameUtility.h"
+#include "core/memory/MemoryManager.h"
 #include "core/utility/Hash128.h"
 #include "core/utility/HashFunctions.h"
 

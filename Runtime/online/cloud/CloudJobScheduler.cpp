@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <new>
-#include <sched.h>
 
 #include "core/memory/MemoryManager.h"
 #include "core/threads/AtomicOps.h"
