@@ -150,11 +150,16 @@ void BM_RecordCustomEvent(benchmark::State& state)
 }
 BENCHMARK(BM_RecordCustomEvent)->MinTime(2.0);
 
-long VoluntarySwitches()
+// The calling thread's switches (given up, taken away) and page faults.
+struct ThreadUsage
+{
+    long waits, preemptions, faults;
+};
+ThreadUsage CurrentThreadUsage()
 {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    return {usage.ru_nvcsw, usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt};
 }
 
 // The same calls, each one watched: its wall time, its own CPU time and
@@ -167,25 +172,40 @@ void BM_RecordCustomEventWatched(benchmark::State& state)
     ambrel::String* name = ambrel::NewString("LevelWonEvent");
     double longestWall = 0.0;
     double longestCpu = 0.0;
-    int64_t waited = 0;
+    int64_t waited = 0, preempted = 0, faulted = 0;
+    long longestFaults = 0, longestPreemptions = 0;
     int64_t events = 0;
     for (auto _ : state)
     {
         ambrel::Dictionary* payload = LevelWonPayload();
-        const long switches = VoluntarySwitches();
+        const ThreadUsage before = CurrentThreadUsage();
         const double cpu = ThreadSeconds();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(AnalyticsClient::CustomEvent(name, payload));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         longestCpu = std::max(longestCpu, ThreadSeconds() - cpu);
-        waited += VoluntarySwitches() != switches ? 1 : 0;
-        longestWall = std::max(longestWall, wall);
+        const ThreadUsage after = CurrentThreadUsage();
+        waited += after.waits != before.waits ? 1 : 0;
+        preempted += after.preemptions != before.preemptions ? 1 : 0;
+        faulted += after.faults != before.faults ? 1 : 0;
+        if (wall > longestWall)
+        {
+            longestWall = wall;
+            longestFaults = after.faults - before.faults;
+            longestPreemptions = after.preemptions - before.preemptions;
+        }
         if (++events % 64 == 0)
             Frame();
     }
     state.counters["longest_call_ms"] = benchmark::Counter(longestWall * 1000.0);
     state.counters["longest_call_cpu_ms"] = benchmark::Counter(longestCpu * 1000.0);
     state.counters["calls_that_waited"] = benchmark::Counter(double(waited));
+    // Taken off the processor by other work, and page faults: the calls
+    // that had any, and the longest call's own.
+    state.counters["calls_preempted"] = benchmark::Counter(double(preempted));
+    state.counters["calls_that_faulted"] = benchmark::Counter(double(faulted));
+    state.counters["longest_call_faults"] = benchmark::Counter(double(longestFaults));
+    state.counters["longest_call_preemptions"] = benchmark::Counter(double(longestPreemptions));
     state.SetItemsProcessed(events);
 }
 BENCHMARK(BM_RecordCustomEventWatched)->MinTime(2.0);

@@ -2,6 +2,7 @@
 
 #include "core/files/FileUtilities.h"
 #include "core/files/PathNameUtility.h"
+#include "core/memory/MemoryManager.h"
 #include "core/utility/Hash128.h"
 #include "core/utility/HashFunctions.h"
 
@@ -52,6 +53,16 @@ uint64_t GroupIdOfName(const char* name)
 } // namespace
 
 CloudEvent::CloudEvent(const char* text, size_t length, uint32_t flags) : m_Text(text, length), m_Flags(flags) {}
+
+void* CloudEvent::operator new(size_t size)
+{
+    return VELTO_MALLOC(kMemCloudService, size);
+}
+
+void CloudEvent::operator delete(void* block)
+{
+    VELTO_FREE(kMemCloudService, block);
+}
 
 void CloudEvent::Release()
 {
@@ -283,7 +294,8 @@ uint64_t CloudGroupDirectorySize(const EngineString& directoryPath)
            GetFileLength(JoinPath(directoryPath, kHeaderFileName));
 }
 
-int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep)
+int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep,
+                     uint64_t* remaining, uint64_t trimTo)
 {
     std::set<EngineString> paths;
     ListDirectory(archiveFolder, paths);
@@ -301,12 +313,15 @@ int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const
             groups.emplace(std::make_pair(GroupIdOfName(name.c_str()), name), size);
     }
     int deleted = 0;
-    for (auto it = groups.begin(); it != groups.end() && total > maxBytes; ++it)
+    const uint64_t target = total > maxBytes ? std::min(maxBytes, trimTo) : maxBytes;
+    for (auto it = groups.begin(); it != groups.end() && total > target; ++it)
     {
         DeleteIfExists(JoinPath(archiveFolder, it->first.second), true);
         total -= it->second;
         ++deleted;
     }
+    if (remaining != nullptr)
+        *remaining = total;
     return deleted;
 }
 } // namespace VeltoEngine::CloudWebService

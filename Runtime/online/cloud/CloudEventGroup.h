@@ -26,6 +26,13 @@ public:
     CloudEvent(const CloudEvent&) = delete;
     CloudEvent& operator=(const CloudEvent&) = delete;
 
+    // From the engine's own heap: events are made on the recording thread
+    // and freed on the cloud worker, and the system heap's arena, taking
+    // those frees back, made a later request on the recording thread sort
+    // them (up to a millisecond inside one call).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     // The last release frees the event.
     void Release();
@@ -126,8 +133,12 @@ CloudEvent* ParseCloudEventLine(const char* line, size_t length);
 
 // Keeps the archive folder at or below maxBytes by deleting whole group
 // directories, oldest group id first (names that do not read as an id count
-// as oldest); `keep` is never deleted. Returns how many were deleted.
-int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep);
+// as oldest); `keep` is never deleted. Once over maxBytes it deletes down to
+// trimTo (when lower), so that a folder filling steadily is not listed again
+// at the next save. Returns how many were deleted; *remaining gets the bytes
+// left.
+int TrimCloudArchive(const EngineString& archiveFolder, uint64_t maxBytes, const EngineString& keep,
+                     uint64_t* remaining = nullptr, uint64_t trimTo = UINT64_MAX);
 // The bytes of a group directory's two files.
 uint64_t CloudGroupDirectorySize(const EngineString& directoryPath);
 } // namespace VeltoEngine::CloudWebService

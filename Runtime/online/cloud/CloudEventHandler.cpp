@@ -28,12 +28,6 @@ void SetCloudClockForTests(double (*clock)())
     gCloudClock.store(clock != nullptr ? clock : &MonotonicSeconds);
 }
 
-struct CloudEventHandler::EventJob
-{
-    CloudEventHandler* handler;
-    CloudEvent* event;
-};
-
 struct TimerClose
 {
     CloudEventHandler* handler;
@@ -115,19 +109,21 @@ bool CloudEventHandler::QueueEvent(CloudEvent* event)
     if (!IsActive())
         return false;
     m_PendingEventJobs.fetch_add(1);
+    // The event is the job's data (its owner the handler): scheduling an
+    // event allocates nothing more.
     event->SetOwner(this);
     event->AddRef();
-    m_Scheduler->ScheduleJob(&AddEventJob, new EventJob{this, event});
+    m_Scheduler->ScheduleJob(&AddEventJob, event);
     return true;
 }
 
 void CloudEventHandler::AddEventJob(void* userData)
 {
-    EventJob* job = static_cast<EventJob*>(userData);
-    job->handler->AddEvent(job->event);
-    job->event->Release();
-    job->handler->m_PendingEventJobs.fetch_sub(1);
-    delete job;
+    CloudEvent* event = static_cast<CloudEvent*>(userData);
+    CloudEventHandler* handler = event->GetOwner();
+    handler->AddEvent(event);
+    event->Release();
+    handler->m_PendingEventJobs.fetch_sub(1);
 }
 
 CloudEventGroup* CloudEventHandler::CurrentGroup()
@@ -190,9 +186,20 @@ bool CloudEventHandler::SaveGroup(CloudEventGroup& group)
     const bool saved = group.Save();
     VELTO_FAIL_IF_MODE_V(!saved, FormatString("Could not save cloud events to '%s'", group.GetDirectoryPath().c_str()),
                          kLogModeWarning, 0, false);
-    if (const int dropped = TrimCloudArchive(m_ArchiveFolder, m_ArchiveMaxBytes, group.GetDirectoryName()))
+    const uint64_t size = CloudGroupDirectorySize(group.GetDirectoryPath());
+    if (m_ArchiveMeasured && m_ArchiveBytesBound + size <= m_ArchiveMaxBytes)
+    {
+        m_ArchiveBytesBound += size;
+        return true;
+    }
+    // Over the cap, down to seven eighths of it: a steady stream of groups
+    // lists the folder once per eighth of the cap, not at every save.
+    const uint64_t trimTo = m_ArchiveMaxBytes - m_ArchiveMaxBytes / 8;
+    if (const int dropped =
+            TrimCloudArchive(m_ArchiveFolder, m_ArchiveMaxBytes, group.GetDirectoryName(), &m_ArchiveBytesBound, trimTo))
         WarningString(FormatString("Cloud event archive above its cap of %llu bytes: dropped %d oldest groups",
                                    static_cast<unsigned long long>(m_ArchiveMaxBytes), dropped));
+    m_ArchiveMeasured = true;
     return true;
 }
 

@@ -62,11 +62,14 @@ public:
     CloudEventGroup& GetGroup(int index) { return m_Groups[index]; }
     int32_t GetCurrentGroupIndex() const { return m_CurrentGroup.load(); }
     int32_t GetPendingEventJobs() const { return m_PendingEventJobs.load(); }
-    void SetArchiveMaxBytes(uint64_t bytes) { m_ArchiveMaxBytes = bytes; }
+    void SetArchiveMaxBytes(uint64_t bytes)
+    {
+        m_ArchiveMaxBytes = bytes;
+        m_ArchiveMeasured = false;
+    }
     const EngineString& GetArchiveFolder() const { return m_ArchiveFolder; }
 
 private:
-    struct EventJob;
     static void AddEventJob(void* userData);
     static void FlushJob(void* userData);
     static void TimerCloseJob(void* userData);
@@ -95,6 +98,11 @@ private:
     uint64_t m_TimerToken = 0;
     double m_TimerStart = 0.0;
     uint64_t m_ArchiveMaxBytes = kCloudArchiveMaxBytes;
+    // At least the archive's bytes: measured by the last trim, each save
+    // adding its group's size since (the dispatcher only deletes and
+    // shrinks). The folder is listed again only when this passes the cap.
+    uint64_t m_ArchiveBytesBound = 0;
+    bool m_ArchiveMeasured = false;
 };
 
 // Seconds since start-up for the cloud timers (monotonic); tests replace it.

@@ -1,9 +1,10 @@
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 
+#include <chrono>
 #include <new>
-#include <sched.h>
 
 #include "core/memory/MemoryManager.h"
+#include "core/threads/AtomicOps.h"
 
 namespace VeltoEngine::CloudWebService
 {
@@ -24,6 +25,24 @@ bool CloudJobScheduler::RunNext(Queue& queue)
     return true;
 }
 
+bool CloudJobScheduler::Linger(const Queue& queue)
+{
+    // A stream of jobs (events recorded a few microseconds apart) then finds
+    // the worker awake and pays no wake-up each.
+    constexpr auto kLinger = std::chrono::microseconds(50);
+    const auto start = std::chrono::steady_clock::now();
+    do
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (!queue.jobs.IsEmpty())
+                return true;
+            CpuYield();
+        }
+    } while (std::chrono::steady_clock::now() - start < kLinger);
+    return false;
+}
+
 void* CloudJobScheduler::WorkerMain(void* userData)
 {
     Queue& queue = *static_cast<Queue*>(userData);
@@ -34,15 +53,21 @@ void* CloudJobScheduler::WorkerMain(void* userData)
     SetCurrentThreadBackgroundPriority();
     for (;;)
     {
-        queue.wake.WaitForSignal();
-        // A signal follows its job's link, but another scheduler's job ahead
-        // of it may still be linking in: wait for that one.
-        while (!RunNext(queue))
+        while (RunNext(queue))
         {
-            if (queue.quit.load(std::memory_order_acquire))
-                return nullptr; // Stop runs what is left
-            sched_yield();
         }
+        if (Linger(queue))
+            continue;
+        if (queue.quit.load(std::memory_order_acquire))
+            return nullptr; // Stop runs what is left
+        // Flag, then look again: a job linked in before a scheduler could
+        // see the flag is found here, any later one sees it and wakes us.
+        // A job still linking in behind an empty front wakes us itself.
+        queue.idle.store(true, std::memory_order_relaxed);
+        AtomicFullBarrier();
+        if (queue.jobs.IsEmpty())
+            queue.wake.WaitForSignal();
+        queue.idle.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -90,7 +115,9 @@ bool CloudJobScheduler::ScheduleJob(CloudJobFunction* function, void* userData)
     SetQueuePayload(node, 0, reinterpret_cast<void*>(function));
     SetQueuePayload(node, 1, userData);
     queue->jobs.Enqueue(node);
-    queue->wake.Signal();
+    AtomicFullBarrier();
+    if (queue->idle.load(std::memory_order_relaxed) && queue->idle.exchange(false))
+        queue->wake.Signal();
     return true;
 }
 

@@ -5,6 +5,8 @@
 // dispatching steps never overlap. Scheduling takes no lock: the worker runs
 // below normal priority, and a lock it held when preempted stopped the
 // scheduling thread (the main thread, recording an event) for milliseconds.
+// Nor does it make a system call while the worker is awake: only a job that
+// finds it asleep wakes it.
 #include "core/threads/LockFreeQueue.h"
 #include "core/threads/Semaphore.h"
 #include "core/threads/Thread.h"
@@ -49,14 +51,18 @@ private:
     struct Queue
     {
         LockFreeQueue jobs;
-        Semaphore wake; // one signal per job, one more to quit
+        Semaphore wake; // a job found the worker asleep, or quit
         std::atomic<bool> quit{false};
+        // Set by the worker before it sleeps; the job that clears it wakes it.
+        std::atomic<bool> idle{false};
         std::atomic<pthread_t> worker{};
         Thread thread;
     };
     static void* WorkerMain(void* queue);
     // Runs and frees the next job; false when none is linked in yet.
     static bool RunNext(Queue& queue);
+    // Whether a job arrived within a short wait after the queue ran dry.
+    static bool Linger(const Queue& queue);
 
     bool m_Started = false;
     // Set from Start until the worker has been joined.

@@ -259,3 +259,19 @@ TEST(CloudBatchFormat, ArchiveCapDropsTheOldestGroupsFirst)
     EXPECT_EQ(TrimCloudArchive(folder.Path().c_str(), 10, "300.00000001"), 1);
     EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"300.00000001"}));
 }
+
+TEST(CloudBatchFormat, ArchiveOverItsCapIsTrimmedToTheLowerMark)
+{
+    ScratchFolder folder;
+    const std::string payload(400, 'p');
+    for (const char* name : {"100.00000001", "200.00000001", "300.00000001", "400.00000001"})
+        WriteFile(folder / (std::string(name) + "/e"), payload + "\n");
+    uint64_t remaining = 0;
+    // Under the cap nothing goes, whatever the lower mark; the bytes are told.
+    EXPECT_EQ(TrimCloudArchive(folder.Path().c_str(), 2000, "400.00000001", &remaining, 100), 0);
+    EXPECT_EQ(remaining, 4u * 401);
+    // Over it (1604 > 1500), down to 900 rather than to 1500.
+    EXPECT_EQ(TrimCloudArchive(folder.Path().c_str(), 1500, "400.00000001", &remaining, 900), 2);
+    EXPECT_EQ(remaining, 2u * 401);
+    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string>{"300.00000001", "400.00000001"}));
+}

@@ -5,6 +5,9 @@
 #include "Runtime/online/cloud/CloudJobScheduler.h"
 #include "tests/online/cloud/CloudTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -211,6 +214,33 @@ TEST_F(CloudEventHandlerTest, SavingOverTheArchiveCapDropsOlderGroups)
     EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{listener.ready[0].directory});
 }
 
+// The folder is measured once and then counted as groups are saved; the cap
+// still holds after every group, the oldest going first, also for groups
+// that were there before the handler started.
+TEST_F(CloudEventHandlerTest, TheArchiveStaysUnderItsCapAsGroupsAreSaved)
+{
+    constexpr uint64_t kCap = 4000;
+    handler.SetArchiveMaxBytes(kCap);
+    WriteFile(folder / "100.00000001/e", std::string(1500, 'o') + "\n");
+    ASSERT_TRUE(handler.Start("{}", 1, 300));
+    std::vector<std::string> saved;
+    for (int i = 0; i < 30; ++i)
+    {
+        Queue("{\"" + std::string(300, char('a' + i % 26)) + "\":" + std::to_string(i) + "}");
+        jobs.RunAll();
+        ASSERT_EQ(listener.ready.size(), size_t(i) + 1);
+        saved.push_back(listener.ready.back().directory);
+        uint64_t total = 0;
+        for (const std::string& name : FolderNames(folder.Path()))
+            total += CloudGroupDirectorySize((folder.Path() + "/" + name).c_str());
+        ASSERT_LE(total, kCap) << "after group " << i;
+    }
+    const std::vector<std::string> left = FolderNames(folder.Path());
+    EXPECT_EQ(std::count(left.begin(), left.end(), "100.00000001"), 0) << "the oldest went first";
+    EXPECT_EQ(std::count(left.begin(), left.end(), saved.back()), 1) << "the newest stays";
+    EXPECT_GE(left.size(), 8u) << "trimmed to a lower mark, not emptied";
+}
+
 namespace
 {
 struct OrderLog
@@ -275,6 +305,25 @@ TEST(CloudJobSchedulerTest, JobsRunOneAtATimeInEachSchedulersOrder)
     scheduler.ScheduleJob(&Niceness::Read, &worker);
     ASSERT_TRUE(scheduler.Stop());
     EXPECT_GE(worker.value, 10) << "the background nice value";
+    // Jobs that find the worker asleep (the queue dry for longer than it
+    // waits) wake it, one after another and from several threads at once.
+    ASSERT_TRUE(scheduler.Start());
+    std::atomic<int> done{0};
+    const auto count = [](void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1); };
+    for (int round = 1; round <= 20; ++round)
+    {
+        std::vector<std::thread> wakers;
+        for (int p = 0; p < 3; ++p)
+            wakers.emplace_back([&] { scheduler.ScheduleJob(count, &done); });
+        for (std::thread& t : wakers)
+            t.join();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (done.load() < 3 * round && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_EQ(done.load(), 3 * round) << "round " << round << ": a job left waiting";
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 ? 2 : 0));
+    }
+    ASSERT_TRUE(scheduler.Stop());
     // A stopped scheduler runs a job at once.
     OrderedJob late{&log, 0, kJobs};
     scheduler.ScheduleJob(&RunOrderedJob, &late);
