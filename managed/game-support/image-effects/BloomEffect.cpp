@@ -357,19 +357,12 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
         RenderTexture::ReleaseTemporary(flares);
     }
 
+    // The composite's bilinear tap reads the quarter-size glow directly: a
+    // half-size copy between them cost a quarter of the frame's pixels
+    // again, for a glow already blurred over several of its texels.
     blendMaterial->SetFloat(EffectProperties::Intensity(), bloomIntensity);
     blendMaterial->SetTexture(EffectProperties::SecondTex(), source);
-    if (quality > 0)
-    {
-        RenderTexture* up = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
-        Graphics::Blit(bloom, up);
-        Graphics::Blit(up, destination, blendMaterial, finalPass);
-        RenderTexture::ReleaseTemporary(up);
-    }
-    else
-    {
-        Graphics::Blit(bloom, destination, blendMaterial, finalPass);
-    }
+    Graphics::Blit(bloom, destination, blendMaterial, finalPass);
     RenderTexture::ReleaseTemporary(quarter);
     RenderTexture::ReleaseTemporary(bloom);
 }

@@ -67,8 +67,9 @@ void NameMaterials(BloomEffect* fx)
 // Without flares, on a 64 x 48 image: high quality downsamples through half
 // size (32) to a quarter (16), thresholds, blurs, keeps the brightest of the
 // iterations (the first image itself, the last blended in by its blur),
-// filters and upsamples through half size; low quality reads the quarter
-// image in one draw and composites the last blur. Nothing is cleared.
+// filters and composites the quarter-size glow at once; low quality reads
+// the quarter image in one draw and composites the last blur. Nothing is
+// cleared.
 TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
 {
     MonoBehaviour* native = nullptr;
@@ -80,9 +81,9 @@ TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
         int32_t quality, iterations;
         std::vector<int32_t> widths;
     } cases[] = {
-        {1, 1, {32, 16, 16, 16, 16, 16, 32, 64}},
-        {1, 2, {32, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
-        {1, 3, {32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
+        {1, 1, {32, 16, 16, 16, 16, 16, 64}},
+        {1, 2, {32, 16, 16, 16, 16, 16, 16, 16, 64}},
+        {1, 3, {32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 64}},
         {0, 1, {16, 16, 16, 16, 64}},
         {0, 3, {16, 16, 16, 16, 16, 16, 16, 16, 64}},
     };
