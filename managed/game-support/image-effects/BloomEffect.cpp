@@ -25,6 +25,8 @@ constexpr int32_t kBlendFilter = 6;
 constexpr int32_t kBlendMaskInPlace = 7;
 constexpr int32_t kBlendAddScaled = 9;
 constexpr int32_t kBlendBrighter = 10;
+constexpr int32_t kBlendAddOver = 11;
+constexpr int32_t kBlendScreenOver = 12;
 // Blur-and-flares material passes.
 constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
@@ -330,6 +332,20 @@ void BloomEffect::DrawStreaks(RenderTexture* bloom, RenderTexture* quarter, Rend
     AddStreaks(quarter, bloom);
 }
 
+void BloomEffect::Composite(VeltoEngine::Material* blend, RenderTexture* glow, RenderTexture* source,
+                            RenderTexture* destination, int32_t finalPass, bool overCopy)
+{
+    // The device's copy of the camera's image and the glow blended over it
+    // cost less than a draw that reads both.
+    if (overCopy && source != destination && Graphics::CopyTexels(source, destination))
+    {
+        Graphics::Blit(glow, destination, blend, finalPass == 0 ? kBlendScreenOver : kBlendAddOver);
+        return;
+    }
+    blend->SetTexture(EffectProperties::SecondTex(), source);
+    Graphics::Blit(glow, destination, blend, finalPass);
+}
+
 void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)
 {
     if (!PrepareOrCopy(source, destination))
@@ -357,19 +373,11 @@ void BloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinatio
         RenderTexture::ReleaseTemporary(flares);
     }
 
+    // The composite's bilinear tap reads the quarter-size glow directly: a
+    // half-size copy between them cost a quarter of the frame's pixels
+    // again, for a glow already blurred over several of its texels.
     blendMaterial->SetFloat(EffectProperties::Intensity(), bloomIntensity);
-    blendMaterial->SetTexture(EffectProperties::SecondTex(), source);
-    if (quality > 0)
-    {
-        RenderTexture* up = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
-        Graphics::Blit(bloom, up);
-        Graphics::Blit(up, destination, blendMaterial, finalPass);
-        RenderTexture::ReleaseTemporary(up);
-    }
-    else
-    {
-        Graphics::Blit(bloom, destination, blendMaterial, finalPass);
-    }
+    Composite(blendMaterial, bloom, source, destination, finalPass, true);
     RenderTexture::ReleaseTemporary(quarter);
     RenderTexture::ReleaseTemporary(bloom);
 }

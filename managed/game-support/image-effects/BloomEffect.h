@@ -61,6 +61,13 @@ struct BloomEffect : CameraImageEffect
     // offsets.b and .a texels out, at weights.g and .b. False when the taps
     // reach beyond four texels.
     static bool PairedTaps(float step, VeltoEngine::Color& offsets, VeltoEngine::Color& weights);
+    // The glow at the blend material's intensity onto the camera's image
+    // into destination: finalPass 0 screens, 1 adds. overCopy: by the
+    // device's copy of source and the glow blended over it where the device
+    // copies; otherwise (and without overCopy) one draw reads both.
+    static void Composite(VeltoEngine::Material* blend, VeltoEngine::RenderTexture* glow,
+                          VeltoEngine::RenderTexture* source, VeltoEngine::RenderTexture* destination,
+                          int32_t finalPass, bool overCopy);
     static void AddGhosts(VeltoEngine::Material* flare, const VeltoEngine::Color (&colors)[4], float intensity,
                           VeltoEngine::RenderTexture* from, VeltoEngine::RenderTexture* to);
 

@@ -949,6 +949,64 @@ TEST(JobQueueStress, LongListOfOneFunctionRunsEveryUserDataAtEachBreak)
         }
 }
 
+// A long list of one job repeated, with at most one item that differs:
+// each run once with its own function and user data, whichever part of the
+// list it lies in (the copied back, the part taken from the caller's array,
+// past the first 512k items).
+namespace
+{
+std::atomic<int> gRepeatedRuns[2];
+void CountRepeated(void* userData)
+{
+    gRepeatedRuns[reinterpret_cast<uintptr_t>(userData)]++;
+}
+void CountOther(void* userData)
+{
+    gRepeatedRuns[reinterpret_cast<uintptr_t>(userData)] += 1000;
+}
+}
+
+TEST(JobQueueStress, LongListOfOneRepeatedJobRunsEachItemOnce)
+{
+    WorkerJobQueue queue(2, -1, 0, "RepeatedWorker");
+    enum Break
+    {
+        kNone,
+        kData,     // user data 1 instead of 0
+        kFunction, // another function, same user data
+    };
+    struct Case
+    {
+        uint32_t length;
+        uint32_t at;
+        Break kind;
+    } const cases[] = {
+        {8192, 0, kNone},        {30001, 0, kNone},         {30001, 30000, kData},   {30001, 0, kData},
+        {30001, 2048, kData},    {30001, 4095, kFunction},  {30001, 28672, kData},   {8193, 8192, kFunction},
+        {600000, 0, kNone},      {600000, 599999, kData},   {600000, 300000, kData}, {600000, 524288, kFunction},
+    };
+    for (const Case& c : cases)
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<JobListItem> items(c.length, JobListItem{&CountRepeated, nullptr});
+            if (c.kind == kData)
+                items[c.at].userData = reinterpret_cast<void*>(uintptr_t(1));
+            else if (c.kind == kFunction)
+                items[c.at].function = &CountOther;
+            for (std::atomic<int>& runs : gRepeatedRuns)
+                runs = 0;
+            JobSyncPoint list;
+            queue.SubmitJobList(list, items.data(), c.length, 0);
+            for (JobListItem& item : items)
+                item = {[](void*) { ADD_FAILURE() << "ran the caller's changed item"; }, nullptr};
+            queue.WaitForJobSyncPoint(list);
+            const int others = c.kind == kNone ? 0 : 1;
+            EXPECT_EQ(gRepeatedRuns[0].load(), int(c.length) - others + (c.kind == kFunction ? 1000 : 0))
+                << "length " << c.length << ", break at " << c.at;
+            EXPECT_EQ(gRepeatedRuns[1].load(), c.kind == kData ? 1 : 0) << "length " << c.length << ", break at " << c.at;
+        }
+}
+
 // The submit of a long list returns whatever its jobs do: here every job
 // waits for the submitter to have returned. A submitter that ran the list's
 // jobs, or waited for the workers to let go of the caller's array while they

@@ -6,8 +6,9 @@
 // rasterizer);
 // 2 downsamples with four taps a texel out; 3 multiplies by the mask; 6 is
 // the lighter four-tap filter; 7 multiplies the target by the mask in place;
-// 9 adds _MainTex at _Intensity; 10 keeps the brighter of source and target.
-// Passes 4, 5 and 8 copy.
+// 9 adds _MainTex at _Intensity; 10 keeps the brighter of source and target;
+// 11 and 12 are passes 1 and 0 blended over a target that already holds the
+// camera's image (colour only: its alpha stays). Passes 4, 5 and 8 copy.
 Shader "Hidden/ImageEffects/BloomBlend" {
     Properties {
         _MainTex ("Bloom", 2D) = "black" {}
@@ -408,6 +409,78 @@ uniform mediump sampler2D _MainTex;
 in highp vec2 v_TexCoord;
 layout(location = 0) out mediump vec4 out_Color;
 void main() { out_Color = texture(_MainTex, v_TexCoord); }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+        // add over the target
+        Pass {
+            Blend One One
+            ColorMask RGB
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform mediump sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+layout(location = 0) out mediump vec4 out_Color;
+uniform mediump float _Intensity;
+void main() { out_Color = vec4(texture(_MainTex, v_TexCoord).rgb * _Intensity, 0.0); }
+#endif
+"
+                }
+            }
+            Program "fp" {
+                SubProgram "gles3 " {
+                    "!!GLES3"
+                }
+            }
+        }
+        // screen over the target
+        Pass {
+            Blend One OneMinusSrcColor
+            ColorMask RGB
+            Program "vp" {
+                SubProgram "gles3 " {
+                    Bind "vertex" Vertex
+                    Bind "texcoord" TexCoord0
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+out highp vec2 v_TexCoord;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+uniform mediump sampler2D _MainTex;
+in highp vec2 v_TexCoord;
+layout(location = 0) out mediump vec4 out_Color;
+uniform mediump float _Intensity;
+void main() { out_Color = vec4(clamp(texture(_MainTex, v_TexCoord).rgb * _Intensity, 0.0, 1.0), 0.0); }
 #endif
 "
                 }

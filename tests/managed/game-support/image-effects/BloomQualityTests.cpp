@@ -55,6 +55,42 @@ TEST_F(BloomQuality, OnlyHighQualityFiltersTheBlurredGlowThroughTheQuarterImage)
         EXPECT_EQ(ReadBack(images.destination)[0], c.red);
     }
 }
+// The glow blended over the device's copy of the camera's image gives the
+// picture of the draw that reads both, in either blend mode: screened
+// (clamped) or added, the image's alpha kept.
+TEST_F(BloomQuality, TheCompositeOverTheCopiedImageMatchesTheDrawThatReadsIt)
+{
+    MonoBehaviour* native = nullptr;
+    BloomEffect* fx = AddEffect<BloomEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1); // makes the materials
+    VeltoEngine::Material* blend = fx->blendMaterial.Get();
+    ASSERT_NE(blend, nullptr);
+    Images images(64, 48);
+    VeltoEngine::RenderTexture* glow = VeltoEngine::RenderTexture::GetTemporary(16, 12);
+    VeltoEngine::Graphics::Blit(
+        MakeTexture(64, 48, [](int x, int y) { return Color32(uint8_t(x * 4), uint8_t(y * 5), 128, uint8_t(90 + x)); }),
+        images.source);
+    VeltoEngine::Graphics::Blit(
+        MakeTexture(16, 12, [](int x, int y) { return Color32(uint8_t(250 - x * 12), uint8_t(y * 20), 60, 255); }),
+        glow);
+    blend->SetFloat(EffectProperties::Intensity(), 0.8f);
+    for (int32_t finalPass : {0, 1})
+    {
+        SCOPED_TRACE(finalPass == 0 ? "screen" : "add");
+        BloomEffect::Composite(blend, glow, images.source, images.destination, finalPass, false);
+        const std::vector<uint8_t> read = ReadBack(images.destination);
+        BloomEffect::Composite(blend, glow, images.source, images.destination, finalPass, true);
+        const std::vector<uint8_t> over = ReadBack(images.destination);
+        ASSERT_EQ(read.size(), over.size());
+        int worst = 0;
+        for (size_t i = 0; i < read.size(); ++i)
+            worst = std::max(worst, std::abs(int(read[i]) - int(over[i])));
+        EXPECT_LE(worst, 1);
+    }
+    VeltoEngine::RenderTexture::ReleaseTemporary(glow);
+}
+
 // ---- the passes of a frame ------------------------------------------------------------------
 void NameMaterials(BloomEffect* fx)
 {
@@ -67,8 +103,9 @@ void NameMaterials(BloomEffect* fx)
 // Without flares, on a 64 x 48 image: high quality downsamples through half
 // size (32) to a quarter (16), thresholds, blurs, keeps the brightest of the
 // iterations (the first image itself, the last blended in by its blur),
-// filters and upsamples through half size; low quality reads the quarter
-// image in one draw and composites the last blur. Nothing is cleared.
+// filters and composites the quarter-size glow at once; low quality reads
+// the quarter image in one draw and composites the last blur. Nothing is
+// cleared.
 TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
 {
     MonoBehaviour* native = nullptr;
@@ -80,9 +117,9 @@ TEST_F(BloomQuality, EachSettingDrawsItsPassesOnlyAndClearsNothing)
         int32_t quality, iterations;
         std::vector<int32_t> widths;
     } cases[] = {
-        {1, 1, {32, 16, 16, 16, 16, 16, 32, 64}},
-        {1, 2, {32, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
-        {1, 3, {32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 32, 64}},
+        {1, 1, {32, 16, 16, 16, 16, 16, 64}},
+        {1, 2, {32, 16, 16, 16, 16, 16, 16, 16, 64}},
+        {1, 3, {32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 64}},
         {0, 1, {16, 16, 16, 16, 64}},
         {0, 3, {16, 16, 16, 16, 16, 16, 16, 16, 64}},
     };
