@@ -133,15 +133,10 @@ Mesh* MakeGroundMesh()
         uvs.push_back((x + kOuterX) / (2.0f * kOuterX));
         uvs.push_back((y - L::kGroundBottom) / (kTop - L::kGroundBottom));
     };
-    // The columns stand on one band up to the outline's lowest point, so
-    // that the screen's widest part of the ground is two triangles.
-    float floorY = kTop;
-    for (int i = 0; i <= kColumns; ++i)
-        floorY = std::fmin(floorY, top(-L::kWallTopX + 2.0f * L::kWallTopX * float(i) / float(kColumns)));
     for (int i = 0; i <= kColumns; ++i)
     {
         const float x = -L::kWallTopX + 2.0f * L::kWallTopX * float(i) / float(kColumns);
-        add(x, floorY);
+        add(x, L::kGroundBottom);
         add(x, top(x));
     }
     for (float side : {-1.0f, 1.0f})
@@ -161,12 +156,6 @@ Mesh* MakeGroundMesh()
     const uint32_t sides = 2 * (kColumns + 1);
     quad(sides + 2, sides + 3, sides + 0, sides + 1); // left: the outer edge is the left one
     quad(sides + 4, sides + 5, sides + 6, sides + 7);
-    const uint32_t band = uint32_t(positions.size());
-    add(-L::kWallTopX, L::kGroundBottom);
-    add(-L::kWallTopX, floorY);
-    add(L::kWallTopX, L::kGroundBottom);
-    add(L::kWallTopX, floorY);
-    quad(band, band + 1, band + 2, band + 3);
     mesh->SetVertices(positions.data(), positions.size());
     mesh->SetNormals(normals.data(), normals.size());
     mesh->SetUv(0, uvs.data(), positions.size(), 2);
