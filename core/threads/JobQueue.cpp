@@ -59,13 +59,7 @@ constexpr uint32_t kInlineJobItems = 4;
 // processor and read on another. A claim from the caller's array takes at
 // most kSourceRun jobs, copied to the runner's stack before they run.
 constexpr uint32_t kStreamedListMinimum = 8192;
-constexpr uint32_t kStreamedListSlice = 2048; // a power of two
-constexpr uint32_t kSliceShift = 11;
-static_assert(kStreamedListSlice == 1u << kSliceShift, "slices are aligned powers of two");
-// The slices of a long list whose items are all its first one are marked
-// instead of copied: their jobs need nothing read per job. The first
-// kUniformSliceWords * 64 slices are tracked.
-constexpr uint32_t kUniformSliceWords = 4;
+constexpr uint32_t kStreamedListSlice = 2048;
 constexpr uint32_t kSourceRun = 1024;
 constexpr uint32_t kFirstItemClass = 4; // item blocks hold 2^class items
 constexpr uint32_t kItemClassCount = 32;
@@ -128,9 +122,6 @@ struct alignas(64) JobGroup
     JobItemBlock* itemBlock;
     const JobListItem* source; // the caller's array, while kFromSource is up
     uint32_t copiedFrom;       // the items from here on are in the copy: atomic
-    // Bit s: every item of slice s (items s * kStreamedListSlice on) in the
-    // copy is the first item; set before the copy below it is published.
-    uint64_t uniformSlices[kUniformSliceWords]; // atomic
     JobFunc* completion;
     JobGroup* dependencyGroup;    // read by waiters at any time: atomic
     int32_t dependencyGeneration; // atomic
@@ -994,8 +985,6 @@ JobGroup* WorkerJobQueue::Impl::PrepareGroup(uint32_t kind, void* function, void
     }
     __atomic_store_n(&group->narrowStart, narrowStart, __ATOMIC_RELAXED);
     __atomic_store_n(&group->copiedFrom, streamed ? count : 0u, __ATOMIC_RELAXED);
-    for (uint64_t& word : group->uniformSlices)
-        __atomic_store_n(&word, uint64_t(0), __ATOMIC_RELAXED);
     return group;
 }
 
@@ -1105,32 +1094,6 @@ static uint32_t CopyNarrowStreaming(int32_t* target, const JobListItem* source, 
     return last;
 }
 
-// Whether every item of [start, end) calls `function` with `userData`.
-static bool AllItemsAre(const JobListItem* source, uint32_t start, uint32_t end, JobFunc* function, void* userData)
-{
-    uint32_t i = start;
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VELTO_TSAN)
-    const __m128i expected =
-        _mm_set_epi64x(static_cast<long long>(reinterpret_cast<uintptr_t>(userData)),
-                       static_cast<long long>(reinterpret_cast<uintptr_t>(function)));
-    __m128i wrong = _mm_setzero_si128();
-    for (; i + 3 < end; i += 4)
-    {
-        const __m128i* const at = reinterpret_cast<const __m128i*>(source + i);
-        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_loadu_si128(at), expected));
-        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_loadu_si128(at + 1), expected));
-        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_loadu_si128(at + 2), expected));
-        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_loadu_si128(at + 3), expected));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(wrong, _mm_setzero_si128())) != 0xffff)
-        return false;
-#endif
-    for (; i < end; ++i)
-        if (source[i].function != function || source[i].userData != userData)
-            return false;
-    return true;
-}
-
 // Copies a streamed list from the back until the copy meets the jobs taken
 // from the front and no claim still reads the caller's array; then the group
 // reads only the copy. The submitter does this alone and never runs the
@@ -1153,19 +1116,9 @@ void WorkerJobQueue::Impl::CopyStreamedList(JobGroup* group, uint32_t count)
         const uint32_t next = ClaimNext(word);
         if (next < copiedFrom)
         {
-            // Down to the slice's start, or to the jobs taken.
-            const uint32_t sliceStart = (copiedFrom - 1) & ~(kStreamedListSlice - 1);
-            const uint32_t start = next > sliceStart ? next : sliceStart;
-            const uint32_t slice = start >> kSliceShift;
+            const uint32_t left = copiedFrom - next;
+            const uint32_t start = copiedFrom - (left < kStreamedListSlice ? left : kStreamedListSlice);
             uint32_t whole = copiedFrom;
-            if (narrowing && slice < kUniformSliceWords * 64 &&
-                AllItemsAre(source, start, copiedFrom, function, group->userData))
-            {
-                __atomic_fetch_or(&group->uniformSlices[slice / 64], uint64_t(1) << (slice % 64), __ATOMIC_RELAXED);
-                copiedFrom = start;
-                __atomic_store_n(&group->copiedFrom, copiedFrom, __ATOMIC_RELEASE);
-                continue;
-            }
             if (narrowing)
             {
                 whole = CopyNarrowStreaming(narrow, source, start, copiedFrom, function, base);
@@ -1341,24 +1294,13 @@ static void RunCopiedJobs(const JobGroup* group, uint32_t first, uint32_t end)
         CallListItems(group->items + i, stop - i);
         i = stop;
     }
-    JobFunc* const function = reinterpret_cast<JobFunc*>(group->function);
-    void* const userData = group->userData;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(userData);
-    const int32_t* const narrow = group->narrowData;
-    while (i < end)
+    if (i < end)
     {
-        const uint32_t slice = i >> kSliceShift;
-        const uint32_t sliceEnd = (slice + 1) << kSliceShift;
-        const uint32_t stop = end < sliceEnd ? end : sliceEnd;
-        const bool uniform =
-            slice < kUniformSliceWords * 64 &&
-            ((__atomic_load_n(&group->uniformSlices[slice / 64], __ATOMIC_RELAXED) >> (slice % 64)) & 1) != 0;
-        if (uniform)
-            for (; i < stop; ++i)
-                function(userData);
-        else
-            for (; i < stop; ++i)
-                function(reinterpret_cast<void*>(base + uintptr_t(intptr_t(narrow[i]))));
+        JobFunc* const function = reinterpret_cast<JobFunc*>(group->function);
+        const uintptr_t base = reinterpret_cast<uintptr_t>(group->userData);
+        const int32_t* const narrow = group->narrowData;
+        for (; i < end; ++i)
+            function(reinterpret_cast<void*>(base + uintptr_t(intptr_t(narrow[i]))));
     }
 }
 
