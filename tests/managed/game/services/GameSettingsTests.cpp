@@ -379,7 +379,9 @@ TEST_F(GameSettingsTest, AProgressOutOfShapeIsRepairedAndTheRestKept)
             EXPECT_EQ(ExceptionOf([&] { s = NewRun(); }), "");
             EXPECT_TRUE(log.Contains(GameSettings::kRepairedProgressText));
             if (c.note != nullptr)
+            {
                 EXPECT_TRUE(log.Contains(c.note)) << c.note;
+            }
         }
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->GroupCount(), GameSettings::kGroupCount);
