@@ -332,6 +332,18 @@ TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
     objects.clear();
     EXPECT_EQ(gRetained, 2);
     EXPECT_EQ(gReleased, 2) << "destruction releases what is left";
+
+    // Without command-buffer code (no hooks) the lists are still kept.
+    hooks = LightEffectsHooks();
+    Light& plain = MakeLight(kLightPoint);
+    plain.AddCommandBuffer(kLightEventAfterShadowMap, fake);
+    plain.AddCommandBuffer(kLightEventAfterShadowMap, fake);
+    ASSERT_EQ(plain.GetCommandBuffers(kLightEventAfterShadowMap).size(), 2u);
+    plain.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
+    EXPECT_TRUE(plain.GetCommandBuffers(kLightEventAfterShadowMap).empty()) << "every entry of that buffer goes";
+    plain.AddCommandBuffer(kLightEventBeforeScreenspaceMask, fake);
+    DestroyGameObjectHierarchy(plain.GetGameObject());
+    objects.clear();
     Service<const LightEffectsHooks>::Set(saved);
 }
 

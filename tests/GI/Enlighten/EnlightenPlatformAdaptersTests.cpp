@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using velto::test::ScopedLogCapture;
@@ -106,6 +107,11 @@ TEST(VeltoGPUTextureAllocator, CubeMapsHandTheKitTheirFacesAndDieWithTheTexture)
     auto* updater = static_cast<VeltoGPUCubeMapTextureUpdater*>(texture->GetTextureUpdater());
     Cubemap* cubemap = dynamic_instanceid_cast<Cubemap>(InstanceIDToObject(updater->GetCubemapID()));
     ASSERT_NE(cubemap, nullptr);
+    // A run-time texture of the kit's: hidden and never saved, filtered.
+    EXPECT_EQ(cubemap->GetHideFlags(), 61);
+    EXPECT_EQ(std::string(cubemap->GetName()), "Velto GI cubemap");
+    EXPECT_EQ(cubemap->GetFilterMode(), 2);
+    EXPECT_EQ(cubemap->GetUsageMode(), 2) << "the lightmap format the allocator asks for";
     EXPECT_EQ(updater->GetRowPitch(), 8 * 4);
     EXPECT_EQ(updater->GetMipCount(), 4);
     EXPECT_EQ(updater->GetSlicePitch(), -1);

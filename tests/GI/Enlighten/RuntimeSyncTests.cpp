@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/IEnlighten.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -287,4 +288,134 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
             ASSERT_EQ(p[2], 7) << x << ", " << y;
         }
     DestroySingleObject(debug);
+}
+
+namespace
+{
+// The sample with light probes: two probes of no set, then the three of the
+// store's probe set, lit by a flat white sky.
+class RuntimeSyncProbeTest : public RuntimeSyncTest
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeSyncTest::SetUp();
+        store.manager = nullptr;
+        probeStore.manager = manager.get();
+        manager->SetDataStore(&probeStore);
+        render = NewObject<RenderSettings>();
+        render->Reset();
+        render->SetAmbientMode(kAmbientFlat);
+        render->SetAmbientColors(ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1));
+        SetManagerSlot(kRenderSettingsSlot, render);
+        SetProbes(5);
+    }
+    void TearDown() override
+    {
+        RuntimeSyncTest::TearDown();
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        DestroySingleObject(render);
+    }
+    // count probes, the set's three last.
+    void SetProbes(int count)
+    {
+        auto probes = std::make_unique<LightProbes>();
+        for (int i = 0; i < count; ++i)
+            probes->positions.emplace_back(float(i), 3.0f, 0.0f);
+        probes->bakedCoefficients.resize(probes->positions.size());
+        probes->hullRays.resize(probes->positions.size());
+        probes->probeSets.push_back({kProbeData, count - 3, 3});
+        lighting->SetLightProbes(std::move(probes));
+    }
+    // Frames of the runtime's step, each finished before the next.
+    void Step(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            manager->Update();
+            manager->GetUpdateManager()->FlushCommands();
+        }
+        manager->Update();
+    }
+    // Once the kit has run what was queued.
+    bool KitHoldsTheProbeSet()
+    {
+        Enlighten::IUpdateManager* kit = manager->GetUpdateManager();
+        if (kit == nullptr)
+            return false;
+        kit->FlushCommands();
+        return kit->FindProbeSet(kProbeGuid) != nullptr;
+    }
+    // The red L0 of each probe the light probes read.
+    std::vector<float> RedL0() const
+    {
+        std::vector<float> out;
+        const LightProbes* probes = GetLightProbes();
+        for (int i = 0; probes != nullptr && i < probes->GetRealtimeCount(); ++i)
+            out.push_back(probes->GetRealtimeCoefficients()[i].values[0]);
+        return out;
+    }
+
+    SampleDataStore probeStore{true};
+    RenderSettings* render = nullptr;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, AProbeSetWritesItsProbesFromItsFirstOneAndSurvivesANewProbeCount)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+    EXPECT_TRUE(KitHoldsTheProbeSet());
+    EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(kProbeGuid)), kProbeData);
+    ASSERT_EQ(manager->GetProbeOutput().size(), 5u) << "one record per light probe";
+    EXPECT_EQ(GetLightProbes()->GetRealtimeCoefficients(), manager->GetProbeOutput().data());
+    Step(3);
+    std::vector<float> red = RedL0();
+    ASSERT_EQ(red.size(), 5u);
+    EXPECT_EQ(red[0], 0.0f) << "not in the set";
+    EXPECT_EQ(red[1], 0.0f) << "not in the set";
+    for (int i = 2; i < 5; ++i)
+        EXPECT_GT(red[size_t(i)], 0.0f) << "probe " << i << " sees the sky";
+
+    // Two more probes in front: a new buffer, the set moved by two and still
+    // in the kit, its data never freed.
+    SetProbes(7);
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_TRUE(probeStore.probeRemovals.empty());
+    EXPECT_TRUE(KitHoldsTheProbeSet());
+    ASSERT_EQ(manager->GetProbeOutput().size(), 7u);
+    EXPECT_EQ(GetLightProbes()->GetRealtimeCoefficients(), manager->GetProbeOutput().data());
+    Step(3);
+    red = RedL0();
+    ASSERT_EQ(red.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(red[size_t(i)] > 0.0f, i >= 4) << "probe " << i;
+}
+
+TEST_F(RuntimeSyncProbeTest, AProbeSetTheLightProbesDropLeavesTheKitBeforeItsDataGoes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_TRUE(KitHoldsTheProbeSet());
+    lighting->SetLightProbes(nullptr);
+    manager->SyncGIData("");
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    EXPECT_FALSE(KitHoldsTheProbeSet());
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u);
+    EXPECT_EQ(probeStore.probeRemovals[0].hash, kProbeData);
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "data freed while the kit held its probe set";
+    EXPECT_TRUE(manager->GetProbeOutput().empty());
+    EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(kProbeGuid)), Hash128());
+
+    // Probes listing a set of no file: skipped without a message.
+    auto probes = std::make_unique<LightProbes>();
+    probes->positions.emplace_back(0.0f, 1.0f, 0.0f);
+    probes->bakedCoefficients.resize(1);
+    probes->hullRays.resize(1);
+    probes->probeSets.push_back({Hash128(0xBAD, 0xBAD), 0, 1});
+    lighting->SetLightProbes(std::move(probes));
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    EXPECT_EQ(manager->GetProbeOutput().size(), 1u);
+    EXPECT_TRUE(capture.Entries().empty());
 }
