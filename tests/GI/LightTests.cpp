@@ -341,6 +341,14 @@ TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
     ASSERT_EQ(plain.GetCommandBuffers(kLightEventAfterShadowMap).size(), 2u);
     plain.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
     EXPECT_TRUE(plain.GetCommandBuffers(kLightEventAfterShadowMap).empty()) << "every entry of that buffer goes";
+    // Only the named buffer goes, wherever it stands in the list.
+    auto* other = reinterpret_cast<RenderingCommandBuffer*>(uintptr_t(0x20));
+    for (RenderingCommandBuffer* b : {other, fake, other, fake})
+        plain.AddCommandBuffer(kLightEventAfterShadowMap, b);
+    plain.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
+    EXPECT_EQ(plain.GetCommandBuffers(kLightEventAfterShadowMap),
+              (std::vector<RenderingCommandBuffer*>{other, other}));
+    plain.RemoveCommandBuffers(kLightEventAfterShadowMap);
     plain.AddCommandBuffer(kLightEventBeforeScreenspaceMask, fake);
     DestroyGameObjectHierarchy(plain.GetGameObject());
     objects.clear();
