@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,43 @@ TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
             ASSERT_EQ(stream.Write(expected.data() + 100, 4, 25), 25u);
             ASSERT_EQ(stream.Write(expected.data() + 200, 1, 5000), 5000u);
             ASSERT_EQ(stream.Write(expected.data() + 5200, 100, 38), 38u);
+            EXPECT_TRUE(stream.IsOk());
+        }
+        file.Close();
+    }
+    std::vector<uint8_t> read;
+    FileAccessor check;
+    ASSERT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
+    read.resize(check.Size());
+    uint64_t got = 0;
+    ASSERT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
+    check.Close();
+    EXPECT_EQ(read, expected);
+}
+
+// Writes after a seek land where the position says, before the window as
+// well as inside it.
+TEST(VeltoGeoStream, WritesAfterASeekOverwriteInPlace)
+{
+    const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/rewritten.bin";
+    std::vector<uint8_t> expected(6000);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = Pattern(i);
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenWrite, 0));
+        {
+            VeltoGeoStream stream(file);
+            for (size_t at = 0; at < expected.size(); at += 1000)
+                ASSERT_EQ(stream.Write(expected.data() + at, 1, 1000), 1000u);
+            const uint8_t mark[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+            for (uint64_t at : {uint64_t(10), uint64_t(5990), uint64_t(4200), uint64_t(3000)})
+            {
+                ASSERT_TRUE(stream.Seek(at));
+                ASSERT_EQ(stream.Write(mark, 1, 4), 4u) << at;
+                std::copy(mark, mark + 4, expected.begin() + long(at));
+                EXPECT_EQ(stream.Tell(), at + 4);
+            }
             EXPECT_TRUE(stream.IsOk());
         }
         file.Close();
