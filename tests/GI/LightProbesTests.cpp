@@ -264,6 +264,7 @@ TEST(LightProbes, TheWalkLeavesByTheSmallestWeightTiesToTheLater)
         {Vector3f(0.5f, -1, 0.2f), 1},     // (.5, -1, .2, 1.3)
         {Vector3f(0.5f, 0.2f, 0.9f), 3},   // w1 < w2 only: (.5, .2, .9, -.6)
         {Vector3f(-1, -1, 0.5f), 1},       // w0 = w1: (-1, -1, .5, 2.5)
+        {Vector3f(0.5f, -1, -1), 2},       // w1 = w2: (.5, -1, -1, 2.5)
         {Vector3f(0.5f, 0.5f, -0.5f), 2},  // (.5, .5, -.5, .5)
         {Vector3f(1, 1, -0.5f), 3},        // w2 = w3: (1, 1, -.5, -.5)
     };
