@@ -620,6 +620,56 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     DeleteRadSystemCore(core);
 }
 
+// A stream that takes its first `room` bytes and then refuses every write,
+// as a full disk does.
+class FillingStream final : public Geo::IGeoStream
+{
+public:
+    explicit FillingStream(size_t room) : m_Room(room) {}
+    size_t Write(const void*, size_t elementSize, size_t count) override
+    {
+        const size_t n = elementSize * count;
+        if (n > m_Room - m_Used)
+            return 0;
+        m_Used += n;
+        return count;
+    }
+    size_t Read(void*, size_t, size_t) override { return 0; }
+    uint64_t Tell() override { return m_Used; }
+    bool Seek(uint64_t) override { return false; }
+    bool IsEof() override { return false; }
+    bool IsOk() override { return true; }
+
+private:
+    size_t m_Room, m_Used = 0;
+};
+
+TEST(EnlightenBlocks, AWriteThatTheStreamRefusesFailsTheWholeBlock)
+{
+    Scene scene;
+    const PrecomputedSystem& w = scene.systems[1];
+    const std::pair<const char*, std::function<bool(Geo::IGeoStream&)>> writers[] = {
+        {"iws", [&](Geo::IGeoStream& s) { return WriteInputWorkspace(*w.m_InputWorkspace, s); }},
+        {"vis", [&](Geo::IGeoStream& s) { return WritePrecomputedVisibilityData(*w.m_Visibility, s); }},
+        {"taw", [&](Geo::IGeoStream& s) { return WriteTextureAlbedoWorkspaceMaterialData(*w.m_AlbedoWorkspace, s); }},
+        {"rsc", [&](Geo::IGeoStream& s) { return WriteRadSystemCore(*w.m_Core, s); }},
+        {"rpc", [&](Geo::IGeoStream& s) { return WriteRadProbeSetCore(*scene.probeSets[0], s); }},
+    };
+    for (const auto& [name, write] : writers)
+    {
+        Geo::MemoryStream whole;
+        ASSERT_TRUE(write(whole)) << name;
+        const size_t size = whole.GetSize();
+        FillingStream exact(size);
+        EXPECT_TRUE(write(exact)) << name << ": room for every byte";
+        for (size_t room = 0; room < size; room += (room < 64 ? 1 : 97))
+        {
+            FillingStream full(room);
+            EXPECT_FALSE(write(full)) << name << " with room for " << room << " of " << size;
+        }
+    }
+}
+
 void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
 {
     std::memcpy(bytes.data() + at, &v, 4);
