@@ -136,6 +136,22 @@ TEST(VeltoGeoStream, WritesAfterASeekOverwriteInPlace)
     EXPECT_EQ(read, expected);
 }
 
+TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
+{
+    const std::string path = PatternFile(100);
+    FileAccessor file;
+    ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
+    {
+        VeltoGeoStream stream(file);
+        // Larger than the window: straight to the file, which is read-only.
+        const std::vector<uint8_t> big(10000, 0x5A);
+        EXPECT_EQ(stream.Write(big.data(), 1, big.size()), 0u);
+        EXPECT_FALSE(stream.IsOk());
+        EXPECT_EQ(stream.Tell(), 0u);
+    }
+    file.Close();
+}
+
 TEST(VeltoGPUTextureAllocator, CubeMapsHandTheKitTheirFacesAndDieWithTheTexture)
 {
     VeltoGPUTextureAllocator allocator;
