@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -418,4 +419,56 @@ TEST_F(RuntimeSyncProbeTest, AProbeSetTheLightProbesDropLeavesTheKitBeforeItsDat
     EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
     EXPECT_EQ(manager->GetProbeOutput().size(), 1u);
     EXPECT_TRUE(capture.Entries().empty());
+}
+
+namespace
+{
+// The kit's own CPU manager refusing every system and probe set; its
+// systems count themselves, so a test sees whether a refused one was given
+// back.
+std::atomic<int> gLiveSystems{0};
+struct CountedSystem final : Enlighten::CpuSystem
+{
+    CountedSystem() { ++gLiveSystems; }
+    ~CountedSystem() override { --gLiveSystems; }
+};
+struct RefusingKit final : Enlighten::CpuUpdateManager
+{
+    RefusingKit() : CpuUpdateManager(Enlighten::UpdateManagerProperties()) {}
+    Enlighten::CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(CountedSystem), alignof(CountedSystem), "test system");
+        return new (block) CountedSystem();
+    }
+    bool EnqueueAddSystem(Enlighten::BaseSystem*) override { return false; }
+    bool EnqueueAddProbeSet(Enlighten::BaseProbeSet*) override { return false; }
+    void EnqueueRemoveSystem(const Enlighten::RemoveInfo& info) override
+    {
+        removedSystems.push_back(ToHash128(info.m_ObjectId));
+        CpuUpdateManager::EnqueueRemoveSystem(info);
+    }
+    std::vector<Hash128> removedSystems;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, WhatTheKitRefusesIsNamedGivenBackAndLeftOutOfTheMaps)
+{
+    void* block = GEO_ALIGNED_MALLOC(sizeof(RefusingKit), alignof(RefusingKit), "test manager");
+    RefusingKit* kit = new (block) RefusingKit();
+    manager->InstallUpdateManager(kit);
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(capture.CountExact("Error adding system: Failed to add system to manager."), 2u);
+    EXPECT_EQ(capture.CountExact("Error adding probe set: Failed to add probe set to manager."), 1u);
+    EXPECT_TRUE(manager->GetLoadedSystems().Empty());
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    for (const Geo::GeoGuid& guid : {kFloorGuid, kWallGuid, kProbeGuid})
+        EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(guid)), Hash128()) << "a refused GUID maps no data";
+    std::vector<Hash128> removed = kit->removedSystems;
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<Hash128>{ToHash128(kFloorGuid), ToHash128(kWallGuid)}));
+    kit->FlushCommands();
+    EXPECT_EQ(gLiveSystems.load(), 0) << "a refused system goes back to the kit's allocator";
+    manager->InstallUpdateManager(nullptr);
+    kit->Release();
 }
