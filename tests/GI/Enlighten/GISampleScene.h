@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -143,7 +144,8 @@ public:
         // What the kit still holds of the system when its data goes.
         Enlighten::IUpdateManager* kit = manager != nullptr ? manager->GetUpdateManager() : nullptr;
         const int i = Index(hash);
-        const bool held = kit != nullptr && i >= 0 && kit->FindSystem(m_Systems[size_t(i)].m_Core->m_SystemId);
+        const bool held = kit != nullptr && i >= 0 &&
+                          (KitOwesARemoval() || kit->FindSystem(m_Systems[size_t(i)].m_Core->m_SystemId));
         removals.push_back({hash, held});
         m_Loaded.Remove(hash);
         m_Added.Remove(hash);
@@ -151,7 +153,7 @@ public:
     void RemoveProbeSetData(const Hash128& hash) override
     {
         Enlighten::IUpdateManager* kit = manager != nullptr ? manager->GetUpdateManager() : nullptr;
-        probeRemovals.push_back({hash, kit != nullptr && kit->FindProbeSet(kProbeGuid) != nullptr});
+        probeRemovals.push_back({hash, kit != nullptr && (KitOwesARemoval() || kit->FindProbeSet(kProbeGuid) != nullptr)});
         m_LoadedProbeSets.Remove(hash);
         m_AddedProbeSets.Remove(hash);
     }
@@ -167,8 +169,11 @@ public:
     std::vector<Removal> removals, probeRemovals;
     std::set<Hash128> failing;
     const EnlightenRuntimeManager* manager = nullptr;
+    // When set: whether the kit has a removal queued that it has not run.
+    std::function<bool()> removalQueued;
 
 private:
+    bool KitOwesARemoval() const { return removalQueued && removalQueued(); }
     static int Index(const Hash128& hash) { return hash == kFloorData ? 0 : hash == kWallData ? 1 : -1; }
 
     std::vector<Enlighten::PrecomputedSystem> m_Systems;

@@ -472,3 +472,55 @@ TEST_F(RuntimeSyncProbeTest, WhatTheKitRefusesIsNamedGivenBackAndLeftOutOfTheMap
     manager->InstallUpdateManager(nullptr);
     kit->Release();
 }
+
+namespace
+{
+// The kit's threaded manager, counting the removals queued since the last
+// flush: data freed while one is owed may still be read by the worker.
+struct FlushCountingKit final : Enlighten::MultithreadCpuUpdateManager
+{
+    FlushCountingKit() : MultithreadCpuUpdateManager(Enlighten::UpdateManagerProperties()) {}
+    Enlighten::CpuSystem* CreateSystem() override { return CreateAtlasedSystem(); }
+    void EnqueueRemoveSystem(const Enlighten::RemoveInfo& info) override
+    {
+        ++owed;
+        MultithreadCpuUpdateManager::EnqueueRemoveSystem(info);
+    }
+    void EnqueueRemoveProbeSet(const Enlighten::RemoveInfo& info) override
+    {
+        ++owed;
+        MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(info);
+    }
+    void FlushCommands() override
+    {
+        MultithreadCpuUpdateManager::FlushCommands();
+        owed = 0;
+    }
+    int owed = 0;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, UnloadedDataIsFreedOnlyAfterTheKitRanItsRemoval)
+{
+    void* block = GEO_ALIGNED_MALLOC(sizeof(FlushCountingKit), alignof(FlushCountingKit), "test manager");
+    FlushCountingKit* kit = new (block) FlushCountingKit();
+    manager->InstallUpdateManager(kit);
+    probeStore.removalQueued = [kit] { return kit->owed > 0; };
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+
+    gSyncMapping = EnlightenSceneMapping();
+    lighting->SetLightProbes(nullptr);
+    manager->SyncGIData("");
+    ASSERT_EQ(probeStore.removals.size(), 2u);
+    for (const SampleDataStore::Removal& r : probeStore.removals)
+        EXPECT_FALSE(r.stillInKit) << "system data freed before the kit ran its removal";
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u);
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "probe data freed before the kit ran its removal";
+
+    probeStore.removalQueued = nullptr;
+    manager->InstallUpdateManager(nullptr);
+    kit->StopWorker();
+    kit->Release();
+}
