@@ -519,8 +519,21 @@ TEST_F(RuntimeSyncProbeTest, UnloadedDataIsFreedOnlyAfterTheKitRanItsRemoval)
     ASSERT_EQ(probeStore.probeRemovals.size(), 1u);
     EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "probe data freed before the kit ran its removal";
 
+    // The same when the runtime shuts down with the scene still loaded.
+    gSyncMapping = SampleMapping(1001, 1002);
+    SetProbes(5);
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+    probeStore.removals.clear();
+    probeStore.probeRemovals.clear();
+    manager.reset();
+    EXPECT_EQ(probeStore.removals.size(), 2u);
+    for (const SampleDataStore::Removal& r : probeStore.removals)
+        EXPECT_FALSE(r.stillInKit) << "system data freed before the kit ran its removal";
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u) << "shutting down unloads the probe set";
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "probe data freed before the kit ran its removal";
+
     probeStore.removalQueued = nullptr;
-    manager->InstallUpdateManager(nullptr);
     kit->StopWorker();
     kit->Release();
 }
