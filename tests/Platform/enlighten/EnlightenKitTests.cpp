@@ -1239,3 +1239,40 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
             DeleteRadProbeSetCore(s);
     }
 }
+
+// Every triangle of the scene shades the sky: a probe under a wide roof
+// sees about the lower half of a white sky, one out in the open all of it.
+TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
+{
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    PrecomputeSystemInput roof;
+    roof.m_SystemId = kWallId;
+    roof.m_Materials = {Geo::GeoGuid{200, 2}};
+    const float r0[3] = {-6, 1, -6}, r1[3] = {-6, 1, 6}, r2[3] = {6, 1, 6}, r3[3] = {6, 1, -6};
+    roof.m_Triangles = {Triangle(r0, r2, r1, uv00, uv11, uv01), Triangle(r0, r3, r2, uv00, uv10, uv11)};
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {3, 0.5f, 3, 30, 0.5f, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({roof}, {set}, systems, sets));
+
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<float> output(24, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+    const int r = 8;
+    std::vector<float> cube(size_t(6 * r * r * 4), 1.0f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    const float under = output[0], open = output[12];
+    EXPECT_GT(open, 0.0f);
+    EXPECT_NEAR(under, 0.5f * open, 0.1f * open) << "under " << under << ", open " << open;
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
