@@ -1276,3 +1276,41 @@ TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
     for (RadProbeSetCore* s : sets)
         DeleteRadProbeSetCore(s);
 }
+
+// The wall's directional output points where its bounce comes from: down
+// and back towards the lit floor, whatever the floor's colour.
+TEST(EnlightenSolver, TheDirectionalOutputPointsAtTheBouncingFloorOfAnyColour)
+{
+    const uint8_t colours[][3] = {{255, 255, 255}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
+    for (const auto& colour : colours)
+    {
+        SCOPED_TRACE(testing::Message() << int(colour[0]) << ", " << int(colour[1]) << ", " << int(colour[2]));
+        Scene scene;
+        IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        const PrecomputedSystem& f = scene.systems[0];
+        const PrecomputedSystem& w = scene.systems[1];
+        BaseSystem* floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+        BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 2);
+        ASSERT_TRUE(floor && wall);
+        ASSERT_TRUE(manager->EnqueueAddSystem(floor) && manager->EnqueueAddSystem(wall));
+        std::vector<uint8_t> floorAlbedo = SolidAlbedo(f.m_Core, colour[0], colour[1], colour[2]);
+        std::vector<uint8_t> wallAlbedo = SolidAlbedo(w.m_Core, 200, 200, 200);
+        manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, floorAlbedo.data(), nullptr, 97.0f});
+        manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, wallAlbedo.data(), nullptr, 97.0f});
+        manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        for (int i = 0; i < 3; ++i)
+            manager->Update();
+        manager->FlushCommands();
+        auto* cpu = static_cast<CpuSystem*>(wall);
+        const uint8_t* out = static_cast<const uint8_t*>(cpu->GetOutputPointer(1));
+        ASSERT_NE(out, nullptr);
+        // The middle of the wall: x and y across it, z out of it.
+        const uint8_t* texel = out + 8 * cpu->GetOutputRowBytes(1) + 8 * 4;
+        EXPECT_LT(texel[1], 100) << "arriving from below";
+        EXPECT_LT(texel[2], 128) << "from the floor's side of the wall";
+        EXPECT_GT(texel[3], 0) << "with some directionality";
+        manager->Release();
+    }
+}
