@@ -820,6 +820,12 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     // Direct light at 45 degrees onto the floor.
     EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
     GEO_ALIGNED_FREE(copy, "inputBuffer");
+
+    // An unknown system gives no copy; no place for the result, nothing.
+    copy = &lit;
+    CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{Geo::GeoGuid{5, 5}, &copy});
+    EXPECT_EQ(copy, nullptr);
+    CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kFloorId, nullptr});
 }
 
 namespace
