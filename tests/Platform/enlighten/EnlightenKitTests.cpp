@@ -1320,3 +1320,44 @@ TEST(EnlightenSolver, TheDirectionalOutputPointsAtTheBouncingFloorOfAnyColour)
         manager->Release();
     }
 }
+
+// A probe gathers only the bounce it can see: one behind the wall gets
+// nothing of the lit floor in front of it.
+TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probeInputs;
+    SampleScene(in, probeInputs);
+    probeInputs[0].m_Positions = {0, 1, 3, 0, 1, -1.5f}; // behind the wall, over the floor
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probeInputs, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<BaseSystem*> added;
+    std::vector<std::vector<uint8_t>> albedo;
+    for (const PrecomputedSystem& s : systems)
+    {
+        added.push_back(manager->AllocateSystem(s.m_Core, s.m_InputWorkspace, s.m_Visibility, 1));
+        ASSERT_TRUE(added.back() && manager->EnqueueAddSystem(added.back()));
+        albedo.push_back(SolidAlbedo(s.m_Core, 255, 255, 255));
+    }
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo[0].data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo[1].data(), nullptr, 97.0f});
+    std::vector<float> output(24, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    manager->FlushCommands();
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(output[size_t(k)], 0.0f) << "behind the wall, coefficient " << k;
+    EXPECT_GT(output[12], 0.0f) << "over the floor";
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
