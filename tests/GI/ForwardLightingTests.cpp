@@ -154,6 +154,27 @@ TEST_F(ForwardLightingTest, FlagsAndRenderModesSteerTheChoice)
     EXPECT_EQ(vertexOnly.lastVertexLightBlend, 1.0f) << "the vertex-lit path blends nothing";
 }
 
+// Off-screen lights leave the list only of an object that asks for
+// on-screen lights, and never of the vertex-lit path.
+TEST_F(ForwardLightingTest, OffscreenLightsLeaveOnlyTheListsOfObjectsAskingForOnscreenOnes)
+{
+    AddPoints({10, 9, 8});
+    active.lights[1].offscreen = true;
+    struct Case
+    {
+        bool onscreenOnly;
+        uint32_t flags;
+        int lights;
+    };
+    const Case cases[] = {{false, 0, 3}, {true, 0, 2}, {true, kForwardVertexLitOnly, 3}, {false, kForwardVertexLitOnly, 3}};
+    for (const Case& c : cases)
+    {
+        object.onscreenLightsOnly = c.onscreenOnly;
+        const ForwardLightsBlock& b = Build(1, c.flags);
+        EXPECT_EQ(b.addLightCount + b.vertexLightCount, c.lights) << c.onscreenOnly << ", " << c.flags;
+    }
+}
+
 TEST_F(ForwardLightingTest, MainLightNeedsTheLayerAndNoCookie)
 {
     Light& sun = MakeLight(kLightDirectional);
