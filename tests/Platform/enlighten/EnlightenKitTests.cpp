@@ -1361,3 +1361,62 @@ TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
     for (RadProbeSetCore* s : sets)
         DeleteRadProbeSetCore(s);
 }
+
+namespace
+{
+// The red channel a uniform white sky gives a floor texel beside the
+// floor's +z edge, with or without a tall, wide black wall standing there.
+float SkyOnFloorBesideTheEdge(bool wall)
+{
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    PrecomputeSystemInput floor;
+    floor.m_SystemId = kFloorId;
+    floor.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float f0[3] = {-100, 0, -100}, f1[3] = {-100, 0, 0}, f2[3] = {100, 0, 0}, f3[3] = {100, 0, -100};
+    floor.m_Triangles = {Triangle(f0, f1, f2, uv00, uv01, uv11), Triangle(f0, f2, f3, uv00, uv11, uv10)};
+    std::vector<PrecomputeSystemInput> in = {floor};
+    if (wall)
+    {
+        PrecomputeSystemInput w;
+        w.m_SystemId = kWallId;
+        w.m_Materials = {Geo::GeoGuid{200, 2}};
+        const float w0[3] = {-1000, 0, 0}, w1[3] = {1000, 0, 0}, w2[3] = {1000, 1000, 0}, w3[3] = {-1000, 1000, 0};
+        w.m_Triangles = {Triangle(w0, w2, w1, uv00, uv11, uv10), Triangle(w0, w3, w2, uv00, uv01, uv11)};
+        in.push_back(w);
+    }
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    EXPECT_TRUE(PrecomputeScene(in, {}, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    BaseSystem* f = manager->AllocateSystem(systems[0].m_Core, systems[0].m_InputWorkspace, systems[0].m_Visibility, 1);
+    EXPECT_TRUE(f && manager->EnqueueAddSystem(f));
+    std::vector<uint8_t> black = SolidAlbedo(systems[0].m_Core, 0, 0, 0);
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, black.data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    std::vector<float> cube(size_t(6 * 8 * 8 * 4), 1.0f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 8, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    auto* cpu = static_cast<CpuSystem*>(f);
+    uint32_t packed = 0;
+    std::memcpy(&packed, static_cast<const uint8_t*>(cpu->GetOutputPointer(0)) + 15 * cpu->GetOutputRowBytes(0) + 8 * 4,
+                4);
+    float rgb[3];
+    DecodeRgbm(packed, kRgbmOutputRange, rgb);
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    return rgb[0];
+}
+} // namespace
+
+// At the foot of a wall that fills the sky on its side, the floor sees half
+// of the sky it sees in the open.
+TEST(EnlightenPrecompute, AWallBesideTheFloorHidesHalfItsSky)
+{
+    const float open = SkyOnFloorBesideTheEdge(false);
+    const float walled = SkyOnFloorBesideTheEdge(true);
+    ASSERT_GT(open, 0.0f);
+    EXPECT_NEAR(walled / open, 0.5f, 0.08f) << walled << " of " << open;
+}
