@@ -819,6 +819,9 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     ASSERT_TRUE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
     // Direct light at 45 degrees onto the floor.
     EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, n, copy)) << "past the points";
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, -1, copy));
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, nullptr)) << "no buffer";
     GEO_ALIGNED_FREE(copy, "inputBuffer");
 
     // An unknown system gives no copy; no place for the result, nothing.
