@@ -305,6 +305,11 @@ TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUp
             std::memcpy(&a, buffer.data() + offset + sizeof(n) + size_t(i) * sizeof(a), sizeof(a));
             EXPECT_EQ(a, &active.lights[size_t(11 - i)]) << i;
         }
+        // Read back from where it was appended.
+        const ActiveLight* const* lights = nullptr;
+        ASSERT_EQ(GetVertexLightList(buffer, offset, &lights), int(kept));
+        for (int64_t i = 0; i < kept; ++i)
+            EXPECT_EQ(lights[i], &active.lights[size_t(11 - i)]) << i;
     }
 }
 
