@@ -175,6 +175,12 @@ TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnder
     manager->UpdateLights();
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveLight", "RemoveLight"}));
     EXPECT_TRUE(manager->GetLightSet().Empty());
+
+    // A key whose object is no light is kept but sends nothing.
+    kit.calls.clear();
+    manager->ApplyLightChanges({GILightKey{Hash128(9, 9), 987654321}}, {});
+    EXPECT_TRUE(kit.calls.empty());
+    EXPECT_EQ(manager->GetLightSet().Size(), 1u);
 }
 
 TEST_F(RuntimeManagerTest, SolverSettingsAreSentWhenForcedOrChanged)
