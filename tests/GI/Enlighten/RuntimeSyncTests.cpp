@@ -440,6 +440,11 @@ struct RefusingKit final : Enlighten::CpuUpdateManager
         void* block = GEO_ALIGNED_MALLOC(sizeof(CountedSystem), alignof(CountedSystem), "test system");
         return new (block) CountedSystem();
     }
+    Enlighten::BaseSystem* AllocateSystem(const Enlighten::RadSystemCore* core, const Enlighten::InputWorkspace* workspace,
+                                          const Enlighten::PrecomputedVisibilityData* visibility, int32_t outputs) override
+    {
+        return refuseAllocation ? nullptr : CpuUpdateManager::AllocateSystem(core, workspace, visibility, outputs);
+    }
     bool EnqueueAddSystem(Enlighten::BaseSystem*) override { return false; }
     bool EnqueueAddProbeSet(Enlighten::BaseProbeSet*) override { return false; }
     void EnqueueRemoveSystem(const Enlighten::RemoveInfo& info) override
@@ -448,29 +453,39 @@ struct RefusingKit final : Enlighten::CpuUpdateManager
         CpuUpdateManager::EnqueueRemoveSystem(info);
     }
     std::vector<Hash128> removedSystems;
+    bool refuseAllocation = false;
 };
 } // namespace
 
 TEST_F(RuntimeSyncProbeTest, WhatTheKitRefusesIsNamedGivenBackAndLeftOutOfTheMaps)
 {
-    void* block = GEO_ALIGNED_MALLOC(sizeof(RefusingKit), alignof(RefusingKit), "test manager");
-    RefusingKit* kit = new (block) RefusingKit();
-    manager->InstallUpdateManager(kit);
-    velto::test::ScopedLogCapture capture;
-    manager->SyncGIData("Levels/GI/Sample");
-    EXPECT_EQ(capture.CountExact("Error adding system: Failed to add system to manager."), 2u);
-    EXPECT_EQ(capture.CountExact("Error adding probe set: Failed to add probe set to manager."), 1u);
-    EXPECT_TRUE(manager->GetLoadedSystems().Empty());
-    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
-    for (const Geo::GeoGuid& guid : {kFloorGuid, kWallGuid, kProbeGuid})
-        EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(guid)), Hash128()) << "a refused GUID maps no data";
-    std::vector<Hash128> removed = kit->removedSystems;
-    std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<Hash128>{ToHash128(kFloorGuid), ToHash128(kWallGuid)}));
-    kit->FlushCommands();
-    EXPECT_EQ(gLiveSystems.load(), 0) << "a refused system goes back to the kit's allocator";
-    manager->InstallUpdateManager(nullptr);
-    kit->Release();
+    for (const bool allocation : {false, true})
+    {
+        SCOPED_TRACE(allocation ? "refused allocation" : "refused addition");
+        void* block = GEO_ALIGNED_MALLOC(sizeof(RefusingKit), alignof(RefusingKit), "test manager");
+        RefusingKit* kit = new (block) RefusingKit();
+        kit->refuseAllocation = allocation;
+        manager->InstallUpdateManager(kit);
+        velto::test::ScopedLogCapture capture;
+        manager->SyncGIData("Levels/GI/Sample");
+        EXPECT_EQ(capture.CountExact(allocation ? "Error adding system: Failed to allocate system."
+                                                : "Error adding system: Failed to add system to manager."),
+                  2u);
+        EXPECT_EQ(capture.CountExact("Error adding probe set: Failed to add probe set to manager."), 1u);
+        EXPECT_TRUE(manager->GetLoadedSystems().Empty());
+        EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+        for (const Geo::GeoGuid& guid : {kFloorGuid, kWallGuid, kProbeGuid})
+            EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(guid)), Hash128()) << "a refused GUID maps no data";
+        std::vector<Hash128> removed = kit->removedSystems;
+        std::sort(removed.begin(), removed.end());
+        // A system the kit accepted but would not add is removed by its GUID.
+        EXPECT_EQ(removed, allocation ? std::vector<Hash128>{}
+                                      : (std::vector<Hash128>{ToHash128(kFloorGuid), ToHash128(kWallGuid)}));
+        kit->FlushCommands();
+        EXPECT_EQ(gLiveSystems.load(), 0) << "a refused system goes back to the kit's allocator";
+        manager->InstallUpdateManager(nullptr);
+        kit->Release();
+    }
 }
 
 namespace
