@@ -833,18 +833,20 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
 
 namespace
 {
-// The direct irradiance (red) that a light gives the floor's first input point.
-float LitAtFirstFloorPoint(const InputLight& light)
+// The direct irradiance (red) that a light gives the floor's first input
+// point (or the wall's point of that index).
+float LitAtFirstFloorPoint(const InputLight& light, bool wall = false, int32_t index = 0)
 {
     Solve solve(nullptr, true);
     solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, light, 1, 0, 0, 1);
     solve.manager->Update();
     void* copy = nullptr;
     solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
-        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{wall ? kWallId : kFloorId, &copy}));
     solve.manager->FlushCommands();
     InputWorkspaceLitDebugPoint lit;
-    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+    const BaseSystem* system = wall ? solve.wall : solve.floor;
+    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(system->GetInputWorkspace(), &lit, index, copy));
     GEO_ALIGNED_FREE(copy, "inputBuffer");
     return lit.m_Irradiance.x;
 }
@@ -1422,4 +1424,27 @@ TEST(EnlightenPrecompute, AWallBesideTheFloorHidesHalfItsSky)
     const float walled = SkyOnFloorBesideTheEdge(true);
     ASSERT_GT(open, 0.0f);
     EXPECT_NEAR(walled / open, 0.5f, 0.08f) << walled << " of " << open;
+}
+
+// The same point light two units along a surface's normal lights a point
+// high on the wall as it lights the floor's.
+TEST(EnlightenSolver, APointLightAlongTheNormalLightsTheWallAsTheFloor)
+{
+    Scene scene;
+    const InputWorkspace* ws = scene.systems[1].m_InputWorkspace;
+    InputWorkspaceDebugPoint point, highest;
+    int32_t index = -1;
+    for (int32_t i = 0; i < GetNumberOfPointsInInputWorkspace(ws); ++i)
+        if (GetInputWorkspaceDebugPoint(ws, &point, i) && (index < 0 || point.m_Position.y > highest.m_Position.y))
+        {
+            highest = point;
+            index = i;
+        }
+    ASSERT_GT(highest.m_Position.y, 3.0f);
+    InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+    const float floor = LitAtFirstFloorPoint(light);
+    ASSERT_GT(floor, 0.0f);
+    light.m_Position = {highest.m_Position.x + 2.0f * highest.m_Normal.x, highest.m_Position.y + 2.0f * highest.m_Normal.y,
+                        highest.m_Position.z + 2.0f * highest.m_Normal.z, 1.0f};
+    EXPECT_NEAR(LitAtFirstFloorPoint(light, true, index), floor, 0.15f * floor);
 }
