@@ -1005,23 +1005,34 @@ private:
     const char* m_Refused;
 };
 
-TEST(EnlightenBlocks, ACoreWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
+TEST(EnlightenBlocks, ABlockWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
 {
     Scene scene;
-    Geo::MemoryStream written;
-    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[1].m_Core, written));
-    for (const char* refused : {"RadSystemCore", "RadSystemTransfer", "system dependencies",
-                                "system transfer starts", "system transfers", "system output samples"})
+    const std::pair<const char*, std::vector<const char*>> parts[] = {
+        {"iws", {"InputWorkspace", "InputWorkspace points"}},
+        {"vis", {"PrecomputedVisibilityData", "PrecomputedVisibilityData values"}},
+        {"taw", {"TextureAlbedoWorkspaceMaterialData", "albedo workspace materials", "albedo workspace texels"}},
+        {"rsc", {"RadSystemCore", "RadSystemTransfer", "system dependencies", "system transfer starts",
+                 "system transfers", "system output samples"}},
+        {"rpc", {"RadProbeSetCore", "RadProbeSetTransfer", "probe dependencies", "probe transfer starts",
+                 "probe transfers", "probe environment visibility"}},
+    };
+    const std::vector<Encoded> encoded = EncodeAll(scene);
+    for (const auto& [name, refusedParts] : parts)
     {
-        SCOPED_TRACE(refused);
-        RefusingAllocator allocator(refused);
-        Geo::SetMemoryAllocator(&allocator);
-        Geo::MemoryStream in(written.GetData(), written.GetSize());
-        RadSystemCore* core = ReadRadSystemCore(in, 0);
-        EXPECT_EQ(core, nullptr);
-        DeleteRadSystemCore(core);
-        EXPECT_EQ(allocator.Live(), 0);
-        Geo::SetMemoryAllocator(nullptr);
+        const auto e = std::find_if(encoded.begin(), encoded.end(),
+                                    [&](const Encoded& x) { return std::strcmp(x.name, name) == 0; });
+        ASSERT_NE(e, encoded.end()) << name;
+        for (const char* refused : refusedParts)
+        {
+            SCOPED_TRACE(refused);
+            RefusingAllocator allocator(refused);
+            Geo::SetMemoryAllocator(&allocator);
+            Geo::MemoryStream in(e->bytes.data(), e->bytes.size());
+            EXPECT_FALSE(e->read(in));
+            EXPECT_EQ(allocator.Live(), 0);
+            Geo::SetMemoryAllocator(nullptr);
+        }
     }
 }
 
