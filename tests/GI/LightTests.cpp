@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -515,4 +517,23 @@ TEST_F(LightFixture, CookiesThatDoNotFitTheLightAreDroppedAndKeptOnesSelectTheVa
     DestroySingleObject(cube);
     DestroySingleObject(square);
     DestroySingleObject(wide);
+}
+
+// Every change that affects rendering marks the light for its consumers'
+// caches.
+TEST_F(LightFixture, EveryRenderingChangeMarksTheLightDirty)
+{
+    Light& l = MakeLight(kLightPoint);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"type", [&] { l.SetType(kLightSpot); }},
+        {"colour", [&] { l.SetColor(ColorRGBA(0.5f, 0.2f, 0.1f, 1)); }},
+        {"intensity", [&] { l.SetIntensity(2.0f); }},
+        {"range", [&] { l.SetRange(7.0f); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        l.ClearDirty();
+        change();
+        EXPECT_TRUE(l.IsDirty()) << name;
+    }
 }

@@ -354,3 +354,15 @@ TEST_F(RenderSettingsTest, OlderLayoutsAreBroughtUpToDateWhenRead)
         DestroySingleObject(read);
     }
 }
+
+// The ambient modes are stored by number.
+TEST(RenderSettingsModes, AmbientAndFogModesKeepTheirStoredNumbers)
+{
+    EXPECT_EQ(int(kAmbientSkybox), 0);
+    EXPECT_EQ(int(kAmbientTrilight), 1);
+    EXPECT_EQ(int(kAmbientFlat), 3);
+    EXPECT_EQ(int(kAmbientCustom), 4);
+    EXPECT_EQ(int(kFogLinear), 1);
+    EXPECT_EQ(int(kFogExp), 2);
+    EXPECT_EQ(int(kFogExp2), 3);
+}

@@ -1459,3 +1459,46 @@ TEST(EnlightenSolver, APointLightAlongTheNormalLightsTheWallAsTheFloor)
                         highest.m_Position.z + 2.0f * highest.m_Normal.z, 1.0f};
     EXPECT_NEAR(LitAtFirstFloorPoint(light, true, index), floor, 0.15f * floor);
 }
+
+// Each face of the environment cube lights a probe in the open from its own
+// direction: the matching first-order coefficient has the face's sign.
+TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
+{
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({}, {set}, systems, sets));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        std::vector<float> output(12, -1.0f);
+        BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+        ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+        manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+        const int r = 4;
+        std::vector<float> cube(size_t(6 * r * r * 4), 0.0f);
+        for (int i = 0; i < r * r; ++i)
+        {
+            float* t = &cube[size_t(face * r * r + i) * 4];
+            t[0] = 1.0f;
+            t[3] = 1.0f;
+        }
+        manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+        manager->Update();
+        manager->FlushCommands();
+        // Red: L0, then x, y and z.
+        EXPECT_GT(output[0], 0.0f);
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        EXPECT_GT(output[size_t(1 + axis)] * sign, 0.5f * output[0]);
+        for (int other = 0; other < 3; ++other)
+            if (other != axis)
+                EXPECT_LT(std::fabs(output[size_t(1 + other)]), 0.1f * output[0]) << "axis " << other;
+        manager->Release();
+    }
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
