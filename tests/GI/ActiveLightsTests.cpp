@@ -318,3 +318,34 @@ TEST_F(ActiveLightsTest, MixedLightsOutsideTheShadowsSpotsBeyondTheFarPlaneAndTh
         EXPECT_EQ(close->hasShadows, casts) << distance;
     }
 }
+
+// A spot aimed away from the camera: its apex is its nearest point, its
+// range its farthest; each is measured against the clip planes with a
+// little slack (near x 1.001, far x 0.999), and the apex keeps it visible.
+TEST_F(ActiveLightsTest, ASpotMeetsTheClipPlanesByItsPyramidsNearestAndFarthestPoints)
+{
+    struct Case
+    {
+        float depth, range;
+        bool near, far;
+    };
+    const Case cases[] = {
+        {1.0005f, 5.0f, true, false}, // apex within the near slack
+        {1.01f, 5.0f, false, false},
+        {50.0f, 49.95f, false, true}, // reaches 99.95, past 99.9
+        {50.0f, 49.8f, false, false},
+        {95.0f, 20.0f, false, true}, // its apex, the nearest point, is before the far plane
+    };
+    for (const Case& c : cases)
+    {
+        Light& spot = MakeLight(kLightSpot, Vector3f(0, 0, c.depth));
+        spot.SetRange(c.range);
+        const ActiveLights a = Cull();
+        const ActiveLight* record = RecordOf(a, spot);
+        ASSERT_NE(record, nullptr) << c.depth << ", " << c.range;
+        EXPECT_EQ(record->intersectsNear, c.near) << c.depth << ", " << c.range;
+        EXPECT_EQ(record->intersectsFar, c.far) << c.depth << ", " << c.range;
+        EXPECT_TRUE(record->visible) << c.depth << ", " << c.range;
+        spot.SetEnabled(false);
+    }
+}

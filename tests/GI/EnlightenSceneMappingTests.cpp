@@ -131,6 +131,13 @@ TEST(EnlightenSceneMapping, RemovingASceneShiftsTheLaterScenesAndFindsEveryRende
     EXPECT_EQ(mapping.GetSystemAtlases()[2].firstSystemId, 2);
     for (InstanceID removed : {2000, 2002, 2004, 2006})
         EXPECT_EQ(mapping.FindRenderer(removed), nullptr);
+    // Nor are its systems, whose records may linger past the end of the
+    // storage.
+    for (int s : {0, 1})
+    {
+        EXPECT_EQ(mapping.FindSystemIndex(SystemHash(2, s)), -1) << s;
+        EXPECT_EQ(mapping.FindSystem(SystemHash(2, s)), nullptr) << s;
+    }
     ExpectConsistent(mapping);
 
     // The first scene: two atlases go.

@@ -150,6 +150,29 @@ TEST_F(ForwardLightingTest, FlagsAndRenderModesSteerTheChoice)
     const ForwardLightsBlock& vertexOnly = Build(3, kForwardVertexLitOnly);
     EXPECT_EQ(vertexOnly.addLightCount, 0);
     EXPECT_EQ(vertexOnly.vertexLightCount, 6);
+    EXPECT_EQ(vertexOnly.lastAddLightBlend, 1.0f);
+    EXPECT_EQ(vertexOnly.lastVertexLightBlend, 1.0f) << "the vertex-lit path blends nothing";
+}
+
+// Off-screen lights leave the list only of an object that asks for
+// on-screen lights, and never of the vertex-lit path.
+TEST_F(ForwardLightingTest, OffscreenLightsLeaveOnlyTheListsOfObjectsAskingForOnscreenOnes)
+{
+    AddPoints({10, 9, 8});
+    active.lights[1].offscreen = true;
+    struct Case
+    {
+        bool onscreenOnly;
+        uint32_t flags;
+        int lights;
+    };
+    const Case cases[] = {{false, 0, 3}, {true, 0, 2}, {true, kForwardVertexLitOnly, 3}, {false, kForwardVertexLitOnly, 3}};
+    for (const Case& c : cases)
+    {
+        object.onscreenLightsOnly = c.onscreenOnly;
+        const ForwardLightsBlock& b = Build(1, c.flags);
+        EXPECT_EQ(b.addLightCount + b.vertexLightCount, c.lights) << c.onscreenOnly << ", " << c.flags;
+    }
 }
 
 TEST_F(ForwardLightingTest, MainLightNeedsTheLayerAndNoCookie)
@@ -199,6 +222,67 @@ TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
     keywords.Disable(kKeywordSpot);
 }
 
+// Slot j of the four vertex lights holds light j's own position, range and
+// colour; only the blended ends are dimmed: the first by what the last pixel
+// light kept, the last by the vertex blend.
+TEST_F(ForwardLightingTest, EachVertexSlotHoldsItsOwnLightAndOnlyTheBlendedEndsAreDimmed)
+{
+    struct Case
+    {
+        std::initializer_list<float> importances;
+        int pixelLights;
+        std::vector<float> vertexImportances;
+        std::vector<float> factors;
+    };
+    const float blend = 1.0f / 2.001f;
+    const Case cases[] = {
+        // Pixel lights 10 and 9; 9 is blended in front of the vertex lights.
+        {{10, 9, 8, 7}, 2, {9, 8, 7}, {1.0f - blend, 1, 1}},
+        // Four vertex lights; the fourth fades against the fifth.
+        {{10, 9, 8, 7, 6, 5}, 0, {10, 9, 8, 7}, {1, 1, 1, blend}},
+    };
+    for (const Case& c : cases)
+    {
+        refs.clear();
+        active = ActiveLights();
+        AddPoints(c.importances);
+        for (size_t i = 0; i < active.lights.size(); ++i)
+        {
+            Light& l = *active.lights[i].light;
+            const float f = float(i + 1);
+            l.GetGameObject().GetTransform().SetPosition(Vector3f(f, 10 + f, 20 + f));
+            l.SetRange(f);
+            l.SetColor(ColorRGBA(0.1f * f, 0.05f * f, 0.02f * f, 1));
+        }
+        const ForwardLightsBlock& b = Build(c.pixelLights);
+        ASSERT_EQ(Importances(b.GetVertexLights(), b.vertexLightCount), c.vertexImportances);
+        SetupForwardBaseLights(b);
+        const BuiltinShaderParamValues& v = device->GetBuiltinParamValues();
+        const float* x = &v.vectors[Slot("velto_4LightPosX0")].x;
+        const float* y = &v.vectors[Slot("velto_4LightPosY0")].x;
+        const float* z = &v.vectors[Slot("velto_4LightPosZ0")].x;
+        const float* atten = &v.vectors[Slot("velto_4LightAtten0")].x;
+        for (int j = 0; j < 4; ++j)
+        {
+            const BuiltinVector& colour = v.vectors[Slot("velto_LightColor0") + j];
+            if (j >= b.vertexLightCount)
+            {
+                EXPECT_EQ(Vector3f(x[j], y[j], z[j]), Vector3f(0, 0, 0)) << j;
+                EXPECT_EQ(atten[j], 1.0f) << j;
+                EXPECT_EQ(colour.x, 0.0f) << j;
+                continue;
+            }
+            const Light& l = *b.GetVertexLights()[j]->light;
+            EXPECT_EQ(Vector3f(x[j], y[j], z[j]), l.GetWorldPosition()) << j;
+            EXPECT_FLOAT_EQ(atten[j], 25.0f / (l.GetRange() * l.GetRange())) << j;
+            const ColorRGBA want = l.GetFinalColor() * c.factors[size_t(j)];
+            EXPECT_NEAR(colour.x, want.r, 1e-6f) << j;
+            EXPECT_NEAR(colour.y, want.g, 1e-6f) << j;
+            EXPECT_NEAR(colour.z, want.b, 1e-6f) << j;
+        }
+    }
+}
+
 TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUpToEight)
 {
     ActiveLights active;
@@ -221,6 +305,11 @@ TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUp
             std::memcpy(&a, buffer.data() + offset + sizeof(n) + size_t(i) * sizeof(a), sizeof(a));
             EXPECT_EQ(a, &active.lights[size_t(11 - i)]) << i;
         }
+        // Read back from where it was appended.
+        const ActiveLight* const* lights = nullptr;
+        ASSERT_EQ(GetVertexLightList(buffer, offset, &lights), int(kept));
+        for (int64_t i = 0; i < kept; ++i)
+            EXPECT_EQ(lights[i], &active.lights[size_t(11 - i)]) << i;
     }
 }
 

@@ -243,6 +243,40 @@ TEST(LightProbes, WalkStopsWhenItOscillatesOrRunsOutOfSteps)
     EXPECT_EQ(hint, 2);
 }
 
+// The walk leaves a cell across the face opposite its smallest weight, ties
+// going to the later weight. Cell 0's weights are (x, y, z, 1 - x - y - z);
+// behind face k lies cell k + 1, which holds every point.
+TEST(LightProbes, TheWalkLeavesByTheSmallestWeightTiesToTheLater)
+{
+    LightProbes probes;
+    probes.positions = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0)};
+    probes.tetrahedra.push_back({{0, 1, 2, 3}, {1, 2, 3, 4}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}});
+    for (int k = 0; k < 4; ++k)
+        probes.tetrahedra.push_back({{0, 1, 2, 3}, {0, 0, 0, 0}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}});
+    struct Case
+    {
+        Vector3f p; // weights in cell 0
+        int face;
+    };
+    const Case cases[] = {
+        {Vector3f(-1, 0.5f, 0.5f), 0},     // (-1, .5, .5, 1)
+        {Vector3f(0.2f, 0.5f, -0.3f), 2},  // w0 < w1 only: (.2, .5, -.3, .6)
+        {Vector3f(0.5f, -1, 0.2f), 1},     // (.5, -1, .2, 1.3)
+        {Vector3f(0.5f, 0.2f, 0.9f), 3},   // w1 < w2 only: (.5, .2, .9, -.6)
+        {Vector3f(-1, -1, 0.5f), 1},       // w0 = w1: (-1, -1, .5, 2.5)
+        {Vector3f(0.5f, -1, -1), 2},       // w1 = w2: (.5, -1, -1, 2.5)
+        {Vector3f(0.5f, 0.5f, -0.5f), 2},  // (.5, .5, -.5, .5)
+        {Vector3f(1, 1, -0.5f), 3},        // w2 = w3: (1, 1, -.5, -.5)
+    };
+    for (const Case& c : cases)
+    {
+        int hint = 0;
+        float w[4];
+        LightProbes::FindTetrahedron(probes, c.p, hint, w);
+        EXPECT_EQ(hint, c.face + 1) << c.p.x << ", " << c.p.y << ", " << c.p.z;
+    }
+}
+
 TEST(LightProbes, InterpolationBlendsTheCellsProbes)
 {
     LightProbes probes = MakeCorner();

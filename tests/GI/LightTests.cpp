@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -332,6 +334,26 @@ TEST_F(LightFixture, CommandBuffersAreHeldAndReleasedOnDestroy)
     objects.clear();
     EXPECT_EQ(gRetained, 2);
     EXPECT_EQ(gReleased, 2) << "destruction releases what is left";
+
+    // Without command-buffer code (no hooks) the lists are still kept.
+    hooks = LightEffectsHooks();
+    Light& plain = MakeLight(kLightPoint);
+    plain.AddCommandBuffer(kLightEventAfterShadowMap, fake);
+    plain.AddCommandBuffer(kLightEventAfterShadowMap, fake);
+    ASSERT_EQ(plain.GetCommandBuffers(kLightEventAfterShadowMap).size(), 2u);
+    plain.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
+    EXPECT_TRUE(plain.GetCommandBuffers(kLightEventAfterShadowMap).empty()) << "every entry of that buffer goes";
+    // Only the named buffer goes, wherever it stands in the list.
+    auto* other = reinterpret_cast<RenderingCommandBuffer*>(uintptr_t(0x20));
+    for (RenderingCommandBuffer* b : {other, fake, other, fake})
+        plain.AddCommandBuffer(kLightEventAfterShadowMap, b);
+    plain.RemoveCommandBuffer(kLightEventAfterShadowMap, fake);
+    EXPECT_EQ(plain.GetCommandBuffers(kLightEventAfterShadowMap),
+              (std::vector<RenderingCommandBuffer*>{other, other}));
+    plain.RemoveCommandBuffers(kLightEventAfterShadowMap);
+    plain.AddCommandBuffer(kLightEventBeforeScreenspaceMask, fake);
+    DestroyGameObjectHierarchy(plain.GetGameObject());
+    objects.clear();
     Service<const LightEffectsHooks>::Set(saved);
 }
 
@@ -495,4 +517,23 @@ TEST_F(LightFixture, CookiesThatDoNotFitTheLightAreDroppedAndKeptOnesSelectTheVa
     DestroySingleObject(cube);
     DestroySingleObject(square);
     DestroySingleObject(wide);
+}
+
+// Every change that affects rendering marks the light for its consumers'
+// caches.
+TEST_F(LightFixture, EveryRenderingChangeMarksTheLightDirty)
+{
+    Light& l = MakeLight(kLightPoint);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"type", [&] { l.SetType(kLightSpot); }},
+        {"colour", [&] { l.SetColor(ColorRGBA(0.5f, 0.2f, 0.1f, 1)); }},
+        {"intensity", [&] { l.SetIntensity(2.0f); }},
+        {"range", [&] { l.SetRange(7.0f); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        l.ClearDirty();
+        change();
+        EXPECT_TRUE(l.IsDirty()) << name;
+    }
 }

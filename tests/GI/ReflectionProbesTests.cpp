@@ -125,6 +125,26 @@ TEST_F(ReflectionProbesTest, WithoutProbesEveryRendererGetsTheDefaultReflection)
     }
 }
 
+// A renderer takes the default block when its probe usage is off, or when
+// there is no probe to blend.
+TEST_F(ReflectionProbesTest, OnlyARendererUsingProbesWithProbesAroundSkipsTheDefaultBlock)
+{
+    Velto::GameObject& go = CreateGameObject("Shiny", "Transform", "MeshRenderer", nullptr);
+    objects.push_back(&go);
+    MeshRenderer& renderer = *go.QueryComponent<MeshRenderer>();
+    for (int usage : {0, 1, 2, 3})
+    {
+        renderer.SetReflectionProbeUsage(usage);
+        EXPECT_TRUE(probes->TakesDefaultBlock(renderer)) << "no probes, usage " << usage;
+    }
+    AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    for (int usage : {0, 1, 2, 3})
+    {
+        renderer.SetReflectionProbeUsage(usage);
+        EXPECT_EQ(probes->TakesDefaultBlock(renderer), usage == 0) << "usage " << usage;
+    }
+}
+
 TEST_F(ReflectionProbesTest, TheRenderSettingsHandTheirDefaultReflectionOnWhenTheyLoad)
 {
     Cubemap* custom = MakeCube();

@@ -46,6 +46,24 @@ struct StoredRenderSettings
     }
 };
 
+// Ambient values as an older layout stored them.
+struct OlderAmbientLayout
+{
+    int version = 6;
+    int mode = kAmbientFlat;
+    template <class T> void Transfer(T& t)
+    {
+        t.SetVersion(version);
+        ColorRGBA sky(0.9f, 0.1f, 0.1f, 1), equator(0.1f, 0.8f, 0.1f, 1);
+        float intensity = 0.5f, reflection = 0.5f;
+        t.Transfer(sky, "m_AmbientSkyColor");
+        t.Transfer(equator, "m_AmbientEquatorColor");
+        t.Transfer(intensity, "m_AmbientIntensity");
+        t.Transfer(mode, "m_AmbientMode");
+        t.Transfer(reflection, "m_ReflectionIntensity");
+    }
+};
+
 class RenderSettingsTest : public gi_test::LightFixture
 {
 protected:
@@ -305,4 +323,46 @@ TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
     EXPECT_EQ(settings->GetDefaultReflectionMode(), 0);
     EXPECT_EQ(settings->GetReflectionBounces(), 1);
     EXPECT_EQ(settings->GetReflectionIntensity(), 1.0f);
+}
+
+// Before version 5 a flat ambient took the equator colour; before 6 the
+// reflection intensity (and, in linear space, the ambient one) was stored
+// linear.
+TEST_F(RenderSettingsTest, OlderLayoutsAreBroughtUpToDateWhenRead)
+{
+    struct Case
+    {
+        int version, mode;
+        bool skyFromEquator, reflectionConverted;
+    };
+    const Case cases[] = {
+        {4, kAmbientFlat, true, true},
+        {4, kAmbientTrilight, false, true},
+        {5, kAmbientFlat, false, true},
+        {6, kAmbientFlat, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        OlderAmbientLayout stored{c.version, c.mode};
+        RenderSettings* read = NewObject<RenderSettings>();
+        read->Reset();
+        ASSERT_TRUE(player_test::ReadFromFile(player_test::FileWithLayout(kClassRenderSettings, stored), *read));
+        EXPECT_EQ(read->GetAmbientSkyColorRaw().g, c.skyFromEquator ? 0.8f : 0.1f) << c.version << ", " << c.mode;
+        EXPECT_FLOAT_EQ(read->GetReflectionIntensity(), c.reflectionConverted ? LinearToGammaSpace(0.5f) : 0.5f)
+            << c.version << ", " << c.mode;
+        EXPECT_EQ(read->GetAmbientIntensity(), 0.5f) << "kept in gamma space";
+        DestroySingleObject(read);
+    }
+}
+
+// The ambient modes are stored by number.
+TEST(RenderSettingsModes, AmbientAndFogModesKeepTheirStoredNumbers)
+{
+    EXPECT_EQ(int(kAmbientSkybox), 0);
+    EXPECT_EQ(int(kAmbientTrilight), 1);
+    EXPECT_EQ(int(kAmbientFlat), 3);
+    EXPECT_EQ(int(kAmbientCustom), 4);
+    EXPECT_EQ(int(kFogLinear), 1);
+    EXPECT_EQ(int(kFogExp), 2);
+    EXPECT_EQ(int(kFogExp2), 3);
 }

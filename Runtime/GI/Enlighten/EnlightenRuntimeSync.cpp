@@ -165,6 +165,8 @@ void EnlightenRuntimeManager::AddSystem(const Hash128& dataHash)
     {
         if (!wasMapped)
             m_GuidToDataHash.erase(guid);
+        // The kit owns a system only once it accepted it.
+        system->Release();
         m_UpdateManager->EnqueueRemoveSystem({ToGeoGuid(guid), 0});
     }
     VELTO_FAIL_IF(!added, "Error adding system: Failed to add system to manager.");

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 using velto::test::ScopedLogCapture;
@@ -97,6 +99,59 @@ TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
     EXPECT_EQ(read, expected);
 }
 
+// Writes after a seek land where the position says, before the window as
+// well as inside it.
+TEST(VeltoGeoStream, WritesAfterASeekOverwriteInPlace)
+{
+    const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/rewritten.bin";
+    std::vector<uint8_t> expected(6000);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = Pattern(i);
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenWrite, 0));
+        {
+            VeltoGeoStream stream(file);
+            for (size_t at = 0; at < expected.size(); at += 1000)
+                ASSERT_EQ(stream.Write(expected.data() + at, 1, 1000), 1000u);
+            const uint8_t mark[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+            for (uint64_t at : {uint64_t(10), uint64_t(5990), uint64_t(4200), uint64_t(3000)})
+            {
+                ASSERT_TRUE(stream.Seek(at));
+                ASSERT_EQ(stream.Write(mark, 1, 4), 4u) << at;
+                std::copy(mark, mark + 4, expected.begin() + long(at));
+                EXPECT_EQ(stream.Tell(), at + 4);
+            }
+            EXPECT_TRUE(stream.IsOk());
+        }
+        file.Close();
+    }
+    std::vector<uint8_t> read;
+    FileAccessor check;
+    ASSERT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
+    read.resize(check.Size());
+    uint64_t got = 0;
+    ASSERT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
+    check.Close();
+    EXPECT_EQ(read, expected);
+}
+
+TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
+{
+    const std::string path = PatternFile(100);
+    FileAccessor file;
+    ASSERT_TRUE(file.OpenPath(path.c_str(), kFileOpenRead, 0));
+    {
+        VeltoGeoStream stream(file);
+        // Larger than the window: straight to the file, which is read-only.
+        const std::vector<uint8_t> big(10000, 0x5A);
+        EXPECT_EQ(stream.Write(big.data(), 1, big.size()), 0u);
+        EXPECT_FALSE(stream.IsOk());
+        EXPECT_EQ(stream.Tell(), 0u);
+    }
+    file.Close();
+}
+
 TEST(VeltoGPUTextureAllocator, CubeMapsHandTheKitTheirFacesAndDieWithTheTexture)
 {
     VeltoGPUTextureAllocator allocator;
@@ -106,6 +161,11 @@ TEST(VeltoGPUTextureAllocator, CubeMapsHandTheKitTheirFacesAndDieWithTheTexture)
     auto* updater = static_cast<VeltoGPUCubeMapTextureUpdater*>(texture->GetTextureUpdater());
     Cubemap* cubemap = dynamic_instanceid_cast<Cubemap>(InstanceIDToObject(updater->GetCubemapID()));
     ASSERT_NE(cubemap, nullptr);
+    // A run-time texture of the kit's: hidden and never saved, filtered.
+    EXPECT_EQ(cubemap->GetHideFlags(), 61);
+    EXPECT_EQ(std::string(cubemap->GetName()), "Velto GI cubemap");
+    EXPECT_EQ(cubemap->GetFilterMode(), 2);
+    EXPECT_EQ(cubemap->GetUsageMode(), 2) << "the lightmap format the allocator asks for";
     EXPECT_EQ(updater->GetRowPitch(), 8 * 4);
     EXPECT_EQ(updater->GetMipCount(), 4);
     EXPECT_EQ(updater->GetSlicePitch(), -1);

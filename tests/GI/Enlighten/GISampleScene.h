@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +21,10 @@ namespace gi_test
 {
 inline const Hash128 kFloorData(0x1001, 1), kWallData(0x1002, 2);
 inline const Geo::GeoGuid kFloorGuid{1, 11}, kWallGuid{2, 22};
+// The probe set a store may hold: three probes a metre above the floor.
+inline const Hash128 kProbeData(0x1003, 3);
+inline const Geo::GeoGuid kProbeGuid{3, 33};
+inline const float kProbePositions[] = {0, 1, 0, 1, 1, -1, -1, 1, -1};
 
 // Floor and wall corners and their lightmap UVs, as the meshes use them.
 struct SampleQuad
@@ -44,11 +50,12 @@ inline Enlighten::PrecomputeTriangle Triangle(const SampleQuad& q, const float (
 }
 
 // A store over the precomputed blocks: "loading" a hash makes it available
-// unless the test made it fail.
+// unless the test made it fail. With probes, it also holds the probe set
+// kProbeData.
 class SampleDataStore final : public EnlightenRuntimeManager::IDataStore
 {
 public:
-    SampleDataStore()
+    explicit SampleDataStore(bool probes = false)
     {
         Enlighten::PrecomputeSystemInput floor, wall;
         floor.m_SystemId = kFloorGuid;
@@ -57,8 +64,17 @@ public:
         wall.m_SystemId = kWallGuid;
         wall.m_Materials = {Geo::GeoGuid{200, 2}};
         wall.m_Triangles = {Triangle(kWallQuad, kWallUVs, 0, 2, 3), Triangle(kWallQuad, kWallUVs, 0, 1, 2)};
+        std::vector<Enlighten::PrecomputeProbeSetInput> probeInputs;
+        if (probes)
+        {
+            probeInputs.resize(1);
+            probeInputs[0].m_ProbeSetId = kProbeGuid;
+            probeInputs[0].m_Positions.assign(std::begin(kProbePositions), std::end(kProbePositions));
+        }
         std::vector<Enlighten::RadProbeSetCore*> probeSets;
-        EXPECT_TRUE(Enlighten::PrecomputeScene({floor, wall}, {}, m_Systems, probeSets));
+        EXPECT_TRUE(Enlighten::PrecomputeScene({floor, wall}, probeInputs, m_Systems, probeSets));
+        if (!probeSets.empty())
+            m_ProbeSet = probeSets[0];
         for (size_t i = 0; i < m_Systems.size(); ++i)
         {
             int32_t w = 0, h = 0;
@@ -71,6 +87,8 @@ public:
     {
         for (Enlighten::PrecomputedSystem& s : m_Systems)
             Enlighten::ReleasePrecomputedSystem(s);
+        if (m_ProbeSet != nullptr)
+            Enlighten::DeleteRadProbeSetCore(m_ProbeSet);
     }
 
     bool LoadSystemData(const Hash128& hash, const EngineString&) override
@@ -80,7 +98,13 @@ public:
         m_Added.Add(hash);
         return true;
     }
-    bool LoadProbeSetData(const Hash128&, const EngineString&) override { return false; }
+    bool LoadProbeSetData(const Hash128& hash, const EngineString&) override
+    {
+        if (m_ProbeSet == nullptr || hash != kProbeData)
+            return false;
+        m_AddedProbeSets.Add(hash);
+        return true;
+    }
     bool FindSystemData(const Hash128& hash, EnlightenRuntimeManager::SystemData& out) override
     {
         const int i = Index(hash);
@@ -99,26 +123,40 @@ public:
         out.normalHeight = s.m_Height;
         return true;
     }
-    const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
+    const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128& hash) override
+    {
+        const bool held = m_LoadedProbeSets.Contains(hash) || m_AddedProbeSets.Contains(hash);
+        return held && hash == kProbeData ? m_ProbeSet : nullptr;
+    }
     void CommitAddedData() override
     {
         for (const Hash128& h : m_Added.Elements())
             m_Loaded.Add(h);
         m_Added.Clear();
+        for (const Hash128& h : m_AddedProbeSets.Elements())
+            m_LoadedProbeSets.Add(h);
+        m_AddedProbeSets.Clear();
     }
     const HashedSortedSet<Hash128>& GetLoadedSystems() const override { return m_Loaded; }
-    const HashedSortedSet<Hash128>& GetLoadedProbeSets() const override { return m_NoProbeSets; }
+    const HashedSortedSet<Hash128>& GetLoadedProbeSets() const override { return m_LoadedProbeSets; }
     void RemoveSystemData(const Hash128& hash) override
     {
         // What the kit still holds of the system when its data goes.
         Enlighten::IUpdateManager* kit = manager != nullptr ? manager->GetUpdateManager() : nullptr;
         const int i = Index(hash);
-        const bool held = kit != nullptr && i >= 0 && kit->FindSystem(m_Systems[size_t(i)].m_Core->m_SystemId);
+        const bool held = kit != nullptr && i >= 0 &&
+                          (KitOwesARemoval() || kit->FindSystem(m_Systems[size_t(i)].m_Core->m_SystemId));
         removals.push_back({hash, held});
         m_Loaded.Remove(hash);
         m_Added.Remove(hash);
     }
-    void RemoveProbeSetData(const Hash128&) override {}
+    void RemoveProbeSetData(const Hash128& hash) override
+    {
+        Enlighten::IUpdateManager* kit = manager != nullptr ? manager->GetUpdateManager() : nullptr;
+        probeRemovals.push_back({hash, kit != nullptr && (KitOwesARemoval() || kit->FindProbeSet(kProbeGuid) != nullptr)});
+        m_LoadedProbeSets.Remove(hash);
+        m_AddedProbeSets.Remove(hash);
+    }
 
     const Enlighten::PrecomputedSystem& System(int i) const { return m_Systems[size_t(i)]; }
     const std::vector<uint8_t>& Albedo(int i) const { return m_Albedo[i]; }
@@ -128,16 +166,20 @@ public:
         Hash128 hash;
         bool stillInKit;
     };
-    std::vector<Removal> removals;
+    std::vector<Removal> removals, probeRemovals;
     std::set<Hash128> failing;
     const EnlightenRuntimeManager* manager = nullptr;
+    // When set: whether the kit has a removal queued that it has not run.
+    std::function<bool()> removalQueued;
 
 private:
+    bool KitOwesARemoval() const { return removalQueued && removalQueued(); }
     static int Index(const Hash128& hash) { return hash == kFloorData ? 0 : hash == kWallData ? 1 : -1; }
 
     std::vector<Enlighten::PrecomputedSystem> m_Systems;
     std::vector<uint8_t> m_Albedo[2], m_Emissive[2];
-    HashedSortedSet<Hash128> m_Loaded, m_Added, m_NoProbeSets;
+    HashedSortedSet<Hash128> m_Loaded, m_Added, m_LoadedProbeSets, m_AddedProbeSets;
+    Enlighten::RadProbeSetCore* m_ProbeSet = nullptr;
 };
 
 // Floor at (0, 0) and wall at (16, 0) of one 32-texel atlas; each system has

@@ -3,6 +3,7 @@
 // resent only on change, albedo failures are reported, and atlas textures
 // are shared, counted, uploaded and released.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/Light.h"
@@ -153,6 +154,10 @@ TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnder
     EXPECT_EQ(manager->GetLightSet().Size(), 2u) << "but stays in the set, so it is not tried again";
     ASSERT_EQ(kit.lights.size(), 1u);
     EXPECT_EQ(kit.lights[0].m_FalloffTable, manager->GetLightFalloffTable());
+    ASSERT_NE(kit.lights[0].m_FalloffTable, nullptr) << "every light carries the falloff table";
+    float table[16];
+    BuildLightFalloffTable(table);
+    EXPECT_TRUE(std::equal(table, table + 16, kit.lights[0].m_FalloffTable));
     EXPECT_EQ(kit.lights[0].m_Colour.x, 1.0f);
 
     kit.calls.clear();
@@ -170,6 +175,12 @@ TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnder
     manager->UpdateLights();
     EXPECT_EQ(kit.calls, (std::vector<std::string>{"RemoveLight", "RemoveLight"}));
     EXPECT_TRUE(manager->GetLightSet().Empty());
+
+    // A key whose object is no light is kept but sends nothing.
+    kit.calls.clear();
+    manager->ApplyLightChanges({GILightKey{Hash128(9, 9), 987654321}}, {});
+    EXPECT_TRUE(kit.calls.empty());
+    EXPECT_EQ(manager->GetLightSet().Size(), 1u);
 }
 
 TEST_F(RuntimeManagerTest, SolverSettingsAreSentWhenForcedOrChanged)

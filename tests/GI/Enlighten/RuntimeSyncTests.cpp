@@ -6,6 +6,7 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
 #include "Runtime/GI/IEnlighten.h"
+#include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -287,4 +289,266 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
             ASSERT_EQ(p[2], 7) << x << ", " << y;
         }
     DestroySingleObject(debug);
+}
+
+namespace
+{
+// The sample with light probes: two probes of no set, then the three of the
+// store's probe set, lit by a flat white sky.
+class RuntimeSyncProbeTest : public RuntimeSyncTest
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeSyncTest::SetUp();
+        store.manager = nullptr;
+        probeStore.manager = manager.get();
+        manager->SetDataStore(&probeStore);
+        render = NewObject<RenderSettings>();
+        render->Reset();
+        render->SetAmbientMode(kAmbientFlat);
+        render->SetAmbientColors(ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1));
+        SetManagerSlot(kRenderSettingsSlot, render);
+        SetProbes(5);
+    }
+    void TearDown() override
+    {
+        RuntimeSyncTest::TearDown();
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        DestroySingleObject(render);
+    }
+    // count probes, the set's three last.
+    void SetProbes(int count)
+    {
+        auto probes = std::make_unique<LightProbes>();
+        for (int i = 0; i < count; ++i)
+            probes->positions.emplace_back(float(i), 3.0f, 0.0f);
+        probes->bakedCoefficients.resize(probes->positions.size());
+        probes->hullRays.resize(probes->positions.size());
+        probes->probeSets.push_back({kProbeData, count - 3, 3});
+        lighting->SetLightProbes(std::move(probes));
+    }
+    // Frames of the runtime's step, each finished before the next.
+    void Step(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            manager->Update();
+            manager->GetUpdateManager()->FlushCommands();
+        }
+        manager->Update();
+    }
+    // Once the kit has run what was queued.
+    bool KitHoldsTheProbeSet()
+    {
+        Enlighten::IUpdateManager* kit = manager->GetUpdateManager();
+        if (kit == nullptr)
+            return false;
+        kit->FlushCommands();
+        return kit->FindProbeSet(kProbeGuid) != nullptr;
+    }
+    // The red L0 of each probe the light probes read.
+    std::vector<float> RedL0() const
+    {
+        std::vector<float> out;
+        const LightProbes* probes = GetLightProbes();
+        for (int i = 0; probes != nullptr && i < probes->GetRealtimeCount(); ++i)
+            out.push_back(probes->GetRealtimeCoefficients()[i].values[0]);
+        return out;
+    }
+
+    SampleDataStore probeStore{true};
+    RenderSettings* render = nullptr;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, AProbeSetWritesItsProbesFromItsFirstOneAndSurvivesANewProbeCount)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+    EXPECT_TRUE(KitHoldsTheProbeSet());
+    EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(kProbeGuid)), kProbeData);
+    ASSERT_EQ(manager->GetProbeOutput().size(), 5u) << "one record per light probe";
+    EXPECT_EQ(GetLightProbes()->GetRealtimeCoefficients(), manager->GetProbeOutput().data());
+    Step(3);
+    std::vector<float> red = RedL0();
+    ASSERT_EQ(red.size(), 5u);
+    EXPECT_EQ(red[0], 0.0f) << "not in the set";
+    EXPECT_EQ(red[1], 0.0f) << "not in the set";
+    for (int i = 2; i < 5; ++i)
+        EXPECT_GT(red[size_t(i)], 0.0f) << "probe " << i << " sees the sky";
+
+    // Two more probes in front: a new buffer, the set moved by two and still
+    // in the kit, its data never freed.
+    SetProbes(7);
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_TRUE(probeStore.probeRemovals.empty());
+    EXPECT_TRUE(KitHoldsTheProbeSet());
+    ASSERT_EQ(manager->GetProbeOutput().size(), 7u);
+    EXPECT_EQ(GetLightProbes()->GetRealtimeCoefficients(), manager->GetProbeOutput().data());
+    Step(3);
+    red = RedL0();
+    ASSERT_EQ(red.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(red[size_t(i)] > 0.0f, i >= 4) << "probe " << i;
+}
+
+TEST_F(RuntimeSyncProbeTest, AProbeSetTheLightProbesDropLeavesTheKitBeforeItsDataGoes)
+{
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_TRUE(KitHoldsTheProbeSet());
+    lighting->SetLightProbes(nullptr);
+    manager->SyncGIData("");
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    EXPECT_FALSE(KitHoldsTheProbeSet());
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u);
+    EXPECT_EQ(probeStore.probeRemovals[0].hash, kProbeData);
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "data freed while the kit held its probe set";
+    EXPECT_TRUE(manager->GetProbeOutput().empty());
+    EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(kProbeGuid)), Hash128());
+
+    // Probes listing a set of no file: skipped without a message.
+    auto probes = std::make_unique<LightProbes>();
+    probes->positions.emplace_back(0.0f, 1.0f, 0.0f);
+    probes->bakedCoefficients.resize(1);
+    probes->hullRays.resize(1);
+    probes->probeSets.push_back({Hash128(0xBAD, 0xBAD), 0, 1});
+    lighting->SetLightProbes(std::move(probes));
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    EXPECT_EQ(manager->GetProbeOutput().size(), 1u);
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
+namespace
+{
+// The kit's own CPU manager refusing every system and probe set; its
+// systems count themselves, so a test sees whether a refused one was given
+// back.
+std::atomic<int> gLiveSystems{0};
+struct CountedSystem final : Enlighten::CpuSystem
+{
+    CountedSystem() { ++gLiveSystems; }
+    ~CountedSystem() override { --gLiveSystems; }
+};
+struct RefusingKit final : Enlighten::CpuUpdateManager
+{
+    RefusingKit() : CpuUpdateManager(Enlighten::UpdateManagerProperties()) {}
+    Enlighten::CpuSystem* CreateSystem() override
+    {
+        void* block = GEO_ALIGNED_MALLOC(sizeof(CountedSystem), alignof(CountedSystem), "test system");
+        return new (block) CountedSystem();
+    }
+    Enlighten::BaseSystem* AllocateSystem(const Enlighten::RadSystemCore* core, const Enlighten::InputWorkspace* workspace,
+                                          const Enlighten::PrecomputedVisibilityData* visibility, int32_t outputs) override
+    {
+        return refuseAllocation ? nullptr : CpuUpdateManager::AllocateSystem(core, workspace, visibility, outputs);
+    }
+    bool EnqueueAddSystem(Enlighten::BaseSystem*) override { return false; }
+    bool EnqueueAddProbeSet(Enlighten::BaseProbeSet*) override { return false; }
+    void EnqueueRemoveSystem(const Enlighten::RemoveInfo& info) override
+    {
+        removedSystems.push_back(ToHash128(info.m_ObjectId));
+        CpuUpdateManager::EnqueueRemoveSystem(info);
+    }
+    std::vector<Hash128> removedSystems;
+    bool refuseAllocation = false;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, WhatTheKitRefusesIsNamedGivenBackAndLeftOutOfTheMaps)
+{
+    for (const bool allocation : {false, true})
+    {
+        SCOPED_TRACE(allocation ? "refused allocation" : "refused addition");
+        void* block = GEO_ALIGNED_MALLOC(sizeof(RefusingKit), alignof(RefusingKit), "test manager");
+        RefusingKit* kit = new (block) RefusingKit();
+        kit->refuseAllocation = allocation;
+        manager->InstallUpdateManager(kit);
+        velto::test::ScopedLogCapture capture;
+        manager->SyncGIData("Levels/GI/Sample");
+        EXPECT_EQ(capture.CountExact(allocation ? "Error adding system: Failed to allocate system."
+                                                : "Error adding system: Failed to add system to manager."),
+                  2u);
+        EXPECT_EQ(capture.CountExact("Error adding probe set: Failed to add probe set to manager."), 1u);
+        EXPECT_TRUE(manager->GetLoadedSystems().Empty());
+        EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+        for (const Geo::GeoGuid& guid : {kFloorGuid, kWallGuid, kProbeGuid})
+            EXPECT_EQ(manager->GetDataHashOfGuid(ToHash128(guid)), Hash128()) << "a refused GUID maps no data";
+        std::vector<Hash128> removed = kit->removedSystems;
+        std::sort(removed.begin(), removed.end());
+        // A system the kit accepted but would not add is removed by its GUID.
+        EXPECT_EQ(removed, allocation ? std::vector<Hash128>{}
+                                      : (std::vector<Hash128>{ToHash128(kFloorGuid), ToHash128(kWallGuid)}));
+        kit->FlushCommands();
+        EXPECT_EQ(gLiveSystems.load(), 0) << "a refused system goes back to the kit's allocator";
+        manager->InstallUpdateManager(nullptr);
+        kit->Release();
+    }
+}
+
+namespace
+{
+// The kit's threaded manager, counting the removals queued since the last
+// flush: data freed while one is owed may still be read by the worker.
+struct FlushCountingKit final : Enlighten::MultithreadCpuUpdateManager
+{
+    FlushCountingKit() : MultithreadCpuUpdateManager(Enlighten::UpdateManagerProperties()) {}
+    Enlighten::CpuSystem* CreateSystem() override { return CreateAtlasedSystem(); }
+    void EnqueueRemoveSystem(const Enlighten::RemoveInfo& info) override
+    {
+        ++owed;
+        MultithreadCpuUpdateManager::EnqueueRemoveSystem(info);
+    }
+    void EnqueueRemoveProbeSet(const Enlighten::RemoveInfo& info) override
+    {
+        ++owed;
+        MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(info);
+    }
+    void FlushCommands() override
+    {
+        MultithreadCpuUpdateManager::FlushCommands();
+        owed = 0;
+    }
+    int owed = 0;
+};
+} // namespace
+
+TEST_F(RuntimeSyncProbeTest, UnloadedDataIsFreedOnlyAfterTheKitRanItsRemoval)
+{
+    void* block = GEO_ALIGNED_MALLOC(sizeof(FlushCountingKit), alignof(FlushCountingKit), "test manager");
+    FlushCountingKit* kit = new (block) FlushCountingKit();
+    manager->InstallUpdateManager(kit);
+    probeStore.removalQueued = [kit] { return kit->owed > 0; };
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+
+    gSyncMapping = EnlightenSceneMapping();
+    lighting->SetLightProbes(nullptr);
+    manager->SyncGIData("");
+    ASSERT_EQ(probeStore.removals.size(), 2u);
+    for (const SampleDataStore::Removal& r : probeStore.removals)
+        EXPECT_FALSE(r.stillInKit) << "system data freed before the kit ran its removal";
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u);
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "probe data freed before the kit ran its removal";
+
+    // The same when the runtime shuts down with the scene still loaded.
+    gSyncMapping = SampleMapping(1001, 1002);
+    SetProbes(5);
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedProbeSets().Size(), 1u);
+    probeStore.removals.clear();
+    probeStore.probeRemovals.clear();
+    manager.reset();
+    EXPECT_EQ(probeStore.removals.size(), 2u);
+    for (const SampleDataStore::Removal& r : probeStore.removals)
+        EXPECT_FALSE(r.stillInKit) << "system data freed before the kit ran its removal";
+    ASSERT_EQ(probeStore.probeRemovals.size(), 1u) << "shutting down unloads the probe set";
+    EXPECT_FALSE(probeStore.probeRemovals[0].stillInKit) << "probe data freed before the kit ran its removal";
+
+    probeStore.removalQueued = nullptr;
+    kit->StopWorker();
+    kit->Release();
 }

@@ -620,6 +620,56 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     DeleteRadSystemCore(core);
 }
 
+// A stream that takes its first `room` bytes and then refuses every write,
+// as a full disk does.
+class FillingStream final : public Geo::IGeoStream
+{
+public:
+    explicit FillingStream(size_t room) : m_Room(room) {}
+    size_t Write(const void*, size_t elementSize, size_t count) override
+    {
+        const size_t n = elementSize * count;
+        if (n > m_Room - m_Used)
+            return 0;
+        m_Used += n;
+        return count;
+    }
+    size_t Read(void*, size_t, size_t) override { return 0; }
+    uint64_t Tell() override { return m_Used; }
+    bool Seek(uint64_t) override { return false; }
+    bool IsEof() override { return false; }
+    bool IsOk() override { return true; }
+
+private:
+    size_t m_Room, m_Used = 0;
+};
+
+TEST(EnlightenBlocks, AWriteThatTheStreamRefusesFailsTheWholeBlock)
+{
+    Scene scene;
+    const PrecomputedSystem& w = scene.systems[1];
+    const std::pair<const char*, std::function<bool(Geo::IGeoStream&)>> writers[] = {
+        {"iws", [&](Geo::IGeoStream& s) { return WriteInputWorkspace(*w.m_InputWorkspace, s); }},
+        {"vis", [&](Geo::IGeoStream& s) { return WritePrecomputedVisibilityData(*w.m_Visibility, s); }},
+        {"taw", [&](Geo::IGeoStream& s) { return WriteTextureAlbedoWorkspaceMaterialData(*w.m_AlbedoWorkspace, s); }},
+        {"rsc", [&](Geo::IGeoStream& s) { return WriteRadSystemCore(*w.m_Core, s); }},
+        {"rpc", [&](Geo::IGeoStream& s) { return WriteRadProbeSetCore(*scene.probeSets[0], s); }},
+    };
+    for (const auto& [name, write] : writers)
+    {
+        Geo::MemoryStream whole;
+        ASSERT_TRUE(write(whole)) << name;
+        const size_t size = whole.GetSize();
+        FillingStream exact(size);
+        EXPECT_TRUE(write(exact)) << name << ": room for every byte";
+        for (size_t room = 0; room < size; room += (room < 64 ? 1 : 97))
+        {
+            FillingStream full(room);
+            EXPECT_FALSE(write(full)) << name << " with room for " << room << " of " << size;
+        }
+    }
+}
+
 void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
 {
     std::memcpy(bytes.data() + at, &v, 4);
@@ -769,23 +819,34 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     ASSERT_TRUE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
     // Direct light at 45 degrees onto the floor.
     EXPECT_NEAR(lit.m_Irradiance.x, 0.7071f, 0.05f);
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, n, copy)) << "past the points";
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, -1, copy));
+    EXPECT_FALSE(GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, nullptr)) << "no buffer";
     GEO_ALIGNED_FREE(copy, "inputBuffer");
+
+    // An unknown system gives no copy; no place for the result, nothing.
+    copy = &lit;
+    CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{Geo::GeoGuid{5, 5}, &copy});
+    EXPECT_EQ(copy, nullptr);
+    CopyInputLightingBuffer(*solve.manager, CopyInputLightingBufferInfo{kFloorId, nullptr});
 }
 
 namespace
 {
-// The direct irradiance (red) that a light gives the floor's first input point.
-float LitAtFirstFloorPoint(const InputLight& light)
+// The direct irradiance (red) that a light gives the floor's first input
+// point (or the wall's point of that index).
+float LitAtFirstFloorPoint(const InputLight& light, bool wall = false, int32_t index = 0)
 {
     Solve solve(nullptr, true);
     solve.manager->EnqueueUpdateLight(Geo::GeoGuid{9, 9}, light, 1, 0, 0, 1);
     solve.manager->Update();
     void* copy = nullptr;
     solve.manager->EnqueueCommand(std::make_unique<WorkerFunctionParameterCommand<CopyInputLightingBufferInfo>>(
-        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{kFloorId, &copy}));
+        &CopyInputLightingBuffer, CopyInputLightingBufferInfo{wall ? kWallId : kFloorId, &copy}));
     solve.manager->FlushCommands();
     InputWorkspaceLitDebugPoint lit;
-    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(solve.floor->GetInputWorkspace(), &lit, 0, copy));
+    const BaseSystem* system = wall ? solve.wall : solve.floor;
+    EXPECT_TRUE(copy != nullptr && GetInputWorkspaceLitDebugPoint(system->GetInputWorkspace(), &lit, index, copy));
     GEO_ALIGNED_FREE(copy, "inputBuffer");
     return lit.m_Irradiance.x;
 }
@@ -944,23 +1005,34 @@ private:
     const char* m_Refused;
 };
 
-TEST(EnlightenBlocks, ACoreWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
+TEST(EnlightenBlocks, ABlockWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
 {
     Scene scene;
-    Geo::MemoryStream written;
-    ASSERT_TRUE(WriteRadSystemCore(*scene.systems[1].m_Core, written));
-    for (const char* refused : {"RadSystemCore", "RadSystemTransfer", "system dependencies",
-                                "system transfer starts", "system transfers", "system output samples"})
+    const std::pair<const char*, std::vector<const char*>> parts[] = {
+        {"iws", {"InputWorkspace", "InputWorkspace points"}},
+        {"vis", {"PrecomputedVisibilityData", "PrecomputedVisibilityData values"}},
+        {"taw", {"TextureAlbedoWorkspaceMaterialData", "albedo workspace materials", "albedo workspace texels"}},
+        {"rsc", {"RadSystemCore", "RadSystemTransfer", "system dependencies", "system transfer starts",
+                 "system transfers", "system output samples"}},
+        {"rpc", {"RadProbeSetCore", "RadProbeSetTransfer", "probe dependencies", "probe transfer starts",
+                 "probe transfers", "probe environment visibility"}},
+    };
+    const std::vector<Encoded> encoded = EncodeAll(scene);
+    for (const auto& [name, refusedParts] : parts)
     {
-        SCOPED_TRACE(refused);
-        RefusingAllocator allocator(refused);
-        Geo::SetMemoryAllocator(&allocator);
-        Geo::MemoryStream in(written.GetData(), written.GetSize());
-        RadSystemCore* core = ReadRadSystemCore(in, 0);
-        EXPECT_EQ(core, nullptr);
-        DeleteRadSystemCore(core);
-        EXPECT_EQ(allocator.Live(), 0);
-        Geo::SetMemoryAllocator(nullptr);
+        const auto e = std::find_if(encoded.begin(), encoded.end(),
+                                    [&](const Encoded& x) { return std::strcmp(x.name, name) == 0; });
+        ASSERT_NE(e, encoded.end()) << name;
+        for (const char* refused : refusedParts)
+        {
+            SCOPED_TRACE(refused);
+            RefusingAllocator allocator(refused);
+            Geo::SetMemoryAllocator(&allocator);
+            Geo::MemoryStream in(e->bytes.data(), e->bytes.size());
+            EXPECT_FALSE(e->read(in));
+            EXPECT_EQ(allocator.Live(), 0);
+            Geo::SetMemoryAllocator(nullptr);
+        }
     }
 }
 
@@ -1188,4 +1260,245 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
     }
+}
+
+// Every triangle of the scene shades the sky: a probe under a wide roof
+// sees about the lower half of a white sky, one out in the open all of it.
+TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
+{
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    PrecomputeSystemInput roof;
+    roof.m_SystemId = kWallId;
+    roof.m_Materials = {Geo::GeoGuid{200, 2}};
+    const float r0[3] = {-6, 1, -6}, r1[3] = {-6, 1, 6}, r2[3] = {6, 1, 6}, r3[3] = {6, 1, -6};
+    roof.m_Triangles = {Triangle(r0, r2, r1, uv00, uv11, uv01), Triangle(r0, r3, r2, uv00, uv10, uv11)};
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {3, 0.5f, 3, 30, 0.5f, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({roof}, {set}, systems, sets));
+
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<float> output(24, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+    const int r = 8;
+    std::vector<float> cube(size_t(6 * r * r * 4), 1.0f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    const float under = output[0], open = output[12];
+    EXPECT_GT(open, 0.0f);
+    EXPECT_NEAR(under, 0.5f * open, 0.1f * open) << "under " << under << ", open " << open;
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
+
+// The wall's directional output points where its bounce comes from: down
+// and back towards the lit floor, whatever the floor's colour.
+TEST(EnlightenSolver, TheDirectionalOutputPointsAtTheBouncingFloorOfAnyColour)
+{
+    const uint8_t colours[][3] = {{255, 255, 255}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
+    for (const auto& colour : colours)
+    {
+        SCOPED_TRACE(testing::Message() << int(colour[0]) << ", " << int(colour[1]) << ", " << int(colour[2]));
+        Scene scene;
+        IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        const PrecomputedSystem& f = scene.systems[0];
+        const PrecomputedSystem& w = scene.systems[1];
+        BaseSystem* floor = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+        BaseSystem* wall = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 2);
+        ASSERT_TRUE(floor && wall);
+        ASSERT_TRUE(manager->EnqueueAddSystem(floor) && manager->EnqueueAddSystem(wall));
+        std::vector<uint8_t> floorAlbedo = SolidAlbedo(f.m_Core, colour[0], colour[1], colour[2]);
+        std::vector<uint8_t> wallAlbedo = SolidAlbedo(w.m_Core, 200, 200, 200);
+        manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, floorAlbedo.data(), nullptr, 97.0f});
+        manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                           SystemAlbedoData{0, wallAlbedo.data(), nullptr, 97.0f});
+        manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+        for (int i = 0; i < 3; ++i)
+            manager->Update();
+        manager->FlushCommands();
+        auto* cpu = static_cast<CpuSystem*>(wall);
+        const uint8_t* out = static_cast<const uint8_t*>(cpu->GetOutputPointer(1));
+        ASSERT_NE(out, nullptr);
+        // The middle of the wall: x and y across it, z out of it.
+        const uint8_t* texel = out + 8 * cpu->GetOutputRowBytes(1) + 8 * 4;
+        EXPECT_LT(texel[1], 100) << "arriving from below";
+        EXPECT_LT(texel[2], 128) << "from the floor's side of the wall";
+        EXPECT_GT(texel[3], 0) << "with some directionality";
+        manager->Release();
+    }
+}
+
+// A probe gathers only the bounce it can see: one behind the wall gets
+// nothing of the lit floor in front of it.
+TEST(EnlightenPrecompute, AProbeBehindTheWallGetsNoneOfTheFloorsBounce)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probeInputs;
+    SampleScene(in, probeInputs);
+    probeInputs[0].m_Positions = {0, 1, 3, 0, 1, -1.5f}; // behind the wall, over the floor
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene(in, probeInputs, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    std::vector<BaseSystem*> added;
+    std::vector<std::vector<uint8_t>> albedo;
+    for (const PrecomputedSystem& s : systems)
+    {
+        added.push_back(manager->AllocateSystem(s.m_Core, s.m_InputWorkspace, s.m_Visibility, 1));
+        ASSERT_TRUE(added.back() && manager->EnqueueAddSystem(added.back()));
+        albedo.push_back(SolidAlbedo(s.m_Core, 255, 255, 255));
+    }
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo[0].data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kWallId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, albedo[1].data(), nullptr, 97.0f});
+    std::vector<float> output(24, -1.0f);
+    BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+    ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+    manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    for (int i = 0; i < 3; ++i)
+        manager->Update();
+    manager->FlushCommands();
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(output[size_t(k)], 0.0f) << "behind the wall, coefficient " << k;
+    EXPECT_GT(output[12], 0.0f) << "over the floor";
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
+}
+
+namespace
+{
+// The red channel a uniform white sky gives a floor texel beside the
+// floor's +z edge, with or without a tall, wide black wall standing there.
+float SkyOnFloorBesideTheEdge(bool wall)
+{
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    PrecomputeSystemInput floor;
+    floor.m_SystemId = kFloorId;
+    floor.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float f0[3] = {-100, 0, -100}, f1[3] = {-100, 0, 0}, f2[3] = {100, 0, 0}, f3[3] = {100, 0, -100};
+    floor.m_Triangles = {Triangle(f0, f1, f2, uv00, uv01, uv11), Triangle(f0, f2, f3, uv00, uv11, uv10)};
+    std::vector<PrecomputeSystemInput> in = {floor};
+    if (wall)
+    {
+        PrecomputeSystemInput w;
+        w.m_SystemId = kWallId;
+        w.m_Materials = {Geo::GeoGuid{200, 2}};
+        const float w0[3] = {-1000, 0, 0}, w1[3] = {1000, 0, 0}, w2[3] = {1000, 1000, 0}, w3[3] = {-1000, 1000, 0};
+        w.m_Triangles = {Triangle(w0, w2, w1, uv00, uv11, uv10), Triangle(w0, w3, w2, uv00, uv01, uv11)};
+        in.push_back(w);
+    }
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    EXPECT_TRUE(PrecomputeScene(in, {}, systems, sets));
+    IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+    BaseSystem* f = manager->AllocateSystem(systems[0].m_Core, systems[0].m_InputWorkspace, systems[0].m_Visibility, 1);
+    EXPECT_TRUE(f && manager->EnqueueAddSystem(f));
+    std::vector<uint8_t> black = SolidAlbedo(systems[0].m_Core, 0, 0, 0);
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetAlbedoData,
+                                       SystemAlbedoData{0, black.data(), nullptr, 97.0f});
+    manager->EnqueueSetSystemParameter(kFloorId, &BaseSystem::SetEnvironmentGuid, kEnvironmentId);
+    std::vector<float> cube(size_t(6 * 8 * 8 * 4), 1.0f);
+    manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, 8, cube.data()});
+    manager->Update();
+    manager->FlushCommands();
+    auto* cpu = static_cast<CpuSystem*>(f);
+    uint32_t packed = 0;
+    std::memcpy(&packed, static_cast<const uint8_t*>(cpu->GetOutputPointer(0)) + 15 * cpu->GetOutputRowBytes(0) + 8 * 4,
+                4);
+    float rgb[3];
+    DecodeRgbm(packed, kRgbmOutputRange, rgb);
+    manager->Release();
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+    return rgb[0];
+}
+} // namespace
+
+// At the foot of a wall that fills the sky on its side, the floor sees half
+// of the sky it sees in the open.
+TEST(EnlightenPrecompute, AWallBesideTheFloorHidesHalfItsSky)
+{
+    const float open = SkyOnFloorBesideTheEdge(false);
+    const float walled = SkyOnFloorBesideTheEdge(true);
+    ASSERT_GT(open, 0.0f);
+    EXPECT_NEAR(walled / open, 0.5f, 0.08f) << walled << " of " << open;
+}
+
+// The same point light two units along a surface's normal lights a point
+// high on the wall as it lights the floor's.
+TEST(EnlightenSolver, APointLightAlongTheNormalLightsTheWallAsTheFloor)
+{
+    Scene scene;
+    const InputWorkspace* ws = scene.systems[1].m_InputWorkspace;
+    InputWorkspaceDebugPoint point, highest;
+    int32_t index = -1;
+    for (int32_t i = 0; i < GetNumberOfPointsInInputWorkspace(ws); ++i)
+        if (GetInputWorkspaceDebugPoint(ws, &point, i) && (index < 0 || point.m_Position.y > highest.m_Position.y))
+        {
+            highest = point;
+            index = i;
+        }
+    ASSERT_GT(highest.m_Position.y, 3.0f);
+    InputLight light = LightAboveFirstFloorPoint(kInputLightPoint);
+    const float floor = LitAtFirstFloorPoint(light);
+    ASSERT_GT(floor, 0.0f);
+    light.m_Position = {highest.m_Position.x + 2.0f * highest.m_Normal.x, highest.m_Position.y + 2.0f * highest.m_Normal.y,
+                        highest.m_Position.z + 2.0f * highest.m_Normal.z, 1.0f};
+    EXPECT_NEAR(LitAtFirstFloorPoint(light, true, index), floor, 0.15f * floor);
+}
+
+// Each face of the environment cube lights a probe in the open from its own
+// direction: the matching first-order coefficient has the face's sign.
+TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
+{
+    PrecomputeProbeSetInput set;
+    set.m_ProbeSetId = kProbesId;
+    set.m_Positions = {0, 0, 0};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({}, {set}, systems, sets));
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        IUpdateManager* manager = CpuUpdateManager::Create(UpdateManagerProperties());
+        std::vector<float> output(12, -1.0f);
+        BaseProbeSet* probes = manager->AllocateProbeSet(sets[0], nullptr, 0, 4, output.data());
+        ASSERT_TRUE(probes && manager->EnqueueAddProbeSet(probes));
+        manager->EnqueueSetProbeSetParameter(kProbesId, &BaseProbeSet::SetEnvironmentGuid, kEnvironmentId);
+        const int r = 4;
+        std::vector<float> cube(size_t(6 * r * r * 4), 0.0f);
+        for (int i = 0; i < r * r; ++i)
+        {
+            float* t = &cube[size_t(face * r * r + i) * 4];
+            t[0] = 1.0f;
+            t[3] = 1.0f;
+        }
+        manager->EnqueueUpdateEnvironment(UpdateEnvironmentInfo{kEnvironmentId, r, cube.data()});
+        manager->Update();
+        manager->FlushCommands();
+        // Red: L0, then x, y and z.
+        EXPECT_GT(output[0], 0.0f);
+        const int axis = face / 2;
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        EXPECT_GT(output[size_t(1 + axis)] * sign, 0.5f * output[0]);
+        for (int other = 0; other < 3; ++other)
+            if (other != axis)
+                EXPECT_LT(std::fabs(output[size_t(1 + other)]), 0.1f * output[0]) << "axis " << other;
+        manager->Release();
+    }
+    for (RadProbeSetCore* s : sets)
+        DeleteRadProbeSetCore(s);
 }
