@@ -1039,6 +1039,105 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
     fabric->release();
 }
 
+// The free corner of a one-triangle cloth under each per-particle rule: the
+// two other corners are fixed and the edges slack, so only the rule moves it.
+TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
+    using Setup = std::function<void(PxCloth&)>;
+    auto motion = [&](float radius) {
+        return [&points, radius](PxCloth& c) {
+            const PxClothParticleMotionConstraint m[] = {{points[0], 0}, {points[1], 0}, {points[2], radius}};
+            c.setMotionConstraints(m);
+        };
+    };
+    const struct
+    {
+        const char* name;
+        Setup setup;
+        int steps;
+        PxVec3 expected; // the free corner in world space
+        float tolerance;
+    } cases[] = {
+        // Free fall over n steps of h: y = -g h^2 n (n + 1) / 2.
+        {"nothing: free fall", [](PxCloth&) {}, 60, {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"gravity off stays", [](PxCloth& c) { c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true); }, 60, {0, 0, 1},
+         0},
+        {"inside a wide motion sphere: untouched", motion(10), 10, {0, -9.81f / 3600 * 55, 1}, 1e-4f},
+        {"a motion sphere holds it at its radius", motion(0.5f), 60, {0, -0.5f, 1}, 1e-4f},
+        {"a negative radius pins it", motion(-1), 60, {0, 0, 1}, 0},
+        {"motion constraints removed", [&](PxCloth& c) { motion(0.5f)(c), c.setMotionConstraints(nullptr); }, 60,
+         {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"a separation sphere below holds it on its surface",
+         [&](PxCloth& c) {
+             const PxClothParticleSeparationConstraint s[] = {{points[0], 0}, {points[1], 0}, {PxVec3(0, -1, 1), 0.5f}};
+             c.setSeparationConstraints(s);
+         },
+         60, {0, -0.5f, 1}, 0.02f},
+        {"full damping: every step starts at rest",
+         [](PxCloth& c) { c.setDampingCoefficient(PxVec3(1, 1, 1)); }, 60, {0, -9.81f / 3600 * 60, 1}, 1e-4f},
+        // The frame moves +2 on x; the particle keeps its place by the
+        // inertia scale and goes with the frame by the rest.
+        {"inertia 0 goes with the frame",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setInertiaScale(0);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {2, 0, 1}, 1e-5f},
+        {"inertia 1 stays in the world",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {0, 0, 1}, 1e-5f},
+        {"inertia 0.25 lags a quarter",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setInertiaScale(0.25f);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {1.5f, 0, 1}, 1e-5f},
+    };
+    for (const auto& c : cases)
+    {
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig{0, 1, 1, 1});
+        c.setup(*cloth);
+        for (int i = 0; i < c.steps; ++i)
+            cloth->step(1.0f / 60, PxVec3(0, -9.81f, 0));
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        const PxVec3 world = cloth->getGlobalPose().transformPoint(data->particles[2].pos);
+        data->unlock();
+        EXPECT_NEAR(world.x, c.expected.x, c.tolerance) << c.name;
+        EXPECT_NEAR(world.y, c.expected.y, c.tolerance) << c.name;
+        EXPECT_NEAR(world.z, c.expected.z, c.tolerance) << c.name;
+        cloth->release();
+    }
+    // The constraints read back as given, and not at all once removed.
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    PxClothParticleMotionConstraint out[3];
+    EXPECT_FALSE(cloth->getMotionConstraints(out));
+    motion(0.75f)(*cloth);
+    ASSERT_TRUE(cloth->getMotionConstraints(out));
+    EXPECT_EQ(out[2].radius, 0.75f);
+    EXPECT_EQ(out[2].pos.z, 1.0f);
+    cloth->setMotionConstraints(nullptr);
+    EXPECT_FALSE(cloth->getMotionConstraints(out));
+    cloth->release();
+    fabric->release();
+}
+
 namespace
 {
 // The batch query's pre-filter: a ray whose word 0 equals the shape's word 0
