@@ -540,3 +540,30 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
     cloth.ReleaseCloth();
 }
 } // namespace
+
+namespace
+{
+// The skin comes in the renderer's frame; the platform cloth is moved to
+// that frame's world pose, all four rotation parts in place.
+TEST_F(ClothTest, SkinningMovesTheClothToTheRenderersWorldPose)
+{
+    Cloth& cloth = MakeCloth(Vector3f(1, 2, 3));
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    RendererOf(cloth)->GetTransform().SetRotation(turn);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, rest, nullptr, sizeof(Vector3f), false);
+    const PxTransform poses[] = {cloth.GetPlatformCloth()->getTargetPose(), cloth.GetPlatformCloth()->getGlobalPose()};
+    for (const PxTransform& pose : poses)
+    {
+        EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(1, 2, 3));
+        EXPECT_FLOAT_EQ(pose.q.x, turn.x);
+        EXPECT_FLOAT_EQ(pose.q.y, turn.y);
+        EXPECT_FLOAT_EQ(pose.q.z, turn.z);
+        EXPECT_FLOAT_EQ(pose.q.w, turn.w);
+    }
+    cloth.ReleaseCloth();
+}
+} // namespace
