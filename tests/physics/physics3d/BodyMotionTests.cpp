@@ -1,6 +1,7 @@
 // A body between and across fixed steps: its transform interpolated or
 // extrapolated from the actor, frozen axes, kinematic moves, gravity,
 // collision detection modes and the mass and inertia it hands its actor.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -385,5 +386,47 @@ TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
     }
     body.SetConstraints(kFreezeRotation);
     EXPECT_FALSE(body.IsSleeping()) << "position axes freed";
+}
+// Poses are written back parents first: a parent's write moves its
+// children, so a child body written before it would end off its actor.
+// A body deeper than the last depth list is still written back.
+TEST_F(BodyMotionTest, NestedBodiesEndWhereTheirActorsAreAtAnyDepth)
+{
+    Velto::GameObject& parent = Make("Parent", Vector3f(0, 0, 0), {});
+    Velto::GameObject& child = Make("Child", Vector3f(0, 2, 0), {});
+    child.GetTransform().SetParent(&parent.GetTransform(), kWorldPositionStays);
+    Transform* chain = &child.GetTransform();
+    for (int i = 0; i < 70; ++i)
+    {
+        Velto::GameObject& link = Make("Link", Vector3f(0, 4, 0), {});
+        link.GetTransform().SetParent(chain, kWorldPositionStays);
+        chain = &link.GetTransform();
+    }
+    Velto::GameObject& deep = Make("Deep", Vector3f(0, 4, 0), {});
+    deep.GetTransform().SetParent(chain, kWorldPositionStays);
+    ASSERT_GT(deep.GetTransform().GetDepth(), 63);
+    // The bodies come once the hierarchy stands, deepest first, so that the
+    // order of making alone would write them the wrong way round.
+    const struct
+    {
+        Velto::GameObject* go;
+        Vector3f start, velocity;
+    } bodies[] = {{&deep, {0, 4, 0}, {0, 0, -3}}, {&child, {0, 2, 0}, {0, 0, 3}}, {&parent, {0, 0, 0}, {3, 0, 0}}};
+    for (const auto& b : bodies)
+    {
+        AddComponent(*b.go, kClassRigidbody, nullptr, nullptr);
+        AddComponent(*b.go, kClassSphereCollider, nullptr, nullptr);
+        Get<SphereCollider>(*b.go).PostLoad(0);
+        Get<Rigidbody>(*b.go).SetUseGravity(false);
+        Get<Rigidbody>(*b.go).SetVelocity(b.velocity);
+    }
+    Step(3);
+    for (const auto& b : bodies)
+    {
+        const PxVec3 p = Get<Rigidbody>(*b.go).GetActor()->getGlobalPose().p;
+        const Vector3f at = b.go->GetTransform().GetPosition(), expected = b.start + b.velocity * (3 * kFixed);
+        EXPECT_LT(Magnitude(at - expected), 1e-4f) << b.go->GetName() << " at " << at.x << " " << at.y << " " << at.z;
+        EXPECT_LT(Magnitude(at - Vector3f(p.x, p.y, p.z)), 1e-4f) << b.go->GetName() << " on its actor";
+    }
 }
 } // namespace
