@@ -1574,3 +1574,94 @@ TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
     EXPECT_EQ(b.halfExtents.z, 3.0f);
     body->release();
 }
+
+// A shape needs a geometry it can stand for: sizes positive and finite, a
+// mesh, and a finite scale on every axis. Anything else gives no shape and
+// one report.
+TEST_F(PhysXStandIn, AShapeNeedsPositiveFiniteSizesAndAFiniteMeshScale)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const float nan = std::nanf(""), inf = INFINITY;
+    using Make = std::function<PxShape*(PxRigidActor&)>;
+    auto sphere = [&](float r) -> Make { return [=, this](PxRigidActor& a) { return a.createShape(PxSphereGeometry(r), *material, 11); }; };
+    auto box = [&](PxVec3 h) -> Make { return [=, this](PxRigidActor& a) { return a.createShape(PxBoxGeometry(h), *material, 11); }; };
+    auto capsule = [&](float r, float hh) -> Make {
+        return [=, this](PxRigidActor& a) { return a.createShape(PxCapsuleGeometry(r, hh), *material, 11); };
+    };
+    auto mesh = [&](PxTriangleMesh* m, PxVec3 s) -> Make {
+        return [=, this](PxRigidActor& a) {
+            return a.createShape(PxTriangleMeshGeometry(m, PxMeshScale(s, PxQuat())), *material, 11);
+        };
+    };
+    const struct
+    {
+        const char* name;
+        Make make;
+        bool made;
+    } cases[] = {
+        {"sphere", sphere(0.5f), true},
+        {"sphere of radius 0", sphere(0), false},
+        {"sphere of negative radius", sphere(-1), false},
+        {"sphere of radius NaN", sphere(nan), false},
+        {"sphere of infinite radius", sphere(inf), false},
+        {"box", box(PxVec3(1, 2, 3)), true},
+        {"flat box", box(PxVec3(1, 0, 1)), false},
+        {"box with a NaN side", box(PxVec3(1, 1, nan)), false},
+        {"capsule", capsule(0.5f, 1), true},
+        {"capsule of no length: a sphere", capsule(0.5f, 0), true},
+        {"capsule of radius 0", capsule(0, 1), false},
+        {"capsule of negative length", capsule(0.5f, -1), false},
+        {"capsule of infinite length", capsule(0.5f, inf), false},
+        {"mesh", mesh(floor, PxVec3(1, 1, 1)), true},
+        {"scaled mesh", mesh(floor, PxVec3(2, 1, 2)), true},
+        {"mesh scaled NaN on x", mesh(floor, PxVec3(nan, 1, 1)), false},
+        {"mesh scaled infinite on y", mesh(floor, PxVec3(1, inf, 1)), false},
+        {"mesh scaled NaN on z", mesh(floor, PxVec3(1, 1, nan)), false},
+        {"no mesh", mesh(nullptr, PxVec3(1, 1, 1)), false},
+        {"no hull", [this](PxRigidActor& a) { return a.createShape(PxConvexMeshGeometry(nullptr, PxMeshScale()), *material, 11); },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
+        const size_t before = errors.messages.size();
+        PxShape* shape = c.make(*actor);
+        EXPECT_EQ(shape != nullptr, c.made) << c.name;
+        EXPECT_EQ(actor->getNbShapes(), c.made ? 1u : 0u) << c.name;
+        EXPECT_EQ(errors.messages.size(), before + (c.made ? 0 : 1)) << c.name;
+        actor->release();
+    }
+    floor->release();
+}
+
+// A static actor moved while in the scene is found and met at its new place
+// by what its shape takes part in: queries, the simulation, or both.
+TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
+{
+    const struct
+    {
+        const char* name;
+        PxShapeFlags flags;
+        bool queried, simulated;
+    } cases[] = {
+        {"queries and simulation", PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE, true, true},
+        {"queries only", PxShapeFlag::eSCENE_QUERY_SHAPE, true, false},
+        {"simulation only", PxShapeFlag::eSIMULATION_SHAPE, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ledge = AddStatic(PxBoxGeometry(PxVec3(1, 0.5f, 1)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()),
+                                         c.flags);
+        ledge->setGlobalPose(PxTransform(PxVec3(5, -0.5f, 0), PxQuat()));
+        EXPECT_EQ(HeightBelow(*scene, 0), -1.0f) << c.name << ": gone from the old place";
+        EXPECT_NEAR(HeightBelow(*scene, 5), c.queried ? 0.0f : -1.0f, 1e-4f) << c.name;
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(5, 0.6f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSIMULATION_SHAPE);
+        scene->addActor(*ball);
+        Step(30);
+        EXPECT_EQ(ball->getGlobalPose().p.y > 0.4f, c.simulated) << c.name << ": the ball rests on it";
+        ball->release();
+        ledge->release();
+    }
+}
