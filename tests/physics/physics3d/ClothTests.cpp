@@ -105,6 +105,11 @@ TEST(ClothMesh, DegenerateTrianglesAreReplacedByTheLastOne)
     std::vector<uint16_t> allBad = {1, 1, 2, 4, 5, 4};
     Cloth::RemoveDegenerateTriangles(allBad);
     EXPECT_TRUE(allBad.empty());
+
+    // Indices past the last whole triangle make none.
+    std::vector<uint16_t> ragged = {0, 1, 2, 3, 4};
+    Cloth::RemoveDegenerateTriangles(ragged);
+    EXPECT_EQ(ragged, (std::vector<uint16_t>{0, 1, 2}));
 }
 
 TEST(ClothMesh, NormalsAreAreaWeightedAndZeroWithoutFaces)
