@@ -143,7 +143,9 @@ TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
 {
     Rigidbody* bodies[] = {&Ball(Vector3f(0, 0, 0), 1), &Ball(Vector3f(0, 5, 0), 1), &Ball(Vector3f(0, 10, 0), 1),
                            &Ball(Vector3f(0, 15, 0), 1)};
-    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {2, 0}, {1, 0}, {3, 1}, {0, 0}, {2, 1}, {1, 1}};
+    // A body already in the list that changes mode keeps its one record.
+    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {0, 2}, {2, 0}, {1, 0}, {3, 1}, {0, 0},
+                              {2, 1}, {1, 1}, {1, 1}};
     for (const auto& change : changes)
     {
         SCOPED_TRACE(testing::Message() << "body " << change[0] << " to " << change[1]);
@@ -163,6 +165,20 @@ TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
                 EXPECT_TRUE(r->next == nullptr || r->next->prev == r);
             }
         }
+        // The list holds one record per interpolated body, no more.
+        size_t recorded = 0, linked = 0;
+        const InterpolationRecord* any = nullptr;
+        for (Rigidbody* b : bodies)
+            if (b->GetInterpolationRecord() != nullptr)
+                ++recorded, any = b->GetInterpolationRecord();
+        if (any != nullptr)
+        {
+            while (any->prev != nullptr)
+                any = any->prev;
+            for (; any != nullptr && linked <= 4; any = any->next)
+                ++linked;
+        }
+        EXPECT_EQ(linked, recorded);
         manager().ResetInterpolatedPoses();
     }
 }
