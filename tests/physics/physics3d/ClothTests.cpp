@@ -360,21 +360,44 @@ TEST_F(ClothTest, TheRendererMayBeDestroyedBeforeTheCloth)
     EXPECT_EQ(ClothActors(), 0u);
 }
 
+// Coefficients belong to the mesh they were made for: another mesh, even
+// of the same size, or the same mesh grown or shrunk, starts from fresh
+// (free) coefficients.
 TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
 {
-    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
-    cloth.Initialize();
-    PxCloth* before = cloth.GetPlatformCloth();
-    ASSERT_NE(before, nullptr);
-    Vector3f positions[6] = {};
-    RendererOf(cloth)->SetMesh(&MakeFloorMesh(1));
-    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
-    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
-    EXPECT_EQ(cloth.GetPlatformCloth()->getNbParticles(), 4u);
-    EXPECT_FALSE(cloth.HasFixedParticles()) << "the old mesh's fixed coefficients are gone";
-    EXPECT_EQ(cloth.GetCoefficients().size(), 4u);
-    EXPECT_EQ(ClothActors(), 1u);
-    cloth.ReleaseCloth();
+    const struct
+    {
+        const char* name;
+        std::function<void(SkinnedMeshRenderer&)> change;
+        PxU32 particles;
+    } cases[] = {
+        {"another mesh", [this](SkinnedMeshRenderer& r) { r.SetMesh(&MakeFloorMesh(1)); }, 4},
+        {"another mesh of as many vertices", [this](SkinnedMeshRenderer& r) { r.SetMesh(&MakeSheet()); }, 6},
+        {"the same mesh with fewer vertices",
+         [](SkinnedMeshRenderer& r) {
+             const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+             const uint16_t triangles[] = {0, 2, 1, 1, 2, 3};
+             r.GetMesh()->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+             r.GetMesh()->SetVertices(points, 4);
+         },
+         4},
+    };
+    for (const auto& c : cases)
+    {
+        Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+        ASSERT_TRUE(cloth.HasFixedParticles());
+        Vector3f positions[6] = {};
+        c.change(*RendererOf(cloth));
+        physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr) << c.name;
+        EXPECT_EQ(cloth.GetPlatformCloth()->getNbParticles(), c.particles) << c.name;
+        EXPECT_FALSE(cloth.HasFixedParticles()) << c.name << ": the old mesh's fixed coefficients are gone";
+        EXPECT_EQ(cloth.GetCoefficients().size(), c.particles) << c.name;
+        EXPECT_EQ(ClothActors(), 1u) << c.name;
+        cloth.ReleaseCloth();
+    }
 }
 TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
 {
