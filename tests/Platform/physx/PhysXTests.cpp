@@ -1665,3 +1665,33 @@ TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
         ledge->release();
     }
 }
+
+// A body is awake only in a scene; a scene asked to remove an actor of
+// another scene leaves it where it is.
+TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    EXPECT_TRUE(body->isSleeping()) << "never in a scene";
+    scene->addActor(*body);
+    EXPECT_FALSE(body->isSleeping());
+
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &TestShader;
+    PxScene* other = physics->createScene(desc);
+    ASSERT_NE(other, nullptr);
+    other->removeActor(*body);
+    other->release();
+    EXPECT_EQ(body->getScene(), scene);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    EXPECT_NEAR(HeightBelow(*scene, 0), 5.5f, 1e-4f) << "still found by its scene's queries";
+    Step(10);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.9f) << "and still simulated";
+
+    scene->removeActor(*body);
+    EXPECT_EQ(body->getScene(), nullptr);
+    EXPECT_TRUE(body->isSleeping()) << "taken out of its scene";
+    EXPECT_EQ(HeightBelow(*scene, 0), -1.0f);
+    body->release();
+}
