@@ -13,6 +13,7 @@
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -200,8 +201,18 @@ TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
     EXPECT_NE(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     EXPECT_NE(px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT, 0u);
     EXPECT_FLOAT_EQ(px->getTetherConfig().stiffness, 1.0f) << "tethers with fixed particles";
-    EXPECT_EQ(px->getNbVirtualParticles(), 4u) << "one per triangle";
-    EXPECT_EQ(px->getNbVirtualParticleWeights(), 1u);
+    ASSERT_EQ(px->getNbVirtualParticles(), 4u) << "one per triangle";
+    ASSERT_EQ(px->getNbVirtualParticleWeights(), 1u);
+    // Each names its triangle's particles and the one weight, the centre.
+    PxU32 indices[16];
+    PxVec3 weight;
+    px->getVirtualParticles(indices);
+    px->getVirtualParticleWeights(&weight);
+    const PxU32 expected[] = {0, 3, 1, 0, 1, 3, 4, 0, 1, 4, 2, 0, 2, 4, 5, 0};
+    EXPECT_TRUE(std::equal(indices, indices + 16, expected));
+    EXPECT_FLOAT_EQ(weight.x, 1.0f / 3);
+    EXPECT_FLOAT_EQ(weight.y, 1.0f / 3);
+    EXPECT_FLOAT_EQ(weight.z, 1.0f / 3);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eBENDING).stiffness, 0.25f);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness, 0.75f);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).stiffness, 0.75f);
