@@ -1695,3 +1695,21 @@ TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
     EXPECT_EQ(HeightBelow(*scene, 0), -1.0f);
     body->release();
 }
+
+// A new scene gravity reaches the bodies already in it that use gravity,
+// and only those.
+TEST_F(PhysXStandIn, ANewGravityReachesTheBodiesThatUseGravity)
+{
+    PxRigidDynamic* falling = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    falling->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxRigidDynamic* floating = physics->createRigidDynamic(PxTransform(PxVec3(5, 5, 0), PxQuat()));
+    floating->createShape(PxSphereGeometry(0.5f), *material, 11);
+    floating->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*falling);
+    scene->addActor(*floating);
+    scene->setGravity(PxVec3(0, 6, 0));
+    Step(30);
+    EXPECT_NEAR(falling->getLinearVelocity().y, 3.0f, 0.05f) << "half a second of the new gravity, upwards";
+    EXPECT_EQ(floating->getGlobalPose().p.y, 5.0f);
+    EXPECT_EQ(floating->getLinearVelocity().y, 0.0f);
+}
