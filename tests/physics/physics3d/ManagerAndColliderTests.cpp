@@ -275,6 +275,22 @@ TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
     }
 }
 
+// A reset sphere, and one added where no renderer gives bounds, is half a
+// metre round the object's origin.
+TEST_F(ColliderTest, ASphereStartsAtHalfAMetreRoundTheOrigin)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    for (void (SphereCollider::*reset)() : {&SphereCollider::Reset, &SphereCollider::ContextReset})
+    {
+        s.SetRadius(2);
+        s.SetCenter(Vector3f(1, 1, 1));
+        (s.*reset)();
+        EXPECT_EQ(s.GetRadius(), 0.5f);
+        EXPECT_EQ(s.GetCenter(), Vector3f(0, 0, 0));
+    }
+}
+
 TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
