@@ -1713,3 +1713,49 @@ TEST_F(PhysXStandIn, ANewGravityReachesTheBodiesThatUseGravity)
     EXPECT_EQ(floating->getGlobalPose().p.y, 5.0f);
     EXPECT_EQ(floating->getLinearVelocity().y, 0.0f);
 }
+
+// Two materials meet by the later of their combine modes (average, min,
+// multiply, max): a box sliding on a frictionless floor keeps its speed or
+// loses it by the combined friction.
+TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
+{
+    using M = PxCombineMode::Enum;
+    const struct
+    {
+        M floor, box;
+        float friction; // of floor 0 and box 0.8
+    } cases[] = {
+        {PxCombineMode::eAVERAGE, PxCombineMode::eAVERAGE, 0.4f}, {PxCombineMode::eMIN, PxCombineMode::eAVERAGE, 0},
+        {PxCombineMode::eAVERAGE, PxCombineMode::eMAX, 0.8f},     {PxCombineMode::eMULTIPLY, PxCombineMode::eAVERAGE, 0},
+        {PxCombineMode::eMAX, PxCombineMode::eMIN, 0.8f},
+    };
+    // A box of one shape and one of two halves, whose contacts find their
+    // materials by shape.
+    for (int halves = 1; halves <= 2; ++halves)
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.floor << " meets " << c.box << ", box of " << halves);
+        PxMaterial* floorMaterial = physics->createMaterial(0, 0, 0);
+        PxMaterial* boxMaterial = physics->createMaterial(0.8f, 0.8f, 0);
+        floorMaterial->setFrictionCombineMode(c.floor);
+        boxMaterial->setFrictionCombineMode(c.box);
+        PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        floor->createShape(PxBoxGeometry(PxVec3(50, 0.5f, 50)), *floorMaterial, 11);
+        scene->addActor(*floor);
+        PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+        for (int h = 0; h < halves; ++h)
+            box->createShape(PxBoxGeometry(PxVec3(0.5f / halves, 0.5f, 0.5f)), *boxMaterial, 11)
+                ->setLocalPose(PxTransform(PxVec3(halves == 1 ? 0 : (h - 0.5f) * 0.5f, 0, 0), PxQuat()));
+        scene->addActor(*box);
+        Step(5); // settled on the floor
+        box->setLinearVelocity(PxVec3(4, 0, 0));
+        Step(15);
+        ASSERT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.05f) << "on the floor";
+        const float expected = 4 - c.friction * 9.81f * 0.25f;
+        EXPECT_NEAR(box->getLinearVelocity().x, expected, 0.45f) << "cases lie a metre per second apart";
+        box->release();
+        floor->release();
+        floorMaterial->release();
+        boxMaterial->release();
+    }
+}
