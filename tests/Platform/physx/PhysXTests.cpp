@@ -1759,3 +1759,41 @@ TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
         boxMaterial->release();
     }
 }
+
+// A fabric's edges keep the lengths its points gave them: the free corner
+// of a stiff triangle hangs from the fixed two at its rest distances. The
+// points come with a stride past their three coordinates.
+TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
+{
+    struct Point
+    {
+        PxVec3 p;
+        float padding;
+    };
+    const Point points[] = {{{0, 0, 0}, 5}, {{1, 0, 0}, 5}, {{0, 0, 1}, 5}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(Point), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0].p, 0}, {points[1].p, 0}, {points[2].p, 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    ASSERT_NE(cloth, nullptr);
+    cloth->setDampingCoefficient(PxVec3(0.2f, 0.2f, 0.2f));
+    for (int i = 0; i < 120; ++i)
+        cloth->step(1.0f / 60, PxVec3(0, -9.81f, 0));
+    PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    const PxVec3 free = data->particles[2].pos;
+    data->unlock();
+    EXPECT_LT(free.y, -0.5f) << "it swung down";
+    const auto distance = [](const PxVec3& a, const PxVec3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    EXPECT_NEAR(distance(free, points[0].p), 1.0f, 0.05f);
+    EXPECT_NEAR(distance(free, points[1].p), std::sqrt(2.0f), 0.07f);
+    cloth->release();
+    fabric->release();
+}
