@@ -276,6 +276,25 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
     }
 }
 
+// The shapes carry the geometry type numbers readers switch on: 0 for a
+// sphere, 4 for a convex mesh, 5 for a triangle mesh.
+TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Mesh", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 5);
+    m.SetConvex(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 4);
+    Velto::GameObject& ball = Make("Ball", Vector3f(5, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(ball).PostLoad(0);
+    ASSERT_NE(Get<SphereCollider>(ball).GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(Get<SphereCollider>(ball).GetShape()->getGeometryType()), 0);
+}
+
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
 {
     Mesh& mesh = MakeFloorMesh(1);
