@@ -636,8 +636,10 @@ TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
         for (PxU32 gravity = 0; gravity < 3; ++gravity)
         {
             SCOPED_TRACE(testing::Message() << points.size() << " wheels, gravity axis " << gravity);
-            std::vector<PxReal> masses(points.size());
+            // One slot past the wheels, which must stay as it was.
+            std::vector<PxReal> masses(points.size() + 1, -7.0f);
             PxVehicleComputeSprungMasses(PxU32(points.size()), points.data(), centre, total, gravity, masses.data());
+            EXPECT_EQ(masses.back(), -7.0f) << "a mass written past the wheels";
             const int a = gravity == 0 ? 1 : 0, b = gravity == 2 ? 1 : 2;
             auto coord = [](const PxVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
             double sum = 0, momentA = 0, momentB = 0;

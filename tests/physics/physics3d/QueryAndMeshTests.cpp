@@ -162,6 +162,38 @@ TEST_F(MeshCookingTest, StreamGrowsOnFillAndReadsOnlyTheCallersBytes)
     EXPECT_EQ(reader.read(out, 64), 0u);
 }
 
+// A mesh whose collision data cannot be extracted is not cooked at all:
+// no bytes, no platform mesh, and no message beyond the extraction's.
+TEST_F(MeshCookingTest, ARefusedExtractionCooksNothing)
+{
+    Mesh* empty = NewObject<Mesh>();
+    m_Objects.push_back(empty);
+    Mesh* quads = NewObject<Mesh>();
+    m_Objects.push_back(quads);
+    const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const uint16_t four[] = {0, 1, 3, 2};
+    quads->SetVertices(points, 4);
+    quads->SetIndices(four, 4, 0, kMeshTopologyQuads, kSetIndices16Bit);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    const struct
+    {
+        Mesh* mesh;
+        size_t messages;
+    } cases[] = {{empty, 0}, {quads, 1}};
+    for (const auto& c : cases)
+        for (bool convex : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.messages << " message(s), convex " << convex);
+            ScopedLogCapture log;
+            MemoryStream stream(nullptr, 0);
+            EXPECT_FALSE(CookCollisionMesh(*c.mesh, convex, identity, 0, stream));
+            EXPECT_EQ(stream.GetLength(), 0u);
+            EXPECT_EQ(CreateMeshFromMesh(*c.mesh, convex, identity, 0), nullptr);
+            EXPECT_EQ(log.Messages().size(), 2 * c.messages) << "once per extraction";
+        }
+}
+
 TEST_F(MeshCookingTest, ExtractionWeldsAndRefusesUnsupportedTopologies)
 {
     Mesh* empty = NewObject<Mesh>();
