@@ -136,6 +136,31 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_NEAR(hits[1].point.y, 0.0f, 1e-3f) << "triggers never stop a segment";
 }
 
+// The nearest solid hit wins whatever order the shapes are met in, and a
+// segment that starts inside a ball does not stop there. The two stacks
+// are made in opposite orders, the floor between them.
+TEST_F(QueryTest, SegmentCastTakesTheNearestHitInAnyOrder)
+{
+    SphereCollider& highA = Ball("HighA", Vector3f(0, 3, 0));
+    SphereCollider& lowA = Ball("LowA", Vector3f(0, 1, 0));
+    Floor(10);
+    SphereCollider& lowB = Ball("LowB", Vector3f(3, 1, 0));
+    SphereCollider& highB = Ball("HighB", Vector3f(3, 3, 0));
+    const CollisionRay segments[] = {
+        {0, Vector3f(0, 6, 0), Vector3f(0, -5, 0)}, {1, Vector3f(3, 6, 0), Vector3f(3, -5, 0)},
+        {2, Vector3f(0, 3, 0), Vector3f(0, -5, 0)}, {3, Vector3f(3, 3, 0), Vector3f(3, -5, 0)},
+    };
+    const SphereCollider* expected[] = {&highA, &highB, &lowA, &lowB};
+    const float heights[] = {3.5f, 3.5f, 1.5f, 1.5f};
+    CollisionRayHit hits[4];
+    ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments, 4, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(hits[i].colliderInstanceID, expected[i]->GetInstanceID()) << "segment " << i;
+        EXPECT_NEAR(hits[i].point.y, heights[i], 1e-3f) << "segment " << i;
+    }
+}
+
 class MeshCookingTest : public Physics3DTest
 {
 };
