@@ -1084,6 +1084,13 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
              c.setSeparationConstraints(s);
          },
          60, {0, -0.5f, 1}, 0.02f},
+        {"previous positions behind it give it their velocity",
+         [&](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             const PxClothParticle previous[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+             c.setParticles(nullptr, previous);
+         },
+         2, {0.2f, 0, 1}, 1e-5f},
         {"full damping: every step starts at rest",
          [](PxCloth& c) { c.setDampingCoefficient(PxVec3(1, 1, 1)); }, 60, {0, -9.81f / 3600 * 60, 1}, 1e-4f},
         // The frame moves +2 on x; the particle keeps its place by the
