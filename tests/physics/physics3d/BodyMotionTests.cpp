@@ -445,4 +445,20 @@ TEST_F(BodyMotionTest, NestedBodiesEndWhereTheirActorsAreAtAnyDepth)
         EXPECT_LT(Magnitude(at - Vector3f(p.x, p.y, p.z)), 1e-4f) << b.go->GetName() << " on its actor";
     }
 }
+// A body takes settings before it has an actor, and its actor, made when
+// the first collider comes, starts with them.
+TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody});
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_EQ(body.GetActor(), nullptr);
+    body.SetMass(3);
+    body.SetIsKinematic(true);
+    body.SetIsKinematic(false);
+    EXPECT_EQ(body.GetMass(), 3.0f);
+    AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+    Get<SphereCollider>(go).PostLoad(0);
+    ASSERT_NE(body.GetActor(), nullptr);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3.0f);
+}
 } // namespace
