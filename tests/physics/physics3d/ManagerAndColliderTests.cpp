@@ -308,8 +308,11 @@ TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
     EXPECT_FLOAT_EQ(b.m_Extent.x, 0.5f);
     // The base computation from the platform's shape bounds agrees.
     const AABB base = s.Collider::GetBounds();
-    EXPECT_NEAR(base.m_Extent.y, 0.5f, 1e-4f);
-    EXPECT_NEAR(base.m_Center.y, 3.0f, 1e-4f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(base.m_Extent[axis], 0.5f, 1e-4f) << "axis " << axis;
+        EXPECT_NEAR(base.m_Center[axis], Vector3f(1, 3, 3)[axis], 1e-4f) << "axis " << axis;
+    }
 }
 
 // A collider below a body sits on the body's actor at its offset from the
