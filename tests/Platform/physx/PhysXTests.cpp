@@ -568,6 +568,9 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     EXPECT_NEAR(block.block.distance, 4.0f, 1e-3f) << "the post-filter dropped the inside hit";
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 3.5f, block, PxHitFlag::eDEFAULT, fd, &filter))
         << "the next sphere is beyond the distance";
+    // Inside a sphere's box but outside the sphere, pointing away: no hit.
+    filter.dropStartInside = false;
+    EXPECT_FALSE(scene->raycast(PxVec3(0.9f, 0.9f, 0), PxVec3(0, 1, 0), 100, block, PxHitFlag::eDEFAULT, fd, &filter));
 }
 
 // A scene steps on its own dispatcher and only a step in flight has results
