@@ -704,6 +704,11 @@ TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
                    &filter);
     ASSERT_EQ(found.getNbTouches(), 1u) << "the box's corner region is outside the sphere";
     EXPECT_EQ(found.getTouch(0).shape->getGeometryType(), PxGeometryType::eBOX);
+    // A geometry no shape could have finds nothing and leaves no old result.
+    found.hasBlock = true;
+    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0), PxTransform(PxVec3(0, 0, 0), PxQuat()), found, fd, &filter));
+    EXPECT_FALSE(found.hasBlock);
+    EXPECT_EQ(found.getNbTouches(), 0u);
 
     PxRaycastHit hit;
     const PxTransform pose(PxVec3(0, 0, 3), PxQuat());
