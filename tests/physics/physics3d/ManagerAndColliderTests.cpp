@@ -548,6 +548,24 @@ namespace
 {
 // A new manager takes the scene's reports; a destroyed one lets go of them,
 // but only when they were its own.
+// A new manager starts from the stored settings' defaults.
+TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
+{
+    PhysicsManager* fresh = NewObject<PhysicsManager>();
+    EXPECT_EQ(fresh->m_Gravity, Vector3f(0, -9.81f, 0));
+    EXPECT_EQ(fresh->m_BounceThreshold, 2.0f);
+    EXPECT_EQ(fresh->m_SleepThreshold, 0.005f);
+    EXPECT_EQ(fresh->m_DefaultContactOffset, 0.01f);
+    EXPECT_EQ(fresh->m_SolverIterationCount, 6);
+    EXPECT_TRUE(fresh->m_QueriesHitTriggers);
+    EXPECT_FALSE(fresh->m_EnableAdaptiveForce);
+    ASSERT_EQ(fresh->m_LayerCollisionMatrix.size(), 32u);
+    for (uint32_t word : fresh->m_LayerCollisionMatrix)
+        EXPECT_EQ(word, 0xFFFFFFFFu);
+    DestroySingleObject(fresh);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
+
 TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
 {
     PhysicsManager* second = NewObject<PhysicsManager>();
