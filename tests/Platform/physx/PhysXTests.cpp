@@ -1151,6 +1151,16 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
     EXPECT_EQ(out[2].pos.z, 1.0f);
     cloth->setMotionConstraints(nullptr);
     EXPECT_FALSE(cloth->getMotionConstraints(out));
+    // A step of no time moves nothing, whatever velocity the particles have.
+    const PxClothParticle behind[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+    cloth->setParticles(nullptr, behind);
+    for (float dt : {0.0f, -1.0f, std::nanf("")})
+        cloth->step(dt, PxVec3(0, -9.81f, 0));
+    PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->particles[2].pos.x, 0.0f);
+    EXPECT_EQ(data->particles[2].pos.y, 0.0f);
+    data->unlock();
     cloth->release();
     fabric->release();
 }
