@@ -352,6 +352,26 @@ TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
     EXPECT_EQ(static_cast<int>(Get<SphereCollider>(ball).GetShape()->getGeometryType()), 0);
 }
 
+// A shared collision mesh that a shape still uses is kept and handed out
+// again, not cooked anew; once no shape uses it, it goes.
+TEST_F(MeshColliderTest, ASharedMeshInUseStaysTheOneHandedOut)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_TRUE(m.UsesSharedMesh());
+    PxTriangleMeshGeometry used;
+    ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(used));
+    EXPECT_EQ(GetSharedCollisionMesh(mesh, false), used.triangleMesh);
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+    EXPECT_EQ(GetSharedCollisionMesh(mesh, false), used.triangleMesh) << "the collider still uses it";
+    EXPECT_EQ(used.triangleMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+    m.SetEnabled(false);
+    EXPECT_NE(GetSharedCollisionMesh(mesh, false), nullptr) << "cooked again once it went";
+}
+
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
 {
     Mesh& mesh = MakeFloorMesh(1);
