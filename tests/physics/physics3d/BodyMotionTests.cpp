@@ -8,6 +8,8 @@
 #include "tests/support/ScopedServiceTable.h"
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -449,9 +451,19 @@ TEST_F(BodyMotionTest, NestedBodiesEndWhereTheirActorsAreAtAnyDepth)
 // the first collider comes, starts with them.
 TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
 {
-    Velto::GameObject& go = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody});
+    Velto::GameObject& go = Make("Body", Vector3f(1, 2, 3), {kClassRigidbody});
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    go.GetTransform().SetRotation(turn);
     Rigidbody& body = Get<Rigidbody>(go);
     ASSERT_EQ(body.GetActor(), nullptr);
+    // Without an actor the body reads its pose from its transform.
+    EXPECT_EQ(body.GetPosition(), Vector3f(1, 2, 3));
+    const Quaternionf q = body.GetRotation();
+    EXPECT_FLOAT_EQ(q.x, turn.x);
+    EXPECT_FLOAT_EQ(q.y, turn.y);
+    EXPECT_FLOAT_EQ(q.z, turn.z);
+    EXPECT_FLOAT_EQ(q.w, turn.w);
+    EXPECT_EQ(body.GetVelocity(), Vector3f(0, 0, 0));
     body.SetMass(3);
     body.SetIsKinematic(true);
     body.SetIsKinematic(false);
@@ -460,5 +472,24 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
     Get<SphereCollider>(go).PostLoad(0);
     ASSERT_NE(body.GetActor(), nullptr);
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3.0f);
+}
+// Giving a body its own centre of mass, inertia rotation or inertia, each
+// alone, ends its automatic mass.
+TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
+{
+    const std::function<void(Rigidbody&)> setters[] = {
+        [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0.5f, 0)); },
+        [](Rigidbody& b) { b.SetInertiaTensorRotation(Normalize(Quaternionf(0, 0.3f, 0, 1))); },
+        [](Rigidbody& b) { b.SetInertiaTensor(Vector3f(2, 3, 4)); },
+    };
+    for (size_t i = 0; i < std::size(setters); ++i)
+    {
+        Velto::GameObject& go = Make("Body", Vector3f(10.0f * i, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        Get<SphereCollider>(go).PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        ASSERT_TRUE(body.HasAutomaticMass());
+        setters[i](body);
+        EXPECT_FALSE(body.HasAutomaticMass()) << "setter " << i;
+    }
 }
 } // namespace
