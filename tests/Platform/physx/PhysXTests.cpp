@@ -244,6 +244,8 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
     ASSERT_NE(foundation, nullptr);
     EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors), nullptr) << "one foundation per process";
+    EXPECT_EQ(PxCreateCooking(PX_PHYSICS_VERSION + 1, *foundation, PxCookingParams(PxTolerancesScale())), nullptr)
+        << "cooking of another version";
     PxTolerancesScale bad;
     bad.length = 0;
     EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
