@@ -392,6 +392,16 @@ PxU32 PxCloth::getNbVirtualParticles() const
     return static_cast<PxU32>(mImpl->virtualIndices.size() / 4);
 }
 
+void PxCloth::getVirtualParticles(PxU32* indices) const
+{
+    std::copy(mImpl->virtualIndices.begin(), mImpl->virtualIndices.end(), indices);
+}
+
+void PxCloth::getVirtualParticleWeights(PxVec3* weights) const
+{
+    std::copy(mImpl->virtualWeights.begin(), mImpl->virtualWeights.end(), weights);
+}
+
 PxU32 PxCloth::getNbVirtualParticleWeights() const
 {
     return static_cast<PxU32>(mImpl->virtualWeights.size());

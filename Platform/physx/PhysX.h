@@ -1244,6 +1244,9 @@ public:
     void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights, const PxVec3* weights);
     PxU32 getNbVirtualParticles() const;
     PxU32 getNbVirtualParticleWeights() const;
+    // Four indices per virtual particle; a triple per weight.
+    void getVirtualParticles(PxU32* indices) const;
+    void getVirtualParticleWeights(PxVec3* weights) const;
     void setSolverFrequency(PxReal frequency);
     PxReal getSolverFrequency() const;
     void setSleepLinearVelocity(PxReal v);

@@ -244,6 +244,8 @@ TEST(PhysXCreation, RefusesWrongVersionsAndSecondInstances)
     PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
     ASSERT_NE(foundation, nullptr);
     EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors), nullptr) << "one foundation per process";
+    EXPECT_EQ(PxCreateCooking(PX_PHYSICS_VERSION + 1, *foundation, PxCookingParams(PxTolerancesScale())), nullptr)
+        << "cooking of another version";
     PxTolerancesScale bad;
     bad.length = 0;
     EXPECT_EQ(PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, bad), nullptr);
@@ -568,6 +570,9 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     EXPECT_NEAR(block.block.distance, 4.0f, 1e-3f) << "the post-filter dropped the inside hit";
     EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 3.5f, block, PxHitFlag::eDEFAULT, fd, &filter))
         << "the next sphere is beyond the distance";
+    // Inside a sphere's box but outside the sphere, pointing away: no hit.
+    filter.dropStartInside = false;
+    EXPECT_FALSE(scene->raycast(PxVec3(0.9f, 0.9f, 0), PxVec3(0, 1, 0), 100, block, PxHitFlag::eDEFAULT, fd, &filter));
 }
 
 // A scene steps on its own dispatcher and only a step in flight has results
@@ -636,8 +641,10 @@ TEST_F(PhysXStandIn, SprungMassesSumToTheTotalAndBalanceAnyLayout)
         for (PxU32 gravity = 0; gravity < 3; ++gravity)
         {
             SCOPED_TRACE(testing::Message() << points.size() << " wheels, gravity axis " << gravity);
-            std::vector<PxReal> masses(points.size());
+            // One slot past the wheels, which must stay as it was.
+            std::vector<PxReal> masses(points.size() + 1, -7.0f);
             PxVehicleComputeSprungMasses(PxU32(points.size()), points.data(), centre, total, gravity, masses.data());
+            EXPECT_EQ(masses.back(), -7.0f) << "a mass written past the wheels";
             const int a = gravity == 0 ? 1 : 0, b = gravity == 2 ? 1 : 2;
             auto coord = [](const PxVec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
             double sum = 0, momentA = 0, momentB = 0;
@@ -699,6 +706,11 @@ TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
                    &filter);
     ASSERT_EQ(found.getNbTouches(), 1u) << "the box's corner region is outside the sphere";
     EXPECT_EQ(found.getTouch(0).shape->getGeometryType(), PxGeometryType::eBOX);
+    // A geometry no shape could have finds nothing and leaves no old result.
+    found.hasBlock = true;
+    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0), PxTransform(PxVec3(0, 0, 0), PxQuat()), found, fd, &filter));
+    EXPECT_FALSE(found.hasBlock);
+    EXPECT_EQ(found.getNbTouches(), 0u);
 
     PxRaycastHit hit;
     const PxTransform pose(PxVec3(0, 0, 3), PxQuat());
@@ -1036,6 +1048,122 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
         cloth->release();
         EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
     }
+    fabric->release();
+}
+
+// The free corner of a one-triangle cloth under each per-particle rule: the
+// two other corners are fixed and the edges slack, so only the rule moves it.
+TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
+    using Setup = std::function<void(PxCloth&)>;
+    auto motion = [&](float radius) {
+        return [&points, radius](PxCloth& c) {
+            const PxClothParticleMotionConstraint m[] = {{points[0], 0}, {points[1], 0}, {points[2], radius}};
+            c.setMotionConstraints(m);
+        };
+    };
+    const struct
+    {
+        const char* name;
+        Setup setup;
+        int steps;
+        PxVec3 expected; // the free corner in world space
+        float tolerance;
+    } cases[] = {
+        // Free fall over n steps of h: y = -g h^2 n (n + 1) / 2.
+        {"nothing: free fall", [](PxCloth&) {}, 60, {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"gravity off stays", [](PxCloth& c) { c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true); }, 60, {0, 0, 1},
+         0},
+        {"inside a wide motion sphere: untouched", motion(10), 10, {0, -9.81f / 3600 * 55, 1}, 1e-4f},
+        {"a motion sphere holds it at its radius", motion(0.5f), 60, {0, -0.5f, 1}, 1e-4f},
+        {"a negative radius pins it", motion(-1), 60, {0, 0, 1}, 0},
+        {"motion constraints removed", [&](PxCloth& c) { motion(0.5f)(c), c.setMotionConstraints(nullptr); }, 60,
+         {0, -9.81f / 3600 * 1830, 1}, 1e-3f},
+        {"a separation sphere below holds it on its surface",
+         [&](PxCloth& c) {
+             const PxClothParticleSeparationConstraint s[] = {{points[0], 0}, {points[1], 0}, {PxVec3(0, -1, 1), 0.5f}};
+             c.setSeparationConstraints(s);
+         },
+         60, {0, -0.5f, 1}, 0.02f},
+        {"previous positions behind it give it their velocity",
+         [&](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             const PxClothParticle previous[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+             c.setParticles(nullptr, previous);
+         },
+         2, {0.2f, 0, 1}, 1e-5f},
+        {"full damping: every step starts at rest",
+         [](PxCloth& c) { c.setDampingCoefficient(PxVec3(1, 1, 1)); }, 60, {0, -9.81f / 3600 * 60, 1}, 1e-4f},
+        // The frame moves +2 on x; the particle keeps its place by the
+        // inertia scale and goes with the frame by the rest.
+        {"inertia 0 goes with the frame",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setInertiaScale(0);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {2, 0, 1}, 1e-5f},
+        {"inertia 1 stays in the world",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {0, 0, 1}, 1e-5f},
+        {"inertia 0.25 lags a quarter",
+         [](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             c.setInertiaScale(0.25f);
+             c.setTargetPose(PxTransform(PxVec3(2, 0, 0), PxQuat()));
+         },
+         1, {1.5f, 0, 1}, 1e-5f},
+    };
+    for (const auto& c : cases)
+    {
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        cloth->setStretchConfig(PxClothFabricPhaseType::eVERTICAL, PxClothStretchConfig{0, 1, 1, 1});
+        c.setup(*cloth);
+        for (int i = 0; i < c.steps; ++i)
+            cloth->step(1.0f / 60, PxVec3(0, -9.81f, 0));
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        const PxVec3 world = cloth->getGlobalPose().transformPoint(data->particles[2].pos);
+        data->unlock();
+        EXPECT_NEAR(world.x, c.expected.x, c.tolerance) << c.name;
+        EXPECT_NEAR(world.y, c.expected.y, c.tolerance) << c.name;
+        EXPECT_NEAR(world.z, c.expected.z, c.tolerance) << c.name;
+        cloth->release();
+    }
+    // The constraints read back as given, and not at all once removed.
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    PxClothParticleMotionConstraint out[3];
+    EXPECT_FALSE(cloth->getMotionConstraints(out));
+    motion(0.75f)(*cloth);
+    ASSERT_TRUE(cloth->getMotionConstraints(out));
+    EXPECT_EQ(out[2].radius, 0.75f);
+    EXPECT_EQ(out[2].pos.z, 1.0f);
+    cloth->setMotionConstraints(nullptr);
+    EXPECT_FALSE(cloth->getMotionConstraints(out));
+    // A step of no time moves nothing, whatever velocity the particles have.
+    const PxClothParticle behind[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+    cloth->setParticles(nullptr, behind);
+    for (float dt : {0.0f, -1.0f, std::nanf("")})
+        cloth->step(dt, PxVec3(0, -9.81f, 0));
+    PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->particles[2].pos.x, 0.0f);
+    EXPECT_EQ(data->particles[2].pos.y, 0.0f);
+    data->unlock();
+    cloth->release();
     fabric->release();
 }
 
@@ -1474,4 +1602,227 @@ TEST_F(PhysXStandIn, ActorsAndShapesAnswerForTheirOwnKind)
     ASSERT_TRUE(box->getBoxGeometry(b));
     EXPECT_EQ(b.halfExtents.z, 3.0f);
     body->release();
+}
+
+// A shape needs a geometry it can stand for: sizes positive and finite, a
+// mesh, and a finite scale on every axis. Anything else gives no shape and
+// one report.
+TEST_F(PhysXStandIn, AShapeNeedsPositiveFiniteSizesAndAFiniteMeshScale)
+{
+    PxTriangleMesh* floor = Floor();
+    ASSERT_NE(floor, nullptr);
+    const float nan = std::nanf(""), inf = INFINITY;
+    using Make = std::function<PxShape*(PxRigidActor&)>;
+    auto sphere = [&](float r) -> Make { return [=, this](PxRigidActor& a) { return a.createShape(PxSphereGeometry(r), *material, 11); }; };
+    auto box = [&](PxVec3 h) -> Make { return [=, this](PxRigidActor& a) { return a.createShape(PxBoxGeometry(h), *material, 11); }; };
+    auto capsule = [&](float r, float hh) -> Make {
+        return [=, this](PxRigidActor& a) { return a.createShape(PxCapsuleGeometry(r, hh), *material, 11); };
+    };
+    auto mesh = [&](PxTriangleMesh* m, PxVec3 s) -> Make {
+        return [=, this](PxRigidActor& a) {
+            return a.createShape(PxTriangleMeshGeometry(m, PxMeshScale(s, PxQuat())), *material, 11);
+        };
+    };
+    const struct
+    {
+        const char* name;
+        Make make;
+        bool made;
+    } cases[] = {
+        {"sphere", sphere(0.5f), true},
+        {"sphere of radius 0", sphere(0), false},
+        {"sphere of negative radius", sphere(-1), false},
+        {"sphere of radius NaN", sphere(nan), false},
+        {"sphere of infinite radius", sphere(inf), false},
+        {"box", box(PxVec3(1, 2, 3)), true},
+        {"flat box", box(PxVec3(1, 0, 1)), false},
+        {"box with a NaN side", box(PxVec3(1, 1, nan)), false},
+        {"capsule", capsule(0.5f, 1), true},
+        {"capsule of no length: a sphere", capsule(0.5f, 0), true},
+        {"capsule of radius 0", capsule(0, 1), false},
+        {"capsule of negative length", capsule(0.5f, -1), false},
+        {"capsule of infinite length", capsule(0.5f, inf), false},
+        {"mesh", mesh(floor, PxVec3(1, 1, 1)), true},
+        {"scaled mesh", mesh(floor, PxVec3(2, 1, 2)), true},
+        {"mesh scaled NaN on x", mesh(floor, PxVec3(nan, 1, 1)), false},
+        {"mesh scaled infinite on y", mesh(floor, PxVec3(1, inf, 1)), false},
+        {"mesh scaled NaN on z", mesh(floor, PxVec3(1, 1, nan)), false},
+        {"no mesh", mesh(nullptr, PxVec3(1, 1, 1)), false},
+        {"no hull", [this](PxRigidActor& a) { return a.createShape(PxConvexMeshGeometry(nullptr, PxMeshScale()), *material, 11); },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* actor = physics->createRigidStatic(PxTransform());
+        const size_t before = errors.messages.size();
+        PxShape* shape = c.make(*actor);
+        EXPECT_EQ(shape != nullptr, c.made) << c.name;
+        EXPECT_EQ(actor->getNbShapes(), c.made ? 1u : 0u) << c.name;
+        EXPECT_EQ(errors.messages.size(), before + (c.made ? 0 : 1)) << c.name;
+        actor->release();
+    }
+    floor->release();
+}
+
+// A static actor moved while in the scene is found and met at its new place
+// by what its shape takes part in: queries, the simulation, or both.
+TEST_F(PhysXStandIn, AStaticMovedInTheSceneIsMetAtItsNewPlace)
+{
+    const struct
+    {
+        const char* name;
+        PxShapeFlags flags;
+        bool queried, simulated;
+    } cases[] = {
+        {"queries and simulation", PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE, true, true},
+        {"queries only", PxShapeFlag::eSCENE_QUERY_SHAPE, true, false},
+        {"simulation only", PxShapeFlag::eSIMULATION_SHAPE, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        PxRigidStatic* ledge = AddStatic(PxBoxGeometry(PxVec3(1, 0.5f, 1)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()),
+                                         c.flags);
+        ledge->setGlobalPose(PxTransform(PxVec3(5, -0.5f, 0), PxQuat()));
+        EXPECT_EQ(HeightBelow(*scene, 0), -1.0f) << c.name << ": gone from the old place";
+        EXPECT_NEAR(HeightBelow(*scene, 5), c.queried ? 0.0f : -1.0f, 1e-4f) << c.name;
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(5, 0.6f, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSIMULATION_SHAPE);
+        scene->addActor(*ball);
+        Step(30);
+        EXPECT_EQ(ball->getGlobalPose().p.y > 0.4f, c.simulated) << c.name << ": the ball rests on it";
+        ball->release();
+        ledge->release();
+    }
+}
+
+// A body is awake only in a scene; a scene asked to remove an actor of
+// another scene leaves it where it is.
+TEST_F(PhysXStandIn, ABodyOutsideASceneSleepsAndOnlyItsOwnSceneRemovesIt)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    EXPECT_TRUE(body->isSleeping()) << "never in a scene";
+    scene->addActor(*body);
+    EXPECT_FALSE(body->isSleeping());
+
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &TestShader;
+    PxScene* other = physics->createScene(desc);
+    ASSERT_NE(other, nullptr);
+    other->removeActor(*body);
+    other->release();
+    EXPECT_EQ(body->getScene(), scene);
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 1u);
+    EXPECT_NEAR(HeightBelow(*scene, 0), 5.5f, 1e-4f) << "still found by its scene's queries";
+    Step(10);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.9f) << "and still simulated";
+
+    scene->removeActor(*body);
+    EXPECT_EQ(body->getScene(), nullptr);
+    EXPECT_TRUE(body->isSleeping()) << "taken out of its scene";
+    EXPECT_EQ(HeightBelow(*scene, 0), -1.0f);
+    body->release();
+}
+
+// A new scene gravity reaches the bodies already in it that use gravity,
+// and only those.
+TEST_F(PhysXStandIn, ANewGravityReachesTheBodiesThatUseGravity)
+{
+    PxRigidDynamic* falling = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    falling->createShape(PxSphereGeometry(0.5f), *material, 11);
+    PxRigidDynamic* floating = physics->createRigidDynamic(PxTransform(PxVec3(5, 5, 0), PxQuat()));
+    floating->createShape(PxSphereGeometry(0.5f), *material, 11);
+    floating->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*falling);
+    scene->addActor(*floating);
+    scene->setGravity(PxVec3(0, 6, 0));
+    Step(30);
+    EXPECT_NEAR(falling->getLinearVelocity().y, 3.0f, 0.05f) << "half a second of the new gravity, upwards";
+    EXPECT_EQ(floating->getGlobalPose().p.y, 5.0f);
+    EXPECT_EQ(floating->getLinearVelocity().y, 0.0f);
+}
+
+// Two materials meet by the later of their combine modes (average, min,
+// multiply, max): a box sliding on a frictionless floor keeps its speed or
+// loses it by the combined friction.
+TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
+{
+    using M = PxCombineMode::Enum;
+    const struct
+    {
+        M floor, box;
+        float friction; // of floor 0 and box 0.8
+    } cases[] = {
+        {PxCombineMode::eAVERAGE, PxCombineMode::eAVERAGE, 0.4f}, {PxCombineMode::eMIN, PxCombineMode::eAVERAGE, 0},
+        {PxCombineMode::eAVERAGE, PxCombineMode::eMAX, 0.8f},     {PxCombineMode::eMULTIPLY, PxCombineMode::eAVERAGE, 0},
+        {PxCombineMode::eMAX, PxCombineMode::eMIN, 0.8f},
+    };
+    // A box of one shape and one of two halves, whose contacts find their
+    // materials by shape.
+    for (int halves = 1; halves <= 2; ++halves)
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.floor << " meets " << c.box << ", box of " << halves);
+        PxMaterial* floorMaterial = physics->createMaterial(0, 0, 0);
+        PxMaterial* boxMaterial = physics->createMaterial(0.8f, 0.8f, 0);
+        floorMaterial->setFrictionCombineMode(c.floor);
+        boxMaterial->setFrictionCombineMode(c.box);
+        PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        floor->createShape(PxBoxGeometry(PxVec3(50, 0.5f, 50)), *floorMaterial, 11);
+        scene->addActor(*floor);
+        PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.5f, 0), PxQuat()));
+        for (int h = 0; h < halves; ++h)
+            box->createShape(PxBoxGeometry(PxVec3(0.5f / halves, 0.5f, 0.5f)), *boxMaterial, 11)
+                ->setLocalPose(PxTransform(PxVec3(halves == 1 ? 0 : (h - 0.5f) * 0.5f, 0, 0), PxQuat()));
+        scene->addActor(*box);
+        Step(5); // settled on the floor
+        box->setLinearVelocity(PxVec3(4, 0, 0));
+        Step(15);
+        ASSERT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.05f) << "on the floor";
+        const float expected = 4 - c.friction * 9.81f * 0.25f;
+        EXPECT_NEAR(box->getLinearVelocity().x, expected, 0.45f) << "cases lie a metre per second apart";
+        box->release();
+        floor->release();
+        floorMaterial->release();
+        boxMaterial->release();
+    }
+}
+
+// A fabric's edges keep the lengths its points gave them: the free corner
+// of a stiff triangle hangs from the fixed two at its rest distances. The
+// points come with a stride past their three coordinates.
+TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
+{
+    struct Point
+    {
+        PxVec3 p;
+        float padding;
+    };
+    const Point points[] = {{{0, 0, 0}, 5}, {{1, 0, 0}, 5}, {{0, 0, 1}, 5}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(Point), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const PxClothParticle particles[] = {{points[0].p, 0}, {points[1].p, 0}, {points[2].p, 1}};
+    PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+    ASSERT_NE(cloth, nullptr);
+    cloth->setDampingCoefficient(PxVec3(0.2f, 0.2f, 0.2f));
+    for (int i = 0; i < 120; ++i)
+        cloth->step(1.0f / 60, PxVec3(0, -9.81f, 0));
+    PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    const PxVec3 free = data->particles[2].pos;
+    data->unlock();
+    EXPECT_LT(free.y, -0.5f) << "it swung down";
+    const auto distance = [](const PxVec3& a, const PxVec3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    EXPECT_NEAR(distance(free, points[0].p), 1.0f, 0.05f);
+    EXPECT_NEAR(distance(free, points[1].p), std::sqrt(2.0f), 0.07f);
+    cloth->release();
+    fabric->release();
 }

@@ -1,12 +1,15 @@
 // A body between and across fixed steps: its transform interpolated or
 // extrapolated from the actor, frozen axes, kinematic moves, gravity,
 // collision detection modes and the mass and inertia it hands its actor.
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedServiceTable.h"
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -142,7 +145,9 @@ TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
 {
     Rigidbody* bodies[] = {&Ball(Vector3f(0, 0, 0), 1), &Ball(Vector3f(0, 5, 0), 1), &Ball(Vector3f(0, 10, 0), 1),
                            &Ball(Vector3f(0, 15, 0), 1)};
-    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {2, 0}, {1, 0}, {3, 1}, {0, 0}, {2, 1}, {1, 1}};
+    // A body already in the list that changes mode keeps its one record.
+    const int changes[][2] = {{1, 0}, {0, 0}, {1, 1}, {3, 0}, {0, 1}, {0, 2}, {2, 0}, {1, 0}, {3, 1}, {0, 0},
+                              {2, 1}, {1, 1}, {1, 1}};
     for (const auto& change : changes)
     {
         SCOPED_TRACE(testing::Message() << "body " << change[0] << " to " << change[1]);
@@ -162,6 +167,20 @@ TEST_F(BodyMotionTest, BodiesLeaveAndRejoinTheInterpolationListInAnyOrder)
                 EXPECT_TRUE(r->next == nullptr || r->next->prev == r);
             }
         }
+        // The list holds one record per interpolated body, no more.
+        size_t recorded = 0, linked = 0;
+        const InterpolationRecord* any = nullptr;
+        for (Rigidbody* b : bodies)
+            if (b->GetInterpolationRecord() != nullptr)
+                ++recorded, any = b->GetInterpolationRecord();
+        if (any != nullptr)
+        {
+            while (any->prev != nullptr)
+                any = any->prev;
+            for (; any != nullptr && linked <= 4; any = any->next)
+                ++linked;
+        }
+        EXPECT_EQ(linked, recorded);
         manager().ResetInterpolatedPoses();
     }
 }
@@ -385,5 +404,92 @@ TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
     }
     body.SetConstraints(kFreezeRotation);
     EXPECT_FALSE(body.IsSleeping()) << "position axes freed";
+}
+// Poses are written back parents first: a parent's write moves its
+// children, so a child body written before it would end off its actor.
+// A body deeper than the last depth list is still written back.
+TEST_F(BodyMotionTest, NestedBodiesEndWhereTheirActorsAreAtAnyDepth)
+{
+    Velto::GameObject& parent = Make("Parent", Vector3f(0, 0, 0), {});
+    Velto::GameObject& child = Make("Child", Vector3f(0, 2, 0), {});
+    child.GetTransform().SetParent(&parent.GetTransform(), kWorldPositionStays);
+    Transform* chain = &child.GetTransform();
+    for (int i = 0; i < 70; ++i)
+    {
+        Velto::GameObject& link = Make("Link", Vector3f(0, 4, 0), {});
+        link.GetTransform().SetParent(chain, kWorldPositionStays);
+        chain = &link.GetTransform();
+    }
+    Velto::GameObject& deep = Make("Deep", Vector3f(0, 4, 0), {});
+    deep.GetTransform().SetParent(chain, kWorldPositionStays);
+    ASSERT_GT(deep.GetTransform().GetDepth(), 63);
+    // The bodies come once the hierarchy stands, deepest first, so that the
+    // order of making alone would write them the wrong way round.
+    const struct
+    {
+        Velto::GameObject* go;
+        Vector3f start, velocity;
+    } bodies[] = {{&deep, {0, 4, 0}, {0, 0, -3}}, {&child, {0, 2, 0}, {0, 0, 3}}, {&parent, {0, 0, 0}, {3, 0, 0}}};
+    for (const auto& b : bodies)
+    {
+        AddComponent(*b.go, kClassRigidbody, nullptr, nullptr);
+        AddComponent(*b.go, kClassSphereCollider, nullptr, nullptr);
+        Get<SphereCollider>(*b.go).PostLoad(0);
+        Get<Rigidbody>(*b.go).SetUseGravity(false);
+        Get<Rigidbody>(*b.go).SetVelocity(b.velocity);
+    }
+    Step(3);
+    for (const auto& b : bodies)
+    {
+        const PxVec3 p = Get<Rigidbody>(*b.go).GetActor()->getGlobalPose().p;
+        const Vector3f at = b.go->GetTransform().GetPosition(), expected = b.start + b.velocity * (3 * kFixed);
+        EXPECT_LT(Magnitude(at - expected), 1e-4f) << b.go->GetName() << " at " << at.x << " " << at.y << " " << at.z;
+        EXPECT_LT(Magnitude(at - Vector3f(p.x, p.y, p.z)), 1e-4f) << b.go->GetName() << " on its actor";
+    }
+}
+// A body takes settings before it has an actor, and its actor, made when
+// the first collider comes, starts with them.
+TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
+{
+    Velto::GameObject& go = Make("Body", Vector3f(1, 2, 3), {kClassRigidbody});
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    go.GetTransform().SetRotation(turn);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_EQ(body.GetActor(), nullptr);
+    // Without an actor the body reads its pose from its transform.
+    EXPECT_EQ(body.GetPosition(), Vector3f(1, 2, 3));
+    const Quaternionf q = body.GetRotation();
+    EXPECT_FLOAT_EQ(q.x, turn.x);
+    EXPECT_FLOAT_EQ(q.y, turn.y);
+    EXPECT_FLOAT_EQ(q.z, turn.z);
+    EXPECT_FLOAT_EQ(q.w, turn.w);
+    EXPECT_EQ(body.GetVelocity(), Vector3f(0, 0, 0));
+    body.SetMass(3);
+    body.SetIsKinematic(true);
+    body.SetIsKinematic(false);
+    EXPECT_EQ(body.GetMass(), 3.0f);
+    AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+    Get<SphereCollider>(go).PostLoad(0);
+    ASSERT_NE(body.GetActor(), nullptr);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3.0f);
+}
+// Giving a body its own centre of mass, inertia rotation or inertia, each
+// alone, ends its automatic mass.
+TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
+{
+    const std::function<void(Rigidbody&)> setters[] = {
+        [](Rigidbody& b) { b.SetCenterOfMass(Vector3f(0, 0.5f, 0)); },
+        [](Rigidbody& b) { b.SetInertiaTensorRotation(Normalize(Quaternionf(0, 0.3f, 0, 1))); },
+        [](Rigidbody& b) { b.SetInertiaTensor(Vector3f(2, 3, 4)); },
+    };
+    for (size_t i = 0; i < std::size(setters); ++i)
+    {
+        Velto::GameObject& go = Make("Body", Vector3f(10.0f * i, 0, 0), {kClassRigidbody, kClassSphereCollider});
+        Get<SphereCollider>(go).PostLoad(0);
+        Rigidbody& body = Get<Rigidbody>(go);
+        ASSERT_TRUE(body.HasAutomaticMass());
+        setters[i](body);
+        EXPECT_FALSE(body.HasAutomaticMass()) << "setter " << i;
+    }
 }
 } // namespace

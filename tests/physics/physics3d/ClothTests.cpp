@@ -13,6 +13,7 @@
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -105,6 +106,11 @@ TEST(ClothMesh, DegenerateTrianglesAreReplacedByTheLastOne)
     std::vector<uint16_t> allBad = {1, 1, 2, 4, 5, 4};
     Cloth::RemoveDegenerateTriangles(allBad);
     EXPECT_TRUE(allBad.empty());
+
+    // Indices past the last whole triangle make none.
+    std::vector<uint16_t> ragged = {0, 1, 2, 3, 4};
+    Cloth::RemoveDegenerateTriangles(ragged);
+    EXPECT_EQ(ragged, (std::vector<uint16_t>{0, 1, 2}));
 }
 
 TEST(ClothMesh, NormalsAreAreaWeightedAndZeroWithoutFaces)
@@ -195,8 +201,18 @@ TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
     EXPECT_NE(px->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY, 0u);
     EXPECT_NE(px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT, 0u);
     EXPECT_FLOAT_EQ(px->getTetherConfig().stiffness, 1.0f) << "tethers with fixed particles";
-    EXPECT_EQ(px->getNbVirtualParticles(), 4u) << "one per triangle";
-    EXPECT_EQ(px->getNbVirtualParticleWeights(), 1u);
+    ASSERT_EQ(px->getNbVirtualParticles(), 4u) << "one per triangle";
+    ASSERT_EQ(px->getNbVirtualParticleWeights(), 1u);
+    // Each names its triangle's particles and the one weight, the centre.
+    PxU32 indices[16];
+    PxVec3 weight;
+    px->getVirtualParticles(indices);
+    px->getVirtualParticleWeights(&weight);
+    const PxU32 expected[] = {0, 3, 1, 0, 1, 3, 4, 0, 1, 4, 2, 0, 2, 4, 5, 0};
+    EXPECT_TRUE(std::equal(indices, indices + 16, expected));
+    EXPECT_FLOAT_EQ(weight.x, 1.0f / 3);
+    EXPECT_FLOAT_EQ(weight.y, 1.0f / 3);
+    EXPECT_FLOAT_EQ(weight.z, 1.0f / 3);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eBENDING).stiffness, 0.25f);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness, 0.75f);
     EXPECT_FLOAT_EQ(px->getStretchConfig(PxClothFabricPhaseType::eHORIZONTAL).stiffness, 0.75f);
@@ -355,21 +371,44 @@ TEST_F(ClothTest, TheRendererMayBeDestroyedBeforeTheCloth)
     EXPECT_EQ(ClothActors(), 0u);
 }
 
+// Coefficients belong to the mesh they were made for: another mesh, even
+// of the same size, or the same mesh grown or shrunk, starts from fresh
+// (free) coefficients.
 TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
 {
-    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
-    cloth.Initialize();
-    PxCloth* before = cloth.GetPlatformCloth();
-    ASSERT_NE(before, nullptr);
-    Vector3f positions[6] = {};
-    RendererOf(cloth)->SetMesh(&MakeFloorMesh(1));
-    physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
-    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
-    EXPECT_EQ(cloth.GetPlatformCloth()->getNbParticles(), 4u);
-    EXPECT_FALSE(cloth.HasFixedParticles()) << "the old mesh's fixed coefficients are gone";
-    EXPECT_EQ(cloth.GetCoefficients().size(), 4u);
-    EXPECT_EQ(ClothActors(), 1u);
-    cloth.ReleaseCloth();
+    const struct
+    {
+        const char* name;
+        std::function<void(SkinnedMeshRenderer&)> change;
+        PxU32 particles;
+    } cases[] = {
+        {"another mesh", [this](SkinnedMeshRenderer& r) { r.SetMesh(&MakeFloorMesh(1)); }, 4},
+        {"another mesh of as many vertices", [this](SkinnedMeshRenderer& r) { r.SetMesh(&MakeSheet()); }, 6},
+        {"the same mesh with fewer vertices",
+         [](SkinnedMeshRenderer& r) {
+             const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+             const uint16_t triangles[] = {0, 2, 1, 1, 2, 3};
+             r.GetMesh()->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+             r.GetMesh()->SetVertices(points, 4);
+         },
+         4},
+    };
+    for (const auto& c : cases)
+    {
+        Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
+        cloth.Initialize();
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+        ASSERT_TRUE(cloth.HasFixedParticles());
+        Vector3f positions[6] = {};
+        c.change(*RendererOf(cloth));
+        physics().UpdateClothSkinning(cloth, positions, nullptr, sizeof(Vector3f), false);
+        ASSERT_NE(cloth.GetPlatformCloth(), nullptr) << c.name;
+        EXPECT_EQ(cloth.GetPlatformCloth()->getNbParticles(), c.particles) << c.name;
+        EXPECT_FALSE(cloth.HasFixedParticles()) << c.name << ": the old mesh's fixed coefficients are gone";
+        EXPECT_EQ(cloth.GetCoefficients().size(), c.particles) << c.name;
+        EXPECT_EQ(ClothActors(), 1u) << c.name;
+        cloth.ReleaseCloth();
+    }
 }
 TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
 {
@@ -537,6 +576,33 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         lowest = std::min(lowest, v.position.y);
     EXPECT_FLOAT_EQ(lowest, simulated)
         << "the simulated positions, not half way to the skin";
+    cloth.ReleaseCloth();
+}
+} // namespace
+
+namespace
+{
+// The skin comes in the renderer's frame; the platform cloth is moved to
+// that frame's world pose, all four rotation parts in place.
+TEST_F(ClothTest, SkinningMovesTheClothToTheRenderersWorldPose)
+{
+    Cloth& cloth = MakeCloth(Vector3f(1, 2, 3));
+    const Quaternionf turn = Normalize(Quaternionf(0.1f, 0.3f, 0.5f, 0.8f));
+    RendererOf(cloth)->GetTransform().SetRotation(turn);
+    cloth.Initialize();
+    ASSERT_NE(cloth.GetPlatformCloth(), nullptr);
+    const Vector3f rest[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+    cloth.RequestReset();
+    physics().UpdateClothSkinning(cloth, rest, nullptr, sizeof(Vector3f), false);
+    const PxTransform poses[] = {cloth.GetPlatformCloth()->getTargetPose(), cloth.GetPlatformCloth()->getGlobalPose()};
+    for (const PxTransform& pose : poses)
+    {
+        EXPECT_EQ(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(1, 2, 3));
+        EXPECT_FLOAT_EQ(pose.q.x, turn.x);
+        EXPECT_FLOAT_EQ(pose.q.y, turn.y);
+        EXPECT_FLOAT_EQ(pose.q.z, turn.z);
+        EXPECT_FLOAT_EQ(pose.q.w, turn.w);
+    }
     cloth.ReleaseCloth();
 }
 } // namespace

@@ -194,6 +194,25 @@ TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)
 
 namespace
 {
+// A mesh collider without a mesh takes its mesh filter's on reset; one
+// that has a mesh keeps it.
+TEST_F(ColliderUpkeepTest, AMeshColliderWithoutAMeshTakesItsFiltersOnReset)
+{
+    Mesh& shown = MakeFloorMesh(1);
+    Mesh& own = MakeFloorMesh(2);
+    Velto::GameObject& go = Make("Shown", Vector3f(0, 0, 0), {kClassMeshFilter});
+    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(shown.GetInstanceID());
+    AddComponent(go, kClassMeshCollider, nullptr, nullptr);
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(0);
+    m.Reset();
+    EXPECT_EQ(m.GetSharedMesh(), shown.GetInstanceID());
+    EXPECT_NE(m.GetShape(), nullptr);
+    m.SetSharedMesh(own.GetInstanceID());
+    m.Reset();
+    EXPECT_EQ(m.GetSharedMesh(), own.GetInstanceID()) << "a collider with a mesh keeps it";
+}
+
 // A static collider's actor takes the transform's rotation: a square floor
 // turned 45 degrees about y reaches further along x, one stood up about x
 // faces along z.

@@ -275,6 +275,22 @@ TEST_F(ColliderTest, SphereRadiusTakesTheLargestScaleAndNeverZero)
     }
 }
 
+// A reset sphere, and one added where no renderer gives bounds, is half a
+// metre round the object's origin.
+TEST_F(ColliderTest, ASphereStartsAtHalfAMetreRoundTheOrigin)
+{
+    Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    for (void (SphereCollider::*reset)() : {&SphereCollider::Reset, &SphereCollider::ContextReset})
+    {
+        s.SetRadius(2);
+        s.SetCenter(Vector3f(1, 1, 1));
+        (s.*reset)();
+        EXPECT_EQ(s.GetRadius(), 0.5f);
+        EXPECT_EQ(s.GetCenter(), Vector3f(0, 0, 0));
+    }
+}
+
 TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(1, 2, 3), {kClassSphereCollider});
@@ -292,8 +308,11 @@ TEST_F(ColliderTest, BoundsAndCentreFollowTheShape)
     EXPECT_FLOAT_EQ(b.m_Extent.x, 0.5f);
     // The base computation from the platform's shape bounds agrees.
     const AABB base = s.Collider::GetBounds();
-    EXPECT_NEAR(base.m_Extent.y, 0.5f, 1e-4f);
-    EXPECT_NEAR(base.m_Center.y, 3.0f, 1e-4f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(base.m_Extent[axis], 0.5f, 1e-4f) << "axis " << axis;
+        EXPECT_NEAR(base.m_Center[axis], Vector3f(1, 3, 3)[axis], 1e-4f) << "axis " << axis;
+    }
 }
 
 // A collider below a body sits on the body's actor at its offset from the
@@ -529,6 +548,24 @@ namespace
 {
 // A new manager takes the scene's reports; a destroyed one lets go of them,
 // but only when they were its own.
+// A new manager starts from the stored settings' defaults.
+TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
+{
+    PhysicsManager* fresh = NewObject<PhysicsManager>();
+    EXPECT_EQ(fresh->m_Gravity, Vector3f(0, -9.81f, 0));
+    EXPECT_EQ(fresh->m_BounceThreshold, 2.0f);
+    EXPECT_EQ(fresh->m_SleepThreshold, 0.005f);
+    EXPECT_EQ(fresh->m_DefaultContactOffset, 0.01f);
+    EXPECT_EQ(fresh->m_SolverIterationCount, 6);
+    EXPECT_TRUE(fresh->m_QueriesHitTriggers);
+    EXPECT_FALSE(fresh->m_EnableAdaptiveForce);
+    ASSERT_EQ(fresh->m_LayerCollisionMatrix.size(), 32u);
+    for (uint32_t word : fresh->m_LayerCollisionMatrix)
+        EXPECT_EQ(word, 0xFFFFFFFFu);
+    DestroySingleObject(fresh);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
+
 TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
 {
     PhysicsManager* second = NewObject<PhysicsManager>();

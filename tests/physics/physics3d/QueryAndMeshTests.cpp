@@ -136,6 +136,31 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
     EXPECT_NEAR(hits[1].point.y, 0.0f, 1e-3f) << "triggers never stop a segment";
 }
 
+// The nearest solid hit wins whatever order the shapes are met in, and a
+// segment that starts inside a ball does not stop there. The two stacks
+// are made in opposite orders, the floor between them.
+TEST_F(QueryTest, SegmentCastTakesTheNearestHitInAnyOrder)
+{
+    SphereCollider& highA = Ball("HighA", Vector3f(0, 3, 0));
+    SphereCollider& lowA = Ball("LowA", Vector3f(0, 1, 0));
+    Floor(10);
+    SphereCollider& lowB = Ball("LowB", Vector3f(3, 1, 0));
+    SphereCollider& highB = Ball("HighB", Vector3f(3, 3, 0));
+    const CollisionRay segments[] = {
+        {0, Vector3f(0, 6, 0), Vector3f(0, -5, 0)}, {1, Vector3f(3, 6, 0), Vector3f(3, -5, 0)},
+        {2, Vector3f(0, 3, 0), Vector3f(0, -5, 0)}, {3, Vector3f(3, 3, 0), Vector3f(3, -5, 0)},
+    };
+    const SphereCollider* expected[] = {&highA, &highB, &lowA, &lowB};
+    const float heights[] = {3.5f, 3.5f, 1.5f, 1.5f};
+    CollisionRayHit hits[4];
+    ASSERT_EQ(GetPhysXRaycast()->BatchSegmentCast(segments, 4, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(hits[i].colliderInstanceID, expected[i]->GetInstanceID()) << "segment " << i;
+        EXPECT_NEAR(hits[i].point.y, heights[i], 1e-3f) << "segment " << i;
+    }
+}
+
 class MeshCookingTest : public Physics3DTest
 {
 };
@@ -160,6 +185,38 @@ TEST_F(MeshCookingTest, StreamGrowsOnFillAndReadsOnlyTheCallersBytes)
     EXPECT_EQ(reader.read(out, 64), 64u);
     EXPECT_EQ(reader.read(out, 64), 36u);
     EXPECT_EQ(reader.read(out, 64), 0u);
+}
+
+// A mesh whose collision data cannot be extracted is not cooked at all:
+// no bytes, no platform mesh, and no message beyond the extraction's.
+TEST_F(MeshCookingTest, ARefusedExtractionCooksNothing)
+{
+    Mesh* empty = NewObject<Mesh>();
+    m_Objects.push_back(empty);
+    Mesh* quads = NewObject<Mesh>();
+    m_Objects.push_back(quads);
+    const Vector3f points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+    const uint16_t four[] = {0, 1, 3, 2};
+    quads->SetVertices(points, 4);
+    quads->SetIndices(four, 4, 0, kMeshTopologyQuads, kSetIndices16Bit);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    const struct
+    {
+        Mesh* mesh;
+        size_t messages;
+    } cases[] = {{empty, 0}, {quads, 1}};
+    for (const auto& c : cases)
+        for (bool convex : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.messages << " message(s), convex " << convex);
+            ScopedLogCapture log;
+            MemoryStream stream(nullptr, 0);
+            EXPECT_FALSE(CookCollisionMesh(*c.mesh, convex, identity, 0, stream));
+            EXPECT_EQ(stream.GetLength(), 0u);
+            EXPECT_EQ(CreateMeshFromMesh(*c.mesh, convex, identity, 0), nullptr);
+            EXPECT_EQ(log.Messages().size(), 2 * c.messages) << "once per extraction";
+        }
 }
 
 TEST_F(MeshCookingTest, ExtractionWeldsAndRefusesUnsupportedTopologies)
@@ -274,6 +331,45 @@ TEST_F(MeshColliderTest, ScaleDecidesBetweenTheSharedMeshAndABakedCopy)
         m.SetEnabled(false);
         m.ReleaseShape();
     }
+}
+
+// The shapes carry the geometry type numbers readers switch on: 0 for a
+// sphere, 4 for a convex mesh, 5 for a triangle mesh.
+TEST_F(MeshColliderTest, ShapesCarryTheirGeometryTypeNumbers)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Mesh", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 5);
+    m.SetConvex(true);
+    ASSERT_NE(m.GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(m.GetShape()->getGeometryType()), 4);
+    Velto::GameObject& ball = Make("Ball", Vector3f(5, 0, 0), {kClassSphereCollider});
+    Get<SphereCollider>(ball).PostLoad(0);
+    ASSERT_NE(Get<SphereCollider>(ball).GetShape(), nullptr);
+    EXPECT_EQ(static_cast<int>(Get<SphereCollider>(ball).GetShape()->getGeometryType()), 0);
+}
+
+// A shared collision mesh that a shape still uses is kept and handed out
+// again, not cooked anew; once no shape uses it, it goes.
+TEST_F(MeshColliderTest, ASharedMeshInUseStaysTheOneHandedOut)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("User", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_TRUE(m.UsesSharedMesh());
+    PxTriangleMeshGeometry used;
+    ASSERT_TRUE(m.GetShape()->getTriangleMeshGeometry(used));
+    EXPECT_EQ(GetSharedCollisionMesh(mesh, false), used.triangleMesh);
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+    EXPECT_EQ(GetSharedCollisionMesh(mesh, false), used.triangleMesh) << "the collider still uses it";
+    EXPECT_EQ(used.triangleMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+    m.SetEnabled(false);
+    EXPECT_NE(GetSharedCollisionMesh(mesh, false), nullptr) << "cooked again once it went";
 }
 
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
