@@ -269,6 +269,30 @@ TEST_F(ProceduralMaterials, UploadsAtMostFortyMaterialsPerUpdate)
     EXPECT_EQ(system.GetPendingOutputs(), 0);
 }
 
+TEST_F(ProceduralMaterials, AnUploadedOutputCountsAsHoldingPixelsAndItsSiblingDoesNot)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    const std::vector<SubstanceOutputDescriptor>& outputs = m.GetData().outputs;
+    ASSERT_EQ(outputs.size(), 2u);
+    ASSERT_EQ(outputs[0].textureInstanceID, sample.diffuse->GetInstanceID());
+    ASSERT_EQ(outputs[0].hasBeenUploaded + outputs[1].hasBeenUploaded, 0) << "placeholders hold no pixels";
+    SubstanceSystem::Command ready;
+    ready.kind = 12;
+    ready.materialID = m.GetInstanceID();
+    ready.textureID = sample.diffuse->GetInstanceID();
+    ready.result.pixels = SubstanceSystem::OnMalloc(16, 16);
+    ready.result.width = ready.result.height = 2;
+    ready.result.mipCount = 1;
+    system.ProcessCommand(ready, true);
+    system.Update(true);
+    EXPECT_EQ(outputs[0].hasBeenUploaded, 1) << "the diffuse's pixels arrived";
+    EXPECT_EQ(outputs[1].hasBeenUploaded, 0) << "the normal still shows its placeholder";
+}
+
 TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
 {
     SubstanceSystem& system = *GetSubstanceSystem();
