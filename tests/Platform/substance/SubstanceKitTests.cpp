@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -635,6 +636,50 @@ TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
     EXPECT_EQ(m_Computed[0].width, 8);
     EXPECT_EQ(m_Computed[0].height, 2);
     EXPECT_EQ(pixels.size(), size_t(16 + 4 + 2 + 1) * 4);
+}
+
+// Each texel of a level is the rounded mean of the 2 x 2 texels above it;
+// where the level above is one texel wide or high, its column or row
+// stands in for the missing one.
+TEST_F(SubstanceKit, EachLevelOfAChainIsTheBoxMeanOfTheLevelAbove)
+{
+    Push(SamplePackage(3));
+    const unsigned full = Shuffle(10, 0);
+    LinkAndInit();
+    const std::array<int32_t, 2> sizes[] = {{3, 1}, {1, 3}, {0, 2}, {2, 0}, {2, 2}};
+    for (const auto& [lw, lh] : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << (1 << lw) << " x " << (1 << lh));
+        SetInt(0, 8, {lw, lh, 0, 0});
+        const std::vector<uint8_t> pixels = Compute(full);
+        int w = 1 << lw, h = 1 << lh;
+        size_t at = 0;
+        std::set<int> values;
+        for (size_t i = 0; i < size_t(w * h * 4); ++i)
+            values.insert(pixels[i]);
+        EXPECT_GT(values.size(), 2u) << "level 0 is not flat";
+        while (w > 1 || h > 1)
+        {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            const size_t next = at + size_t(w * h * 4);
+            ASSERT_LE(next + size_t(nw * nh * 4), pixels.size());
+            auto texel = [&](int x, int y, int c) { return int(pixels[at + size_t((y * w + x) * 4 + c)]); };
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
+                        const int y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
+                        const int mean = (texel(x0, y0, c) + texel(x1, y0, c) + texel(x0, y1, c) + texel(x1, y1, c) + 2) / 4;
+                        ASSERT_EQ(int(pixels[next + size_t((y * nw + x) * 4 + c)]), mean)
+                            << nw << " x " << nh << " at " << x << ", " << y << ", channel " << c;
+                    }
+            at = next;
+            w = nw;
+            h = nh;
+        }
+        EXPECT_EQ(at + 4, pixels.size()) << "the chain ends at one texel";
+    }
 }
 
 int g_Releases = 0;
