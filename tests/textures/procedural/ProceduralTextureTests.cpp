@@ -252,6 +252,8 @@ TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem
     ASSERT_EQ(device.uploads.size(), before + 1);
     EXPECT_EQ(device.uploads.back().width, 4);
     EXPECT_EQ(device.uploads.back().height, 2);
+    EXPECT_EQ(t.GetTexelSizeX(), 1.0f / 4.0f) << "one over each baked side";
+    EXPECT_EQ(t.GetTexelSizeY(), 1.0f / 2.0f);
     // The diffuse has no baked parameters: nothing to send.
     sample.diffuse->UploadToGfxDevice();
     EXPECT_EQ(device.uploads.size(), before + 1);
