@@ -211,6 +211,30 @@ TEST_F(ProceduralTextures, TheLoadingThreadsPostLoadTakesTheFormatAndUsageMode)
     }
 }
 
+TEST_F(ProceduralTextures, ExtractImageWritesTheKeptPixelsAtTheDestinationsOwnRows)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    sample.diffuse->GetDescription().format = 1;
+    const std::vector<uint8_t> kept = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 1, kTexFormatRGBA32});
+    for (int pad : {0, 4, 12})
+    {
+        const int rowBytes = 8 + pad;
+        std::vector<uint8_t> buffer(size_t(rowBytes) * 2, 0xEE);
+        ImageReference destination(2, 2, rowBytes, kTexFormatRGBA32, buffer.data());
+        ASSERT_TRUE(sample.diffuse->ExtractImage(&destination, 0)) << pad;
+        for (int y = 0; y < 2; ++y)
+        {
+            const uint8_t* row = buffer.data() + y * rowBytes;
+            EXPECT_EQ(std::vector<uint8_t>(row, row + 8), std::vector<uint8_t>(kept.begin() + y * 8, kept.begin() + y * 8 + 8))
+                << "row " << y << ", " << pad << " bytes of padding";
+            EXPECT_EQ(std::vector<uint8_t>(row + 8, row + rowBytes), std::vector<uint8_t>(size_t(pad), 0xEE))
+                << "the padding stays as it was";
+        }
+    }
+}
+
 TEST_F(ProceduralTextures, ExtractImageOfAStoredSizePastTheStoredPixelsAllocatesNothing)
 {
     sample.material->SetFlags(kPMFlagReadable);
