@@ -615,6 +615,30 @@ TEST_F(ProceduralMaterials, WaitingForTheWorkReportsItsShareOfTheProgressScale)
     EXPECT_GE(progress, 0.0f);
     EXPECT_LE(progress, 0.5f);
     EXPECT_LE(record.done, record.total);
+
+    // Each wait below has one material to link, which it adds to the total
+    // and, once dispatched, to the done count, up to the total.
+    struct Case
+    {
+        int done, total;
+        int doneAfter, totalAfter;
+        float progress;
+    };
+    const Case cases[] = {{0, 4, 1, 5, 0.1f}, {2, 4, 3, 5, 0.3f}, {5, 4, 5, 5, 0.5f}, {0, -1, 0, 0, 1.0f}};
+    for (const Case& c : cases)
+    {
+        m.ReleaseLinkedData();
+        m.InitializeOutputs(); // takes the package again
+        m.RequestRegeneration();
+        ASSERT_EQ(GetSubstanceSystem()->CountQueued(8), 1u);
+        progress = -1.0f;
+        record = SubstanceSystem::ProgressRecord{&progress, 0.5f, c.done, c.total};
+        GetSubstanceSystem()->WaitForIdle(&record);
+        EXPECT_EQ(record.done, c.doneAfter) << c.done << " of " << c.total;
+        EXPECT_EQ(record.total, c.totalAfter) << c.done << " of " << c.total;
+        EXPECT_FLOAT_EQ(progress, c.progress) << c.done << " of " << c.total;
+        ASSERT_FALSE(m.GetData().IsBroken());
+    }
 }
 
 TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)
