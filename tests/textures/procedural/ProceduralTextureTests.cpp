@@ -1,5 +1,6 @@
 // ProceduralTexture: placeholder, baked and generated uploads, the kept CPU
 // copy of readable materials, GetPixels32's refusals and its stored form.
+#include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
@@ -89,6 +90,51 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(deletes(), deletesInPlace);
     SubstanceSystem::OnFree(again.pixels);
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
+}
+
+// Keeps the sampler settings of each texture as they were last set.
+class SettingsDevice : public textures_test::TextureDevice
+{
+public:
+    void SetTextureParams(TextureID texture, const GfxTextureSettings& s) override
+    {
+        TextureDevice::SetTextureParams(texture, s);
+        settings[texture] = s;
+    }
+    std::map<TextureID, GfxTextureSettings> settings;
+};
+
+TEST_F(ProceduralTextures, EachUploadSetsMipMapsFromItsOwnLevelCount)
+{
+    SettingsDevice settingsDevice;
+    SetGfxDevice(&settingsDevice);
+    ProceduralTexture& t = *sample.diffuse;
+    const auto mipMapped = [&]
+    {
+        auto it = settingsDevice.settings.find(t.GetTextureID());
+        EXPECT_NE(it, settingsDevice.settings.end());
+        return it != settingsDevice.settings.end() && it->second.hasMipMap;
+    };
+    t.UploadPlaceholder();
+    EXPECT_FALSE(mipMapped()) << "placeholder";
+    EXPECT_EQ(settingsDevice.settings[t.GetTextureID()].colorSpace, 0) << "placeholder";
+    for (int mips : {1, 3})
+    {
+        t.SetBakedData(std::vector<uint8_t>(CalculateImageChainSize(4, 4, kTexFormatRGBA32, mips), 1),
+                       TextureParameters{4, 4, mips, kTexFormatRGBA32});
+        t.UploadBakedData();
+        EXPECT_EQ(mipMapped(), mips != 1) << "baked, " << mips << " levels";
+        EXPECT_EQ(t.HasMipMap(), mips != 1) << "baked, " << mips << " levels";
+    }
+    for (int mips : {1, 0, 2})
+    {
+        SubstanceTextureResult r = Result(8, 8, mips, 5);
+        t.UploadGeneratedOutput(r);
+        EXPECT_EQ(mipMapped(), mips != 1) << "generated, mip count " << mips;
+        EXPECT_EQ(t.HasMipMap(), mips != 1) << "generated, mip count " << mips;
+        SubstanceSystem::OnFree(r.pixels);
+    }
+    SetGfxDevice(&device);
 }
 
 TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
