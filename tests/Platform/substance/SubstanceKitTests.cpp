@@ -3,6 +3,7 @@
 // deterministic and follows its inputs.
 #include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
+#include "Platform/substance/EvaluateInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -679,6 +680,71 @@ TEST_F(SubstanceKit, EachLevelOfAChainIsTheBoxMeanOfTheLevelAbove)
             h = nh;
         }
         EXPECT_EQ(at + 4, pixels.size()) << "the chain ends at one texel";
+    }
+}
+
+// The noise is part of what a package means: baked pixels and cache files
+// made by an earlier build must match what this one generates. 8 x 8 of
+// seed 7, 2 cells, 3 octaves, persistence 0.5.
+TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
+{
+    const int expected[8][8] = {
+        {158, 106,  75,  92,  99, 103, 121, 154},
+        {168, 148, 122, 108, 117, 123, 124, 153},
+        {163, 164, 154, 135, 141, 142, 136, 153},
+        {124, 162, 170, 151, 154, 176, 163, 122},
+        {117, 155, 164, 147, 154, 182, 163, 114},
+        {138, 140, 139, 127, 134, 160, 157, 141},
+        {134, 121, 112, 104, 111, 136, 151, 146},
+        {145,  97,  74,  93, 100, 104, 127, 151},
+    };
+    Package p;
+    Graph g;
+    g.name = "noise";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 3;
+    g.inputs = {size};
+    NodeDef noise;
+    noise.kind = kNodeNoise;
+    noise.params[0] = 7;
+    noise.params[1] = 2;
+    noise.params[2] = 3;
+    noise.params[3] = 0.5f;
+    g.nodes = {noise};
+    g.outputs = {{10, 0, "noise"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(10);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(out);
+    ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* px = &pixels[size_t(y * 8 + x) * 4];
+            EXPECT_NEAR(px[0], expected[y][x], 1) << x << ", " << y;
+            EXPECT_EQ(px[1], px[0]);
+            EXPECT_EQ(px[2], px[0]);
+            EXPECT_EQ(px[3], 255);
+        }
+    }
+}
+
+TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
+{
+    Graph g = SampleGraph("sample", 2);
+    GraphValues values;
+    for (const InputDef& input : g.inputs)
+        values.values.push_back({input.defaults[0], input.defaults[1], input.defaults[2], input.defaults[3]});
+    EXPECT_EQ(EvaluateGraph(g, values).size(), g.nodes.size());
+    for (size_t count : {size_t(0), g.inputs.size() - 1})
+    {
+        values.values.resize(count);
+        EXPECT_TRUE(EvaluateGraph(g, values).empty()) << count << " values";
     }
 }
 
