@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace
 {
 using textures_test::TexturesTest;
@@ -107,6 +109,13 @@ TEST_F(ProceduralInputs, EnumerationTakesOnlyListedValues)
     EXPECT_EQ(in.value.scalar[0], 0.0f) << "1 is not listed: the first item";
     sample.material->SetInputValue(&in, Value(2.7f));
     EXPECT_EQ(in.value.scalar[0], 2.7f) << "2 is listed; neither rounded nor clamped";
+    // Past the int range a value is held at its ends before the look-up.
+    in.enumValues = {{0, "a"}, {INT_MIN, "lowest"}, {INT_MAX, "highest"}};
+    for (float v : {-3e9f, 3e9f})
+    {
+        sample.material->SetInputValue(&in, Value(v));
+        EXPECT_EQ(in.value.scalar[0], v) << v;
+    }
 }
 
 TEST_F(ProceduralInputs, ATextureInputTakesTheNewTextureAndCountsAsChangedEveryTime)
