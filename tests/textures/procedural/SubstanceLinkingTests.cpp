@@ -226,17 +226,21 @@ TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
     SubstancePackageData* good = Keep(MakePackage({UniformGraph("A", 10, 1)}));
     SubstancePackageData* damaged = Keep(MakePackage({UniformGraph("B", 20, 2)}));
     damaged->bytes.resize(damaged->bytes.size() / 2);
-    snapshots = {Snapshot(damaged, "B", 20, 2), Snapshot(good, "A", 10, 1), Snapshot(good, "A", 30, 1)};
+    snapshots = {Snapshot(damaged, "B", 20, 2), Snapshot(good, "A", 10, 1), Snapshot(good, "A", 30, 1),
+                 Snapshot(good, "A", 10, 1)};
     snapshots[0]->inputs[0].internalIdentifier = 0;
     snapshots[0]->materialInstanceID = 77;
+    snapshots[3]->packageData = SubstanceRef<SubstancePackageData>();
     {
         velto::test::ScopedLogCapture log;
         std::vector<ProceduralMaterialData*> all = snapshots;
         LinkProceduralMaterials(all);
-        ASSERT_EQ(log.Messages().size(), 2u);
+        ASSERT_EQ(log.Messages().size(), 3u);
         EXPECT_EQ(log.Messages()[0], "Failed to initialize substance linker") << "the look-up's own link";
         EXPECT_EQ(log.Messages()[1].rfind("Failed to pack substance (ShuffleOutputs, ", 0), 0u)
             << "no output 30 in the package: " << log.Messages()[1];
+        EXPECT_EQ(log.Messages()[2], "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)")
+            << "no package to push";
     }
     EXPECT_TRUE(snapshots[0]->IsBroken());
     EXPECT_FALSE(snapshots[0]->linkedData);
@@ -244,6 +248,8 @@ TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
     EXPECT_TRUE(snapshots[1]->linkedData);
     EXPECT_TRUE(snapshots[2]->IsBroken());
     EXPECT_FALSE(snapshots[2]->linkedData);
+    EXPECT_TRUE(snapshots[3]->IsBroken());
+    EXPECT_FALSE(snapshots[3]->linkedData);
 }
 
 TEST_F(SubstanceLinking, BlocksThatCannotBeAllocatedAreRefusedAndReported)
