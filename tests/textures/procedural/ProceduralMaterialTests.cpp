@@ -301,8 +301,12 @@ TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
     EXPECT_FALSE(system.TextureInputServed());
     system.Update(true);
     EXPECT_TRUE(system.TextureInputServed());
-    const uint8_t* p = destination.GetImageData();
+    uint8_t* p = destination.GetImageData();
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Served once: later updates leave the destination alone.
+    std::fill(p, p + 16, uint8_t(7));
+    system.Update(true);
+    EXPECT_EQ((std::vector<uint8_t>(p, p + 16)), std::vector<uint8_t>(16, 7));
 }
 TEST_F(ProceduralMaterials, ATextureInputIsExtractedUpsideDownOrReportedAndRed)
 {
