@@ -195,6 +195,32 @@ TEST(SubstancePackage, RoundTripsAndRefusesEveryTruncation)
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), p)) << "trailing byte";
 }
 
+// Floats 0 to 3 and integers 4, 8 to 10, with 1 to 4 components; a graph
+// binds a parameter to any of those components and takes no other code.
+TEST(SubstancePackage, EachInputTypeCodeHasTheComponentsOfItsKind)
+{
+    const struct
+    {
+        uint32_t code;
+        int components;
+        bool integer;
+    } cases[] = {{0, 1, false}, {1, 2, false}, {2, 3, false}, {3, 4, false}, {4, 1, true},  {5, 0, false},
+                 {6, 0, false}, {7, 0, false}, {8, 2, true},   {9, 3, true},   {10, 4, true}, {11, 0, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(InputComponentCount(c.code), c.components) << c.code;
+        EXPECT_EQ(IsIntegerInputType(c.code), c.integer) << c.code;
+        Package p;
+        p.graphs.push_back(SampleGraph("sample", 2));
+        p.graphs[0].inputs[2].type = c.code; // "tint", bound by the colour node
+        for (int k = 0; k < 3; ++k)
+            p.graphs[0].nodes[2].bindComponent[k] = uint8_t(std::max(0, c.components - 1));
+        std::vector<uint8_t> bytes = WritePackage(p);
+        Package read;
+        EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), c.components > 0) << c.code;
+    }
+}
+
 TEST(SubstancePackage, RefusesDamagedGraphs)
 {
     const std::vector<std::pair<const char*, std::function<void(Package&)>>> cases = {
