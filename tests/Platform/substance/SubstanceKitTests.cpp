@@ -1263,6 +1263,27 @@ TEST_F(SubstanceKit, InputAndOutputPushChecks)
     unsigned unknown = 500;
     EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &unknown, 1, nullptr),
               unsigned(kSubstanceErrNotFound));
+    const int reserved = 0;
+    const struct
+    {
+        const char* what;
+        SubstanceHandle* handle;
+        unsigned flags;
+        const unsigned* uids;
+        unsigned count;
+        const void* reserved;
+    } refused[] = {
+        {"no handle", nullptr, kSubstancePushOutputs, &plain, 1, nullptr},
+        {"no UIDs to count", m_Handle, kSubstancePushOutputs, nullptr, 1, nullptr},
+        {"reserved given", m_Handle, kSubstancePushOutputs, &plain, 1, &reserved},
+        {"neither outputs nor their hint", m_Handle, 0, &plain, 1, nullptr},
+        {"a hint alone", m_Handle, kSubstancePushHint, &plain, 1, nullptr},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(substanceHandlePushOutputs(r.handle, r.flags, r.uids, r.count, r.reserved),
+                  unsigned(kSubstanceErrInvalidParam))
+            << r.what;
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 0, nullptr), 0u) << "nothing";
     EXPECT_EQ(substanceHandleFlush(m_Handle), 0u);
     EXPECT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
     EXPECT_TRUE(m_Computed.empty()) << "the flush dropped the pushed outputs";
