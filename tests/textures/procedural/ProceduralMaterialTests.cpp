@@ -168,6 +168,21 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+TEST_F(ProceduralMaterials, AReloadWithoutProceduralMaterialsLeavesTheProcessingWorkAlone)
+{
+    DestroySingleObject(sample.material);
+    objects.erase(objects.begin());
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.PostError("pending", 12345, 3);
+    velto::test::ScopedLogCapture log;
+    ReloadProceduralMaterials(true, true);
+    EXPECT_TRUE(log.Messages().empty()) << "no wait, so no update ran";
+    EXPECT_TRUE(system.IsBusy());
+    system.Update(true);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_FALSE(system.IsBusy());
+}
+
 TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGeneratesNothing)
 {
     ProceduralMaterial& m = *sample.material;
