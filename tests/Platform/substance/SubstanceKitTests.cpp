@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1229,6 +1230,61 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(decoded[i * 4 + c], rgba[i * 4 + c], 8) << "pixel " << i << " channel " << c;
+}
+
+// Each 2 x 4 half of an individual-mode block takes, for its base colour,
+// the table whose modifiers (each colour held to 0..255 as a decoder does)
+// come nearest its pixels. Bright blocks, where the holding matters.
+TEST(SubstanceCompress, EachETC1HalfTakesTheTableThatFitsItsPixelsBest)
+{
+    const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
+                                 {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
+    uint32_t state = 12345;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        uint8_t rgba[16 * 4];
+        const int low = 150 + int(next() % 100);
+        for (int i = 0; i < 16; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+                rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
+            rgba[i * 4 + 3] = 255;
+        }
+        uint8_t block[8];
+        CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block);
+        ASSERT_EQ(block[3] & 3, 0) << "individual, not flipped";
+        for (int half = 0; half < 2; ++half)
+        {
+            int base[3];
+            for (int c = 0; c < 3; ++c)
+                base[c] = (half == 0 ? block[c] >> 4 : block[c] & 15) * 17;
+            const int chosen = half == 0 ? block[3] >> 5 : (block[3] >> 2) & 7;
+            int errors[8];
+            for (int t = 0; t < 8; ++t)
+            {
+                errors[t] = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                    {
+                        int least = INT_MAX;
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            int d = 0;
+                            for (int c = 0; c < 3; ++c)
+                            {
+                                const int v = std::clamp(base[c] + modifiers[t][k], 0, 255);
+                                d += (rgba[(y * 4 + x) * 4 + c] - v) * (rgba[(y * 4 + x) * 4 + c] - v);
+                            }
+                            least = std::min(least, d);
+                        }
+                        errors[t] += least;
+                    }
+            }
+            ASSERT_EQ(errors[chosen], *std::min_element(errors, errors + 8))
+                << "block " << trial << ", half " << half << ": table " << chosen;
+        }
+    }
 }
 
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
