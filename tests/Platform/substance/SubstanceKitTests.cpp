@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -220,6 +221,72 @@ TEST(SubstancePackage, EachInputTypeCodeHasTheComponentsOfItsKind)
         Package read;
         EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), c.components > 0) << c.code;
     }
+}
+
+// The package layout byte by byte: archives keep packages written by
+// earlier builds, so the layout is fixed.
+TEST(SubstancePackage, APackageHasItsDocumentedLayout)
+{
+    std::vector<uint8_t> bytes;
+    const auto u8 = [&](uint8_t v) { bytes.push_back(v); };
+    const auto u16 = [&](uint16_t v) { u8(uint8_t(v)), u8(uint8_t(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+    const auto f32 = [&](float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    };
+    const auto str = [&](const char* text)
+    {
+        u16(uint16_t(std::strlen(text)));
+        bytes.insert(bytes.end(), text, text + std::strlen(text));
+    };
+    for (char c : std::string("VSBP"))
+        u8(uint8_t(c));
+    u16(1), u16(0), u32(1);                   // version, reserved, one graph
+    str("g"), u32(1);                         // its name, one input
+    u32(7), u32(1), str("ab");                // uid, type, name
+    f32(1), f32(2), f32(3), f32(4);           // defaults
+    u32(1);                                   // one node
+    u8(kNodeUniform), u8(0xFF), u8(0xFF), u8(0xFF);
+    f32(0.5f), f32(0.25f), f32(0), f32(1);    // parameters
+    u32(7), u8(1), u32(0), u8(0), u32(0), u8(0), u32(0), u8(0); // bindings
+    u32(1), u32(9), u32(0), str("out");       // one output: uid, node, name
+
+    Package p;
+    Graph g;
+    g.name = "g";
+    InputDef input;
+    input.uid = 7;
+    input.type = 1;
+    input.name = "ab";
+    const float defaults[4] = {1, 2, 3, 4};
+    std::copy(defaults, defaults + 4, input.defaults);
+    g.inputs = {input};
+    NodeDef node;
+    const float params[4] = {0.5f, 0.25f, 0, 1};
+    std::copy(params, params + 4, node.params);
+    node.bindUid[0] = 7;
+    node.bindComponent[0] = 1;
+    g.nodes = {node};
+    g.outputs = {{9, 0, "out"}};
+    p.graphs = {g};
+    EXPECT_EQ(WritePackage(p), bytes);
+    Package read;
+    ASSERT_TRUE(ReadPackage(bytes.data(), bytes.size(), read));
+    ASSERT_EQ(read.graphs.size(), 1u);
+    const Graph& r = read.graphs[0];
+    ASSERT_EQ(r.inputs.size(), 1u);
+    EXPECT_EQ(r.inputs[0].name, "ab");
+    EXPECT_EQ(r.inputs[0].defaults[3], 4.0f);
+    ASSERT_EQ(r.nodes.size(), 1u);
+    EXPECT_EQ(r.nodes[0].params[1], 0.25f);
+    EXPECT_EQ(r.nodes[0].bindUid[0], 7u);
+    EXPECT_EQ(r.nodes[0].bindComponent[0], 1);
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_EQ(r.outputs[0].uid, 9u);
+    EXPECT_EQ(r.outputs[0].name, "out");
 }
 
 TEST(SubstancePackage, RefusesDamagedGraphs)
