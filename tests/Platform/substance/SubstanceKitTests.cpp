@@ -1301,8 +1301,9 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 
 // Each 2 x 4 half of an individual-mode block takes, for its base colour,
 // the table whose modifiers (each colour held to 0..255 as a decoder does)
-// come nearest its pixels. Bright blocks, where the holding matters.
-TEST(SubstanceCompress, EachETC1HalfTakesTheTableThatFitsItsPixelsBest)
+// come nearest its pixels, and each pixel the nearest colour of that
+// table. Bright blocks, where the holding matters.
+TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
 {
     const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
@@ -1321,6 +1322,8 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableThatFitsItsPixelsBest)
         uint8_t block[8];
         CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block);
         ASSERT_EQ(block[3] & 3, 0) << "individual, not flipped";
+        uint8_t decoded[16 * 4];
+        ASSERT_TRUE(DecompressImageToRGBA32(block, 4, 4, kTexFormatETC_RGB4, decoded, 4, 4));
         for (int half = 0; half < 2; ++half)
         {
             int base[3];
@@ -1334,6 +1337,7 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableThatFitsItsPixelsBest)
                 for (int y = 0; y < 4; ++y)
                     for (int x = half * 2; x < half * 2 + 2; ++x)
                     {
+                        const uint8_t* px = rgba + (y * 4 + x) * 4;
                         int least = INT_MAX;
                         for (int k = 0; k < 4; ++k)
                         {
@@ -1341,11 +1345,18 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableThatFitsItsPixelsBest)
                             for (int c = 0; c < 3; ++c)
                             {
                                 const int v = std::clamp(base[c] + modifiers[t][k], 0, 255);
-                                d += (rgba[(y * 4 + x) * 4 + c] - v) * (rgba[(y * 4 + x) * 4 + c] - v);
+                                d += (px[c] - v) * (px[c] - v);
                             }
                             least = std::min(least, d);
                         }
                         errors[t] += least;
+                        if (t != chosen)
+                            continue;
+                        int d = 0;
+                        for (int c = 0; c < 3; ++c)
+                            d += (px[c] - decoded[(y * 4 + x) * 4 + c]) * (px[c] - decoded[(y * 4 + x) * 4 + c]);
+                        EXPECT_EQ(d, least) << "block " << trial << ", pixel " << x << ", " << y
+                                            << ": the nearest of its table's colours";
                     }
             }
             ASSERT_EQ(errors[chosen], *std::min_element(errors, errors + 8))
