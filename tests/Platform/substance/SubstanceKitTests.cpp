@@ -1365,6 +1365,48 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
     }
 }
 
+// A PVRTC pixel's two modulation bits pick the one of its four weights
+// whose colour, as the decoder blends it there, comes nearest the pixel:
+// no other choice of those bits brings the decoded image closer.
+TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
+{
+    for (int size : {8, 16})
+    {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> rgba(size_t(size * size * 4));
+        uint32_t state = 777u + uint32_t(size);
+        for (size_t i = 0; i < rgba.size(); ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            rgba[i] = i % 4 == 3 ? 255 : uint8_t(state >> 24);
+        }
+        std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, size, size));
+        CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), size, size, block.data());
+        const auto error = [&](const std::vector<uint8_t>& blocks)
+        {
+            std::vector<uint8_t> decoded(rgba.size());
+            EXPECT_TRUE(DecompressImageToRGBA32(blocks.data(), size, size, kTexFormatPVRTC_RGBA4, decoded.data(), size,
+                                                size));
+            long sum = 0;
+            for (size_t i = 0; i < rgba.size(); ++i)
+                sum += long(rgba[i] - decoded[i]) * long(rgba[i] - decoded[i]);
+            return sum;
+        };
+        const long best = error(block);
+        for (size_t b = 0; b < block.size() / 8; ++b)
+            for (int p = 0; p < 16; ++p)
+                for (uint8_t m = 1; m < 4; ++m)
+                {
+                    std::vector<uint8_t> other = block;
+                    uint32_t modulation;
+                    std::memcpy(&modulation, &other[b * 8], 4);
+                    modulation ^= uint32_t(m) << (2 * p);
+                    std::memcpy(&other[b * 8], &modulation, 4);
+                    ASSERT_GE(error(other), best) << "block " << b << ", pixel " << p;
+                }
+    }
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
