@@ -264,6 +264,7 @@ TEST_F(ProceduralTextures, ExtractImageWritesTheKeptPixelsAtTheDestinationsOwnRo
     sample.diffuse->GetDescription().format = 1;
     const std::vector<uint8_t> kept = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 1, kTexFormatRGBA32});
+    EXPECT_FALSE(sample.diffuse->ExtractImage(nullptr, 0)) << "no destination";
     for (int pad : {0, 4, 12})
     {
         const int rowBytes = 8 + pad;

@@ -5,6 +5,8 @@
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -203,6 +205,23 @@ TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
     ASSERT_TRUE(pairA->linkedData);
     EXPECT_FALSE(pairA->linkedData->blockNotOwned) << "a private copy";
     EXPECT_NE(pairA->linkedData->block, package->GetLinkedData("A").block);
+}
+
+TEST(SubstancePackageData, TheLastReferenceFreesTheBlocksItStored)
+{
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    const uint8_t block[16] = {1, 2, 3};
+    SubstanceRef<SubstancePackageData> first(new SubstancePackageData());
+    ASSERT_TRUE(first->SaveLinkedData("A", block, sizeof(block)));
+    const int stored = allocator->GetNumberOfAllocations();
+    EXPECT_GT(stored, before);
+    SubstanceRef<SubstancePackageData> second = first;
+    first.Reset();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), stored) << "one reference left";
+    second.Reset();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before) << "the stored block went with the last";
 }
 
 TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
