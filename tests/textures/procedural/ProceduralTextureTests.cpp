@@ -340,6 +340,45 @@ TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
     EXPECT_FALSE(t.HoldsPixels());
 }
 
+TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    for (const auto& [grey, inverted] : {std::pair<uint8_t, uint8_t>{0, 1}, {1, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "grey " << int(grey) << ", inverted " << int(inverted));
+        SubstanceOutputDescriptor& d = t.GetDescription();
+        d.type = 3;
+        d.alphaSource = 2;
+        d.alphaSourceUID = 0x0000000500000006ull;
+        d.alphaSourceIsGrayscale = grey;
+        d.alphaSourceIsInverted = inverted;
+        d.mipmaps = 4;
+        d.format = 1;
+        t.SetBakedData(std::vector<uint8_t>(16, 9), TextureParameters{2, 2, 1, kTexFormatRGBA32});
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer w(0, &sink);
+        t.TransferBinaryWrite(w);
+        w.CompleteWriting();
+        ProceduralTexture* read = NewObject<ProceduralTexture>();
+        MemoryCacheReader source(data);
+        BinaryReadTransfer r(0, kMemBaseObject);
+        r.GetReader().Init(&source, 0, data.size());
+        read->TransferBinaryRead(r);
+        const SubstanceOutputDescriptor& e = read->GetDescription();
+        EXPECT_EQ(e.type, 3);
+        EXPECT_EQ(e.alphaSource, 2);
+        EXPECT_EQ(e.alphaSourceUID, 0x0000000500000006ull);
+        EXPECT_EQ(e.alphaSourceIsGrayscale, grey);
+        EXPECT_EQ(e.alphaSourceIsInverted, inverted);
+        EXPECT_EQ(e.mipmaps, 4);
+        EXPECT_EQ(e.format, 1);
+        EXPECT_EQ(read->GetBakedData(), std::vector<uint8_t>(16, 9));
+        EXPECT_EQ(read->GetBakedParameters().width, 2);
+        DestroySingleObject(read);
+    }
+}
+
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
 {
     ProceduralTexture& t = *sample.diffuse;

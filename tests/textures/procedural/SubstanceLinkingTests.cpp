@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -215,6 +216,8 @@ TEST(SubstancePackageData, TheLastReferenceFreesTheBlocksItStored)
     const uint8_t block[16] = {1, 2, 3};
     SubstanceRef<SubstancePackageData> first(new SubstancePackageData());
     ASSERT_TRUE(first->SaveLinkedData("A", block, sizeof(block)));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first->GetLinkedData("A").block) % 32, 0u) << "32-byte aligned";
+    EXPECT_EQ(std::memcmp(first->GetLinkedData("A").block, block, sizeof(block)), 0);
     const int stored = allocator->GetNumberOfAllocations();
     EXPECT_GT(stored, before);
     SubstanceRef<SubstancePackageData> second = first;
