@@ -1367,7 +1367,8 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
 
 // A PVRTC pixel's two modulation bits pick the one of its four weights
 // whose colour, as the decoder blends it there, comes nearest the pixel:
-// no other choice of those bits brings the decoded image closer.
+// no other choice of those bits brings the decoded image closer. Blocks of
+// opaque pixels keep their colours in the opaque mode.
 TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
 {
     for (int size : {8, 16})
@@ -1392,6 +1393,12 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
                 sum += long(rgba[i] - decoded[i]) * long(rgba[i] - decoded[i]);
             return sum;
         };
+        for (size_t b = 0; b < block.size() / 8; ++b)
+        {
+            uint32_t colours;
+            std::memcpy(&colours, &block[b * 8 + 4], 4);
+            EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+        }
         const long best = error(block);
         for (size_t b = 0; b < block.size() / 8; ++b)
             for (int p = 0; p < 16; ++p)
@@ -1404,6 +1411,16 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
                     std::memcpy(&other[b * 8], &modulation, 4);
                     ASSERT_GE(error(other), best) << "block " << b << ", pixel " << p;
                 }
+    }
+    // Translucent pixels: colours with 3 bits of alpha.
+    std::vector<uint8_t> half(8 * 8 * 4, 128);
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, 8, 8));
+    CompressLevel(kSubstanceFormatPVRTC4, half.data(), 8, 8, block.data());
+    for (size_t b = 0; b < block.size() / 8; ++b)
+    {
+        uint32_t colours;
+        std::memcpy(&colours, &block[b * 8 + 4], 4);
+        EXPECT_EQ(colours & 0x80008000u, 0u) << "block " << b;
     }
 }
 

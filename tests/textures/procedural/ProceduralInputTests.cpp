@@ -290,5 +290,11 @@ TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)
     EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 0.5f);
     EXPECT_EQ(m.GetInputs()[3].value.scalar[0], 0.85f);
     m.SetInputByName("nothing", Value(1)); // no input of that name
+    // A broken material takes no values.
+    m.SetFlags(m.GetFlags() | kPMFlagBroken);
+    m.GetInputs()[2].flags = 0;
+    m.SetInputByName("tint", Value(0.25f, 0.25f, 0.25f));
+    EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 0.5f);
+    EXPECT_EQ(m.GetInputs()[2].flags & kInputChanged, 0u);
 }
 } // namespace
