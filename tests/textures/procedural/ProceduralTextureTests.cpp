@@ -57,6 +57,7 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(device.uploads.back().width, 1);
     EXPECT_EQ(device.uploads.back().format, kTexFormatARGB32);
     EXPECT_EQ(device.uploads.back().bytes, (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
+    EXPECT_EQ(device.uploads.back().flags, 1u);
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     EXPECT_FALSE(t.HoldsPixels());
 
@@ -323,6 +324,7 @@ TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem
     ASSERT_EQ(device.uploads.size(), before + 1);
     EXPECT_EQ(device.uploads.back().width, 4);
     EXPECT_EQ(device.uploads.back().height, 2);
+    EXPECT_EQ(device.uploads.back().flags, 2u);
     EXPECT_EQ(t.GetTexelSizeX(), 1.0f / 4.0f) << "one over each baked side";
     EXPECT_EQ(t.GetTexelSizeY(), 1.0f / 2.0f);
     // The diffuse has no baked parameters: nothing to send.
