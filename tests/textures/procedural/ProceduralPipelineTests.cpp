@@ -323,6 +323,11 @@ TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMater
     system.WaitForIdle();
     ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
     ASSERT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle());
+    a.material->SetFlags(a.material->GetFlags() | kPMFlagBroken);
+    system.QueueMaterial(*a.material, true);
+    system.QueueMaterial(*a.material, false);
+    EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u) << "a broken material asks for nothing";
+    a.material->SetFlags(a.material->GetFlags() & ~kPMFlagBroken);
     system.QueueMaterial(*a.material, true);
     system.QueueMaterial(*b.material, true);
     EXPECT_EQ(system.CountQueued(1), 1u) << "one budget change for the shared handle";

@@ -90,6 +90,11 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
     EXPECT_EQ(deletes(), deletesInPlace);
     SubstanceSystem::OnFree(again.pixels);
+    again = Result(256, 256, 1, 9);
+    t.UploadGeneratedOutput(again);
+    EXPECT_EQ(device.uploads.back().flags, 2u) << "another mip count alone makes a new texture";
+    EXPECT_EQ(deletes(), deletesInPlace + 1);
+    SubstanceSystem::OnFree(again.pixels);
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
 }
 
