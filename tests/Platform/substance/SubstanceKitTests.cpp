@@ -3,6 +3,7 @@
 // deterministic and follows its inputs.
 #include "Platform/substance/BytesInternal.h"
 #include "Platform/substance/CompressInternal.h"
+#include "Platform/substance/EvaluateInternal.h"
 #include "Platform/substance/Substance.h"
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -12,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
+#include <set>
 #include <vector>
 
 namespace
@@ -191,6 +195,98 @@ TEST(SubstancePackage, RoundTripsAndRefusesEveryTruncation)
         EXPECT_FALSE(ReadPackage(bytes.data(), n, p)) << n;
     bytes.push_back(0);
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), p)) << "trailing byte";
+}
+
+// Floats 0 to 3 and integers 4, 8 to 10, with 1 to 4 components; a graph
+// binds a parameter to any of those components and takes no other code.
+TEST(SubstancePackage, EachInputTypeCodeHasTheComponentsOfItsKind)
+{
+    const struct
+    {
+        uint32_t code;
+        int components;
+        bool integer;
+    } cases[] = {{0, 1, false}, {1, 2, false}, {2, 3, false}, {3, 4, false}, {4, 1, true},  {5, 0, false},
+                 {6, 0, false}, {7, 0, false}, {8, 2, true},   {9, 3, true},   {10, 4, true}, {11, 0, false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(InputComponentCount(c.code), c.components) << c.code;
+        EXPECT_EQ(IsIntegerInputType(c.code), c.integer) << c.code;
+        Package p;
+        p.graphs.push_back(SampleGraph("sample", 2));
+        p.graphs[0].inputs[2].type = c.code; // "tint", bound by the colour node
+        for (int k = 0; k < 3; ++k)
+            p.graphs[0].nodes[2].bindComponent[k] = uint8_t(std::max(0, c.components - 1));
+        std::vector<uint8_t> bytes = WritePackage(p);
+        Package read;
+        EXPECT_EQ(ReadPackage(bytes.data(), bytes.size(), read), c.components > 0) << c.code;
+    }
+}
+
+// The package layout byte by byte: archives keep packages written by
+// earlier builds, so the layout is fixed.
+TEST(SubstancePackage, APackageHasItsDocumentedLayout)
+{
+    std::vector<uint8_t> bytes;
+    const auto u8 = [&](uint8_t v) { bytes.push_back(v); };
+    const auto u16 = [&](uint16_t v) { u8(uint8_t(v)), u8(uint8_t(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
+    const auto f32 = [&](float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    };
+    const auto str = [&](const char* text)
+    {
+        u16(uint16_t(std::strlen(text)));
+        bytes.insert(bytes.end(), text, text + std::strlen(text));
+    };
+    for (char c : std::string("VSBP"))
+        u8(uint8_t(c));
+    u16(1), u16(0), u32(1);                   // version, reserved, one graph
+    str("g"), u32(1);                         // its name, one input
+    u32(7), u32(1), str("ab");                // uid, type, name
+    f32(1), f32(2), f32(3), f32(4);           // defaults
+    u32(1);                                   // one node
+    u8(kNodeUniform), u8(0xFF), u8(0xFF), u8(0xFF);
+    f32(0.5f), f32(0.25f), f32(0), f32(1);    // parameters
+    u32(7), u8(1), u32(0), u8(0), u32(0), u8(0), u32(0), u8(0); // bindings
+    u32(1), u32(9), u32(0), str("out");       // one output: uid, node, name
+
+    Package p;
+    Graph g;
+    g.name = "g";
+    InputDef input;
+    input.uid = 7;
+    input.type = 1;
+    input.name = "ab";
+    const float defaults[4] = {1, 2, 3, 4};
+    std::copy(defaults, defaults + 4, input.defaults);
+    g.inputs = {input};
+    NodeDef node;
+    const float params[4] = {0.5f, 0.25f, 0, 1};
+    std::copy(params, params + 4, node.params);
+    node.bindUid[0] = 7;
+    node.bindComponent[0] = 1;
+    g.nodes = {node};
+    g.outputs = {{9, 0, "out"}};
+    p.graphs = {g};
+    EXPECT_EQ(WritePackage(p), bytes);
+    Package read;
+    ASSERT_TRUE(ReadPackage(bytes.data(), bytes.size(), read));
+    ASSERT_EQ(read.graphs.size(), 1u);
+    const Graph& r = read.graphs[0];
+    ASSERT_EQ(r.inputs.size(), 1u);
+    EXPECT_EQ(r.inputs[0].name, "ab");
+    EXPECT_EQ(r.inputs[0].defaults[3], 4.0f);
+    ASSERT_EQ(r.nodes.size(), 1u);
+    EXPECT_EQ(r.nodes[0].params[1], 0.25f);
+    EXPECT_EQ(r.nodes[0].bindUid[0], 7u);
+    EXPECT_EQ(r.nodes[0].bindComponent[0], 1);
+    ASSERT_EQ(r.outputs.size(), 1u);
+    EXPECT_EQ(r.outputs[0].uid, 9u);
+    EXPECT_EQ(r.outputs[0].name, "out");
 }
 
 TEST(SubstancePackage, RefusesDamagedGraphs)
@@ -635,6 +731,115 @@ TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
     EXPECT_EQ(m_Computed[0].width, 8);
     EXPECT_EQ(m_Computed[0].height, 2);
     EXPECT_EQ(pixels.size(), size_t(16 + 4 + 2 + 1) * 4);
+}
+
+// Each texel of a level is the rounded mean of the 2 x 2 texels above it;
+// where the level above is one texel wide or high, its column or row
+// stands in for the missing one.
+TEST_F(SubstanceKit, EachLevelOfAChainIsTheBoxMeanOfTheLevelAbove)
+{
+    Push(SamplePackage(3));
+    const unsigned full = Shuffle(10, 0);
+    LinkAndInit();
+    const std::array<int32_t, 2> sizes[] = {{3, 1}, {1, 3}, {0, 2}, {2, 0}, {2, 2}};
+    for (const auto& [lw, lh] : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << (1 << lw) << " x " << (1 << lh));
+        SetInt(0, 8, {lw, lh, 0, 0});
+        const std::vector<uint8_t> pixels = Compute(full);
+        int w = 1 << lw, h = 1 << lh;
+        size_t at = 0;
+        std::set<int> values;
+        for (size_t i = 0; i < size_t(w * h * 4); ++i)
+            values.insert(pixels[i]);
+        EXPECT_GT(values.size(), 2u) << "level 0 is not flat";
+        while (w > 1 || h > 1)
+        {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            const size_t next = at + size_t(w * h * 4);
+            ASSERT_LE(next + size_t(nw * nh * 4), pixels.size());
+            auto texel = [&](int x, int y, int c) { return int(pixels[at + size_t((y * w + x) * 4 + c)]); };
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x)
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
+                        const int y0 = 2 * y, y1 = std::min(2 * y + 1, h - 1);
+                        const int mean = (texel(x0, y0, c) + texel(x1, y0, c) + texel(x0, y1, c) + texel(x1, y1, c) + 2) / 4;
+                        ASSERT_EQ(int(pixels[next + size_t((y * nw + x) * 4 + c)]), mean)
+                            << nw << " x " << nh << " at " << x << ", " << y << ", channel " << c;
+                    }
+            at = next;
+            w = nw;
+            h = nh;
+        }
+        EXPECT_EQ(at + 4, pixels.size()) << "the chain ends at one texel";
+    }
+}
+
+// The noise is part of what a package means: baked pixels and cache files
+// made by an earlier build must match what this one generates. 8 x 8 of
+// seed 7, 2 cells, 3 octaves, persistence 0.5.
+TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
+{
+    const int expected[8][8] = {
+        {158, 106,  75,  92,  99, 103, 121, 154},
+        {168, 148, 122, 108, 117, 123, 124, 153},
+        {163, 164, 154, 135, 141, 142, 136, 153},
+        {124, 162, 170, 151, 154, 176, 163, 122},
+        {117, 155, 164, 147, 154, 182, 163, 114},
+        {138, 140, 139, 127, 134, 160, 157, 141},
+        {134, 121, 112, 104, 111, 136, 151, 146},
+        {145,  97,  74,  93, 100, 104, 127, 151},
+    };
+    Package p;
+    Graph g;
+    g.name = "noise";
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = size.defaults[1] = 3;
+    g.inputs = {size};
+    NodeDef noise;
+    noise.kind = kNodeNoise;
+    noise.params[0] = 7;
+    noise.params[1] = 2;
+    noise.params[2] = 3;
+    noise.params[3] = 0.5f;
+    g.nodes = {noise};
+    g.outputs = {{10, 0, "noise"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(10);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(out);
+    ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
+    for (int y = 0; y < 8; ++y)
+    {
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* px = &pixels[size_t(y * 8 + x) * 4];
+            EXPECT_NEAR(px[0], expected[y][x], 1) << x << ", " << y;
+            EXPECT_EQ(px[1], px[0]);
+            EXPECT_EQ(px[2], px[0]);
+            EXPECT_EQ(px[3], 255);
+        }
+    }
+}
+
+TEST(SubstanceEvaluate, ValuesThatDoNotMatchTheInputsEvaluateNothing)
+{
+    Graph g = SampleGraph("sample", 2);
+    GraphValues values;
+    for (const InputDef& input : g.inputs)
+        values.values.push_back({input.defaults[0], input.defaults[1], input.defaults[2], input.defaults[3]});
+    EXPECT_EQ(EvaluateGraph(g, values).size(), g.nodes.size());
+    for (size_t count : {size_t(0), g.inputs.size() - 1})
+    {
+        values.values.resize(count);
+        EXPECT_TRUE(EvaluateGraph(g, values).empty()) << count << " values";
+    }
 }
 
 int g_Releases = 0;
@@ -1094,6 +1299,131 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
             EXPECT_NEAR(decoded[i * 4 + c], rgba[i * 4 + c], 8) << "pixel " << i << " channel " << c;
 }
 
+// Each 2 x 4 half of an individual-mode block takes, for its base colour,
+// the table whose modifiers (each colour held to 0..255 as a decoder does)
+// come nearest its pixels, and each pixel the nearest colour of that
+// table. Bright blocks, where the holding matters.
+TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
+{
+    const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
+                                 {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
+    uint32_t state = 12345;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        uint8_t rgba[16 * 4];
+        const int low = 150 + int(next() % 100);
+        for (int i = 0; i < 16; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+                rgba[i * 4 + c] = uint8_t(low + int(next() % uint32_t(256 - low)));
+            rgba[i * 4 + 3] = 255;
+        }
+        uint8_t block[8];
+        CompressLevel(kSubstanceFormatETC1, rgba, 4, 4, block);
+        ASSERT_EQ(block[3] & 3, 0) << "individual, not flipped";
+        uint8_t decoded[16 * 4];
+        ASSERT_TRUE(DecompressImageToRGBA32(block, 4, 4, kTexFormatETC_RGB4, decoded, 4, 4));
+        for (int half = 0; half < 2; ++half)
+        {
+            int base[3];
+            for (int c = 0; c < 3; ++c)
+                base[c] = (half == 0 ? block[c] >> 4 : block[c] & 15) * 17;
+            const int chosen = half == 0 ? block[3] >> 5 : (block[3] >> 2) & 7;
+            int errors[8];
+            for (int t = 0; t < 8; ++t)
+            {
+                errors[t] = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                    {
+                        const uint8_t* px = rgba + (y * 4 + x) * 4;
+                        int least = INT_MAX;
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            int d = 0;
+                            for (int c = 0; c < 3; ++c)
+                            {
+                                const int v = std::clamp(base[c] + modifiers[t][k], 0, 255);
+                                d += (px[c] - v) * (px[c] - v);
+                            }
+                            least = std::min(least, d);
+                        }
+                        errors[t] += least;
+                        if (t != chosen)
+                            continue;
+                        int d = 0;
+                        for (int c = 0; c < 3; ++c)
+                            d += (px[c] - decoded[(y * 4 + x) * 4 + c]) * (px[c] - decoded[(y * 4 + x) * 4 + c]);
+                        EXPECT_EQ(d, least) << "block " << trial << ", pixel " << x << ", " << y
+                                            << ": the nearest of its table's colours";
+                    }
+            }
+            ASSERT_EQ(errors[chosen], *std::min_element(errors, errors + 8))
+                << "block " << trial << ", half " << half << ": table " << chosen;
+        }
+    }
+}
+
+// A PVRTC pixel's two modulation bits pick the one of its four weights
+// whose colour, as the decoder blends it there, comes nearest the pixel:
+// no other choice of those bits brings the decoded image closer. Blocks of
+// opaque pixels keep their colours in the opaque mode.
+TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
+{
+    for (int size : {8, 16})
+    {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> rgba(size_t(size * size * 4));
+        uint32_t state = 777u + uint32_t(size);
+        for (size_t i = 0; i < rgba.size(); ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            rgba[i] = i % 4 == 3 ? 255 : uint8_t(state >> 24);
+        }
+        std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, size, size));
+        CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), size, size, block.data());
+        const auto error = [&](const std::vector<uint8_t>& blocks)
+        {
+            std::vector<uint8_t> decoded(rgba.size());
+            EXPECT_TRUE(DecompressImageToRGBA32(blocks.data(), size, size, kTexFormatPVRTC_RGBA4, decoded.data(), size,
+                                                size));
+            long sum = 0;
+            for (size_t i = 0; i < rgba.size(); ++i)
+                sum += long(rgba[i] - decoded[i]) * long(rgba[i] - decoded[i]);
+            return sum;
+        };
+        for (size_t b = 0; b < block.size() / 8; ++b)
+        {
+            uint32_t colours;
+            std::memcpy(&colours, &block[b * 8 + 4], 4);
+            EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+        }
+        const long best = error(block);
+        for (size_t b = 0; b < block.size() / 8; ++b)
+            for (int p = 0; p < 16; ++p)
+                for (uint8_t m = 1; m < 4; ++m)
+                {
+                    std::vector<uint8_t> other = block;
+                    uint32_t modulation;
+                    std::memcpy(&modulation, &other[b * 8], 4);
+                    modulation ^= uint32_t(m) << (2 * p);
+                    std::memcpy(&other[b * 8], &modulation, 4);
+                    ASSERT_GE(error(other), best) << "block " << b << ", pixel " << p;
+                }
+    }
+    // Translucent pixels: colours with 3 bits of alpha.
+    std::vector<uint8_t> half(8 * 8 * 4, 128);
+    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, 8, 8));
+    CompressLevel(kSubstanceFormatPVRTC4, half.data(), 8, 8, block.data());
+    for (size_t b = 0; b < block.size() / 8; ++b)
+    {
+        uint32_t colours;
+        std::memcpy(&colours, &block[b * 8 + 4], 4);
+        EXPECT_EQ(colours & 0x80008000u, 0u) << "block " << b;
+    }
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
@@ -1126,6 +1456,27 @@ TEST_F(SubstanceKit, InputAndOutputPushChecks)
     unsigned unknown = 500;
     EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &unknown, 1, nullptr),
               unsigned(kSubstanceErrNotFound));
+    const int reserved = 0;
+    const struct
+    {
+        const char* what;
+        SubstanceHandle* handle;
+        unsigned flags;
+        const unsigned* uids;
+        unsigned count;
+        const void* reserved;
+    } refused[] = {
+        {"no handle", nullptr, kSubstancePushOutputs, &plain, 1, nullptr},
+        {"no UIDs to count", m_Handle, kSubstancePushOutputs, nullptr, 1, nullptr},
+        {"reserved given", m_Handle, kSubstancePushOutputs, &plain, 1, &reserved},
+        {"neither outputs nor their hint", m_Handle, 0, &plain, 1, nullptr},
+        {"a hint alone", m_Handle, kSubstancePushHint, &plain, 1, nullptr},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(substanceHandlePushOutputs(r.handle, r.flags, r.uids, r.count, r.reserved),
+                  unsigned(kSubstanceErrInvalidParam))
+            << r.what;
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 0, nullptr), 0u) << "nothing";
     EXPECT_EQ(substanceHandleFlush(m_Handle), 0u);
     EXPECT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
     EXPECT_TRUE(m_Computed.empty()) << "the flush dropped the pushed outputs";

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace
 {
 using textures_test::TexturesTest;
@@ -107,6 +109,13 @@ TEST_F(ProceduralInputs, EnumerationTakesOnlyListedValues)
     EXPECT_EQ(in.value.scalar[0], 0.0f) << "1 is not listed: the first item";
     sample.material->SetInputValue(&in, Value(2.7f));
     EXPECT_EQ(in.value.scalar[0], 2.7f) << "2 is listed; neither rounded nor clamped";
+    // Past the int range a value is held at its ends before the look-up.
+    in.enumValues = {{0, "a"}, {INT_MIN, "lowest"}, {INT_MAX, "highest"}};
+    for (float v : {-3e9f, 3e9f})
+    {
+        sample.material->SetInputValue(&in, Value(v));
+        EXPECT_EQ(in.value.scalar[0], v) << v;
+    }
 }
 
 TEST_F(ProceduralInputs, ATextureInputTakesTheNewTextureAndCountsAsChangedEveryTime)
@@ -281,5 +290,11 @@ TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)
     EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 0.5f);
     EXPECT_EQ(m.GetInputs()[3].value.scalar[0], 0.85f);
     m.SetInputByName("nothing", Value(1)); // no input of that name
+    // A broken material takes no values.
+    m.SetFlags(m.GetFlags() | kPMFlagBroken);
+    m.GetInputs()[2].flags = 0;
+    m.SetInputByName("tint", Value(0.25f, 0.25f, 0.25f));
+    EXPECT_EQ(m.GetInputs()[2].value.scalar[0], 0.5f);
+    EXPECT_EQ(m.GetInputs()[2].flags & kInputChanged, 0u);
 }
 } // namespace

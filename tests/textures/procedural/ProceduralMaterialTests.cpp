@@ -168,6 +168,21 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+TEST_F(ProceduralMaterials, AReloadWithoutProceduralMaterialsLeavesTheProcessingWorkAlone)
+{
+    DestroySingleObject(sample.material);
+    objects.erase(objects.begin());
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.PostError("pending", 12345, 3);
+    velto::test::ScopedLogCapture log;
+    ReloadProceduralMaterials(true, true);
+    EXPECT_TRUE(log.Messages().empty()) << "no wait, so no update ran";
+    EXPECT_TRUE(system.IsBusy());
+    system.Update(true);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_FALSE(system.IsBusy());
+}
+
 TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGeneratesNothing)
 {
     ProceduralMaterial& m = *sample.material;
@@ -269,6 +284,30 @@ TEST_F(ProceduralMaterials, UploadsAtMostFortyMaterialsPerUpdate)
     EXPECT_EQ(system.GetPendingOutputs(), 0);
 }
 
+TEST_F(ProceduralMaterials, AnUploadedOutputCountsAsHoldingPixelsAndItsSiblingDoesNot)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    const std::vector<SubstanceOutputDescriptor>& outputs = m.GetData().outputs;
+    ASSERT_EQ(outputs.size(), 2u);
+    ASSERT_EQ(outputs[0].textureInstanceID, sample.diffuse->GetInstanceID());
+    ASSERT_EQ(outputs[0].hasBeenUploaded + outputs[1].hasBeenUploaded, 0) << "placeholders hold no pixels";
+    SubstanceSystem::Command ready;
+    ready.kind = 12;
+    ready.materialID = m.GetInstanceID();
+    ready.textureID = sample.diffuse->GetInstanceID();
+    ready.result.pixels = SubstanceSystem::OnMalloc(16, 16);
+    ready.result.width = ready.result.height = 2;
+    ready.result.mipCount = 1;
+    system.ProcessCommand(ready, true);
+    system.Update(true);
+    EXPECT_EQ(outputs[0].hasBeenUploaded, 1) << "the diffuse's pixels arrived";
+    EXPECT_EQ(outputs[1].hasBeenUploaded, 0) << "the normal still shows its placeholder";
+}
+
 TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
 {
     SubstanceSystem& system = *GetSubstanceSystem();
@@ -277,8 +316,12 @@ TEST_F(ProceduralMaterials, TextureInputThatCannotBeExtractedIsOpaqueRed)
     EXPECT_FALSE(system.TextureInputServed());
     system.Update(true);
     EXPECT_TRUE(system.TextureInputServed());
-    const uint8_t* p = destination.GetImageData();
+    uint8_t* p = destination.GetImageData();
     EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Served once: later updates leave the destination alone.
+    std::fill(p, p + 16, uint8_t(7));
+    system.Update(true);
+    EXPECT_EQ((std::vector<uint8_t>(p, p + 16)), std::vector<uint8_t>(16, 7));
 }
 TEST_F(ProceduralMaterials, ATextureInputIsExtractedUpsideDownOrReportedAndRed)
 {
@@ -591,6 +634,30 @@ TEST_F(ProceduralMaterials, WaitingForTheWorkReportsItsShareOfTheProgressScale)
     EXPECT_GE(progress, 0.0f);
     EXPECT_LE(progress, 0.5f);
     EXPECT_LE(record.done, record.total);
+
+    // Each wait below has one material to link, which it adds to the total
+    // and, once dispatched, to the done count, up to the total.
+    struct Case
+    {
+        int done, total;
+        int doneAfter, totalAfter;
+        float progress;
+    };
+    const Case cases[] = {{0, 4, 1, 5, 0.1f}, {2, 4, 3, 5, 0.3f}, {5, 4, 5, 5, 0.5f}, {0, -1, 0, 0, 1.0f}};
+    for (const Case& c : cases)
+    {
+        m.ReleaseLinkedData();
+        m.InitializeOutputs(); // takes the package again
+        m.RequestRegeneration();
+        ASSERT_EQ(GetSubstanceSystem()->CountQueued(8), 1u);
+        progress = -1.0f;
+        record = SubstanceSystem::ProgressRecord{&progress, 0.5f, c.done, c.total};
+        GetSubstanceSystem()->WaitForIdle(&record);
+        EXPECT_EQ(record.done, c.doneAfter) << c.done << " of " << c.total;
+        EXPECT_EQ(record.total, c.totalAfter) << c.done << " of " << c.total;
+        EXPECT_FLOAT_EQ(progress, c.progress) << c.done << " of " << c.total;
+        ASSERT_FALSE(m.GetData().IsBroken());
+    }
 }
 
 TEST_F(ProceduralMaterials, CollectingUnusedAssetsMovesProceduralWorkOn)

@@ -323,6 +323,11 @@ TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMater
     system.WaitForIdle();
     ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
     ASSERT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle());
+    a.material->SetFlags(a.material->GetFlags() | kPMFlagBroken);
+    system.QueueMaterial(*a.material, true);
+    system.QueueMaterial(*a.material, false);
+    EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u) << "a broken material asks for nothing";
+    a.material->SetFlags(a.material->GetFlags() & ~kPMFlagBroken);
     system.QueueMaterial(*a.material, true);
     system.QueueMaterial(*b.material, true);
     EXPECT_EQ(system.CountQueued(1), 1u) << "one budget change for the shared handle";
@@ -334,6 +339,37 @@ TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMater
     system.WaitForIdle();
     EXPECT_FALSE(system.IsBusy());
     EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u);
+}
+
+// The second budget level of new linked data is 4: one byte, which no
+// output fits in.
+TEST_F(ProceduralPipeline, AForcedRequestGivesTheHandleItsInactiveBudgetUntilItComputesAgain)
+{
+    databuild::SampleProceduralMaterial& s = Load(LoadGenerate);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.WaitForIdle();
+    SubstanceHandle* handle = s.material->GetLinkedHandle();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(s.material->GetData().linkedData->secondBudgetLevel, 4);
+    const auto computeOnce = [&]
+    {
+        const unsigned uid = s.material->GetData().outputs[0].LinkedUid();
+        unsigned code = substanceHandlePushOutputs(handle, kSubstancePushOutputs, &uid, 1, nullptr);
+        if (code == 0)
+            code = substanceHandleCompute(handle, 0);
+        for (auto& entry : system.GetResults())
+            SubstanceSystem::OnFree(entry.second.pixels);
+        system.GetResults().clear();
+        return code;
+    };
+    EXPECT_EQ(computeOnce(), unsigned(kSubstanceErrMemory)) << "the link's forced request came after the computation";
+    s.material->GetInputs()[2].flags |= kInputChanged;
+    s.material->RequestRegeneration();
+    system.WaitForIdle();
+    EXPECT_EQ(computeOnce(), unsigned(kSubstanceOk)) << "its computation made it active: 64 MiB";
+    system.QueueMaterial(*s.material, true);
+    system.WaitForIdle();
+    EXPECT_EQ(computeOnce(), unsigned(kSubstanceErrMemory)) << "inactive again";
 }
 
 TEST_F(ProceduralPipeline, ALinkedMaterialGeneratesUnlessItsBehaviourGeneratesNothingAndNothingForcesIt)

@@ -1,5 +1,6 @@
 // ProceduralTexture: placeholder, baked and generated uploads, the kept CPU
 // copy of readable materials, GetPixels32's refusals and its stored form.
+#include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/objects/serialize/Transfer.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
@@ -56,6 +57,7 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(device.uploads.back().width, 1);
     EXPECT_EQ(device.uploads.back().format, kTexFormatARGB32);
     EXPECT_EQ(device.uploads.back().bytes, (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
+    EXPECT_EQ(device.uploads.back().flags, 1u);
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     EXPECT_FALSE(t.HoldsPixels());
 
@@ -88,7 +90,57 @@ TEST_F(ProceduralTextures, GeneratedOutputsReplaceThePlaceholder)
     EXPECT_EQ(device.uploads.back().flags, 0u) << "same size, mips and format: updated in place";
     EXPECT_EQ(deletes(), deletesInPlace);
     SubstanceSystem::OnFree(again.pixels);
+    again = Result(256, 256, 1, 9);
+    t.UploadGeneratedOutput(again);
+    EXPECT_EQ(device.uploads.back().flags, 2u) << "another mip count alone makes a new texture";
+    EXPECT_EQ(deletes(), deletesInPlace + 1);
+    SubstanceSystem::OnFree(again.pixels);
     EXPECT_TRUE(t.GetBakedData().empty()) << "the owner is not readable";
+}
+
+// Keeps the sampler settings of each texture as they were last set.
+class SettingsDevice : public textures_test::TextureDevice
+{
+public:
+    void SetTextureParams(TextureID texture, const GfxTextureSettings& s) override
+    {
+        TextureDevice::SetTextureParams(texture, s);
+        settings[texture] = s;
+    }
+    std::map<TextureID, GfxTextureSettings> settings;
+};
+
+TEST_F(ProceduralTextures, EachUploadSetsMipMapsFromItsOwnLevelCount)
+{
+    SettingsDevice settingsDevice;
+    SetGfxDevice(&settingsDevice);
+    ProceduralTexture& t = *sample.diffuse;
+    const auto mipMapped = [&]
+    {
+        auto it = settingsDevice.settings.find(t.GetTextureID());
+        EXPECT_NE(it, settingsDevice.settings.end());
+        return it != settingsDevice.settings.end() && it->second.hasMipMap;
+    };
+    t.UploadPlaceholder();
+    EXPECT_FALSE(mipMapped()) << "placeholder";
+    EXPECT_EQ(settingsDevice.settings[t.GetTextureID()].colorSpace, 0) << "placeholder";
+    for (int mips : {1, 3})
+    {
+        t.SetBakedData(std::vector<uint8_t>(CalculateImageChainSize(4, 4, kTexFormatRGBA32, mips), 1),
+                       TextureParameters{4, 4, mips, kTexFormatRGBA32});
+        t.UploadBakedData();
+        EXPECT_EQ(mipMapped(), mips != 1) << "baked, " << mips << " levels";
+        EXPECT_EQ(t.HasMipMap(), mips != 1) << "baked, " << mips << " levels";
+    }
+    for (int mips : {1, 0, 2})
+    {
+        SubstanceTextureResult r = Result(8, 8, mips, 5);
+        t.UploadGeneratedOutput(r);
+        EXPECT_EQ(mipMapped(), mips != 1) << "generated, mip count " << mips;
+        EXPECT_EQ(t.HasMipMap(), mips != 1) << "generated, mip count " << mips;
+        SubstanceSystem::OnFree(r.pixels);
+    }
+    SetGfxDevice(&device);
 }
 
 TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
@@ -211,6 +263,31 @@ TEST_F(ProceduralTextures, TheLoadingThreadsPostLoadTakesTheFormatAndUsageMode)
     }
 }
 
+TEST_F(ProceduralTextures, ExtractImageWritesTheKeptPixelsAtTheDestinationsOwnRows)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    sample.diffuse->GetDescription().format = 1;
+    const std::vector<uint8_t> kept = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 1, kTexFormatRGBA32});
+    EXPECT_FALSE(sample.diffuse->ExtractImage(nullptr, 0)) << "no destination";
+    for (int pad : {0, 4, 12})
+    {
+        const int rowBytes = 8 + pad;
+        std::vector<uint8_t> buffer(size_t(rowBytes) * 2, 0xEE);
+        ImageReference destination(2, 2, rowBytes, kTexFormatRGBA32, buffer.data());
+        ASSERT_TRUE(sample.diffuse->ExtractImage(&destination, 0)) << pad;
+        for (int y = 0; y < 2; ++y)
+        {
+            const uint8_t* row = buffer.data() + y * rowBytes;
+            EXPECT_EQ(std::vector<uint8_t>(row, row + 8), std::vector<uint8_t>(kept.begin() + y * 8, kept.begin() + y * 8 + 8))
+                << "row " << y << ", " << pad << " bytes of padding";
+            EXPECT_EQ(std::vector<uint8_t>(row + 8, row + rowBytes), std::vector<uint8_t>(size_t(pad), 0xEE))
+                << "the padding stays as it was";
+        }
+    }
+}
+
 TEST_F(ProceduralTextures, ExtractImageOfAStoredSizePastTheStoredPixelsAllocatesNothing)
 {
     sample.material->SetFlags(kPMFlagReadable);
@@ -252,6 +329,9 @@ TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem
     ASSERT_EQ(device.uploads.size(), before + 1);
     EXPECT_EQ(device.uploads.back().width, 4);
     EXPECT_EQ(device.uploads.back().height, 2);
+    EXPECT_EQ(device.uploads.back().flags, 2u);
+    EXPECT_EQ(t.GetTexelSizeX(), 1.0f / 4.0f) << "one over each baked side";
+    EXPECT_EQ(t.GetTexelSizeY(), 1.0f / 2.0f);
     // The diffuse has no baked parameters: nothing to send.
     sample.diffuse->UploadToGfxDevice();
     EXPECT_EQ(device.uploads.size(), before + 1);
@@ -265,6 +345,45 @@ TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
     EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
     EXPECT_EQ(device.uploads.back().width, 1);
     EXPECT_FALSE(t.HoldsPixels());
+}
+
+TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    for (const auto& [grey, inverted] : {std::pair<uint8_t, uint8_t>{0, 1}, {1, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "grey " << int(grey) << ", inverted " << int(inverted));
+        SubstanceOutputDescriptor& d = t.GetDescription();
+        d.type = 3;
+        d.alphaSource = 2;
+        d.alphaSourceUID = 0x0000000500000006ull;
+        d.alphaSourceIsGrayscale = grey;
+        d.alphaSourceIsInverted = inverted;
+        d.mipmaps = 4;
+        d.format = 1;
+        t.SetBakedData(std::vector<uint8_t>(16, 9), TextureParameters{2, 2, 1, kTexFormatRGBA32});
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer w(0, &sink);
+        t.TransferBinaryWrite(w);
+        w.CompleteWriting();
+        ProceduralTexture* read = NewObject<ProceduralTexture>();
+        MemoryCacheReader source(data);
+        BinaryReadTransfer r(0, kMemBaseObject);
+        r.GetReader().Init(&source, 0, data.size());
+        read->TransferBinaryRead(r);
+        const SubstanceOutputDescriptor& e = read->GetDescription();
+        EXPECT_EQ(e.type, 3);
+        EXPECT_EQ(e.alphaSource, 2);
+        EXPECT_EQ(e.alphaSourceUID, 0x0000000500000006ull);
+        EXPECT_EQ(e.alphaSourceIsGrayscale, grey);
+        EXPECT_EQ(e.alphaSourceIsInverted, inverted);
+        EXPECT_EQ(e.mipmaps, 4);
+        EXPECT_EQ(e.format, 1);
+        EXPECT_EQ(read->GetBakedData(), std::vector<uint8_t>(16, 9));
+        EXPECT_EQ(read->GetBakedParameters().width, 2);
+        DestroySingleObject(read);
+    }
 }
 
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)

@@ -603,6 +603,53 @@ TEST_F(SubstanceComputation, ACachedMaterialTakesEveryOutputFromItsFilesOrComput
     EXPECT_EQ(Results().size(), 1u);
     FreeResults();
 }
+
+// 10.cache leads to a device that takes no bytes: its 28 bytes sit in the
+// stream's buffer until the close, which fails.
+TEST_F(SubstanceComputation, SavingDropsTheFilesItCannotWriteAndLeavesThoseTakenFromTheCache)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    velto::test::ScopedService<const SubstanceCacheStore> store{&kFakeStore};
+    d->loadingBehavior = LoadGenerateCached;
+    fs::remove_all(FakeStore::folder);
+    fs::create_directories(FakeStore::folder);
+    const std::string full = FakeStore::folder + "/10.cache", cached = FakeStore::folder + "/20.cache";
+    fs::create_symlink("/dev/full", full);
+    const std::vector<uint8_t> earlier = CacheFile(2, 2, 1, 16, 16);
+    WriteFile(cached, earlier);
+    FakeStore::list = {EngineString(full.c_str()), EngineString(cached.c_str())};
+    std::vector<uint8_t> pixels10(16, 10), pixels20(16, 20), pixels99(16, 99);
+    auto result = [](std::vector<uint8_t>& pixels)
+    {
+        SubstanceTextureResult r;
+        r.pixels = pixels.data();
+        r.width = r.height = 2;
+        r.mipCount = 1;
+        return r;
+    };
+    // 99 is no output's texture; 20 came from the cache in this computation.
+    const SubstanceResults results = {{10, result(pixels10)}, {20, result(pixels20)}, {99, result(pixels99)}};
+    std::string path;
+    EXPECT_FALSE(WriteSubstanceCacheFile(path, FakeStore::folder, d->outputs[0], results.at(10)))
+        << "the pixels never reached the file";
+
+    SaveSubstanceOutputsToCache(*d, results, {20});
+    EXPECT_FALSE(fs::is_symlink(full)) << "the file that failed is deleted";
+    ASSERT_EQ(FakeStore::list.size(), 1u) << "and left out of the list";
+    EXPECT_EQ(std::string(FakeStore::list[0].c_str()), cached);
+    EXPECT_EQ(ReadFile(cached), earlier) << "taken from the cache: not written again";
+    EXPECT_TRUE((d->flags & kPMFlagCacheWritten) != 0);
+
+    // Nothing written and nothing listed: the folder goes.
+    d->flags = 0;
+    fs::remove(cached);
+    fs::create_symlink("/dev/full", full);
+    FakeStore::list = {EngineString(full.c_str())};
+    SaveSubstanceOutputsToCache(*d, results, {20});
+    EXPECT_FALSE(fs::exists(FakeStore::folder));
+    EXPECT_EQ(d->flags & kPMFlagCacheWritten, 0u);
+}
 } // namespace
 
 namespace

@@ -5,12 +5,15 @@
 #include "Platform/substance/SubstancePackage.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -205,6 +208,25 @@ TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
     EXPECT_NE(pairA->linkedData->block, package->GetLinkedData("A").block);
 }
 
+TEST(SubstancePackageData, TheLastReferenceFreesTheBlocksItStored)
+{
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    const uint8_t block[16] = {1, 2, 3};
+    SubstanceRef<SubstancePackageData> first(new SubstancePackageData());
+    ASSERT_TRUE(first->SaveLinkedData("A", block, sizeof(block)));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first->GetLinkedData("A").block) % 32, 0u) << "32-byte aligned";
+    EXPECT_EQ(std::memcmp(first->GetLinkedData("A").block, block, sizeof(block)), 0);
+    const int stored = allocator->GetNumberOfAllocations();
+    EXPECT_GT(stored, before);
+    SubstanceRef<SubstancePackageData> second = first;
+    first.Reset();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), stored) << "one reference left";
+    second.Reset();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before) << "the stored block went with the last";
+}
+
 TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
@@ -226,17 +248,21 @@ TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
     SubstancePackageData* good = Keep(MakePackage({UniformGraph("A", 10, 1)}));
     SubstancePackageData* damaged = Keep(MakePackage({UniformGraph("B", 20, 2)}));
     damaged->bytes.resize(damaged->bytes.size() / 2);
-    snapshots = {Snapshot(damaged, "B", 20, 2), Snapshot(good, "A", 10, 1), Snapshot(good, "A", 30, 1)};
+    snapshots = {Snapshot(damaged, "B", 20, 2), Snapshot(good, "A", 10, 1), Snapshot(good, "A", 30, 1),
+                 Snapshot(good, "A", 10, 1)};
     snapshots[0]->inputs[0].internalIdentifier = 0;
     snapshots[0]->materialInstanceID = 77;
+    snapshots[3]->packageData = SubstanceRef<SubstancePackageData>();
     {
         velto::test::ScopedLogCapture log;
         std::vector<ProceduralMaterialData*> all = snapshots;
         LinkProceduralMaterials(all);
-        ASSERT_EQ(log.Messages().size(), 2u);
+        ASSERT_EQ(log.Messages().size(), 3u);
         EXPECT_EQ(log.Messages()[0], "Failed to initialize substance linker") << "the look-up's own link";
         EXPECT_EQ(log.Messages()[1].rfind("Failed to pack substance (ShuffleOutputs, ", 0), 0u)
             << "no output 30 in the package: " << log.Messages()[1];
+        EXPECT_EQ(log.Messages()[2], "Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)")
+            << "no package to push";
     }
     EXPECT_TRUE(snapshots[0]->IsBroken());
     EXPECT_FALSE(snapshots[0]->linkedData);
@@ -244,6 +270,8 @@ TEST_F(SubstanceLinking, AFailedIdentifierLookUpOrShuffleBreaksOnlyItsMaterial)
     EXPECT_TRUE(snapshots[1]->linkedData);
     EXPECT_TRUE(snapshots[2]->IsBroken());
     EXPECT_FALSE(snapshots[2]->linkedData);
+    EXPECT_TRUE(snapshots[3]->IsBroken());
+    EXPECT_FALSE(snapshots[3]->linkedData);
 }
 
 TEST_F(SubstanceLinking, BlocksThatCannotBeAllocatedAreRefusedAndReported)
