@@ -17,6 +17,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -370,4 +371,45 @@ TEST_F(GUIElementsTest, AHitNeedsThePointInsideTheRectangleOnBothAxes)
         e.SetPixelInset(c.inset);
         EXPECT_EQ(layer->HitTest(Vector3f(512, 384, 0)), c.hit ? &e : nullptr) << c.inset.x << ", " << c.inset.y;
     }
+}
+
+// Unequal borders: every column and row of the nine-slice takes its own
+// border, in pixels on screen and as a share of the texture's size in the
+// coordinates, and the quad writes its 16 vertices and 54 indices and not a
+// byte past them (the rest of a real buffer belongs to other draws).
+TEST_F(GUIElementsTest, EachRowAndColumnOfTheNineSliceTakesItsOwnBorder)
+{
+    GUITexture& e = Element(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    e.SetPixelInset(Rectf(0, 0, 200, 100));
+    e.SetBorders(10, 20, 12, 6);
+    device->ClearAll();
+    // A larger chunk first, marked, so the quad's chunk lands in its memory.
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    DynamicVBOChunk big;
+    ASSERT_TRUE(vbo.GetChunk(big, sizeof(EffectVertex), 64, 128, kPrimitiveTriangles));
+    std::memset(big.vertices, 0xCD, 64 * sizeof(EffectVertex));
+    std::fill(big.indices, big.indices + 128, uint16_t(0xCDCD));
+    vbo.ReleaseChunk(big, 0, 0);
+
+    e.Draw(Rectf(0, 0, 1024, 768));
+    const auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const float xs[4] = {0, 10, 180, 200}, us[4] = {0, 10.0f / 64, 1 - 20.0f / 64, 1};
+    const float ys[4] = {0, 6, 88, 100}, vs[4] = {0, 6.0f / 64, 1 - 12.0f / 64, 1};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            const EffectVertex& v = chunks[0][size_t(4 * row + column)];
+            EXPECT_FLOAT_EQ(v.x, xs[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.u, us[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.y, ys[row]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.v, vs[row]) << row << ", " << column;
+        }
+    ASSERT_EQ(device->GetRecordingVBO()->lastRequest.vertices, big.vertices);
+    const uint8_t* past = big.vertices + 16 * sizeof(EffectVertex);
+    EXPECT_EQ(std::count(past, past + 48 * sizeof(EffectVertex), uint8_t(0xCD)), 48 * long(sizeof(EffectVertex)))
+        << "vertices written past the quad's 16";
+    EXPECT_EQ(std::count(big.indices + 54, big.indices + 128, uint16_t(0xCDCD)), 128 - 54)
+        << "indices written past the quad's 54";
 }
