@@ -6,6 +6,7 @@
 // ones adapting it, temporaries handed back, missing shaders.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/textures/Texture2D.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
 #include "tests/camera/GoldenPictures.h"
@@ -159,6 +160,21 @@ TEST_F(Tonemapping, TheCurveIsBakedOverItsRangeAndOnlyAgainWhenItChanges)
 
 // A curve that ends at time 0 has no range to scale by: the material still
 // gets a finite scale, and the curve (one value) fills the texture.
+// The user curve's texture, made on its first frame, bilinear.
+TEST_F(Tonemapping, TheUserCurveIsBakedIntoALinearClampedTextureOfOneRow)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add(native);
+    ASSERT_NE(fx, nullptr);
+    fx->tonemapperType = TonemapperType::UserCurve;
+    Render(1);
+    ASSERT_TRUE(fx->curveTexture);
+    ExpectCurveTexture(fx->curveTexture.Get(), 1);
+    auto* texture = dynamic_instanceid_cast<::Texture2D>(NativeOf(fx->curveTexture.Get()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetFilterMode(), 1);
+}
+
 TEST_F(Tonemapping, ACurveEndingAtTimeZeroGivesAFiniteRangeScale)
 {
     MonoBehaviour* native = nullptr;
