@@ -426,9 +426,10 @@ TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheC
     DestroyObjectImmediate(native, false);
 }
 
-// A shader taken away from a running optimized effect: the call it is
-// missing in copies its source unchanged (not a blur, not a kept picture),
-// says so once and switches the effect off.
+// A shader taken away from a running effect (for the four-tap blur, with
+// the shared material gone too): the call it is missing in copies its source
+// unchanged (not a blur, not a kept picture), says so once and switches the
+// effect off.
 TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesOff)
 {
     struct Case
@@ -438,13 +439,15 @@ TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesO
         bool hold;
     };
     for (const Case& c : {Case{"bloom", Kind::kBloom, false}, Case{"blur", Kind::kBlurOptimized, false},
-                          Case{"blur keeping its picture", Kind::kBlurOptimized, true}})
+                          Case{"blur keeping its picture", Kind::kBlurOptimized, true},
+                          Case{"four-tap blur", Kind::kBlur, false}})
     {
         SCOPED_TRACE(c.what);
         MonoBehaviour* effect = Add(c.kind);
         ASSERT_NE(effect, nullptr);
         auto* blur = Script<BlurOptimizedEffect>(effect);
         auto* bloom = Script<BloomOptimizedEffect>(effect);
+        auto* fourTap = Script<BlurEffect>(effect);
         if (c.kind == Kind::kBlurOptimized)
             blur->holdStillPicture = c.hold;
         Render(2);
@@ -454,6 +457,8 @@ TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesO
         {
             if (c.kind == Kind::kBloom)
                 bloom->OnRenderImage(source, destination);
+            else if (c.kind == Kind::kBlur)
+                fourTap->OnRenderImage(source, destination);
             else
                 blur->OnRenderImage(source, destination);
         };
@@ -465,9 +470,18 @@ TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesO
         draw();
         ASSERT_NE(ReadBack(destination), original) << "the effect changes the picture while it runs";
         if (c.kind == Kind::kBloom)
+        {
             bloom->bloomShader = nullptr;
+        }
+        else if (c.kind == Kind::kBlur)
+        {
+            fourTap->blurShader = nullptr;
+            BlurEffect::sharedMaterial = nullptr;
+        }
         else
+        {
             blur->blurShader = nullptr;
+        }
         velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
                                           velto::test::ScopedLogCapture::Console::kSilence);
         draw();

@@ -9,6 +9,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -369,6 +370,18 @@ TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
         EXPECT_NE(go->GetComponent<VE::Camera>(), nullptr);
         VE::EngineObject::DestroyImmediate(go, false);
     }
+}
+
+// Before it has checked the device, an effect counts as supported, with HDR
+// textures and without compute (a real effect: its constructor runs the
+// base's).
+TEST_F(ImageEffectBases, ANewEffectStartsSupportedWithHdrTexturesAndWithoutCompute)
+{
+    auto* effect = AddEffect<ImageEffects::BlurOptimizedEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->supported);
+    EXPECT_TRUE(effect->hdrTexturesSupported);
+    EXPECT_FALSE(effect->computeSupported);
 }
 
 TEST_F(ImageEffectBases, CheckingForDepthTwiceSetsTheDepthBitAndKeepsTheOthers)
