@@ -68,6 +68,28 @@ TEST_F(TrailAndTilt, TheTrailAmountIsClampedAndDisablingForgetsTheTrail)
     EXPECT_TRUE(Near(oldRight, 26, 31, 51, 6)) << int(oldRight.r) << " " << int(oldRight.g) << " " << int(oldRight.b);
 }
 
+// A source of another size starts the trail again in a texture of that
+// size; the old one is destroyed, not left behind.
+TEST_F(TrailAndTilt, ANewSourceSizeReplacesTheAccumulationTexture)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add<AccumulationMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->accumulationTexture);
+    const int32_t before = fx->accumulationTexture->m_InstanceID;
+    VeltoEngine::RenderTexture* source = VeltoEngine::RenderTexture::GetTemporary(32, 16);
+    VeltoEngine::RenderTexture* destination = VeltoEngine::RenderTexture::GetTemporary(32, 16);
+    fx->OnRenderImage(source, destination);
+    VeltoEngine::RenderTexture::ReleaseTemporary(source);
+    VeltoEngine::RenderTexture::ReleaseTemporary(destination);
+    ASSERT_TRUE(fx->accumulationTexture);
+    EXPECT_EQ(fx->accumulationTexture->get_width(), 32);
+    EXPECT_EQ(fx->accumulationTexture->get_height(), 16);
+    EXPECT_NE(fx->accumulationTexture->m_InstanceID, before);
+    EXPECT_EQ(::Object::IDToPointer(before), nullptr) << "the old accumulation texture is left behind";
+}
+
 TEST_F(TrailAndTilt, TiltShiftMatchesItsGoldenPictures)
 {
     struct Case
