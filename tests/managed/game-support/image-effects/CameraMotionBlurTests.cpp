@@ -57,6 +57,23 @@ TEST_F(MotionBlur, ACapturedFrameAfterTheCameraMovedShowsTheMotion)
     camera_test::ExpectMatchesGolden(Render(1), kWidth, kHeight, "effect_camera_motion_blur");
 }
 
+// The camera it measures is found on its own game object only when none is
+// set: one given before its first frame is kept.
+TEST_F(MotionBlur, ACameraGivenBeforeTheFirstFrameIsKept)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    auto* other = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Other camera"));
+    ASSERT_NE(other->AddComponent(ambrel::GetSystemType(ambrel::FindClassInAnyImage("VeltoEngine", "Camera"))),
+              nullptr);
+    VE::Camera* given = other->GetComponent<VE::Camera>();
+    ASSERT_NE(given, nullptr);
+    fx->camera = given;
+    Render(1);
+    EXPECT_EQ(fx->camera.Get(), given);
+    VE::EngineObject::DestroyImmediate(other, false);
+}
+
 TEST_F(MotionBlur, AStillCameraBlursNothingAndAPauseStartsAfresh)
 {
     MonoBehaviour* native = nullptr;
