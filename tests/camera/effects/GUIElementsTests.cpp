@@ -223,6 +223,38 @@ TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
     EXPECT_FLOAT_EQ(chunks[0][4].v, 8.0f / 64.0f);
 }
 
+// A part of the texture drawn: its rectangle's corner and size give the
+// coordinates, the borders measured inwards from its edges.
+TEST_F(GUIElementsTest, TheImmediateQuadSamplesTheSourceRectangle)
+{
+    const Rectf part(0.25f, 0.5f, 0.5f, 0.375f);
+    device->ClearAll();
+    DrawGUITexture(Rectf(0, 0, 100, 100), texture, part, 0, 0, 0, 0, Color32(255, 255, 255, 255), nullptr);
+    auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 4u);
+    const float plain[4][2] = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.875f}, {0.75f, 0.875f}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(chunks[0][k].u, plain[k][0]) << k;
+        EXPECT_FLOAT_EQ(chunks[0][k].v, plain[k][1]) << k;
+    }
+
+    device->ClearAll();
+    DrawGUITexture(Rectf(0, 0, 100, 100), texture, part, 8, 16, 4, 12, Color32(255, 255, 255, 255), nullptr);
+    chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const float us[4] = {0.25f, 0.25f + 8.0f / 64, 0.75f - 16.0f / 64, 0.75f};
+    const float vs[4] = {0.5f, 0.5f + 12.0f / 64, 0.875f - 4.0f / 64, 0.875f};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            EXPECT_FLOAT_EQ(chunks[0][size_t(4 * row + column)].u, us[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(chunks[0][size_t(4 * row + column)].v, vs[row]) << row << ", " << column;
+        }
+}
+
 // Without the built-in GUI texture shader an element draws nothing (and the
 // next test's set-up builds the shader again).
 TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
