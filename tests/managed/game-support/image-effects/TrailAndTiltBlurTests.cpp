@@ -7,6 +7,7 @@
 #include "Runtime/objects/Transform.h"
 #include "managed/game-support/image-effects/TrailAndTiltBlur.h"
 #include "tests/camera/GoldenPictures.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -88,6 +89,30 @@ TEST_F(TrailAndTilt, ANewSourceSizeReplacesTheAccumulationTexture)
     EXPECT_EQ(fx->accumulationTexture->get_height(), 16);
     EXPECT_NE(fx->accumulationTexture->m_InstanceID, before);
     EXPECT_EQ(::Object::IDToPointer(before), nullptr) << "the old accumulation texture is left behind";
+}
+
+// A softened trail goes through a quarter-size copy and back before the new
+// frame is blended in; an unsoftened one does not.
+TEST_F(TrailAndTilt, ASoftenedTrailPassesThroughAQuarterSizeCopy)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add<AccumulationMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    for (const bool soften : {true, false})
+    {
+        SCOPED_TRACE(soften);
+        fx->softenTrail = soften;
+        VeltoEngine::RenderTexture* source = VeltoEngine::RenderTexture::GetTemporary(kWidth, kHeight);
+        VeltoEngine::RenderTexture* destination = VeltoEngine::RenderTexture::GetTemporary(kWidth, kHeight);
+        RecordedDraws draws;
+        fx->OnRenderImage(source, destination);
+        VeltoEngine::RenderTexture::ReleaseTemporary(source);
+        VeltoEngine::RenderTexture::ReleaseTemporary(destination);
+        const std::vector<int32_t> softened = {kWidth / 4, kWidth, kWidth, kWidth};
+        const std::vector<int32_t> plain = {kWidth, kWidth};
+        EXPECT_EQ(gTargetWidths, soften ? softened : plain);
+    }
 }
 
 TEST_F(TrailAndTilt, TiltShiftMatchesItsGoldenPictures)
