@@ -360,6 +360,43 @@ TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitc
     }
 }
 
+// A single-shader effect whose shader goes while it runs: the call copies
+// its source unchanged and draws nothing more, says so once, and the effect
+// switches off.
+TEST_F(ImageEffectBases, AShaderLostByASingleShaderEffectCopiesTheSourceAndDrawsNothingMore)
+{
+    for (const char* name : {"GrayscaleEffect", "SepiaToneEffect", "TwirlEffect", "VortexEffect",
+                             "ColorCorrectionRampEffect", "AccumulationMotionBlurEffect"})
+    {
+        SCOPED_TRACE(name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", name);
+        ASSERT_NE(effect, nullptr);
+        Render(2);
+        ASSERT_TRUE(effect->GetEnabled());
+        VE::RenderTexture* source = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
+        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
+                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
+                           source);
+        const std::vector<uint8_t> original = ReadBack(source);
+        reinterpret_cast<SingleShaderImageEffect*>(effect->GetInstance())->shader = nullptr;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        {
+            RecordedDraws draws;
+            effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
+                                      Object::IDToPointer(destination->m_InstanceID));
+            EXPECT_EQ(gPasses, std::vector<std::string>{"-"}) << "the copy and nothing more";
+        }
+        EXPECT_TRUE(ReadBack(destination) == original);
+        EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
+        EXPECT_EQ(log.Entries().size(), 1u) << log.ConsoleText();
+        EXPECT_FALSE(effect->GetEnabled());
+        VE::RenderTexture::ReleaseTemporary(source);
+        VE::RenderTexture::ReleaseTemporary(destination);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
 TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
 {
     for (const char* base : kBases)
