@@ -7,11 +7,13 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -408,6 +410,37 @@ TEST_F(BloomTest, GhostsAddLightOnTopOfTheBloom)
         fx->SetEnabled(false);
         EXPECT_GE(LeastGain(with, without), -1);
         EXPECT_GT(MaxDifference(with, without), 8);
+    }
+}
+
+// The flares' vignette: ghosts alone darken their edges by 0.975, ghosts
+// with streaks by 1; streaks alone draw none.
+TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
+{
+    struct Case
+    {
+        int flareMode;
+        std::vector<float> intensities;
+    };
+    for (const Case& c : {Case{0, {0.975f}}, Case{1, {}}, Case{2, {1.0f}}})
+    {
+        SCOPED_TRACE(c.flareMode);
+        MonoBehaviour* native = AddConfigured(BloomSetup{"flares", Kind::kBloomAndFlares, 1, c.flareMode, false, 2});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomAndFlaresEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->vignetteMaterial);
+        std::vector<float> intensities;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->vignetteMaterial.Get(), "vignette"}};
+            Render(1);
+            for (size_t k = 0; k < gPasses.size(); ++k)
+                if (gPasses[k].rfind("vignette ", 0) == 0)
+                    intensities.push_back(FloatAtDraw(k, EffectProperties::Intensity()));
+        }
+        EXPECT_EQ(intensities, c.intensities);
+        DestroyObjectImmediate(native, false);
     }
 }
 
