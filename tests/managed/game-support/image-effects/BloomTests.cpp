@@ -444,6 +444,49 @@ TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
     }
 }
 
+// The streaks: three stretches along the flare's rotation, by the stretch
+// width, twice and four times it, each offset by the width over the aspect in
+// 1/512 units; then each blur iteration's two passes offset by twice that.
+TEST_F(BloomTest, TheStreaksStretchAndBlurAlongTheirRotation)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"streaks", Kind::kBloom, 1, 1, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+    fx->flareRotation = 0.5f;
+    fx->flareStretchWidth = 3.0f;
+    fx->flareBlurIterations = 2;
+    Render(1);
+    ASSERT_TRUE(fx->blurAndFlaresMaterial);
+    std::vector<size_t> streakDraws;
+    {
+        RecordedDraws draws;
+        gNames = {{fx->blurAndFlaresMaterial.Get(), "streak"}};
+        Render(1);
+        for (size_t k = 0; k < gPasses.size(); ++k)
+            if (gPasses[k].rfind("streak ", 0) == 0)
+                streakDraws.push_back(k);
+        ASSERT_GE(streakDraws.size(), 7u) << testing::PrintToString(gPasses);
+        const float aspect = float(kWidth) / float(kHeight), x = std::cos(0.5f), y = std::sin(0.5f);
+        const float stretch = 3.0f / aspect / 512.0f, blur = 2.0f * stretch;
+        const size_t last = streakDraws.size();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const size_t k = streakDraws[last - 7 + i];
+            EXPECT_FLOAT_EQ(FloatAtDraw(k, EffectProperties::StretchWidth()), 3.0f * float(1 << i)) << i;
+            const ColorRGBA offsets = VectorAtDraw(k, EffectProperties::BlurOffsets());
+            EXPECT_NEAR(offsets.r, x * stretch, 1e-6f) << i;
+            EXPECT_NEAR(offsets.g, y * stretch, 1e-6f) << i;
+        }
+        for (size_t i = 3; i < 7; ++i)
+        {
+            const ColorRGBA offsets = VectorAtDraw(streakDraws[last - 7 + i], EffectProperties::BlurOffsets());
+            EXPECT_NEAR(offsets.r, x * blur, 1e-6f) << i;
+            EXPECT_NEAR(offsets.g, y * blur, 1e-6f) << i;
+        }
+    }
+    DestroyObjectImmediate(native, false);
+}
+
 // ---- settings -------------------------------------------------------------------------------
 TEST_F(BloomTest, BlurIterationsAreClampedAndTheClampedValueIsKept)
 {
