@@ -290,6 +290,7 @@ TEST_P(BloomSetups, NoPassReadsAnImageThatWasNotWrittenInTheFrame)
 const BloomSetup kSetups[] = {
     {"bloom_cheap", Kind::kBloom, 0, -1, false, 2},
     {"bloom_high", Kind::kBloom, 1, -1, false, 3},
+    {"bloom_high_one_iteration", Kind::kBloom, 1, -1, false, 1},
     {"bloom_ghosts", Kind::kBloom, 1, 0, false, 2},
     {"bloom_ghosts_cheap_masked", Kind::kBloom, 0, 0, true, 1},
     {"bloom_streaks", Kind::kBloom, 1, 1, false, 2},
