@@ -445,3 +445,15 @@ TEST_F(GUIElementsTest, EachRowAndColumnOfTheNineSliceTakesItsOwnBorder)
     EXPECT_EQ(std::count(big.indices + 54, big.indices + 128, uint16_t(0xCDCD)), 128 - 54)
         << "indices written past the quad's 54";
 }
+
+// A layer whose game object has no camera hits nothing.
+TEST_F(GUIElementsTest, ALayerWithoutACameraHitsNothing)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    Velto::GameObject& bare = objects_test::NewGameObject("Layer alone");
+    objects.push_back(&bare);
+    GUILayer& alone = objects_test::AddTestComponent<GUILayer>(bare);
+    layer->Render();
+    ASSERT_NE(layer->HitTest(Vector3f(512, 384, 0)), nullptr) << "the camera's layer hits the element";
+    EXPECT_EQ(alone.HitTest(Vector3f(512, 384, 0)), nullptr);
+}
