@@ -165,6 +165,27 @@ TEST_F(ImageFiltersTest, TheChainLeavesTheCamerasDepthBufferActiveWhenItFitsTheT
     }
 }
 
+// Past two filters the chain ping-pongs: each source becomes the next
+// working texture, so the third filter reads what the second wrote into the
+// camera's own texture.
+TEST_F(ImageFiltersTest, ThreeFinalFiltersWriteBackIntoTheSourceBeforeTheTarget)
+{
+    ImageFilters filters;
+    for (int i = 0; i < 3; ++i)
+        filters.AddImageFilter(Filter(Comp(i)));
+    filters.Prepare(false, false, 1);
+    RenderTexture* first = filters.GetFirstTemporary();
+    ASSERT_NE(first, nullptr);
+    filters.Run(gCameraTarget, false, false, false, false);
+    ASSERT_EQ(gCalls.size(), 3u);
+    EXPECT_EQ(gCalls[0].source, first);
+    EXPECT_NE(gCalls[0].destination, first);
+    EXPECT_EQ(gCalls[1].source, gCalls[0].destination);
+    EXPECT_EQ(gCalls[1].destination, first) << "the old source is the next working texture";
+    EXPECT_EQ(gCalls[2].source, first);
+    EXPECT_EQ(gCalls[2].destination, gCameraTarget);
+}
+
 TEST_F(ImageFiltersTest, AnHDRChainTurningLDRGivesEveryTemporaryBackOnceAndNeverReadsOneGivenBack)
 {
     const int hdr = device->GetDefaultHDRRenderTextureFormat();
