@@ -1,7 +1,9 @@
 // Cube map blending and mip filtering: mips and faces drawn, completion,
 // and the refusals without shaders.
 #include "Runtime/camera/effects/CubemapFilter.h"
+#include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
@@ -238,4 +240,21 @@ TEST_F(CubemapFilterTest, EachFaceLandsInItsMipWithItsLevel)
         EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
         EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
     }
+}
+
+// A built-in effect material is made once and reused; destroyed, it is made
+// again.
+TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)
+{
+    EffectMaterial copy("Hidden/CubeCopy");
+    Material* made = copy.Get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(copy.Get(), made);
+    const InstanceID id = made->GetInstanceID();
+    copy.Forget();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    Material* again = copy.Get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetInstanceID(), id);
+    copy.Forget();
 }
