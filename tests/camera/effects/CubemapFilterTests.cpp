@@ -1,10 +1,18 @@
 // Cube map blending and mip filtering: mips and faces drawn, completion,
 // and the refusals without shaders.
 #include "Runtime/camera/effects/CubemapFilter.h"
+#include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
 
 using namespace effects_test;
 
@@ -139,4 +147,114 @@ TEST_F(CubemapFilterTest, EachWindowDrawsItsBlursCopiesAndFinishingResamples)
         EXPECT_EQ(device->immediate.size(), 2 * c.quadsPerFace) << c.what;
         EXPECT_EQ(scratch->GetFilterMode(), c.finish ? 2 : 0) << c.what << ": the scratch is resampled trilinear";
     }
+}
+
+// Every face is drawn with its material's pass applied just before it: the
+// blend's for a blend; in a filter step the blur's, then the copy's for the
+// mips copied back.
+TEST_F(CubemapFilterTest, EveryFaceIsDrawnWithThePassOfItsMaterial)
+{
+    // The programs of the last pass applied before each quad ("" for none).
+    const auto passBefore = [&]
+    {
+        std::vector<std::string> out;
+        for (const auto& quad : device->immediate)
+        {
+            std::string last;
+            for (size_t i = 0; i < quad.callsBefore; ++i)
+                if (device->calls[i].name == "SetShadersThreadable")
+                    last = device->calls[i].args;
+            out.push_back(last);
+        }
+        return out;
+    };
+    device->ClearAll();
+    ASSERT_TRUE(BlendCubemaps(Cube(1), Cube(1), Cube(1), 0.5f));
+    ASSERT_EQ(device->immediate.size(), 6u);
+    EXPECT_GE(device->Count("SetShadersThreadable"), 6u) << "a pass applied for each face";
+    for (const std::string& pass : passBefore())
+        EXPECT_NE(pass, "") << "a face drawn with no pass applied";
+
+    device->ClearAll();
+    ASSERT_EQ(FilterCubemapMips(Cube(8), Cube(8), 0, 0x21, 1, 1, false), 0);
+    const std::vector<std::string> passes = passBefore();
+    ASSERT_EQ(passes.size(), 4u) << "faces 0 and 5 blurred, then copied back";
+    EXPECT_NE(passes[0], "");
+    EXPECT_EQ(passes[1], passes[0]);
+    EXPECT_NE(passes[2], passes[0]) << "the copy back is drawn with the copy's pass";
+    EXPECT_EQ(passes[3], passes[2]);
+}
+
+// Each face drawn, in order: the texture, mip and face it lands in and the
+// level, texel step, scale and radius it is drawn with. Blurs alternate
+// between the two textures (odd mips in the scratch, even ones in the
+// source); a finished chain copies the source's mips below the window and its
+// even ones into the scratch, then resamples every mip back into the source
+// at a level that grows with the mip.
+TEST_F(CubemapFilterTest, EachFaceLandsInItsMipWithItsLevel)
+{
+    RenderTexture* target = Cube(4);
+    device->ClearAll();
+    ASSERT_TRUE(BlendCubemaps(Cube(4), Cube(4), target, 0.5f));
+    ASSERT_EQ(device->immediate.size(), 3u * 6u);
+    for (size_t k = 0; k < device->immediate.size(); ++k)
+    {
+        const auto& quad = device->immediate[k];
+        EXPECT_EQ(quad.target, target) << k;
+        EXPECT_EQ(quad.mip, int(k / 6)) << k;
+        EXPECT_EQ(quad.face, int(k % 6)) << k;
+        EXPECT_FLOAT_EQ(quad.Float("_Level"), float(k / 6)) << k;
+    }
+
+    RenderTexture* source = Cube(8);
+    RenderTexture* scratch = Cube(8);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Draw
+    {
+        RenderTexture* target;
+        int mip;
+        float level, texel;
+    };
+    // Size 8, log2 3: mip 1 (w = (1/3)^1.5 * 16) samples level 0 + (w - 2) / 2,
+    // mip 2 (w = (2/3)^1.5 * 16) level 2 + (w - 8) / 8, the last mip level 7.
+    const float w1 = std::pow(1.0f / 3.0f, 1.5f) * 16.0f, w2 = std::pow(2.0f / 3.0f, 1.5f) * 16.0f;
+    const Draw expected[] = {
+        {scratch, 1, 0, 0.25f}, {source, 2, 1, 0.5f},  {scratch, 3, 2, 1.0f},          // blurs
+        {scratch, 0, 0, nan},   {scratch, 2, 2, nan},                                  // copies
+        {source, 1, (w1 - 2) / 2, nan}, {source, 2, 2 + (w2 - 8) / 8, nan}, {source, 3, 7, nan}, // resamples
+    };
+    device->ClearAll();
+    ASSERT_EQ(FilterCubemapMips(source, scratch, 0, 0x10, 1, 3, true), 0);
+    ASSERT_EQ(device->immediate.size(), std::size(expected));
+    for (size_t k = 0; k < std::size(expected); ++k)
+    {
+        const auto& quad = device->immediate[k];
+        const Draw& d = expected[k];
+        EXPECT_EQ(quad.target, d.target) << k;
+        EXPECT_EQ(quad.mip, d.mip) << k;
+        EXPECT_EQ(quad.face, 4) << k;
+        EXPECT_NEAR(quad.Float("_Level"), d.level, 1e-5f) << k;
+        if (std::isnan(d.texel))
+            continue;
+        EXPECT_FLOAT_EQ(quad.Float("_Texel"), d.texel) << k;
+        EXPECT_FLOAT_EQ(quad.Float("_Scale"), 1.0f) << k;
+        EXPECT_FLOAT_EQ(quad.Float("_Radius"), 3.0f) << k;
+    }
+}
+
+// A built-in effect material is made once and reused; destroyed, it is made
+// again.
+TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)
+{
+    EffectMaterial copy("Hidden/CubeCopy");
+    Material* made = copy.Get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(copy.Get(), made);
+    const InstanceID id = made->GetInstanceID();
+    copy.Forget();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    Material* again = copy.Get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->GetInstanceID(), id);
+    copy.Forget();
 }

@@ -3,14 +3,38 @@
 #include "core/base/Service.h"
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "tests/support/RenderTargetCaps.h"
 
+#include <limits>
+
 namespace effects_test
 {
+void EffectsDevice::SetMaterialProperties(const ShaderPropertySheet& properties)
+{
+    m_Floats.clear();
+    for (int i = properties.GetKindBegin(ShaderPropertySheet::kFloat); i < properties.GetKindEnd(ShaderPropertySheet::kFloat);
+         ++i)
+        m_Floats[properties.GetNames()[size_t(i)]] = *properties.ValueAt<float>(properties.GetOffsets()[size_t(i)]);
+    velto::test::RecordingGfxDevice::SetMaterialProperties(properties);
+}
+
+RenderTexture* EffectsDevice::ActiveTarget()
+{
+    return GetActiveRenderTexture();
+}
+
+float EffectsDevice::Quad::Float(const char* name) const
+{
+    const auto found = floats.find(FastPropertyName::IndexForName(name));
+    return found != floats.end() ? found->second : std::numeric_limits<float>::quiet_NaN();
+}
+
 int EffectsTest::cameraWidth = 64;
 int EffectsTest::cameraHeight = 32;
 

@@ -9,6 +9,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,20 @@ public:
         int type;
         std::vector<Vector3f> vertices;
         std::vector<std::vector<Vector3f>> texCoords; // per vertex, per unit
+        size_t callsBefore;                           // recorded calls when it began
+        // The active target when it began: texture (null for the back
+        // buffer), mip and cube face, and the floats of the last per-draw
+        // properties the device was given.
+        RenderTexture* target;
+        int mip, face;
+        std::map<int, float> floats;
+        float Float(const char* name) const;
     };
     std::vector<Quad> immediate;
 
     void ImmediateBegin(GfxPrimitiveType type, const VertexChannelBindings*) override
     {
-        immediate.push_back(Quad{int(type), {}, {}});
+        immediate.push_back(Quad{int(type), {}, {}, calls.size(), ActiveTarget(), m_Mip, m_Face, m_Floats});
         m_Pending.assign(8, Vector3f(0, 0, 0));
     }
     void ImmediateTexCoordAll(float x, float y, float z) override { m_Pending.assign(8, Vector3f(x, y, z)); }
@@ -48,6 +57,13 @@ public:
         immediate.back().texCoords.push_back(m_Pending);
     }
     void ImmediateEnd() override {}
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        m_Mip = setup.mipLevel;
+        m_Face = setup.cubeFace;
+        velto::test::RecordingGfxDevice::SetRenderTargets(setup);
+    }
+    void SetMaterialProperties(const ShaderPropertySheet& properties) override;
     void ClearAll()
     {
         ClearCalls();
@@ -56,7 +72,10 @@ public:
     }
 
 private:
+    static RenderTexture* ActiveTarget();
     std::vector<Vector3f> m_Pending = std::vector<Vector3f>(8, Vector3f(0, 0, 0));
+    int m_Mip = 0, m_Face = -1;
+    std::map<int, float> m_Floats;
 };
 
 class EffectsTest : public testing::Test

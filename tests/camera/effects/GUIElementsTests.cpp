@@ -17,6 +17,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -222,6 +223,38 @@ TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
     EXPECT_FLOAT_EQ(chunks[0][4].v, 8.0f / 64.0f);
 }
 
+// A part of the texture drawn: its rectangle's corner and size give the
+// coordinates, the borders measured inwards from its edges.
+TEST_F(GUIElementsTest, TheImmediateQuadSamplesTheSourceRectangle)
+{
+    const Rectf part(0.25f, 0.5f, 0.5f, 0.375f);
+    device->ClearAll();
+    DrawGUITexture(Rectf(0, 0, 100, 100), texture, part, 0, 0, 0, 0, Color32(255, 255, 255, 255), nullptr);
+    auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 4u);
+    const float plain[4][2] = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.875f}, {0.75f, 0.875f}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(chunks[0][k].u, plain[k][0]) << k;
+        EXPECT_FLOAT_EQ(chunks[0][k].v, plain[k][1]) << k;
+    }
+
+    device->ClearAll();
+    DrawGUITexture(Rectf(0, 0, 100, 100), texture, part, 8, 16, 4, 12, Color32(255, 255, 255, 255), nullptr);
+    chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const float us[4] = {0.25f, 0.25f + 8.0f / 64, 0.75f - 16.0f / 64, 0.75f};
+    const float vs[4] = {0.5f, 0.5f + 12.0f / 64, 0.875f - 4.0f / 64, 0.875f};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            EXPECT_FLOAT_EQ(chunks[0][size_t(4 * row + column)].u, us[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(chunks[0][size_t(4 * row + column)].v, vs[row]) << row << ", " << column;
+        }
+}
+
 // Without the built-in GUI texture shader an element draws nothing (and the
 // next test's set-up builds the shader again).
 TEST_F(GUIElementsTest, WithoutTheGUITextureShaderAnElementDrawsNothing)
@@ -370,4 +403,57 @@ TEST_F(GUIElementsTest, AHitNeedsThePointInsideTheRectangleOnBothAxes)
         e.SetPixelInset(c.inset);
         EXPECT_EQ(layer->HitTest(Vector3f(512, 384, 0)), c.hit ? &e : nullptr) << c.inset.x << ", " << c.inset.y;
     }
+}
+
+// Unequal borders: every column and row of the nine-slice takes its own
+// border, in pixels on screen and as a share of the texture's size in the
+// coordinates, and the quad writes its 16 vertices and 54 indices and not a
+// byte past them (the rest of a real buffer belongs to other draws).
+TEST_F(GUIElementsTest, EachRowAndColumnOfTheNineSliceTakesItsOwnBorder)
+{
+    GUITexture& e = Element(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    e.SetPixelInset(Rectf(0, 0, 200, 100));
+    e.SetBorders(10, 20, 12, 6);
+    device->ClearAll();
+    // A larger chunk first, marked, so the quad's chunk lands in its memory.
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    DynamicVBOChunk big;
+    ASSERT_TRUE(vbo.GetChunk(big, sizeof(EffectVertex), 64, 128, kPrimitiveTriangles));
+    std::memset(big.vertices, 0xCD, 64 * sizeof(EffectVertex));
+    std::fill(big.indices, big.indices + 128, uint16_t(0xCDCD));
+    vbo.ReleaseChunk(big, 0, 0);
+
+    e.Draw(Rectf(0, 0, 1024, 768));
+    const auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const float xs[4] = {0, 10, 180, 200}, us[4] = {0, 10.0f / 64, 1 - 20.0f / 64, 1};
+    const float ys[4] = {0, 6, 88, 100}, vs[4] = {0, 6.0f / 64, 1 - 12.0f / 64, 1};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            const EffectVertex& v = chunks[0][size_t(4 * row + column)];
+            EXPECT_FLOAT_EQ(v.x, xs[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.u, us[column]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.y, ys[row]) << row << ", " << column;
+            EXPECT_FLOAT_EQ(v.v, vs[row]) << row << ", " << column;
+        }
+    ASSERT_EQ(device->GetRecordingVBO()->lastRequest.vertices, big.vertices);
+    const uint8_t* past = big.vertices + 16 * sizeof(EffectVertex);
+    EXPECT_EQ(std::count(past, past + 48 * sizeof(EffectVertex), uint8_t(0xCD)), 48 * long(sizeof(EffectVertex)))
+        << "vertices written past the quad's 16";
+    EXPECT_EQ(std::count(big.indices + 54, big.indices + 128, uint16_t(0xCDCD)), 128 - 54)
+        << "indices written past the quad's 54";
+}
+
+// A layer whose game object has no camera hits nothing.
+TEST_F(GUIElementsTest, ALayerWithoutACameraHitsNothing)
+{
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    Velto::GameObject& bare = objects_test::NewGameObject("Layer alone");
+    objects.push_back(&bare);
+    GUILayer& alone = objects_test::AddTestComponent<GUILayer>(bare);
+    layer->Render();
+    ASSERT_NE(layer->HitTest(Vector3f(512, 384, 0)), nullptr) << "the camera's layer hits the element";
+    EXPECT_EQ(alone.HitTest(Vector3f(512, 384, 0)), nullptr);
 }

@@ -90,6 +90,19 @@ TEST_F(HalosTest, HalosFadeAsTheCameraComesClose)
     }
 }
 
+// In the fade every byte, alpha too, becomes (c * k) / 256 in integers: at
+// one and a half sizes in front, k = 129.
+TEST_F(HalosTest, TheNearFadeScalesEveryByteInIntegers)
+{
+    const int32_t h = halos.AddHalo();
+    halos.UpdateHalo(h, Color32(255, 128, 63, 255), 1, Vector3f(0, 0, 3.0f), 2.0f);
+    device->ClearAll();
+    halos.RenderRenderable(*camera, false, context);
+    const std::vector<EffectVertex> v = Drawn();
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(Color32::FromWord(v[0].color), Color32(128, 64, 31, 128));
+}
+
 TEST_F(HalosTest, EachHaloIsOneStripOfTwentyOneVerticesInViewSpace)
 {
     const int32_t h = halos.AddHalo();

@@ -11,6 +11,7 @@
 #include "tests/objects/ObjectTestSupport.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace effects_test;
 using velto::test::ScopedLogCapture;
@@ -130,6 +131,59 @@ TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
     EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
     EXPECT_EQ(filters.GetFirstTemporary(), nullptr) << "the final step gives both back";
     EXPECT_EQ(HandedOutTemporaries(), before);
+}
+
+// After the chain, drawing goes on with the camera's depth buffer (the
+// first temporary's) when it matches the final target in size and samples;
+// a target of another size keeps its own.
+TEST_F(ImageFiltersTest, TheChainLeavesTheCamerasDepthBufferActiveWhenItFitsTheTarget)
+{
+    struct Case
+    {
+        int width, height;
+        bool keepsCameraDepth;
+    };
+    for (const Case& c : {Case{64, 32, true}, Case{32, 32, false}, Case{64, 16, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        RenderTexture* target = GetTemporaryRenderTexturePool()->GetTemporary(c.width, c.height, 2, 0, 0, 1, 1);
+        gCameraTarget = target;
+        ImageFilters filters;
+        filters.AddImageFilter(Filter(Comp(0)));
+        filters.Prepare(false, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        RenderSurfaceBase* cameraDepth = filters.GetFirstTemporary()->GetDepthSurface();
+        ASSERT_NE(cameraDepth, nullptr);
+        filters.Run(target, false, false, false, false);
+        RenderSurfaceBase* active = GetGfxDevice().GetActiveRenderDepthSurface();
+        if (c.keepsCameraDepth)
+            EXPECT_EQ(active, cameraDepth);
+        else
+            EXPECT_NE(active, cameraDepth);
+        RenderTexture::SetActive(nullptr);
+        GetTemporaryRenderTexturePool()->ReleaseTemporary(target);
+    }
+}
+
+// Past two filters the chain ping-pongs: each source becomes the next
+// working texture, so the third filter reads what the second wrote into the
+// camera's own texture.
+TEST_F(ImageFiltersTest, ThreeFinalFiltersWriteBackIntoTheSourceBeforeTheTarget)
+{
+    ImageFilters filters;
+    for (int i = 0; i < 3; ++i)
+        filters.AddImageFilter(Filter(Comp(i)));
+    filters.Prepare(false, false, 1);
+    RenderTexture* first = filters.GetFirstTemporary();
+    ASSERT_NE(first, nullptr);
+    filters.Run(gCameraTarget, false, false, false, false);
+    ASSERT_EQ(gCalls.size(), 3u);
+    EXPECT_EQ(gCalls[0].source, first);
+    EXPECT_NE(gCalls[0].destination, first);
+    EXPECT_EQ(gCalls[1].source, gCalls[0].destination);
+    EXPECT_EQ(gCalls[1].destination, first) << "the old source is the next working texture";
+    EXPECT_EQ(gCalls[2].source, first);
+    EXPECT_EQ(gCalls[2].destination, gCameraTarget);
 }
 
 TEST_F(ImageFiltersTest, AnHDRChainTurningLDRGivesEveryTemporaryBackOnceAndNeverReadsOneGivenBack)

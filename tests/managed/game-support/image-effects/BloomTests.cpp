@@ -7,11 +7,13 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "managed/game-support/image-effects/BloomAndFlaresEffect.h"
 #include "managed/game-support/image-effects/BloomEffect.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -288,6 +290,7 @@ TEST_P(BloomSetups, NoPassReadsAnImageThatWasNotWrittenInTheFrame)
 const BloomSetup kSetups[] = {
     {"bloom_cheap", Kind::kBloom, 0, -1, false, 2},
     {"bloom_high", Kind::kBloom, 1, -1, false, 3},
+    {"bloom_high_one_iteration", Kind::kBloom, 1, -1, false, 1},
     {"bloom_ghosts", Kind::kBloom, 1, 0, false, 2},
     {"bloom_ghosts_cheap_masked", Kind::kBloom, 0, 0, true, 1},
     {"bloom_streaks", Kind::kBloom, 1, 1, false, 2},
@@ -409,6 +412,80 @@ TEST_F(BloomTest, GhostsAddLightOnTopOfTheBloom)
         EXPECT_GE(LeastGain(with, without), -1);
         EXPECT_GT(MaxDifference(with, without), 8);
     }
+}
+
+// The flares' vignette: ghosts alone darken their edges by 0.975, ghosts
+// with streaks by 1; streaks alone draw none.
+TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
+{
+    struct Case
+    {
+        int flareMode;
+        std::vector<float> intensities;
+    };
+    for (const Case& c : {Case{0, {0.975f}}, Case{1, {}}, Case{2, {1.0f}}})
+    {
+        SCOPED_TRACE(c.flareMode);
+        MonoBehaviour* native = AddConfigured(BloomSetup{"flares", Kind::kBloomAndFlares, 1, c.flareMode, false, 2});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomAndFlaresEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->vignetteMaterial);
+        std::vector<float> intensities;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->vignetteMaterial.Get(), "vignette"}};
+            Render(1);
+            for (size_t k = 0; k < gPasses.size(); ++k)
+                if (gPasses[k].rfind("vignette ", 0) == 0)
+                    intensities.push_back(FloatAtDraw(k, EffectProperties::Intensity()));
+        }
+        EXPECT_EQ(intensities, c.intensities);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+// The streaks: three stretches along the flare's rotation, by the stretch
+// width, twice and four times it, each offset by the width over the aspect in
+// 1/512 units; then each blur iteration's two passes offset by twice that.
+TEST_F(BloomTest, TheStreaksStretchAndBlurAlongTheirRotation)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"streaks", Kind::kBloom, 1, 1, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+    fx->flareRotation = 0.5f;
+    fx->flareStretchWidth = 3.0f;
+    fx->flareBlurIterations = 2;
+    Render(1);
+    ASSERT_TRUE(fx->blurAndFlaresMaterial);
+    std::vector<size_t> streakDraws;
+    {
+        RecordedDraws draws;
+        gNames = {{fx->blurAndFlaresMaterial.Get(), "streak"}};
+        Render(1);
+        for (size_t k = 0; k < gPasses.size(); ++k)
+            if (gPasses[k].rfind("streak ", 0) == 0)
+                streakDraws.push_back(k);
+        ASSERT_GE(streakDraws.size(), 7u) << testing::PrintToString(gPasses);
+        const float aspect = float(kWidth) / float(kHeight), x = std::cos(0.5f), y = std::sin(0.5f);
+        const float stretch = 3.0f / aspect / 512.0f, blur = 2.0f * stretch;
+        const size_t last = streakDraws.size();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const size_t k = streakDraws[last - 7 + i];
+            EXPECT_FLOAT_EQ(FloatAtDraw(k, EffectProperties::StretchWidth()), 3.0f * float(1 << i)) << i;
+            const ColorRGBA offsets = VectorAtDraw(k, EffectProperties::BlurOffsets());
+            EXPECT_NEAR(offsets.r, x * stretch, 1e-6f) << i;
+            EXPECT_NEAR(offsets.g, y * stretch, 1e-6f) << i;
+        }
+        for (size_t i = 3; i < 7; ++i)
+        {
+            const ColorRGBA offsets = VectorAtDraw(streakDraws[last - 7 + i], EffectProperties::BlurOffsets());
+            EXPECT_NEAR(offsets.r, x * blur, 1e-6f) << i;
+            EXPECT_NEAR(offsets.g, y * blur, 1e-6f) << i;
+        }
+    }
+    DestroyObjectImmediate(native, false);
 }
 
 // ---- settings -------------------------------------------------------------------------------

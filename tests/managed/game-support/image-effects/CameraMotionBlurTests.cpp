@@ -9,6 +9,8 @@
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
+#include "core/math/Matrix4x4.h"
 #include "managed/game-support/image-effects/CameraMotionBlur.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "tests/camera/GoldenPictures.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace effecttest
 {
@@ -55,6 +58,23 @@ TEST_F(MotionBlur, ACapturedFrameAfterTheCameraMovedShowsTheMotion)
     Render(1);
     MoveCamera(0.4f);
     camera_test::ExpectMatchesGolden(Render(1), kWidth, kHeight, "effect_camera_motion_blur");
+}
+
+// The camera it measures is found on its own game object only when none is
+// set: one given before its first frame is kept.
+TEST_F(MotionBlur, ACameraGivenBeforeTheFirstFrameIsKept)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    auto* other = VE::New<VE::GameObject, &VE::GameObject::CtorWithName>(ambrel::NewString("Other camera"));
+    ASSERT_NE(other->AddComponent(ambrel::GetSystemType(ambrel::FindClassInAnyImage("VeltoEngine", "Camera"))),
+              nullptr);
+    VE::Camera* given = other->GetComponent<VE::Camera>();
+    ASSERT_NE(given, nullptr);
+    fx->camera = given;
+    Render(1);
+    EXPECT_EQ(fx->camera.Get(), given);
+    VE::EngineObject::DestroyImmediate(other, false);
 }
 
 TEST_F(MotionBlur, AStillCameraBlursNothingAndAPauseStartsAfresh)
@@ -314,6 +334,49 @@ TEST_F(MotionBlur, TheCameraMovementFilterBlursAlongTheTurnAndTheMovementSinceTh
         EXPECT_NEAR(d.g, c.y, 1e-3f);
         EXPECT_NEAR(d.b, c.z, 1e-3f);
         EXPECT_NEAR(d.a, c.w, 1e-3f);
+    }
+}
+
+// In preview the previous view is the current one moved by a third of the
+// preview motion: the previous view-projection P x T(motion / 3) x V differs
+// from the still one P x V only in its translation, by P's first three
+// columns times the third of the motion.
+TEST_F(MotionBlur, APreviewMovesThePreviousViewByAThirdOfItsMotion)
+{
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->previewMode = true;
+    Render(1);
+    const auto previousViewProjection = [&](VE::Vector3 motion)
+    {
+        fx->previewMotion = motion;
+        Images images(64, 48);
+        fx->OnRenderImage(images.source, images.destination);
+        Matrix4x4f m;
+        auto* material = dynamic_instanceid_cast<::Material>(NativeOf(fx->motionBlurMaterial.Get()));
+        const float* values = material != nullptr && material->GetPropertySheet() != nullptr
+                                  ? std::as_const(*material->GetPropertySheet())
+                                        .FindMatrix(EffectProperties::PreviousViewProjection())
+                                  : nullptr;
+        EXPECT_NE(values, nullptr);
+        for (int k = 0; k < 16 && values != nullptr; ++k)
+            m.Get(k % 4, k / 4) = values[k];
+        return m;
+    };
+    const Matrix4x4f still = previousViewProjection(VE::Vector3{0, 0, 0});
+    const Matrix4x4f moved = previousViewProjection(VE::Vector3{3, 6, 9});
+    Matrix4x4f inverseView;
+    ASSERT_TRUE(InvertMatrixGaussJordan(GetCamera().GetWorldToCameraMatrix(), inverseView));
+    const Matrix4x4f projection = still * inverseView;
+    const float third[3] = {3 * 0.3333f, 6 * 0.3333f, 9 * 0.3333f};
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            EXPECT_NEAR(moved.Get(row, column), still.Get(row, column), 1e-4f) << row << ", " << column;
+        float shift = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            shift += projection.Get(row, c) * third[c];
+        EXPECT_NEAR(moved.Get(row, 3) - still.Get(row, 3), shift, 1e-3f) << row;
     }
 }
 } // namespace

@@ -205,6 +205,19 @@ TEST_F(ColorCorrection, CurvesAreBakedOnlyWhenARefreshIsPending)
     EXPECT_LT(At(after, SceneLayout::kRedX, SceneLayout::kRedY).b, 90);
 }
 
+// The curves' three textures: RGB and depth RGB of a row per channel, the
+// depth blend of one.
+TEST_F(ColorCorrection, TheCurvesAreBakedIntoLinearClampedTextures)
+{
+    auto* fx = Managed<ColorCorrectionCurvesEffect>(Add({"depth curves", Kind::DepthCurves}));
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->rgbCurveTexture && fx->depthRgbCurveTexture && fx->depthCurveTexture);
+    ExpectCurveTexture(fx->rgbCurveTexture.Get(), 4);
+    ExpectCurveTexture(fx->depthRgbCurveTexture.Get(), 4);
+    ExpectCurveTexture(fx->depthCurveTexture.Get(), 1);
+}
+
 TEST_F(ColorCorrection, DefaultCurvesAreFlatAtBothEndsAndANullCurveLeavesTheTexturesUnbaked)
 {
     MonoBehaviour* native = nullptr;

@@ -126,6 +126,24 @@ TEST_F(Contrast, BothGiveBackTheirTemporariesAndAllocateNothingPerFrame)
     }
 }
 
+// The stretch keeps two adaptation textures, the measure of one frame and
+// of the frame before, each a 1 x 1 render texture made when it is enabled.
+TEST_F(Contrast, TheStretchAdaptsBetweenTwoOneTexelTextures)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add<ContrastStretchEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    size_t slots = 0;
+    for (VeltoEngine::RenderTexture* slot : *fx->adaptTextures)
+    {
+        ++slots;
+        ASSERT_TRUE(VeltoEngine::Ref<VeltoEngine::RenderTexture>(slot));
+        EXPECT_EQ(slot->get_width(), 1);
+        EXPECT_EQ(slot->get_height(), 1);
+    }
+    EXPECT_EQ(slots, 2u);
+}
+
 TEST_F(Contrast, DisablingTheStretchDestroysItsTexturesAndMaterialsAndEnablingMakesThemAgain)
 {
     MonoBehaviour* native = nullptr;

@@ -3,6 +3,8 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "tests/support/ScopedInternalCall.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@ namespace effecttest
 {
 std::vector<int32_t> gTargetWidths;
 std::vector<std::string> gPasses;
+std::vector<std::shared_ptr<ShaderPropertySheet>> gValues;
 std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
 int gClears = 0;
 
@@ -37,6 +40,7 @@ void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* des
 {
     gTargetWidths.push_back(destination->get_width());
     gPasses.push_back("-");
+    gValues.push_back(nullptr);
     icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
 }
 
@@ -45,6 +49,15 @@ void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderText
 {
     gTargetWidths.push_back(destination->get_width());
     gPasses.push_back(PassName(material, pass));
+    auto* native = material != nullptr ? dynamic_instanceid_cast<::Material>(::Object::IDToPointer(material->m_InstanceID))
+                                       : nullptr;
+    std::shared_ptr<ShaderPropertySheet> values;
+    if (native != nullptr)
+    {
+        values = std::make_shared<ShaderPropertySheet>();
+        values->CopyFrom(native->GetWritableProperties());
+    }
+    gValues.push_back(values);
     using Engine =
         void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*, VeltoEngine::Material*, int32_t, int32_t);
     icall::Caller<Engine>{&gEngineBlitMaterial}(source, destination, material, pass, setTarget);
@@ -70,6 +83,7 @@ struct EngineDrawCalls
         gEngineClear = EngineTarget(kClear);
         gTargetWidths.clear();
         gPasses.clear();
+        gValues.clear();
         gClears = 0;
     }
 };
@@ -81,6 +95,18 @@ struct RecordedDraws::Calls : EngineDrawCalls
     velto::test::ScopedInternalCall blitMaterial{kBlitMaterial, &RecordingBlitMaterial};
     velto::test::ScopedInternalCall clear{kClear, &RecordingClear};
 };
+
+ColorRGBA VectorAtDraw(size_t draw, int32_t property)
+{
+    const float* v = draw < gValues.size() && gValues[draw] ? gValues[draw]->FindVector(property) : nullptr;
+    return v != nullptr ? ColorRGBA(v[0], v[1], v[2], v[3]) : ColorRGBA(0, 0, 0, 0);
+}
+
+float FloatAtDraw(size_t draw, int32_t property)
+{
+    const float* v = draw < gValues.size() && gValues[draw] ? gValues[draw]->FindFloat(property) : nullptr;
+    return v != nullptr ? *v : 0.0f;
+}
 
 RecordedDraws::RecordedDraws() : m_Calls(std::make_unique<Calls>()) {}
 

@@ -15,16 +15,22 @@
 #include <vector>
 
 class RenderSettings;
+class ShaderPropertySheet;
 
 namespace effecttest
 {
 // While one lives, every blit of a managed effect is recorded before the
 // engine's own call draws it: the width of its target in gTargetWidths,
 // its material and pass in gPasses ("name pass", the name from gNames or
-// "?"; "-" for a plain blit); gClears counts the clears. All three start
+// "?"; "-" for a plain blit), the material's values as that pass saw them
+// in gValues (null for a plain blit); gClears counts the clears. All start
 // empty with it.
 extern std::vector<int32_t> gTargetWidths;
 extern std::vector<std::string> gPasses;
+extern std::vector<std::shared_ptr<ShaderPropertySheet>> gValues;
+// The vector of that name a recorded draw saw ((0, 0, 0, 0) for none).
+ColorRGBA VectorAtDraw(size_t draw, int32_t property);
+float FloatAtDraw(size_t draw, int32_t property);
 extern std::vector<std::pair<VeltoEngine::Material*, std::string>> gNames;
 extern int gClears;
 

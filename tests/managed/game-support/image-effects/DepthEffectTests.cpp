@@ -103,6 +103,21 @@ TEST_F(DepthEffects, AmbientOcclusionMatchesItsGoldenPicture)
     ExpectMatchesGolden("effect_ambient_occlusion");
 }
 
+// Enabled, the occlusion adds the depth-and-normals texture (bit 2) to
+// whatever the camera already asked for, and nothing else.
+TEST_F(DepthEffects, EnablingTheOcclusionAddsTheDepthNormalsRequest)
+{
+    for (const int before : {0, 1})
+    {
+        SCOPED_TRACE(before);
+        GetCamera().SetDepthTextureMode(before);
+        MonoBehaviour* native = nullptr;
+        ASSERT_NE(AddEffect<AmbientOcclusionEffect>(native), nullptr);
+        EXPECT_EQ(GetCamera().GetDepthTextureMode(), before | 2);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
 TEST_F(DepthEffects, SunShaftsMatchTheirGoldenPicture)
 {
     SunShaftsEffect* fx = AddEffect<SunShaftsEffect>();

@@ -107,6 +107,33 @@ TEST_F(DepthOfFieldDeprecated, BokehSpritesLightBrightBlurredSpotsOnlyWithTheirL
     EXPECT_FALSE(QuadMeshCache::HasMeshes()) << "switched off, the sprite meshes go";
 }
 
+// The bokeh candidates are picked twice with both stages on: behind by the
+// contrast threshold as set (and a 0.95 cut), in front by half of it.
+TEST_F(DepthOfFieldDeprecated, BokehCandidatesArePickedByTheirThresholdInEachStage)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->layerMode = 2;
+    fx->bokehEnabled = true;
+    fx->bokehLayers = 2;
+    fx->bokehThresholdContrast = 0.3f;
+    fx->bokehThresholdLuminance = 0.6f;
+    fx->bokehTexture = MakeTexture(8, 8, [](int, int) { return Grey(255); });
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial);
+    RecordedDraws draws;
+    gNames = {{fx->dofMaterial.Get(), "dof"}};
+    Render(1);
+    std::vector<ColorRGBA> thresholds;
+    for (size_t k = 0; k < gPasses.size(); ++k)
+        if (gPasses[k] == "dof 11")
+            thresholds.push_back(VectorAtDraw(k, EffectProperties::Threshold()));
+    ASSERT_EQ(thresholds.size(), 2u) << testing::PrintToString(gPasses);
+    EXPECT_EQ(thresholds[0], ColorRGBA(0.3f, 0.6f, 0.95f, 0.0f));
+    EXPECT_EQ(thresholds[1], ColorRGBA(0.15f, 0.6f, 0.0f, 0.0f));
+}
+
 TEST_F(DepthOfFieldDeprecated, TheResolutionModeSetsTheDividers)
 {
     DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();

@@ -64,6 +64,25 @@ protected:
     }
 };
 
+// Disabled, the effect destroys its material at once (not at the next
+// unload) and forgets it; enabled again, it makes a new one.
+TEST_F(DepthOfField, DisabledItDestroysItsMaterialAtOnce)
+{
+    MonoBehaviour* native = nullptr;
+    DepthOfFieldEffect* fx = Add(&native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial);
+    const InstanceID id = fx->dofMaterial->m_InstanceID;
+    native->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+    EXPECT_FALSE(fx->dofMaterial);
+    native->SetEnabled(true);
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial);
+    EXPECT_NE(fx->dofMaterial->m_InstanceID, id);
+}
+
 class DepthOfFieldCompute : public DepthOfField
 {
 protected:

@@ -20,6 +20,7 @@
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
@@ -82,20 +83,20 @@ double EdgeEnergy(const std::vector<uint8_t>& picture)
     return energy;
 }
 
-::Material* NativeOf(VE::Material* material)
+::Material* NativeMaterial(VE::Material* material)
 {
     return material != nullptr ? dynamic_instanceid_cast<::Material>(::Object::IDToPointer(material->m_InstanceID))
                                : nullptr;
 }
 
-class FastBlurTest : public EffectTest
+class FastBlurTest : public MiscEffectTest
 {
 protected:
     void TearDown() override
     {
         // The class-wide material outlives its components otherwise.
         BlurEffect::sharedMaterial = nullptr;
-        EffectTest::TearDown();
+        MiscEffectTest::TearDown();
     }
 
     MonoBehaviour* Add(Kind kind, const std::vector<databuild::ImageEffectShaderRow>& rows)
@@ -276,8 +277,8 @@ TEST_F(FastBlurTest, EachWorksAtTheSizeItsSettingsGiveWithTheSpreadOfItsLastIter
         {
             VE::Material* material = c.kind == Kind::kBloom ? Script<BloomOptimizedEffect>(effect)->bloomMaterial.Get()
                                                             : Script<BlurOptimizedEffect>(effect)->blurMaterial.Get();
-            ASSERT_NE(NativeOf(material), nullptr);
-            const ColorRGBA got = NativeOf(material)->GetColor(params);
+            ASSERT_NE(NativeMaterial(material), nullptr);
+            const ColorRGBA got = NativeMaterial(material)->GetColor(params);
             EXPECT_FLOAT_EQ(got.r, c.lastParams.r);
             EXPECT_FLOAT_EQ(got.g, c.lastParams.g);
             EXPECT_FLOAT_EQ(got.b, c.lastParams.b);
@@ -328,15 +329,15 @@ TEST_F(FastBlurTest, TheOptimizedEffectsDestroyTheirMaterialWhenDisabledAndMakeA
         MonoBehaviour* effect = Add(c.kind);
         ASSERT_NE(effect, nullptr);
         const std::vector<uint8_t> first = Render(2);
-        ::Material* before = NativeOf(c.material(effect));
+        ::Material* before = NativeMaterial(c.material(effect));
         ASSERT_NE(before, nullptr);
         const int beforeID = before->GetInstanceID();
         effect->SetEnabled(false);
         EXPECT_EQ(::Object::IDToPointer(beforeID), nullptr) << "destroyed at once";
         effect->SetEnabled(true);
         EXPECT_EQ(Render(1), first) << "the new material draws the same picture";
-        ASSERT_NE(NativeOf(c.material(effect)), nullptr);
-        EXPECT_NE(NativeOf(c.material(effect))->GetInstanceID(), beforeID);
+        ASSERT_NE(NativeMaterial(c.material(effect)), nullptr);
+        EXPECT_NE(NativeMaterial(c.material(effect))->GetInstanceID(), beforeID);
         DestroyObjectImmediate(effect, false);
     }
 }
@@ -423,6 +424,75 @@ TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheC
     EXPECT_FALSE(blur->heldPicture) << "the kept texture goes with the component's enabled period";
     EXPECT_EQ(GetCamera().GetCullingMask(), layers);
     DestroyObjectImmediate(native, false);
+}
+
+// A shader taken away from a running effect (for the four-tap blur, with
+// the shared material gone too): the call it is missing in copies its source
+// unchanged (not a blur, not a kept picture), says so once and switches the
+// effect off.
+TEST_F(FastBlurTest, AShaderLostWhileRunningCopiesTheSourceUnchangedAndSwitchesOff)
+{
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        bool hold;
+    };
+    for (const Case& c : {Case{"bloom", Kind::kBloom, false}, Case{"blur", Kind::kBlurOptimized, false},
+                          Case{"blur keeping its picture", Kind::kBlurOptimized, true},
+                          Case{"four-tap blur", Kind::kBlur, false}})
+    {
+        SCOPED_TRACE(c.what);
+        MonoBehaviour* effect = Add(c.kind);
+        ASSERT_NE(effect, nullptr);
+        auto* blur = Script<BlurOptimizedEffect>(effect);
+        auto* bloom = Script<BloomOptimizedEffect>(effect);
+        auto* fourTap = Script<BlurEffect>(effect);
+        if (c.kind == Kind::kBlurOptimized)
+            blur->holdStillPicture = c.hold;
+        Render(2);
+        VE::RenderTexture* source = VE::RenderTexture::GetTemporary(kWidth, kHeight);
+        VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(kWidth, kHeight);
+        const auto draw = [&]
+        {
+            if (c.kind == Kind::kBloom)
+                bloom->OnRenderImage(source, destination);
+            else if (c.kind == Kind::kBlur)
+                fourTap->OnRenderImage(source, destination);
+            else
+                blur->OnRenderImage(source, destination);
+        };
+        // Hard edges, which every one of them changes.
+        VE::Graphics::Blit(MakeTexture(kWidth, kHeight, [](int x, int y)
+                                       { return Color32(uint8_t((x / 4) % 2 * 255), uint8_t((y / 4) % 2 * 255), 40, 255); }),
+                           source);
+        const std::vector<uint8_t> original = ReadBack(source);
+        draw();
+        ASSERT_NE(ReadBack(destination), original) << "the effect changes the picture while it runs";
+        if (c.kind == Kind::kBloom)
+        {
+            bloom->bloomShader = nullptr;
+        }
+        else if (c.kind == Kind::kBlur)
+        {
+            fourTap->blurShader = nullptr;
+            BlurEffect::sharedMaterial = nullptr;
+        }
+        else
+        {
+            blur->blurShader = nullptr;
+        }
+        velto::test::ScopedLogCapture log(velto::test::ScopedLogCapture::Source::kCallback,
+                                          velto::test::ScopedLogCapture::Console::kSilence);
+        draw();
+        EXPECT_EQ(ReadBack(destination), original);
+        EXPECT_EQ(log.Count("Missing shader in "), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_FALSE(effect->GetEnabled());
+        VE::RenderTexture::ReleaseTemporary(source);
+        VE::RenderTexture::ReleaseTemporary(destination);
+        DestroyObjectImmediate(effect, false);
+    }
 }
 } // namespace
 } // namespace effecttest

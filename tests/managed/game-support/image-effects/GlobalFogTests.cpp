@@ -5,12 +5,15 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/GlobalFog.h"
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <cmath>
 #include <string>
 
 namespace effecttest
@@ -181,6 +184,45 @@ void RecordVertex(float x, float y, float z)
 void RecordTexCoord(int32_t unit, float x, float y)
 {
     gQuad.push_back("t" + std::to_string(unit) + " " + std::to_string(int(x)) + " " + std::to_string(int(y)));
+}
+
+// The corner matrix: rows top left, top right, bottom right, bottom left,
+// each the direction to that corner of the near plane stretched to the far
+// distance, far * (forward -/+ t * aspect * right +/- t * up) with t the
+// tangent of half the field of view. The camera turned, so that every axis
+// of the world is mixed in.
+TEST_F(GlobalFog, TheCornerMatrixHoldsTheFrustumsCornersAtTheFarDistance)
+{
+    GlobalFogEffect* fx = AddEffect<GlobalFogEffect>();
+    ASSERT_NE(fx, nullptr);
+    Camera& camera = GetCamera();
+    camera.SetFieldOfView(60.0f);
+    camera.SetNear(0.5f);
+    camera.SetFar(20.0f);
+    Transform& transform = CameraObject().GetTransform();
+    transform.SetRotation(Normalize(Quaternionf(0.2f, 0.6f, -0.1f, 0.7f)));
+    Render(1);
+    Images images(32, 32);
+    fx->OnRenderImage(images.source, images.destination);
+
+    const float t = std::tan(30.0f * 0.017453292f), aspect = camera.GetAspect();
+    const Vector3f right = transform.TransformDirection(Vector3f(1, 0, 0)) * (t * aspect);
+    const Vector3f up = transform.TransformDirection(Vector3f(0, 1, 0)) * t;
+    const Vector3f forward = transform.TransformDirection(Vector3f(0, 0, 1));
+    const Vector3f corners[4] = {forward - right + up, forward + right + up, forward + right - up,
+                                 forward - right - up};
+    auto* material = dynamic_instanceid_cast<::Material>(NativeOf(fx->fogMaterial));
+    ASSERT_NE(material, nullptr);
+    const ShaderPropertySheet* sheet = material->GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    const float* m = sheet->FindMatrix(EffectProperties::FrustumCorners());
+    ASSERT_NE(m, nullptr);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            const float expected = column < 3 ? corners[row][column] * 20.0f : 0.0f;
+            EXPECT_NEAR(m[column * 4 + row], expected, 1e-3f) << "row " << row << ", column " << column;
+        }
 }
 
 TEST_F(GlobalFog, TheQuadNumbersItsCornersByTheRowsOfTheCornerMatrix)

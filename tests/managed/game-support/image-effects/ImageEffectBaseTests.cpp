@@ -9,7 +9,10 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/EffectTestSupport.h"
+#include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedInternalCall.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -89,22 +92,13 @@ using velto::test::ScopedLogCapture;
 
 const std::vector<databuild::ImageEffectShaderRow> kNoRows;
 
-bool Near(Color32 got, int r, int g, int b)
-{
-    return std::abs(got.r - r) <= 8 && std::abs(got.g - g) <= 8 && std::abs(got.b - b) <= 8;
-}
-
-// The scene's red square as drawn (230, 40, 40) and inverted.
-bool RedAsDrawn(Color32 c)
-{
-    return Near(c, 230, 40, 40);
-}
+// The scene's red square inverted.
 bool RedInverted(Color32 c)
 {
     return Near(c, 25, 215, 215);
 }
 
-class ImageEffectBases : public EffectTest
+class ImageEffectBases : public MiscEffectTest
 {
 protected:
     VE::Shader* Inverting()
@@ -340,18 +334,63 @@ TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitc
         VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
         VE::RenderTexture::set_active(source);
         VE::GL::Clear(true, true, VE::Color{0.2f, 0.6f, 0.4f, 1.0f});
+        // Hard edges: a blur or a shift of a flat picture would show nothing.
+        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
+                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
+                           source);
         VE::RenderTexture::set_active(destination);
         VE::GL::Clear(true, true, VE::Color{0.0f, 0.0f, 0.0f, 1.0f});
         const std::vector<uint8_t> original = ReadBack(source);
         {
             velto::test::ScopedInternalCall none("VeltoEngine.SystemInfo::get_supportsImageEffects", &NoImageEffects);
             ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
-            effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
-                                      Object::IDToPointer(destination->m_InstanceID));
+            {
+                RecordedDraws draws;
+                effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
+                                          Object::IDToPointer(destination->m_InstanceID));
+                EXPECT_EQ(gPasses, std::vector<std::string>{"-"}) << "the copy and nothing more";
+            }
             EXPECT_TRUE(ReadBack(destination) == original);
             EXPECT_EQ(log.Entries().size(), e.warnings) << log.ConsoleText();
             EXPECT_FALSE(effect->GetEnabled());
         }
+        VE::RenderTexture::ReleaseTemporary(source);
+        VE::RenderTexture::ReleaseTemporary(destination);
+        DestroyObjectImmediate(effect, false);
+    }
+}
+
+// A single-shader effect whose shader goes while it runs: the call copies
+// its source unchanged and draws nothing more, says so once, and the effect
+// switches off.
+TEST_F(ImageEffectBases, AShaderLostByASingleShaderEffectCopiesTheSourceAndDrawsNothingMore)
+{
+    for (const char* name : {"GrayscaleEffect", "SepiaToneEffect", "TwirlEffect", "VortexEffect",
+                             "ColorCorrectionRampEffect", "AccumulationMotionBlurEffect"})
+    {
+        SCOPED_TRACE(name);
+        MonoBehaviour* effect = AddEffect("ImageEffects", name);
+        ASSERT_NE(effect, nullptr);
+        Render(2);
+        ASSERT_TRUE(effect->GetEnabled());
+        VE::RenderTexture* source = VE::RenderTexture::GetTemporary(64, 48);
+        VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
+        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
+                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
+                           source);
+        const std::vector<uint8_t> original = ReadBack(source);
+        reinterpret_cast<SingleShaderImageEffect*>(effect->GetInstance())->shader = nullptr;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        {
+            RecordedDraws draws;
+            effect->RenderImageFilter(Object::IDToPointer(source->m_InstanceID),
+                                      Object::IDToPointer(destination->m_InstanceID));
+            EXPECT_EQ(gPasses, std::vector<std::string>{"-"}) << "the copy and nothing more";
+        }
+        EXPECT_TRUE(ReadBack(destination) == original);
+        EXPECT_EQ(log.Count("Missing shader in"), 1u) << log.ConsoleText();
+        EXPECT_EQ(log.Entries().size(), 1u) << log.ConsoleText();
+        EXPECT_FALSE(effect->GetEnabled());
         VE::RenderTexture::ReleaseTemporary(source);
         VE::RenderTexture::ReleaseTemporary(destination);
         DestroyObjectImmediate(effect, false);
@@ -369,6 +408,18 @@ TEST_F(ImageEffectBases, AddingAnEffectOfEitherBaseAddsACameraWhereNoneIs)
         EXPECT_NE(go->GetComponent<VE::Camera>(), nullptr);
         VE::EngineObject::DestroyImmediate(go, false);
     }
+}
+
+// Before it has checked the device, an effect counts as supported, with HDR
+// textures and without compute (a real effect: its constructor runs the
+// base's).
+TEST_F(ImageEffectBases, ANewEffectStartsSupportedWithHdrTexturesAndWithoutCompute)
+{
+    auto* effect = AddEffect<ImageEffects::BlurOptimizedEffect>(kNoRows);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->supported);
+    EXPECT_TRUE(effect->hdrTexturesSupported);
+    EXPECT_FALSE(effect->computeSupported);
 }
 
 TEST_F(ImageEffectBases, CheckingForDepthTwiceSetsTheDepthBitAndKeepsTheOthers)

@@ -37,6 +37,19 @@ VeltoEngine::Texture2D* MiscEffectTest::MakeTexture(int width, int height,
     return object != nullptr ? ::Object::IDToPointer(object->m_InstanceID) : nullptr;
 }
 
+void MiscEffectTest::ExpectCurveTexture(VeltoEngine::Texture2D* texture, int height)
+{
+    auto* native = dynamic_instanceid_cast<::Texture2D>(NativeOf(texture));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetDataWidth(), 256);
+    EXPECT_EQ(native->GetDataHeight(), height);
+    EXPECT_EQ(native->GetTextureFormat(), 5);
+    EXPECT_EQ(native->CountMipmaps(), 1) << "a curve has no mipmaps";
+    EXPECT_EQ(native->GetStoredColorSpace(), 0) << "a curve is sampled linear";
+    EXPECT_EQ(native->GetWrapMode(), 1) << "a curve is clamped at its ends";
+    EXPECT_EQ(native->GetHideFlags(), 52);
+}
+
 float MiscEffectTest::FloatOf(VeltoEngine::Material* material, int32_t property)
 {
     auto* native = dynamic_instanceid_cast<::Material>(NativeOf(material));

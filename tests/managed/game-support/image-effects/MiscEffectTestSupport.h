@@ -56,6 +56,9 @@ protected:
     static float FloatOf(VeltoEngine::Material* material, int32_t property);
     static ColorRGBA VectorOf(VeltoEngine::Material* material, int32_t property);
     static ::Object* NativeOf(VeltoEngine::EngineObject* object);
+    // A curve an effect bakes: 256 texels wide and `height` rows, 32-bit
+    // ARGB (format 5), one mip, linear, clamped, hide flags 52.
+    static void ExpectCurveTexture(VeltoEngine::Texture2D* texture, int height);
 
 private:
     std::vector<::Object*> m_Made;

@@ -6,6 +6,7 @@
 // ones adapting it, temporaries handed back, missing shaders.
 #include "Runtime/camera/Camera.h"
 #include "Runtime/objects/GameObjectUtility.h"
+#include "Runtime/textures/Texture2D.h"
 #include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/Tonemapping.h"
 #include "tests/camera/GoldenPictures.h"
@@ -159,6 +160,55 @@ TEST_F(Tonemapping, TheCurveIsBakedOverItsRangeAndOnlyAgainWhenItChanges)
 
 // A curve that ends at time 0 has no range to scale by: the material still
 // gets a finite scale, and the curve (one value) fills the texture.
+// The adaptive tonemappers keep the adaption speed and the middle grey above
+// 0.001 (stored back) and hand the shader the speed and the grey-white
+// vector (grey three times, the white point squared).
+TEST_F(Tonemapping, TheAdaptiveOperatorsHandOnTheirSpeedAndGreyWhiteAboveAFloor)
+{
+    struct Case
+    {
+        TonemapperType type;
+        float speed, grey, white;
+        float expectedSpeed, expectedGrey;
+    };
+    for (const Case& c : {Case{TonemapperType::Adaptive, 0.5f, 0.2f, 2.0f, 0.5f, 0.2f},
+                          Case{TonemapperType::AdaptiveAutoWhite, 0.75f, 0.3f, 1.5f, 0.75f, 0.3f},
+                          Case{TonemapperType::Adaptive, 0.0f, -1.0f, 1.0f, 0.001f, 0.001f}})
+    {
+        SCOPED_TRACE(c.speed);
+        MonoBehaviour* native = nullptr;
+        auto* fx = Add(native);
+        ASSERT_NE(fx, nullptr);
+        fx->tonemapperType = c.type;
+        fx->adaptionSpeed = c.speed;
+        fx->middleGray = c.grey;
+        fx->whitePoint = c.white;
+        Render(1);
+        ASSERT_TRUE(fx->tonemapMaterial);
+        EXPECT_FLOAT_EQ(fx->adaptionSpeed, c.expectedSpeed);
+        EXPECT_FLOAT_EQ(fx->middleGray, c.expectedGrey);
+        EXPECT_FLOAT_EQ(FloatOf(fx->tonemapMaterial.Get(), EffectProperties::AdaptionSpeed()), c.expectedSpeed);
+        EXPECT_EQ(VectorOf(fx->tonemapMaterial.Get(), EffectProperties::GreyWhite()),
+                  ColorRGBA(c.expectedGrey, c.expectedGrey, c.expectedGrey, c.white * c.white));
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+// The user curve's texture, made on its first frame, bilinear.
+TEST_F(Tonemapping, TheUserCurveIsBakedIntoALinearClampedTextureOfOneRow)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add(native);
+    ASSERT_NE(fx, nullptr);
+    fx->tonemapperType = TonemapperType::UserCurve;
+    Render(1);
+    ASSERT_TRUE(fx->curveTexture);
+    ExpectCurveTexture(fx->curveTexture.Get(), 1);
+    auto* texture = dynamic_instanceid_cast<::Texture2D>(NativeOf(fx->curveTexture.Get()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetFilterMode(), 1);
+}
+
 TEST_F(Tonemapping, ACurveEndingAtTimeZeroGivesAFiniteRangeScale)
 {
     MonoBehaviour* native = nullptr;

@@ -7,6 +7,7 @@
 #include "Runtime/objects/Transform.h"
 #include "managed/game-support/image-effects/TrailAndTiltBlur.h"
 #include "tests/camera/GoldenPictures.h"
+#include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -66,6 +67,52 @@ TEST_F(TrailAndTilt, TheTrailAmountIsClampedAndDisablingForgetsTheTrail)
     MoveCamera(24.0f);
     const Color32 oldRight = At(Render(1), 68, SceneLayout::kRedY);
     EXPECT_TRUE(Near(oldRight, 26, 31, 51, 6)) << int(oldRight.r) << " " << int(oldRight.g) << " " << int(oldRight.b);
+}
+
+// A source of another size starts the trail again in a texture of that
+// size; the old one is destroyed, not left behind.
+TEST_F(TrailAndTilt, ANewSourceSizeReplacesTheAccumulationTexture)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add<AccumulationMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->accumulationTexture);
+    const int32_t before = fx->accumulationTexture->m_InstanceID;
+    VeltoEngine::RenderTexture* source = VeltoEngine::RenderTexture::GetTemporary(32, 16);
+    VeltoEngine::RenderTexture* destination = VeltoEngine::RenderTexture::GetTemporary(32, 16);
+    fx->OnRenderImage(source, destination);
+    VeltoEngine::RenderTexture::ReleaseTemporary(source);
+    VeltoEngine::RenderTexture::ReleaseTemporary(destination);
+    ASSERT_TRUE(fx->accumulationTexture);
+    EXPECT_EQ(fx->accumulationTexture->get_width(), 32);
+    EXPECT_EQ(fx->accumulationTexture->get_height(), 16);
+    EXPECT_NE(fx->accumulationTexture->m_InstanceID, before);
+    EXPECT_EQ(::Object::IDToPointer(before), nullptr) << "the old accumulation texture is left behind";
+}
+
+// A softened trail goes through a quarter-size copy and back before the new
+// frame is blended in; an unsoftened one does not.
+TEST_F(TrailAndTilt, ASoftenedTrailPassesThroughAQuarterSizeCopy)
+{
+    MonoBehaviour* native = nullptr;
+    auto* fx = Add<AccumulationMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    for (const bool soften : {true, false})
+    {
+        SCOPED_TRACE(soften);
+        fx->softenTrail = soften;
+        VeltoEngine::RenderTexture* source = VeltoEngine::RenderTexture::GetTemporary(kWidth, kHeight);
+        VeltoEngine::RenderTexture* destination = VeltoEngine::RenderTexture::GetTemporary(kWidth, kHeight);
+        RecordedDraws draws;
+        fx->OnRenderImage(source, destination);
+        VeltoEngine::RenderTexture::ReleaseTemporary(source);
+        VeltoEngine::RenderTexture::ReleaseTemporary(destination);
+        const std::vector<int32_t> softened = {kWidth / 4, kWidth, kWidth, kWidth};
+        const std::vector<int32_t> plain = {kWidth, kWidth};
+        EXPECT_EQ(gTargetWidths, soften ? softened : plain);
+    }
 }
 
 TEST_F(TrailAndTilt, TiltShiftMatchesItsGoldenPictures)
