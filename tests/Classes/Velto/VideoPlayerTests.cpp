@@ -22,6 +22,7 @@
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -660,6 +661,47 @@ TEST_F(VideoTextureTest, OnlyASampledTextureOfTheFramesSizeIsWrittenInPlace)
     ReleaseCacheTexture(target);
     ReleaseCacheTexture(nullptr);
     ReleaseVideoTextureCache(cache);
+}
+
+TEST_F(VideoTextureTest, ReleasedTexturesGiveBackTheirGLTextures)
+{
+    // A leaked name shows nowhere on screen: ask the driver whether it still
+    // names a texture.
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const avf::CVPixelBuffer pixels = SolidFrame(8, 4, 0, 10, 20, 30);
+    VideoCacheTexture* sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    VideoCacheTexture* drawn = CreateTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    for (VideoCacheTexture* texture : {sampled, drawn})
+    {
+        const GLuint name = GetGLTextureFromCVTextureCache(texture);
+        EXPECT_TRUE(glIsTexture(name));
+        ReleaseCacheTexture(texture);
+        EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " outlived its release";
+    }
+    ReleaseVideoTextureCache(cache);
+
+    // A player's frame texture: a frame of another size replaces it, and
+    // releasing the player's cache frees the last one.
+    VideoFrameTextureCache* frames = CreateVideoFrameTextureCache();
+    VideoFrameTexture* first = CreateVideoFrameTexture(frames, SolidFrame(8, 4, 0, 10, 20, 30));
+    ASSERT_NE(first, nullptr);
+    const GLuint firstName = GLuint(GetVideoFrameNativeTexture(first));
+    ReleaseVideoFrameTexture(first);
+    EXPECT_TRUE(glIsTexture(firstName)) << "the cache keeps its texture for the next frame";
+    VideoFrameTexture* second = CreateVideoFrameTexture(frames, SolidFrame(6, 4, 0, 10, 20, 30));
+    ASSERT_NE(second, nullptr);
+    const GLuint secondName = GLuint(GetVideoFrameNativeTexture(second));
+    ReleaseVideoFrameTexture(second);
+    EXPECT_TRUE(glIsTexture(secondName));
+    if (secondName != firstName)
+    {
+        EXPECT_FALSE(glIsTexture(firstName)) << "the texture of the old size outlived its replacement";
+    }
+    ReleaseVideoFrameTextureCache(frames);
+    EXPECT_FALSE(glIsTexture(secondName)) << "the player's last frame texture outlived its cache";
 }
 
 TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
