@@ -1,6 +1,7 @@
 // The video player on the sample movie: readiness and the end reach the
 // delegate, errors the console, and on the real GLES driver the texture
 // path turns the frame for the player's time into a texture a scene draws.
+#include "Classes/Velto/CMVideoSampling.h"
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
 #include "Classes/VeltoAppController.h"
@@ -10,6 +11,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
@@ -702,6 +704,53 @@ TEST_F(VideoTextureTest, ReleasedTexturesGiveBackTheirGLTextures)
     }
     ReleaseVideoFrameTextureCache(frames);
     EXPECT_FALSE(glIsTexture(secondName)) << "the player's last frame texture outlived its cache";
+}
+
+TEST_F(VideoTextureTest, EachSampledFrameIsFilteredLinearlyAndClampedWhateverItsTextureWasSetTo)
+{
+    // The frame's texture may have been given other sampling since the last
+    // frame (the engine's texture settings): each frame sets its own again.
+    auto parameter = [](GLuint name, GLenum which) {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexParameteriv(GL_TEXTURE_2D, which, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    };
+    for (const int api : {apiOpenGLES2, apiOpenGLES3})
+    {
+        SCOPED_TRACE(testing::Message() << "rendering API " << api);
+        SetSelectedRenderingAPIForTests(api);
+        CMVideoSampling sampling;
+        CMVideoSampling_Initialize(&sampling);
+        auto sample = [&]() {
+            auto buffer = std::make_shared<avf::CMSampleBuffer>();
+            buffer->imageBuffer = std::make_shared<avf::CVPixelBuffer>(SolidFrame(8, 4, 0, 10, 20, 30));
+            size_t w = 0, h = 0;
+            const intptr_t handle = CMVideoSampling_SampleBuffer(&sampling, buffer, &w, &h);
+            EXPECT_EQ(w, 8u);
+            EXPECT_EQ(h, 4u);
+            return GLuint(handle);
+        };
+        const GLuint first = sample();
+        ASSERT_NE(first, 0u);
+        glBindTexture(GL_TEXTURE_2D, first);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GetGfxSurfaceGLES().InvalidateDeviceState();
+        const GLuint next = sample();
+        ASSERT_EQ(next, first) << "a frame of the same size is written in place";
+        EXPECT_EQ(parameter(next, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+        GetGfxSurfaceGLES().InvalidateDeviceState();
+        CMVideoSampling_Uninitialize(&sampling);
+    }
+    SetSelectedRenderingAPIForTests(apiNone);
 }
 
 TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
