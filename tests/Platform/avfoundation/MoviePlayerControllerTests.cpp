@@ -112,7 +112,7 @@ TEST_F(MoviePlayer, SaysWhyItFinished)
     }
 }
 
-TEST_F(MoviePlayer, PlayPreparesAndAPauseBeforeTheMovieLoadedHoldsIt)
+TEST_F(MoviePlayer, PlayPreparesAndAPauseOrStopBeforeTheMovieLoadedHoldsIt)
 {
     MPMoviePlayerControllerRef asked = Make(media_test::MoviePath());
     asked->Play(); // prepares the movie first
@@ -131,6 +131,16 @@ TEST_F(MoviePlayer, PlayPreparesAndAPauseBeforeTheMovieLoadedHoldsIt)
     EXPECT_TRUE(finished.empty());
     held->Play();
     EXPECT_EQ(held->PlaybackState(), MPMoviePlaybackStatePlaying);
+
+    // A stop before the movie loaded holds it too, silently.
+    MPMoviePlayerControllerRef stopped = Make(media_test::MoviePath());
+    stopped->PrepareToPlay();
+    stopped->Stop();
+    ASSERT_TRUE(Loaded(stopped));
+    Advance(1.0);
+    EXPECT_EQ(stopped->PlaybackState(), MPMoviePlaybackStateStopped);
+    EXPECT_EQ(stopped->CurrentPlaybackTime(), 0.0);
+    EXPECT_TRUE(finished.empty());
 }
 
 TEST_F(MoviePlayer, ThePictureIsTheLastFrameDueAtThePlaybackTime)
