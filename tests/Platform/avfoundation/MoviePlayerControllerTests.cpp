@@ -141,6 +141,17 @@ TEST_F(MoviePlayer, PlayPreparesAndAPauseOrStopBeforeTheMovieLoadedHoldsIt)
     EXPECT_EQ(stopped->PlaybackState(), MPMoviePlaybackStateStopped);
     EXPECT_EQ(stopped->CurrentPlaybackTime(), 0.0);
     EXPECT_TRUE(finished.empty());
+
+    // Asked to play again while its item is still deciding: it plays once
+    // the item is ready.
+    MPMoviePlayerControllerRef resumed = Make(media_test::MoviePath());
+    resumed->PrepareToPlay();
+    resumed->Pause();
+    ASSERT_TRUE(media_test::PumpUntil([&] { return resumed->Player() != nullptr; }));
+    ASSERT_EQ(resumed->Player()->CurrentItem()->Status(), AVPlayerItemStatusUnknown);
+    resumed->Play();
+    ASSERT_TRUE(Loaded(resumed));
+    EXPECT_EQ(resumed->PlaybackState(), MPMoviePlaybackStatePlaying);
 }
 
 TEST_F(MoviePlayer, ThePictureIsTheLastFrameDueAtThePlaybackTime)
