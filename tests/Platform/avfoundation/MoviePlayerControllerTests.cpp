@@ -59,6 +59,11 @@ TEST_F(MoviePlayer, PlaysOncePreparedPausesAndSaysOnceThatItWasStopped)
     EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStatePlaying);
     Advance(1.0);
     EXPECT_NEAR(player->CurrentPlaybackTime(), 1.0, 1e-3);
+    // Prepared already: preparing again loads nothing and keeps its place.
+    const AVPlayer* playing = player->Player().get();
+    player->PrepareToPlay();
+    EXPECT_FALSE(media_test::PumpUntil([&] { return player->Player().get() != playing; }, 200));
+    EXPECT_NEAR(player->CurrentPlaybackTime(), 1.0, 1e-3);
 
     player->Pause();
     EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStatePaused);
