@@ -4,6 +4,7 @@
 #include "Classes/Velto/CMVideoSampling.h"
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/eagl/EAGL.h"
@@ -750,6 +751,29 @@ TEST_F(VideoTextureTest, EachSampledFrameIsFilteredLinearlyAndClampedWhateverIts
         GetGfxSurfaceGLES().InvalidateDeviceState();
         CMVideoSampling_Uninitialize(&sampling);
     }
+    SetSelectedRenderingAPIForTests(apiNone);
+}
+
+TEST_F(VideoTextureTest, WithMetalTheSampledFrameIsAMetalTextureAndNoGLTextureIsTouched)
+{
+    SetSelectedRenderingAPIForTests(apiMetal);
+    ASSERT_TRUE(MakeShellMetalDevice());
+    CMVideoSampling sampling;
+    CMVideoSampling_Initialize(&sampling);
+    auto buffer = std::make_shared<avf::CMSampleBuffer>();
+    buffer->imageBuffer = std::make_shared<avf::CVPixelBuffer>(SolidFrame(8, 4, 0, 10, 20, 30));
+    size_t w = 0, h = 0;
+    const intptr_t handle = CMVideoSampling_SampleBuffer(&sampling, buffer, &w, &h);
+    ASSERT_NE(handle, 0);
+    const mtl::Texture* texture = reinterpret_cast<const mtl::Texture*>(handle);
+    EXPECT_EQ(texture->Width(), 8u);
+    EXPECT_EQ(texture->Height(), 4u);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&sampling), handle);
+    // The GL sampling is OpenGL ES's alone: a Metal handle never names a
+    // GL texture (the current context here is a GL one).
+    EXPECT_FALSE(glIsTexture(GLuint(handle)));
+    CMVideoSampling_Uninitialize(&sampling);
+    ReleaseShellMetalDevice();
     SetSelectedRenderingAPIForTests(apiNone);
 }
 
