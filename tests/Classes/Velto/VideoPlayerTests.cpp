@@ -181,6 +181,7 @@ TEST_F(VideoPlayerTest, AnAudioRouteChangeRestartsAStoppedPlayerAtTheNextFetch)
     EXPECT_TRUE(VideoPlayer::AudioRouteWasChanged());
     player.curFrameTexture();
     EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.player()->Rate(), 1.0f) << "at its normal rate";
 }
 
 TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
