@@ -1,8 +1,10 @@
 // The video player on the sample movie: readiness and the end reach the
 // delegate, errors the console, and on the real GLES driver the texture
 // path turns the frame for the player's time into a texture a scene draws.
+#include "Classes/Velto/CMVideoSampling.h"
 #include "Classes/Velto/VideoFrameTextures.h"
 #include "Classes/Velto/VideoPlayer.h"
+#include "Classes/MetalSurface.h"
 #include "Classes/VeltoAppController.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/eagl/EAGL.h"
@@ -10,6 +12,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
@@ -22,6 +25,7 @@
 #include "tests/Platform/avfoundation/MediaTestSupport.h"
 #include "tests/camera/CameraGLESSupport.h"
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +181,7 @@ TEST_F(VideoPlayerTest, AnAudioRouteChangeRestartsAStoppedPlayerAtTheNextFetch)
     EXPECT_TRUE(VideoPlayer::AudioRouteWasChanged());
     player.curFrameTexture();
     EXPECT_TRUE(player.isPlaying());
+    EXPECT_EQ(player.player()->Rate(), 1.0f) << "at its normal rate";
 }
 
 TEST_F(VideoPlayerTest, LoadingASecondMovieMakesItsItemCurrent)
@@ -660,6 +665,117 @@ TEST_F(VideoTextureTest, OnlyASampledTextureOfTheFramesSizeIsWrittenInPlace)
     ReleaseCacheTexture(target);
     ReleaseCacheTexture(nullptr);
     ReleaseVideoTextureCache(cache);
+}
+
+TEST_F(VideoTextureTest, ReleasedTexturesGiveBackTheirGLTextures)
+{
+    // A leaked name shows nowhere on screen: ask the driver whether it still
+    // names a texture.
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    const avf::CVPixelBuffer pixels = SolidFrame(8, 4, 0, 10, 20, 30);
+    VideoCacheTexture* sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    VideoCacheTexture* drawn = CreateTextureFromPixelBuffer(cache, &pixels, 8, 4);
+    ASSERT_NE(sampled, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    for (VideoCacheTexture* texture : {sampled, drawn})
+    {
+        const GLuint name = GetGLTextureFromCVTextureCache(texture);
+        EXPECT_TRUE(glIsTexture(name));
+        ReleaseCacheTexture(texture);
+        EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " outlived its release";
+    }
+    ReleaseVideoTextureCache(cache);
+
+    // A player's frame texture: a frame of another size replaces it, and
+    // releasing the player's cache frees the last one.
+    VideoFrameTextureCache* frames = CreateVideoFrameTextureCache();
+    VideoFrameTexture* first = CreateVideoFrameTexture(frames, SolidFrame(8, 4, 0, 10, 20, 30));
+    ASSERT_NE(first, nullptr);
+    const GLuint firstName = GLuint(GetVideoFrameNativeTexture(first));
+    ReleaseVideoFrameTexture(first);
+    EXPECT_TRUE(glIsTexture(firstName)) << "the cache keeps its texture for the next frame";
+    VideoFrameTexture* second = CreateVideoFrameTexture(frames, SolidFrame(6, 4, 0, 10, 20, 30));
+    ASSERT_NE(second, nullptr);
+    const GLuint secondName = GLuint(GetVideoFrameNativeTexture(second));
+    ReleaseVideoFrameTexture(second);
+    EXPECT_TRUE(glIsTexture(secondName));
+    if (secondName != firstName)
+    {
+        EXPECT_FALSE(glIsTexture(firstName)) << "the texture of the old size outlived its replacement";
+    }
+    ReleaseVideoFrameTextureCache(frames);
+    EXPECT_FALSE(glIsTexture(secondName)) << "the player's last frame texture outlived its cache";
+}
+
+TEST_F(VideoTextureTest, EachSampledFrameIsFilteredLinearlyAndClampedWhateverItsTextureWasSetTo)
+{
+    // The frame's texture may have been given other sampling since the last
+    // frame (the engine's texture settings): each frame sets its own again.
+    auto parameter = [](GLuint name, GLenum which) {
+        GLint value = 0;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexParameteriv(GL_TEXTURE_2D, which, &value);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return value;
+    };
+    for (const int api : {apiOpenGLES2, apiOpenGLES3})
+    {
+        SCOPED_TRACE(testing::Message() << "rendering API " << api);
+        SetSelectedRenderingAPIForTests(api);
+        CMVideoSampling sampling;
+        CMVideoSampling_Initialize(&sampling);
+        auto sample = [&]() {
+            auto buffer = std::make_shared<avf::CMSampleBuffer>();
+            buffer->imageBuffer = std::make_shared<avf::CVPixelBuffer>(SolidFrame(8, 4, 0, 10, 20, 30));
+            size_t w = 0, h = 0;
+            const intptr_t handle = CMVideoSampling_SampleBuffer(&sampling, buffer, &w, &h);
+            EXPECT_EQ(w, 8u);
+            EXPECT_EQ(h, 4u);
+            return GLuint(handle);
+        };
+        const GLuint first = sample();
+        ASSERT_NE(first, 0u);
+        glBindTexture(GL_TEXTURE_2D, first);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GetGfxSurfaceGLES().InvalidateDeviceState();
+        const GLuint next = sample();
+        ASSERT_EQ(next, first) << "a frame of the same size is written in place";
+        EXPECT_EQ(parameter(next, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(parameter(next, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+        GetGfxSurfaceGLES().InvalidateDeviceState();
+        CMVideoSampling_Uninitialize(&sampling);
+    }
+    SetSelectedRenderingAPIForTests(apiNone);
+}
+
+TEST_F(VideoTextureTest, WithMetalTheSampledFrameIsAMetalTextureAndNoGLTextureIsTouched)
+{
+    SetSelectedRenderingAPIForTests(apiMetal);
+    ASSERT_TRUE(MakeShellMetalDevice());
+    CMVideoSampling sampling;
+    CMVideoSampling_Initialize(&sampling);
+    auto buffer = std::make_shared<avf::CMSampleBuffer>();
+    buffer->imageBuffer = std::make_shared<avf::CVPixelBuffer>(SolidFrame(8, 4, 0, 10, 20, 30));
+    size_t w = 0, h = 0;
+    const intptr_t handle = CMVideoSampling_SampleBuffer(&sampling, buffer, &w, &h);
+    ASSERT_NE(handle, 0);
+    const mtl::Texture* texture = reinterpret_cast<const mtl::Texture*>(handle);
+    EXPECT_EQ(texture->Width(), 8u);
+    EXPECT_EQ(texture->Height(), 4u);
+    EXPECT_EQ(CMVideoSampling_LastSampledTexture(&sampling), handle);
+    // The GL sampling is OpenGL ES's alone: a Metal handle never names a
+    // GL texture (the current context here is a GL one).
+    EXPECT_FALSE(glIsTexture(GLuint(handle)));
+    CMVideoSampling_Uninitialize(&sampling);
+    ReleaseShellMetalDevice();
+    SetSelectedRenderingAPIForTests(apiNone);
 }
 
 TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)

@@ -221,7 +221,30 @@ TEST(CaptureDevice, WithoutACameraTheSyntheticOneOffersEveryPresetAtOneToSixtyFr
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0]->minFrameRate, 1.0);
     EXPECT_EQ(ranges[0]->maxFrameRate, 60.0);
-    EXPECT_NEAR(CMTimeGetSeconds(ranges[0]->minFrameDuration), 1.0 / 60.0, 1e-6);
+    // Exactly one over each rate, not a rounding of it.
+    EXPECT_EQ(CMTimeCompare(ranges[0]->minFrameDuration, CMTimeMake(1, 60)), 0);
+    EXPECT_EQ(CMTimeCompare(ranges[0]->maxFrameDuration, CMTimeMake(1, 1)), 0);
+}
+
+TEST(CaptureDevice, ARangesFrameDurationsAreExactlyOneOverItsRates)
+{
+    struct Case
+    {
+        double minRate, maxRate;
+        CMTime shortest, longest;
+    } cases[] = {
+        {2, 30, CMTimeMake(1, 30), CMTimeMake(1, 2)},
+        {24, 24, CMTimeMake(1, 24), CMTimeMake(1, 24)},
+        {0.5, 120, CMTimeMake(1, 120), CMTimeMake(2, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        const AVCaptureDeviceRef device = AVCaptureDevice::MakeSyntheticDevice({{c.minRate, c.maxRate, {}, {}}}, {});
+        ASSERT_TRUE(device->HasActiveFormat());
+        const AVFrameRateRangeRef& range = device->ActiveFormat().videoSupportedFrameRateRanges.at(0);
+        EXPECT_EQ(CMTimeCompare(range->minFrameDuration, c.shortest), 0) << c.minRate << "-" << c.maxRate;
+        EXPECT_EQ(CMTimeCompare(range->maxFrameDuration, c.longest), 0) << c.minRate << "-" << c.maxRate;
+    }
 }
 
 TEST(CaptureDevice, ThePatternsBandIsTheTopFifth)

@@ -600,3 +600,15 @@ TEST(MediaConstants, DefaultsAreTheSystems)
     EXPECT_EQ(movie.PlaybackState(), MPMoviePlaybackStateStopped);
     EXPECT_EQ(movie.CurrentVideoFrame(), nullptr);
 }
+
+TEST(MediaConstants, TheSharedAudioSessionTurnsOnAndOffAndSaysItDid)
+{
+    AVAudioSession& session = AVAudioSession::SharedInstance();
+    const bool wasActive = session.IsActive();
+    for (const bool active : {true, false, true})
+    {
+        EXPECT_TRUE(session.SetActive(active, nullptr)) << active;
+        EXPECT_EQ(session.IsActive(), active);
+    }
+    session.SetActive(wasActive, nullptr);
+}

@@ -59,6 +59,11 @@ TEST_F(MoviePlayer, PlaysOncePreparedPausesAndSaysOnceThatItWasStopped)
     EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStatePlaying);
     Advance(1.0);
     EXPECT_NEAR(player->CurrentPlaybackTime(), 1.0, 1e-3);
+    // Prepared already: preparing again loads nothing and keeps its place.
+    const AVPlayer* playing = player->Player().get();
+    player->PrepareToPlay();
+    EXPECT_FALSE(media_test::PumpUntil([&] { return player->Player().get() != playing; }, 200));
+    EXPECT_NEAR(player->CurrentPlaybackTime(), 1.0, 1e-3);
 
     player->Pause();
     EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStatePaused);
@@ -112,7 +117,7 @@ TEST_F(MoviePlayer, SaysWhyItFinished)
     }
 }
 
-TEST_F(MoviePlayer, PlayPreparesAndAPauseBeforeTheMovieLoadedHoldsIt)
+TEST_F(MoviePlayer, PlayPreparesAndAPauseOrStopBeforeTheMovieLoadedHoldsIt)
 {
     MPMoviePlayerControllerRef asked = Make(media_test::MoviePath());
     asked->Play(); // prepares the movie first
@@ -131,6 +136,27 @@ TEST_F(MoviePlayer, PlayPreparesAndAPauseBeforeTheMovieLoadedHoldsIt)
     EXPECT_TRUE(finished.empty());
     held->Play();
     EXPECT_EQ(held->PlaybackState(), MPMoviePlaybackStatePlaying);
+
+    // A stop before the movie loaded holds it too, silently.
+    MPMoviePlayerControllerRef stopped = Make(media_test::MoviePath());
+    stopped->PrepareToPlay();
+    stopped->Stop();
+    ASSERT_TRUE(Loaded(stopped));
+    Advance(1.0);
+    EXPECT_EQ(stopped->PlaybackState(), MPMoviePlaybackStateStopped);
+    EXPECT_EQ(stopped->CurrentPlaybackTime(), 0.0);
+    EXPECT_TRUE(finished.empty());
+
+    // Asked to play again while its item is still deciding: it plays once
+    // the item is ready.
+    MPMoviePlayerControllerRef resumed = Make(media_test::MoviePath());
+    resumed->PrepareToPlay();
+    resumed->Pause();
+    ASSERT_TRUE(media_test::PumpUntil([&] { return resumed->Player() != nullptr; }));
+    ASSERT_EQ(resumed->Player()->CurrentItem()->Status(), AVPlayerItemStatusUnknown);
+    resumed->Play();
+    ASSERT_TRUE(Loaded(resumed));
+    EXPECT_EQ(resumed->PlaybackState(), MPMoviePlaybackStatePlaying);
 }
 
 TEST_F(MoviePlayer, ThePictureIsTheLastFrameDueAtThePlaybackTime)

@@ -214,8 +214,8 @@ TEST_F(V4L2Capture, ListsTheVideoNodesThatCaptureByReadingInPathOrder)
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0]->minFrameRate, 1.0);
     EXPECT_EQ(ranges[0]->maxFrameRate, 30.0);
-    EXPECT_NEAR(CMTimeGetSeconds(ranges[0]->minFrameDuration), 1.0 / 30.0, 1e-6);
-    EXPECT_NEAR(CMTimeGetSeconds(ranges[0]->maxFrameDuration), 1.0, 1e-6);
+    EXPECT_EQ(CMTimeCompare(ranges[0]->minFrameDuration, CMTimeMake(1, 30)), 0);
+    EXPECT_EQ(CMTimeCompare(ranges[0]->maxFrameDuration, CMTimeMake(1, 1)), 0);
 }
 
 TEST_F(V4L2Capture, ADriverThatNeverStopsListingSizesIsReadForSixtyFourAtMost)
