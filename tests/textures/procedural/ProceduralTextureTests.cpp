@@ -46,6 +46,21 @@ protected:
         r.mipCount = uint8_t(mips);
         return r;
     }
+    // A new texture read from what t writes (the caller destroys it).
+    static ProceduralTexture* WrittenAndReadBack(ProceduralTexture& t)
+    {
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        MemoryCacheWriter sink(data);
+        BinaryWriteTransfer w(0, &sink);
+        t.TransferBinaryWrite(w);
+        w.CompleteWriting();
+        ProceduralTexture* read = NewObject<ProceduralTexture>();
+        MemoryCacheReader source(data);
+        BinaryReadTransfer r(0, kMemBaseObject);
+        r.GetReader().Init(&source, 0, data.size());
+        read->TransferBinaryRead(r);
+        return read;
+    }
     databuild::SampleProceduralMaterial sample;
 };
 
@@ -362,16 +377,7 @@ TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
         d.mipmaps = 4;
         d.format = 1;
         t.SetBakedData(std::vector<uint8_t>(16, 9), TextureParameters{2, 2, 1, kTexFormatRGBA32});
-        dynamic_array<uint8_t> data(kMemTempAlloc);
-        MemoryCacheWriter sink(data);
-        BinaryWriteTransfer w(0, &sink);
-        t.TransferBinaryWrite(w);
-        w.CompleteWriting();
-        ProceduralTexture* read = NewObject<ProceduralTexture>();
-        MemoryCacheReader source(data);
-        BinaryReadTransfer r(0, kMemBaseObject);
-        r.GetReader().Init(&source, 0, data.size());
-        read->TransferBinaryRead(r);
+        ProceduralTexture* read = WrittenAndReadBack(t);
         const SubstanceOutputDescriptor& e = read->GetDescription();
         EXPECT_EQ(e.type, 3);
         EXPECT_EQ(e.alphaSource, 2);
@@ -391,16 +397,7 @@ TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
     ProceduralTexture& t = *sample.diffuse;
     t.GetDescription().format = 7;
     t.GetDescription().textureUID = 0x0000000A00000000ull;
-    dynamic_array<uint8_t> data(kMemTempAlloc);
-    MemoryCacheWriter sink(data);
-    BinaryWriteTransfer w(0, &sink);
-    t.TransferBinaryWrite(w);
-    w.CompleteWriting();
-    ProceduralTexture* read = NewObject<ProceduralTexture>();
-    MemoryCacheReader source(data);
-    BinaryReadTransfer r(0, kMemBaseObject);
-    r.GetReader().Init(&source, 0, data.size());
-    read->TransferBinaryRead(r);
+    ProceduralTexture* read = WrittenAndReadBack(t);
     read->PostLoadOnLoadingThread();
     EXPECT_EQ(read->GetDescription().format, 0);
     EXPECT_EQ(read->GetDescription().textureFormat, kTexFormatPVRTC_RGBA4);

@@ -101,6 +101,14 @@ bool RedInverted(Color32 c)
 class ImageEffectBases : public MiscEffectTest
 {
 protected:
+    // Hard edges into target: a blur or a shift of a flat picture would show
+    // nothing.
+    void DrawHardEdges(VE::RenderTexture* target)
+    {
+        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
+                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
+                           target);
+    }
     VE::Shader* Inverting()
     {
         return ShaderFromText(ImageShaderText({{"out_Color = vec4(1.0 - texture(_MainTex, v_TexCoord).rgb, 1.0);"}}));
@@ -334,10 +342,7 @@ TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitc
         VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
         VE::RenderTexture::set_active(source);
         VE::GL::Clear(true, true, VE::Color{0.2f, 0.6f, 0.4f, 1.0f});
-        // Hard edges: a blur or a shift of a flat picture would show nothing.
-        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
-                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
-                           source);
+        DrawHardEdges(source);
         VE::RenderTexture::set_active(destination);
         VE::GL::Clear(true, true, VE::Color{0.0f, 0.0f, 0.0f, 1.0f});
         const std::vector<uint8_t> original = ReadBack(source);
@@ -375,9 +380,7 @@ TEST_F(ImageEffectBases, AShaderLostByASingleShaderEffectCopiesTheSourceAndDraws
         ASSERT_TRUE(effect->GetEnabled());
         VE::RenderTexture* source = VE::RenderTexture::GetTemporary(64, 48);
         VE::RenderTexture* destination = VE::RenderTexture::GetTemporary(64, 48);
-        VE::Graphics::Blit(MakeTexture(64, 48, [](int x, int y)
-                                       { return Color32(uint8_t((x / 4) % 2 * 200), uint8_t((y / 3) % 2 * 150), 90, 255); }),
-                           source);
+        DrawHardEdges(source);
         const std::vector<uint8_t> original = ReadBack(source);
         reinterpret_cast<SingleShaderImageEffect*>(effect->GetInstance())->shader = nullptr;
         ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
