@@ -275,8 +275,10 @@ void ImageFilters::Run(RenderTexture* finalTarget, bool forced, bool opaqueStep,
         working = droppedHDR ? nullptr : previous;
     }
 
+    // The chain as it ran, not as its filters left it: one that switched
+    // itself off has already written the target.
     bool copied = false;
-    if (!opaqueStep && forced && m_Final.empty())
+    if (!opaqueStep && forced && chain.empty())
     {
         BlitCopy(source, chainTarget);
         copied = true;

@@ -365,6 +365,30 @@ TEST_F(ImageEffectBases, SupportLostWhileRunningCopiesTheSourceUnchangedAndSwitc
     }
 }
 
+// An effect that switches itself off inside its frame (its shader gone)
+// leaves that frame the camera's picture, as the frames after it show it.
+TEST_F(ImageEffectBases, TheFrameInWhichTheOnlyEffectSwitchesOffShowsTheCamerasPicture)
+{
+    MonoBehaviour* effect = AddEffect("ImageEffects", "GrayscaleEffect");
+    ASSERT_NE(effect, nullptr);
+    Render(2);
+    ASSERT_TRUE(effect->GetEnabled());
+    reinterpret_cast<SingleShaderImageEffect*>(effect->GetInstance())->shader = nullptr;
+    std::vector<uint8_t> lost;
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        lost = Render(1);
+    }
+    ASSERT_FALSE(effect->GetEnabled());
+    const std::vector<uint8_t> after = Render(1);
+    const Color32 centre = At(after, kWidth / 2, kHeight / 2);
+    ASSERT_FALSE(centre.r == 0 && centre.g == 0 && centre.b == 0) << "the stage draws something there";
+    const Color32 shown = At(lost, kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(lost == after) << "the frame shows " << int(shown.r) << "," << int(shown.g) << "," << int(shown.b)
+                               << " at the centre where the next shows " << int(centre.r) << "," << int(centre.g)
+                               << "," << int(centre.b);
+}
+
 // A single-shader effect whose shader goes while it runs: the call copies
 // its source unchanged and draws nothing more, says so once, and the effect
 // switches off.
