@@ -370,6 +370,7 @@ TEST_F(MeshColliderTest, ASharedMeshInUseStaysTheOneHandedOut)
     EXPECT_EQ(used.triangleMesh->getReferenceCount(), 2u) << "the table's and the shape's";
     m.SetEnabled(false);
     EXPECT_NE(GetSharedCollisionMesh(mesh, false), nullptr) << "cooked again once it went";
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
 }
 
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
