@@ -20,19 +20,32 @@ using velto::test::ScopedLogCapture;
 namespace
 {
 
+uint8_t Pattern(size_t i)
+{
+    return uint8_t(i * 7 + (i >> 8));
+}
+
 std::string PatternFile(size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
-        bytes[i] = uint8_t(i * 7 + (i >> 8));
+        bytes[i] = Pattern(i);
     const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/pattern.bin";
     EXPECT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
     return path;
 }
 
-uint8_t Pattern(size_t i)
+// The file's bytes as they reached the disk.
+std::vector<uint8_t> FileBytes(const std::string& path)
 {
-    return uint8_t(i * 7 + (i >> 8));
+    std::vector<uint8_t> read;
+    FileAccessor check;
+    EXPECT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
+    read.resize(check.Size());
+    uint64_t got = 0;
+    EXPECT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
+    check.Close();
+    return read;
 }
 
 TEST(VeltoGeoStream, ReadsThroughAnAlignedWindowOrStraightFromTheFile)
@@ -89,14 +102,7 @@ TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
         }
         file.Close();
     }
-    std::vector<uint8_t> read;
-    FileAccessor check;
-    ASSERT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
-    read.resize(check.Size());
-    uint64_t got = 0;
-    ASSERT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
-    check.Close();
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(FileBytes(path), expected);
 }
 
 // Writes after a seek land where the position says, before the window as
@@ -126,14 +132,7 @@ TEST(VeltoGeoStream, WritesAfterASeekOverwriteInPlace)
         }
         file.Close();
     }
-    std::vector<uint8_t> read;
-    FileAccessor check;
-    ASSERT_TRUE(check.OpenPath(path.c_str(), kFileOpenRead, 0));
-    read.resize(check.Size());
-    uint64_t got = 0;
-    ASSERT_TRUE(check.ReadAt(0, read.size(), read.data(), &got));
-    check.Close();
-    EXPECT_EQ(read, expected);
+    EXPECT_EQ(FileBytes(path), expected);
 }
 
 TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
