@@ -383,10 +383,6 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
-} // namespace
-
-namespace
-{
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
 TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)

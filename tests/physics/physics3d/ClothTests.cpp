@@ -504,10 +504,6 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
     cloth.ReleaseCloth();
 }
 
-} // namespace
-
-namespace
-{
 // A reset request puts the particles back on the skinned positions at the
 // next skinning, once; without one the simulation keeps its own.
 TEST_F(ClothTest, AResetRequestPutsTheParticlesBackOnTheSkinOnce)
@@ -578,10 +574,6 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         << "the simulated positions, not half way to the skin";
     cloth.ReleaseCloth();
 }
-} // namespace
-
-namespace
-{
 // The skin comes in the renderer's frame; the platform cloth is moved to
 // that frame's world pose, all four rotation parts in place.
 TEST_F(ClothTest, SkinningMovesTheClothToTheRenderersWorldPose)

@@ -190,10 +190,6 @@ TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)
     EXPECT_FLOAT_EQ(Get<SphereCollider>(bare).GetRadius(), 0.5f) << "no mesh: zero bounds give the default";
     EXPECT_EQ(Get<SphereCollider>(bare).GetCenter(), Vector3f(0, 0, 0));
 }
-} // namespace
-
-namespace
-{
 // A mesh collider without a mesh takes its mesh filter's on reset; one
 // that has a mesh keeps it.
 TEST_F(ColliderUpkeepTest, AMeshColliderWithoutAMeshTakesItsFiltersOnReset)
@@ -232,10 +228,6 @@ TEST_F(ColliderUpkeepTest, AStaticColliderTurnsWithItsTransform)
     ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0.5f, 0.5f, 5), Vector3f(0, 0, -1)), -1, 0, hit, 10));
     EXPECT_NEAR(hit.distance, 5, 1e-3f);
 }
-} // namespace
-
-namespace
-{
 // A collider below a body asks for the reports that the body's object
 // listens for, as well as its own object's.
 TEST_F(ColliderUpkeepTest, AColliderBelowABodyAsksForTheBodysReports)

@@ -351,10 +351,6 @@ TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
     go.GetTransform().SetPosition(Vector3f(4, 0, 0));
     EXPECT_FLOAT_EQ(s.GetShape()->getActor()->getGlobalPose().p.x, 4.0f);
 }
-} // namespace
-
-namespace
-{
 TEST_F(PhysicsManagerTest, StoredSettingsRoundTripAndIterationsAreClamped)
 {
     const struct
@@ -398,10 +394,6 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
     Get<SphereCollider>(go).SetEnabled(true);
     EXPECT_NE(Get<SphereCollider>(go).GetShape(), nullptr) << "colliders build their shapes in the new scene";
 }
-} // namespace
-
-namespace
-{
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;
@@ -430,10 +422,6 @@ TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
         }
     }
 }
-} // namespace
-
-namespace
-{
 // Reset makes the layer matrix 32 words again: words kept, missing ones all
 // colliding, extra ones dropped.
 TEST_F(PhysicsManagerTest, ResetMakesTheLayerMatrix32WordsKeepingThoseItHas)
@@ -473,10 +461,6 @@ TEST_F(ColliderTest, AMeshColliderBelowABodySitsAtItsOffset)
     EXPECT_NEAR(p.y, offset.y, 1e-5f);
     EXPECT_NEAR(p.z, offset.z, 1e-5f);
 }
-} // namespace
-
-namespace
-{
 // A rebuilt scene detects continuous collisions, takes adaptive force as
 // the settings say and the manager's bounce threshold, and the two extra
 // materials get their values back.
@@ -515,10 +499,6 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
     }
     manager().m_EnableAdaptiveForce = false;
 }
-} // namespace
-
-namespace
-{
 // Physics shuts down whole and starts again without a complaint: the SDK,
 // its scene, cooking and the ray service come back, and the scene steps.
 TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
@@ -542,10 +522,6 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
     Step();
 }
-} // namespace
-
-namespace
-{
 // A new manager takes the scene's reports; a destroyed one lets go of them,
 // but only when they were its own.
 // A new manager starts from the stored settings' defaults.

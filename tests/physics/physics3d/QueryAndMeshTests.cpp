@@ -402,10 +402,6 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     Step();
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
 }
-} // namespace
-
-namespace
-{
 TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainForItsColliders)
 {
     MeshCollider& floor = Floor(10);

@@ -191,10 +191,6 @@ TEST_F(ReportTest, BodySettersFollowTheirRules)
         EXPECT_EQ(std::fabs(now.y) < 1e-3f, c.accepted);
     }
 }
-} // namespace
-
-namespace
-{
 // The step's tasks run on the job queue's workers; the main thread helps
 // with queued jobs until the completion task ran, then fetches the reports.
 TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
@@ -272,10 +268,6 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     Step();
     EXPECT_EQ(Count("OnTriggerStay@Zone<Ball"), 1u);
 }
-} // namespace
-
-namespace
-{
 // A trigger pair is entered once when the colliders start to overlap, stays
 // quiet while they overlap and is left once they are apart, however the
 // moving side carries its collider: on a child placed off the body's

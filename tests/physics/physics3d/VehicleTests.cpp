@@ -151,10 +151,6 @@ TEST_F(VehicleTest, ADirtyVehicleIsTaggedOnceAndEachVehicleByItsOwnIndex)
     const PxFilterData none = second->getWheelsSimData().getSceneQueryFilterData(1);
     EXPECT_EQ(none.word0 | none.word1 | none.word2 | none.word3, 0u);
 }
-} // namespace
-
-namespace
-{
 // A body of a centred sphere at (0, 1, 0) and a vehicle of one wheel per
 // place, each wheel a Transform of its own there (world positions).
 class WheelUpkeepTest : public Physics3DTest
@@ -307,10 +303,6 @@ TEST_F(WheelUpkeepTest, AWheelTheBodyDoesNotHaveIsLeftAlone)
     const PxVec3 after = m_Vehicle->getWheelsSimData().wheel(1).centreOffset;
     EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z));
 }
-} // namespace
-
-namespace
-{
 // A change of the body's shapes spreads its mass again, and the wheels'
 // suspension is brought up to date with it.
 TEST_F(WheelUpkeepTest, AShapeChangeOfTheBodyRefreshesTheWheels)

@@ -650,10 +650,6 @@ TEST_F(SubstanceComputation, SavingDropsTheFilesItCannotWriteAndLeavesThoseTaken
     EXPECT_FALSE(fs::exists(FakeStore::folder));
     EXPECT_EQ(d->flags & kPMFlagCacheWritten, 0u);
 }
-} // namespace
-
-namespace
-{
 TEST(SubstanceBudget, EachLevelGivesItsBudget)
 {
     const std::pair<int, uint64_t> cases[] = {{0, 64u << 20}, {1, 128u << 20}, {2, 256u << 20}, {3, 0},
