@@ -10,6 +10,7 @@
 #include "core/math/Rect.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/GfxDeviceStates.h"
+#include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
 #include "Runtime/gfx/VertexDeclarationCache.h"
 #include "Runtime/gfx/gles/CallLayerGLES.h"
@@ -59,6 +60,11 @@ struct TextureGLES
     // The name holds immutable storage from an upload: the next full upload
     // needs a fresh name.
     bool hasImmutableStorage = false;
+    // Every texel of every uploaded level is one colour: any filter reads that
+    // colour, so the texture is sampled by its first level's nearest texel.
+    bool oneColour = false;
+    bool hasSettings = false;
+    GfxTextureSettings settings;
 };
 
 struct BlendStateGLES : DeviceBlendState
@@ -314,6 +320,7 @@ public:
     TextureGLES* FindOrCreateTexture(TextureID texture, int dimension);
     TextureGLES* BindTextureForFullUpload(TextureID texture, int dimension, int format);
     void ForgetTextureInUnits(uint32_t name);
+    void ApplyTextureSampling(TextureGLES& record);
 
     // ---- compute ----
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;

@@ -591,6 +591,30 @@ bool UploadUsesImmutableStorageGLES(CallLayerGLES& gl, int format)
            gl.EntryPoints().glTexStorage2D != nullptr;
 }
 
+bool IsOneColourImageGLES(int format, const uint8_t* data, size_t size, int width, int height, int mipCount)
+{
+    // Unsigned normalised bytes only: filtering equal values gives them back
+    // exactly, which a float's infinity or NaN would not.
+    if (format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatRGBA32 &&
+        format != kTexFormatARGB32 && format != kTexFormatBGRA32)
+        return false;
+    if (data == nullptr || width <= 0 || height <= 0)
+        return false;
+    const size_t texel = CalculateImageSizeGLES(1, 1, format);
+    size_t offset = 0;
+    for (int level = 0; level < std::max(mipCount, 1); ++level)
+    {
+        const size_t bytes = CalculateImageSizeGLES(std::max(width >> level, 1), std::max(height >> level, 1), format);
+        if (bytes == 0 || bytes > size - offset)
+            return false;
+        for (size_t at = offset; at < offset + bytes; at += texel)
+            if (std::memcmp(data + at, data, texel) != 0)
+                return false;
+        offset += bytes;
+    }
+    return true;
+}
+
 size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t, int dimension, int format, const uint8_t* data,
                          size_t bytesPerFace, int width, int height, int depth, int mipCount, int colorSpace)
 {

@@ -71,6 +71,9 @@ bool UploadUsesImmutableStorageGLES(CallLayerGLES& gl, int format);
 // bytes uploaded.
 size_t UploadTextureGLES(CallLayerGLES& gl, uint32_t texture, int dimension, int format, const uint8_t* data,
                          size_t bytesPerFace, int width, int height, int depth, int mipCount, int colorSpace);
+// Whether every texel of the given levels of an 8-bit-per-channel image is
+// the same colour (false for other formats and for data too short).
+bool IsOneColourImageGLES(int format, const uint8_t* data, size_t size, int width, int height, int mipCount);
 void UploadTextureSubData2DGLES(CallLayerGLES& gl, uint32_t texture, int format, const uint8_t* data, int mipLevel,
                                 int x, int y, int width, int height, int colorSpace);
 void AllocateRenderTextureStorageGLES(CallLayerGLES& gl, int dimension, uint32_t internal, int width, int height,

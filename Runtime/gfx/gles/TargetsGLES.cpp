@@ -605,11 +605,25 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureSettings
 {
     TextureGLES* record = FindOrCreateTexture(texture, settings.dimension);
     BindTextureToUnit(record->name, record->dimension, 0, 4);
+    record->settings = settings;
+    record->hasSettings = true;
+    ApplyTextureSampling(*record);
+}
+
+// On the bound texture. A one-colour texture (a material's plain white) reads
+// the same through any filter and level: sampled by its nearest texel without
+// levels, the rasteriser skips the level of detail and the filter's taps.
+void GfxDeviceGLES::ApplyTextureSampling(TextureGLES& record)
+{
+    const GfxTextureSettings& settings = record.settings;
     int filter = settings.filterMode;
     if (filter == 2 && !settings.hasMipMap)
         filter = 1;
-    m_GL.SetTextureSampling(record->dimension, filter, settings.wrapMode, settings.anisoLevel, settings.hasMipMap,
-                            settings.mipBias);
+    if (record.oneColour)
+        m_GL.SetTextureSampling(record.dimension, 0, settings.wrapMode, 1, false, 0.0f);
+    else
+        m_GL.SetTextureSampling(record.dimension, filter, settings.wrapMode, settings.anisoLevel,
+                                settings.hasMipMap, settings.mipBias);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension)
@@ -639,6 +653,13 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
     TextureGLES* record = BindTextureForFullUpload(texture, dimension == 0 ? 2 : dimension, format);
     UploadTextureGLES(m_GL, record->name, record->dimension, format, data, size, width, height, 1, mipCount,
                       colorSpace);
+    const bool oneColour =
+        record->dimension == 2 && IsOneColourImageGLES(format, data, size, width, height, mipCount);
+    // A fresh name, or the other sampling: the settings go on again.
+    const bool applied = !record->hasImmutableStorage && oneColour == record->oneColour;
+    record->oneColour = oneColour;
+    if (record->hasSettings && !applied)
+        ApplyTextureSampling(*record);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int mipLevel, int x,
@@ -647,6 +668,13 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     TextureGLES* record = FindOrCreateTexture(texture, 2);
     BindTextureToUnit(record->name, 2, 0, 4);
     UploadTextureSubData2DGLES(m_GL, record->name, format, data, mipLevel, x, y, width, height, colorSpace);
+    // Part of it changed: it may hold two colours now.
+    if (record->oneColour)
+    {
+        record->oneColour = false;
+        if (record->hasSettings)
+            ApplyTextureSampling(*record);
+    }
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t, int faceDataSize, int width,

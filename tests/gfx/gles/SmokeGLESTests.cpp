@@ -7,6 +7,7 @@
 #include "Runtime/gfx/GfxCaps.h"
 #include "Runtime/gfx/Graphics.h"
 #include "Runtime/gfx/GfxPropertyBlock.h"
+#include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/gfx/GpuProgramParamSet.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
@@ -420,6 +421,88 @@ TEST_F(SmokeTest, NamingObjectsLeavesNoGLError)
     device->DeleteVertexBuffer(buffer);
     device->DestroyRenderSurface(surface);
     device->DeleteTexture(903);
+}
+
+// The minification and magnification filters GL holds for a device texture.
+std::pair<GLint, GLint> TextureFilters(GfxDeviceGLES& device, TextureID texture)
+{
+    const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(device.GetNativeTexturePointer(texture)));
+    CallLayerGLES& layerGL = device.GetCallLayer();
+    layerGL.BindTexture(name, 2);
+    GLint minFilter = 0, magFilter = 0;
+    layerGL.GL().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    layerGL.GL().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    return {minFilter, magFilter};
+}
+
+TEST(OneColourImageGLES, EveryTexelOfEveryLevelMustMatch)
+{
+    // 4 x 4 RGBA with its 2 x 2 and 1 x 1 levels, all white.
+    const std::vector<uint8_t> white(21 * 4, 255);
+    std::vector<uint8_t> level0Differs = white, level2Differs = white;
+    level0Differs[15 * 4 + 2] = 254;
+    level2Differs[20 * 4 + 3] = 0;
+    const std::vector<uint8_t> grey24(16 * 3, 128);
+    const std::vector<float> floats(16 * 4, 1.0f);
+    struct Case
+    {
+        const char* what;
+        int format;
+        const uint8_t* data;
+        size_t size;
+        int mipCount;
+        bool oneColour;
+    } cases[] = {
+        {"one colour, three levels", kTexFormatRGBA32, white.data(), white.size(), 3, true},
+        {"the last texel of level 0 differs", kTexFormatRGBA32, level0Differs.data(), level0Differs.size(), 3, false},
+        {"level 0 alone is one colour", kTexFormatRGBA32, level0Differs.data(), level0Differs.size(), 1, false},
+        {"the 1 x 1 level differs", kTexFormatRGBA32, level2Differs.data(), level2Differs.size(), 3, false},
+        {"levels 0 and 1 of it match", kTexFormatRGBA32, level2Differs.data(), level2Differs.size(), 2, true},
+        {"data shorter than its levels", kTexFormatRGBA32, white.data(), 20 * 4, 3, false},
+        {"three bytes a texel", kTexFormatRGB24, grey24.data(), grey24.size(), 1, true},
+        {"floats are left alone", kTexFormatRGBAFloat, reinterpret_cast<const uint8_t*>(floats.data()),
+         floats.size() * sizeof(float), 1, false},
+        {"no data", kTexFormatRGBA32, nullptr, 0, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOneColourImageGLES(c.format, c.data, c.size, 4, 4, c.mipCount), c.oneColour) << c.what;
+}
+
+TEST_F(SmokeTest, AOneColourTextureIsSampledByItsNearestTexelWithoutLevels)
+{
+    GfxTextureSettings trilinear;
+    trilinear.filterMode = 2;
+    trilinear.hasMipMap = true;
+    const std::vector<uint8_t> white(21 * 4, 255);
+    std::vector<uint8_t> twoColours = white;
+    twoColours[0] = 0;
+
+    // Settings after the upload and before it give the same state.
+    device->UploadTexture2D(905, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    device->SetTextureParams(905, trilinear);
+    device->SetTextureParams(906, trilinear);
+    device->UploadTexture2D(906, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    device->UploadTexture2D(907, 2, twoColours.data(), twoColours.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    device->SetTextureParams(907, trilinear);
+    const std::pair<GLint, GLint> nearest(GL_NEAREST, GL_NEAREST), mipmapped(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    EXPECT_EQ(TextureFilters(*device, 905), nearest);
+    EXPECT_EQ(TextureFilters(*device, 906), nearest);
+    EXPECT_EQ(TextureFilters(*device, 907), mipmapped);
+
+    // A second colour written into part of it, or a whole upload of two
+    // colours, gives back the filter and levels asked for; one colour again
+    // takes them off.
+    const uint8_t black[4] = {0, 0, 0, 255};
+    device->UploadTextureSubData2D(905, black, sizeof(black), 0, 1, 1, 1, 1, kTexFormatRGBA32, 0);
+    EXPECT_EQ(TextureFilters(*device, 905), mipmapped);
+    device->UploadTexture2D(906, 2, twoColours.data(), twoColours.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    EXPECT_EQ(TextureFilters(*device, 906), mipmapped);
+    device->UploadTexture2D(907, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    EXPECT_EQ(TextureFilters(*device, 907), nearest);
+    EXPECT_EQ(ReadTextureLevel0(*device, 907, 4, 4), std::vector<uint8_t>(white.begin(), white.begin() + 64));
+    EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (TextureID texture : {905, 906, 907})
+        device->DeleteTexture(texture);
 }
 
 TEST_F(SmokeTest, ATextureUploadedAgainTakesItsNewSizeAndPixels)
