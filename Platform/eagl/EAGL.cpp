@@ -543,15 +543,39 @@ bool EAGLContext::PresentWindow()
     return WindowHasSize(d, m_WindowLayer->m_Width, m_WindowLayer->m_Height);
 }
 
+namespace
+{
+bool HasGLExtension(const char* name)
+{
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (extension != nullptr && std::strcmp(extension, name) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool EAGLContext::PutWindowPixels(int width, int height)
 {
-    constexpr GLenum kBGRA = 0x80E1; // GL_EXT_read_format_bgra
-    // The frame in the window's own byte order, a copy of rows (the window's
-    // config has alpha, so no per-pixel conversion), then shared with the X
-    // server: cheaper than a swap, which sends it through the X socket.
+    constexpr GLenum kBGRA = 0x80E1;             // GL_EXT_read_format_bgra
+    constexpr GLenum kReverseRowOrder = 0x93A4; // GL_PACK_REVERSE_ROW_ORDER_ANGLE
+    // The frame in the window's own byte order (the window's config has
+    // alpha, so no per-pixel conversion), shared with the X server: cheaper
+    // than a swap, which sends it through the X socket. Where GL can turn the
+    // rows as it reads, it reads straight into the shared image.
     if (m_WindowPixelsRefused)
         return false;
-    m_WindowPixels.resize(size_t(width) * size_t(height) * 4);
+    if (m_ReadsRowsReversed < 0)
+        m_ReadsRowsReversed = HasGLExtension("GL_ANGLE_pack_reverse_row_order") ? 1 : 0;
+    int bytesPerRow = 0;
+    uint8_t* image = m_ReadsRowsReversed == 1 ? uikit::ScreenWindowImage(width, height, &bytesPerRow) : nullptr;
+    const bool straight = image != nullptr && bytesPerRow % 4 == 0;
+    if (!straight)
+        m_WindowPixels.resize(size_t(width) * size_t(height) * 4);
     GLint previousRead = 0, previousPack = 4, previousRowLength = 0, previousBuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
     glGetIntegerv(GL_PACK_ALIGNMENT, &previousPack);
@@ -560,16 +584,26 @@ bool EAGLContext::PutWindowPixels(int width, int height)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, straight ? bytesPerRow / 4 : 0);
+    if (straight)
+        glPixelStorei(kReverseRowOrder, GL_TRUE);
     while (glGetError() != GL_NO_ERROR)
     {
     }
-    glReadPixels(0, 0, width, height, kBGRA, GL_UNSIGNED_BYTE, m_WindowPixels.data());
+    glReadPixels(0, 0, width, height, kBGRA, GL_UNSIGNED_BYTE, straight ? image : m_WindowPixels.data());
     const bool read = glGetError() == GL_NO_ERROR;
+    if (straight)
+        glPixelStorei(kReverseRowOrder, GL_FALSE);
     glPixelStorei(GL_PACK_ALIGNMENT, previousPack);
     glPixelStorei(GL_PACK_ROW_LENGTH, previousRowLength);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(previousBuffer));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    if (!read && straight)
+    {
+        // The rows are turned by hand from now on.
+        m_ReadsRowsReversed = 0;
+        return PutWindowPixels(width, height);
+    }
     if (!read)
     {
         // No BGRA read-back here: swaps from now on.
@@ -577,6 +611,8 @@ bool EAGLContext::PutWindowPixels(int width, int height)
         m_WindowPixels = std::vector<uint8_t>();
         return false;
     }
+    if (straight)
+        return uikit::PutScreenWindowImage(width, height);
     // False where the server shares no memory, or for a frame of another
     // size than the window's (resized: the swap shows it, scaled frames follow).
     return uikit::PutScreenWindowPixels(m_WindowPixels.data(), width, height);

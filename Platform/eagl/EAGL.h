@@ -138,6 +138,9 @@ public:
     // cannot be drawn so (CanDrawIntoWindow) or another context draws there.
     bool DrawIntoWindow(CAEAGLLayer* layer);
     bool DrawsIntoWindow() const { return m_WindowLayer != nullptr; }
+    // The context's own copy of window frames: empty where GL reads them
+    // straight into the window's shared memory.
+    size_t GetWindowPixelsBytes() const { return m_WindowPixels.size(); }
     // Swaps what was drawn into the window. False when it did not swap, or
     // the window no longer has the layer's size (offscreen drawing, which
     // scales, is then due).
@@ -164,6 +167,8 @@ private:
     CAEAGLLayer* m_WindowLayer = nullptr;
     std::vector<uint8_t> m_WindowPixels;
     bool m_WindowPixelsRefused = false;
+    // GL_ANGLE_pack_reverse_row_order: -1 not asked yet.
+    int m_ReadsRowsReversed = -1;
 };
 
 // Whether this machine can make GL contexts at all (EGL display and driver).

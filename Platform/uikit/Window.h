@@ -35,5 +35,11 @@ bool ScreenWindowX11(void** display, unsigned long* window);
 // (VELTO_WINDOW_NO_SHM asks for that too), the window's visual is another
 // or the frame is not the window's size.
 bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height);
+// The shared image itself, for a frame written into it top row first (a
+// read-back that turns the rows itself): its bytes and the bytes of a row,
+// or null where PutScreenWindowPixels would refuse. PutScreenWindowImage then
+// shows what was written, once the server has copied it.
+uint8_t* ScreenWindowImage(int width, int height, int* bytesPerRow);
+bool PutScreenWindowImage(int width, int height);
 void ReleaseScreenWindowPixels();
 } // namespace uikit

@@ -114,11 +114,11 @@ bool Make(int width, int height)
 }
 } // namespace
 
-bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height)
+uint8_t* ScreenWindowImage(int width, int height, int* bytesPerRow)
 {
     SharedImage& s = gShared;
     if (s.refused || width <= 0 || height <= 0)
-        return false;
+        return nullptr;
     if (s.display == nullptr)
     {
         void* display = nullptr;
@@ -127,7 +127,7 @@ bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height)
             !XShmQueryExtension(static_cast<::Display*>(display)))
         {
             s.refused = true;
-            return false;
+            return nullptr;
         }
         s.display = static_cast<::Display*>(display);
         s.window = window;
@@ -135,16 +135,33 @@ bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height)
     if (s.image != nullptr && (s.image->width != width || s.image->height != height))
         Release();
     if (s.image == nullptr && !Make(width, height))
+        return nullptr;
+    *bytesPerRow = s.image->bytes_per_line;
+    return reinterpret_cast<uint8_t*>(s.image->data);
+}
+
+bool PutScreenWindowImage(int width, int height)
+{
+    SharedImage& s = gShared;
+    if (s.image == nullptr || s.image->width != width || s.image->height != height)
         return false;
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(s.image->data + size_t(s.image->bytes_per_line) * size_t(height - 1 - y),
-                    rowsBottomUp + row * size_t(y), row);
     XShmPutImage(s.display, s.window, s.gc, s.image, 0, 0, 0, 0, unsigned(width), unsigned(height), False);
     // The server has copied the segment once this returns: the next frame
     // may write it.
     XSync(s.display, False);
     return true;
+}
+
+bool PutScreenWindowPixels(const uint8_t* rowsBottomUp, int width, int height)
+{
+    int bytesPerRow = 0;
+    uint8_t* image = ScreenWindowImage(width, height, &bytesPerRow);
+    if (image == nullptr)
+        return false;
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image + size_t(bytesPerRow) * size_t(height - 1 - y), rowsBottomUp + row * size_t(y), row);
+    return PutScreenWindowImage(width, height);
 }
 
 void ReleaseScreenWindowPixels()

@@ -283,6 +283,8 @@ TEST(EAGLWindowChild, DISABLED_TheWindowsOwnSurfaceTakesTheFrame)
     ExpectHalves(TheWindow());
     if (HasFatalFailure() || IsSkipped())
         return;
+    // Mesa turns the rows as it reads them into the shared image.
+    EXPECT_EQ(context->GetWindowPixelsBytes(), 0u) << "a frame read into a copy of the context's own";
 
     // The window's shared memory takes rows as GL reads them, bottom first:
     // red above green this time.
