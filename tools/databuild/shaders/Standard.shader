@@ -35,26 +35,31 @@ uniform highp vec4 _MainTex_ST;
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 in highp vec2 in_TEXCOORD0;
+uniform highp vec4 _WorldSpaceLightPos0;
 out highp vec3 v_Normal;
 out highp vec2 v_TexCoord;
+// The light's direction is the same for every fragment: normalised once a
+// vertex, not once a fragment.
+flat out highp vec3 v_LightDir;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
     v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+    v_LightDir = normalize(_WorldSpaceLightPos0.xyz);
 }
 #endif
 #ifdef FRAGMENT
 uniform lowp sampler2D _MainTex;
 uniform lowp vec4 _Color;
-uniform highp vec4 _WorldSpaceLightPos0;
 uniform lowp vec4 _LightColor0;
 uniform lowp vec4 glstate_lightmodel_ambient;
 in highp vec3 v_Normal;
 in highp vec2 v_TexCoord;
+flat in highp vec3 v_LightDir;
 layout(location = 0) out lowp vec4 out_Color;
 void main() {
     lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
-    highp float ndotl = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightPos0.xyz)), 0.0);
+    highp float ndotl = max(dot(normalize(v_Normal), v_LightDir), 0.0);
     out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
 }
 #endif
