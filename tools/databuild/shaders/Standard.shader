@@ -49,16 +49,18 @@ void main() {
 }
 #endif
 #ifdef FRAGMENT
-uniform lowp sampler2D _MainTex;
-uniform lowp vec4 _Color;
-uniform lowp vec4 _LightColor0;
-uniform lowp vec4 glstate_lightmodel_ambient;
+// highp throughout: the same bytes here, and a CPU rasteriser that lowers
+// lowp to half floats converts every value to and fro.
+uniform highp sampler2D _MainTex;
+uniform highp vec4 _Color;
+uniform highp vec4 _LightColor0;
+uniform highp vec4 glstate_lightmodel_ambient;
 in highp vec3 v_Normal;
 in highp vec2 v_TexCoord;
 flat in highp vec3 v_LightDir;
-layout(location = 0) out lowp vec4 out_Color;
+layout(location = 0) out highp vec4 out_Color;
 void main() {
-    lowp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
     highp float ndotl = max(dot(normalize(v_Normal), v_LightDir), 0.0);
     out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
 }
