@@ -76,6 +76,12 @@ constexpr uint32_t kThreadDequeSlots = 4;
 constexpr uint32_t kIdleRounds = 2048;
 constexpr int32_t kMaxSpinners = 2;
 constexpr uint32_t kYieldEvery = 16;
+// A worker that finds every spinner's place taken looks this many rounds
+// more before it sleeps: between two lists in a row the spinners take the
+// next list within a few rounds and leave their places to it, so it does
+// not sleep and need waking each list; an idle worker still sleeps within
+// a microsecond or two.
+constexpr uint32_t kLingerRounds = 64;
 
 enum JobKind : uint32_t
 {
@@ -849,12 +855,23 @@ bool WorkerJobQueue::Impl::AnyWorkVisible() const
 void* WorkerJobQueue::Impl::Sleep(JobDeque* own, bool* spinning)
 {
     __atomic_fetch_add(&sleepers, 1, __ATOMIC_SEQ_CST);
-    SleeperBarrier(asymmetricBarrier);
-    // Counted first, looked again second: a submitter either sees the count or
-    // its jobs are seen here.
+    // Counted first, looked again second. While another worker spins, the
+    // look needs no barrier: a submitter that sees the spinner wakes nobody
+    // anyway, and the spinner, before it sleeps in turn as the last one, pays
+    // the barrier that makes every submitted job visible to its own look. So
+    // the workers running out of a list's jobs at its tail no longer each
+    // interrupt the threads still finishing it.
     void* entry = nullptr;
     if (__atomic_load_n(&quit, __ATOMIC_SEQ_CST) == 0)
         entry = FindWork(own);
+    if (entry == nullptr && __atomic_load_n(&spinners, __ATOMIC_SEQ_CST) == 0)
+    {
+        // Without a spinner: a submitter either sees the count or its jobs
+        // are seen here.
+        SleeperBarrier(asymmetricBarrier);
+        if (__atomic_load_n(&quit, __ATOMIC_SEQ_CST) == 0)
+            entry = FindWork(own);
+    }
     if (entry == nullptr && __atomic_load_n(&quit, __ATOMIC_SEQ_CST) == 0)
     {
         wakeSemaphore.WaitForSignal();
@@ -888,6 +905,7 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
     tStealSeed = start->index * 2654435761u + 1;
     bool spinning = false;
     uint32_t idle = 0;
+    uint32_t linger = 0;
     while (__atomic_load_n(&impl->quit, __ATOMIC_ACQUIRE) == 0)
     {
         void* entry = impl->FindWork(own);
@@ -901,6 +919,11 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
                 {
                     spinning = true;
                     idle = 0;
+                    continue;
+                }
+                if (++linger < kLingerRounds)
+                {
+                    CpuYield();
                     continue;
                 }
             }
@@ -918,6 +941,7 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
                 __atomic_fetch_sub(&impl->spinners, 1, __ATOMIC_SEQ_CST);
             }
             idle = 0;
+            linger = 0;
             entry = impl->Sleep(own, &spinning);
             if (entry == nullptr)
                 continue;
@@ -932,6 +956,7 @@ void* WorkerJobQueue::Impl::WorkerLoop(void* userData)
             if (__atomic_sub_fetch(&impl->spinners, 1, __ATOMIC_SEQ_CST) == 0 && impl->AnyWorkVisible())
                 impl->Wake(1);
         }
+        linger = 0;
         impl->RunEntry(entry, UINT32_MAX);
     }
     return nullptr;

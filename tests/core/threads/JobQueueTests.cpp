@@ -1,8 +1,13 @@
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
 
 #include <gtest/gtest.h>
 
@@ -679,6 +684,94 @@ TEST(JobQueueStress, SleepingWorkersWakeForJobsNobodyWaitsFor)
     submitter(60, 0.003);
     other.join();
     EXPECT_EQ(timeouts.load(), 0);
+}
+
+namespace
+{
+// The run state letters of this process's threads named `name`.
+std::string ThreadStates(const std::string& name)
+{
+    std::string states;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return states;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name)
+            continue;
+        // "pid (comm) S ...": the state follows the closing parenthesis.
+        std::ifstream stat(task + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size())
+            states += line[close + 2];
+    }
+    closedir(dir);
+    return states;
+}
+
+void Nothing(void*) {}
+
+// A list long enough to be streamed, its jobs shared by every worker.
+void RunList(WorkerJobQueue& queue)
+{
+    static const std::vector<JobListItem> items(20000, JobListItem{&Nothing, nullptr});
+    JobSyncPoint sync;
+    queue.SubmitJobList(sync, items.data(), uint32_t(items.size()), kJobKickImmediate);
+    queue.WaitForJobSyncPoint(sync);
+}
+} // namespace
+
+// More workers than spinners: the ones that find no spinner's place linger
+// and sleep without the process-wide barrier while a spinner spins. Lists
+// back to back leave them in every state (running, lingering, about to
+// sleep, asleep, the spinners timing out) when the lone job comes, and nobody
+// helps with it: a wake-up lost on any of those paths times the round out.
+TEST(JobQueueStress, WorkersBeyondTheSpinnersWakeForJobsNobodyWaitsFor)
+{
+    WorkerJobQueue queue(5, -1, 0, "TailWorker");
+    const double pauses[] = {0.0, 0.000002, 0.00002, 0.0001, 0.0003, 0.001, 0.004};
+    threads_test::Deadline deadline(3.0);
+    int rounds = 0, timeouts = 0;
+    for (; rounds < 400 && timeouts == 0 && !deadline.Passed(); ++rounds)
+    {
+        for (int i = 0; i < 1 + rounds % 3; ++i)
+            RunList(queue);
+        ThreadSleep(pauses[rounds % std::size(pauses)]);
+        std::atomic<int> ran{0};
+        JobSyncPoint sync;
+        queue.SubmitJob(sync, &SetAtomic, &ran, rounds % 2 ? kJobKickImmediate : kJobKickQueued);
+        if (!SpinUntil(ran, 1, 5.0))
+            timeouts++;
+        queue.WaitForJobSyncPoint(sync);
+    }
+    EXPECT_EQ(timeouts, 0) << "after " << rounds << " rounds";
+    EXPECT_GT(rounds, 20);
+}
+
+// Lingering and spinning are bounded: once the lists stop, every worker
+// sleeps (a worker that kept looking would burn a processor in every idle
+// moment of a frame).
+TEST(JobQueueStress, IdleWorkersAllEndUpAsleep)
+{
+    WorkerJobQueue queue(5, -1, 0, "IdleWorker");
+    for (int i = 0; i < 50; ++i)
+        RunList(queue);
+    std::string states;
+    threads_test::Deadline deadline(5.0);
+    do
+    {
+        ThreadSleep(0.05);
+        states = ThreadStates("IdleWorker");
+    } while (states.find('R') != std::string::npos && !deadline.Passed());
+    EXPECT_EQ(states, std::string(5, 'S'));
 }
 
 TEST(JobQueueStress, LargeGroupsRunEachJobOnceWhileOthersHelp)
