@@ -209,10 +209,12 @@ namespace
 // The system heap's blocks of this size and more are mappings of their own,
 // unmapped when freed. The size is fixed: glibc otherwise raises it with
 // every mapped block freed, so that a load's large buffers end up in the heap
-// and stay resident after it (the heap shrinks only from its top). Below it
-// are the blocks freed and taken again each frame (the allocators' 1 MiB
-// blocks, the driver's), kept in the heap for speed.
-constexpr int kSystemMappingThreshold = 2 << 20;
+// and stay resident after it (the heap shrinks only from its top). A load's
+// buffers of half a MiB and more (a scene's font files, decoded sounds) are
+// among them: in a thread's heap, the next scene's blocks take their room
+// and the next copies need new room, a step of their size now and then. The
+// blocks freed and taken again each frame are smaller and stay in the heap.
+constexpr int kSystemMappingThreshold = 512 << 10;
 
 void FixSystemMappingThreshold()
 {

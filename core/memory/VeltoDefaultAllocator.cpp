@@ -15,8 +15,7 @@ namespace
 {
 constexpr int kMaxMapSlots = kMaxBlockStartMaps;
 constexpr int kNodeEntries = 128;
-constexpr size_t kLeafBytes = kBlockStartLeafMask + 1; // granules of address bits 17-4
-constexpr uintptr_t kLeafMask = kBlockStartLeafMask;
+constexpr size_t kLeafBytes = (kBlockStartLeafMask + 1) / 8; // a bit for each granule of address bits 17-4
 constexpr int kLeafShift = kBlockStartLeafShift;
 
 // Copies a small block's bytes in 16-byte moves, the last one overlapping.
@@ -435,7 +434,7 @@ bool BlockStartMap::AddSlow(const void* block, size_t size)
     uint8_t* leaf = LookupLeaf(address, true);
     if (leaf == nullptr)
         return false;
-    __atomic_store_n(&leaf[(address >> 4) & kLeafMask], uint8_t(1), __ATOMIC_RELAXED);
+    Mark(leaf, address);
     if (BlockStartThreadSlot* slot = ThreadSlot())
     {
         slot->RememberLeaf(address, leaf);
@@ -452,7 +451,7 @@ bool BlockStartMap::AddSlow(const void* block, size_t size)
     return true;
 }
 
-uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slotOut)
+uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slotOut, uint8_t* bit)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(block);
     *slotOut = nullptr;
@@ -468,8 +467,9 @@ uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slo
     }
     if (leaf == nullptr)
         return nullptr;
-    uint8_t* marker = &leaf[(address >> 4) & kLeafMask];
-    if (__atomic_load_n(marker, __ATOMIC_RELAXED) == 0)
+    uint8_t* marker = MarkerOf(leaf, address);
+    *bit = MarkerBit(address);
+    if (!IsMarked(marker, *bit))
         return nullptr;
     *slotOut = slot;
     return marker;
@@ -478,14 +478,16 @@ uint8_t* BlockStartMap::FindMarker(const void* block, BlockStartThreadSlot** slo
 bool BlockStartMap::Contains(const void* block)
 {
     BlockStartThreadSlot* slot;
-    return FindMarker(block, &slot) != nullptr;
+    uint8_t bit = 0;
+    return FindMarker(block, &slot, &bit) != nullptr;
 }
 
 BlockStartMap::CachedMarker BlockStartMap::Find(const void* block)
 {
     BlockStartThreadSlot* slot;
-    uint8_t* marker = FindMarker(block, &slot);
-    return CachedMarker{marker != nullptr ? slot : nullptr, marker};
+    uint8_t bit = 0;
+    uint8_t* marker = FindMarker(block, &slot, &bit);
+    return CachedMarker{marker != nullptr ? slot : nullptr, marker, bit};
 }
 
 void BlockStartMap::Remove(const CachedMarker& found, size_t size)
@@ -495,7 +497,7 @@ void BlockStartMap::Remove(const CachedMarker& found, size_t size)
         RemoveCached(found, size);
         return;
     }
-    __atomic_store_n(found.marker, uint8_t(0), __ATOMIC_RELAXED);
+    Unmark(found.marker, found.bit);
     RemoveShared(size);
 }
 

@@ -263,7 +263,24 @@ public:
         return CachedLeaf{slot, slot->LeafOf(address)};
     }
 
-    static uint8_t* MarkerOf(uint8_t* leaf, uintptr_t address) { return &leaf[(address >> 4) & kBlockStartLeafMask]; }
+    // One bit a 16-byte granule: a leaf of 2 KiB covers 256 KiB. New ranges
+    // of addresses keep coming (the heap's holes taken by the engine's blocks
+    // for the first time, mappings at new places), and each takes a leaf for
+    // the process's life.
+    static uint8_t* MarkerOf(uint8_t* leaf, uintptr_t address)
+    {
+        return &leaf[((address >> 4) & kBlockStartLeafMask) >> 3];
+    }
+    static uint8_t MarkerBit(uintptr_t address) { return static_cast<uint8_t>(1u << ((address >> 4) & 7)); }
+    static void Mark(uint8_t* leaf, uintptr_t address)
+    {
+        __atomic_fetch_or(MarkerOf(leaf, address), MarkerBit(address), __ATOMIC_RELAXED);
+    }
+    static bool IsMarked(const uint8_t* marker, uint8_t bit) { return (__atomic_load_n(marker, __ATOMIC_RELAXED) & bit) != 0; }
+    static void Unmark(uint8_t* marker, uint8_t bit)
+    {
+        __atomic_fetch_and(marker, static_cast<uint8_t>(~bit), __ATOMIC_RELAXED);
+    }
 
     // Marks a new block and counts it; false when the map could not grow.
     bool Add(const void* block, size_t size)
@@ -273,7 +290,7 @@ public:
         if (found.leaf == nullptr) [[unlikely]]
             return AddSlow(block, size);
         BlockStartThreadSlot* slot = found.slot;
-        __atomic_store_n(MarkerOf(found.leaf, address), uint8_t(1), __ATOMIC_RELAXED);
+        Mark(found.leaf, address);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
         slot->used.store(used, std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -286,6 +303,7 @@ public:
     {
         BlockStartThreadSlot* slot;
         uint8_t* marker;
+        uint8_t bit = 0;
     };
     // The marker of a live block when the calling thread's cache covers it;
     // a null marker when the block is not marked or the cache misses (the
@@ -297,14 +315,15 @@ public:
         if (found.leaf == nullptr) [[unlikely]]
             return CachedMarker{nullptr, nullptr};
         uint8_t* marker = MarkerOf(found.leaf, address);
-        if (__atomic_load_n(marker, __ATOMIC_RELAXED) == 0) [[unlikely]]
+        const uint8_t bit = MarkerBit(address);
+        if (!IsMarked(marker, bit)) [[unlikely]]
             return CachedMarker{nullptr, nullptr};
-        return CachedMarker{found.slot, marker};
+        return CachedMarker{found.slot, marker, bit};
     }
 
     static void RemoveCached(const CachedMarker& found, size_t size)
     {
-        __atomic_store_n(found.marker, uint8_t(0), __ATOMIC_RELAXED);
+        Unmark(found.marker, found.bit);
         BlockStartThreadSlot* slot = found.slot;
         slot->used.store(slot->used.load(std::memory_order_relaxed) - static_cast<int64_t>(size),
                          std::memory_order_relaxed);
@@ -493,7 +512,7 @@ private:
     void ReleaseSmallSegments();
     BlockStartThreadSlot* ThreadSlot() const;
     bool AddSlow(const void* block, size_t size);
-    uint8_t* FindMarker(const void* block, BlockStartThreadSlot** slot);
+    uint8_t* FindMarker(const void* block, BlockStartThreadSlot** slot, uint8_t* bit);
     uint8_t* LookupLeaf(uintptr_t address, bool create);
     void RemoveShared(size_t size);
     void RaisePeak(int64_t total) const;
@@ -584,7 +603,7 @@ public:
         slot->cacheLength[sizeClass].store(slot->cacheLength[sizeClass].load(std::memory_order_relaxed) - 1,
                                            std::memory_order_relaxed);
         WriteBlockHeader(user, size, kBlockHeaderSize);
-        __atomic_store_n(BlockStartMap::MarkerOf(leaf, address), uint8_t(1), __ATOMIC_RELAXED);
+        BlockStartMap::Mark(leaf, address);
         const int64_t used = slot->used.load(std::memory_order_relaxed) + static_cast<int64_t>(size);
         slot->used.store(used, std::memory_order_relaxed);
         slot->count.store(slot->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);

@@ -525,3 +525,54 @@ TEST(BlockStartMap, GrowsPastFiveRegions)
     EXPECT_EQ(map.GetTotals().used, 0);
     EXPECT_EQ(map.GetPeak(), static_cast<int64_t>(blocks.size() * 10));
 }
+
+TEST(BlockStartMap, NeighbouringGranulesKeepTheirOwnMarks)
+{
+    // Eight blocks 16 bytes apart share one byte of their leaf: each mark and
+    // each removal is its own, from one thread and from two at once.
+    velto::memory::BlockStartMap map;
+    const uintptr_t base = (uintptr_t(0x21) << 32) + 0x40000;
+    auto at = [&](int granule) { return reinterpret_cast<const void*>(base + 16 * uintptr_t(granule)); };
+    for (int g = 0; g < 8; ++g)
+        ASSERT_TRUE(map.Add(at(g), 10));
+    for (int g = 0; g < 8; g += 2)
+        map.Remove(map.Find(at(g)), 10);
+    for (int g = 0; g < 9; ++g)
+        EXPECT_EQ(map.Contains(at(g)), g % 2 == 1 && g < 8) << g;
+    for (int g = 1; g < 8; g += 2)
+        map.Remove(map.Find(at(g)), 10);
+
+    auto churn = [&](int first)
+    {
+        for (int round = 0; round < 20000; ++round)
+            for (int g = first; g < 8; g += 2)
+            {
+                ASSERT_TRUE(map.Add(at(g), 10));
+                const velto::memory::BlockStartMap::CachedMarker found = map.Find(at(g));
+                ASSERT_NE(found.marker, nullptr) << g;
+                if (round + 1 < 20000)
+                    map.Remove(found, 10);
+            }
+    };
+    std::thread even(churn, 0), odd(churn, 1);
+    even.join();
+    odd.join();
+    for (int g = 0; g < 8; ++g)
+        EXPECT_TRUE(map.Contains(at(g))) << g;
+    EXPECT_EQ(map.GetTotals().count, 8);
+}
+
+TEST(BlockStartMap, ANewRangeOfAddressesCostsAFewKilobytes)
+{
+    // The engine's blocks keep landing in ranges of 256 KiB they never used
+    // (the heap's old holes, new mappings), and each range's leaf stays for
+    // the process's life.
+    velto::memory::BlockStartMap map;
+    const uintptr_t base = uintptr_t(0x22) << 32;
+    ASSERT_TRUE(map.Add(reinterpret_cast<const void*>(base + 16), 10));
+    const int64_t before = map.GetNodeBytes();
+    constexpr int kRanges = 64;
+    for (int r = 1; r <= kRanges; ++r)
+        ASSERT_TRUE(map.Add(reinterpret_cast<const void*>(base + (uintptr_t(r) << 18) + 0x1230), 10));
+    EXPECT_LE((map.GetNodeBytes() - before) / kRanges, 2048);
+}

@@ -791,19 +791,21 @@ TEST(MemoryManagerDeathTest, TeardownFallsBackAndSetUpServesAgain)
 
 // A large system block (a load's buffer, over the manager's fixed mapping
 // size) freed is unmapped, and the next one of its size is a mapping again:
-// such buffers never stay resident in the heap after the load.
+// such buffers never stay resident in the heap after the load, and never
+// leave room there that the next load's blocks take. A scene's font file
+// (0.7 MB) is one.
 TEST(MemoryManagerSystemHeap, LargeBlocksStayMappingsAfterOneIsFreed)
 {
     (void)Manager();
-    const size_t size = size_t(3) << 20;
-    for (int round = 0; round < 3; ++round)
-    {
-        const size_t mapped = mallinfo2().hblks;
-        void* block = std::malloc(size);
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 1, size);
-        EXPECT_EQ(mallinfo2().hblks, mapped + 1) << "round " << round;
-        std::free(block);
-    }
+    for (const size_t size : {size_t(600) << 10, size_t(3) << 20})
+        for (int round = 0; round < 3; ++round)
+        {
+            const size_t mapped = mallinfo2().hblks;
+            void* block = std::malloc(size);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 1, size);
+            EXPECT_EQ(mallinfo2().hblks, mapped + 1) << size << " bytes, round " << round;
+            std::free(block);
+        }
 }
 #endif
