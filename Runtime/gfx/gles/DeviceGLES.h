@@ -321,6 +321,7 @@ public:
     TextureGLES* BindTextureForFullUpload(TextureID texture, int dimension, int format);
     void ForgetTextureInUnits(uint32_t name);
     void ApplyTextureSampling(TextureGLES& record);
+    void ForgetOneColour(TextureGLES& record);
 
     // ---- compute ----
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;

@@ -514,6 +514,7 @@ bool GfxDeviceGLES::ReadbackIntoTexture(TextureID texture, int x, int y, int wid
     m_GL.BindFramebuffer(kGLFramebufferRead, m_GL.GetFramebufferBinding(kGLFramebufferDraw));
     BindTextureToUnit(record->name, 2, 0, 4);
     m_GL.GL().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, destX, destY, x, y, width, height);
+    ForgetOneColour(*record);
     return true;
 }
 
@@ -636,6 +637,8 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, NativeTexturePtr na
     }
     record->name = static_cast<uint32_t>(native);
     record->dimension = dimension;
+    // Another name, whose texels the device has not seen.
+    record->oneColour = false;
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
@@ -668,13 +671,18 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     TextureGLES* record = FindOrCreateTexture(texture, 2);
     BindTextureToUnit(record->name, 2, 0, 4);
     UploadTextureSubData2DGLES(m_GL, record->name, format, data, mipLevel, x, y, width, height, colorSpace);
-    // Part of it changed: it may hold two colours now.
-    if (record->oneColour)
-    {
-        record->oneColour = false;
-        if (record->hasSettings)
-            ApplyTextureSampling(*record);
-    }
+    ForgetOneColour(*record);
+}
+
+// Texels written that the device did not read (part of an upload, a copy of
+// the screen): the texture may hold two colours now. On the bound texture.
+void GfxDeviceGLES::ForgetOneColour(TextureGLES& record)
+{
+    if (!record.oneColour)
+        return;
+    record.oneColour = false;
+    if (record.hasSettings)
+        ApplyTextureSampling(record);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t, int faceDataSize, int width,

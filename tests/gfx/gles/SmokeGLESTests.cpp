@@ -500,8 +500,19 @@ TEST_F(SmokeTest, AOneColourTextureIsSampledByItsNearestTexelWithoutLevels)
     device->UploadTexture2D(907, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
     EXPECT_EQ(TextureFilters(*device, 907), nearest);
     EXPECT_EQ(ReadTextureLevel0(*device, 907, 4, 4), std::vector<uint8_t>(white.begin(), white.begin() + 64));
+
+    // Texels the device never reads: a copy of the screen into it, or another
+    // GL name handed in for it.
+    ASSERT_TRUE(device->ReadbackIntoTexture(907, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(TextureFilters(*device, 907), mipmapped) << "after a copy of the screen";
+    device->UploadTexture2D(908, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
+    GLuint native = 0;
+    device->GetCallLayer().GL().glGenTextures(1, &native);
+    device->RegisterNativeTexture(908, native, 2);
+    device->SetTextureParams(908, trilinear);
+    EXPECT_EQ(TextureFilters(*device, 908), mipmapped) << "after another name";
     EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
-    for (TextureID texture : {905, 906, 907})
+    for (TextureID texture : {905, 906, 907, 908})
         device->DeleteTexture(texture);
 }
 
