@@ -772,14 +772,16 @@ TEST_F(AnalyticsClientTest, TheGamesLevelEventsArriveAtTheCollectorAsBatches)
         [&]
         {
             const auto bodies = posts();
-            return !bodies.empty() && bodies.back().find("1-2") != std::string::npos;
+            // The level's name as a value: the session's random user id may
+            // hold the characters 1-2 too.
+            return !bodies.empty() && bodies.back().find("\"name\":\"1-2\"") != std::string::npos;
         }))
         << ::testing::PrintToString(posts());
     // The session start closes its own group; the pause flushes the rest.
     // The device facts (of this machine) go first in the second group and
     // are checked by the device-information test.
     std::vector<std::string> bodies = posts();
-    ASSERT_EQ(bodies.size(), 2u);
+    ASSERT_EQ(bodies.size(), 2u) << ::testing::PrintToString(bodies);
     const std::regex device("\\{\"type\":\"deviceInfo\".*?\"changed\":\\[[^\\]]*\\]\\},");
     EXPECT_TRUE(std::regex_search(bodies[1], device)) << bodies[1];
     bodies[1] = std::regex_replace(bodies[1], device, "", std::regex_constants::format_first_only);
