@@ -114,7 +114,7 @@ TEST(LightProbes, OutsideTheHullExtrapolatesAndInsideReturns)
 
     // Back inside: the outer cell gives (0, 0, 0, -1) and the walk goes behind the face.
     LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.2f, 0.2f, 0.2f), w);
-    EXPECT_EQ(w[3], -1.0f);
+    EXPECT_EQ(std::vector<float>(w, w + 4), std::vector<float>({0, 0, 0, -1}));
     LightProbes::FindTetrahedron(probes, Vector3f(0.2f, 0.2f, 0.2f), hint, w);
     EXPECT_EQ(hint, 0);
 }

@@ -4,14 +4,19 @@
 // atlas to the renderers, whose realtime lightmap then shows the red wall's
 // bounce on the white floor, turning green a few frames after the light does.
 #include "Platform/enlighten/EnlightenData.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageOperations.h"
@@ -271,6 +276,91 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
     const std::vector<uint8_t> gone = frame->Render("gi-debug-overlay-gone.png");
     const ColorRGBA border = frame->Mean(gone, 4, top - side / 2, 1, 1);
     EXPECT_LT(border.r + border.g + border.b, 0.05f) << "no border without the selected object";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
+
+namespace
+{
+Material* OverlayTextureMaterial()
+{
+    Shader* shader = GetScriptMapper()->FindShader("Hidden/GIDebug/TextureUV");
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassMaterial, all, false);
+    for (Object* o : all)
+        if (static_cast<Material*>(o)->GetShader() == shader)
+            return static_cast<Material*>(o);
+    return nullptr;
+}
+
+BuiltinVector Builtin(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[index] : BuiltinVector{};
+}
+} // namespace
+
+// Each debug texture type decodes its texels its own way; a selection that
+// is no mesh renderer draws the texture whole (scale 1, offset 0).
+TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(2);
+    ScopedMainDataShaders shaders;
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    const Hash128 system = overlay.m_SystemHash;
+    overlay.m_SelectedObject = frame->Sun().GetInstanceID();
+    frame->Render();
+    ASSERT_NE(overlay.m_Texture, nullptr);
+    Material* material = OverlayTextureMaterial();
+    ASSERT_NE(material, nullptr);
+
+    const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
+    struct Case
+    {
+        int type;
+        float decode, linear, staticUV1;
+    } cases[] = {{1, -1, 0, 0}, {2, 97, toLinear, 0}, {3, 5, toLinear, 0}, {4, -1, 0, 0},
+                 {5, 5, 0, 1},  {6, -1, 0, 1},       {7, -1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        // The texture at hand stays: its version is the one asked for.
+        overlay.m_TextureType = c.type;
+        overlay.m_TextureVersion = frame->Manager().GetGIDebugTextureVersion(system, c.type);
+        material->SetColor(FastPropertyName::IndexForName("_Decode_HDR"), ColorRGBA(0, 0, 0, 0));
+        material->SetFloat(FastPropertyName::IndexForName("_StaticUV1"), -1.0f);
+        material->SetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace"), -1.0f);
+        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        {
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinVector(name, &index));
+            GetGfxDevice().GetBuiltinParamValues().vectors[index] = {7, 7, 7, 7};
+        }
+        frame->Render();
+        EXPECT_EQ(material->GetColor(FastPropertyName::IndexForName("_Decode_HDR")), ColorRGBA(c.decode, 1, 0, 0));
+        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace")), c.linear);
+        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_StaticUV1")), c.staticUV1);
+        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        {
+            const BuiltinVector st = Builtin(name);
+            EXPECT_EQ(std::vector<float>({st.x, st.y, st.z, st.w}), std::vector<float>({1, 1, 0, 0})) << name;
+        }
+    }
 
     overlay.m_SelectedObject = 0;
     overlay.m_CurrentIndex = 0;

@@ -349,6 +349,18 @@ TEST_F(RuntimeManagerTest, AnAtlasedSystemCountsItsOutputsMarksUploadsAndPublish
         system.CommitOutputs();
         EXPECT_EQ(atlas->needsUpload[0].load(), 1);
         EXPECT_FALSE(system.IsOutputUpdated(0)) << "committing clears the flag";
+        // Only an updated output is uploaded: the directional one to its own
+        // texture, every other to the irradiance texture.
+        for (int updated = -1; updated < kGIOutputCount; ++updated)
+        {
+            atlas->needsUpload[0].store(0);
+            atlas->needsUpload[1].store(0);
+            if (updated >= 0)
+                system.SetOutputUpdated(updated, true);
+            system.CommitOutputs();
+            EXPECT_EQ(atlas->needsUpload[0].load(), updated >= 0 && updated != 1 ? 1 : 0) << updated;
+            EXPECT_EQ(atlas->needsUpload[1].load(), updated == 1 ? 1 : 0) << updated;
+        }
     }
     EXPECT_EQ(atlas->userCount.load(), 0) << "the destructor gives its output back";
 
