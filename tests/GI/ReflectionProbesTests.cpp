@@ -298,6 +298,7 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
         EXPECT_EQ(StepLog::Lines().back(), "finish");
         EXPECT_TRUE(p.hasRealtimeTexture);
         EXPECT_EQ(p.renderState, nullptr) << "the render state is free again";
+        EXPECT_FALSE(p.renderRequested) << "finishing clears the request";
         probes->RemoveProbe(p);
         added.clear();
     }

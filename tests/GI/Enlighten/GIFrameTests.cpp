@@ -289,14 +289,17 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
 
 namespace
 {
+// The overlay's texture material, made once for the process.
 Material* OverlayTextureMaterial()
 {
-    Shader* shader = GetScriptMapper()->FindShader("Hidden/GIDebug/TextureUV");
     std::vector<Object*> all;
     FindAllObjectsDerivedFrom(kClassMaterial, all, false);
     for (Object* o : all)
-        if (static_cast<Material*>(o)->GetShader() == shader)
+    {
+        const Shader* shader = static_cast<Material*>(o)->GetShader();
+        if (shader != nullptr && std::strcmp(shader->GetName(), "Hidden/GIDebug/TextureUV") == 0)
             return static_cast<Material*>(o);
+    }
     return nullptr;
 }
 
@@ -351,7 +354,10 @@ TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
             ASSERT_TRUE(FindBuiltinVector(name, &index));
             GetGfxDevice().GetBuiltinParamValues().vectors[index] = {7, 7, 7, 7};
         }
-        frame->Render();
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        overlay.DrawForCamera(kWidth, kHeight);
+        device.EndFrame();
         EXPECT_EQ(material->GetColor(FastPropertyName::IndexForName("_Decode_HDR")), ColorRGBA(c.decode, 1, 0, 0));
         EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace")), c.linear);
         EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_StaticUV1")), c.staticUV1);

@@ -6,9 +6,11 @@
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/BuiltinTextures.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <map>
@@ -677,4 +680,28 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
     atlas->userCount.store(0);
     manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
+}
+
+namespace
+{
+class RealtimeGIModuleTest : public gi_test::LightFixture
+{
+};
+} // namespace
+
+// The module is taken down at the engine's shutdown, before objects go,
+// and only once; in a child process, as the rest of the program's tests
+// need the module.
+TEST_F(RealtimeGIModuleTest, TheEngineShutdownTakesTheRuntimeDownOnce)
+{
+    ASSERT_NE(GetEnlightenRuntimeManager(), nullptr) << "made at start-up";
+    ASSERT_NE(Service<IEnlighten>::Get(), nullptr);
+    EXPECT_EXIT(
+        {
+            GetGlobalCallbacks().engineShutdown.Invoke();
+            const bool down = GetEnlightenRuntimeManager() == nullptr && Service<IEnlighten>::Get() == nullptr;
+            GetGlobalCallbacks().engineShutdown.Invoke();
+            std::_Exit(down && GetEnlightenRuntimeManager() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

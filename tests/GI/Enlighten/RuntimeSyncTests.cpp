@@ -289,6 +289,28 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
             ASSERT_EQ(p[2], 7) << x << ", " << y;
         }
     DestroySingleObject(debug);
+
+    // A place in the atlas that reaches past its edge gives no texture; one
+    // ending at the edge does.
+    auto& place = const_cast<EnlightenSystemInformation&>(*wall);
+    const int savedX = place.atlasOffsetX, savedY = place.atlasOffsetY;
+    const int aw = source.GetWidth(), ah = source.GetHeight();
+    struct Place
+    {
+        int x, y;
+        bool made;
+    } places[] = {{aw - w, ah - h, true}, {aw - w + 1, 0, false}, {0, ah - h + 1, false}};
+    for (const Place& c : places)
+    {
+        place.atlasOffsetX = c.x;
+        place.atlasOffsetY = c.y;
+        Texture2D* placed = manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugIrradiance);
+        EXPECT_EQ(placed != nullptr, c.made) << c.x << ", " << c.y << " in " << aw << " x " << ah;
+        if (placed != nullptr)
+            DestroySingleObject(placed);
+    }
+    place.atlasOffsetX = savedX;
+    place.atlasOffsetY = savedY;
 }
 
 namespace
