@@ -205,7 +205,8 @@ namespace
 class ScopedMainDataShaders
 {
 public:
-    ScopedMainDataShaders()
+    // broken: a shader named so is given text that does not compile.
+    explicit ScopedMainDataShaders(const char* broken = nullptr)
     {
         m_Saved = GetGlobalManagerPointer(kScriptMapperSlot);
         m_Mapper = NewObject<ScriptMapper>();
@@ -217,7 +218,8 @@ public:
                 continue;
             Shader* shader = NewObject<Shader>();
             shader->Reset();
-            shader->SetScript(EngineString(text));
+            const bool spoilt = broken != nullptr && databuild::ShaderNameOfText(text) == broken;
+            shader->SetScript(EngineString(spoilt ? "Shader {" : text));
             m_Mapper->AddShader(shader, databuild::ShaderNameOfText(text));
         }
         SetManagerSlot(kScriptMapperSlot, m_Mapper);
@@ -232,6 +234,21 @@ private:
     Object* m_Saved = nullptr;
     ScriptMapper* m_Mapper = nullptr;
 };
+
+// A material of the shader of that name: the overlay makes its materials
+// once for the program.
+Material* FindMaterialOfShader(const char* name)
+{
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassMaterial, all, false);
+    for (Object* o : all)
+    {
+        const Shader* shader = static_cast<Material*>(o)->GetShader();
+        if (shader != nullptr && std::strcmp(shader->GetName(), name) == 0)
+            return static_cast<Material*>(o);
+    }
+    return nullptr;
+}
 } // namespace
 
 // The debug overlay over the camera's frame: the selected wall's albedo
@@ -287,21 +304,45 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
     overlay.m_TextureVersion = Hash128();
 }
 
+// A wireframe shader that does not compile leaves the selected renderer's
+// texture drawn without its UV wireframe (in a program of its own: the
+// overlay keeps the materials it made first).
+TEST(GIFrame, WithoutItsWireframePassTheOverlayStillDrawsTheTexture)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    if (FindMaterialOfShader("Hidden/GIDebug/UV1sAsPositions") != nullptr)
+        GTEST_SKIP() << "the overlay made its wireframe material earlier in this program";
+    ScopedMainDataShaders shaders("Hidden/GIDebug/UV1sAsPositions");
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    ASSERT_EQ(overlay.m_SelectedObject, frame->Wall().GetInstanceID());
+    const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay-no-wireframe.png");
+    const int side = kHeight - 10, top = kHeight - 5;
+    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
+    const float* wall = databuild::GISampleLayout::kWallAlbedo;
+    const float got[3] = {inside.r, inside.g, inside.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
+    EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
+
 namespace
 {
-// The overlay's texture material, made once for the process.
-Material* OverlayTextureMaterial()
-{
-    std::vector<Object*> all;
-    FindAllObjectsDerivedFrom(kClassMaterial, all, false);
-    for (Object* o : all)
-    {
-        const Shader* shader = static_cast<Material*>(o)->GetShader();
-        if (shader != nullptr && std::strcmp(shader->GetName(), "Hidden/GIDebug/TextureUV") == 0)
-            return static_cast<Material*>(o);
-    }
-    return nullptr;
-}
 
 BuiltinVector Builtin(const char* name)
 {
@@ -329,7 +370,7 @@ TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
     overlay.m_SelectedObject = frame->Sun().GetInstanceID();
     frame->Render();
     ASSERT_NE(overlay.m_Texture, nullptr);
-    Material* material = OverlayTextureMaterial();
+    Material* material = FindMaterialOfShader("Hidden/GIDebug/TextureUV");
     ASSERT_NE(material, nullptr);
 
     const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
