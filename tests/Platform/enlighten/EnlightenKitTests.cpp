@@ -804,6 +804,23 @@ TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
         Geo::MemoryStream s(bytes.data(), bytes.size());
         EXPECT_FALSE(e.read(s));
     }
+    // The edges of each range are still read.
+    const Damage edges[] = {
+        {"iws", 28 + 28, 0},                // albedo texel 0
+        {"vis", 20, 0},                     // visibility 0.0f
+        {"vis", 20, 0x3f800000},            // visibility 1.0f
+        {"rsc", rscTransfers + 8, 0},       // form factor 0.0f
+        {"rsc", rscTransfers + 4, 0},       // the first point
+    };
+    for (const Damage& d : edges)
+    {
+        SCOPED_TRACE(std::string(d.block) + " at " + std::to_string(d.at));
+        Encoded& e = find(d.block);
+        std::vector<uint8_t> bytes = e.bytes;
+        PutI32(bytes, d.at, d.value);
+        Geo::MemoryStream s(bytes.data(), bytes.size());
+        EXPECT_TRUE(e.read(s));
+    }
 }
 
 TEST(EnlightenBlocks, FlippedBytesNeverGiveABlockThatBreaksTheSolver)
