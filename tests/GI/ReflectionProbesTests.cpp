@@ -307,6 +307,7 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     p.mode = kReflectionProbeRealtime;
     StepLog::Lines().clear();
     probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
+    EXPECT_TRUE(p.renderPending) << "until the frame's steps run";
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
