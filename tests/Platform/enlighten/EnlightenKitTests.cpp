@@ -212,6 +212,16 @@ TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
     EXPECT_GT(nearWall[0], 0.05f);
     EXPECT_GT(nearWall[0], 2.0f * nearWall[1]);
     EXPECT_GT(nearWall[0], farWall[0]);
+    // Every floor point sees the wall: no texel of a row is left dark, its
+    // first texels included.
+    const int width = solve.floor->GetRadSystemCore()->m_OutputWidth;
+    for (int y : {0, kFarY, kNearY})
+    {
+        float first[3], next[3];
+        solve.Texel(solve.floor, 0, y, first);
+        solve.Texel(solve.floor, width / 2, y, next);
+        EXPECT_GT(first[0], 0.25f * next[0]) << "row " << y;
+    }
     float wallTexel[3];
     solve.Texel(solve.wall, kMidX, 2, wallTexel);
     // The white floor's bounce reaches the wall nearly white (a little red
