@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +43,13 @@ public:
     int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     void Release() override {}
     void Update() override { calls.push_back("Update"); }
-    void FlushCommands() override { calls.push_back("Flush"); }
+    void FlushCommands() override
+    {
+        calls.push_back("Flush");
+        if (onFlush)
+            onFlush();
+    }
+    std::function<void()> onFlush;
     void StopWorker() override { calls.push_back("Stop"); }
     bool IsBusy() override { return busy; }
     bool IsWorkerThreaded() const override { return false; }
@@ -134,6 +141,11 @@ protected:
 };
 } // namespace
 
+namespace
+{
+void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second);
+} // namespace
+
 TEST_F(RuntimeManagerTest, AnInstalledSolverIsFlushedButNotStoppedWhenTheManagerGoes)
 {
     // The caller owns what it installed: the manager only waits for it.
@@ -144,6 +156,21 @@ TEST_F(RuntimeManagerTest, AnInstalledSolverIsFlushedButNotStoppedWhenTheManager
     }
     EXPECT_GE(installed.Count("Flush"), 1);
     EXPECT_EQ(installed.Count("Stop"), 0);
+
+    // The kit runs the removals it was sent while the atlases their systems
+    // write into are still there.
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    std::vector<size_t> atlasesAtFlush;
+    {
+        EnlightenRuntimeManager local;
+        local.InstallUpdateManager(&installed);
+        AtlasTextures* atlas = nullptr;
+        ASSERT_NE(local.AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputIrradiance), nullptr);
+        installed.onFlush = [&] { atlasesAtFlush.push_back(local.GetAtlasCount()); };
+    }
+    installed.onFlush = nullptr;
+    ASSERT_FALSE(atlasesAtFlush.empty());
+    EXPECT_EQ(atlasesAtFlush.front(), 1u);
 }
 
 TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnderItsNewHash)
