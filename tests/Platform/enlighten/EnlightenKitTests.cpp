@@ -708,6 +708,17 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     ASSERT_TRUE(WriteRadSystemCore(*core, second));
     EXPECT_EQ(Bytes(first), Bytes(second));
     DeleteRadSystemCore(core);
+    // So does a probe set's.
+    Geo::MemoryStream probesFirst;
+    ASSERT_TRUE(WriteRadProbeSetCore(*scene.probeSets[0], probesFirst));
+    Geo::MemoryStream probesIn(probesFirst.GetData(), probesFirst.GetSize());
+    RadProbeSetCore* probes = ReadRadProbeSetCore(probesIn, 0xffffffffu);
+    ASSERT_NE(probes, nullptr);
+    EXPECT_EQ(probesIn.Tell(), probesFirst.GetSize()) << "read to its end";
+    Geo::MemoryStream probesSecond;
+    ASSERT_TRUE(WriteRadProbeSetCore(*probes, probesSecond));
+    EXPECT_EQ(Bytes(probesFirst), Bytes(probesSecond));
+    DeleteRadProbeSetCore(probes);
 }
 
 // A stream that takes its first `room` bytes and then refuses every write,
@@ -1615,8 +1626,12 @@ TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
         const float sign = face % 2 == 0 ? 1.0f : -1.0f;
         EXPECT_GT(output[size_t(1 + axis)] * sign, 0.5f * output[0]);
         for (int other = 0; other < 3; ++other)
+        {
             if (other != axis)
+            {
                 EXPECT_LT(std::fabs(output[size_t(1 + other)]), 0.1f * output[0]) << "axis " << other;
+            }
+        }
         manager->Release();
     }
     for (RadProbeSetCore* s : sets)
