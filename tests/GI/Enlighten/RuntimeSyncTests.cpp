@@ -574,3 +574,18 @@ TEST_F(RuntimeSyncProbeTest, UnloadedDataIsFreedOnlyAfterTheKitRanItsRemoval)
     kit->StopWorker();
     kit->Release();
 }
+
+// A system the mapping places in no atlas is loaded but has no atlas texture
+// to publish; the other system's is unaffected.
+TEST_F(RuntimeSyncTest, ASystemOutsideEveryAtlasHasNoAtlasTexture)
+{
+    const EnlightenSceneMapping sample = SampleMapping(1001, 1002);
+    std::vector<EnlightenSystemInformation> systems = sample.GetSystems();
+    systems[1].atlasIndex = -1;
+    gSyncMapping.Assign(sample.GetRenderers(), systems, sample.GetSystemAtlases(), {});
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    EXPECT_NE(manager->GetAtlasTexture(kFloorData, 0), nullptr);
+    for (int texture = 0; texture < 3; ++texture)
+        EXPECT_EQ(manager->GetAtlasTexture(kWallData, texture), nullptr) << texture;
+}
