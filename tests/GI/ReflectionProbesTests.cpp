@@ -393,7 +393,7 @@ TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefa
     flat.type = kReflectionProbeFlat;
     Texture2D* mirror = NewObject<Texture2D>();
     assets.push_back(mirror);
-    flat.mode = kReflectionProbeCustom;
+    flat.mode = ReflectionProbeMode(2); // custom, as the component stores it
     flat.customTexture = mirror->GetInstanceID();
     probes->AddProbe(flat);
     added.push_back(&flat);

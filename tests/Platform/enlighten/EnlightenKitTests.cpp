@@ -328,6 +328,33 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     EXPECT_LT(overFloor[6], 0.0f);
 }
 
+// A solver never sent worker properties solves as one sent the kit's
+// documented defaults.
+TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
+{
+    Solve implicit(nullptr, false);
+    Solve sent(nullptr, false);
+    UpdateManagerWorkerProperties p;
+    p.m_UpdateLimit = 1;
+    p.m_IndirectOutputScale = 1.0f;
+    p.m_BounceScale = 0.9f;
+    p.m_Reserved0 = 0.75f;
+    p.m_TemporalCoherenceThreshold = 1.0f;
+    p.m_Reserved1 = 0.0625f;
+    p.m_Reserved2 = 1.0f;
+    const uint8_t flags[6] = {0, 0, 1, 1, 1, 0};
+    std::memcpy(p.m_Flags, flags, 6);
+    sent.manager->SetWorkerProperties(p);
+    for (Solve* s : {&implicit, &sent})
+    {
+        s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 0.8f, 0.6f), 1, 0, 0, 1);
+        s->Steps(4);
+    }
+    EXPECT_EQ(implicit.Output(implicit.floor), sent.Output(sent.floor));
+    EXPECT_EQ(implicit.Output(implicit.wall), sent.Output(sent.wall));
+    EXPECT_EQ(implicit.probeOutput, sent.probeOutput);
+}
+
 TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
 {
     TestThreadGroup* group = new TestThreadGroup(3);
