@@ -517,6 +517,19 @@ TEST(LightProbes, RendererProbeSHGoesThroughLightmapSettings)
     settings->Reset();
     SetManagerSlot(kLightmapSettingsSlot, settings);
     EXPECT_FALSE(settings->HasLightProbes());
+    {
+        // No probes yet: a blending renderer gets the empty set's zero SH and
+        // loses its cell.
+        ProbeRenderer early;
+        early.SetLightProbeUsage(1);
+        early.LightProbeSlot() = 5;
+        SphericalHarmonicsL2 zero;
+        zero.SetZero();
+        zero.sh[0] = 7.0f;
+        EXPECT_TRUE(GetRendererProbeSH(early, Vector3f(0, 0, 0), zero));
+        EXPECT_EQ(zero.sh[0], 0.0f);
+        EXPECT_EQ(early.LightProbeSlot(), -1);
+    }
     settings->SetLightProbes(std::make_unique<LightProbes>(MakeCorner()));
     EXPECT_TRUE(settings->HasLightProbes());
     EXPECT_TRUE(settings->HasLightProbeCells());
