@@ -166,6 +166,17 @@ TEST(EnlightenSceneMapping, SystemQueriesOutsideTheSystemsGiveNothing)
         EXPECT_EQ(mapping.GetSystemRendererCount(index), 0u) << index;
     }
     EXPECT_EQ(mapping.GetSystemRendererCount(0), 2u);
+    // A last system without renderers starts where the renderers end.
+    EnlightenSceneMapping tail;
+    std::vector<EnlightenRendererInformation> renderers(1);
+    renderers[0].renderer = 1000;
+    std::vector<EnlightenSystemInformation> systems(2);
+    systems[0].rendererSize = 1;
+    systems[1].rendererIndex = 1;
+    tail.Assign(renderers, systems, {}, {});
+    ASSERT_NE(tail.GetFirstRendererOfSystem(0), nullptr);
+    EXPECT_EQ(tail.GetFirstRendererOfSystem(0)->renderer, 1000);
+    EXPECT_EQ(tail.GetFirstRendererOfSystem(1), nullptr);
     EXPECT_EQ(mapping.FindRenderer(1001), nullptr);
     EXPECT_EQ(mapping.GetInputSystemHashOfRenderer(1001), Hash128());
     EXPECT_EQ(mapping.FindSystem(SystemHash(5, 0)), nullptr);

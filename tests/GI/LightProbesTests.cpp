@@ -114,7 +114,7 @@ TEST(LightProbes, OutsideTheHullExtrapolatesAndInsideReturns)
 
     // Back inside: the outer cell gives (0, 0, 0, -1) and the walk goes behind the face.
     LightProbes::GetTetrahedronWeights(probes, 1, Vector3f(0.2f, 0.2f, 0.2f), w);
-    EXPECT_EQ(w[3], -1.0f);
+    EXPECT_EQ(std::vector<float>(w, w + 4), std::vector<float>({0, 0, 0, -1}));
     LightProbes::FindTetrahedron(probes, Vector3f(0.2f, 0.2f, 0.2f), hint, w);
     EXPECT_EQ(hint, 0);
 }
@@ -517,6 +517,19 @@ TEST(LightProbes, RendererProbeSHGoesThroughLightmapSettings)
     settings->Reset();
     SetManagerSlot(kLightmapSettingsSlot, settings);
     EXPECT_FALSE(settings->HasLightProbes());
+    {
+        // No probes yet: a blending renderer gets the empty set's zero SH and
+        // loses its cell.
+        ProbeRenderer early;
+        early.SetLightProbeUsage(1);
+        early.LightProbeSlot() = 5;
+        SphericalHarmonicsL2 zero;
+        zero.SetZero();
+        zero.sh[0] = 7.0f;
+        EXPECT_TRUE(GetRendererProbeSH(early, Vector3f(0, 0, 0), zero));
+        EXPECT_EQ(zero.sh[0], 0.0f);
+        EXPECT_EQ(early.LightProbeSlot(), -1);
+    }
     settings->SetLightProbes(std::make_unique<LightProbes>(MakeCorner()));
     EXPECT_TRUE(settings->HasLightProbes());
     EXPECT_TRUE(settings->HasLightProbeCells());

@@ -127,6 +127,14 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
         l.CheckConsistency();
         EXPECT_EQ(l.GetStoredLightmapping(), kLightmappingRealtimeOnly) << mode;
     }
+    // A type past the last (area) or below the first comes back in range.
+    for (const auto& [stored, repaired] : {std::pair{4, 3}, std::pair{9, 3}, std::pair{-2, 0}, std::pair{3, 3}})
+    {
+        Light& t = MakeLight(kLightPoint);
+        t.SetType(stored);
+        t.CheckConsistency();
+        EXPECT_EQ(t.GetType(), repaired) << stored;
+    }
     l.SetSpotAngle(0.5f);
     EXPECT_EQ(l.GetSpotAngle(), 1.0f);
     l.SetSpotAngle(200.0f);

@@ -298,6 +298,7 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
         EXPECT_EQ(StepLog::Lines().back(), "finish");
         EXPECT_TRUE(p.hasRealtimeTexture);
         EXPECT_EQ(p.renderState, nullptr) << "the render state is free again";
+        EXPECT_FALSE(p.renderRequested) << "finishing clears the request";
         probes->RemoveProbe(p);
         added.clear();
     }
@@ -306,6 +307,7 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     p.mode = kReflectionProbeRealtime;
     StepLog::Lines().clear();
     probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
+    EXPECT_TRUE(p.renderPending) << "until the frame's steps run";
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
@@ -391,7 +393,7 @@ TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefa
     flat.type = kReflectionProbeFlat;
     Texture2D* mirror = NewObject<Texture2D>();
     assets.push_back(mirror);
-    flat.mode = kReflectionProbeCustom;
+    flat.mode = ReflectionProbeMode(2); // custom, as the component stores it
     flat.customTexture = mirror->GetInstanceID();
     probes->AddProbe(flat);
     added.push_back(&flat);

@@ -4,6 +4,7 @@
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
 #include "core/math/ColorSpace.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -264,6 +265,14 @@ TEST_F(GISkyboxCaptureTest, EachFaceOfTheCubeSeesTheSkyInItsDirection)
             EXPECT_NEAR(got[axis], want, 0.08f) << "face " << face << " axis " << axis;
         }
     }
+    // Outside a frame the capture makes and ends its own; inside one it leaves
+    // the caller's frame open.
+    GfxDevice& device = GetGfxDevice();
+    EXPECT_FALSE(device.IsInsideFrame());
+    device.BeginFrame();
+    ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));
+    EXPECT_TRUE(device.IsInsideFrame());
+    device.EndFrame();
     // The ambient intensity scales the capture (made linear as a colour is).
     settings->SetAmbientIntensity(0.5f);
     ASSERT_TRUE(FillEnvironmentCube(*settings, kGIEnvironmentResolution, cube.data()));

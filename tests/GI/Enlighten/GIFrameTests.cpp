@@ -4,14 +4,19 @@
 // atlas to the renderers, whose realtime lightmap then shows the red wall's
 // bounce on the white floor, turning green a few frames after the light does.
 #include "Platform/enlighten/EnlightenData.h"
+#include "core/math/ColorSpace.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/ScreenManager.h"
+#include "Runtime/gfx/BuiltinShaderParams.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/ImageOperations.h"
@@ -200,7 +205,8 @@ namespace
 class ScopedMainDataShaders
 {
 public:
-    ScopedMainDataShaders()
+    // broken: a shader named so is given text that does not compile.
+    explicit ScopedMainDataShaders(const char* broken = nullptr)
     {
         m_Saved = GetGlobalManagerPointer(kScriptMapperSlot);
         m_Mapper = NewObject<ScriptMapper>();
@@ -212,7 +218,8 @@ public:
                 continue;
             Shader* shader = NewObject<Shader>();
             shader->Reset();
-            shader->SetScript(EngineString(text));
+            const bool spoilt = broken != nullptr && databuild::ShaderNameOfText(text) == broken;
+            shader->SetScript(EngineString(spoilt ? "Shader {" : text));
             m_Mapper->AddShader(shader, databuild::ShaderNameOfText(text));
         }
         SetManagerSlot(kScriptMapperSlot, m_Mapper);
@@ -227,6 +234,21 @@ private:
     Object* m_Saved = nullptr;
     ScriptMapper* m_Mapper = nullptr;
 };
+
+// A material of the shader of that name: the overlay makes its materials
+// once for the program.
+Material* FindMaterialOfShader(const char* name)
+{
+    std::vector<Object*> all;
+    FindAllObjectsDerivedFrom(kClassMaterial, all, false);
+    for (Object* o : all)
+    {
+        const Shader* shader = static_cast<Material*>(o)->GetShader();
+        if (shader != nullptr && std::strcmp(shader->GetName(), name) == 0)
+            return static_cast<Material*>(o);
+    }
+    return nullptr;
+}
 } // namespace
 
 // The debug overlay over the camera's frame: the selected wall's albedo
@@ -271,6 +293,121 @@ TEST(GIFrame, TheDebugOverlayDrawsTheSelectedRenderersAlbedoInTheScreensCorner)
     const std::vector<uint8_t> gone = frame->Render("gi-debug-overlay-gone.png");
     const ColorRGBA border = frame->Mean(gone, 4, top - side / 2, 1, 1);
     EXPECT_LT(border.r + border.g + border.b, 0.05f) << "no border without the selected object";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
+
+// A wireframe shader that does not compile leaves the selected renderer's
+// texture drawn without its UV wireframe (in a program of its own: the
+// overlay keeps the materials it made first).
+TEST(GIFrame, WithoutItsWireframePassTheOverlayStillDrawsTheTexture)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(6);
+    if (FindMaterialOfShader("Hidden/GIDebug/UV1sAsPositions") != nullptr)
+        GTEST_SKIP() << "the overlay made its wireframe material earlier in this program";
+    ScopedMainDataShaders shaders("Hidden/GIDebug/UV1sAsPositions");
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    ASSERT_EQ(overlay.m_SelectedObject, frame->Wall().GetInstanceID());
+    const std::vector<uint8_t> pixels = frame->Render("gi-debug-overlay-no-wireframe.png");
+    const int side = kHeight - 10, top = kHeight - 5;
+    const ColorRGBA inside = frame->Mean(pixels, 15, top - side + 10, side - 20, side - 20);
+    const float* wall = databuild::GISampleLayout::kWallAlbedo;
+    const float got[3] = {inside.r, inside.g, inside.b};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got[c], wall[c], 0.04f) << "the albedo alone, channel " << c;
+    EXPECT_EQ(frame->Mean(pixels, 4, top - side / 2, 1, 1), ColorRGBA(1, 1, 1, 1)) << "inside its border";
+
+    overlay.m_SelectedObject = 0;
+    overlay.m_CurrentIndex = 0;
+    overlay.m_SystemHash = Hash128();
+    overlay.m_TextureType = kGIDebugIrradiance;
+    if (overlay.m_Texture != nullptr)
+        DestroySingleObject(overlay.m_Texture);
+    overlay.m_Texture = nullptr;
+    overlay.m_TextureVersion = Hash128();
+}
+
+namespace
+{
+
+BuiltinVector Builtin(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, &index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinParamValues().vectors[index] : BuiltinVector{};
+}
+} // namespace
+
+// Each debug texture type decodes its texels its own way; a selection that
+// is no mesh renderer draws the texture whole (scale 1, offset 0).
+TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
+{
+    std::string why;
+    std::unique_ptr<gi_test::GISampleFrame> frame = gi_test::GISampleFrame::Create(kWidth, kHeight, &why);
+    if (frame == nullptr)
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(frame->Load());
+    frame->Step(2);
+    ScopedMainDataShaders shaders;
+    GIDebugVisualization& overlay = GIDebugVisualization::Get();
+    overlay.m_TextureType = kGIDebugAlbedo;
+    overlay.SelectNext(1);
+    const Hash128 system = overlay.m_SystemHash;
+    overlay.m_SelectedObject = frame->Sun().GetInstanceID();
+    frame->Render();
+    ASSERT_NE(overlay.m_Texture, nullptr);
+    Material* material = FindMaterialOfShader("Hidden/GIDebug/TextureUV");
+    ASSERT_NE(material, nullptr);
+
+    const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
+    struct Case
+    {
+        int type;
+        float decode, linear, staticUV1;
+    } cases[] = {{1, -1, 0, 0}, {2, 97, toLinear, 0}, {3, 5, toLinear, 0}, {4, -1, 0, 0},
+                 {5, 5, 0, 1},  {6, -1, 0, 1},       {7, -1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        // The texture at hand stays: its version is the one asked for.
+        overlay.m_TextureType = c.type;
+        overlay.m_TextureVersion = frame->Manager().GetGIDebugTextureVersion(system, c.type);
+        material->SetColor(FastPropertyName::IndexForName("_Decode_HDR"), ColorRGBA(0, 0, 0, 0));
+        material->SetFloat(FastPropertyName::IndexForName("_StaticUV1"), -1.0f);
+        material->SetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace"), -1.0f);
+        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        {
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinVector(name, &index));
+            GetGfxDevice().GetBuiltinParamValues().vectors[index] = {7, 7, 7, 7};
+        }
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        overlay.DrawForCamera(kWidth, kHeight);
+        device.EndFrame();
+        EXPECT_EQ(material->GetColor(FastPropertyName::IndexForName("_Decode_HDR")), ColorRGBA(c.decode, 1, 0, 0));
+        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_ConvertToLinearSpace")), c.linear);
+        EXPECT_EQ(material->GetFloat(FastPropertyName::IndexForName("_StaticUV1")), c.staticUV1);
+        for (const char* name : {"velto_LightmapST", "velto_DynamicLightmapST"})
+        {
+            const BuiltinVector st = Builtin(name);
+            EXPECT_EQ(std::vector<float>({st.x, st.y, st.z, st.w}), std::vector<float>({1, 1, 0, 0})) << name;
+        }
+    }
 
     overlay.m_SelectedObject = 0;
     overlay.m_CurrentIndex = 0;

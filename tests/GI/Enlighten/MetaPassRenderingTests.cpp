@@ -344,6 +344,10 @@ TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsR
     std::vector<uint8_t> albedo(2 * 2 * 4, 99);
     ASSERT_TRUE(RenderAlbedoTexture(4, 4, {}, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
     EXPECT_EQ(albedo, std::vector<uint8_t>(albedo.size(), 0));
+    // The pass's own image: one cleared RGBA texel for each of the target's.
+    std::vector<uint8_t> image(7, 99);
+    ASSERT_TRUE(RenderMetaPassToImage(kMetaModeAlbedo, 4, 2, {}, kMetaAlbedo, image));
+    EXPECT_EQ(image, std::vector<uint8_t>(4 * 2 * 4, 0));
     // A target without texels renders nothing and says so.
     std::vector<uint8_t> untouched(4 * 4 * 4, 42);
     EXPECT_FALSE(RenderAlbedoTexture(0, 4, {}, untouched.data(), 1, 1, kMetaAlbedo, true, nullptr));

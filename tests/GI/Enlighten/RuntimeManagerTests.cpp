@@ -6,9 +6,11 @@
 #include "Runtime/GI/Enlighten/GIEnvironment.h"
 #include "Runtime/GI/Enlighten/GIDebugVisualization.h"
 #include "Runtime/GI/EnlightenSceneMapping.h"
+#include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "core/base/Service.h"
+#include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/textures/BuiltinTextures.h"
@@ -19,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,7 +43,13 @@ public:
     int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     void Release() override {}
     void Update() override { calls.push_back("Update"); }
-    void FlushCommands() override { calls.push_back("Flush"); }
+    void FlushCommands() override
+    {
+        calls.push_back("Flush");
+        if (onFlush)
+            onFlush();
+    }
+    std::function<void()> onFlush;
     void StopWorker() override { calls.push_back("Stop"); }
     bool IsBusy() override { return busy; }
     bool IsWorkerThreaded() const override { return false; }
@@ -131,6 +141,11 @@ protected:
 };
 } // namespace
 
+namespace
+{
+void MapTwoSystemsInOneAtlas(const Hash128& first, const Hash128& second);
+} // namespace
+
 TEST_F(RuntimeManagerTest, AnInstalledSolverIsFlushedButNotStoppedWhenTheManagerGoes)
 {
     // The caller owns what it installed: the manager only waits for it.
@@ -141,6 +156,21 @@ TEST_F(RuntimeManagerTest, AnInstalledSolverIsFlushedButNotStoppedWhenTheManager
     }
     EXPECT_GE(installed.Count("Flush"), 1);
     EXPECT_EQ(installed.Count("Stop"), 0);
+
+    // The kit runs the removals it was sent while the atlases their systems
+    // write into are still there.
+    MapTwoSystemsInOneAtlas(Hash128(1, 0), Hash128(2, 0));
+    std::vector<size_t> atlasesAtFlush;
+    {
+        EnlightenRuntimeManager local;
+        local.InstallUpdateManager(&installed);
+        AtlasTextures* atlas = nullptr;
+        ASSERT_NE(local.AllocateAtlasOutput(Hash128(1, 0), atlas, kGIOutputIrradiance), nullptr);
+        installed.onFlush = [&] { atlasesAtFlush.push_back(local.GetAtlasCount()); };
+    }
+    installed.onFlush = nullptr;
+    ASSERT_FALSE(atlasesAtFlush.empty());
+    EXPECT_EQ(atlasesAtFlush.front(), 1u);
 }
 
 TEST_F(RuntimeManagerTest, LightsAreSentOnceAndAMovedLightIsRemovedAndAddedUnderItsNewHash)
@@ -349,6 +379,18 @@ TEST_F(RuntimeManagerTest, AnAtlasedSystemCountsItsOutputsMarksUploadsAndPublish
         system.CommitOutputs();
         EXPECT_EQ(atlas->needsUpload[0].load(), 1);
         EXPECT_FALSE(system.IsOutputUpdated(0)) << "committing clears the flag";
+        // Only an updated output is uploaded: the directional one to its own
+        // texture, every other to the irradiance texture.
+        for (int updated = -1; updated < kGIOutputCount; ++updated)
+        {
+            atlas->needsUpload[0].store(0);
+            atlas->needsUpload[1].store(0);
+            if (updated >= 0)
+                system.SetOutputUpdated(updated, true);
+            system.CommitOutputs();
+            EXPECT_EQ(atlas->needsUpload[0].load(), updated >= 0 && updated != 1 ? 1 : 0) << updated;
+            EXPECT_EQ(atlas->needsUpload[1].load(), updated == 1 ? 1 : 0) << updated;
+        }
     }
     EXPECT_EQ(atlas->userCount.load(), 0) << "the destructor gives its output back";
 
@@ -665,4 +707,28 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
     atlas->userCount.store(0);
     manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
+}
+
+namespace
+{
+class RealtimeGIModuleTest : public gi_test::LightFixture
+{
+};
+} // namespace
+
+// The module is taken down at the engine's shutdown, before objects go,
+// and only once; in a child process, as the rest of the program's tests
+// need the module.
+TEST_F(RealtimeGIModuleTest, TheEngineShutdownTakesTheRuntimeDownOnce)
+{
+    ASSERT_NE(GetEnlightenRuntimeManager(), nullptr) << "made at start-up";
+    ASSERT_NE(Service<IEnlighten>::Get(), nullptr);
+    EXPECT_EXIT(
+        {
+            GetGlobalCallbacks().engineShutdown.Invoke();
+            const bool down = GetEnlightenRuntimeManager() == nullptr && Service<IEnlighten>::Get() == nullptr;
+            GetGlobalCallbacks().engineShutdown.Invoke();
+            std::_Exit(down && GetEnlightenRuntimeManager() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

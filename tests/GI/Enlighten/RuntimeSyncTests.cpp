@@ -289,6 +289,28 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
             ASSERT_EQ(p[2], 7) << x << ", " << y;
         }
     DestroySingleObject(debug);
+
+    // A place in the atlas that reaches past its edge gives no texture; one
+    // ending at the edge does.
+    auto& place = const_cast<EnlightenSystemInformation&>(*wall);
+    const int savedX = place.atlasOffsetX, savedY = place.atlasOffsetY;
+    const int aw = source.GetWidth(), ah = source.GetHeight();
+    struct Place
+    {
+        int x, y;
+        bool made;
+    } places[] = {{aw - w, ah - h, true}, {aw - w + 1, 0, false}, {0, ah - h + 1, false}};
+    for (const Place& c : places)
+    {
+        place.atlasOffsetX = c.x;
+        place.atlasOffsetY = c.y;
+        Texture2D* placed = manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugIrradiance);
+        EXPECT_EQ(placed != nullptr, c.made) << c.x << ", " << c.y << " in " << aw << " x " << ah;
+        if (placed != nullptr)
+            DestroySingleObject(placed);
+    }
+    place.atlasOffsetX = savedX;
+    place.atlasOffsetY = savedY;
 }
 
 namespace
@@ -551,4 +573,62 @@ TEST_F(RuntimeSyncProbeTest, UnloadedDataIsFreedOnlyAfterTheKitRanItsRemoval)
     probeStore.removalQueued = nullptr;
     kit->StopWorker();
     kit->Release();
+}
+
+// A system the mapping places in no atlas is loaded but has no atlas texture
+// to publish; the other system's is unaffected.
+TEST_F(RuntimeSyncTest, ASystemOutsideEveryAtlasHasNoAtlasTexture)
+{
+    const EnlightenSceneMapping sample = SampleMapping(1001, 1002);
+    std::vector<EnlightenSystemInformation> systems = sample.GetSystems();
+    systems[1].atlasIndex = -1;
+    gSyncMapping.Assign(sample.GetRenderers(), systems, sample.GetSystemAtlases(), {});
+    manager->SyncGIData("Levels/GI/Sample");
+    ASSERT_EQ(manager->GetLoadedSystems().Size(), 2u);
+    EXPECT_NE(manager->GetAtlasTexture(kFloorData, 0), nullptr);
+    for (int texture = 0; texture < 3; ++texture)
+        EXPECT_EQ(manager->GetAtlasTexture(kWallData, texture), nullptr) << texture;
+}
+
+// The first chunk of a terrain stands for its grid: two chunks side by side
+// in the atlas share their border column, so the irradiance is read as one
+// rectangle one texel narrower than both.
+TEST_F(RuntimeSyncTest, ATerrainsIrradianceDebugTextureSpansItsChunksSharingTheirBorders)
+{
+    const EnlightenSceneMapping sample = SampleMapping(1001, 1002);
+    EnlightenTerrainChunksInformation terrain;
+    terrain.firstSystemId = 0;
+    terrain.numChunksInX = 2;
+    terrain.numChunksInY = 1;
+    gSyncMapping.Assign(sample.GetRenderers(), sample.GetSystems(), sample.GetSystemAtlases(), {terrain});
+    manager->SyncGIData("Levels/GI/Sample");
+    int w = 0, h = 0;
+    ASSERT_TRUE(manager->GetGIDebugTextureSize(ToHash128(kWallGuid), kGIDebugIrradiance, w, h));
+    Texture2D* atlas = manager->GetAtlasTexture(kFloorData, 0);
+    ASSERT_NE(atlas, nullptr);
+    ImageReference source;
+    ASSERT_TRUE(atlas->GetWritableImage(source));
+    for (int y = 0; y < source.GetHeight(); ++y)
+        for (int x = 0; x < source.GetWidth(); ++x)
+        {
+            uint8_t* p = source.GetRowPtr(y) + x * 4;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    Texture2D* debug = manager->CreateGIDebugTexture(ToHash128(kFloorGuid), kGIDebugIrradiance);
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->GetDataWidth(), 2 * (w - 1) + 1);
+    EXPECT_EQ(debug->GetDataHeight(), h);
+    ImageReference image;
+    ASSERT_TRUE(debug->GetImageReference(image));
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            const uint8_t* p = image.GetRowPtr(y) + x * 4;
+            ASSERT_EQ(p[0], uint8_t(x)) << x << ", " << y;
+            ASSERT_EQ(p[1], uint8_t(y)) << x << ", " << y;
+        }
+    DestroySingleObject(debug);
 }

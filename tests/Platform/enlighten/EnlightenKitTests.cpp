@@ -212,6 +212,16 @@ TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
     EXPECT_GT(nearWall[0], 0.05f);
     EXPECT_GT(nearWall[0], 2.0f * nearWall[1]);
     EXPECT_GT(nearWall[0], farWall[0]);
+    // Every floor point sees the wall: no texel of a row is left dark, its
+    // first texels included.
+    const int width = solve.floor->GetRadSystemCore()->m_OutputWidth;
+    for (int y : {0, kFarY, kNearY})
+    {
+        float first[3], next[3];
+        solve.Texel(solve.floor, 0, y, first);
+        solve.Texel(solve.floor, width / 2, y, next);
+        EXPECT_GT(first[0], 0.25f * next[0]) << "row " << y;
+    }
     float wallTexel[3];
     solve.Texel(solve.wall, kMidX, 2, wallTexel);
     // The white floor's bounce reaches the wall nearly white (a little red
@@ -316,6 +326,33 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     const float* overFloor = &solve.probeOutput[12];
     EXPECT_GT(overFloor[4], 0.0f);
     EXPECT_LT(overFloor[6], 0.0f);
+}
+
+// A solver never sent worker properties solves as one sent the kit's
+// documented defaults.
+TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
+{
+    Solve implicit(nullptr, false);
+    Solve sent(nullptr, false);
+    UpdateManagerWorkerProperties p;
+    p.m_UpdateLimit = 1;
+    p.m_IndirectOutputScale = 1.0f;
+    p.m_BounceScale = 0.9f;
+    p.m_Reserved0 = 0.75f;
+    p.m_TemporalCoherenceThreshold = 1.0f;
+    p.m_Reserved1 = 0.0625f;
+    p.m_Reserved2 = 1.0f;
+    const uint8_t flags[6] = {0, 0, 1, 1, 1, 0};
+    std::memcpy(p.m_Flags, flags, 6);
+    sent.manager->SetWorkerProperties(p);
+    for (Solve* s : {&implicit, &sent})
+    {
+        s->manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 0.8f, 0.6f), 1, 0, 0, 1);
+        s->Steps(4);
+    }
+    EXPECT_EQ(implicit.Output(implicit.floor), sent.Output(sent.floor));
+    EXPECT_EQ(implicit.Output(implicit.wall), sent.Output(sent.wall));
+    EXPECT_EQ(implicit.probeOutput, sent.probeOutput);
 }
 
 TEST(EnlightenSolver, ThreadedAndSingleThreadedSolvesWriteTheSameBytes)
@@ -542,6 +579,91 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
     Geo::SetMemoryAllocator(nullptr);
 }
 
+std::vector<uint8_t> Bytes(const Geo::MemoryStream& s)
+{
+    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+}
+
+void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
+{
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+
+// A block written and read back with some of its bytes changed.
+template <typename Block>
+Block* Reread(const std::vector<uint8_t>& bytes, const std::function<Block*(Geo::IGeoStream&)>& read)
+{
+    Geo::MemoryStream in(bytes.data(), bytes.size());
+    return read(in);
+}
+
+TEST(EnlightenUpdateManager, RefusesAWorkspaceOrVisibilityThatDoesNotFitItsCore)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
+    int32_t aw = 0, ah = 0;
+    ASSERT_TRUE(GetTextureAlbedoSize(f.m_Core, aw, ah));
+    const int32_t n = GetNumberOfPointsInInputWorkspace(f.m_InputWorkspace);
+    ASSERT_GT(n, 1);
+
+    // The last point's albedo texel (its last two fields) moved to the
+    // albedo's edge and past it.
+    Geo::MemoryStream iws;
+    ASSERT_TRUE(WriteInputWorkspace(*f.m_InputWorkspace, iws));
+    const std::vector<uint8_t> points = Bytes(iws);
+    const size_t xAt = points.size() - 8, yAt = points.size() - 4;
+    struct Case
+    {
+        int32_t x, y;
+        bool fits;
+    } cases[] = {{aw - 1, ah - 1, true}, {aw, 0, false}, {0, ah, false}, {aw, ah, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = points;
+        PutI32(bytes, xAt, c.x);
+        PutI32(bytes, yAt, c.y);
+        InputWorkspace* moved = Reread<InputWorkspace>(bytes, [](Geo::IGeoStream& s) { return ReadInputWorkspace(s, 4); });
+        ASSERT_NE(moved, nullptr) << c.x << "," << c.y;
+        BaseSystem* system = manager->AllocateSystem(f.m_Core, moved, f.m_Visibility, 1);
+        EXPECT_EQ(system != nullptr, c.fits) << "albedo texel " << c.x << "," << c.y << " of " << aw << "x" << ah;
+        if (system)
+            system->Release();
+        DeleteInputWorkspace(moved);
+    }
+
+    // Visibility of one point fewer than the workspace: refused.
+    Geo::MemoryStream vis;
+    ASSERT_TRUE(WritePrecomputedVisibilityData(*f.m_Visibility, vis));
+    std::vector<uint8_t> fewer = Bytes(vis);
+    fewer.resize(fewer.size() - 4);
+    PutI32(fewer, 0, 12 + 4 * (n - 1));
+    PutI32(fewer, 12, n - 1);
+    PrecomputedVisibilityData* shorter =
+        Reread<PrecomputedVisibilityData>(fewer, [](Geo::IGeoStream& s) { return ReadPrecomputedVisibilityData(s); });
+    ASSERT_NE(shorter, nullptr);
+    EXPECT_EQ(manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, shorter, 1), nullptr);
+    DeletePrecomputedVisibilityData(shorter);
+    manager->Release();
+}
+
+TEST(EnlightenAllocator, CountsTheBlocksItHandsOutAndTakesBack)
+{
+    Geo::AnsiAllocator allocator;
+    void* a = allocator.Allocate(24, 16, __FILE__, __LINE__, "a");
+    void* b = allocator.Allocate(1, 8, __FILE__, __LINE__, "b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+    EXPECT_EQ(allocator.GetLiveBlockCount(), 2);
+    EXPECT_EQ(allocator.Allocate(0, 8, __FILE__, __LINE__, "none"), nullptr);
+    allocator.Free(nullptr, __FILE__, __LINE__, "none");
+    EXPECT_EQ(allocator.GetLiveBlockCount(), 2) << "freeing null frees nothing";
+    allocator.Free(a, __FILE__, __LINE__, "a");
+    allocator.Free(b, __FILE__, __LINE__, "b");
+    EXPECT_EQ(allocator.GetLiveBlockCount(), 0);
+}
+
 // ---- Blocks -------------------------------------------------------------
 
 struct Encoded
@@ -550,11 +672,6 @@ struct Encoded
     std::vector<uint8_t> bytes;
     std::function<bool(Geo::IGeoStream&)> read;
 };
-
-std::vector<uint8_t> Bytes(const Geo::MemoryStream& s)
-{
-    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
-}
 
 std::vector<Encoded> EncodeAll(const Scene& scene)
 {
@@ -618,6 +735,17 @@ TEST(EnlightenBlocks, ReadWhatWasWrittenAndRefuseEveryShortenedCopy)
     ASSERT_TRUE(WriteRadSystemCore(*core, second));
     EXPECT_EQ(Bytes(first), Bytes(second));
     DeleteRadSystemCore(core);
+    // So does a probe set's.
+    Geo::MemoryStream probesFirst;
+    ASSERT_TRUE(WriteRadProbeSetCore(*scene.probeSets[0], probesFirst));
+    Geo::MemoryStream probesIn(probesFirst.GetData(), probesFirst.GetSize());
+    RadProbeSetCore* probes = ReadRadProbeSetCore(probesIn, 0xffffffffu);
+    ASSERT_NE(probes, nullptr);
+    EXPECT_EQ(probesIn.Tell(), probesFirst.GetSize()) << "read to its end";
+    Geo::MemoryStream probesSecond;
+    ASSERT_TRUE(WriteRadProbeSetCore(*probes, probesSecond));
+    EXPECT_EQ(Bytes(probesFirst), Bytes(probesSecond));
+    DeleteRadProbeSetCore(probes);
 }
 
 // A stream that takes its first `room` bytes and then refuses every write,
@@ -670,10 +798,6 @@ TEST(EnlightenBlocks, AWriteThatTheStreamRefusesFailsTheWholeBlock)
     }
 }
 
-void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
-{
-    std::memcpy(bytes.data() + at, &v, 4);
-}
 
 TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
 {
@@ -727,6 +851,23 @@ TEST(EnlightenBlocks, RefuseWrongTagsVersionsCountsAndIndices)
         PutI32(bytes, d.at, d.value);
         Geo::MemoryStream s(bytes.data(), bytes.size());
         EXPECT_FALSE(e.read(s));
+    }
+    // The edges of each range are still read.
+    const Damage edges[] = {
+        {"iws", 28 + 28, 0},                // albedo texel 0
+        {"vis", 20, 0},                     // visibility 0.0f
+        {"vis", 20, 0x3f800000},            // visibility 1.0f
+        {"rsc", rscTransfers + 8, 0},       // form factor 0.0f
+        {"rsc", rscTransfers + 4, 0},       // the first point
+    };
+    for (const Damage& d : edges)
+    {
+        SCOPED_TRACE(std::string(d.block) + " at " + std::to_string(d.at));
+        Encoded& e = find(d.block);
+        std::vector<uint8_t> bytes = e.bytes;
+        PutI32(bytes, d.at, d.value);
+        Geo::MemoryStream s(bytes.data(), bytes.size());
+        EXPECT_TRUE(e.read(s));
     }
 }
 
@@ -795,9 +936,26 @@ TEST(EnlightenQueries, AlbedoSizesMaterialsAndDebugPoints)
     DecodeRgbm(packed, 97.0f, rgb);
     EXPECT_NEAR(rgb[0], 0.5f, 0.2f);
     EXPECT_NEAR(rgb[1], 2.0f, 0.2f);
-    EXPECT_FALSE(UpdateMaterialInAlbedoTextures(f.m_AlbedoWorkspace, nullptr, emissive.data(), w + 1, h,
-                                                Geo::GeoGuid{100, 1}, all, all, zero, zero, colour, zero, range,
-                                                workspace.data()));
+    // Another size, no material data or no scratch: refused, nothing written.
+    struct Refused
+    {
+        const char* why;
+        const TextureAlbedoWorkspaceMaterialData* data;
+        int32_t width, height;
+        void* scratch;
+    } refused[] = {{"wider", f.m_AlbedoWorkspace, w + 1, h, workspace.data()},
+                   {"taller", f.m_AlbedoWorkspace, w, h + 1, workspace.data()},
+                   {"no material data", nullptr, w, h, workspace.data()},
+                   {"no scratch", f.m_AlbedoWorkspace, w, h, nullptr}};
+    for (const Refused& r : refused)
+    {
+        std::vector<uint8_t> untouched(emissive.size(), 0);
+        EXPECT_FALSE(UpdateMaterialInAlbedoTextures(r.data, nullptr, untouched.data(), r.width, r.height,
+                                                    Geo::GeoGuid{100, 1}, all, all, zero, zero, colour, zero, range,
+                                                    r.scratch))
+            << r.why;
+        EXPECT_EQ(untouched, std::vector<uint8_t>(emissive.size(), 0)) << r.why;
+    }
 
     const int32_t n = GetNumberOfPointsInInputWorkspace(f.m_InputWorkspace);
     EXPECT_EQ(n, w * h);
@@ -1495,8 +1653,12 @@ TEST(EnlightenSolver, EachEnvironmentFaceLightsAProbeFromItsDirection)
         const float sign = face % 2 == 0 ? 1.0f : -1.0f;
         EXPECT_GT(output[size_t(1 + axis)] * sign, 0.5f * output[0]);
         for (int other = 0; other < 3; ++other)
+        {
             if (other != axis)
+            {
                 EXPECT_LT(std::fabs(output[size_t(1 + other)]), 0.1f * output[0]) << "axis " << other;
+            }
+        }
         manager->Release();
     }
     for (RadProbeSetCore* s : sets)
