@@ -292,7 +292,7 @@ TEST_F(ForwardLightingTest, AVertexLightListHoldsItsCountAndOnePointerPerLightUp
         refs.push_back({11 - i, 1.0f});
     for (const int count : {2, 12})
     {
-        std::vector<uint8_t> buffer(4, 0); // what the buffer held before
+        std::vector<uint8_t> buffer(8, 0); // a record the buffer held before (pointer-aligned, as its records are)
         const size_t offset = BuildVertexLightList(buffer, active, refs.data(), count);
         const int64_t kept = std::min(count, 8);
         ASSERT_EQ(buffer.size(), offset + sizeof(int64_t) + size_t(kept) * sizeof(const ActiveLight*)) << count;
