@@ -304,6 +304,11 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"output past the nodes", [](Package& p) { p.graphs[0].outputs[1].node = 5; }},
         {"duplicate graph name", [](Package& p) { p.graphs.push_back(p.graphs[0]); }},
         {"no graphs", [](Package& p) { p.graphs.clear(); }},
+        {"no outputs", [](Package& p) { p.graphs[0].outputs.clear(); }},
+        {"no nodes", [](Package& p) {
+             p.graphs[0].nodes.clear();
+             p.graphs[0].outputs.clear();
+         }},
     };
     for (const auto& c : cases)
     {
@@ -569,6 +574,10 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
           {0.875f, 0.875f, 0.875f, 1}}},
         {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
          {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        // Along the diagonal: each centre (u, 0.5) projected on (1, 1) / sqrt 2.
+        {"gradient at 45 degrees", node(kNodeGradient, {none, none, none}, {45, 1, 0, 0}),
+         {{0.4419417f, 0.4419417f, 0.4419417f, 1}, {0.6187184f, 0.6187184f, 0.6187184f, 1},
+          {0.7954951f, 0.7954951f, 0.7954951f, 1}, {0.9722718f, 0.9722718f, 0.9722718f, 1}}},
         {"normal of the ramp", node(kNodeNormal, {3, none, none}, {2, 0, 0, 0}),
          {{0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
           {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
@@ -896,12 +905,15 @@ TEST_F(SubstanceKit, AnOutputNotRecomposedComesAsItsNodeIsAndWithoutAReceiverIsR
     substanceContextRelease(context);
 }
 
-TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
+TEST(SubstanceLinker, AHandleNeedsAContextAndReleasingNoHandleIsRefused)
 {
     EXPECT_EQ(substanceLinkerHandleRelease(nullptr), unsigned(kSubstanceErrInvalidParam));
     SubstanceLinkerContext* context = nullptr;
     SubstanceLinkerHandle* handle = nullptr;
+    EXPECT_EQ(substanceLinkerHandleInit(&handle, nullptr), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(handle, nullptr);
     ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    EXPECT_EQ(substanceLinkerHandleInit(nullptr, context), unsigned(kSubstanceErrInvalidParam));
     ASSERT_EQ(substanceLinkerHandleInit(&handle, context), 0u);
     EXPECT_EQ(substanceLinkerHandleRelease(handle), 0u);
     EXPECT_EQ(substanceLinkerContextRelease(context), 0u);
@@ -1033,7 +1045,22 @@ TEST_F(SubstanceKit, ShuffleRecordRecomposesChannelsWithLevels)
     unsigned out = 0;
     ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), 0u);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    // Levels that map the normal's alpha (1) past either end saturate there.
+    SubstanceShuffleRecord past{};
+    past.channels[0] = {11, 3, 0.0f, 2.0f};
+    past.channels[1] = {11, 3, 1.0f, -1.0f};
+    past.channels[2] = {11, 3, 0.25f, 0.75f};
+    past.channels[3] = {11, 3, 3.0f, 1.5f};
+    past.levelsFlag = 1;
+    unsigned saturated = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &saturated, 0, 1, 2, &past), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 11), 0u);
     LinkAndInit();
+    const std::vector<uint8_t> clamped = Compute(saturated);
+    ASSERT_EQ(clamped.size(), size_t(16 * 4));
+    for (size_t i = 0; i < clamped.size(); i += 4)
+        EXPECT_EQ((std::vector<int>(clamped.begin() + i, clamped.begin() + i + 4)), (std::vector<int>{255, 0, 191, 255}))
+            << "pixel " << i / 4;
     std::vector<uint8_t> px = Compute(out);
     EXPECT_EQ(m_Computed[0].mips, 0) << "the mip count as asked";
     ASSERT_EQ(px.size(), size_t(4 * 4 + 2 * 2 + 1) * 4) << "full chain of 4 x 4";
