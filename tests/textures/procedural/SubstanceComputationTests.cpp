@@ -430,6 +430,7 @@ TEST_F(SubstanceComputation, ACacheFileReadsOnlyWhenItHoldsTheChainItNames)
         {"more levels than the size has", CacheFile(4, 2, 4, 48, 48), false},
         {"zero width", CacheFile(0, 2, 1, 0, 0), false},
         {"negative N", CacheFile(4, 2, 1, -4, 0), false},
+        {"N past 2^24 over its low bytes' chain", CacheFile(4, 2, 1, 0x01000020, 32), false},
         {"header cut", std::vector<uint8_t>{4, 0, 2, 0, 7, 9}, false},
     };
     for (const Case& c : cases)
