@@ -1451,6 +1451,44 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
     }
 }
 
+// A PVRTC block's two colours come from its own sixteen pixels only: over a
+// hard edge between blocks, each block's colours are those of a flat image
+// of its side's grey.
+TEST(SubstanceCompress, EachPVRTCBlockTakesItsColoursFromItsOwnPixels)
+{
+    const auto colourWords = [](const std::function<uint8_t(int, int)>& grey)
+    {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                uint8_t* p = &rgba[size_t(y * 8 + x) * 4];
+                p[0] = p[1] = p[2] = grey(x, y);
+                p[3] = 255;
+            }
+        std::vector<uint8_t> blocks(LevelBytes(kSubstanceFormatPVRTC4, 8, 8));
+        CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), 8, 8, blocks.data());
+        std::vector<uint32_t> words(blocks.size() / 8);
+        for (size_t b = 0; b < words.size(); ++b)
+            std::memcpy(&words[b], &blocks[b * 8 + 4], 4);
+        return words;
+    };
+    const uint32_t dark = colourWords([](int, int) { return uint8_t(100); })[0];
+    const uint32_t light = colourWords([](int, int) { return uint8_t(200); })[0];
+    ASSERT_NE(dark, light);
+    const std::pair<const char*, std::function<uint8_t(int, int)>> edges[] = {
+        {"across the rows", [](int, int y) { return uint8_t(y < 4 ? 100 : 200); }},
+        {"across the columns", [](int x, int) { return uint8_t(x < 4 ? 100 : 200); }},
+    };
+    for (const auto& [what, grey] : edges)
+    {
+        const std::vector<uint32_t> words = colourWords(grey);
+        ASSERT_EQ(words.size(), 4u) << what;
+        EXPECT_EQ(std::count(words.begin(), words.end(), dark), 2) << what;
+        EXPECT_EQ(std::count(words.begin(), words.end(), light), 2) << what;
+    }
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
