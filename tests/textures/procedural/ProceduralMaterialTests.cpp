@@ -101,8 +101,13 @@ TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessTo
     velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
     ProceduralMaterial& m = *sample.material;
     SubstanceInput& time = AddTimeInput();
-    m.SetFlags(kPMFlagAnimated);
     SubstanceSystem& system = *GetSubstanceSystem();
+    m.SetFlags(0);
+    system.RegisterAnimated(m);
+    gClockTime = 3.0;
+    system.Update(false);
+    EXPECT_EQ(time.value.scalar[0], 0.0f) << "a material that does not animate is not taken";
+    m.SetFlags(kPMFlagAnimated);
     system.RegisterAnimated(m);
     system.RegisterAnimated(m);
     gClockTime = 5.0;
