@@ -323,6 +323,7 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     bytes[4] = 2; // version
     Package read;
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
+    EXPECT_FALSE(ReadPackage(nullptr, bytes.size(), read)) << "no bytes";
 }
 
 TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
@@ -1493,6 +1494,8 @@ TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
     const int32_t size[4] = {3, 2, 0, 0};
+    EXPECT_EQ(substanceLinkerHandleSetConstantInput(nullptr, 1, size), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 1, nullptr), unsigned(kSubstanceErrInvalidParam));
     ASSERT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 1, size), 0u);
     EXPECT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 42, size), unsigned(kSubstanceErrNotFound));
     unsigned out = Shuffle(10);
