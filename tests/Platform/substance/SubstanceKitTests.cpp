@@ -304,6 +304,11 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"output past the nodes", [](Package& p) { p.graphs[0].outputs[1].node = 5; }},
         {"duplicate graph name", [](Package& p) { p.graphs.push_back(p.graphs[0]); }},
         {"no graphs", [](Package& p) { p.graphs.clear(); }},
+        {"no outputs", [](Package& p) { p.graphs[0].outputs.clear(); }},
+        {"no nodes", [](Package& p) {
+             p.graphs[0].nodes.clear();
+             p.graphs[0].outputs.clear();
+         }},
     };
     for (const auto& c : cases)
     {
@@ -318,6 +323,7 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
     bytes[4] = 2; // version
     Package read;
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), read));
+    EXPECT_FALSE(ReadPackage(nullptr, bytes.size(), read)) << "no bytes";
 }
 
 TEST(SubstanceBytes, ValuesReadBackLittleEndianAndNoReadPassesTheEnd)
@@ -569,6 +575,10 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
           {0.875f, 0.875f, 0.875f, 1}}},
         {"gradient repeated twice", node(kNodeGradient, {none, none, none}, {0, 2, 0, 0}),
          {{0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}}},
+        // Along the diagonal: each centre (u, 0.5) projected on (1, 1) / sqrt 2.
+        {"gradient at 45 degrees", node(kNodeGradient, {none, none, none}, {45, 1, 0, 0}),
+         {{0.4419417f, 0.4419417f, 0.4419417f, 1}, {0.6187184f, 0.6187184f, 0.6187184f, 1},
+          {0.7954951f, 0.7954951f, 0.7954951f, 1}, {0.9722718f, 0.9722718f, 0.9722718f, 1}}},
         {"normal of the ramp", node(kNodeNormal, {3, none, none}, {2, 0, 0, 0}),
          {{0.5f + 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
           {0.5f - 0.5f * s, 0.5f, 0.5f + 0.5f * s, 1},
@@ -896,12 +906,15 @@ TEST_F(SubstanceKit, AnOutputNotRecomposedComesAsItsNodeIsAndWithoutAReceiverIsR
     substanceContextRelease(context);
 }
 
-TEST(SubstanceLinker, ReleasingNoHandleIsRefusedAndAHandleIsReleased)
+TEST(SubstanceLinker, AHandleNeedsAContextAndReleasingNoHandleIsRefused)
 {
     EXPECT_EQ(substanceLinkerHandleRelease(nullptr), unsigned(kSubstanceErrInvalidParam));
     SubstanceLinkerContext* context = nullptr;
     SubstanceLinkerHandle* handle = nullptr;
+    EXPECT_EQ(substanceLinkerHandleInit(&handle, nullptr), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(handle, nullptr);
     ASSERT_EQ(substanceLinkerContextInit(&context, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    EXPECT_EQ(substanceLinkerHandleInit(nullptr, context), unsigned(kSubstanceErrInvalidParam));
     ASSERT_EQ(substanceLinkerHandleInit(&handle, context), 0u);
     EXPECT_EQ(substanceLinkerHandleRelease(handle), 0u);
     EXPECT_EQ(substanceLinkerContextRelease(context), 0u);
@@ -1033,7 +1046,22 @@ TEST_F(SubstanceKit, ShuffleRecordRecomposesChannelsWithLevels)
     unsigned out = 0;
     ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &out, 0, 0, 2, &r), 0u);
     ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 10), 0u);
+    // Levels that map the normal's alpha (1) past either end saturate there.
+    SubstanceShuffleRecord past{};
+    past.channels[0] = {11, 3, 0.0f, 2.0f};
+    past.channels[1] = {11, 3, 1.0f, -1.0f};
+    past.channels[2] = {11, 3, 0.25f, 0.75f};
+    past.channels[3] = {11, 3, 3.0f, 1.5f};
+    past.levelsFlag = 1;
+    unsigned saturated = 0;
+    ASSERT_EQ(substanceLinkerHandleCreateShuffledOutput(m_Linker, &saturated, 0, 1, 2, &past), 0u);
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 11), 0u);
     LinkAndInit();
+    const std::vector<uint8_t> clamped = Compute(saturated);
+    ASSERT_EQ(clamped.size(), size_t(16 * 4));
+    for (size_t i = 0; i < clamped.size(); i += 4)
+        EXPECT_EQ((std::vector<int>(clamped.begin() + i, clamped.begin() + i + 4)), (std::vector<int>{255, 0, 191, 255}))
+            << "pixel " << i / 4;
     std::vector<uint8_t> px = Compute(out);
     EXPECT_EQ(m_Computed[0].mips, 0) << "the mip count as asked";
     ASSERT_EQ(px.size(), size_t(4 * 4 + 2 * 2 + 1) * 4) << "full chain of 4 x 4";
@@ -1424,10 +1452,50 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
     }
 }
 
+// A PVRTC block's two colours come from its own sixteen pixels only: over a
+// hard edge between blocks, each block's colours are those of a flat image
+// of its side's grey.
+TEST(SubstanceCompress, EachPVRTCBlockTakesItsColoursFromItsOwnPixels)
+{
+    const auto colourWords = [](const std::function<uint8_t(int, int)>& grey)
+    {
+        std::vector<uint8_t> rgba(8 * 8 * 4);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                uint8_t* p = &rgba[size_t(y * 8 + x) * 4];
+                p[0] = p[1] = p[2] = grey(x, y);
+                p[3] = 255;
+            }
+        std::vector<uint8_t> blocks(LevelBytes(kSubstanceFormatPVRTC4, 8, 8));
+        CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), 8, 8, blocks.data());
+        std::vector<uint32_t> words(blocks.size() / 8);
+        for (size_t b = 0; b < words.size(); ++b)
+            std::memcpy(&words[b], &blocks[b * 8 + 4], 4);
+        return words;
+    };
+    const uint32_t dark = colourWords([](int, int) { return uint8_t(100); })[0];
+    const uint32_t light = colourWords([](int, int) { return uint8_t(200); })[0];
+    ASSERT_NE(dark, light);
+    const std::pair<const char*, std::function<uint8_t(int, int)>> edges[] = {
+        {"across the rows", [](int, int y) { return uint8_t(y < 4 ? 100 : 200); }},
+        {"across the columns", [](int x, int) { return uint8_t(x < 4 ? 100 : 200); }},
+    };
+    for (const auto& [what, grey] : edges)
+    {
+        const std::vector<uint32_t> words = colourWords(grey);
+        ASSERT_EQ(words.size(), 4u) << what;
+        EXPECT_EQ(std::count(words.begin(), words.end(), dark), 2) << what;
+        EXPECT_EQ(std::count(words.begin(), words.end(), light), 2) << what;
+    }
+}
+
 TEST_F(SubstanceKit, ConstantInputLeavesTheDescriptorsAndFixesTheSize)
 {
     Push(SamplePackage(4));
     const int32_t size[4] = {3, 2, 0, 0};
+    EXPECT_EQ(substanceLinkerHandleSetConstantInput(nullptr, 1, size), unsigned(kSubstanceErrInvalidParam));
+    EXPECT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 1, nullptr), unsigned(kSubstanceErrInvalidParam));
     ASSERT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 1, size), 0u);
     EXPECT_EQ(substanceLinkerHandleSetConstantInput(m_Linker, 42, size), unsigned(kSubstanceErrNotFound));
     unsigned out = Shuffle(10);

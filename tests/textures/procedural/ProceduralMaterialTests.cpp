@@ -101,8 +101,13 @@ TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessTo
     velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
     ProceduralMaterial& m = *sample.material;
     SubstanceInput& time = AddTimeInput();
-    m.SetFlags(kPMFlagAnimated);
     SubstanceSystem& system = *GetSubstanceSystem();
+    m.SetFlags(0);
+    system.RegisterAnimated(m);
+    gClockTime = 3.0;
+    system.Update(false);
+    EXPECT_EQ(time.value.scalar[0], 0.0f) << "a material that does not animate is not taken";
+    m.SetFlags(kPMFlagAnimated);
     system.RegisterAnimated(m);
     system.RegisterAnimated(m);
     gClockTime = 5.0;
@@ -415,6 +420,36 @@ TEST_F(ProceduralMaterials, PostLoadBindsImageInputsAndFillsMissingAlphaSources)
     EXPECT_TRUE(m.GetData().IsBroken());
     EXPECT_EQ(m.GetTextures()[1].GetInstanceID(), 0);
     EXPECT_EQ(m.GetData().outputs[1].textureInstanceID, 0);
+}
+
+TEST_F(ProceduralMaterials, AMissingTextureBreaksTheMaterialAndItsOutputTakesTheDescriptionDefaults)
+{
+    ProceduralMaterial& m = *sample.material;
+    SubstanceOutputDescriptor& normal = sample.normal->GetDescription();
+    normal.format = 1;
+    normal.textureFormat = kTexFormatRGBA32;
+    normal.alphaSourceIsGrayscale = 0;
+    normal.alphaSourceIsInverted = 1;
+    normal.mipmaps = 3;
+    m.InitializeOutputs();
+    ASSERT_FALSE(m.GetData().IsBroken());
+    ASSERT_EQ(m.GetData().outputs[1].textureFormat, kTexFormatRGBA32);
+    m.GetTextures()[1] = PPtr<ProceduralTexture>(); // its texture is gone
+    m.InitializeOutputs();
+    EXPECT_TRUE(m.GetData().IsBroken());
+    ASSERT_EQ(m.GetData().outputs.size(), 2u);
+    EXPECT_EQ(m.GetData().outputs[0].textureInstanceID, sample.diffuse->GetInstanceID());
+    const SubstanceOutputDescriptor& reset = m.GetData().outputs[1];
+    EXPECT_EQ(reset.textureInstanceID, 0);
+    EXPECT_EQ(reset.format, 0);
+    EXPECT_EQ(reset.textureFormat, 33) << "the texture format of Format 0";
+    EXPECT_EQ(reset.alphaSourceIsGrayscale, 1);
+    EXPECT_EQ(reset.alphaSourceIsInverted, 0);
+    EXPECT_EQ(reset.mipmaps, 0);
+    EXPECT_EQ(reset.textureUID, 0u);
+    EXPECT_EQ(reset.uploadState, 0);
+    EXPECT_EQ(reset.hasBeenUploaded, 0);
+    EXPECT_EQ(reset.usageMode, 0);
 }
 
 TEST_F(ProceduralMaterials, NewRecordsStartFromTheirDefaults)

@@ -256,6 +256,35 @@ TEST_F(ProceduralTextures, GetPixels32GivesRGBAFromKeptRGBAOrARGBPixelsOnly)
         }
         EXPECT_TRUE(log.Messages().empty()) << c.format;
     }
+    // A stored size past the kept bytes (a damaged file) gives nothing.
+    sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 1, kTexFormatRGBA32});
+    std::vector<uint8_t> rgba(16, 0xEE);
+    EXPECT_FALSE(sample.diffuse->GetPixels32(rgba.data())) << "8 bytes kept for 2 x 2";
+}
+
+// Flag 2: a GPU texture exists; flag 4: the texture must still be bound into
+// its material in place of the one it replaces. No other bit is touched.
+TEST_F(ProceduralTextures, FlagTwoFollowsTheGPUTextureAndFlagFourTheRebind)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    t.GetDescription().flags = 0;
+    t.UploadPlaceholder();
+    EXPECT_EQ(t.GetDescription().flags, 2) << "placeholder";
+    t.DeleteGPUTexture();
+    EXPECT_EQ(t.GetDescription().flags, 0);
+    EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadNothing);
+    t.SetBakedData(std::vector<uint8_t>(16, 0x10), TextureParameters{2, 2, 1, kTexFormatRGBA32});
+    t.UploadBakedData();
+    EXPECT_EQ(t.GetDescription().flags, 2) << "baked";
+
+    ProceduralTexture* clone = ProceduralTexture::Create(t, *sample.material);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetDescription().flags, 2 | 4) << "the source's flags and the rebind";
+    SubstanceTextureResult r = Result(2, 2, 1, 5);
+    clone->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(clone->GetDescription().flags, 2) << "bound: only the GPU texture's flag stays";
+    DestroySingleObject(clone);
 }
 
 TEST_F(ProceduralTextures, TheLoadingThreadsPostLoadTakesTheFormatAndUsageMode)

@@ -7,6 +7,8 @@
 #include "Runtime/textures/procedural/SubstanceCacheStore.h"
 #include "Runtime/textures/procedural/SubstanceLinkingInternal.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"
+#include "core/memory/BaseAllocator.h"
+#include "core/memory/MemoryManager.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -427,6 +430,7 @@ TEST_F(SubstanceComputation, ACacheFileReadsOnlyWhenItHoldsTheChainItNames)
         {"more levels than the size has", CacheFile(4, 2, 4, 48, 48), false},
         {"zero width", CacheFile(0, 2, 1, 0, 0), false},
         {"negative N", CacheFile(4, 2, 1, -4, 0), false},
+        {"N past 2^24 over its low bytes' chain", CacheFile(4, 2, 1, 0x01000020, 32), false},
         {"header cut", std::vector<uint8_t>{4, 0, 2, 0, 7, 9}, false},
     };
     for (const Case& c : cases)
@@ -606,6 +610,34 @@ TEST_F(SubstanceComputation, ACachedMaterialTakesEveryOutputFromItsFilesOrComput
 
 // 10.cache leads to a device that takes no bytes: its 28 bytes sit in the
 // stream's buffer until the close, which fails.
+TEST_F(SubstanceComputation, CachedResultsReplaceTheEarlierOnesAndFreeTheirPixels)
+{
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const auto result = [](uint8_t value)
+    {
+        SubstanceTextureResult r{};
+        r.pixels = SubstanceSystem::OnMalloc(16, 16);
+        std::memset(r.pixels, value, 16);
+        r.width = r.height = 2;
+        r.mipCount = 1;
+        return r;
+    };
+    Results()[10] = result(1);
+    Results()[20] = result(2);
+    const int held = allocator->GetNumberOfAllocations();
+    std::map<int32_t, SubstanceTextureResult> cached = {{10, result(3)}, {20, Results()[20]}, {30, result(4)}};
+    GetSubstanceSystem()->SetCachedResults(cached);
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), held + 1)
+        << "10's earlier pixels freed, 20's the same ones, 30's new";
+    ASSERT_EQ(Results().size(), 3u);
+    for (const auto& [id, value] : std::map<int32_t, int>{{10, 3}, {20, 2}, {30, 4}})
+    {
+        EXPECT_EQ(Results()[id].pixels, cached[id].pixels) << id;
+        EXPECT_EQ(static_cast<const uint8_t*>(Results()[id].pixels)[15], value) << id;
+    }
+}
+
 TEST_F(SubstanceComputation, SavingDropsTheFilesItCannotWriteAndLeavesThoseTakenFromTheCache)
 {
     if (!fs::exists("/dev/full"))

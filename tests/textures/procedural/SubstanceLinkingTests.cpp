@@ -227,6 +227,33 @@ TEST(SubstancePackageData, TheLastReferenceFreesTheBlocksItStored)
     EXPECT_EQ(allocator->GetNumberOfAllocations(), before) << "the stored block went with the last";
 }
 
+TEST(SubstanceLinkedData, TheLastReferenceFreesItsOwnCopyAndLeavesABorrowedBlock)
+{
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    const uint8_t bytes[16] = {1, 2, 3};
+    const std::vector<ProceduralMaterialData*> none;
+    SubstanceLinkedData* own = SubstanceLinkedData::Create();
+    ASSERT_NE(own, nullptr);
+    own->Retain();
+    ASSERT_TRUE(own->CopyData(bytes, sizeof(bytes), none));
+    EXPECT_FALSE(own->blockNotOwned);
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before + 2) << "the record and its copy";
+    own->Release();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before);
+
+    void* stored = SubstanceSystem::OnMalloc(16, 32); // a package's block
+    SubstanceLinkedData* borrowing = SubstanceLinkedData::Create();
+    ASSERT_NE(borrowing, nullptr);
+    borrowing->Retain();
+    borrowing->block = stored;
+    borrowing->blockNotOwned = true;
+    borrowing->Release();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before + 1) << "the package's block stays";
+    SubstanceSystem::OnFree(stored);
+}
+
 TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
