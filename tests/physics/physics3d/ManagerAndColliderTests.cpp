@@ -514,7 +514,11 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     ASSERT_NE(GetPhysicsScene(), nullptr);
     EXPECT_NE(GetCooking(), nullptr);
     EXPECT_NE(GetPhysXRaycast(), nullptr);
-    EXPECT_EQ(GetCooking()->getParams().targetPlatform, 3u);
+    const PxCookingParams& cooking = GetCooking()->getParams();
+    EXPECT_EQ(cooking.targetPlatform, 3u);
+    EXPECT_FLOAT_EQ(cooking.skinWidth, 0.025f);
+    EXPECT_FLOAT_EQ(cooking.areaTestEpsilon, 0.06f);
+    EXPECT_FLOAT_EQ(cooking.meshSizePerformanceTradeOff, 0.55f);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
     GetPhysicsScene()->setSimulationEventCallback(&manager());
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});

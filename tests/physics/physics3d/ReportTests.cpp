@@ -76,6 +76,22 @@ TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
     EXPECT_EQ(Count("OnCollisionExit@Ground<Ball"), 1u);
 }
 
+// Setting a detection setting to the value it already has leaves the shapes
+// alone: a resting contact goes on without a second enter.
+TEST_F(ReportTest, AnUnchangedDetectionSettingKeepsTheContact)
+{
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.6f, 0));
+    Step(20);
+    ASSERT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    ball.SetCollisionDetectionMode(ball.GetCollisionDetectionMode());
+    ball.SetDetectCollisions(ball.GetDetectCollisions());
+    Step(5);
+    EXPECT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 0u);
+}
+
 TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
 {
     ContactProbe3D::interest = 0;
