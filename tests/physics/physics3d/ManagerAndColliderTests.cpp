@@ -343,6 +343,24 @@ TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotF
     }
 }
 
+// A collider whose shape cannot be made on its body's actor (a radius that
+// is not a number) is left without one; the body goes on without it.
+TEST_F(ColliderTest, AColliderBelowABodyWhoseShapeIsRefusedHasNone)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody});
+    Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {}, false);
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    part.GetTransform().SetLocalScale(Vector3f(NAN, 1, 1));
+    AddComponent(part, kClassSphereCollider, nullptr, nullptr);
+    ScopedLogCapture log;
+    part.Activate();
+    EXPECT_EQ(Get<SphereCollider>(part).GetShape(), nullptr);
+    EXPECT_EQ(log.Messages().size(), 1u) << "the refusal is reported";
+    ASSERT_NE(Get<Rigidbody>(body).GetActor(), nullptr);
+    EXPECT_EQ(Get<Rigidbody>(body).GetActor()->getNbShapes(), 0u);
+    Step();
+}
+
 TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
