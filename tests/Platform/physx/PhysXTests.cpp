@@ -1217,6 +1217,14 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
              c.setParticles(nullptr, previous);
          },
          2, {0.2f, 0, 1}, 1e-5f},
+        {"a motion sphere holds a moving particle on the side it went",
+         [&](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             const PxClothParticle previous[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+             c.setParticles(nullptr, previous);
+             motion(0.15f)(c);
+         },
+         2, {0.15f, 0, 1}, 1e-5f},
         {"full damping: every step starts at rest",
          [](PxCloth& c) { c.setDampingCoefficient(PxVec3(1, 1, 1)); }, 60, {0, -9.81f / 3600 * 60, 1}, 1e-4f},
         // The frame moves +2 on x; the particle keeps its place by the
