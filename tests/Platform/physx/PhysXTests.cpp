@@ -1461,6 +1461,37 @@ TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
     }
 }
 
+// A batch query takes the rays its buffers have room for and drops the
+// rest; the results come in queue order.
+TEST_F(PhysXStandIn, ABatchQueryDropsTheRaysBeyondItsRoom)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
+    PxRaycastQueryResult results[3];
+    PxRaycastHit hits[3];
+    PxBatchQueryDesc desc;
+    desc.maxRaycastsPerExecute = 2;
+    desc.userRaycastResultBuffer = results;
+    desc.userRaycastHitBuffer = hits;
+    desc.raycastHitBufferSize = 2;
+    PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
+    ASSERT_NE(query, nullptr);
+    int tags[3] = {};
+    results[2].userData = &tags[0];
+    query->raycast(PxVec3(0, 5, 0), PxVec3(0, -1, 0), 10, PxFilterData(), &tags[0]);
+    query->raycast(PxVec3(0, 5, 0), PxVec3(0, 1, 0), 10, PxFilterData(), &tags[1]);
+    query->raycast(PxVec3(1, 5, 0), PxVec3(0, -1, 0), 10, PxFilterData(), &tags[2]);
+    query->execute();
+    EXPECT_EQ(query->getNbResults(), 2u);
+    EXPECT_EQ(results[0].userData, &tags[0]);
+    EXPECT_TRUE(results[0].hasBlock);
+    EXPECT_NEAR(results[0].block.distance, 5.0f, 1e-4f);
+    EXPECT_EQ(results[1].userData, &tags[1]);
+    EXPECT_FALSE(results[1].hasBlock) << "the second ray points away";
+    EXPECT_EQ(results[2].userData, &tags[0]) << "no room: the third ray is dropped";
+    EXPECT_FALSE(results[2].hasBlock);
+    query->release();
+}
+
 TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
 {
     PxRigidDynamic* driven = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));

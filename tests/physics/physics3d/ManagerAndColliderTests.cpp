@@ -527,6 +527,9 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     EXPECT_EQ(GetPhysicsScene(), nullptr);
     EXPECT_EQ(GetCooking(), nullptr);
     EXPECT_EQ(GetPhysXRaycast(), nullptr);
+    const float offset = manager().GetDefaultContactOffset();
+    manager().SetDefaultContactOffset(offset * 2);
+    EXPECT_EQ(manager().GetDefaultContactOffset(), offset) << "nothing without the physics";
     PhysicsManager::InitializePhysics();
     ASSERT_NE(GetPhysicsSDK(), nullptr);
     ASSERT_NE(GetPhysicsScene(), nullptr);
