@@ -330,6 +330,41 @@ TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
     }
 }
 
+// When one shape of a touching pair goes, the lost touch names that shape
+// and its actor as removed, on its own side of the pair only, whichever
+// side that is.
+TEST_F(PhysXStandIn, AGoneShapeIsNamedRemovedOnItsOwnSide)
+{
+    for (const bool groundGoes : {false, true})
+    {
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxShape* groundShape;
+        ground->getShapes(&groundShape, 1);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*ball);
+        Step(20);
+        events.contactEvents.clear();
+        events.contactFlags.clear();
+        events.headerFlags.clear();
+        (groundGoes ? groundShape : ballShape)->release();
+        Step();
+        ASSERT_EQ(events.contactEvents.size(), 1u) << groundGoes;
+        EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST) << groundGoes;
+        const PxU16 removed =
+            events.contactFlags[0] & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1);
+        ASSERT_TRUE(removed == PxContactPairFlag::eREMOVED_SHAPE_0 || removed == PxContactPairFlag::eREMOVED_SHAPE_1)
+            << groundGoes << ": one side, got " << removed;
+        EXPECT_EQ(events.headerFlags[0] & 3, removed == PxContactPairFlag::eREMOVED_SHAPE_0
+                                                 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
+                                                 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1)
+            << groundGoes;
+        ball->release();
+        ground->release();
+    }
+}
+
 TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
 {
     PxRigidStatic* ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));

@@ -540,6 +540,8 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     EXPECT_FLOAT_EQ(cooking.skinWidth, 0.025f);
     EXPECT_FLOAT_EQ(cooking.areaTestEpsilon, 0.06f);
     EXPECT_FLOAT_EQ(cooking.meshSizePerformanceTradeOff, 0.55f);
+    EXPECT_FALSE(cooking.buildTriangleAdjacencies);
+    EXPECT_FALSE(cooking.suppressTriangleMeshRemapTable);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
     GetPhysicsScene()->setSimulationEventCallback(&manager());
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
