@@ -834,6 +834,24 @@ TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
     EXPECT_EQ(old.getNbTouches() + (old.hasBlock ? 1u : 0u), 0u) << "and not where it was";
 }
 
+// A moving body whose shapes are not all query shapes: queries find the
+// query shape where the step left it and never the other.
+TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 10, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSIMULATION_SHAPE)
+        ->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    Step(10);
+    const PxReal y = body->getGlobalPose().p.y;
+    ASSERT_LT(y, 9.9f) << "it fell";
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 20, 0), PxVec3(0, -1, 0), 40, hit));
+    EXPECT_NEAR(hit.block.position.y, y + 0.5f, 1e-3f);
+    EXPECT_FALSE(scene->raycast(PxVec3(3, 20, 0), PxVec3(0, -1, 0), 40, hit)) << "a simulation-only shape";
+}
+
 TEST_F(PhysXStandIn, AQueryWhileTheSceneStepsReadsNoBody)
 {
     // The step moves the bodies on the dispatcher's thread: a query made

@@ -8,6 +8,7 @@
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -340,6 +341,25 @@ TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotF
         EXPECT_EQ(log.Count("Infinity or NaN floating point numbers"), 1u) << log.ConsoleText();
         EXPECT_NEAR(s.GetShape()->getLocalPose().p.y, 2.0f, 1e-5f);
         part.GetTransform().SetLocalScale(Vector3f(1, 1, 1));
+    }
+}
+
+// A body that goes hands its colliders on: they become static shapes where
+// they are.
+TEST_F(ColliderTest, CollidersOfAGoneBodyBecomeStatic)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(1, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Velto::GameObject& part = Make("Part", Vector3f(3, 0, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    ASSERT_EQ(Get<SphereCollider>(part).GetShape()->getActor(), Get<Rigidbody>(body).GetActor());
+    objects_test::DestroyNow(&Get<Rigidbody>(body));
+    for (Velto::GameObject* go : {&body, &part})
+    {
+        PxShape* shape = Get<SphereCollider>(*go).GetShape();
+        ASSERT_NE(shape, nullptr) << go->GetName();
+        ASSERT_NE(shape->getActor(), nullptr);
+        EXPECT_EQ(shape->getActor()->getType(), PxActorType::eRIGID_STATIC) << go->GetName();
+        EXPECT_NEAR(shape->getActor()->getGlobalPose().p.x, go->GetTransform().GetPosition().x, 1e-5f);
     }
 }
 
