@@ -1072,6 +1072,32 @@ TEST_F(PhysXStandIn, DamagedCookedHullsGiveNoHull)
     mesh->release();
 }
 
+// Past its vertex limit a hull keeps its extreme points: a cube's corners
+// among points inside it give a hull of the eight corners.
+TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
+{
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    for (int i = 0; i < 20; ++i)
+        points.emplace_back(0.04f * i - 0.4f, 0.03f * i - 0.3f, 0.5f - 0.05f * i);
+    PxConvexMeshDesc hull;
+    hull.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+    hull.vertexLimit = 16;
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* mesh = physics->createConvexMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getNbVertices(), 8u);
+    for (PxU32 i = 0; i < 8; ++i)
+    {
+        const PxVec3 v = mesh->getVertices()[i];
+        EXPECT_NEAR(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 3.0f, 1e-4f) << "a corner: " << i;
+    }
+    mesh->release();
+}
+
 // A ray's hit on a mesh triangle carries (u, v) with
 // hit point = (1 - u - v) p0 + u p1 + v p2 over the triangle's corners, also
 // on a triangle whose edges are not at right angles.
