@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cmath>
@@ -361,6 +362,33 @@ TEST_F(PhysXStandIn, AGoneShapeIsNamedRemovedOnItsOwnSide)
                                                  : PxContactPairHeaderFlag::eREMOVED_ACTOR_1)
             << groundGoes;
         ball->release();
+        ground->release();
+    }
+}
+
+// A body of two shapes on the ground, one asking for no reports: the other
+// still reports its touch, whichever of the two is the quiet one.
+TEST_F(PhysXStandIn, AQuietShapeDoesNotSilenceItsNeighbour)
+{
+    for (const int quiet : {0, 1})
+    {
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.45f, 0), PxQuat()));
+        PxShape* feet[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            feet[i] = body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, 11);
+            feet[i]->setLocalPose(PxTransform(PxVec3(i == 0 ? -1.0f : 1.0f, 0, 0), PxQuat()));
+        }
+        feet[quiet]->setSimulationFilterData(PxFilterData(2, 0, 0, 0));
+        scene->addActor(*body);
+        events.contactEvents.clear();
+        Step(3);
+        EXPECT_EQ(std::count(events.contactEvents.begin(), events.contactEvents.end(), PxPairFlag::eNOTIFY_TOUCH_FOUND),
+                  1)
+            << "quiet foot " << quiet;
+        body->release();
         ground->release();
     }
 }
