@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <cmath>
@@ -299,6 +300,97 @@ TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
     EXPECT_EQ(events.headerFlags.back() & 3, removed == PxContactPairFlag::eREMOVED_SHAPE_0
                                                  ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
                                                  : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+}
+
+// A touching shape that stops taking part in the simulation ends its touch
+// at the next step, on either side of the pair.
+TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
+{
+    for (const bool groundLeaves : {false, true})
+    {
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxShape* groundShape;
+        ground->getShapes(&groundShape, 1);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*ball);
+        Step(30);
+        ASSERT_FALSE(events.contactEvents.empty()) << groundLeaves;
+        ASSERT_EQ(events.contactEvents.back(), PxPairFlag::eNOTIFY_TOUCH_PERSISTS) << groundLeaves;
+        events.contactEvents.clear();
+        (groundLeaves ? groundShape : ballShape)->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+        Step();
+        ASSERT_EQ(events.contactEvents.size(), 1u) << groundLeaves;
+        EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST) << groundLeaves;
+        events.contactEvents.clear();
+        Step();
+        EXPECT_TRUE(events.contactEvents.empty()) << groundLeaves;
+        ball->release();
+        ground->release();
+    }
+}
+
+// When one shape of a touching pair goes, the lost touch names that shape
+// and its actor as removed, on its own side of the pair only, whichever
+// side that is.
+TEST_F(PhysXStandIn, AGoneShapeIsNamedRemovedOnItsOwnSide)
+{
+    for (const bool groundGoes : {false, true})
+    {
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxShape* groundShape;
+        ground->getShapes(&groundShape, 1);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*ball);
+        Step(20);
+        events.contactEvents.clear();
+        events.contactFlags.clear();
+        events.headerFlags.clear();
+        (groundGoes ? groundShape : ballShape)->release();
+        Step();
+        ASSERT_EQ(events.contactEvents.size(), 1u) << groundGoes;
+        EXPECT_EQ(events.contactEvents[0], PxPairFlag::eNOTIFY_TOUCH_LOST) << groundGoes;
+        const PxU16 removed =
+            events.contactFlags[0] & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1);
+        ASSERT_TRUE(removed == PxContactPairFlag::eREMOVED_SHAPE_0 || removed == PxContactPairFlag::eREMOVED_SHAPE_1)
+            << groundGoes << ": one side, got " << removed;
+        EXPECT_EQ(events.headerFlags[0] & 3, removed == PxContactPairFlag::eREMOVED_SHAPE_0
+                                                 ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
+                                                 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1)
+            << groundGoes;
+        ball->release();
+        ground->release();
+    }
+}
+
+// A body of two shapes on the ground, one asking for no reports: the other
+// still reports its touch, whichever of the two is the quiet one.
+TEST_F(PhysXStandIn, AQuietShapeDoesNotSilenceItsNeighbour)
+{
+    for (const int quiet : {0, 1})
+    {
+        PxRigidStatic* ground =
+            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.45f, 0), PxQuat()));
+        PxShape* feet[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            feet[i] = body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, 11);
+            feet[i]->setLocalPose(PxTransform(PxVec3(i == 0 ? -1.0f : 1.0f, 0, 0), PxQuat()));
+        }
+        feet[quiet]->setSimulationFilterData(PxFilterData(2, 0, 0, 0));
+        scene->addActor(*body);
+        events.contactEvents.clear();
+        Step(3);
+        EXPECT_EQ(std::count(events.contactEvents.begin(), events.contactEvents.end(), PxPairFlag::eNOTIFY_TOUCH_FOUND),
+                  1)
+            << "quiet foot " << quiet;
+        body->release();
+        ground->release();
+    }
 }
 
 TEST_F(PhysXStandIn, SuppressedPairsNeitherCollideNorReport)
@@ -770,6 +862,24 @@ TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
     EXPECT_EQ(old.getNbTouches() + (old.hasBlock ? 1u : 0u), 0u) << "and not where it was";
 }
 
+// A moving body whose shapes are not all query shapes: queries find the
+// query shape where the step left it and never the other.
+TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 10, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSIMULATION_SHAPE)
+        ->setLocalPose(PxTransform(PxVec3(3, 0, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    scene->addActor(*body);
+    Step(10);
+    const PxReal y = body->getGlobalPose().p.y;
+    ASSERT_LT(y, 9.9f) << "it fell";
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(0, 20, 0), PxVec3(0, -1, 0), 40, hit));
+    EXPECT_NEAR(hit.block.position.y, y + 0.5f, 1e-3f);
+    EXPECT_FALSE(scene->raycast(PxVec3(3, 20, 0), PxVec3(0, -1, 0), 40, hit)) << "a simulation-only shape";
+}
+
 TEST_F(PhysXStandIn, AQueryWhileTheSceneStepsReadsNoBody)
 {
     // The step moves the bodies on the dispatcher's thread: a query made
@@ -950,6 +1060,119 @@ TEST_F(PhysXStandIn, CookingRefusesDescriptionsItCannotReadWithOneReportAndNoByt
     EXPECT_TRUE(cooking->cookTriangleMesh(desc, out)) << "the same mesh, readable";
 }
 
+// A cooked hull is its points and nothing else: a stream that claims
+// triangles or fewer than four points is refused, four points are enough.
+TEST_F(PhysXStandIn, DamagedCookedHullsGiveNoHull)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    PxConvexMeshDesc hull;
+    hull.points = {4, sizeof(PxVec3), points};
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    const std::vector<unsigned char> good = out.bytes;
+    auto with = [&](size_t offset, uint32_t value) {
+        std::vector<unsigned char> b = good;
+        std::memcpy(b.data() + offset, &value, 4);
+        return b;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"three points", with(12, 3)},
+        {"no points", with(12, 0)},
+        {"a triangle", with(16, 1)},
+        {"triangle mesh kind", with(8, 1)},
+        {"cut inside the points", std::vector<unsigned char>(good.begin(), good.end() - 4)},
+    };
+    for (const auto& c : cases)
+    {
+        errors.messages.clear();
+        MemoryIn in(c.bytes);
+        EXPECT_EQ(physics->createConvexMesh(in), nullptr) << c.what;
+        EXPECT_EQ(errors.messages.size(), 1u) << c.what;
+    }
+    MemoryIn in(good);
+    PxConvexMesh* mesh = physics->createConvexMesh(in);
+    ASSERT_NE(mesh, nullptr) << "four points make a hull";
+    EXPECT_EQ(mesh->getNbVertices(), 4u);
+    mesh->release();
+}
+
+// Past its vertex limit a hull keeps its extreme points: a cube's corners
+// among points inside it give a hull of the eight corners.
+TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
+{
+    std::vector<PxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    for (int i = 0; i < 20; ++i)
+        points.emplace_back(0.04f * i - 0.4f, 0.03f * i - 0.3f, 0.5f - 0.05f * i);
+    PxConvexMeshDesc hull;
+    hull.points = {static_cast<PxU32>(points.size()), sizeof(PxVec3), points.data()};
+    hull.vertexLimit = 16;
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+    MemoryIn in(out.bytes);
+    PxConvexMesh* mesh = physics->createConvexMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->getNbVertices(), 8u);
+    for (PxU32 i = 0; i < 8; ++i)
+    {
+        const PxVec3 v = mesh->getVertices()[i];
+        EXPECT_NEAR(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 3.0f, 1e-4f) << "a corner: " << i;
+    }
+    mesh->release();
+}
+
+// A ray's hit on a mesh triangle carries (u, v) with
+// hit point = (1 - u - v) p0 + u p1 + v p2 over the triangle's corners, also
+// on a triangle whose edges are not at right angles.
+TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
+{
+    const PxVec3 points[] = {{0, 0, 0}, {1, 0, 3}, {4, 0, 0}};
+    const PxU16 triangles[] = {0, 1, 2};
+    PxTriangleMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, 3 * sizeof(PxU16), triangles};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
+    const PxU32* corner = mesh->getTriangles();
+    const PxVec3* vertex = mesh->getVertices();
+    const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
+    for (const PxVec3& o : origins)
+    {
+        PxRaycastBuffer hit;
+        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit)) << o.x << "," << o.z;
+        const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
+        const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
+        EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x, 1e-4f) << o.x << "," << o.z;
+        EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z, 1e-4f) << o.x << "," << o.z;
+    }
+    mesh->release();
+}
+
+// The shapes of one actor never meet each other: a trigger inside its own
+// body's solid shape reports nothing.
+TEST_F(PhysXStandIn, AnActorsShapesDoNotMeetEachOther)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    body->createShape(PxBoxGeometry(PxVec3(1, 1, 1)), *material,
+                      PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    body->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*body);
+    Step(5);
+    EXPECT_TRUE(events.triggerStatus.empty());
+    EXPECT_TRUE(events.contactEvents.empty());
+}
+
 TEST_F(PhysXStandIn, CookingRefusesBadDescriptions)
 {
     const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -1101,6 +1324,14 @@ TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
              c.setParticles(nullptr, previous);
          },
          2, {0.2f, 0, 1}, 1e-5f},
+        {"a motion sphere holds a moving particle on the side it went",
+         [&](PxCloth& c) {
+             c.setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+             const PxClothParticle previous[] = {particles[0], particles[1], {PxVec3(-0.1f, 0, 1), 1}};
+             c.setParticles(nullptr, previous);
+             motion(0.15f)(c);
+         },
+         2, {0.15f, 0, 1}, 1e-5f},
         {"full damping: every step starts at rest",
          [](PxCloth& c) { c.setDampingCoefficient(PxVec3(1, 1, 1)); }, 60, {0, -9.81f / 3600 * 60, 1}, 1e-4f},
         // The frame moves +2 on x; the particle keeps its place by the
@@ -1260,65 +1491,112 @@ TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
 
 // A turned body casts its wheel's ray from the wheel centre turned with it
 // and along its turned travel direction: the tyre meets the ground where
-// that line does.
+// that line does. A travel direction of no length is straight down the body.
 TEST_F(PhysXStandIn, ATurnedBodysWheelRayRunsFromAndAlongTheTurnedWheel)
 {
     AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
     // 30 degrees about (1, 1, 1): every component of the turn counts.
     const float h = std::sin(15.0f * 3.14159265f / 180.0f) / std::sqrt(3.0f);
-    const PxQuat turn(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f));
-    const PxVec3 at(0.2f, 0.6f, -0.1f), offset(0.4f, -0.2f, 0.3f), travel(0.1f, -1.0f, 0.2f);
-    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at, turn));
-    PxShape* chassis = body->createShape(PxSphereGeometry(0.2f), *material, 11);
-    chassis->setQueryFilterData(PxFilterData{7, 0, 0, 0});
-    scene->addActor(*body);
-    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(1);
-    wheels->setWheelData(0, PxVehicleWheelData{0.25f});
-    PxVehicleSuspensionData suspension;
-    suspension.mMaxCompression = 0.3f;
-    suspension.mMaxDroop = 1.0f;
-    suspension.mSpringStrength = 100;
-    wheels->setSuspensionData(0, suspension);
-    wheels->setSceneQueryFilterData(0, PxFilterData{7, 0, 0, 0});
-    wheels->setWheelCentreOffset(0, offset);
-    wheels->setSuspTravelDirection(0, travel);
-    PxVehicleWheels* vehicle = PxVehicleWheels::create(*physics, *body, *wheels);
-    wheels->free();
-    ASSERT_NE(vehicle, nullptr);
-    PxRaycastQueryResult results[1];
-    PxRaycastHit hits[1];
+    const struct
+    {
+        const char* what;
+        PxQuat turn;
+        PxVec3 at, travel, along;
+    } cases[] = {
+        {"turned", PxQuat(h, h, h, std::cos(15.0f * 3.14159265f / 180.0f)), PxVec3(0.2f, 0.6f, -0.1f),
+         PxVec3(0.1f, -1.0f, 0.2f), PxVec3(0.1f, -1.0f, 0.2f)},
+        {"no travel direction", PxQuat(), PxVec3(6, 0.6f, 0), PxVec3(0, 0, 0), PxVec3(0, -1, 0)},
+    };
+    const PxVec3 offset(0.4f, -0.2f, 0.3f);
+    for (const auto& k : cases)
+    {
+        const PxQuat turn = k.turn;
+        const PxVec3 at = k.at;
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at, turn));
+        PxShape* chassis = body->createShape(PxSphereGeometry(0.2f), *material, 11);
+        chassis->setQueryFilterData(PxFilterData{7, 0, 0, 0});
+        scene->addActor(*body);
+        PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(1);
+        wheels->setWheelData(0, PxVehicleWheelData{0.25f});
+        PxVehicleSuspensionData suspension;
+        suspension.mMaxCompression = 0.3f;
+        suspension.mMaxDroop = 1.0f;
+        suspension.mSpringStrength = 100;
+        wheels->setSuspensionData(0, suspension);
+        wheels->setSceneQueryFilterData(0, PxFilterData{7, 0, 0, 0});
+        wheels->setWheelCentreOffset(0, offset);
+        wheels->setSuspTravelDirection(0, k.travel);
+        PxVehicleWheels* vehicle = PxVehicleWheels::create(*physics, *body, *wheels);
+        wheels->free();
+        ASSERT_NE(vehicle, nullptr);
+        PxRaycastQueryResult results[1];
+        PxRaycastHit hits[1];
+        PxBatchQueryDesc desc;
+        desc.maxRaycastsPerExecute = 1;
+        desc.userRaycastResultBuffer = results;
+        desc.userRaycastHitBuffer = hits;
+        desc.raycastHitBufferSize = 1;
+        desc.preFilterShader = &SkipSameWord0;
+        PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
+        ASSERT_NE(query, nullptr);
+        PxVehicleDrivableSurfaceToTireFrictionPairs* friction =
+            PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
+        PxWheelQueryResult wheel[1];
+        PxVehicleWheelQueryResult perVehicle{wheel, 1};
+        PxVehicleSuspensionRaycasts(query, 1, &vehicle, 1, results);
+        PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &perVehicle);
+
+        // The rotation written out: v' = v + 2w (u x v) + 2 u x (u x v).
+        auto rotate = [&](const PxVec3& v)
+        {
+            const float ux = turn.x, uy = turn.y, uz = turn.z, w = turn.w;
+            const float cx = uy * v.z - uz * v.y, cy = uz * v.x - ux * v.z, cz = ux * v.y - uy * v.x;
+            const float dx = uy * cz - uz * cy, dy = uz * cx - ux * cz, dz = ux * cy - uy * cx;
+            return PxVec3(v.x + 2 * (w * cx + dx), v.y + 2 * (w * cy + dy), v.z + 2 * (w * cz + dz));
+        };
+        const PxVec3 c = rotate(offset), d = rotate(k.along);
+        const PxVec3 centre(at.x + c.x, at.y + c.y, at.z + c.z);
+        const float s = -centre.y / d.y;
+        ASSERT_FALSE(wheel[0].isInAir) << k.what;
+        EXPECT_NEAR(wheel[0].tireContactPoint.x, centre.x + s * d.x, 1e-3f) << k.what;
+        EXPECT_NEAR(wheel[0].tireContactPoint.y, 0.0f, 1e-3f) << k.what;
+        EXPECT_NEAR(wheel[0].tireContactPoint.z, centre.z + s * d.z, 1e-3f) << k.what;
+        friction->release();
+        query->release();
+        vehicle->release();
+        body->release();
+    }
+}
+
+// A batch query takes the rays its buffers have room for and drops the
+// rest; the results come in queue order.
+TEST_F(PhysXStandIn, ABatchQueryDropsTheRaysBeyondItsRoom)
+{
+    AddStatic(PxBoxGeometry(PxVec3(20, 1, 20)), PxTransform(PxVec3(0, -1, 0), PxQuat()));
+    PxRaycastQueryResult results[3];
+    PxRaycastHit hits[3];
     PxBatchQueryDesc desc;
-    desc.maxRaycastsPerExecute = 1;
+    desc.maxRaycastsPerExecute = 2;
     desc.userRaycastResultBuffer = results;
     desc.userRaycastHitBuffer = hits;
-    desc.raycastHitBufferSize = 1;
-    desc.preFilterShader = &SkipSameWord0;
+    desc.raycastHitBufferSize = 2;
     PxBatchQuery* query = PxCreateBatchQuery(*scene, desc);
     ASSERT_NE(query, nullptr);
-    PxVehicleDrivableSurfaceToTireFrictionPairs* friction = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(1, 1);
-    PxWheelQueryResult wheel[1];
-    PxVehicleWheelQueryResult perVehicle{wheel, 1};
-    PxVehicleSuspensionRaycasts(query, 1, &vehicle, 1, results);
-    PxVehicleUpdates(1.0f / 60, PxVec3(0, -9.81f, 0), *friction, 1, &vehicle, &perVehicle);
-
-    // The rotation written out: v' = v + 2w (u x v) + 2 u x (u x v).
-    auto rotate = [&](const PxVec3& v)
-    {
-        const float ux = turn.x, uy = turn.y, uz = turn.z, w = turn.w;
-        const float cx = uy * v.z - uz * v.y, cy = uz * v.x - ux * v.z, cz = ux * v.y - uy * v.x;
-        const float dx = uy * cz - uz * cy, dy = uz * cx - ux * cz, dz = ux * cy - uy * cx;
-        return PxVec3(v.x + 2 * (w * cx + dx), v.y + 2 * (w * cy + dy), v.z + 2 * (w * cz + dz));
-    };
-    const PxVec3 c = rotate(offset), d = rotate(travel);
-    const PxVec3 centre(at.x + c.x, at.y + c.y, at.z + c.z);
-    const float s = -centre.y / d.y;
-    ASSERT_FALSE(wheel[0].isInAir);
-    EXPECT_NEAR(wheel[0].tireContactPoint.x, centre.x + s * d.x, 1e-3f);
-    EXPECT_NEAR(wheel[0].tireContactPoint.y, 0.0f, 1e-3f);
-    EXPECT_NEAR(wheel[0].tireContactPoint.z, centre.z + s * d.z, 1e-3f);
-    friction->release();
+    int tags[3] = {};
+    results[2].userData = &tags[0];
+    query->raycast(PxVec3(0, 5, 0), PxVec3(0, -1, 0), 10, PxFilterData(), &tags[0]);
+    query->raycast(PxVec3(0, 5, 0), PxVec3(0, 1, 0), 10, PxFilterData(), &tags[1]);
+    query->raycast(PxVec3(1, 5, 0), PxVec3(0, -1, 0), 10, PxFilterData(), &tags[2]);
+    query->execute();
+    EXPECT_EQ(query->getNbResults(), 2u);
+    EXPECT_EQ(results[0].userData, &tags[0]);
+    EXPECT_TRUE(results[0].hasBlock);
+    EXPECT_NEAR(results[0].block.distance, 5.0f, 1e-4f);
+    EXPECT_EQ(results[1].userData, &tags[1]);
+    EXPECT_FALSE(results[1].hasBlock) << "the second ray points away";
+    EXPECT_EQ(results[2].userData, &tags[0]) << "no room: the third ray is dropped";
+    EXPECT_FALSE(results[2].hasBlock);
     query->release();
-    vehicle->release();
 }
 
 TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)

@@ -128,6 +128,15 @@ TEST(ClothMesh, NormalsAreAreaWeightedAndZeroWithoutFaces)
     EXPECT_NEAR(n[1].y, 1.0f, 1e-5f);
     EXPECT_NEAR(n[3].x, 1.0f, 1e-5f);
     EXPECT_EQ(n[5], Vector3f(0, 0, 0));
+
+    // Only a normal shorter than 1e-5 is dropped: one exactly that long is
+    // still a direction.
+    const std::vector<Vector3f> tiny = {{0, -5, 0}, {0, -5, 1}, {1e-5f, -5, 0},
+                                        {0, -6, 0}, {0, -6, 1}, {0.9e-5f, -6, 0}};
+    Cloth::ComputeNormals(tiny, {0, 1, 2, 3, 4, 5}, n);
+    ASSERT_EQ(n.size(), 6u);
+    EXPECT_EQ(n[0], Vector3f(0, 1, 0));
+    EXPECT_EQ(n[3], Vector3f(0, 0, 0));
 }
 
 TEST_F(ClothTest, OutOfRangeParametersAreReplacedWithTheirMessage)
@@ -231,6 +240,48 @@ TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
     EXPECT_EQ(cloth.GetPlatformCloth(), nullptr);
     EXPECT_EQ(RendererOf(cloth)->GetCloth(), nullptr);
     EXPECT_EQ(ClothActors(), 0u);
+}
+
+// Every setter reaches a live platform cloth, with its value replaced first
+// when it is out of range.
+TEST_F(ClothTest, EachSetterReachesTheLivePlatformCloth)
+{
+    Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
+    cloth.Initialize();
+    PxCloth* px = cloth.GetPlatformCloth();
+    ASSERT_NE(px, nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<void()> set;
+        std::function<float()> applied;
+        float expected;
+    } cases[] = {
+        {"bending", [&] { cloth.SetBendingStiffness(0.4f); },
+         [&] { return px->getStretchConfig(PxClothFabricPhaseType::eBENDING).stiffness; }, 0.4f},
+        {"stretching", [&] { cloth.SetStretchingStiffness(0.6f); },
+         [&] { return px->getStretchConfig(PxClothFabricPhaseType::eVERTICAL).stiffness; }, 0.6f},
+        {"damping", [&] { cloth.SetDamping(0.3f); }, [&] { return px->getDampingCoefficient().y; }, 0.3f},
+        {"damping replaced", [&] { cloth.SetDamping(7); }, [&] { return px->getDampingCoefficient().z; }, 1},
+        {"inertia scale", [&] { cloth.SetInertiaScale(0.7f); }, [&] { return px->getInertiaScale(); }, 0.7f},
+        {"friction", [&] { cloth.SetFriction(0.45f); }, [&] { return px->getFrictionCoefficient(); }, 0.45f},
+        {"collision mass", [&] { cloth.SetCollisionMassScale(2.5f); }, [&] { return px->getCollisionMassScale(); },
+         2.5f},
+        {"solver frequency", [&] { cloth.SetSolverFrequency(120); }, [&] { return px->getSolverFrequency(); }, 120},
+        {"sleep threshold", [&] { cloth.SetSleepThreshold(0.2f); }, [&] { return px->getSleepLinearVelocity(); },
+         0.2f},
+        {"sleep replaced", [&] { cloth.SetSleepThreshold(-3); }, [&] { return px->getSleepLinearVelocity(); }, 0},
+        {"tethers off", [&] { cloth.SetUseTethers(false); }, [&] { return px->getTetherConfig().stiffness; }, 0},
+        {"tethers on", [&] { cloth.SetUseTethers(true); }, [&] { return px->getTetherConfig().stiffness; }, 1},
+        {"continuous collision off", [&] { cloth.SetUseContinuousCollision(false); },
+         [&] { return (px->getClothFlags() & PxClothFlag::eSWEPT_CONTACT) != 0 ? 1.0f : 0.0f; }, 0},
+    };
+    ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+    for (const auto& c : cases)
+    {
+        c.set();
+        EXPECT_FLOAT_EQ(c.applied(), c.expected) << c.name;
+    }
 }
 
 TEST_F(ClothTest, InitializeRefusesWithoutRendererOrFreeParticles)

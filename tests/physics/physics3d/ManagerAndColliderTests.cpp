@@ -8,6 +8,7 @@
 #include "Runtime/objects/serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/physics/physics3d/PhysXCallbacksInternal.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -343,6 +344,43 @@ TEST_F(ColliderTest, AColliderBelowABodySitsAtItsOffsetAndRefusesAPoseThatIsNotF
     }
 }
 
+// A body that goes hands its colliders on: they become static shapes where
+// they are.
+TEST_F(ColliderTest, CollidersOfAGoneBodyBecomeStatic)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(1, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    Velto::GameObject& part = Make("Part", Vector3f(3, 0, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    ASSERT_EQ(Get<SphereCollider>(part).GetShape()->getActor(), Get<Rigidbody>(body).GetActor());
+    objects_test::DestroyNow(&Get<Rigidbody>(body));
+    for (Velto::GameObject* go : {&body, &part})
+    {
+        PxShape* shape = Get<SphereCollider>(*go).GetShape();
+        ASSERT_NE(shape, nullptr) << go->GetName();
+        ASSERT_NE(shape->getActor(), nullptr);
+        EXPECT_EQ(shape->getActor()->getType(), PxActorType::eRIGID_STATIC) << go->GetName();
+        EXPECT_NEAR(shape->getActor()->getGlobalPose().p.x, go->GetTransform().GetPosition().x, 1e-5f);
+    }
+}
+
+// A collider whose shape cannot be made on its body's actor (a radius that
+// is not a number) is left without one; the body goes on without it.
+TEST_F(ColliderTest, AColliderBelowABodyWhoseShapeIsRefusedHasNone)
+{
+    Velto::GameObject& body = Make("Body", Vector3f(0, 0, 0), {kClassRigidbody});
+    Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {}, false);
+    part.GetTransform().SetParent(&body.GetTransform(), 0);
+    part.GetTransform().SetLocalScale(Vector3f(NAN, 1, 1));
+    AddComponent(part, kClassSphereCollider, nullptr, nullptr);
+    ScopedLogCapture log;
+    part.Activate();
+    EXPECT_EQ(Get<SphereCollider>(part).GetShape(), nullptr);
+    EXPECT_EQ(log.Messages().size(), 1u) << "the refusal is reported";
+    ASSERT_NE(Get<Rigidbody>(body).GetActor(), nullptr);
+    EXPECT_EQ(Get<Rigidbody>(body).GetActor()->getNbShapes(), 0u);
+    Step();
+}
+
 TEST_F(ColliderTest, MovingTheTransformMovesTheStaticActor)
 {
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});
@@ -509,12 +547,21 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     EXPECT_EQ(GetPhysicsScene(), nullptr);
     EXPECT_EQ(GetCooking(), nullptr);
     EXPECT_EQ(GetPhysXRaycast(), nullptr);
+    const float offset = manager().GetDefaultContactOffset();
+    manager().SetDefaultContactOffset(offset * 2);
+    EXPECT_EQ(manager().GetDefaultContactOffset(), offset) << "nothing without the physics";
     PhysicsManager::InitializePhysics();
     ASSERT_NE(GetPhysicsSDK(), nullptr);
     ASSERT_NE(GetPhysicsScene(), nullptr);
     EXPECT_NE(GetCooking(), nullptr);
     EXPECT_NE(GetPhysXRaycast(), nullptr);
-    EXPECT_EQ(GetCooking()->getParams().targetPlatform, 3u);
+    const PxCookingParams& cooking = GetCooking()->getParams();
+    EXPECT_EQ(cooking.targetPlatform, 3u);
+    EXPECT_FLOAT_EQ(cooking.skinWidth, 0.025f);
+    EXPECT_FLOAT_EQ(cooking.areaTestEpsilon, 0.06f);
+    EXPECT_FLOAT_EQ(cooking.meshSizePerformanceTradeOff, 0.55f);
+    EXPECT_FALSE(cooking.buildTriangleAdjacencies);
+    EXPECT_FALSE(cooking.suppressTriangleMeshRemapTable);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
     GetPhysicsScene()->setSimulationEventCallback(&manager());
     Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider});

@@ -79,6 +79,24 @@ TEST_F(ModuleInterfaceTest, BodyStateRoundTripsAndABadRotationIsRefusedAlone)
     EXPECT_NEAR(std::fabs(got.rotation.y), h, 1e-4f) << "the rotation stays";
     ExpectNear(got.velocity, bad.velocity, "velocity after the refusal");
     ExpectNear(got.angularVelocity, bad.angularVelocity, "angular velocity after the refusal");
+
+    // Unit length within 0.01 is enough.
+    const struct
+    {
+        float length;
+        bool taken;
+    } lengths[] = {{1.008f, true}, {0.993f, true}, {1.012f, false}, {0.988f, false}};
+    for (const auto& c : lengths)
+    {
+        physics->SetRigidbodyState(body, set);
+        log.Clear();
+        RigidbodyState near = set;
+        near.rotation = Quaternionf(0, 0, 0, c.length);
+        physics->SetRigidbodyState(body, near);
+        EXPECT_EQ(log.Messages().empty(), c.taken) << c.length;
+        physics->GetRigidbodyState(body, got);
+        EXPECT_EQ(std::fabs(got.rotation.y) < 1e-3f, c.taken) << c.length;
+    }
 }
 
 TEST_F(ModuleInterfaceTest, GravityAndColliderIDsComeFromTheManagerAndColliders)

@@ -23,12 +23,14 @@ std::string NameOf(const Velto::Component* c)
 void Record(Object* receiver, const char* message, MessageData* data)
 {
     ContactProbe3D& probe = *static_cast<ContactProbe3D*>(receiver);
-    ProbeEvent event{message, probe.GetGameObject().GetName(), "", 0};
+    ProbeEvent event{message, probe.GetGameObject().GetName(), "", 0, {0, 0, 0}, {}};
     if (data->type == kMessageParamCollision)
     {
         const CollisionRecord& r = *data->GetPointer<CollisionRecord>();
         event.other = NameOf(r.swapped ? r.collider0 : r.collider1);
         event.events = r.events;
+        for (const CollisionContact* c = r.contacts; c != nullptr; c = c->next)
+            event.points.push_back(c->point);
     }
     else
         event.other = NameOf(data->GetPointer<Velto::Component>());
@@ -51,7 +53,8 @@ VELTO_PROBE_HANDLER(ControllerColliderHit)
 
 void OnDidVelocityChange(Object* receiver, int, MessageData* data)
 {
-    ProbeEvent event{"OnDidVelocityChange", static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName(), "", 0};
+    ProbeEvent event{"OnDidVelocityChange", static_cast<ContactProbe3D*>(receiver)->GetGameObject().GetName(), "", 0,
+                     {0, 0, 0}, {}};
     event.velocity = *data->GetPointer<Vector3f>();
     gEvents.push_back(event);
 }

@@ -31,6 +31,7 @@ struct ProbeEvent
     std::string other;    // the other collider's game object
     int events = 0;       // of a collision record
     Vector3f velocity{0, 0, 0}; // of "OnDidVelocityChange"
+    std::vector<Vector3f> points; // of a collision record's contacts
 };
 
 class ContactProbe3D : public Velto::Component

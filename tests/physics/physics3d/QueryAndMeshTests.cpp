@@ -373,6 +373,26 @@ TEST_F(MeshColliderTest, ASharedMeshInUseStaysTheOneHandedOut)
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
 }
 
+// A convex collider of a shared mesh uses the mesh's shared hull, kept by
+// the table and the shape.
+TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
+{
+    Mesh& mesh = MakeFloorMesh(1);
+    Velto::GameObject& go = Make("Hull", Vector3f(0, 0, 0), {kClassMeshCollider});
+    MeshCollider& m = Get<MeshCollider>(go);
+    m.SetConvex(true);
+    m.SetSharedMesh(mesh.GetInstanceID());
+    ASSERT_NE(m.GetShape(), nullptr);
+    ASSERT_TRUE(m.UsesSharedMesh());
+    PxConvexMeshGeometry used;
+    ASSERT_TRUE(m.GetShape()->getConvexMeshGeometry(used));
+    EXPECT_EQ(GetSharedCollisionMesh(mesh, true), used.convexMesh);
+    EXPECT_EQ(used.convexMesh->getNbVertices(), 4u);
+    EXPECT_EQ(used.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
+    m.SetEnabled(false);
+    DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
 {
     Mesh& mesh = MakeFloorMesh(1);

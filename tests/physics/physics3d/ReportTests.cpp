@@ -62,6 +62,27 @@ TEST_F(ReportTest, ABodyFallsOntoTheGroundAndBothSidesHearEnterThenStay)
     EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 0u);
 }
 
+// The contacts of an enter lie where the ball meets the ground.
+TEST_F(ReportTest, ContactPointsLieWhereTheShapesMeet)
+{
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Ground();
+    FallingBall("Ball", Vector3f(2, 0.6f, -1));
+    Step(20);
+    const auto enter = std::find_if(ProbeEvents().begin(), ProbeEvents().end(), [](const ProbeEvent& e) {
+        return e.message == "OnCollisionEnter" && e.receiver == "Ball";
+    });
+    ASSERT_NE(enter, ProbeEvents().end());
+    ASSERT_FALSE(enter->points.empty());
+    for (const Vector3f& p : enter->points)
+    {
+        // On the big sphere's top, below the ball's centre.
+        EXPECT_NEAR(p.x, 2, 0.05f);
+        EXPECT_NEAR(p.y, -0.04f, 0.05f);
+        EXPECT_NEAR(p.z, -1, 0.05f);
+    }
+}
+
 TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
 {
     ContactProbe3D::interest = kInterestCollisionEnterExit;
@@ -74,6 +95,22 @@ TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
     Step(10);
     EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 1u);
     EXPECT_EQ(Count("OnCollisionExit@Ground<Ball"), 1u);
+}
+
+// Setting a detection setting to the value it already has leaves the shapes
+// alone: a resting contact goes on without a second enter.
+TEST_F(ReportTest, AnUnchangedDetectionSettingKeepsTheContact)
+{
+    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.6f, 0));
+    Step(20);
+    ASSERT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    ball.SetCollisionDetectionMode(ball.GetCollisionDetectionMode());
+    ball.SetDetectCollisions(ball.GetDetectCollisions());
+    Step(5);
+    EXPECT_EQ(Count("OnCollisionEnter@Ball<Ground"), 1u);
+    EXPECT_EQ(Count("OnCollisionExit@Ball<Ground"), 0u);
 }
 
 TEST_F(ReportTest, TriggerPairsGetEnterBothWaysAndStayOnlyOnceAsked)
