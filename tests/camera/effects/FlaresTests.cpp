@@ -441,3 +441,47 @@ TEST_F(FlaresTest, ACameraWithoutAnEntryKeepsNoVisibility)
     EXPECT_FALSE(m.HasCamera(*camera));
     EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
 }
+
+// A light counts as on screen only strictly inside the viewport: on an edge
+// or past one side alone it stays hidden. The orthographic camera of size 4
+// over a 2:1 target spans x in [-8, 8] and y in [-4, 4], so the edges fall
+// on exact viewport values.
+TEST_F(FlaresTest, AFlareShowsOnlyStrictlyInsideTheViewport)
+{
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(4.0f);
+    struct Case
+    {
+        float x, y;
+        bool visible;
+    };
+    const Case cases[] = {
+        {0, 0, true},      {7.5f, 3.5f, true}, {-7.5f, -3.5f, true}, {-8, 0, false}, {8, 0, false},
+        {0, -4, false},    {0, 4, false},      {-9, 0, false},       {9, 0, false},  {0, -5, false},
+        {0, 5, false},     {-9, -5, false},
+    };
+    for (const Case& c : cases)
+    {
+        FlareManager m;
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, Vector3f(c.x, c.y, 10), false, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 1.0f);
+        m.UpdateFlareVisibility(*camera);
+        EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), c.visible ? 1.0f : 0.0f) << c.x << ", " << c.y;
+    }
+}
+
+// A flare deleted while it shows is drawn no more, though nothing has faded
+// it for the camera yet.
+TEST_F(FlareElementsTest, ADeletedFlareIsDrawnNoMoreWhileItWasShowing)
+{
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, false)};
+    ASSERT_EQ(DrawOnce().size(), 4u);
+    FlareManager& m = GetFlareManager();
+    const int h = 0;
+    ASSERT_GT(m.GetVisibility(*camera, h), 0.0f);
+    m.DeleteFlare(h);
+    device->ClearAll();
+    m.RenderFlares(*camera, context);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}
