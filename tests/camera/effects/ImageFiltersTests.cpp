@@ -2,6 +2,7 @@
 // gives which temporary back) and the blits.
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -284,6 +285,36 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.vertices[2].x, 1.0f);
     EXPECT_FLOAT_EQ(quad.vertices[2].y, 1.0f);
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
+}
+
+// A source whose vertical texel size is negative is upside down: the quad's
+// v runs from 1 to 0 over its corners; an upright one runs from 0 to 1.
+TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* source = GetTemporaryRenderTexturePool()->GetTemporary(8, 8, 0, 0, 0, 1, 1);
+    TextureCaps& caps = GetTextureCaps();
+    const bool glStyle = caps.usesGLStyleProjection;
+    caps.usesGLStyleProjection = false;
+    for (const bool upright : {true, false})
+    {
+        SCOPED_TRACE(upright ? "upright" : "upside down");
+        source->SetTexelFlip(upright);
+        ASSERT_EQ(source->GetTexelSizeY() < 0.0f, !upright);
+        device->ClearAll();
+        Blit(source, gCameraTarget, material, 0, true, -1);
+        ASSERT_EQ(device->immediate.size(), 1u);
+        const auto& quad = device->immediate[0];
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float y = quad.vertices[k].y;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].x, quad.vertices[k].x) << k;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].y, upright ? y : 1.0f - y) << k;
+        }
+    }
+    source->SetTexelFlip(true);
+    caps.usesGLStyleProjection = glStyle;
 }
 
 TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)
