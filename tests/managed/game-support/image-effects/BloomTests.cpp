@@ -414,6 +414,44 @@ TEST_F(BloomTest, GhostsAddLightOnTopOfTheBloom)
     }
 }
 
+// A flare mask is laid over the ghosts in place (pass 7) and, with streaks
+// and ghosts, copies the streaks into the flare texture (pass 3); streaks
+// alone, or no mask, use neither.
+TEST_F(BloomTest, TheFlareMaskIsLaidInPlaceOverGhostsAndCopiesTheStreaks)
+{
+    struct Case
+    {
+        int flareMode;
+        bool mask;
+        size_t inPlace, copies;
+    };
+    for (const Case& c : {Case{0, true, 1, 0}, Case{1, true, 0, 0}, Case{2, true, 0, 1}, Case{2, false, 0, 0},
+                          Case{0, false, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "flare mode " << c.flareMode << (c.mask ? ", mask" : ""));
+        MonoBehaviour* native = AddConfigured(BloomSetup{"masked", Kind::kBloom, 1, c.flareMode, c.mask, 1});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->blendMaterial);
+        size_t inPlace = 0, copies = 0;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->blendMaterial.Get(), "blend"}};
+            Render(1);
+            for (size_t k = 0; k < gPasses.size(); ++k)
+            {
+                const bool quarter = gTargetWidths[k] == kWidth / 4;
+                inPlace += quarter && gPasses[k] == "blend 7";
+                copies += quarter && gPasses[k] == "blend 3";
+            }
+        }
+        EXPECT_EQ(inPlace, c.inPlace);
+        EXPECT_EQ(copies, c.copies);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
 // The flares' vignette: ghosts alone darken their edges by 0.975, ghosts
 // with streaks by 1; streaks alone draw none.
 TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
