@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -484,4 +485,29 @@ TEST_F(FlareElementsTest, ADeletedFlareIsDrawnNoMoreWhileItWasShowing)
     device->ClearAll();
     m.RenderFlares(*camera, context);
     EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}
+
+// The camera's flare step draws the flares only for a camera the manager
+// keeps visibility for (one with a flare layer).
+TEST_F(FlaresTest, TheCamerasFlareStepDrawsOnlyForACameraWithAnEntry)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->renderFlares, nullptr);
+    FlareManager& m = GetFlareManager();
+    OnScreenFlare(m, 1.0f);
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(16, 16, 4, 0, 1, 1);
+    gAsset.texture = texture->GetInstanceID();
+    gAsset.elements.resize(1);
+    gAsset.elements[0].size = 10.0f;
+    device->ClearAll();
+    hooks->renderFlares(*camera);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty()) << "no entry";
+    m.AddFlareCamera(*camera);
+    hooks->renderFlares(*camera);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+    m.RemoveFlareCamera(*camera);
+    DestroySingleObject(texture);
 }
