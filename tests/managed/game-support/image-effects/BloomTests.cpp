@@ -452,6 +452,45 @@ TEST_F(BloomTest, TheFlareMaskIsLaidInPlaceOverGhostsAndCopiesTheStreaks)
     }
 }
 
+// The bloom-and-flares streaks stretch three times, by the stretch width,
+// twice and four times it, all along the blur spread's offset; the
+// separable blurs that follow offset by twice the stretch width.
+TEST_F(BloomTest, TheBloomAndFlaresStreaksStretchByOneTwoAndFourWidths)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"streaks", Kind::kBloomAndFlares, 1, 1, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomAndFlaresEffect*>(native->GetInstance());
+    fx->flareStretchWidth = 3.0f;
+    fx->flareBlurIterations = 1;
+    Render(1);
+    ASSERT_TRUE(fx->streakMaterial && fx->separableBlurMaterial);
+    std::vector<float> widths;
+    std::vector<ColorRGBA> stretchOffsets, blurOffsets;
+    {
+        RecordedDraws draws;
+        gNames = {{fx->streakMaterial.Get(), "streak"}, {fx->separableBlurMaterial.Get(), "blur"}};
+        Render(1);
+        for (size_t k = 0; k < gPasses.size(); ++k)
+        {
+            if (gPasses[k] == "streak 1")
+            {
+                widths.push_back(FloatAtDraw(k, EffectProperties::StretchWidth()));
+                stretchOffsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+            }
+            if (gPasses[k].rfind("blur ", 0) == 0 && widths.size() == 3)
+                blurOffsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+        }
+    }
+    const float aspect = float(kWidth) / float(kHeight);
+    EXPECT_EQ(widths, (std::vector<float>{3.0f, 6.0f, 12.0f}));
+    ASSERT_EQ(stretchOffsets.size(), 3u);
+    for (const ColorRGBA& o : stretchOffsets)
+        EXPECT_FLOAT_EQ(o.r, fx->blurSpread / aspect / 512.0f);
+    ASSERT_GE(blurOffsets.size(), 2u);
+    EXPECT_FLOAT_EQ(blurOffsets.back().r, 3.0f * 2.0f / aspect / 512.0f);
+    DestroyObjectImmediate(native, false);
+}
+
 // The flares' vignette: ghosts alone darken their edges by 0.975, ghosts
 // with streaks by 1; streaks alone draw none.
 TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
