@@ -166,6 +166,40 @@ TEST_F(ImageFiltersTest, TheChainLeavesTheCamerasDepthBufferActiveWhenItFitsTheT
     }
 }
 
+RenderTexture* gLeftActive = nullptr;
+
+void LeaveAnotherTargetActive(Velto::Component*, RenderTexture*, RenderTexture*)
+{
+    RenderTexture::SetActive(gLeftActive);
+}
+
+// A filter that leaves another target active gets the camera's depth buffer
+// back only when that target's depth matches it in size and samples.
+TEST_F(ImageFiltersTest, TheCamerasDepthComesBackAfterAFilterOnlyWhereTheSamplesMatch)
+{
+    RenderTexture* target = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 2, 0, 0, 1, 1);
+    gCameraTarget = target;
+    for (const int samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        gLeftActive = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 2, 0, 0, 1, samples);
+        ImageFilters filters;
+        filters.AddImageFilter(ImageFilterRecord{Comp(0), &LeaveAnotherTargetActive, false, false});
+        filters.Prepare(false, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        RenderSurfaceBase* cameraDepth = filters.GetFirstTemporary()->GetDepthSurface();
+        filters.Run(target, false, false, false, false);
+        RenderSurfaceBase* active = GetGfxDevice().GetActiveRenderDepthSurface();
+        if (samples == 1)
+            EXPECT_EQ(active, cameraDepth);
+        else
+            EXPECT_EQ(active, gLeftActive->GetDepthSurface());
+        RenderTexture::SetActive(nullptr);
+        GetTemporaryRenderTexturePool()->ReleaseTemporary(gLeftActive);
+    }
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(target);
+}
+
 // Past two filters the chain ping-pongs: each source becomes the next
 // working texture, so the third filter reads what the second wrote into the
 // camera's own texture.
