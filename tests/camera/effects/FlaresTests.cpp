@@ -511,3 +511,19 @@ TEST_F(FlaresTest, TheCamerasFlareStepDrawsOnlyForACameraWithAnEntry)
     m.RemoveFlareCamera(*camera);
     DestroySingleObject(texture);
 }
+
+// A handle the manager never gave out changes nothing, on either side of the
+// records (past the end it would write outside them).
+TEST_F(FlaresTest, AnUnknownHandleChangesNoRecord)
+{
+    FlareManager m;
+    const int h = m.AddFlare();
+    for (const int unknown : {-1, h + 1})
+        m.UpdateFlare(unknown, 77, Vector3f(1, 2, 3), true, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 1.0f);
+    ASSERT_EQ(m.GetFlares().size(), 1u);
+    EXPECT_EQ(m.GetFlares()[0].flare, 0);
+    EXPECT_FALSE(m.GetFlares()[0].directional);
+    EXPECT_EQ(m.AddFlare(), h + 1);
+    EXPECT_EQ(m.GetFlares()[1].flare, 0) << "a new record starts from the defaults";
+    EXPECT_EQ(m.GetFlares()[1].brightness, 0.0f);
+}
