@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -440,4 +441,89 @@ TEST_F(FlaresTest, ACameraWithoutAnEntryKeepsNoVisibility)
     m.UpdateFlareVisibility(*camera);
     EXPECT_FALSE(m.HasCamera(*camera));
     EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+}
+
+// A light counts as on screen only strictly inside the viewport: on an edge
+// or past one side alone it stays hidden. The orthographic camera of size 4
+// over a 2:1 target spans x in [-8, 8] and y in [-4, 4], so the edges fall
+// on exact viewport values.
+TEST_F(FlaresTest, AFlareShowsOnlyStrictlyInsideTheViewport)
+{
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(4.0f);
+    struct Case
+    {
+        float x, y;
+        bool visible;
+    };
+    const Case cases[] = {
+        {0, 0, true},      {7.5f, 3.5f, true}, {-7.5f, -3.5f, true}, {-8, 0, false}, {8, 0, false},
+        {0, -4, false},    {0, 4, false},      {-9, 0, false},       {9, 0, false},  {0, -5, false},
+        {0, 5, false},     {-9, -5, false},
+    };
+    for (const Case& c : cases)
+    {
+        FlareManager m;
+        m.AddFlareCamera(*camera);
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, 77, Vector3f(c.x, c.y, 10), false, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 1.0f);
+        m.UpdateFlareVisibility(*camera);
+        EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), c.visible ? 1.0f : 0.0f) << c.x << ", " << c.y;
+    }
+}
+
+// A flare deleted while it shows is drawn no more, though nothing has faded
+// it for the camera yet.
+TEST_F(FlareElementsTest, ADeletedFlareIsDrawnNoMoreWhileItWasShowing)
+{
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, false)};
+    ASSERT_EQ(DrawOnce().size(), 4u);
+    FlareManager& m = GetFlareManager();
+    const int h = 0;
+    ASSERT_GT(m.GetVisibility(*camera, h), 0.0f);
+    m.DeleteFlare(h);
+    device->ClearAll();
+    m.RenderFlares(*camera, context);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty());
+}
+
+// The camera's flare step draws the flares only for a camera the manager
+// keeps visibility for (one with a flare layer).
+TEST_F(FlaresTest, TheCamerasFlareStepDrawsOnlyForACameraWithAnEntry)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->renderFlares, nullptr);
+    FlareManager& m = GetFlareManager();
+    OnScreenFlare(m, 1.0f);
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(16, 16, 4, 0, 1, 1);
+    gAsset.texture = texture->GetInstanceID();
+    gAsset.elements.resize(1);
+    gAsset.elements[0].size = 10.0f;
+    device->ClearAll();
+    hooks->renderFlares(*camera);
+    EXPECT_TRUE(device->GetRecordingVBO()->drawn.empty()) << "no entry";
+    m.AddFlareCamera(*camera);
+    hooks->renderFlares(*camera);
+    EXPECT_EQ(device->GetRecordingVBO()->drawn.size(), 1u);
+    m.RemoveFlareCamera(*camera);
+    DestroySingleObject(texture);
+}
+
+// A handle the manager never gave out changes nothing, on either side of the
+// records (past the end it would write outside them).
+TEST_F(FlaresTest, AnUnknownHandleChangesNoRecord)
+{
+    FlareManager m;
+    const int h = m.AddFlare();
+    for (const int unknown : {-1, h + 1})
+        m.UpdateFlare(unknown, 77, Vector3f(1, 2, 3), true, ColorRGBA(1, 1, 1, 1), 1, 0, 1.0f, 1.0f);
+    ASSERT_EQ(m.GetFlares().size(), 1u);
+    EXPECT_EQ(m.GetFlares()[0].flare, 0);
+    EXPECT_FALSE(m.GetFlares()[0].directional);
+    EXPECT_EQ(m.AddFlare(), h + 1);
+    EXPECT_EQ(m.GetFlares()[1].flare, 0) << "a new record starts from the defaults";
+    EXPECT_EQ(m.GetFlares()[1].brightness, 0.0f);
 }

@@ -1,6 +1,7 @@
 // Light halos: handles, the near fade, the strip layout, the draw limit and
 // layer masks.
 #include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Halos.h"
 #include "Runtime/objects/Transform.h"
@@ -219,4 +220,13 @@ TEST_F(HalosTest, InLinearSpaceTheFadedColourIsConvertedToLinear)
         EXPECT_NEAR(got.b, c.b, 1) << c.sizesInFront;
         EXPECT_NEAR(got.a, c.sizesInFront > 2.0f ? 200 : 100, 1) << "alpha is not converted";
     }
+}
+
+// The running engine draws the halos as its one renderable of queue 3000.
+TEST_F(HalosTest, HalosDrawAtRenderQueueThreeThousand)
+{
+    size_t at3000 = 0;
+    for (const auto& c : GetCameraManager().GetCustomRenderQueueCallbacks())
+        at3000 += c.queue == 3000;
+    EXPECT_EQ(at3000, 1u);
 }

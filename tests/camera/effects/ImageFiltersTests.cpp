@@ -2,6 +2,7 @@
 // gives which temporary back) and the blits.
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
@@ -165,6 +166,40 @@ TEST_F(ImageFiltersTest, TheChainLeavesTheCamerasDepthBufferActiveWhenItFitsTheT
     }
 }
 
+RenderTexture* gLeftActive = nullptr;
+
+void LeaveAnotherTargetActive(Velto::Component*, RenderTexture*, RenderTexture*)
+{
+    RenderTexture::SetActive(gLeftActive);
+}
+
+// A filter that leaves another target active gets the camera's depth buffer
+// back only when that target's depth matches it in size and samples.
+TEST_F(ImageFiltersTest, TheCamerasDepthComesBackAfterAFilterOnlyWhereTheSamplesMatch)
+{
+    RenderTexture* target = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 2, 0, 0, 1, 1);
+    gCameraTarget = target;
+    for (const int samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        gLeftActive = GetTemporaryRenderTexturePool()->GetTemporary(64, 32, 2, 0, 0, 1, samples);
+        ImageFilters filters;
+        filters.AddImageFilter(ImageFilterRecord{Comp(0), &LeaveAnotherTargetActive, false, false});
+        filters.Prepare(false, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        RenderSurfaceBase* cameraDepth = filters.GetFirstTemporary()->GetDepthSurface();
+        filters.Run(target, false, false, false, false);
+        RenderSurfaceBase* active = GetGfxDevice().GetActiveRenderDepthSurface();
+        if (samples == 1)
+            EXPECT_EQ(active, cameraDepth);
+        else
+            EXPECT_EQ(active, gLeftActive->GetDepthSurface());
+        RenderTexture::SetActive(nullptr);
+        GetTemporaryRenderTexturePool()->ReleaseTemporary(gLeftActive);
+    }
+    GetTemporaryRenderTexturePool()->ReleaseTemporary(target);
+}
+
 // Past two filters the chain ping-pongs: each source becomes the next
 // working texture, so the third filter reads what the second wrote into the
 // camera's own texture.
@@ -284,6 +319,36 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.vertices[2].x, 1.0f);
     EXPECT_FLOAT_EQ(quad.vertices[2].y, 1.0f);
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
+}
+
+// A source whose vertical texel size is negative is upside down: the quad's
+// v runs from 1 to 0 over its corners; an upright one runs from 0 to 1.
+TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* source = GetTemporaryRenderTexturePool()->GetTemporary(8, 8, 0, 0, 0, 1, 1);
+    TextureCaps& caps = GetTextureCaps();
+    const bool glStyle = caps.usesGLStyleProjection;
+    caps.usesGLStyleProjection = false;
+    for (const bool upright : {true, false})
+    {
+        SCOPED_TRACE(upright ? "upright" : "upside down");
+        source->SetTexelFlip(upright);
+        ASSERT_EQ(source->GetTexelSizeY() < 0.0f, !upright);
+        device->ClearAll();
+        Blit(source, gCameraTarget, material, 0, true, -1);
+        ASSERT_EQ(device->immediate.size(), 1u);
+        const auto& quad = device->immediate[0];
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float y = quad.vertices[k].y;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].x, quad.vertices[k].x) << k;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].y, upright ? y : 1.0f - y) << k;
+        }
+    }
+    source->SetTexelFlip(true);
+    caps.usesGLStyleProjection = glStyle;
 }
 
 TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)

@@ -414,6 +414,83 @@ TEST_F(BloomTest, GhostsAddLightOnTopOfTheBloom)
     }
 }
 
+// A flare mask is laid over the ghosts in place (pass 7) and, with streaks
+// and ghosts, copies the streaks into the flare texture (pass 3); streaks
+// alone, or no mask, use neither.
+TEST_F(BloomTest, TheFlareMaskIsLaidInPlaceOverGhostsAndCopiesTheStreaks)
+{
+    struct Case
+    {
+        int flareMode;
+        bool mask;
+        size_t inPlace, copies;
+    };
+    for (const Case& c : {Case{0, true, 1, 0}, Case{1, true, 0, 0}, Case{2, true, 0, 1}, Case{2, false, 0, 0},
+                          Case{0, false, 0, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << "flare mode " << c.flareMode << (c.mask ? ", mask" : ""));
+        MonoBehaviour* native = AddConfigured(BloomSetup{"masked", Kind::kBloom, 1, c.flareMode, c.mask, 1});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->blendMaterial);
+        size_t inPlace = 0, copies = 0;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->blendMaterial.Get(), "blend"}};
+            Render(1);
+            for (size_t k = 0; k < gPasses.size(); ++k)
+            {
+                const bool quarter = gTargetWidths[k] == kWidth / 4;
+                inPlace += quarter && gPasses[k] == "blend 7";
+                copies += quarter && gPasses[k] == "blend 3";
+            }
+        }
+        EXPECT_EQ(inPlace, c.inPlace);
+        EXPECT_EQ(copies, c.copies);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+// The bloom-and-flares streaks stretch three times, by the stretch width,
+// twice and four times it, all along the blur spread's offset; the
+// separable blurs that follow offset by twice the stretch width.
+TEST_F(BloomTest, TheBloomAndFlaresStreaksStretchByOneTwoAndFourWidths)
+{
+    MonoBehaviour* native = AddConfigured(BloomSetup{"streaks", Kind::kBloomAndFlares, 1, 1, false, 2});
+    ASSERT_NE(native, nullptr);
+    auto* fx = reinterpret_cast<BloomAndFlaresEffect*>(native->GetInstance());
+    fx->flareStretchWidth = 3.0f;
+    fx->flareBlurIterations = 1;
+    Render(1);
+    ASSERT_TRUE(fx->streakMaterial && fx->separableBlurMaterial);
+    std::vector<float> widths;
+    std::vector<ColorRGBA> stretchOffsets, blurOffsets;
+    {
+        RecordedDraws draws;
+        gNames = {{fx->streakMaterial.Get(), "streak"}, {fx->separableBlurMaterial.Get(), "blur"}};
+        Render(1);
+        for (size_t k = 0; k < gPasses.size(); ++k)
+        {
+            if (gPasses[k] == "streak 1")
+            {
+                widths.push_back(FloatAtDraw(k, EffectProperties::StretchWidth()));
+                stretchOffsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+            }
+            if (gPasses[k].rfind("blur ", 0) == 0 && widths.size() == 3)
+                blurOffsets.push_back(VectorAtDraw(k, EffectProperties::BlurOffsets()));
+        }
+    }
+    const float aspect = float(kWidth) / float(kHeight);
+    EXPECT_EQ(widths, (std::vector<float>{3.0f, 6.0f, 12.0f}));
+    ASSERT_EQ(stretchOffsets.size(), 3u);
+    for (const ColorRGBA& o : stretchOffsets)
+        EXPECT_FLOAT_EQ(o.r, fx->blurSpread / aspect / 512.0f);
+    ASSERT_GE(blurOffsets.size(), 2u);
+    EXPECT_FLOAT_EQ(blurOffsets.back().r, 3.0f * 2.0f / aspect / 512.0f);
+    DestroyObjectImmediate(native, false);
+}
+
 // The flares' vignette: ghosts alone darken their edges by 0.975, ghosts
 // with streaks by 1; streaks alone draw none.
 TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)

@@ -100,6 +100,25 @@ TEST_F(MotionBlur, AStillCameraBlursNothingAndAPauseStartsAfresh)
     EXPECT_GT(MostDifferent(Render(1), plain), 40) << "a move between two frames blurs";
 }
 
+// Start remembers its view but leaves the effect counted inactive, so the
+// first frame remembers again: a camera moved in between blurs nothing.
+TEST_F(MotionBlur, ACameraMovedBetweenStartAndTheFirstFrameBlursNothing)
+{
+    const std::vector<uint8_t> plain = Render(1);
+    MoveCamera(0.6f);
+    const std::vector<uint8_t> plainMoved = Render(1);
+    MoveCamera(0.0f);
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->velocityScale = 1.0f;
+    RunDelayedCalls();
+    EXPECT_FALSE(fx->wasActive);
+    MoveCamera(0.6f);
+    EXPECT_LE(MostDifferent(Render(1), plainMoved), 3);
+    MoveCamera(0.0f);
+    EXPECT_GT(MostDifferent(Render(1), plain), 40) << "a move between two frames blurs";
+}
+
 TEST_F(MotionBlur, TheVelocityBufferAndTilesFollowTheDivisorAndTheRadius)
 {
     CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>();

@@ -83,11 +83,15 @@ protected:
                                return Color32(uint8_t(x * 255 / 63), uint8_t(x * 160 / 63), uint8_t(x * 60 / 63), 255);
                            });
     }
-    // The value a baked row holds at texel x.
+    // The value a baked row holds at texel x: grey, alpha 1.
     static float Baked(VeltoEngine::Texture2D* texture, int x, int row)
     {
         ambrel::ArrayOf<VeltoEngine::Color>* pixels = texture->GetPixels(x, row, 1, 1, 0);
-        return (*pixels)[0].r;
+        const VeltoEngine::Color c = (*pixels)[0];
+        EXPECT_EQ(c.g, c.r) << "texel " << x << " of row " << row;
+        EXPECT_EQ(c.b, c.r) << "texel " << x << " of row " << row;
+        EXPECT_EQ(c.a, 1.0f) << "texel " << x << " of row " << row;
+        return c.r;
     }
 };
 

@@ -36,9 +36,15 @@ std::string PassName(VeltoEngine::Material* material, int32_t pass)
     return name + " " + std::to_string(pass);
 }
 
+// The screen (no destination) records as width -1.
+int32_t WidthOf(VeltoEngine::RenderTexture* destination)
+{
+    return destination != nullptr ? destination->get_width() : -1;
+}
+
 void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination)
 {
-    gTargetWidths.push_back(destination->get_width());
+    gTargetWidths.push_back(WidthOf(destination));
     gPasses.push_back("-");
     gValues.push_back(nullptr);
     icall::Caller<void (*)(VeltoEngine::Texture*, VeltoEngine::RenderTexture*)>{&gEngineBlit}(source, destination);
@@ -47,7 +53,7 @@ void RecordingBlit(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* des
 void RecordingBlitMaterial(VeltoEngine::Texture* source, VeltoEngine::RenderTexture* destination,
                            VeltoEngine::Material* material, int32_t pass, int32_t setTarget)
 {
-    gTargetWidths.push_back(destination->get_width());
+    gTargetWidths.push_back(WidthOf(destination));
     gPasses.push_back(PassName(material, pass));
     auto* native = material != nullptr ? dynamic_instanceid_cast<::Material>(::Object::IDToPointer(material->m_InstanceID))
                                        : nullptr;

@@ -20,7 +20,8 @@ class ShaderPropertySheet;
 namespace effecttest
 {
 // While one lives, every blit of a managed effect is recorded before the
-// engine's own call draws it: the width of its target in gTargetWidths,
+// engine's own call draws it: the width of its target in gTargetWidths (-1
+// for the screen),
 // its material and pass in gPasses ("name pass", the name from gNames or
 // "?"; "-" for a plain blit), the material's values as that pass saw them
 // in gValues (null for a plain blit); gClears counts the clears. All start

@@ -9,6 +9,7 @@
 #include "tests/managed/game-support/image-effects/DepthEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
 #include <string>
 
 namespace effecttest
@@ -132,6 +133,45 @@ TEST_F(DepthOfFieldDeprecated, BokehCandidatesArePickedByTheirThresholdInEachSta
     ASSERT_EQ(thresholds.size(), 2u) << testing::PrintToString(gPasses);
     EXPECT_EQ(thresholds[0], ColorRGBA(0.3f, 0.6f, 0.95f, 0.0f));
     EXPECT_EQ(thresholds[1], ColorRGBA(0.15f, 0.6f, 0.0f, 0.0f));
+}
+
+// With both stages, bokeh is added twice only with its layer bit: into the
+// background's defocus and, last of the frame, over the blended destination.
+TEST_F(DepthOfFieldDeprecated, TheForegroundStageEndsWithItsBokehOnlyWithTheLayerBit)
+{
+    DepthOfFieldDeprecatedEffect* fx = AddEffect<DepthOfFieldDeprecatedEffect>();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->layerMode = 2;
+    fx->bokehEnabled = true;
+    fx->bokehTexture = MakeTexture(8, 8, [](int, int) { return Grey(255); });
+    const struct
+    {
+        int bokehLayers;
+        size_t added;
+    } cases[] = {{1, 0}, {2, 2}, {3, 2}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bokehLayers);
+        fx->bokehLayers = c.bokehLayers;
+        Render(1);
+        ASSERT_TRUE(fx->dofMaterial);
+        RecordedDraws draws;
+        gNames = {{fx->dofMaterial.Get(), "dof"}};
+        Render(1);
+        ASSERT_GE(gPasses.size(), 2u);
+        EXPECT_EQ(static_cast<size_t>(std::count(gPasses.begin(), gPasses.end(), "dof 8")), c.added)
+            << testing::PrintToString(gPasses);
+        const size_t last = gPasses.size() - 1;
+        if (c.added == 0)
+        {
+            EXPECT_EQ(gPasses[last], "dof 4") << testing::PrintToString(gPasses);
+            continue;
+        }
+        EXPECT_EQ(gPasses[last - 1], "dof 4") << testing::PrintToString(gPasses);
+        EXPECT_EQ(gPasses[last], "dof 8");
+        EXPECT_EQ(gTargetWidths[last], gTargetWidths[last - 1]) << "the bokeh lands on the blended destination";
+    }
 }
 
 TEST_F(DepthOfFieldDeprecated, TheResolutionModeSetsTheDividers)

@@ -63,6 +63,16 @@ TEST_F(DepthOfFieldPasses, TheDeprecatedEffectStartsFromItsConstructorValues)
         {"bokehIntensity", fx->bokehIntensity, 0.15f},
         {"bokehThresholdContrast", fx->bokehThresholdContrast, 0.1f},
         {"bokehThresholdLuminance", fx->bokehThresholdLuminance, 0.55f},
+        {"focusDistance", fx->focusDistance, 1.0f},
+        {"smoothness", fx->smoothness, 0.5f},
+        {"focusDepth", fx->focusDepth, 0.0f},
+        {"nearCurve", fx->nearCurve, 1.0f},
+        {"farCurve", fx->farCurve, 1.0f},
+        {"currentNearCurve", fx->currentNearCurve, 2.0f},
+        {"currentFarCurve", fx->currentFarCurve, 2.0f},
+        {"focusDepth01", fx->focusDepth01, 0.1f},
+        {"aspect", fx->aspect, 1.25f},
+        {"baseStep", fx->baseStep, 1.0f / 512.0f},
     };
     for (const auto& f : floats)
         EXPECT_FLOAT_EQ(f.value, f.expected) << f.name;
@@ -71,6 +81,10 @@ TEST_F(DepthOfFieldPasses, TheDeprecatedEffectStartsFromItsConstructorValues)
     EXPECT_EQ(fx->bokehDownsample, 1);
     EXPECT_FALSE(fx->bokehEnabled);
     EXPECT_FALSE(fx->showFocus);
+    EXPECT_EQ(fx->layerMode, 1);
+    EXPECT_EQ(fx->resolutionMode, 4);
+    EXPECT_TRUE(fx->simpleMode);
+    EXPECT_TRUE(fx->bokehSupported);
 }
 } // namespace
 } // namespace effecttest

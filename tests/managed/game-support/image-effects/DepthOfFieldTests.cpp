@@ -269,6 +269,42 @@ TEST_F(DepthOfFieldCompute, ABokehFrameDrawsItsSplatsByOneIndirectDrawAndReadsNo
     EXPECT_EQ(counts.bufferReads, 1u);
 }
 
+// The bokeh method's offsets at either resolution: the background's small
+// blur down then across by 1.5 texels, then the blur of the splat target
+// across and down by the blur width.
+TEST_F(DepthOfFieldCompute, TheBokehMethodBlursByItsOffsetsAtEitherResolution)
+{
+    DepthOfFieldEffect* fx = Add();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->blurMethod = 1;
+    fx->maxBlurRadius = 3.0f;
+    fx->foregroundBlur = false;
+    Render(1);
+    ASSERT_TRUE(fx->dofMaterial);
+    for (bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full resolution" : "half resolution");
+        fx->fullResolution = full;
+        std::vector<ColorRGBA> small, wide;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->dofMaterial.Get(), "dof"}};
+            Render(1);
+            for (size_t k = 0; k < gPasses.size(); ++k)
+            {
+                const ColorRGBA offsets = VectorAtDraw(k, EffectProperties::BlurOffsets());
+                if (gPasses[k] == "dof 19")
+                    small.push_back(offsets);
+                if (gPasses[k] == "dof 5" || gPasses[k] == "dof 21")
+                    wide.push_back(offsets);
+            }
+        }
+        EXPECT_EQ(small, (std::vector<ColorRGBA>{ColorRGBA(0, 1.5f, 0, 1.5f), ColorRGBA(1.5f, 0, 0, 1.5f)}));
+        EXPECT_EQ(wide, (std::vector<ColorRGBA>{ColorRGBA(3, 0, 0, 3), ColorRGBA(0, 3, 0, 3)}));
+    }
+}
+
 TEST_F(DepthOfField, EachQualityTakesItsBlurAndBlendPasses)
 {
     DepthOfFieldEffect* fx = Add();

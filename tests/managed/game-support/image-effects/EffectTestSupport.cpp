@@ -258,6 +258,11 @@ std::string EffectTest::ImageShaderText(const std::vector<PassText>& passes, con
     return text;
 }
 
+void EffectTest::RunDelayedCalls()
+{
+    m_Calls->Update(kRunDynamicFrameRate);
+}
+
 std::vector<uint8_t> EffectTest::Render(int frames)
 {
     std::vector<uint8_t> picture;

@@ -101,6 +101,9 @@ protected:
     // Runs the frame's delayed calls (Start) and renders every camera, the
     // given number of times; the last picture, bottom row first (RGBA).
     std::vector<uint8_t> Render(int frames = 1);
+    // Only the frame's delayed calls (Start), as a frame runs them before
+    // its scripts' updates move anything.
+    void RunDelayedCalls();
     // The pixels of a render texture, bottom row first (RGBA).
     static std::vector<uint8_t> ReadBack(VeltoEngine::RenderTexture* texture);
     Color32 At(const std::vector<uint8_t>& picture, int x, int y) const { return target->At(picture, x, y); }

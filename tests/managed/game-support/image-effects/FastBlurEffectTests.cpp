@@ -416,12 +416,17 @@ TEST_F(FastBlurTest, AKeptPictureHoldsWhileTheViewHoldsAndIsBlurredAgainWhenTheC
     EXPECT_EQ(Render(3), panned);
     EXPECT_EQ(blur->blursComputed, 2);
 
+    const int32_t first = blur->heldPicture->m_InstanceID;
     blur->ReleaseHeldPicture();
+    EXPECT_EQ(::Object::IDToPointer(first), nullptr) << "a picture let go is destroyed";
     Render(1);
     EXPECT_EQ(blur->blursComputed, 3) << "a picture let go is blurred anew";
 
+    ASSERT_TRUE(blur->heldPicture);
+    const int32_t second = blur->heldPicture->m_InstanceID;
     native->SetEnabled(false);
     EXPECT_FALSE(blur->heldPicture) << "the kept texture goes with the component's enabled period";
+    EXPECT_EQ(::Object::IDToPointer(second), nullptr);
     EXPECT_EQ(GetCamera().GetCullingMask(), layers);
     DestroyObjectImmediate(native, false);
 }

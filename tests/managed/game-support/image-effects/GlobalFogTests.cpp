@@ -145,6 +145,9 @@ TEST_F(GlobalFog, TheSceneFogReachesTheShaderWithGuardedLinearTermsAndAClampedSt
     const Case cases[] = {
         {kFogLinear, 4, 20, 0, true, false, {k2, k1, -1.0f / 16, 20.0f / 16}, {0, 1, 0, 0}},
         {kFogLinear, 6, 6, 2, false, true, {k2, k1, 0, 0}, {-2, 2, 0, 0}},
+        // A linear range of at most 0.0001 counts as none; just above, it is inverted.
+        {kFogLinear, 0, 8e-5f, 0, true, false, {k2, k1, 0, 0}, {0, 1, 0, 0}},
+        {kFogLinear, 0, 2e-4f, 0, true, false, {k2, k1, -(1.0f / 2e-4f), 2e-4f * (1.0f / 2e-4f)}, {0, 1, 0, 0}},
         {kFogExp, 4, 20, -3, true, false, {k2, k1, 0, 0}, {0, 1, 0, 0}},
         {kFogExp2, 1, 9, 0, true, true, {k2, k1, 0, 0}, {0, 1, 0, 0}},
     };

@@ -231,6 +231,11 @@ TEST_F(ImageEffectBases, ADeviceWithoutWhatTheEffectNeedsPassesThroughWithOneWar
         EXPECT_EQ(log.Entries().size(), 1u);
         EXPECT_FALSE(effect->GetEnabled());
         EXPECT_FALSE(probe->supported);
+        // The check itself answers as it marks.
+        caps.supportsRenderTextureFormat[c.format] = false;
+        EXPECT_FALSE(probe->CheckDeviceSupport(c.needsDepth, c.needsHdr));
+        caps = saved;
+        EXPECT_TRUE(probe->CheckDeviceSupport(c.needsDepth, c.needsHdr)) << "the device has it again";
         DestroyObjectImmediate(effect, false);
     }
 }

@@ -5,6 +5,7 @@
 // temporaries handed back, and what is missing.
 #include "Runtime/objects/GameObjectUtility.h"
 #include "core/math/Random.h"
+#include "managed/game-support/image-effects/EffectProperties.h"
 #include "managed/game-support/image-effects/NoiseEffects.h"
 #include "tests/managed/game-support/image-effects/MiscEffectTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -288,6 +289,48 @@ TEST_F(Noise, TheScratchesNeedBothShadersAndFallBackOnlyFromTheColourOne)
         {
             EXPECT_TRUE(RedAsDrawn(At(picture, SceneLayout::kRedX, SceneLayout::kRedY)));
         }
+        DestroyObjectImmediate(native, false);
+    }
+}
+
+void ExpectVector(const ColorRGBA& got, const ColorRGBA& want, const char* what)
+{
+    EXPECT_FLOAT_EQ(got.r, want.r) << what;
+    EXPECT_FLOAT_EQ(got.g, want.g) << what;
+    EXPECT_FLOAT_EQ(got.b, want.b) << what;
+    EXPECT_FLOAT_EQ(got.a, want.a) << what;
+}
+
+// The grain's vectors: each channel its own weight and tiling, or all alike
+// in monochrome; mid-grey and its two reciprocals; the three intensities
+// scaled together.
+TEST_F(Noise, TheGrainMaterialGetsItsChannelTilingMidGreyAndIntensityVectors)
+{
+    for (bool mono : {false, true})
+    {
+        SCOPED_TRACE(mono ? "monochrome" : "colour");
+        MonoBehaviour* native = nullptr;
+        auto* fx = AddGrain(native);
+        ASSERT_NE(fx, nullptr);
+        fx->monochromeGrain = mono;
+        fx->monochromeTiling = 8.0f;
+        fx->channelIntensities = VeltoEngine::Vector3{0.2f, 0.4f, 0.6f};
+        fx->channelTiling = VeltoEngine::Vector3{16.0f, 32.0f, 48.0f};
+        fx->midGray = 0.25f;
+        fx->overallIntensity = 0.5f;
+        fx->shadowIntensity = 0.75f;
+        fx->highlightIntensity = 1.5f;
+        fx->intensityScale = 0.5f;
+        Render(1);
+        ASSERT_TRUE(fx->grainMaterial);
+        VeltoEngine::Material* m = fx->grainMaterial;
+        ExpectVector(VectorOf(m, EffectProperties::ChannelWeights()),
+                     mono ? ColorRGBA(1, 1, 1, 0) : ColorRGBA(0.2f, 0.4f, 0.6f, 0), "channels");
+        ExpectVector(VectorOf(m, EffectProperties::GrainTiling()),
+                     mono ? ColorRGBA(8, 8, 8, 0) : ColorRGBA(16, 32, 48, 0), "tiling");
+        ExpectVector(VectorOf(m, EffectProperties::MidGrey()), ColorRGBA(0.25f, 1.0f / 0.75f, -4.0f, 0), "mid-grey");
+        ExpectVector(VectorOf(m, EffectProperties::GrainIntensities()), ColorRGBA(0.25f, 0.375f, 0.75f, 0),
+                     "intensities");
         DestroyObjectImmediate(native, false);
     }
 }
