@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -70,9 +71,7 @@ bool VideoPlayer::loadVideo(const avf::URL& url)
 
 void VideoPlayer::prepareAsset(const avf::AVURLAssetRef& asset, const std::vector<std::string>& keys)
 {
-    for (size_t i = 0; i < m_PendingAssets.size(); ++i)
-        if (m_PendingAssets[i] == asset)
-            m_PendingAssets.erase(m_PendingAssets.begin() + long(i));
+    std::erase(m_PendingAssets, asset);
     for (const std::string& key : keys)
     {
         avf::NSErrorRef error;

@@ -21,7 +21,6 @@ constexpr int kIOBufferSize = 32 * 1024;
 constexpr int64_t kProbeSize = 1 << 20;
 // Packets read for one frame before the file is taken as damaged.
 constexpr int kMaxPacketsPerFrame = 4096;
-constexpr auto kReadDeadline = std::chrono::seconds(10);
 // Bytes a frame's pixel buffer keeps past its last row for the scaler.
 constexpr size_t kScalerSlack = 256;
 const char* const kFormats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
@@ -45,6 +44,10 @@ struct Input
     static int Read(void* opaque, uint8_t* buffer, int length)
     {
         Input* in = static_cast<Input*>(opaque);
+        // FFmpeg asks the interrupt callback only in some of its loops, not
+        // before each read of our I/O: the deadline is checked here too.
+        if (Interrupt(opaque))
+            return AVERROR_EXIT;
         if (in->position >= in->size)
             return AVERROR_EOF;
         const int64_t count = std::min<int64_t>(length, in->size - in->position);
@@ -105,7 +108,7 @@ struct Container
     bool OpenInput(const MediaSource& source, std::string& error)
     {
         input.source = &source;
-        input.deadline = std::chrono::steady_clock::now() + kReadDeadline;
+        input.deadline = std::chrono::steady_clock::now() + source.readTimeLimit;
         if (source.inMemory)
         {
             input.size = int64_t(source.bytes.size());
@@ -330,7 +333,7 @@ struct VideoDecoder::Impl
                 FFmpeg().avcodec_send_packet(codec, nullptr);
                 continue;
             }
-            container.input.deadline = std::chrono::steady_clock::now() + kReadDeadline;
+            container.input.deadline = std::chrono::steady_clock::now() + source->readTimeLimit;
             const int read = FFmpeg().av_read_frame(container.format, packet);
             if (read < 0)
             {

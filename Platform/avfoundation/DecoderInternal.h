@@ -3,6 +3,7 @@
 // decoder over it. Only Decoder.cpp and FFmpegLibrary.cpp include FFmpeg.
 #include "Platform/avfoundation/AVFoundation.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct MediaSource
     std::string path;
     std::vector<uint8_t> bytes;
     bool inMemory = false;
+    // Time the open, and then each frame's reads, may take; a read past it
+    // fails, so a source that keeps the demuxer busy ends in an error.
+    std::chrono::steady_clock::duration readTimeLimit = std::chrono::seconds(10);
 
     // What the probe found.
     std::vector<AVAssetTrack> tracks;

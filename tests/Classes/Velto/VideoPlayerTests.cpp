@@ -799,14 +799,19 @@ TEST(VideoTextureCachePixels, ABufferForTheCacheIsZeroedBgraOfItsSize)
 
 TEST_F(VideoTextureTest, TheTexturePathReadsWithoutCopiesAndReleasesItsFrameWhenUnloaded)
 {
-    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath())));
+    testing::internal::CaptureStdout();
+    const bool loaded = LoadAndWait(avf::URL::FileURLWithPath(media_test::MoviePath()));
+    const bool playing = loaded && player.playToTexture();
+    Advance(0.2);
+    const intptr_t texture = player.curFrameTexture();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a movie that plays reports no error";
+    ASSERT_TRUE(loaded);
     EXPECT_TRUE(avf::AVAudioSession::SharedInstance().IsActive()) << "a loaded player makes the audio session active";
-    ASSERT_TRUE(player.playToTexture());
+    ASSERT_TRUE(playing);
     ASSERT_TRUE(player.videoOutput());
     EXPECT_FALSE(player.videoOutput()->AlwaysCopiesSampleData());
     EXPECT_EQ(player.videoOutput()->PixelFormat(), avf::kCVPixelFormatType_32BGRA);
-    Advance(0.2);
-    ASSERT_NE(player.curFrameTexture(), 0);
+    ASSERT_NE(texture, 0);
     EXPECT_NE(player.videoSampling().cvTextureCacheTexture, nullptr);
     EXPECT_TRUE(player.videoSampling().cvImageBuffer);
     player.unloadPlayer();

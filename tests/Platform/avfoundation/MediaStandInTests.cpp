@@ -516,6 +516,36 @@ TEST_F(MediaTest, ADecoderOpensOnlyAVideoTrackOfTheMovie)
     }
 }
 
+// The file is larger than the reader's buffer, so frames after the first
+// ones read the file again while they decode.
+TEST_F(MediaTest, EachFramesReadsHaveTheirOwnTimeAndNoneMayRunPastIt)
+{
+    std::string error;
+    auto timeless = std::make_shared<MediaSource>();
+    timeless->path = media_test::MoviePath();
+    timeless->readTimeLimit = std::chrono::steady_clock::duration::zero();
+    EXPECT_FALSE(ProbeMedia(*timeless, error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(VideoDecoder::Open(timeless, 1, error));
+    EXPECT_FALSE(error.empty());
+
+    auto source = std::make_shared<MediaSource>();
+    source->path = media_test::MoviePath();
+    source->readTimeLimit = std::chrono::milliseconds(600);
+    error.clear();
+    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::Open(source, 1, error);
+    ASSERT_TRUE(decoder) << error;
+    ASSERT_TRUE(decoder->Next(error)) << error;
+    // Longer than one frame's time since the open: every frame still reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    int frames = 1;
+    while (decoder->Next(error))
+        ++frames;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(frames, databuild::kSampleMovieFrames);
+}
+
 TEST_F(MediaTest, AFramesPixelBufferIsReusedOnceLetGo)
 {
     AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
