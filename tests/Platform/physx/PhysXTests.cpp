@@ -222,6 +222,25 @@ protected:
         return actor;
     }
 
+    // A ball just above a wide ground box, both in the scene.
+    struct BallOnGround
+    {
+        PxRigidStatic* ground;
+        PxShape* groundShape;
+        PxRigidDynamic* ball;
+        PxShape* ballShape;
+    };
+    BallOnGround AddBallOnGround()
+    {
+        BallOnGround b{};
+        b.ground = AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+        b.ground->getShapes(&b.groundShape, 1);
+        b.ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
+        b.ballShape = b.ball->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*b.ball);
+        return b;
+    }
+
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i)
@@ -308,13 +327,7 @@ TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
 {
     for (const bool groundLeaves : {false, true})
     {
-        PxRigidStatic* ground =
-            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
-        PxShape* groundShape;
-        ground->getShapes(&groundShape, 1);
-        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
-        PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
-        scene->addActor(*ball);
+        auto [ground, groundShape, ball, ballShape] = AddBallOnGround();
         Step(30);
         ASSERT_FALSE(events.contactEvents.empty()) << groundLeaves;
         ASSERT_EQ(events.contactEvents.back(), PxPairFlag::eNOTIFY_TOUCH_PERSISTS) << groundLeaves;
@@ -338,13 +351,7 @@ TEST_F(PhysXStandIn, AGoneShapeIsNamedRemovedOnItsOwnSide)
 {
     for (const bool groundGoes : {false, true})
     {
-        PxRigidStatic* ground =
-            AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
-        PxShape* groundShape;
-        ground->getShapes(&groundShape, 1);
-        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0.6f, 0), PxQuat()));
-        PxShape* ballShape = ball->createShape(PxSphereGeometry(0.5f), *material, 11);
-        scene->addActor(*ball);
+        auto [ground, groundShape, ball, ballShape] = AddBallOnGround();
         Step(20);
         events.contactEvents.clear();
         events.contactFlags.clear();
