@@ -568,6 +568,13 @@ TEST(EnlightenUpdateManager, RefusesDataThatDoNotFitAndFreesEverythingItOwns)
         BaseSystem* system = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
         ASSERT_TRUE(manager->EnqueueAddSystem(system));
         EXPECT_FALSE(manager->EnqueueAddSystem(system));
+        // A probe set is given once too: a second add would release the
+        // one already held and keep it.
+        std::vector<float> probeOut(size_t(scene.probeSets[0]->m_NumProbes) * 12);
+        BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, probeOut.data());
+        ASSERT_NE(probes, nullptr);
+        ASSERT_TRUE(manager->EnqueueAddProbeSet(probes));
+        EXPECT_FALSE(manager->EnqueueAddProbeSet(probes));
         manager->Update();
         manager->EnqueueRemoveSystem(RemoveInfo{kWallId, 0});
         BaseSystem* again = manager->AllocateSystem(w.m_Core, w.m_InputWorkspace, w.m_Visibility, 1);
