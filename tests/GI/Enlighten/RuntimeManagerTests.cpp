@@ -514,6 +514,12 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
     overlay.SelectNext(1);
     EXPECT_EQ(overlay.m_CurrentIndex, 1);
     EXPECT_EQ(overlay.m_SelectedObject, c.GetInstanceID());
+
+    // Selected, but the system has no debug texture: still nothing drawn.
+    device->ClearCalls();
+    overlay.DrawForCamera(1024, 768);
+    EXPECT_EQ(overlay.m_Texture, nullptr);
+    EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
 }
 
 namespace
@@ -649,6 +655,31 @@ TEST_F(RuntimeManagerTest, ATerrainsFirstChunkShowsTheWholeGridStitchedTileByTil
     EXPECT_EQ(single->GetDataWidth(), 2);
     EXPECT_EQ(single->GetDataHeight(), 2);
     DestroySingleObject(single);
+    // One chunk without data: no half-filled grid.
+    gMapping.Assign(renderers, systems, {}, {{0, 2, 2}});
+    store.systems.erase(Hash128(23, 0));
+    Texture2D* partial = manager->CreateGIDebugTexture(Hash128(10, 0), kGIDebugAlbedo);
+    EXPECT_EQ(partial, nullptr);
+    if (partial != nullptr)
+        DestroySingleObject(partial);
+    manager->SetDataStore(nullptr);
+}
+
+TEST_F(RuntimeManagerTest, ASystemWhoseAlbedoCannotBeRenderedIsNotQueuedForSending)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(20, 0), 1);
+    manager->MapGuidToDataHash(Hash128(10, 0), Hash128(20, 0));
+    // No data for the system; then data but no scene mapping.
+    EXPECT_FALSE(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), true, false)) << "no data";
+    manager->SetDataStore(&store);
+    Service<const GISceneMappingSource>::Set(nullptr);
+    EXPECT_FALSE(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), true, false)) << "no mapping";
+    manager->AddToRerenderList(Hash128(10, 0));
+    manager->AddToRerenderList(Hash128(11, 0));
+    manager->ProcessAlbedoRerenders();
+    EXPECT_TRUE(manager->GetRerenderList().empty());
+    EXPECT_TRUE(manager->GetSendList().empty());
     manager->SetDataStore(nullptr);
 }
 
