@@ -149,6 +149,32 @@ TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(8), waiting + 1) << "sent to linking";
 }
 
+// Waking is the whole of a sleeping clone's first request: even a clone that
+// already holds linked data must not also queue a computation.
+TEST_F(ProceduralMaterials, WakingASleepingCloneIsAllItsFirstRequestDoes)
+{
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial& source = *sample.material;
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    source.PostLoad(kPostLoadFromFile);
+    source.RequestRegeneration();
+    system.WaitForIdle();
+    ASSERT_NE(source.GetLinkedHandle(), nullptr);
+    ProceduralMaterial* clone = CloneProceduralMaterial(source);
+    objects.push_back(clone);
+    clone->GetData().linkedData = source.GetData().linkedData;
+    ASSERT_NE(clone->GetLinkedHandle(), nullptr);
+    ASSERT_EQ(system.CountQueued(6), 0u);
+    clone->RequestRegeneration();
+    for (PPtr<ProceduralTexture>& texture : clone->GetTextures())
+        if (texture.Get() != nullptr)
+            objects.push_back(texture.Get());
+    EXPECT_EQ(clone->GetFlags() & kPMFlagCloneAsleep, 0u);
+    EXPECT_EQ(system.CountQueued(6), 0u) << "no computation queued";
+    EXPECT_EQ(system.CountQueued(8), 0u) << "linked already: nothing to link";
+}
+
 TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
 {
     ProceduralMaterial& m = *sample.material;
