@@ -27,6 +27,18 @@ namespace
 {
 using namespace substance;
 
+// The "$outputsize" input every graph has: log2 of the width and height.
+InputDef OutputSizeInput(float widthLog2, float heightLog2)
+{
+    InputDef size;
+    size.uid = 1;
+    size.type = 8;
+    size.name = "$outputsize";
+    size.defaults[0] = widthLog2;
+    size.defaults[1] = heightLog2;
+    return size;
+}
+
 // Inputs: "$outputsize" (int2, log2 sizes), "$randomseed" (int), "tint"
 // (float3). Output 10: noise blended between black and the tint; output 11:
 // the normal of the noise.
@@ -34,11 +46,7 @@ Graph SampleGraph(const char* name, int sizeLog2)
 {
     Graph g;
     g.name = name;
-    InputDef size;
-    size.uid = 1;
-    size.type = 8;
-    size.name = "$outputsize";
-    size.defaults[0] = size.defaults[1] = float(sizeLog2);
+    const InputDef size = OutputSizeInput(float(sizeLog2), float(sizeLog2));
     InputDef seed;
     seed.uid = 2;
     seed.type = 4;
@@ -588,12 +596,7 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
     Package p;
     Graph g;
     g.name = "nodes";
-    InputDef size;
-    size.uid = 1;
-    size.type = 8;
-    size.name = "$outputsize";
-    size.defaults[0] = 2;
-    size.defaults[1] = 0;
+    const InputDef size = OutputSizeInput(2, 0);
     g.inputs = {size};
     g.nodes = {node(kNodeUniform, {none, none, none}, {0.2f, 0.4f, 0.6f, 0.8f}),
                node(kNodeUniform, {none, none, none}, {0.5f, 0.25f, 1.0f, 0.5f}),
@@ -641,11 +644,7 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
     Package p;
     Graph g;
     g.name = "shapes";
-    InputDef size;
-    size.uid = 1;
-    size.type = 8;
-    size.name = "$outputsize";
-    size.defaults[0] = size.defaults[1] = 2;
+    const InputDef size = OutputSizeInput(2, 2);
     g.inputs = {size};
     for (size_t i = 0; i < std::size(cases); ++i)
     {
@@ -805,11 +804,7 @@ TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
     Package p;
     Graph g;
     g.name = "noise";
-    InputDef size;
-    size.uid = 1;
-    size.type = 8;
-    size.name = "$outputsize";
-    size.defaults[0] = size.defaults[1] = 3;
+    const InputDef size = OutputSizeInput(3, 3);
     g.inputs = {size};
     NodeDef noise;
     noise.kind = kNodeNoise;
@@ -864,11 +859,7 @@ TEST_F(SubstanceKit, AnOutputNotRecomposedComesAsItsNodeIsAndWithoutAReceiverIsR
     Package p;
     Graph g;
     g.name = "plain";
-    InputDef size;
-    size.uid = 1;
-    size.type = 8;
-    size.name = "$outputsize";
-    size.defaults[0] = size.defaults[1] = 2;
+    const InputDef size = OutputSizeInput(2, 2);
     g.inputs = {size};
     NodeDef uniform;
     uniform.params[0] = 0.2f;
