@@ -69,6 +69,24 @@ protected:
     std::unique_ptr<EnlightenRuntimeManager> manager;
     EnlightenRuntimeManager* moduleManager = nullptr;
 };
+// Every texel of the texture's image as (x, y, 7, 255), so a copy of part
+// of it tells where each texel came from.
+bool FillWithCoordinates(Texture2D& texture)
+{
+    ImageReference image;
+    if (!texture.GetWritableImage(image))
+        return false;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            uint8_t* p = image.GetRowPtr(y) + x * 4;
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = 7;
+            p[3] = 255;
+        }
+    return true;
+}
 } // namespace
 
 TEST_F(RuntimeSyncTest, ASyncAddsEveryMappedSystemOnceWithItsAtlasOutputs)
@@ -256,17 +274,7 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
 
     Texture2D* atlas = manager->GetAtlasTexture(wall->radiositySystemHash, 0);
     ASSERT_NE(atlas, nullptr);
-    ImageReference source;
-    ASSERT_TRUE(atlas->GetWritableImage(source));
-    for (int y = 0; y < source.GetHeight(); ++y)
-        for (int x = 0; x < source.GetWidth(); ++x)
-        {
-            uint8_t* p = source.GetRowPtr(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 7;
-            p[3] = 255;
-        }
+    ASSERT_TRUE(FillWithCoordinates(*atlas));
     int w = 0, h = 0;
     ASSERT_TRUE(manager->GetGIDebugTextureSize(ToHash128(kWallGuid), kGIDebugIrradiance, w, h));
     Texture2D* debug = manager->CreateGIDebugTexture(ToHash128(kWallGuid), kGIDebugIrradiance);
@@ -294,7 +302,7 @@ TEST_F(RuntimeSyncTest, AnIrradianceDebugTextureIsTheSystemsRectangleOfItsAtlas)
     // ending at the edge does.
     auto& place = const_cast<EnlightenSystemInformation&>(*wall);
     const int savedX = place.atlasOffsetX, savedY = place.atlasOffsetY;
-    const int aw = source.GetWidth(), ah = source.GetHeight();
+    const int aw = atlas->GetDataWidth(), ah = atlas->GetDataHeight();
     struct Place
     {
         int x, y;
@@ -606,17 +614,7 @@ TEST_F(RuntimeSyncTest, ATerrainsIrradianceDebugTextureSpansItsChunksSharingThei
     ASSERT_TRUE(manager->GetGIDebugTextureSize(ToHash128(kWallGuid), kGIDebugIrradiance, w, h));
     Texture2D* atlas = manager->GetAtlasTexture(kFloorData, 0);
     ASSERT_NE(atlas, nullptr);
-    ImageReference source;
-    ASSERT_TRUE(atlas->GetWritableImage(source));
-    for (int y = 0; y < source.GetHeight(); ++y)
-        for (int x = 0; x < source.GetWidth(); ++x)
-        {
-            uint8_t* p = source.GetRowPtr(y) + x * 4;
-            p[0] = uint8_t(x);
-            p[1] = uint8_t(y);
-            p[2] = 7;
-            p[3] = 255;
-        }
+    ASSERT_TRUE(FillWithCoordinates(*atlas));
     Texture2D* debug = manager->CreateGIDebugTexture(ToHash128(kFloorGuid), kGIDebugIrradiance);
     ASSERT_NE(debug, nullptr);
     EXPECT_EQ(debug->GetDataWidth(), 2 * (w - 1) + 1);
