@@ -36,33 +36,44 @@ in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
 in highp vec2 in_TEXCOORD0;
 uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _Color;
+uniform highp vec4 _LightColor0;
+uniform highp vec4 glstate_lightmodel_ambient;
 out highp vec3 v_Normal;
 out highp vec2 v_TexCoord;
-// The light's direction is the same for every fragment: normalised once a
-// vertex, not once a fragment.
+// What is the same for every fragment of the draw is worked out once a
+// vertex and handed on flat, by the same float operations: the light's
+// direction, and the colours a CPU rasteriser would otherwise read from the
+// uniforms lane by lane.
 flat out highp vec3 v_LightDir;
+flat out highp vec4 v_Color;
+flat out highp vec3 v_LightColor;
+flat out highp vec3 v_Ambient;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
     v_TexCoord = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
     v_LightDir = normalize(_WorldSpaceLightPos0.xyz);
+    v_Color = _Color;
+    v_LightColor = _LightColor0.rgb;
+    v_Ambient = glstate_lightmodel_ambient.rgb * 2.0;
 }
 #endif
 #ifdef FRAGMENT
 // highp throughout: the same bytes here, and a CPU rasteriser that lowers
 // lowp to half floats converts every value to and fro.
 uniform highp sampler2D _MainTex;
-uniform highp vec4 _Color;
-uniform highp vec4 _LightColor0;
-uniform highp vec4 glstate_lightmodel_ambient;
 in highp vec3 v_Normal;
 in highp vec2 v_TexCoord;
 flat in highp vec3 v_LightDir;
+flat in highp vec4 v_Color;
+flat in highp vec3 v_LightColor;
+flat in highp vec3 v_Ambient;
 layout(location = 0) out highp vec4 out_Color;
 void main() {
-    highp vec4 albedo = texture(_MainTex, v_TexCoord) * _Color;
+    highp vec4 albedo = texture(_MainTex, v_TexCoord) * v_Color;
     highp float ndotl = max(dot(normalize(v_Normal), v_LightDir), 0.0);
-    out_Color = vec4(albedo.rgb * (_LightColor0.rgb * ndotl + glstate_lightmodel_ambient.rgb * 2.0), albedo.a);
+    out_Color = vec4(albedo.rgb * (v_LightColor * ndotl + v_Ambient), albedo.a);
 }
 #endif
 "
