@@ -404,6 +404,8 @@ void GfxDeviceGLES::EndFrame()
     SetRenderTargets(setup);
     AdvanceBufferFrameGLES();
     m_InsideFrame = false;
+    m_FramesInPieces = m_FrameVertices >= static_cast<uint32_t>(Caps().flushVertexInterval);
+    m_FrameVertices = 0;
 }
 
 void GfxDeviceGLES::PresentFrame()

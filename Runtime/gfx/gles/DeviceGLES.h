@@ -407,6 +407,7 @@ private:
     void FlushIfDue(uint32_t vertices);
     bool FencedFlushes() const;
     bool DriverIdle();
+    bool EarlyFlushPays() const;
     void FlushToDriver();
     void ReleaseFlushFence(bool deleteName);
     ContextGLES* CreateContextRecord(void* handle);
@@ -433,6 +434,11 @@ private:
     const DepthStateGLES* m_DepthOff = nullptr;
     int m_StencilRef = -1;
     uint32_t m_VerticesSinceFlush = 0;
+    // The vertices drawn since the last frame ended, and whether that frame
+    // had enough of them to be handed over in pieces: a smaller one goes
+    // whole at its end, its clear and first draws with it.
+    uint32_t m_FrameVertices = 0;
+    bool m_FramesInPieces = true;
     // Signalled when the driver has finished what the last mid-frame flush handed it.
     GLsync m_FlushFence = nullptr;
     bool m_MirroredWinding = false;

@@ -578,11 +578,21 @@ void GfxDeviceGLES::FlushIfDue(uint32_t vertices)
 {
     const GfxCapsGLES& caps = Caps();
     m_VerticesSinceFlush += vertices;
+    m_FrameVertices += vertices;
     bool due = m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushVertexInterval);
-    if (!due && m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushIdleVertexMinimum))
+    if (!due && m_VerticesSinceFlush >= static_cast<uint32_t>(caps.flushIdleVertexMinimum) && EarlyFlushPays())
         due = DriverIdle();
     if (due)
         FlushToDriver();
+}
+
+// Each piece wakes every raster thread and puts them to sleep again. A frame
+// of fewer vertices than one interval is made before its threads would have
+// finished much of an early piece: handed over whole at its end, it costs
+// them one wake-up instead of two or three, the clear done in the same pass.
+bool GfxDeviceGLES::EarlyFlushPays() const
+{
+    return m_FramesInPieces;
 }
 
 bool GfxDeviceGLES::FencedFlushes() const

@@ -333,7 +333,7 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
         return r.x <= 0 && r.y <= 0 && r.x + r.width >= bound->width && r.y + r.height >= bound->height;
     };
     if (Caps().flushVertexInterval > 0 && (clearFlags & kGfxClearColor) != 0 && bound != nullptr && covers(v) &&
-        (!m_ScissorEnabled || covers(m_Scissor)) && DriverIdle())
+        (!m_ScissorEnabled || covers(m_Scissor)) && EarlyFlushPays() && DriverIdle())
         FlushToDriver();
 }
 

@@ -530,6 +530,55 @@ TEST_F(DeviceTest, AWholeTargetClearIsHandedToAnIdleDriverAtOnce)
     }
 }
 
+// A frame of fewer vertices than one interval is handed to the driver whole
+// at its end: the next frame's clear and first draws do not go early, even to
+// an idle driver, until a frame has had an interval's worth again.
+TEST_F(DeviceTest, AFrameSmallerThanTheIntervalMakesTheNextGoWhole)
+{
+    fake.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    Create(kGLApiES30);
+    GiveBackBuffer(16, 16);
+    const uint32_t minimum = uint32_t(GetGfxCapsGLES().flushIdleVertexMinimum);
+    const uint32_t interval = uint32_t(GetGfxCapsGLES().flushVertexInterval);
+    ASSERT_GT(minimum, 0u);
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    std::vector<float> vertices(3 * size_t(minimum));
+    device->UpdateVertexBuffer(vb, 0, 0, vertices.size() * sizeof(float), vertices.data(), 0);
+    VertexStreamSource stream = {vb, 12};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = minimum;
+    VertexChannelBindings bindings;
+    bindings.Bind(0, 0);
+    const float color[4] = {0, 0, 0, 1};
+    // The driver is always idle: every early flush that is allowed happens.
+    fake.syncStatus = GL_ALREADY_SIGNALED;
+    const auto frameFlushes = [&](uint32_t draws)
+    {
+        fake.ClearCalls();
+        device->BeginFrame();
+        device->SetViewport(RectInt{0, 0, 16, 16});
+        device->Clear(kGfxClearAll, color, 1.0f, 0);
+        for (uint32_t i = 0; i < draws; ++i)
+            device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        const size_t flushes = fake.Count("glFlush");
+        device->EndFrame();
+        return flushes;
+    };
+    const uint32_t large = interval / minimum + 1;
+    // The first frame: the clear and the first draw go early. The frame after
+    // a small one: nothing early. A large one then still gets its interval,
+    // and the frame after it goes in pieces again.
+    EXPECT_EQ(frameFlushes(1), 2u);
+    EXPECT_EQ(frameFlushes(1), 0u);
+    EXPECT_EQ(frameFlushes(large), 1u);
+    EXPECT_EQ(frameFlushes(1), 2u);
+    device->DeleteVertexBuffer(vb);
+}
+
 // Making a program current marks the built-in matrices for upload whether or
 // not the program changed.
 TEST_F(DeviceTest, UsingAProgramMarksEveryMatrixDirtyEachTime)
