@@ -105,6 +105,9 @@ public:
     // Textures and GPU programs.
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) = 0;
     virtual void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) = 0;
+    // Whether every texel of every level of the 2D texture is known to be
+    // one colour (what any coordinate samples is then that colour).
+    virtual bool IsOneColourTexture(TextureID /*texture*/) const { return false; }
     // Sets a block's values on the current program at once (read during the
     // call). Devices without programs ignore it.
     virtual void SetGpuProgramParameters(const GfxPropertyBlock& /*block*/) {}

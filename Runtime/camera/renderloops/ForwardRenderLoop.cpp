@@ -19,6 +19,10 @@
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderPropertyBlock.h"
 #include "Runtime/shaders/ShaderRuntime.h"
+#include "Runtime/objects/Texture.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 #include <cmath>
 #include <cstring>
@@ -73,6 +77,36 @@ enum PassType : int
     kPassForwardBase = 4,
     kPassForwardAdd = 5,
 };
+
+// A material whose albedo texture is one colour takes the base pass's
+// variant that reads it once a vertex: any texel is that colour, so the
+// picture is the same without a texture fetch in every fragment. Only where
+// the device knows the texture's texels, and no renderer values could bind
+// another texture; a shader without the variant ignores the keyword.
+bool HasOneColourAlbedo(const Material& material, const BaseRenderer& renderer, const GfxDevice& device)
+{
+    static const int kMainTex = FastPropertyName::IndexForName("_MainTex");
+    if (renderer.GetCustomProperties() != nullptr)
+        return false;
+    const Texture* texture = material.GetTexture(kMainTex);
+    return texture != nullptr && device.IsOneColourTexture(texture->GetTextureID());
+}
+
+const VertexChannelBindings* ApplyForwardObjectPass(RenderObjectData& object, int passIndex, bool basePass,
+                                                    BaseRenderer& renderer, const GfxDevice& device,
+                                                    ShaderPassContext& context)
+{
+    static const int kOneColourAlbedo = GetShaderKeywordIndex("VELTO_ONE_COLOUR_ALBEDO");
+    const bool oneColour =
+        basePass && kOneColourAlbedo >= 0 && HasOneColourAlbedo(*object.material, renderer, device);
+    if (oneColour)
+        context.keywords.Enable(kOneColourAlbedo);
+    const VertexChannelBindings* channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(),
+                                                            passIndex, context, renderer.GetCustomProperties());
+    if (oneColour)
+        context.keywords.Disable(kOneColourAlbedo);
+    return channels;
+}
 
 enum LightModeSlot : int
 {
@@ -523,8 +557,8 @@ void DrawForward(RenderLoop& loop, dynamic_array<RenderObjectData>& objects, For
                 if (shadowed != nullptr)
                     SetLightShadowsForDrawing(camera, *shadowed->light->light, shadowed->shadows, context);
             }
-            channels = ApplyObjectPass(*object.material, object.shader, object.SubShader(), record.PassIndex(), context,
-                                       renderer.GetCustomProperties());
+            channels = ApplyForwardObjectPass(object, record.PassIndex(), type == kPassForwardBase, renderer, device,
+                                              context);
             if (type == kPassForwardBase)
                 ClearShadowKeywords(context.keywords);
         }

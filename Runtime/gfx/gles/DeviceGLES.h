@@ -304,6 +304,7 @@ public:
     // ---- textures ----
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureSettings& settings) override;
+    bool IsOneColourTexture(TextureID texture) const override;
     void RegisterNativeTexture(TextureID texture, NativeTexturePtr native, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height,

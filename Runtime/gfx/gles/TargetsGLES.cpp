@@ -524,6 +524,13 @@ TextureGLES* GfxDeviceGLES::FindTexture(TextureID texture)
     return texture != 0 ? reinterpret_cast<TextureGLES*>(TextureIDMap::Query(texture)) : nullptr;
 }
 
+bool GfxDeviceGLES::IsOneColourTexture(TextureID texture) const
+{
+    const TextureGLES* record =
+        texture != 0 ? reinterpret_cast<const TextureGLES*>(TextureIDMap::Query(texture)) : nullptr;
+    return record != nullptr && record->dimension == 2 && record->oneColour;
+}
+
 TextureGLES* GfxDeviceGLES::FindOrCreateTexture(TextureID texture, int dimension)
 {
     TextureGLES* record = FindTexture(texture);

@@ -6,15 +6,20 @@
 #include "Runtime/camera/CameraModule.h"
 #include "Runtime/gfx/BuiltinShaderParams.h"
 #include "Runtime/gfx/GfxDevice.h"
+#include "Runtime/meshes/MeshRenderer.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/meshes/RendererScene.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/camera/CameraGLESSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -195,6 +200,89 @@ TEST(RenderTargetGLES, TargetBuffersOfTwoTexturesAreDrawnIntoAtSlotZerosSize)
         EXPECT_TRUE(Near(pixels[0][16 * 32 + 16], Color32(255, 255, 0, 255))) << "the cube in the first buffer";
         EXPECT_TRUE(Near(pixels[1][0], Color32(0, 0, 255, 255))) << "the second buffer is cleared with it";
         EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+    }
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+}
+} // namespace
+
+namespace
+{
+// A Standard material whose albedo texture is one colour is drawn with the
+// colour read once a vertex: the same bytes as the textured pass (which a
+// renderer with its own values still takes); a texture of two colours keeps
+// its texels.
+TEST(RenderTargetGLES, AOneColourAlbedoDrawsTheSamePictureAsItsTexturedPass)
+{
+    std::string why;
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
+    if (target == nullptr)
+        GTEST_SKIP() << why;
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    int ambient = -1;
+    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
+    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.3f, 0.4f, 0.45f, 1.0f};
+    {
+        SceneObjects scene;
+        Shader* standard = scene.LoadBuiltinShader("Standard.shader");
+        ASSERT_NE(standard, nullptr);
+        Camera& camera = scene.MakeCamera(Vector3f(0, 0, 0), kClearSolidColor, ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f));
+        Material* material = scene.MakeMaterial(standard, ColorRGBA(0.9f, 0.7f, 0.55f, 1));
+        const int mainTex = FastPropertyName::IndexForName("_MainTex");
+        material->SetTexture(mainTex, scene.MakeTexture(Color32(200, 121, 37, 255)));
+        MeshRenderer& cube = scene.MakeMeshObject(scene.MakeCube(), material, Vector3f(0, 0, 5), 3.0f);
+        Renderer::ProcessPendingSceneRegistrations(true);
+        RenderTexture* texture = NewObject<RenderTexture>();
+        scene.assets.push_back(texture);
+        texture->SetWidth(32);
+        texture->SetHeight(32);
+        texture->SetDepthFormat(2);
+        ASSERT_TRUE(texture->Create());
+        camera.SetTargetTexture(texture->GetInstanceID());
+        const auto draw = [&]()
+        {
+            GetGfxDevice().BeginFrame();
+            GetCameraManager().RenderOffscreenCameras();
+            RenderTexture::SetActive(texture);
+            std::vector<Color32> pixels(32 * 32);
+            EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, 32, 32, reinterpret_cast<uint8_t*>(pixels.data())));
+            RenderTexture::SetActive(nullptr);
+            target->Present();
+            return pixels;
+        };
+        const std::vector<Color32> once = draw();
+        EXPECT_FALSE(Near(once[16 * 32 + 16], Color32(0, 0, 255, 255))) << "the cube is drawn";
+        // A renderer's own values could bind another texture: the textured pass.
+        cube.GetOrCreatePropertyBlock();
+        const std::vector<Color32> textured = draw();
+        EXPECT_TRUE(std::equal(once.begin(), once.end(), textured.begin(), [](const Color32& a, const Color32& b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        })) << "one colour once a vertex against the texture's texels";
+        cube.ClearPropertyBlock();
+
+        // Red on the left half of the texture, green on the right.
+        Texture2D* halves = NewObject<Texture2D>();
+        halves->Reset();
+        halves->InitTexture(4, 4, kTexFormatRGBA32);
+        std::vector<Color32> texels(16, Color32(255, 0, 0, 255));
+        for (int y = 0; y < 4; ++y)
+            texels[size_t(y * 4 + 2)] = texels[size_t(y * 4 + 3)] = Color32(0, 255, 0, 255);
+        halves->SetPixels32(0, texels.data(), 16);
+        halves->Apply(false, false);
+        scene.assets.push_back(halves);
+        material->SetTexture(mainTex, halves);
+        const std::vector<Color32> two = draw();
+        // The face shows one half above the other (its texture coordinates
+        // run up it), each across the whole face: a colour taken once a
+        // vertex would split the face along its diagonal instead.
+        const auto red = [&](int x, int y) { return two[size_t(y * 32 + x)].r > two[size_t(y * 32 + x)].g; };
+        EXPECT_EQ(red(6, 8), red(25, 8)) << "the lower half";
+        EXPECT_EQ(red(6, 24), red(25, 24)) << "the upper half";
+        EXPECT_NE(red(16, 8), red(16, 24)) << "the two halves";
+        camera.SetTargetTexture(0);
     }
     GetCameraManager().Clear();
     GetRendererScene().Clear();

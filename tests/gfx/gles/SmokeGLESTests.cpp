@@ -486,8 +486,11 @@ TEST_F(SmokeTest, AOneColourTextureIsSampledByItsNearestTexelWithoutLevels)
     device->SetTextureParams(907, trilinear);
     const std::pair<GLint, GLint> nearest(GL_NEAREST, GL_NEAREST), mipmapped(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
     EXPECT_EQ(TextureFilters(*device, 905), nearest);
+    EXPECT_TRUE(device->IsOneColourTexture(905));
     EXPECT_EQ(TextureFilters(*device, 906), nearest);
+    EXPECT_TRUE(device->IsOneColourTexture(906));
     EXPECT_EQ(TextureFilters(*device, 907), mipmapped);
+    EXPECT_FALSE(device->IsOneColourTexture(907));
 
     // A second colour written into part of it, or a whole upload of two
     // colours, gives back the filter and levels asked for; one colour again
@@ -495,25 +498,33 @@ TEST_F(SmokeTest, AOneColourTextureIsSampledByItsNearestTexelWithoutLevels)
     const uint8_t black[4] = {0, 0, 0, 255};
     device->UploadTextureSubData2D(905, black, sizeof(black), 0, 1, 1, 1, 1, kTexFormatRGBA32, 0);
     EXPECT_EQ(TextureFilters(*device, 905), mipmapped);
+    EXPECT_FALSE(device->IsOneColourTexture(905));
     device->UploadTexture2D(906, 2, twoColours.data(), twoColours.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
     EXPECT_EQ(TextureFilters(*device, 906), mipmapped);
+    EXPECT_FALSE(device->IsOneColourTexture(906));
     device->UploadTexture2D(907, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
     EXPECT_EQ(TextureFilters(*device, 907), nearest);
+    EXPECT_TRUE(device->IsOneColourTexture(907));
     EXPECT_EQ(ReadTextureLevel0(*device, 907, 4, 4), std::vector<uint8_t>(white.begin(), white.begin() + 64));
 
     // Texels the device never reads: a copy of the screen into it, or another
     // GL name handed in for it.
     ASSERT_TRUE(device->ReadbackIntoTexture(907, 0, 0, 1, 1, 0, 0));
     EXPECT_EQ(TextureFilters(*device, 907), mipmapped) << "after a copy of the screen";
+    EXPECT_FALSE(device->IsOneColourTexture(907)) << "after a copy of the screen";
     device->UploadTexture2D(908, 2, white.data(), white.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0);
     GLuint native = 0;
     device->GetCallLayer().GL().glGenTextures(1, &native);
     device->RegisterNativeTexture(908, native, 2);
     device->SetTextureParams(908, trilinear);
     EXPECT_EQ(TextureFilters(*device, 908), mipmapped) << "after another name";
+    EXPECT_FALSE(device->IsOneColourTexture(908)) << "after another name";
     EXPECT_EQ(TakeGLError(), static_cast<GLenum>(GL_NO_ERROR));
     for (TextureID texture : {905, 906, 907, 908})
         device->DeleteTexture(texture);
+    // What the renderer asks before taking the colour once a vertex.
+    EXPECT_FALSE(device->IsOneColourTexture(905)) << "deleted";
+    EXPECT_FALSE(device->IsOneColourTexture(0));
 }
 
 TEST_F(SmokeTest, ATextureUploadedAgainTakesItsNewSizeAndPixels)

@@ -613,6 +613,57 @@ void main() {
 #endif
 "
                 }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "VELTO_ONE_COLOUR_ALBEDO" }
+                    Bind "vertex" Vertex
+                    Bind "normal" Normal
+                    Bind "texcoord" TexCoord0
+                    Vector 0 [_Color]
+                    Vector 1 [_MainTex_ST]
+                    SetTexture 0 [_MainTex] 2D 0
+                    "!!GLES3#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 _Object2World;
+uniform highp vec4 _MainTex_ST;
+uniform highp sampler2D _MainTex;
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+in highp vec2 in_TEXCOORD0;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform highp vec4 _Color;
+uniform highp vec4 _LightColor0;
+uniform highp vec4 glstate_lightmodel_ambient;
+out highp vec3 v_Normal;
+// The albedo is one colour (the device knows its texels): every texel is the
+// one read here, so the fragments get it with the draw's other constants.
+flat out highp vec3 v_LightDir;
+flat out highp vec4 v_Albedo;
+flat out highp vec3 v_LightColor;
+flat out highp vec3 v_Ambient;
+void main() {
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    v_Normal = normalize(mat3(_Object2World) * in_NORMAL0);
+    v_LightDir = normalize(_WorldSpaceLightPos0.xyz);
+    v_Albedo = textureLod(_MainTex, in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw, 0.0) * _Color;
+    v_LightColor = _LightColor0.rgb;
+    v_Ambient = glstate_lightmodel_ambient.rgb * 2.0;
+}
+#endif
+#ifdef FRAGMENT
+in highp vec3 v_Normal;
+flat in highp vec3 v_LightDir;
+flat in highp vec4 v_Albedo;
+flat in highp vec3 v_LightColor;
+flat in highp vec3 v_Ambient;
+layout(location = 0) out highp vec4 out_Color;
+void main() {
+    highp float ndotl = max(dot(normalize(v_Normal), v_LightDir), 0.0);
+    out_Color = vec4(v_Albedo.rgb * (v_LightColor * ndotl + v_Ambient), v_Albedo.a);
+}
+#endif
+"
+                }
             }
             Program "fp" {
                 SubProgram "gles3 " {
@@ -645,6 +696,10 @@ void main() {
                 }
                 SubProgram "gles3 " {
                     Keywords { "DIRECTIONAL" "SHADOWS_DEPTH" "DYNAMICLIGHTMAP_ON" }
+                    "!!GLES3"
+                }
+                SubProgram "gles3 " {
+                    Keywords { "DIRECTIONAL" "VELTO_ONE_COLOUR_ALBEDO" }
                     "!!GLES3"
                 }
             }
