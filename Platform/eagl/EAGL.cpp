@@ -446,11 +446,30 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
 
 namespace
 {
+// Each query of the window's size is a round trip to the X server (EGL asks
+// once a dimension). Asked once a presented frame, both dimensions at once:
+// the present's own check and the next frame's choice of drawing into the
+// window share the answer, which a resize changes by the next present.
 bool WindowHasSize(const Display& d, int width, int height)
 {
-    EGLint windowWidth = 0, windowHeight = 0;
-    eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
-    eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
+    static EGLSurface askedOf = EGL_NO_SURFACE;
+    static uint64_t askedAtSwap = 0;
+    static EGLint windowWidth = 0, windowHeight = 0;
+    const uint64_t swaps = gWindowSwaps;
+    if (askedOf != d.window || askedAtSwap != swaps)
+    {
+        windowWidth = windowHeight = 0;
+        int w = 0, h = 0;
+        if (uikit::ScreenWindowPixelSize(&w, &h))
+            windowWidth = w, windowHeight = h;
+        else
+        {
+            eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
+            eglQuerySurface(d.display, d.window, EGL_HEIGHT, &windowHeight);
+        }
+        askedOf = d.window;
+        askedAtSwap = swaps;
+    }
     return windowWidth == width && windowHeight == height;
 }
 

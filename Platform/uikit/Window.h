@@ -28,6 +28,9 @@ void ResetScreenWindowInput();
 // The X11 display and window of the open window; false when there is none
 // or it is no X11 one.
 bool ScreenWindowX11(void** display, unsigned long* window);
+// The X11 window's size in pixels, both in one round trip to the server;
+// false when there is no X11 window.
+bool ScreenWindowPixelSize(int* width, int* height);
 // Puts a frame of the window's size into it through X shared memory: 4 bytes
 // a pixel in the window's order (B, G, R, alpha or unused), rows bottom
 // first as GL reads them. Returns once the server has copied it. False, with

@@ -140,6 +140,22 @@ uint8_t* ScreenWindowImage(int width, int height, int* bytesPerRow)
     return reinterpret_cast<uint8_t*>(s.image->data);
 }
 
+bool ScreenWindowPixelSize(int* width, int* height)
+{
+    void* display = nullptr;
+    unsigned long window = 0;
+    if (!ScreenWindowX11(&display, &window))
+        return false;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(static_cast<::Display*>(display), window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
 bool PutScreenWindowImage(int width, int height)
 {
     SharedImage& s = gShared;

@@ -218,6 +218,13 @@ TEST(EAGLWindowChild, DISABLED_TheWindowsOwnSurfaceTakesTheFrame)
     std::unique_ptr<EAGLContext> other = EAGLContext::Create(kEAGLRenderingAPIOpenGLES3);
     ASSERT_TRUE(context != nullptr && other != nullptr) << GetLastError();
 
+    // The size the window's surface is compared with, asked of the server
+    // in one round trip.
+    int windowWidth = 0, windowHeight = 0;
+    ASSERT_TRUE(uikit::ScreenWindowPixelSize(&windowWidth, &windowHeight));
+    EXPECT_EQ(windowWidth, 64);
+    EXPECT_EQ(windowHeight, 48);
+
     // Only a layer shown in the window at its size, and never read back.
     const struct
     {
