@@ -461,7 +461,10 @@ bool WindowHasSize(const Display& d, int width, int height)
         windowWidth = windowHeight = 0;
         int w = 0, h = 0;
         if (uikit::ScreenWindowPixelSize(&w, &h))
-            windowWidth = w, windowHeight = h;
+        {
+            windowWidth = w;
+            windowHeight = h;
+        }
         else
         {
             eglQuerySurface(d.display, d.window, EGL_WIDTH, &windowWidth);
