@@ -1,6 +1,7 @@
 // VeltoEngine.Material and VeltoEngine.SortingLayer: the native side of their
 // internal calls, registered in this order.
 #include "Runtime/Mono/ScriptingBinding.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/bindings/ScriptingBindingsRegistration.h"
 #include "Runtime/camera/PerObjectSetup.h"
 #include "core/log/Assert.h"
@@ -92,6 +93,9 @@ ScriptingBool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
                      material->GetName(), passCount)
             .c_str(),
         kLogModeError, material->GetInstanceID(), 0);
+    // Without a graphics device (a headless run) there is no pass to set.
+    if (PeekGfxDevice() == nullptr)
+        return 0;
     // Immediate drawing always takes its passes from the first subshader.
     Shader* shader = material->GetShader();
     const Prismel::CompiledShader* form = shader != nullptr ? shader->GetRuntime() : nullptr;

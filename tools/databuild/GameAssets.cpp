@@ -422,6 +422,14 @@ const std::vector<MaterialRecipe>& MaterialRecipes()
 }
 } // namespace
 
+std::vector<std::string> GameMaterialNames()
+{
+    std::vector<std::string> names;
+    for (const MaterialRecipe& recipe : MaterialRecipes())
+        names.emplace_back(recipe.material);
+    return names;
+}
+
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs)
 {
     if (refs.Asset(kPieceMaterial) != nullptr)

@@ -86,6 +86,8 @@ constexpr const char* kBodyMaterial = "Body";                // _Color
 constexpr const char* kBurstMaterial = "Burst";              // _Color, _SecondColor: soft discs
 constexpr const char* kShadedAngleMaterial = "Shaded angle"; // _Color, _Angle: a sector about the origin
 void AddGameMaterials(SampleBuilder& b, SceneRefs& refs);
+// The names AddGameMaterials gives its materials.
+std::vector<std::string> GameMaterialNames();
 // The text of an unlit shader over vertex colour: the vertex code gives
 // v_Color, v_Uv and the object-space position v_Pos, the fragment code sets
 // the colour c; the properties ("Color" or "Float") are its uniforms. The

@@ -16,6 +16,7 @@
 #include "Runtime/physics/Collider2D.h"
 #include "Runtime/shaders/Material.h"
 #include "managed/game/common/GameAssembly.h"
+#include "managed/game/common/SceneUtilities.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/editor/EditorPalette.h"
 #include "managed/game/level/EditorObject.h"
@@ -103,6 +104,18 @@ void DescribeBoot(SceneObjects& scene)
     // start would pile up in the player's documents.
     d.Game("Screenshots", "ScreenshotTaker",
            [](MonoBehaviour& c, const SceneRefs&) { InstanceAs<Game::ScreenshotTaker>(c)->captureAtStart = false; });
+    // The game's own materials get their programs built at start-up, not in
+    // the first frames of play that show them.
+    d.Object("Material warmup");
+    d.Game("Material warmup", "MaterialWarmup",
+           [](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* warmup = InstanceAs<Game::MaterialWarmup>(c);
+               warmup->materials = ambrel::NewList(VE::ManagedClassOf<VE::Material>());
+               for (const std::string& name : GameMaterialNames())
+                   if (Object* material = refs.Asset(name.c_str()))
+                       ambrel::ListAdd(warmup->materials, reinterpret_cast<VE::Material*>(ManagedWrapperOf(material)));
+           });
     d.Object("Hints");
     d.Game("Hints", "HintRecorder",
            [](MonoBehaviour& c, const SceneRefs& refs)

@@ -575,6 +575,7 @@ void DescribeLevelList(SceneDescription& d)
                    auto* b = InstanceAs<Game::LevelButton>(c);
                    b->lockedObject = refs.GameObject<VE::GameObject>(button + "/Locked");
                    b->unlockedObject = refs.GameObject<VE::GameObject>(button + "/Open");
+                   b->lockedCoversCentre = true;
                    b->starObjects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
                    for (int s = 1; s <= 3; ++s)
                        ambrel::ListAdd(b->starObjects,

@@ -233,7 +233,7 @@ void AddMenuLook(SampleBuilder& b, SceneRefs& refs)
     MakeFileFont(b, refs, kMenuBoldFont, MenuBoldFontFilePath(), {"DejaVu Sans", kCjkFontFamily}, cjk);
 
     MakeSprite(b, refs, kButtonSprite, RoundedBox(22.0f, 3.0f, 0.72f, true), 24.0f);
-    MakeSprite(b, refs, kPanelSprite, RoundedBox(22.0f, 0.0f, 1.0f, false), 24.0f);
+    MakeSprite(b, refs, kPanelSprite, RoundedBox(22.0f, 0.0f, 1.0f, false), kPanelSpriteBorder);
     MakeSprite(b, refs, kDiscSprite, kDisc, 0.0f);
     MakeSprite(b, refs, kStarSprite, kStar, 0.0f);
     MakeSprite(b, refs, kLockSprite, kLock, 0.0f);

@@ -28,6 +28,7 @@ constexpr const char* kMenuBoldFont = "Menu bold font"; // DejaVu Sans Bold; the
 constexpr const char* kMenuCjkFont = "Menu CJK font";   // WenQuanYi Micro Hei
 constexpr const char* kButtonSprite = "Menu button";    // a rounded box with a darker rim, 9-sliced
 constexpr const char* kPanelSprite = "Menu panel";      // a rounded box, 9-sliced
+constexpr float kPanelSpriteBorder = 24.0f;                 // its slices' border, in texels and canvas units
 constexpr const char* kDiscSprite = "Menu disc";        // a filled circle
 constexpr const char* kStarSprite = "Menu star";        // a five-pointed star
 constexpr const char* kLockSprite = "Menu lock";        // a padlock

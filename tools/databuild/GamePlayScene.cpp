@@ -458,14 +458,28 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
         static_cast<::UI::Canvas*>(go.FindComponentExact(kClassCanvas))->SetSortingOrder(5);
     };
     const std::string backdrop = overlay + "/Panel";
+    const VE::Color panelColour{0.12f, 0.13f, 0.18f, 0.92f};
     d.Rect(backdrop, Vector2f(560, 700), Vector2f(0, -20));
+    // The sliced sprite draws the rounded rim; its centre, one white opaque
+    // colour, is a plain box of the same tint, the same pixels without a
+    // texture's taps.
     d.UI(backdrop, "Image",
-         [backdrop](MonoBehaviour& c, const SceneRefs& refs)
+         [panelColour](MonoBehaviour& c, const SceneRefs& refs)
          {
              auto* image = InstanceAs<ui::Image>(c);
              image->m_Sprite = reinterpret_cast<VE::Sprite*>(ManagedWrapperOf(refs.Asset(kPanelSprite)));
              image->m_Type = ui::ImageType::Sliced;
-             image->m_Color = VE::Color{0.12f, 0.13f, 0.18f, 0.92f};
+             image->m_DrawCentre = false;
+             image->m_Color = panelColour;
+         });
+    const float border = 2.0f * kPanelSpriteBorder;
+    d.Rect(backdrop + "/Centre", Vector2f(560 - border, 700 - border), Vector2f(0, 0));
+    d.UI(backdrop + "/Centre", "Image",
+         [panelColour](MonoBehaviour& c, const SceneRefs&)
+         {
+             auto* image = InstanceAs<ui::Image>(c);
+             image->m_Color = panelColour;
+             image->m_RaycastTarget = false;
          });
 
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";

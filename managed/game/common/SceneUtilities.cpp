@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/Strings.h"
 #include "managed/engine-api/Application.h"
+#include "managed/engine-api/Graphics.h"
 #include "managed/engine-api/Materials.h"
 #include "managed/engine-api/Screen.h"
 #include "managed/game/common/GameAssembly.h"
@@ -120,6 +121,49 @@ void RectTapLogger::HandlePointerClick(Ref<UI::PointerEventRecord> eventData)
     const float across = (eventData->get_pointerPosition().x - rect.x) / rect.width;
     Debug::Log(ambrel::Concat(ambrel::FormatSingle(across, "R")));
 }
+
+void MaterialWarmup::Start()
+{
+    StartCoroutine_Auto(WarmRoutine().ToEnumerator());
+}
+
+ambrel::Iterator MaterialWarmup::WarmRoutine()
+{
+    co_yield New<WaitForEndOfFrame>();
+    DrawAll();
+}
+
+int32_t MaterialWarmup::DrawAll()
+{
+    if (materials == nullptr)
+        return 0;
+    // The vertex channels of the level's own meshes (positions and one uv
+    // set), so that the vertex stage's code is built for them as well.
+    auto* mesh = New<Mesh>();
+    auto* vertices = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 3));
+    auto* uvs = static_cast<ambrel::ArrayOf<Vector2>*>(ambrel::NewArray(ManagedClassOf<Vector2>(), 3));
+    auto* triangles = static_cast<ambrel::ArrayOf<int32_t>*>(ambrel::NewArray(ambrel::ClassOf<int32_t>(), 3));
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*vertices)[uintptr_t(i)] = Vector3{0.0f, 0.0f, 0.0f};
+        (*uvs)[uintptr_t(i)] = Vector2{0.0f, 0.0f};
+        (*triangles)[uintptr_t(i)] = i;
+    }
+    mesh->set_vertices(vertices);
+    mesh->set_uv(uvs);
+    mesh->set_triangles(triangles);
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < materials->size; ++i)
+    {
+        auto* material = static_cast<Material*>(ambrel::ListGet(materials, i));
+        if (!ambrel::IsAlive(material) || !material->SetPass(0))
+            continue;
+        Graphics::DrawMeshNow(mesh, Matrix4x4::get_identity());
+        ++drawn;
+    }
+    EngineObject::Destroy(mesh);
+    return drawn;
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameSceneUtilities)
@@ -157,4 +201,8 @@ AMBREL_CLASSES(GameSceneUtilities)
         .Implements("VeltoEngine.UI", "IPointerClickTarget")
         .Field("area", &RectTapLogger::area)
         .Method<&RectTapLogger::HandlePointerClick>("HandlePointerClick", kMethodPublic | kMethodVirtual);
+    DefineClass<MaterialWarmup>(kGameAssembly, kGameNamespace, "MaterialWarmup")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .FieldOfGenericType("materials", TypeRef{"System.Collections.Generic", "List`1"},
+                            {TypeRef{"VeltoEngine", "Material"}}, detail::MemberOffset(&MaterialWarmup::materials));
 }

@@ -2,7 +2,7 @@
 // Small components the game's scenes are put together with: a camera that
 // follows the thrown body, the frame rate and sleep settings, a depth-texture
 // switch, texture tiling by scale, an animation starter, a message relay and
-// a tap logger.
+// a tap logger, and the materials' warm-up draw.
 #include "managed/engine-api/Animations.h"
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
@@ -100,6 +100,20 @@ struct RectTapLogger : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::RectTransform> area;
     void HandlePointerClick(Ref<VeltoEngine::UI::PointerEventRecord> eventData);
 };
+
+// Draws each of its materials' first pass once, at the end of its first
+// frame, with one triangle of no area: no pixel changes, but the software
+// rasterizer builds each program's code for the screen's state then, at
+// start-up, instead of in the frame that first shows the material.
+struct MaterialWarmup : VeltoEngine::MonoBehaviour
+{
+    ambrel::List* materials; // of Material
+
+    void Start();
+    ambrel::Iterator WarmRoutine();
+    // The draws themselves, now; the number of materials drawn.
+    int32_t DrawAll();
+};
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::CameraFollow, "Game", "CameraFollow")
@@ -110,3 +124,4 @@ AMBREL_MANAGED_NAME(Game::TextureTiling, "Game", "TextureTiling")
 AMBREL_MANAGED_NAME(Game::AnimationStarter, "Game", "AnimationStarter")
 AMBREL_MANAGED_NAME(Game::MessageRelay, "Game", "MessageRelay")
 AMBREL_MANAGED_NAME(Game::RectTapLogger, "Game", "RectTapLogger")
+AMBREL_MANAGED_NAME(Game::MaterialWarmup, "Game", "MaterialWarmup")

@@ -232,6 +232,9 @@ void LevelButton::SetState(int32_t state)
         unlockedObject->SetActive(!locked);
     if (lockedObject != nullptr)
         lockedObject->SetActive(locked);
+    if (lockedCoversCentre)
+        if (Ref<Image> own = GetComponent<Image>())
+            own->set_fillCenter(!locked || lockedObject == nullptr);
     if (locked)
         return;
     const int32_t stars = state - LevelProgress::kOpen;
@@ -369,6 +372,7 @@ AMBREL_CLASSES(GameLevelSelect)
         .Field("unlockedObject", &LevelButton::unlockedObject)
         .FieldOfGenericType("starObjects", list, {TypeRef{"VeltoEngine", "GameObject"}},
                             detail::MemberOffset(&LevelButton::starObjects))
+        .Field("lockedCoversCentre", &LevelButton::lockedCoversCentre)
         .Method<&LevelButton::SetState>("SetState");
     DefineClass<LevelChoice>(kGameAssembly, kGameNamespace, "LevelChoice")
         .Field("level", &LevelChoice::level)

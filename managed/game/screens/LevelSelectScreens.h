@@ -78,6 +78,9 @@ struct LevelButton : VeltoEngine::MonoBehaviour
     VeltoEngine::GameObject* lockedObject;
     VeltoEngine::GameObject* unlockedObject;
     ambrel::List* starObjects; // of GameObject, three
+    // The locked picture covers the centre of the button's own sliced image
+    // with opaque texels: while locked that centre is hidden and not drawn.
+    bool lockedCoversCentre;
 
     void SetState(int32_t state);
 };

@@ -5,6 +5,7 @@
 #include "Platform/uikit/InputScript.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/QualitySettings.h"
+#include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/ios/PlayerEntryPoints.h"
 #include "Runtime/ios/PlayerPrefs.h"
@@ -22,6 +23,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "managed/engine-api/Resources.h"
 #include "managed/game-support/tween/TweenEngine.h"
+#include "managed/game/common/SceneUtilities.h"
 #include "managed/game/editor/EditorLevel.h"
 #include "managed/game/level/LevelBackdrop.h"
 #include "managed/game/level/LevelFileLevel.h"
@@ -236,6 +238,50 @@ TEST_F(BuiltGame, TheRegistryHoldsEveryLevelFileAsItsPrefabAndTheKindsStayLoadab
     }
     // Every script message of the content is one the engine delivers.
     EXPECT_FALSE(m_Console.ConsoleContains("Script error")) << m_Console.ConsoleText();
+    EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
+}
+
+// The software rasterizer builds a program's code at its first draw: the
+// boot scene's warm-up draws every material the level's own meshes use (the
+// pieces' fills first of all) at start-up; the backdrop is drawn behind the
+// menu before. Without a graphics device (this player's) it draws nothing
+// and nothing fails.
+TEST_F(BuiltGame, TheBootWarmUpHoldsEveryMaterialThePlaysMeshesAreDrawnIn)
+{
+    Frames(2);
+    auto* found = VE::EngineObject::FindObjectsOfType(VE::TypeOf<Game::MaterialWarmup>());
+    ASSERT_EQ(Count(found), 1) << "the boot scene's warm-up";
+    auto* warmup = static_cast<Game::MaterialWarmup*>((*found)[0]);
+    ASSERT_NE(warmup->materials, nullptr);
+    std::set<std::string> warmed;
+    for (int32_t i = 0; i < warmup->materials->size; ++i)
+        if (auto* material = static_cast<VE::Material*>(ambrel::ListGet(warmup->materials, i)))
+            warmed.insert(Utf8(material->get_shader()->get_name()));
+    if (PeekGfxDevice() == nullptr)
+    {
+        EXPECT_EQ(warmup->DrawAll(), 0);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(EnterGame());
+    Frames(6); // the fills are built a tenth of a second into play
+    std::set<std::string> drawn;
+    for (VE::EngineObject* o : *VE::EngineObject::FindObjectsOfType(VE::TypeOf<VE::MeshRenderer>()))
+    {
+        auto* renderer = static_cast<VE::MeshRenderer*>(o);
+        if (renderer->GetComponentInParent<Game::LevelBackdrop>() != nullptr)
+            continue;
+        for (VE::Material* material : *renderer->get_sharedMaterials())
+            if (material != nullptr && material->get_shader() != nullptr)
+                drawn.insert(Utf8(material->get_shader()->get_name()));
+    }
+    EXPECT_EQ(drawn.count("Game/Piece"), 1u) << "the level's pieces are filled";
+    for (const std::string& shader : drawn)
+    {
+        if (shader.rfind("Game/", 0) == 0)
+        {
+            EXPECT_EQ(warmed.count(shader), 1u) << shader << " is first built in play";
+        }
+    }
     EXPECT_FALSE(m_Console.ConsoleContains("Exception")) << m_Console.ConsoleText();
 }
 

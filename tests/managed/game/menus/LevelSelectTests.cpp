@@ -104,6 +104,29 @@ TEST_F(LevelSelectTest, ALevelButtonShowsItsLockAndStars)
     }
 }
 
+// The locked picture hides the centre of the button's own sliced image: that
+// centre is left out while locked and drawn again once open; a button whose
+// locked picture does not cover it keeps its centre in every state.
+TEST_F(LevelSelectTest, ACoveredLevelButtonLeavesOutItsHiddenCentreOnlyWhileLocked)
+{
+    for (const bool covers : {true, false})
+    {
+        VE::GameObject* go = world.NewGameObject("Level");
+        auto* image = world.AddGraphic<VE::UI::Image>(go);
+        image->set_type(VE::UI::ImageType::Sliced);
+        auto* button = world.Add<LevelButton>(go);
+        button->lockedObject = world.NewGameObject("Locked", go);
+        button->unlockedObject = world.NewGameObject("Open", go);
+        button->lockedCoversCentre = covers;
+        for (const int32_t state : {1, 3, 1, 2, 1, 5})
+        {
+            button->SetState(state);
+            const bool locked = state == 1;
+            EXPECT_EQ(image->get_fillCenter(), !(locked && covers)) << state << (covers ? " covered" : "");
+        }
+    }
+}
+
 TEST_F(LevelSelectTest, ThePopUpSaysHowManyStarsTheGroupStillNeeds)
 {
     LockedGroupPopup* popup = NewPopup(5);
