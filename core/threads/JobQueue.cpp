@@ -4,6 +4,7 @@
 #include "core/log/Assert.h"
 #include "core/log/LogAssert.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/JobRanges.h"
 #include "core/threads/ProcessorCount.h"
 #include "core/threads/Thread.h"
 #include "core/threads/WorkStealingDeque.h"
@@ -1255,9 +1256,7 @@ bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, 
         if (next >= limit)
             return false;
         // Large groups go out in shrinking runs, small ones a job at a time.
-        uint32_t take = (limit - next) / chunkDivisor;
-        if (take == 0)
-            take = 1;
+        uint32_t take = ClaimRunLength(limit - next, limit, chunkDivisor);
         if (take > maxJobs)
             take = maxJobs;
         const bool reader = (flags & kFromSource) != 0;
