@@ -507,17 +507,17 @@ uniform highp mat4 glstate_matrix_mvp;
 in highp vec4 in_POSITION0;
 in highp vec2 in_TEXCOORD0;
 out highp vec2 v_TexCoord;
+uniform highp vec4 _MainTex_TexelSize;
 void main() {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
-    v_TexCoord = in_TEXCOORD0;
+    v_TexCoord = in_TEXCOORD0 - _MainTex_TexelSize.xy;
 }
 #endif
 #ifdef FRAGMENT
 uniform mediump sampler2D _MainTex;
 in highp vec2 v_TexCoord;
 layout(location = 0) out mediump vec4 out_Color;
-uniform highp vec4 _MainTex_TexelSize;
-void main() { out_Color = texture(_MainTex, v_TexCoord - _MainTex_TexelSize.xy); }
+void main() { out_Color = texture(_MainTex, v_TexCoord); }
 #endif
 "
                 }
