@@ -650,6 +650,9 @@ struct WorkerJobQueue::Impl
 
     uint64_t serial;
     uint32_t workerCount;
+    // A claim takes 1 / chunkDivisor of what is left: half a thread's share,
+    // so that a run taken near the end never outlasts what the others still
+    // share among them.
     uint32_t chunkDivisor;
     bool asymmetricBarrier;
     JobSyncPoint defaultDependency;
@@ -668,7 +671,7 @@ struct WorkerJobQueue::Impl
 WorkerJobQueue::Impl::Impl(uint32_t workers, const char* name)
     : serial(gQueueSerial.fetch_add(1, std::memory_order_relaxed) + 1)
     , workerCount(workers)
-    , chunkDivisor(4 * (workers + 1))
+    , chunkDivisor(2 * (workers + 1))
     , asymmetricBarrier(UseAsymmetricBarrier())
     , shared(NewJobDeque(true))
 {
