@@ -4,6 +4,7 @@
 #include "core/log/Assert.h"
 #include "core/log/LogAssert.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/JobRanges.h"
 #include "core/threads/ProcessorCount.h"
 #include "core/threads/Thread.h"
 #include "core/threads/WorkStealingDeque.h"
@@ -649,6 +650,9 @@ struct WorkerJobQueue::Impl
 
     uint64_t serial;
     uint32_t workerCount;
+    // A claim takes 1 / chunkDivisor of what is left: half a thread's share,
+    // so that a run taken near the end never outlasts what the others still
+    // share among them.
     uint32_t chunkDivisor;
     bool asymmetricBarrier;
     JobSyncPoint defaultDependency;
@@ -667,7 +671,7 @@ struct WorkerJobQueue::Impl
 WorkerJobQueue::Impl::Impl(uint32_t workers, const char* name)
     : serial(gQueueSerial.fetch_add(1, std::memory_order_relaxed) + 1)
     , workerCount(workers)
-    , chunkDivisor(4 * (workers + 1))
+    , chunkDivisor(2 * (workers + 1))
     , asymmetricBarrier(UseAsymmetricBarrier())
     , shared(NewJobDeque(true))
 {
@@ -1255,9 +1259,7 @@ bool WorkerJobQueue::Impl::Claim(JobGroup* group, TaggedWord word, bool anyUse, 
         if (next >= limit)
             return false;
         // Large groups go out in shrinking runs, small ones a job at a time.
-        uint32_t take = (limit - next) / chunkDivisor;
-        if (take == 0)
-            take = 1;
+        uint32_t take = ClaimRunLength(limit - next, limit, chunkDivisor);
         if (take > maxJobs)
             take = maxJobs;
         const bool reader = (flags & kFromSource) != 0;

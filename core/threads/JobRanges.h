@@ -20,6 +20,23 @@ uint32_t FillJobRanges(JobRange* ranges, uint64_t count, uint32_t rangeCount);
 // `ranges` must hold at least 16 entries.
 uint32_t ComputeJobRanges(JobRange* ranges, uint64_t count, uint64_t minimumPerRange);
 
+// The jobs one claim takes from a group of `count` jobs with `remaining` left
+// (at least 1): a share of what is left (1 / divisor) that shrinks towards the
+// end, so that the threads finish together; but never fewer than
+// count / kJobRunFloorDivisor jobs (or all that is left). A long list's tail
+// then goes out in a few runs instead of one contended claim per job (each
+// claim also decrements the shared pending count and hands the rest back);
+// the threads finish at most that floor apart, 1/256 of the group's jobs.
+constexpr uint32_t kJobRunFloorDivisor = 256;
+inline uint32_t ClaimRunLength(uint32_t remaining, uint32_t count, uint32_t divisor)
+{
+    uint32_t take = remaining / divisor;
+    const uint32_t floor = count / kJobRunFloorDivisor;
+    if (take < floor)
+        take = floor < remaining ? floor : remaining;
+    return take == 0 ? 1 : take;
+}
+
 struct JobBlock
 {
     uint32_t firstRange; // index into the range list

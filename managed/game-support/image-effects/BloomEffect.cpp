@@ -27,6 +27,8 @@ constexpr int32_t kBlendAddScaled = 9;
 constexpr int32_t kBlendBrighter = 10;
 constexpr int32_t kBlendAddOver = 11;
 constexpr int32_t kBlendScreenOver = 12;
+constexpr int32_t kBlendHalfOneTap = 13;
+constexpr int32_t kBlendQuarterFromHalf = 14;
 // Blur-and-flares material passes.
 constexpr int32_t kStretch = 1;
 constexpr int32_t kStreakThreshold = 2;
@@ -202,11 +204,13 @@ void BloomEffect::Downsample(RenderTexture* source, RenderTexture* quarter, Rend
     if (quality > 0)
     {
         // The light filter that ends the high-quality chain is drawn with
-        // the threshold (ThresholdByColor).
+        // the threshold (ThresholdByColor). The four-tap downsample twice
+        // over, with the taps moved to the quarter-size pass: one tap a
+        // half-size texel instead of four, nine a quarter-size one.
         const int32_t w = source->get_width(), h = source->get_height();
         RenderTexture* half = RenderTexture::GetTemporary(w / 2, h / 2, 0, format);
-        Graphics::Blit(source, half, blendMaterial, kBlendDownsample);
-        Graphics::Blit(half, quarter, blendMaterial, kBlendDownsample);
+        Graphics::Blit(source, half, blendMaterial, kBlendHalfOneTap);
+        Graphics::Blit(half, quarter, blendMaterial, kBlendQuarterFromHalf);
         RenderTexture::ReleaseTemporary(half);
     }
     else

@@ -432,6 +432,33 @@ TEST(JobRanges, FillCutsEqualRangesWithTheRestInTheLast)
     EXPECT_EQ(covered, 100000u);
 }
 
+// A claim takes a shrinking share of what is left, but a long group's tail
+// goes in runs of 1/256 of its jobs (not one contended claim per job), and a
+// short group's tail still a job at a time, so that its threads end together.
+TEST(JobRanges, ClaimsShrinkToAFloorThatGrowsWithTheGroup)
+{
+    struct Case
+    {
+        uint32_t remaining, count, divisor, expected;
+    } cases[] = {
+        {100000, 100000, 16, 6250}, // the first run of a long list: its share
+        {2000, 100000, 16, 390},    // the share under the floor: the floor
+        {10, 100000, 16, 10},       // less than the floor left: all of it
+        {1, 100000, 16, 1},
+        {10, 200, 16, 1},           // a short list ends a job at a time
+        {100, 200, 16, 6},
+        {3, 3, 16, 1},
+        {7, 7, 1, 7},               // one thread: everything at once
+    };
+    for (const Case& c : cases)
+    {
+        const uint32_t take = ClaimRunLength(c.remaining, c.count, c.divisor);
+        EXPECT_EQ(take, c.expected) << c.remaining << " left of " << c.count << " over " << c.divisor;
+        EXPECT_GE(take, 1u);
+        EXPECT_LE(take, c.remaining);
+    }
+}
+
 TEST(JobRanges, SplitIntoBlocksFillsEachBlockToCapacity)
 {
     std::vector<JobBlock> blocks;
