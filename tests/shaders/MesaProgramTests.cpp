@@ -110,8 +110,9 @@ TEST(MesaPrograms, EveryBuiltinShaderCompilesAndLinks)
                 }
             }
     }
-    EXPECT_EQ(programs, 69) << "8 clear passes, the shadow collector's 4, Standard's forward (screen-space and "
-                               "map-read sun shadows, each also with the realtime lightmap), additive, deferred "
+    EXPECT_EQ(programs, 70) << "8 clear passes, the shadow collector's 4, Standard's forward (screen-space and "
+                               "map-read sun shadows, each also with the realtime lightmap, and the one-colour "
+                               "albedo's), additive, deferred "
                                "and pre-pass (LDR and HDR, each also with the realtime lightmap), caster and META "
                                "programs, the font's, UI/Default's three, the immediate-mode GUI's two, the GI "
                                "debug overlay's three, the cube-map filter's three and the other built-in shaders'";
