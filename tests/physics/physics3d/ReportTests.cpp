@@ -202,6 +202,27 @@ TEST_F(ReportTest, PlacingASleepingBodyWakesIt)
     }
 }
 
+// Writing a body's pose back to its transform must not move its colliders'
+// shapes again: that would wake the body every step and it would never sleep.
+TEST_F(ReportTest, ABallAtRestOnTheGroundFallsAsleepAndStaysWhereItLay)
+{
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.5f, 0));
+    int asleepAfter = -1;
+    for (int i = 1; i <= 600 && asleepAfter < 0; ++i)
+    {
+        Step();
+        if (ball.IsSleeping())
+            asleepAfter = i;
+    }
+    ASSERT_GT(asleepAfter, 0) << "still awake after 10 s at rest";
+    const Vector3f at = ball.GetTransform().GetPosition();
+    EXPECT_NEAR(at.y, 0.5f, 0.05f);
+    Step(30);
+    EXPECT_TRUE(ball.IsSleeping());
+    EXPECT_EQ(ball.GetTransform().GetPosition(), at);
+}
+
 TEST_F(ReportTest, BodySettersFollowTheirRules)
 {
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0, 0));
