@@ -443,6 +443,14 @@ TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
              r.GetMesh()->SetVertices(points, 4);
          },
          4},
+        // A released cloth has forgotten its renderer: skinning finds it on
+        // the game object again.
+        {"another mesh after a release",
+         [this](SkinnedMeshRenderer& r) {
+             static_cast<Cloth*>(r.GetCloth())->ReleaseCloth();
+             r.SetMesh(&MakeFloorMesh(1));
+         },
+         4},
     };
     for (const auto& c : cases)
     {
