@@ -544,6 +544,43 @@ TEST_F(PhysXStandIn, ATriggerReportsFoundThenLostOnceForAnyLayoutOfTheShapes)
 }
 
 // Two triggers pass through each other without a report.
+std::vector<std::pair<PxFilterObjectAttributes, PxFilterObjectAttributes>> gShaderSaw;
+PxFilterFlags RecordingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                              PxPairFlags& flags, const void* block, PxU32 size)
+{
+    gShaderSaw.emplace_back(std::min(a0, a1), std::max(a0, a1));
+    return PxDefaultSimulationFilterShader(a0, d0, a1, d1, flags, block, size);
+}
+
+// The shader is told each shape's actor kind (0 static, 1 dynamic) and
+// whether it is a trigger; the default shader solves solid pairs and only
+// reports trigger pairs.
+TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTriggersApart)
+{
+    scene->release();
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &RecordingShader;
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    scene->setSimulationEventCallback(&events);
+    gShaderSaw.clear();
+    BallOnGround b = AddBallOnGround();
+    AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, 0.5f, 0), PxQuat()),
+              PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    Step(60);
+    const std::pair<PxFilterObjectAttributes, PxFilterObjectAttributes> solid{0u, 1u}, trigger{1u, 0x20u};
+    EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), solid), gShaderSaw.end()) << "ball on the ground";
+    EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), trigger), gShaderSaw.end()) << "ball in the trigger";
+    for (const auto& seen : gShaderSaw)
+        EXPECT_TRUE(seen == solid || seen == trigger) << seen.first << " " << seen.second;
+    EXPECT_NEAR(b.ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ground holds the ball, the trigger does not";
+    ASSERT_EQ(events.triggerStatus.size(), 1u);
+    EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_TRUE(events.contactEvents.empty()) << "a solid pair of the default shader reports nothing";
+}
+
 TEST_F(PhysXStandIn, TriggersDoNotMeetOtherTriggers)
 {
     constexpr PxShapeFlags kTrigger = PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
@@ -790,6 +827,25 @@ TEST_F(PhysXStandIn, AnInvalidRayIsRefusedWithAReportAndNoHit)
         EXPECT_FALSE(hit.hasBlock);
         EXPECT_EQ(hit.nbTouches, 0u);
         EXPECT_EQ(errors.messages.size(), 1u);
+    }
+}
+
+// The error level chooses which codes reach the error callback.
+TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
+{
+    PxRaycastBuffer hit;
+    const struct
+    {
+        PxErrorCode::Enum level;
+        size_t reports;
+    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0}, {PxErrorCode::eINVALID_PARAMETER, 1}, {PxErrorCode::eMASK_ALL, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        foundation->setErrorLevel(c.level);
+        errors.messages.clear();
+        EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 0), 10, hit));
+        EXPECT_EQ(errors.messages.size(), c.reports);
     }
 }
 
