@@ -631,6 +631,18 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         lowest = std::min(lowest, v.position.y);
     EXPECT_FLOAT_EQ(lowest, simulated)
         << "the simulated positions, not half way to the skin";
+
+    // Skinned again at that weight, the unlimited constraints carry the skin
+    // and the read-back goes half way to it.
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 6u);
+    cloth.ReadBack();
+    float blended = 0;
+    for (const SkinnedVertex& v : vertices)
+        blended = std::min(blended, v.position.y);
+    EXPECT_FLOAT_EQ(blended, simulated * 0.5f) << "half way to the skin at y = 0";
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to
