@@ -925,6 +925,36 @@ TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
     EXPECT_EQ(old.getNbTouches() + (old.hasBlock ? 1u : 0u), 0u) << "and not where it was";
 }
 
+// Bodies that moved in several steps since the last query, taken out of the
+// scene one after the other: queries no longer find them, and find them
+// again where they are once they are back.
+TEST_F(PhysXStandIn, BodiesTakenOutAfterStepsWithoutQueriesAreFoundOnlyOnceBack)
+{
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* balls[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        balls[i] = physics->createRigidDynamic(PxTransform(PxVec3(3.0f * i, 5, 0), PxQuat()));
+        balls[i]->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*balls[i]);
+    }
+    Step(3);
+    for (int i : {1, 0})
+        scene->removeActor(*balls[i]);
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.0f, 1e-3f) << "a removed ball is not hit";
+    EXPECT_NEAR(HeightBelow(*scene, 3), 0.0f, 1e-3f);
+    EXPECT_NEAR(HeightBelow(*scene, 6), balls[2]->getGlobalPose().p.y + 0.5f, 1e-3f);
+    for (int i : {0, 1})
+        scene->addActor(*balls[i]);
+    Step(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(HeightBelow(*scene, 3.0f * i), balls[i]->getGlobalPose().p.y + 0.5f, 1e-3f) << i;
+    Step(2);
+    balls[0]->release();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.0f, 1e-3f) << "a released ball is gone";
+    EXPECT_NEAR(HeightBelow(*scene, 3), balls[1]->getGlobalPose().p.y + 0.5f, 1e-3f);
+}
+
 // A moving body whose shapes are not all query shapes: queries find the
 // query shape where the step left it and never the other.
 TEST_F(PhysXStandIn, QueriesSeeOnlyTheQueryShapesOfAMovingBody)
