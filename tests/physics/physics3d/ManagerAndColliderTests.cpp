@@ -435,22 +435,20 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;
+    // The codes as the platform numbers them.
     const struct
     {
-        PxErrorCode::Enum code;
+        int code;
         size_t entries;
         LogMode mode;
     } cases[] = {
-        {PxErrorCode::eDEBUG_INFO, 1, kLogModeMessage},
-        {PxErrorCode::eDEBUG_WARNING, 0, 0},
-        {PxErrorCode::ePERF_WARNING, 0, 0},
-        {PxErrorCode::eINVALID_PARAMETER, 1, kLogModeError},
-        {PxErrorCode::eINTERNAL_ERROR, 1, kLogModeError},
+        {1, 1, kLogModeMessage},  {2, 0, 0},  {128, 0, 0}, {4, 1, kLogModeError},
+        {8, 1, kLogModeError},   {16, 1, kLogModeError}, {32, 1, kLogModeError}, {64, 1, kLogModeError},
     };
     for (const auto& c : cases)
     {
         ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
-        stream.reportError(c.code, "platform says", "Scene.cpp", 12);
+        stream.reportError(static_cast<PxErrorCode::Enum>(c.code), "platform says", "Scene.cpp", 12);
         const auto entries = log.Entries();
         ASSERT_EQ(entries.size(), c.entries) << c.code;
         if (c.entries == 1)
