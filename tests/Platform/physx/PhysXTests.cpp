@@ -1219,6 +1219,31 @@ TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
     mesh->release();
 }
 
+// A description's own vertex limit is 256: that many points are kept as
+// they are, one more makes a hull of 256.
+TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
+{
+    for (PxU32 count : {256u, 257u})
+    {
+        std::vector<PxVec3> points;
+        // Points on a sphere: every one is a corner of the hull.
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            const float y = 1 - 2 * (i + 0.5f) / count, r = std::sqrt(1 - y * y), a = 2.3999632f * i;
+            points.emplace_back(r * std::cos(a), y, r * std::sin(a));
+        }
+        PxConvexMeshDesc hull;
+        hull.points = {count, sizeof(PxVec3), points.data()};
+        MemoryOut out;
+        ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+        MemoryIn in(out.bytes);
+        PxConvexMesh* mesh = physics->createConvexMesh(in);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getNbVertices(), 256u) << count;
+        mesh->release();
+    }
+}
+
 // A ray's hit on a mesh triangle carries (u, v) with
 // hit point = (1 - u - v) p0 + u p1 + v p2 over the triangle's corners, also
 // on a triangle whose edges are not at right angles.
