@@ -12,6 +12,8 @@
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
+
 using namespace physics3d_test;
 using namespace physx;
 using velto::test::ScopedLogCapture;
@@ -215,6 +217,42 @@ TEST_F(ColliderTest, ShapeFollowsActiveAndEnabled)
         << "the own static actor goes with the shape";
     s.SetEnabled(true);
     EXPECT_NE(s.GetShape(), nullptr);
+}
+
+// No operation of the engine fills an ignore list; a test reaches it.
+struct IgnoreListAccess : SphereCollider
+{
+    static std::vector<Collider*>& Of(Collider& c) { return c.*(&IgnoreListAccess::m_IgnoreList); }
+};
+
+// A pair is ignored when the first collider's list, sorted by address, names
+// the second; deactivating a collider takes it off the lists it was on.
+TEST_F(ColliderTest, AnIgnoreListSuppressesItsPairsUntilTheColliderIsDeactivated)
+{
+    SphereCollider* c[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        c[i] = &Get<SphereCollider>(Make("Ball", Vector3f(3.0f * i, 0, 0), {kClassSphereCollider}));
+        c[i]->PostLoad(0);
+    }
+    std::vector<Collider*> others = {c[1], c[2], c[3]};
+    std::sort(others.begin(), others.end());
+    IgnoreListAccess::Of(*c[0]) = others;
+    for (int i = 1; i < 4; ++i)
+        IgnoreListAccess::Of(*c[i]) = {c[0]};
+    const auto data = [&](int i) { return c[i]->GetShape()->getSimulationFilterData(); };
+    for (int i = 1; i < 4; ++i)
+    {
+        EXPECT_TRUE(manager().IsCollisionPairIgnored(data(0), data(i))) << i;
+        EXPECT_TRUE(manager().IsCollisionPairIgnored(data(i), data(0))) << i;
+    }
+    EXPECT_FALSE(manager().IsCollisionPairIgnored(data(1), data(2)));
+    EXPECT_FALSE(manager().IsCollisionPairIgnored(data(0), PxFilterData())) << "no collider named";
+
+    c[0]->GetGameObject().Deactivate(0);
+    EXPECT_TRUE(IgnoreListAccess::Of(*c[0]).empty());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(IgnoreListAccess::Of(*c[i]).empty()) << i;
 }
 
 TEST_F(ColliderTest, FilterWordsCarryLayerReportRequestAndAddress)
