@@ -91,8 +91,20 @@ struct Events : PxSimulationEventCallback
             contactFlags.push_back(pairs[i].flags);
             if (pairs[i].contactCount > 0)
                 normals.push_back(pairs[i].points[0].normal);
+            PxContactPairPoint one[1], all[64];
+            const PxU32 a = pairs[i].extractContacts(one, 1), b = pairs[i].extractContacts(all, 64);
+            extracted.push_back({a, b, a > 0 && std::memcmp(&one[0], &pairs[i].points[0], sizeof one[0]) == 0 &&
+                                             std::memcmp(all, pairs[i].points, b * sizeof all[0]) == 0});
         }
     }
+    // Of each pair: points extracted with room for one and for 64, and
+    // whether they are the pair's own.
+    struct Extracted
+    {
+        PxU32 intoOne, intoMany;
+        bool same;
+    };
+    std::vector<Extracted> extracted;
     void onTrigger(PxTriggerPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i)
@@ -323,6 +335,21 @@ TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
 
 // A touching shape that stops taking part in the simulation ends its touch
 // at the next step, on either side of the pair.
+// Extraction copies as many of a pair's points as the buffer has room for.
+TEST_F(PhysXStandIn, ContactExtractionFillsAtMostTheBuffer)
+{
+    AddBallOnGround();
+    Step(30);
+    ASSERT_FALSE(events.extracted.empty());
+    for (size_t i = 0; i < events.extracted.size(); ++i)
+    {
+        ASSERT_GT(events.contactCounts[i], 0u) << "the ball rests on the ground";
+        EXPECT_EQ(events.extracted[i].intoOne, 1u);
+        EXPECT_EQ(events.extracted[i].intoMany, std::min(events.contactCounts[i], 64u));
+        EXPECT_TRUE(events.extracted[i].same);
+    }
+}
+
 TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
 {
     for (const bool groundLeaves : {false, true})
