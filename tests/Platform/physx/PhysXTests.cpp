@@ -91,14 +91,17 @@ struct Events : PxSimulationEventCallback
             contactFlags.push_back(pairs[i].flags);
             if (pairs[i].contactCount > 0)
                 normals.push_back(pairs[i].points[0].normal);
-            PxContactPairPoint one[1], all[64];
+            // Room for one point, then a sentinel that must stay as it is.
+            PxContactPairPoint one[2], all[64];
+            one[1].separation = 1234.5f;
             const PxU32 a = pairs[i].extractContacts(one, 1), b = pairs[i].extractContacts(all, 64);
             extracted.push_back({a, b, a > 0 && std::memcmp(&one[0], &pairs[i].points[0], sizeof one[0]) == 0 &&
+                                             one[1].separation == 1234.5f &&
                                              std::memcmp(all, pairs[i].points, b * sizeof all[0]) == 0});
         }
     }
     // Of each pair: points extracted with room for one and for 64, and
-    // whether they are the pair's own.
+    // whether they are the pair's own and nothing past the room was written.
     struct Extracted
     {
         PxU32 intoOne, intoMany;
