@@ -722,8 +722,13 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     TouchFilter filter;
     AllTouches touches;
     PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
-    scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, touches, PxHitFlag::eDEFAULT, fd, &filter);
+    EXPECT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, touches, PxHitFlag::eDEFAULT, fd, &filter))
+        << "touches alone are hits";
     ASSERT_EQ(touches.all.size(), 3u) << "touch buffers of 2 are handed over as they fill";
+    AllTouches none;
+    EXPECT_FALSE(scene->raycast(PxVec3(0, 5, 0), PxVec3(1, 0, 0), 100, none, PxHitFlag::eDEFAULT, fd, &filter))
+        << "a ray above the spheres touches nothing";
+    EXPECT_TRUE(none.all.empty());
     int inside = 0;
     for (const PxRaycastHit& h : touches.all)
         inside += h.distance == 0 ? 1 : 0;
