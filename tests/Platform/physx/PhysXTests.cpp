@@ -1142,6 +1142,13 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
     PxTriangleMesh* mesh = physics->createTriangleMesh(in);
     ASSERT_NE(mesh, nullptr);
     mesh->release();
+    // The largest source triangle a face index can name is still read.
+    const std::vector<unsigned char> largest = with(good.size() - 4, 0x7FFFFFFFu);
+    MemoryIn atLimit(largest);
+    mesh = physics->createTriangleMesh(atLimit);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTrianglesRemap()[mesh->getNbTriangles() - 1], 0x7FFFFFFFu);
+    mesh->release();
     MemoryIn asConvex(good);
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr) << "a triangle mesh is no hull";
 }
