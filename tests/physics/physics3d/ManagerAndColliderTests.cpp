@@ -261,7 +261,7 @@ TEST_F(ColliderTest, FilterWordsCarryLayerReportRequestAndAddress)
     {
         int interest;
         PxU32 word0;
-    } cases[] = {{kInterestCollisionStay, 0x21C09}, {kInterestCollisionEnterExit, 0x21409}, {0, 9}};
+    } cases[] = {{kAsksCollisionStay, 0x21C09}, {kAsksCollisionEnterExit, 0x21409}, {0, 9}};
     for (const auto& c : cases)
     {
         ContactProbe3D::interest = c.interest;

@@ -45,6 +45,16 @@ public:
     int GetMessageInterest() const override { return interest; }
 };
 
+// The message-interest bits a game object's mask carries for physics,
+// numbered here as other components set them, not taken from the engine.
+enum : int
+{
+    kAsksCollisionStay = 1 << 0,
+    kAsksCollisionEnterExit = 1 << 1,
+    kAsksVelocityChange = 1 << 5,
+    kAsksTriggerStay = 1 << 9,
+};
+
 std::vector<ProbeEvent>& ProbeEvents();
 // "OnTriggerEnter@receiver<other" lines, in order.
 std::vector<std::string> ProbeLog();
