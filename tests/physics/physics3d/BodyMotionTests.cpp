@@ -211,15 +211,15 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
             EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
     }
 
+    // The bits as stored data numbers them.
     const struct
     {
         int bits;
         Vector3f linear, angular;
     } cases[] = {
-        {kFreezePositionX, {0, 2, 3}, {1, 2, 3}},     {kFreezePositionY, {1, 0, 3}, {1, 2, 3}},
-        {kFreezePositionZ, {1, 2, 0}, {1, 2, 3}},     {kFreezeRotationX, {1, 2, 3}, {0, 2, 3}},
-        {kFreezeRotationY, {1, 2, 3}, {1, 0, 3}},     {kFreezeRotationZ, {1, 2, 3}, {1, 2, 0}},
-        {kFreezePosition | kFreezeRotation, {0, 0, 0}, {0, 0, 0}},
+        {0x02, {0, 2, 3}, {1, 2, 3}}, {0x04, {1, 0, 3}, {1, 2, 3}}, {0x08, {1, 2, 0}, {1, 2, 3}},
+        {0x10, {1, 2, 3}, {0, 2, 3}}, {0x20, {1, 2, 3}, {1, 0, 3}}, {0x40, {1, 2, 3}, {1, 2, 0}},
+        {0x7E, {0, 0, 0}, {0, 0, 0}}, {0x01, {1, 2, 3}, {1, 2, 3}},
     };
     for (const auto& c : cases)
     {
