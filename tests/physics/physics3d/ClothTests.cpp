@@ -556,6 +556,16 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
     cloth.GetCoefficients()[4].collisionSphereDistance = 0.25f;
     skin();
     EXPECT_EQ(px->getNbSeparationConstraints(), 6u) << "one constrained particle sets them all";
+    // Its sphere lies under the skin, 0.25 + e deep with radius e = min(1.118,
+    // 2 x 0.5): the falling particle stops on it, 0.25 below the skin, above
+    // where its 0.5 of motion would let it go.
+    StepClothScene(60);
+    PxClothParticleData* data = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    const PxVec3 held = data->particles[4].pos;
+    data->unlock();
+    EXPECT_NEAR(held.y, -0.25f, 0.05f);
+    EXPECT_GE(Magnitude(Vector3f(held.x - 1, held.y + 1.25f, held.z - 1)), 1.0f - 1e-3f);
 
     cloth.GetCoefficients()[4].collisionSphereDistance = 3.4028235e38f;
     skin();
