@@ -124,16 +124,20 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
         {8, Vector3f(5, 5, 0), Vector3f(5, -5, 0)},     // through the trigger onto the floor
         {9, Vector3f(-5, 5, 0), Vector3f(-5, 4, 0)},    // ends short of everything
         {10, Vector3f(1, 1, 1), Vector3f(1, 1, 1)},      // no length
+        {11, Vector3f(-9, 1, 0), Vector3f(0, 1, 0)},     // the ball near the far end of a long one
     };
-    CollisionRayHit hits[4];
-    const int n = GetPhysXRaycast()->BatchSegmentCast(segments, 4, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
-    ASSERT_EQ(n, 2);
+    CollisionRayHit hits[5];
+    const int n = GetPhysXRaycast()->BatchSegmentCast(segments, 5, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
+    ASSERT_EQ(n, 3);
     EXPECT_EQ(hits[0].index, 0);
     EXPECT_NEAR(hits[0].point.y, 1.5f, 1e-3f);
     EXPECT_EQ(hits[0].colliderInstanceID, ball.GetInstanceID());
     EXPECT_EQ(hits[0].rigidbodyOrColliderInstanceID, ball.GetInstanceID());
     EXPECT_EQ(hits[1].index, 1);
     EXPECT_NEAR(hits[1].point.y, 0.0f, 1e-3f) << "triggers never stop a segment";
+    EXPECT_EQ(hits[2].index, 4);
+    EXPECT_NEAR(hits[2].point.x, -0.5f, 1e-3f);
+    EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
 }
 
 // The nearest solid hit wins whatever order the shapes are met in, and a
