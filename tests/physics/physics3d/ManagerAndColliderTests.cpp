@@ -255,6 +255,47 @@ TEST_F(ColliderTest, AnIgnoreListSuppressesItsPairsUntilTheColliderIsDeactivated
         EXPECT_TRUE(IgnoreListAccess::Of(*c[i]).empty()) << i;
 }
 
+// The stored forms of the two collider kinds: version 2, the collider's own
+// fields after the shared ones, with their types and flags.
+TEST_F(ColliderTest, StoredFormsNameEachFieldWithItsTypeAndFlags)
+{
+    struct Node
+    {
+        std::string name, type;
+        uint32_t flags;
+        bool operator==(const Node&) const = default;
+    };
+    constexpr uint32_t kAlign = 0x4000;
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider, kClassMeshCollider});
+    const struct
+    {
+        Collider* collider;
+        std::vector<Node> tail;
+    } cases[] = {
+        {&Get<SphereCollider>(go),
+         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Radius", "float", 0x800},
+          {"m_Center", "Vector3f", 0x200000}}},
+        {&Get<MeshCollider>(go),
+         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Convex", "bool", 0},
+          {"m_Mesh", "PPtr<Mesh>", 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.collider->GetClassStringStatic());
+        TypeTree tree;
+        {
+            TypeTreeBuildTransfer t(tree, 0);
+            c.collider->TransferTypeTreeBuild(t);
+        }
+        EXPECT_EQ(tree.Root()->m_Version, 2);
+        std::vector<Node> nodes;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
+        ASSERT_GE(nodes.size(), c.tail.size());
+        EXPECT_EQ(std::vector<Node>(nodes.end() - long(c.tail.size()), nodes.end()), c.tail);
+    }
+}
+
 TEST_F(ColliderTest, FilterWordsCarryLayerReportRequestAndAddress)
 {
     const struct
