@@ -2230,6 +2230,45 @@ TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
 // A fabric's edges keep the lengths its points gave them: the free corner
 // of a stiff triangle hangs from the fixed two at its rest distances. The
 // points come with a stride past their three coordinates.
+// The solver runs frequency x step length passes over the edges, at least
+// one and at most 64: a soft edge (stiffness 0.5) takes back half of what is
+// left of its stretch in each pass.
+TEST_F(PhysXStandIn, TheSolverFrequencyGivesTheNumberOfPassesOfAStep)
+{
+    // Two fixed particles at the origin, one free one a metre along z: two
+    // edges of rest length 1 between the free particle and the origin.
+    const PxVec3 points[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const struct
+    {
+        PxReal frequency;
+        float z; // of the free particle after one step from z = 2
+    } cases[] = {{60, 1.25f}, {120, 1.0625f}, {0, 1.25f}, {1e6f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {PxVec3(0, 0, 2), 1}};
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        for (PxU32 phase = PxClothFabricPhaseType::eVERTICAL; phase <= PxClothFabricPhaseType::eSHEARING; ++phase)
+            cloth->setStretchConfig(static_cast<PxClothFabricPhaseType::Enum>(phase), PxClothStretchConfig{0.5f, 1, 1, 1});
+        cloth->setSolverFrequency(c.frequency);
+        cloth->step(1.0f / 60, PxVec3(0, 0, 0));
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data->particles[2].pos.z, c.z, 1e-4f);
+        data->unlock();
+        cloth->release();
+    }
+    fabric->release();
+}
+
 TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
 {
     struct Point
