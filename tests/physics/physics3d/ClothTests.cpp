@@ -190,6 +190,29 @@ TEST_F(ClothTest, OutOfRangeParametersAreReplacedWithTheirMessage)
     }
 }
 
+// The cloth scene is made on first use, at the manager's gravity and without
+// scene flags, and then handed out again for every cloth.
+TEST_F(ClothTest, TheClothSceneIsMadeOnceAtTheManagersGravity)
+{
+    ASSERT_EQ(GetClothScene(), nullptr);
+    manager().m_Gravity = Vector3f(1, -2, 3);
+    PxScene* scene = GetOrCreateClothScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene, GetPhysicsScene());
+    const PxVec3 g = scene->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(1, -2, 3));
+    EXPECT_EQ(scene->getFlags(), 0u);
+    EXPECT_EQ(GetOrCreateClothScene(), scene);
+    Cloth& first = MakeCloth(Vector3f(0, 0, 0));
+    Cloth& second = MakeCloth(Vector3f(5, 0, 0));
+    first.Initialize();
+    second.Initialize();
+    EXPECT_EQ(GetClothScene(), scene);
+    EXPECT_EQ(ClothActors(), 2u);
+    first.ReleaseCloth();
+    second.ReleaseCloth();
+}
+
 TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
 {
     Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
