@@ -219,12 +219,6 @@ TEST_F(ColliderTest, ShapeFollowsActiveAndEnabled)
     EXPECT_NE(s.GetShape(), nullptr);
 }
 
-// No operation of the engine fills an ignore list; a test reaches it.
-struct IgnoreListAccess : SphereCollider
-{
-    static std::vector<Collider*>& Of(Collider& c) { return c.*(&IgnoreListAccess::m_IgnoreList); }
-};
-
 // A pair is ignored when the first collider's list, sorted by address, names
 // the second; deactivating a collider takes it off the lists it was on.
 TEST_F(ColliderTest, AnIgnoreListSuppressesItsPairsUntilTheColliderIsDeactivated)

@@ -55,6 +55,12 @@ enum : int
     kAsksTriggerStay = 1 << 9,
 };
 
+// No operation of the engine fills a collider's ignore list; tests reach it.
+struct IgnoreListAccess : SphereCollider
+{
+    static std::vector<Collider*>& Of(Collider& c) { return c.*(&IgnoreListAccess::m_IgnoreList); }
+};
+
 std::vector<ProbeEvent>& ProbeEvents();
 // "OnTriggerEnter@receiver<other" lines, in order.
 std::vector<std::string> ProbeLog();
