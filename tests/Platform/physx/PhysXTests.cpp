@@ -1129,6 +1129,8 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
         {"huge vertex count on a short stream", with(12, (1u << 22))},
         {"vertex count past the limit", with(16, 0xFFFFFFFFu)},
         {"index past the vertices", with(20 + 4 * 12, 4)},
+        {"vertex not a number", with(20 + 12 + 4, 0x7FC00000u)},
+        {"vertex infinite", with(20, 0xFF800000u)},
         {"remap out of range", with(good.size() - 4, 0x80000000u)},
     };
     for (const Case& c : cases)
