@@ -1144,6 +1144,21 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
     PxTriangleMesh* mesh = physics->createTriangleMesh(in);
     ASSERT_NE(mesh, nullptr);
     mesh->release();
+    // Counts past the limits (2^22 vertices, 2^23 triangles) are refused from
+    // the header alone; at the limits the reader goes on to the vertices.
+    const struct
+    {
+        size_t offset;
+        uint32_t count;
+        bool readsOn;
+    } limits[] = {{12, (1u << 22) + 1, false}, {12, 1u << 22, true}, {16, (1u << 23) + 1, false}, {16, 1u << 23, true}};
+    for (const auto& l : limits)
+    {
+        const std::vector<unsigned char> bytes = with(l.offset, l.count);
+        MemoryIn counted(bytes);
+        EXPECT_EQ(physics->createTriangleMesh(counted), nullptr);
+        EXPECT_EQ(counted.at > 20, l.readsOn) << l.offset << ": " << l.count;
+    }
     // The largest source triangle a face index can name is still read.
     const std::vector<unsigned char> largest = with(good.size() - 4, 0x7FFFFFFFu);
     MemoryIn atLimit(largest);
