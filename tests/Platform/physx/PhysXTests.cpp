@@ -75,6 +75,7 @@ struct Events : PxSimulationEventCallback
     std::vector<PxU32> contactCounts;
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
+    std::vector<PxU8> triggerFlags;
     std::vector<PxU16> contactFlags;
     std::vector<PxU16> headerFlags;
     void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
@@ -111,7 +112,10 @@ struct Events : PxSimulationEventCallback
     void onTrigger(PxTriggerPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i)
+        {
             triggerStatus.push_back(pairs[i].status);
+            triggerFlags.push_back(pairs[i].flags);
+        }
     }
 };
 
@@ -609,6 +613,33 @@ TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTrigg
     ASSERT_EQ(events.triggerStatus.size(), 1u);
     EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
     EXPECT_TRUE(events.contactEvents.empty()) << "a solid pair of the default shader reports nothing";
+}
+
+// A trigger pair whose shape goes away while they overlap is lost with the
+// side that went named: 1 the trigger's shape, 2 the other's.
+TEST_F(PhysXStandIn, ATriggerPairLostToAGoneShapeNamesItsSide)
+{
+    for (bool triggerGoes : {false, true})
+    {
+        SCOPED_TRACE(triggerGoes ? "the trigger goes" : "the ball goes");
+        events.triggerStatus.clear();
+        events.triggerFlags.clear();
+        PxRigidStatic* trigger = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, 0, 0), PxQuat()),
+                                           PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *material, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        scene->addActor(*ball);
+        Step(2);
+        ASSERT_EQ(events.triggerStatus.size(), 1u);
+        (triggerGoes ? static_cast<PxActor*>(trigger) : ball)->release();
+        Step();
+        ASSERT_EQ(events.triggerStatus.size(), 2u);
+        EXPECT_EQ(events.triggerStatus[1], PxPairFlag::eNOTIFY_TOUCH_LOST);
+        EXPECT_EQ(events.triggerFlags[0], 0u);
+        EXPECT_EQ(events.triggerFlags[1], triggerGoes ? 1u : 2u);
+        (triggerGoes ? static_cast<PxActor*>(ball) : trigger)->release();
+    }
 }
 
 TEST_F(PhysXStandIn, TriggersDoNotMeetOtherTriggers)
