@@ -397,6 +397,29 @@ TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
 }
 
+// A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
+// sphere, every one a corner, gives a hull of 256.
+TEST_F(MeshColliderTest, AHullKeepsAtMost256Vertices)
+{
+    std::vector<Vector3f> points;
+    for (int i = 0; i < 257; ++i)
+    {
+        const float y = 1 - 2 * (i + 0.5f) / 257, r = std::sqrt(1 - y * y), a = 2.3999632f * i;
+        points.emplace_back(r * std::cos(a), y, r * std::sin(a));
+    }
+    std::vector<uint16_t> triangles;
+    for (uint16_t i = 1; i + 1 < 257; ++i)
+        triangles.insert(triangles.end(), {0, i, uint16_t(i + 1)});
+    Mesh* mesh = NewObject<Mesh>();
+    m_Objects.push_back(mesh);
+    mesh->SetVertices(points.data(), points.size());
+    mesh->SetIndices(triangles.data(), triangles.size(), 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    PxConvexMesh* hull = static_cast<PxConvexMesh*>(GetSharedCollisionMesh(*mesh, true));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->getNbVertices(), 256u);
+    DropUnusedSharedCollisionMeshes(mesh->GetInstanceID());
+}
+
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)
 {
     Mesh& mesh = MakeFloorMesh(1);
