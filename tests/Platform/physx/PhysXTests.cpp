@@ -738,6 +738,7 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
             continue;
         EXPECT_NEAR(hit.block.distance, 5.0f, 1e-3f);
         EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-4f);
+        EXPECT_EQ(hit.block.flags, 15u) << "position (1), distance (2), normal (4) and the triangle coordinates (8)";
         EXPECT_EQ(floor->getTrianglesRemap()[hit.block.faceIndex], c.face);
         EXPECT_GE(hit.block.u, 0.0f);
         EXPECT_GE(hit.block.v, 0.0f);
