@@ -75,6 +75,7 @@ struct Events : PxSimulationEventCallback
     std::vector<PxU32> contactCounts;
     std::vector<PxVec3> normals;
     std::vector<PxPairFlag::Enum> triggerStatus;
+    std::vector<PxU8> triggerFlags;
     std::vector<PxU16> contactFlags;
     std::vector<PxU16> headerFlags;
     void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
@@ -91,12 +92,30 @@ struct Events : PxSimulationEventCallback
             contactFlags.push_back(pairs[i].flags);
             if (pairs[i].contactCount > 0)
                 normals.push_back(pairs[i].points[0].normal);
+            // Room for one point, then a sentinel that must stay as it is.
+            PxContactPairPoint one[2], all[64];
+            one[1].separation = 1234.5f;
+            const PxU32 a = pairs[i].extractContacts(one, 1), b = pairs[i].extractContacts(all, 64);
+            extracted.push_back({a, b, a > 0 && std::memcmp(&one[0], &pairs[i].points[0], sizeof one[0]) == 0 &&
+                                             one[1].separation == 1234.5f &&
+                                             std::memcmp(all, pairs[i].points, b * sizeof all[0]) == 0});
         }
     }
+    // Of each pair: points extracted with room for one and for 64, and
+    // whether they are the pair's own and nothing past the room was written.
+    struct Extracted
+    {
+        PxU32 intoOne, intoMany;
+        bool same;
+    };
+    std::vector<Extracted> extracted;
     void onTrigger(PxTriggerPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i)
+        {
             triggerStatus.push_back(pairs[i].status);
+            triggerFlags.push_back(pairs[i].flags);
+        }
     }
 };
 
@@ -323,6 +342,21 @@ TEST_F(PhysXStandIn, SphereOnMeshReportsFoundPersistsAndLostInsideTheFetch)
 
 // A touching shape that stops taking part in the simulation ends its touch
 // at the next step, on either side of the pair.
+// Extraction copies as many of a pair's points as the buffer has room for.
+TEST_F(PhysXStandIn, ContactExtractionFillsAtMostTheBuffer)
+{
+    AddBallOnGround();
+    Step(30);
+    ASSERT_FALSE(events.extracted.empty());
+    for (size_t i = 0; i < events.extracted.size(); ++i)
+    {
+        ASSERT_GT(events.contactCounts[i], 0u) << "the ball rests on the ground";
+        EXPECT_EQ(events.extracted[i].intoOne, 1u);
+        EXPECT_EQ(events.extracted[i].intoMany, std::min(events.contactCounts[i], 64u));
+        EXPECT_TRUE(events.extracted[i].same);
+    }
+}
+
 TEST_F(PhysXStandIn, AShapeThatLeavesTheSimulationLosesItsTouch)
 {
     for (const bool groundLeaves : {false, true})
@@ -544,6 +578,70 @@ TEST_F(PhysXStandIn, ATriggerReportsFoundThenLostOnceForAnyLayoutOfTheShapes)
 }
 
 // Two triggers pass through each other without a report.
+std::vector<std::pair<PxFilterObjectAttributes, PxFilterObjectAttributes>> gShaderSaw;
+PxFilterFlags RecordingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                              PxPairFlags& flags, const void* block, PxU32 size)
+{
+    gShaderSaw.emplace_back(std::min(a0, a1), std::max(a0, a1));
+    return PxDefaultSimulationFilterShader(a0, d0, a1, d1, flags, block, size);
+}
+
+// The shader is told each shape's actor kind (0 static, 1 dynamic) and
+// whether it is a trigger; the default shader solves solid pairs and only
+// reports trigger pairs.
+TEST_F(PhysXStandIn, TheFilterShaderSeesEachShapesKindAndTheDefaultOneKeepsTriggersApart)
+{
+    scene->release();
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.filterShader = &RecordingShader;
+    scene = physics->createScene(desc);
+    ASSERT_NE(scene, nullptr);
+    scene->setSimulationEventCallback(&events);
+    gShaderSaw.clear();
+    BallOnGround b = AddBallOnGround();
+    AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, 0.5f, 0), PxQuat()),
+              PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    Step(60);
+    const std::pair<PxFilterObjectAttributes, PxFilterObjectAttributes> solid{0u, 1u}, trigger{1u, 0x20u};
+    EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), solid), gShaderSaw.end()) << "ball on the ground";
+    EXPECT_NE(std::find(gShaderSaw.begin(), gShaderSaw.end(), trigger), gShaderSaw.end()) << "ball in the trigger";
+    for (const auto& seen : gShaderSaw)
+        EXPECT_TRUE(seen == solid || seen == trigger) << seen.first << " " << seen.second;
+    EXPECT_NEAR(b.ball->getGlobalPose().p.y, 0.5f, 0.05f) << "the ground holds the ball, the trigger does not";
+    ASSERT_EQ(events.triggerStatus.size(), 1u);
+    EXPECT_EQ(events.triggerStatus[0], PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_TRUE(events.contactEvents.empty()) << "a solid pair of the default shader reports nothing";
+}
+
+// A trigger pair whose shape goes away while they overlap is lost with the
+// side that went named: 1 the trigger's shape, 2 the other's.
+TEST_F(PhysXStandIn, ATriggerPairLostToAGoneShapeNamesItsSide)
+{
+    for (bool triggerGoes : {false, true})
+    {
+        SCOPED_TRACE(triggerGoes ? "the trigger goes" : "the ball goes");
+        events.triggerStatus.clear();
+        events.triggerFlags.clear();
+        PxRigidStatic* trigger = AddStatic(PxBoxGeometry(PxVec3(1, 1, 1)), PxTransform(PxVec3(0, 0, 0), PxQuat()),
+                                           PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0), PxQuat()));
+        ball->createShape(PxSphereGeometry(0.25f), *material, 11);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        scene->addActor(*ball);
+        Step(2);
+        ASSERT_EQ(events.triggerStatus.size(), 1u);
+        (triggerGoes ? static_cast<PxActor*>(trigger) : ball)->release();
+        Step();
+        ASSERT_EQ(events.triggerStatus.size(), 2u);
+        EXPECT_EQ(events.triggerStatus[1], PxPairFlag::eNOTIFY_TOUCH_LOST);
+        EXPECT_EQ(events.triggerFlags[0], 0u);
+        EXPECT_EQ(events.triggerFlags[1], triggerGoes ? 1u : 2u);
+        (triggerGoes ? static_cast<PxActor*>(ball) : trigger)->release();
+    }
+}
+
 TEST_F(PhysXStandIn, TriggersDoNotMeetOtherTriggers)
 {
     constexpr PxShapeFlags kTrigger = PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE;
@@ -640,6 +738,7 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
             continue;
         EXPECT_NEAR(hit.block.distance, 5.0f, 1e-3f);
         EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-4f);
+        EXPECT_EQ(hit.block.flags, 15u) << "position (1), distance (2), normal (4) and the triangle coordinates (8)";
         EXPECT_EQ(floor->getTrianglesRemap()[hit.block.faceIndex], c.face);
         EXPECT_GE(hit.block.u, 0.0f);
         EXPECT_GE(hit.block.v, 0.0f);
@@ -655,8 +754,13 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     TouchFilter filter;
     AllTouches touches;
     PxQueryFilterData fd(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
-    scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, touches, PxHitFlag::eDEFAULT, fd, &filter);
+    EXPECT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, touches, PxHitFlag::eDEFAULT, fd, &filter))
+        << "touches alone are hits";
     ASSERT_EQ(touches.all.size(), 3u) << "touch buffers of 2 are handed over as they fill";
+    AllTouches none;
+    EXPECT_FALSE(scene->raycast(PxVec3(0, 5, 0), PxVec3(1, 0, 0), 100, none, PxHitFlag::eDEFAULT, fd, &filter))
+        << "a ray above the spheres touches nothing";
+    EXPECT_TRUE(none.all.empty());
     int inside = 0;
     for (const PxRaycastHit& h : touches.all)
         inside += h.distance == 0 ? 1 : 0;
@@ -793,6 +897,25 @@ TEST_F(PhysXStandIn, AnInvalidRayIsRefusedWithAReportAndNoHit)
     }
 }
 
+// The error level chooses which codes reach the error callback.
+TEST_F(PhysXStandIn, OnlyTheCodesOfTheErrorLevelAreReported)
+{
+    PxRaycastBuffer hit;
+    const struct
+    {
+        PxErrorCode::Enum level;
+        size_t reports;
+    } cases[] = {{PxErrorCode::eDEBUG_WARNING, 0}, {PxErrorCode::eINVALID_PARAMETER, 1}, {PxErrorCode::eMASK_ALL, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        foundation->setErrorLevel(c.level);
+        errors.messages.clear();
+        EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 0), 10, hit));
+        EXPECT_EQ(errors.messages.size(), c.reports);
+    }
+}
+
 TEST_F(PhysXStandIn, OverlapsAndGeometryRaysMatchTheShapes)
 {
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -867,6 +990,36 @@ TEST_F(PhysXStandIn, QueriesFindBodiesWhereTheirLastStepLeftThem)
     PxOverlapBuffer old(buffer, 4);
     scene->overlap(PxSphereGeometry(0.1f), PxTransform(PxVec3(0, 5, 0), PxQuat()), old, dynamics);
     EXPECT_EQ(old.getNbTouches() + (old.hasBlock ? 1u : 0u), 0u) << "and not where it was";
+}
+
+// Bodies that moved in several steps since the last query, taken out of the
+// scene one after the other: queries no longer find them, and find them
+// again where they are once they are back.
+TEST_F(PhysXStandIn, BodiesTakenOutAfterStepsWithoutQueriesAreFoundOnlyOnceBack)
+{
+    AddStatic(PxBoxGeometry(PxVec3(10, 0.5f, 10)), PxTransform(PxVec3(0, -0.5f, 0), PxQuat()));
+    PxRigidDynamic* balls[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        balls[i] = physics->createRigidDynamic(PxTransform(PxVec3(3.0f * i, 5, 0), PxQuat()));
+        balls[i]->createShape(PxSphereGeometry(0.5f), *material, 11);
+        scene->addActor(*balls[i]);
+    }
+    Step(3);
+    for (int i : {1, 0})
+        scene->removeActor(*balls[i]);
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.0f, 1e-3f) << "a removed ball is not hit";
+    EXPECT_NEAR(HeightBelow(*scene, 3), 0.0f, 1e-3f);
+    EXPECT_NEAR(HeightBelow(*scene, 6), balls[2]->getGlobalPose().p.y + 0.5f, 1e-3f);
+    for (int i : {0, 1})
+        scene->addActor(*balls[i]);
+    Step(2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(HeightBelow(*scene, 3.0f * i), balls[i]->getGlobalPose().p.y + 0.5f, 1e-3f) << i;
+    Step(2);
+    balls[0]->release();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 0.0f, 1e-3f) << "a released ball is gone";
+    EXPECT_NEAR(HeightBelow(*scene, 3), balls[1]->getGlobalPose().p.y + 0.5f, 1e-3f);
 }
 
 // A moving body whose shapes are not all query shapes: queries find the
@@ -1008,6 +1161,8 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
         {"huge vertex count on a short stream", with(12, (1u << 22))},
         {"vertex count past the limit", with(16, 0xFFFFFFFFu)},
         {"index past the vertices", with(20 + 4 * 12, 4)},
+        {"vertex not a number", with(20 + 12 + 4, 0x7FC00000u)},
+        {"vertex infinite", with(20, 0xFF800000u)},
         {"remap out of range", with(good.size() - 4, 0x80000000u)},
     };
     for (const Case& c : cases)
@@ -1020,6 +1175,28 @@ TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
     MemoryIn in(good);
     PxTriangleMesh* mesh = physics->createTriangleMesh(in);
     ASSERT_NE(mesh, nullptr);
+    mesh->release();
+    // Counts past the limits (2^22 vertices, 2^23 triangles) are refused from
+    // the header alone; at the limits the reader goes on to the vertices.
+    const struct
+    {
+        size_t offset;
+        uint32_t count;
+        bool readsOn;
+    } limits[] = {{12, (1u << 22) + 1, false}, {12, 1u << 22, true}, {16, (1u << 23) + 1, false}, {16, 1u << 23, true}};
+    for (const auto& l : limits)
+    {
+        const std::vector<unsigned char> bytes = with(l.offset, l.count);
+        MemoryIn counted(bytes);
+        EXPECT_EQ(physics->createTriangleMesh(counted), nullptr);
+        EXPECT_EQ(counted.at > 20, l.readsOn) << l.offset << ": " << l.count;
+    }
+    // The largest source triangle a face index can name is still read.
+    const std::vector<unsigned char> largest = with(good.size() - 4, 0x7FFFFFFFu);
+    MemoryIn atLimit(largest);
+    mesh = physics->createTriangleMesh(atLimit);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getTrianglesRemap()[mesh->getNbTriangles() - 1], 0x7FFFFFFFu);
     mesh->release();
     MemoryIn asConvex(good);
     EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr) << "a triangle mesh is no hull";
@@ -1131,6 +1308,31 @@ TEST_F(PhysXStandIn, AHullPastItsVertexLimitKeepsItsCorners)
         EXPECT_NEAR(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 3.0f, 1e-4f) << "a corner: " << i;
     }
     mesh->release();
+}
+
+// A description's own vertex limit is 256: that many points are kept as
+// they are, one more makes a hull of 256.
+TEST_F(PhysXStandIn, AHullDescriptionKeepsAtMost256PointsByDefault)
+{
+    for (PxU32 count : {256u, 257u})
+    {
+        std::vector<PxVec3> points;
+        // Points on a sphere: every one is a corner of the hull.
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            const float y = 1 - 2 * (i + 0.5f) / count, r = std::sqrt(1 - y * y), a = 2.3999632f * i;
+            points.emplace_back(r * std::cos(a), y, r * std::sin(a));
+        }
+        PxConvexMeshDesc hull;
+        hull.points = {count, sizeof(PxVec3), points.data()};
+        MemoryOut out;
+        ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
+        MemoryIn in(out.bytes);
+        PxConvexMesh* mesh = physics->createConvexMesh(in);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getNbVertices(), 256u) << count;
+        mesh->release();
+    }
 }
 
 // A ray's hit on a mesh triangle carries (u, v) with
@@ -2077,6 +2279,45 @@ TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
 // A fabric's edges keep the lengths its points gave them: the free corner
 // of a stiff triangle hangs from the fixed two at its rest distances. The
 // points come with a stride past their three coordinates.
+// The solver runs frequency x step length passes over the edges, at least
+// one and at most 64: a soft edge (stiffness 0.5) takes back half of what is
+// left of its stretch in each pass.
+TEST_F(PhysXStandIn, TheSolverFrequencyGivesTheNumberOfPassesOfAStep)
+{
+    // Two fixed particles at the origin, one free one a metre along z: two
+    // edges of rest length 1 between the free particle and the origin.
+    const PxVec3 points[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+    const PxU16 triangle[] = {0, 1, 2};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, sizeof(triangle), triangle};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    const struct
+    {
+        PxReal frequency;
+        float z; // of the free particle after one step from z = 2
+    } cases[] = {{60, 1.25f}, {120, 1.0625f}, {0, 1.25f}, {1e6f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {PxVec3(0, 0, 2), 1}};
+        PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
+        ASSERT_NE(cloth, nullptr);
+        for (PxU32 phase = PxClothFabricPhaseType::eVERTICAL; phase <= PxClothFabricPhaseType::eSHEARING; ++phase)
+            cloth->setStretchConfig(static_cast<PxClothFabricPhaseType::Enum>(phase), PxClothStretchConfig{0.5f, 1, 1, 1});
+        cloth->setSolverFrequency(c.frequency);
+        cloth->step(1.0f / 60, PxVec3(0, 0, 0));
+        PxClothParticleData* data = cloth->lockParticleData(PxClothParticleDataFlag::eREAD);
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data->particles[2].pos.z, c.z, 1e-4f);
+        data->unlock();
+        cloth->release();
+    }
+    fabric->release();
+}
+
 TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
 {
     struct Point

@@ -111,6 +111,22 @@ TEST_F(BodyMotionTest, ExtrapolationRunsThePoseOnByBothVelocities)
     EXPECT_NEAR(t.GetRotation().x, 0, 1e-5f) << "turns about the angular velocity's own axis";
 }
 
+// The interpolation pass moves transforms with the colliders' messages off;
+// after it a moved transform moves its static collider again.
+TEST_F(BodyMotionTest, AfterAnInterpolationPassAMovedStaticColliderMovesItsActor)
+{
+    Rigidbody& body = Ball(Vector3f(0, 0, 0), 1);
+    Velto::GameObject& wall = Make("Wall", Vector3f(5, 0, 0), {kClassSphereCollider});
+    SphereCollider& wallCollider = Get<SphereCollider>(wall);
+    wallCollider.PostLoad(0);
+    Step();
+    FrameAfterStep(0.5f * kFixed);
+    manager().InterpolatePoses();
+    wall.GetTransform().SetPosition(Vector3f(8, 0, 0));
+    EXPECT_FLOAT_EQ(wallCollider.GetShape()->getActor()->getGlobalPose().p.x, 8.0f);
+    EXPECT_NE(body.GetInterpolationRecord(), nullptr);
+}
+
 // A body placed since the last step, one asleep and one without
 // interpolation keep the transform they have.
 TEST_F(BodyMotionTest, PlacedSleepingAndUninterpolatedBodiesAreLeftAlone)
@@ -211,15 +227,15 @@ TEST_F(BodyMotionTest, FrozenAxesHoldTheirPositionAndDropTheirVelocity)
             EXPECT_EQ(std::fabs(now[i] - start[i]) < 1e-4f, i == a) << "axis " << i;
     }
 
+    // The bits as stored data numbers them.
     const struct
     {
         int bits;
         Vector3f linear, angular;
     } cases[] = {
-        {kFreezePositionX, {0, 2, 3}, {1, 2, 3}},     {kFreezePositionY, {1, 0, 3}, {1, 2, 3}},
-        {kFreezePositionZ, {1, 2, 0}, {1, 2, 3}},     {kFreezeRotationX, {1, 2, 3}, {0, 2, 3}},
-        {kFreezeRotationY, {1, 2, 3}, {1, 0, 3}},     {kFreezeRotationZ, {1, 2, 3}, {1, 2, 0}},
-        {kFreezePosition | kFreezeRotation, {0, 0, 0}, {0, 0, 0}},
+        {0x02, {0, 2, 3}, {1, 2, 3}}, {0x04, {1, 0, 3}, {1, 2, 3}}, {0x08, {1, 2, 0}, {1, 2, 3}},
+        {0x10, {1, 2, 3}, {0, 2, 3}}, {0x20, {1, 2, 3}, {1, 0, 3}}, {0x40, {1, 2, 3}, {1, 2, 0}},
+        {0x7E, {0, 0, 0}, {0, 0, 0}}, {0x01, {1, 2, 3}, {1, 2, 3}},
     };
     for (const auto& c : cases)
     {

@@ -190,6 +190,29 @@ TEST_F(ClothTest, OutOfRangeParametersAreReplacedWithTheirMessage)
     }
 }
 
+// The cloth scene is made on first use, at the manager's gravity and without
+// scene flags, and then handed out again for every cloth.
+TEST_F(ClothTest, TheClothSceneIsMadeOnceAtTheManagersGravity)
+{
+    ASSERT_EQ(GetClothScene(), nullptr);
+    manager().m_Gravity = Vector3f(1, -2, 3);
+    PxScene* scene = GetOrCreateClothScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_NE(scene, GetPhysicsScene());
+    const PxVec3 g = scene->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(1, -2, 3));
+    EXPECT_EQ(scene->getFlags(), 0u);
+    EXPECT_EQ(GetOrCreateClothScene(), scene);
+    Cloth& first = MakeCloth(Vector3f(0, 0, 0));
+    Cloth& second = MakeCloth(Vector3f(5, 0, 0));
+    first.Initialize();
+    second.Initialize();
+    EXPECT_EQ(GetClothScene(), scene);
+    EXPECT_EQ(ClothActors(), 2u);
+    first.ReleaseCloth();
+    second.ReleaseCloth();
+}
+
 TEST_F(ClothTest, InitializeBuildsAPlatformClothWithTheParameters)
 {
     Cloth& cloth = MakeCloth(Vector3f(0, 0, 0));
@@ -443,6 +466,14 @@ TEST_F(ClothTest, ANewMeshRebuildsTheClothAndClearsItsCoefficients)
              r.GetMesh()->SetVertices(points, 4);
          },
          4},
+        // A released cloth has forgotten its renderer: skinning finds it on
+        // the game object again.
+        {"another mesh after a release",
+         [this](SkinnedMeshRenderer& r) {
+             static_cast<Cloth*>(r.GetCloth())->ReleaseCloth();
+             r.SetMesh(&MakeFloorMesh(1));
+         },
+         4},
     };
     for (const auto& c : cases)
     {
@@ -548,6 +579,16 @@ TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
     cloth.GetCoefficients()[4].collisionSphereDistance = 0.25f;
     skin();
     EXPECT_EQ(px->getNbSeparationConstraints(), 6u) << "one constrained particle sets them all";
+    // Its sphere lies under the skin, 0.25 + e deep with radius e = min(1.118,
+    // 2 x 0.5): the falling particle stops on it, 0.25 below the skin, above
+    // where its 0.5 of motion would let it go.
+    StepClothScene(60);
+    PxClothParticleData* data = px->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    const PxVec3 held = data->particles[4].pos;
+    data->unlock();
+    EXPECT_NEAR(held.y, -0.25f, 0.05f);
+    EXPECT_GE(Magnitude(Vector3f(held.x - 1, held.y + 1.25f, held.z - 1)), 1.0f - 1e-3f);
 
     cloth.GetCoefficients()[4].collisionSphereDistance = 3.4028235e38f;
     skin();
@@ -623,6 +664,18 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
         lowest = std::min(lowest, v.position.y);
     EXPECT_FLOAT_EQ(lowest, simulated)
         << "the simulated positions, not half way to the skin";
+
+    // Skinned again at that weight, the unlimited constraints carry the skin
+    // and the read-back goes half way to it.
+    for (int i = 0; i < 6; ++i)
+        vertices[i] = {rest[i], Vector3f(0, 1, 0)};
+    physics().UpdateClothSkinning(cloth, &vertices[0].position, nullptr, sizeof(SkinnedVertex), false);
+    EXPECT_EQ(cloth.GetPlatformCloth()->getNbMotionConstraints(), 6u);
+    cloth.ReadBack();
+    float blended = 0;
+    for (const SkinnedVertex& v : vertices)
+        blended = std::min(blended, v.position.y);
+    EXPECT_FLOAT_EQ(blended, simulated * 0.5f) << "half way to the skin at y = 0";
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to

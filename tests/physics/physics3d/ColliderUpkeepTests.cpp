@@ -32,7 +32,7 @@ protected:
 // request bits stay, and the query word takes the simulation word's.
 TEST_F(ColliderUpkeepTest, ANewLayerReachesBothFilterWordsAndKeepsTheReportRequest)
 {
-    ContactProbe3D::interest = kInterestCollisionStay;
+    ContactProbe3D::interest = kAsksCollisionStay;
     Velto::GameObject& go = Make("Layered", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassSphereCollider});
     SphereCollider& s = Get<SphereCollider>(go);
     s.PostLoad(0);
@@ -232,7 +232,7 @@ TEST_F(ColliderUpkeepTest, AStaticColliderTurnsWithItsTransform)
 // listens for, as well as its own object's.
 TEST_F(ColliderUpkeepTest, AColliderBelowABodyAsksForTheBodysReports)
 {
-    ContactProbe3D::interest = kInterestCollisionStay;
+    ContactProbe3D::interest = kAsksCollisionStay;
     Velto::GameObject& car = Make("Car", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassRigidbody});
     ContactProbe3D::interest = 0;
     Velto::GameObject& part = Make("Part", Vector3f(0, 0, 0), {kClassSphereCollider});

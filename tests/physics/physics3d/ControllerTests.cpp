@@ -14,13 +14,16 @@ namespace
 class FakeController : public PxController
 {
 public:
-    FakeController(Velto::Component& owner, PxU32 shapeLayer) : m_Owner(owner)
+    // The shape's filter data name `collider` as a collider's shape does.
+    FakeController(Velto::Component& owner, PxU32 shapeLayer, const Collider* collider = nullptr) : m_Owner(owner)
     {
         m_Actor = GetPhysicsSDK()->createRigidDynamic(PxTransform());
         PxMaterial* material = nullptr;
         GetPhysicsSDK()->getMaterials(&material, 1, 0);
         PxShape* shape = m_Actor->createShape(PxCapsuleGeometry(0.5f, 1), *material, 11);
-        shape->setQueryFilterData(PxFilterData(shapeLayer, 0, 0, 0));
+        const uint64_t address = reinterpret_cast<uintptr_t>(collider);
+        shape->setQueryFilterData(
+            PxFilterData(shapeLayer, static_cast<PxU32>(address), 0, static_cast<PxU32>(address >> 32)));
     }
     ~FakeController() override { m_Actor->release(); }
     PxRigidDynamic* getActor() const override { return m_Actor; }
@@ -59,6 +62,21 @@ TEST_F(ControllerTest, LayersTheMatrixKeepsApartNeverCollideWhateverTheShapesSay
     EXPECT_TRUE(GetControllerFilterCallback().filter(c, d));
     manager().SetLayerCollisionWord(7, ~(1u << 8));
     EXPECT_FALSE(GetControllerFilterCallback().filter(c, d));
+}
+
+// The first controller's collider ignoring the second's keeps them apart;
+// the second's own list, empty, does not.
+TEST_F(ControllerTest, AColliderIgnoringTheOthersKeepsTheControllersApart)
+{
+    SphereCollider& x = Get<SphereCollider>(Make("X", Vector3f(0, 0, 0), {kClassSphereCollider}));
+    SphereCollider& y = Get<SphereCollider>(Make("Y", Vector3f(3, 0, 0), {kClassSphereCollider}));
+    FakeController a(Owner("A", 0, false), 0, &x);
+    FakeController b(Owner("B", 0, false), 0, &y);
+    EXPECT_TRUE(GetControllerFilterCallback().filter(a, b));
+    IgnoreListAccess::Of(x) = {&y};
+    EXPECT_FALSE(GetControllerFilterCallback().filter(a, b));
+    EXPECT_TRUE(GetControllerFilterCallback().filter(b, a));
+    IgnoreListAccess::Of(x).clear();
 }
 
 TEST_F(ControllerTest, HitsAreKeptOnlyForAGameObjectThatReceivesTheMessage)

@@ -12,6 +12,8 @@
 #include "tests/player/PlayerTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
+
 using namespace physics3d_test;
 using namespace physx;
 using velto::test::ScopedLogCapture;
@@ -217,13 +219,84 @@ TEST_F(ColliderTest, ShapeFollowsActiveAndEnabled)
     EXPECT_NE(s.GetShape(), nullptr);
 }
 
+// A pair is ignored when the first collider's list, sorted by address, names
+// the second; deactivating a collider takes it off the lists it was on.
+TEST_F(ColliderTest, AnIgnoreListSuppressesItsPairsUntilTheColliderIsDeactivated)
+{
+    SphereCollider* c[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        c[i] = &Get<SphereCollider>(Make("Ball", Vector3f(3.0f * i, 0, 0), {kClassSphereCollider}));
+        c[i]->PostLoad(0);
+    }
+    std::vector<Collider*> others = {c[1], c[2], c[3]};
+    std::sort(others.begin(), others.end());
+    IgnoreListAccess::Of(*c[0]) = others;
+    for (int i = 1; i < 4; ++i)
+        IgnoreListAccess::Of(*c[i]) = {c[0]};
+    const auto data = [&](int i) { return c[i]->GetShape()->getSimulationFilterData(); };
+    for (int i = 1; i < 4; ++i)
+    {
+        EXPECT_TRUE(manager().IsCollisionPairIgnored(data(0), data(i))) << i;
+        EXPECT_TRUE(manager().IsCollisionPairIgnored(data(i), data(0))) << i;
+    }
+    EXPECT_FALSE(manager().IsCollisionPairIgnored(data(1), data(2)));
+    EXPECT_FALSE(manager().IsCollisionPairIgnored(data(0), PxFilterData())) << "no collider named";
+
+    c[0]->GetGameObject().Deactivate(0);
+    EXPECT_TRUE(IgnoreListAccess::Of(*c[0]).empty());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(IgnoreListAccess::Of(*c[i]).empty()) << i;
+}
+
+// The stored forms of the two collider kinds: version 2, the collider's own
+// fields after the shared ones, with their types and flags.
+TEST_F(ColliderTest, StoredFormsNameEachFieldWithItsTypeAndFlags)
+{
+    struct Node
+    {
+        std::string name, type;
+        uint32_t flags;
+        bool operator==(const Node&) const = default;
+    };
+    constexpr uint32_t kAlign = 0x4000;
+    Velto::GameObject& go = Make("Ball", Vector3f(0, 0, 0), {kClassSphereCollider, kClassMeshCollider});
+    const struct
+    {
+        Collider* collider;
+        std::vector<Node> tail;
+    } cases[] = {
+        {&Get<SphereCollider>(go),
+         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Radius", "float", 0x800},
+          {"m_Center", "Vector3f", 0x200000}}},
+        {&Get<MeshCollider>(go),
+         {{"m_IsTrigger", "bool", 0x800}, {"m_Enabled", "bool", 0x101}, {"m_Convex", "bool", 0},
+          {"m_Mesh", "PPtr<Mesh>", 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.collider->GetClassStringStatic());
+        TypeTree tree;
+        {
+            TypeTreeBuildTransfer t(tree, 0);
+            c.collider->TransferTypeTreeBuild(t);
+        }
+        EXPECT_EQ(tree.Root()->m_Version, 2);
+        std::vector<Node> nodes;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            nodes.push_back({it.Name(), it.Type(), it->m_MetaFlag & ~kAlign});
+        ASSERT_GE(nodes.size(), c.tail.size());
+        EXPECT_EQ(std::vector<Node>(nodes.end() - long(c.tail.size()), nodes.end()), c.tail);
+    }
+}
+
 TEST_F(ColliderTest, FilterWordsCarryLayerReportRequestAndAddress)
 {
     const struct
     {
         int interest;
         PxU32 word0;
-    } cases[] = {{kInterestCollisionStay, 0x21C09}, {kInterestCollisionEnterExit, 0x21409}, {0, 9}};
+    } cases[] = {{kAsksCollisionStay, 0x21C09}, {kAsksCollisionEnterExit, 0x21409}, {0, 9}};
     for (const auto& c : cases)
     {
         ContactProbe3D::interest = c.interest;
@@ -435,22 +508,20 @@ TEST_F(PhysicsManagerTest, AnEmptySceneIsRebuiltAfterAnUnloadAndAnOccupiedOneKep
 TEST(PhysXErrorStream, DebugInfoIsALogLineWarningsNothingAndTheRestErrors)
 {
     ErrorStream stream;
+    // The codes as the platform numbers them.
     const struct
     {
-        PxErrorCode::Enum code;
+        int code;
         size_t entries;
         LogMode mode;
     } cases[] = {
-        {PxErrorCode::eDEBUG_INFO, 1, kLogModeMessage},
-        {PxErrorCode::eDEBUG_WARNING, 0, 0},
-        {PxErrorCode::ePERF_WARNING, 0, 0},
-        {PxErrorCode::eINVALID_PARAMETER, 1, kLogModeError},
-        {PxErrorCode::eINTERNAL_ERROR, 1, kLogModeError},
+        {1, 1, kLogModeMessage},  {2, 0, 0},  {128, 0, 0}, {4, 1, kLogModeError},
+        {8, 1, kLogModeError},   {16, 1, kLogModeError}, {32, 1, kLogModeError}, {64, 1, kLogModeError},
     };
     for (const auto& c : cases)
     {
         ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
-        stream.reportError(c.code, "platform says", "Scene.cpp", 12);
+        stream.reportError(static_cast<PxErrorCode::Enum>(c.code), "platform says", "Scene.cpp", 12);
         const auto entries = log.Entries();
         ASSERT_EQ(entries.size(), c.entries) << c.code;
         if (c.entries == 1)

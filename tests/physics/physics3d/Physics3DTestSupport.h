@@ -45,6 +45,22 @@ public:
     int GetMessageInterest() const override { return interest; }
 };
 
+// The message-interest bits a game object's mask carries for physics,
+// numbered here as other components set them, not taken from the engine.
+enum : int
+{
+    kAsksCollisionStay = 1 << 0,
+    kAsksCollisionEnterExit = 1 << 1,
+    kAsksVelocityChange = 1 << 5,
+    kAsksTriggerStay = 1 << 9,
+};
+
+// No operation of the engine fills a collider's ignore list; tests reach it.
+struct IgnoreListAccess : SphereCollider
+{
+    static std::vector<Collider*>& Of(Collider& c) { return c.*(&IgnoreListAccess::m_IgnoreList); }
+};
+
 std::vector<ProbeEvent>& ProbeEvents();
 // "OnTriggerEnter@receiver<other" lines, in order.
 std::vector<std::string> ProbeLog();

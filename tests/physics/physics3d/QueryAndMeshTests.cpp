@@ -124,16 +124,20 @@ TEST_F(QueryTest, SegmentCastReportsTheClosestSolidHitPerSegment)
         {8, Vector3f(5, 5, 0), Vector3f(5, -5, 0)},     // through the trigger onto the floor
         {9, Vector3f(-5, 5, 0), Vector3f(-5, 4, 0)},    // ends short of everything
         {10, Vector3f(1, 1, 1), Vector3f(1, 1, 1)},      // no length
+        {11, Vector3f(-9, 1, 0), Vector3f(0, 1, 0)},     // the ball near the far end of a long one
     };
-    CollisionRayHit hits[4];
-    const int n = GetPhysXRaycast()->BatchSegmentCast(segments, 4, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
-    ASSERT_EQ(n, 2);
+    CollisionRayHit hits[5];
+    const int n = GetPhysXRaycast()->BatchSegmentCast(segments, 5, hits, 0xFFFFFFFFu, false, kQueryTriggerCollide);
+    ASSERT_EQ(n, 3);
     EXPECT_EQ(hits[0].index, 0);
     EXPECT_NEAR(hits[0].point.y, 1.5f, 1e-3f);
     EXPECT_EQ(hits[0].colliderInstanceID, ball.GetInstanceID());
     EXPECT_EQ(hits[0].rigidbodyOrColliderInstanceID, ball.GetInstanceID());
     EXPECT_EQ(hits[1].index, 1);
     EXPECT_NEAR(hits[1].point.y, 0.0f, 1e-3f) << "triggers never stop a segment";
+    EXPECT_EQ(hits[2].index, 4);
+    EXPECT_NEAR(hits[2].point.x, -0.5f, 1e-3f);
+    EXPECT_EQ(hits[2].colliderInstanceID, ball.GetInstanceID());
 }
 
 // The nearest solid hit wins whatever order the shapes are met in, and a
@@ -391,6 +395,29 @@ TEST_F(MeshColliderTest, AConvexColliderUsesTheSharedHullOfTheMesh)
     EXPECT_EQ(used.convexMesh->getReferenceCount(), 2u) << "the table's and the shape's";
     m.SetEnabled(false);
     DropUnusedSharedCollisionMeshes(mesh.GetInstanceID());
+}
+
+// A hull is cooked with a limit of 256 vertices: a mesh of 257 points on a
+// sphere, every one a corner, gives a hull of 256.
+TEST_F(MeshColliderTest, AHullKeepsAtMost256Vertices)
+{
+    std::vector<Vector3f> points;
+    for (int i = 0; i < 257; ++i)
+    {
+        const float y = 1 - 2 * (i + 0.5f) / 257, r = std::sqrt(1 - y * y), a = 2.3999632f * i;
+        points.emplace_back(r * std::cos(a), y, r * std::sin(a));
+    }
+    std::vector<uint16_t> triangles;
+    for (uint16_t i = 1; i + 1 < 257; ++i)
+        triangles.insert(triangles.end(), {0, i, uint16_t(i + 1)});
+    Mesh* mesh = NewObject<Mesh>();
+    m_Objects.push_back(mesh);
+    mesh->SetVertices(points.data(), points.size());
+    mesh->SetIndices(triangles.data(), triangles.size(), 0, kMeshTopologyTriangles, kSetIndices16Bit);
+    PxConvexMesh* hull = static_cast<PxConvexMesh*>(GetSharedCollisionMesh(*mesh, true));
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->getNbVertices(), 256u);
+    DropUnusedSharedCollisionMeshes(mesh->GetInstanceID());
 }
 
 TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNextStep)

@@ -40,7 +40,7 @@ protected:
 
 TEST_F(ReportTest, ABodyFallsOntoTheGroundAndBothSidesHearEnterThenStay)
 {
-    ContactProbe3D::interest = kInterestCollisionStay;
+    ContactProbe3D::interest = kAsksCollisionStay;
     Ground();
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 1, 0));
     ASSERT_NE(ball.GetActor(), nullptr);
@@ -65,7 +65,7 @@ TEST_F(ReportTest, ABodyFallsOntoTheGroundAndBothSidesHearEnterThenStay)
 // The contacts of an enter lie where the ball meets the ground.
 TEST_F(ReportTest, ContactPointsLieWhereTheShapesMeet)
 {
-    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
     Ground();
     FallingBall("Ball", Vector3f(2, 0.6f, -1));
     Step(20);
@@ -85,7 +85,7 @@ TEST_F(ReportTest, ContactPointsLieWhereTheShapesMeet)
 
 TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
 {
-    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
     Ground();
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.6f, 0));
     Step(20);
@@ -101,7 +101,7 @@ TEST_F(ReportTest, WithoutAStayRequestOnlyEnterAndExitArrive)
 // alone: a resting contact goes on without a second enter.
 TEST_F(ReportTest, AnUnchangedDetectionSettingKeepsTheContact)
 {
-    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
     Ground();
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.6f, 0));
     Step(20);
@@ -202,6 +202,27 @@ TEST_F(ReportTest, PlacingASleepingBodyWakesIt)
     }
 }
 
+// Writing a body's pose back to its transform must not move its colliders'
+// shapes again: that would wake the body every step and it would never sleep.
+TEST_F(ReportTest, ABallAtRestOnTheGroundFallsAsleepAndStaysWhereItLay)
+{
+    Ground();
+    Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0.5f, 0));
+    int asleepAfter = -1;
+    for (int i = 1; i <= 600 && asleepAfter < 0; ++i)
+    {
+        Step();
+        if (ball.IsSleeping())
+            asleepAfter = i;
+    }
+    ASSERT_GT(asleepAfter, 0) << "still awake after 10 s at rest";
+    const Vector3f at = ball.GetTransform().GetPosition();
+    EXPECT_NEAR(at.y, 0.5f, 0.05f);
+    Step(30);
+    EXPECT_TRUE(ball.IsSleeping());
+    EXPECT_EQ(ball.GetTransform().GetPosition(), at);
+}
+
 TEST_F(ReportTest, BodySettersFollowTheirRules)
 {
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 0, 0));
@@ -235,7 +256,7 @@ TEST_F(ReportTest, StepsOnTheWorkerQueueDeliverTheSameMessages)
     const bool ownQueue = GetWorkerJobQueue() == nullptr;
     if (ownQueue)
         CreateWorkerJobQueue(3);
-    ContactProbe3D::interest = kInterestCollisionEnterExit;
+    ContactProbe3D::interest = kAsksCollisionEnterExit;
     Mesh& floor = MakeFloorMesh(10);
     Velto::GameObject& ground = Make("Ground", Vector3f(0, 0, 0), {kClassContactProbe3D, kClassMeshCollider});
     Get<MeshCollider>(ground).SetSharedMesh(floor.GetInstanceID());
@@ -262,11 +283,11 @@ namespace
 // after each step that moved it; asleep or not listening, nothing.
 TEST_F(ReportTest, AMovedBodyReportsItsVelocityToListeners)
 {
-    ContactProbe3D::interest = kInterestVelocityChange;
+    ContactProbe3D::interest = kAsksVelocityChange;
     Rigidbody& ball = FallingBall("Ball", Vector3f(0, 5, 0));
     ContactProbe3D::interest = 0;
     Rigidbody& deaf = FallingBall("Deaf", Vector3f(5, 5, 0));
-    ContactProbe3D::interest = kInterestVelocityChange;
+    ContactProbe3D::interest = kAsksVelocityChange;
     Step(3);
     std::vector<ProbeEvent> heard;
     for (const ProbeEvent& e : ProbeEvents())
@@ -298,7 +319,7 @@ TEST_F(ReportTest, ListeningForStayMovesTheQuietPairs)
     Step(2);
     ASSERT_EQ(manager().GetQuietTriggerPairs().size(), 1u);
     ASSERT_TRUE(manager().GetStayTriggerPairs().empty());
-    ContactProbe3D::interest = kInterestTriggerStay;
+    ContactProbe3D::interest = kAsksTriggerStay;
     AddComponent(zone, kClassContactProbe3D, nullptr, nullptr);
     EXPECT_EQ(manager().GetStayTriggerPairs().size(), 1u);
     ProbeEvents().clear();
