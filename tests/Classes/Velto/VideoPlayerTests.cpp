@@ -523,6 +523,28 @@ TEST_F(VideoPlayerTest, AMovieWithNothingToDecodeCannotBePlayed)
     EXPECT_FALSE(player.player());
 }
 
+TEST_F(VideoPlayerTest, AMovieOfSoundOnlyPlaysWithoutASizeAndHasNoPictureForATexture)
+{
+    // The video's stream description names MPEG-2 video, which the player
+    // does not take: only the sound is left to play.
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    const uint8_t esds[4] = {'e', 's', 'd', 's'};
+    const auto description = std::search(bytes.begin(), bytes.end(), esds, esds + 4);
+    ASSERT_LT(description + 21, bytes.end());
+    ASSERT_EQ(description[21], 0x20) << "MPEG-4 visual";
+    description[21] = 0x61;
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::WriteMediaFile("sound-only.mp4", bytes))));
+    EXPECT_EQ(player.videoSize().width, 0.0);
+    EXPECT_EQ(player.videoSize().height, 0.0);
+    EXPECT_GT(player.durationSeconds(), 2.9f);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[prepareReader]Error: canAddOutput returned false\n");
+    Advance(0.5);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_TRUE(player.isPlaying()) << "the sound plays on";
+}
+
 TEST_F(VideoPlayerTest, AReaderThatCannotStartIsReportedAndGivesNoTexture)
 {
     const std::string path = media_test::WriteMediaFile("removed.mp4", media_test::MovieBytes());
