@@ -502,6 +502,19 @@ std::vector<uint8_t> MovieOfUnknownCodecs()
     }
     return bytes;
 }
+
+// The sample movie with every duration of its headers zeroed: a movie of
+// unknown length.
+std::vector<uint8_t> MovieWithoutADuration()
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    // Each header's tag and where its duration is after it (version 0).
+    for (const auto& [tag, offset] : {std::pair{"mvhd", 20}, {"mdhd", 20}, {"tkhd", 24}})
+        for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), tag, tag + 4)) != bytes.end(); ++at)
+            if (bytes.end() - at >= offset + 4)
+                std::fill_n(at + offset, 4, 0);
+    return bytes;
+}
 } // namespace
 
 TEST(VideoPlayerRoute, NoRouteChangeIsKnownBeforeOneHappens)
@@ -521,6 +534,15 @@ TEST_F(VideoPlayerTest, AMovieWithNothingToDecodeCannotBePlayed)
     EXPECT_EQ(out, "[prepareAsset]Error: Item cannot be played\n");
     EXPECT_FALSE(player.readyToPlay());
     EXPECT_FALSE(player.player());
+}
+
+TEST_F(VideoPlayerTest, AMovieOfUnknownLengthHasADurationOfZeroSeconds)
+{
+    const std::string path = media_test::WriteMediaFile("no-duration.mp4", MovieWithoutADuration());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(path)));
+    EXPECT_FALSE(player.duration().flags & avf::kCMTimeFlagsValid);
+    EXPECT_EQ(player.durationSeconds(), 0.0f);
+    EXPECT_EQ(player.videoSize().width, databuild::kSampleMovieWidth);
 }
 
 TEST_F(VideoPlayerTest, AMovieOfSoundOnlyPlaysWithoutASizeAndHasNoPictureForATexture)
