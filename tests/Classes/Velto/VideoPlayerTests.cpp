@@ -547,14 +547,8 @@ TEST_F(VideoPlayerTest, AMovieOfUnknownLengthHasADurationOfZeroSeconds)
 
 TEST_F(VideoPlayerTest, AMovieOfSoundOnlyPlaysWithoutASizeAndHasNoPictureForATexture)
 {
-    // The video's stream description names MPEG-2 video, which the player
-    // does not take: only the sound is left to play.
-    std::vector<uint8_t> bytes = media_test::MovieBytes();
-    const uint8_t esds[4] = {'e', 's', 'd', 's'};
-    const auto description = std::search(bytes.begin(), bytes.end(), esds, esds + 4);
-    ASSERT_LT(description + 21, bytes.end());
-    ASSERT_EQ(description[21], 0x20) << "MPEG-4 visual";
-    description[21] = 0x61;
+    const std::vector<uint8_t> bytes = media_test::MovieOfSoundOnly();
+    ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::WriteMediaFile("sound-only.mp4", bytes))));
     EXPECT_EQ(player.videoSize().width, 0.0);
     EXPECT_EQ(player.videoSize().height, 0.0);
