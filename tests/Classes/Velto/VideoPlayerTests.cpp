@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <thread>
 
 using camera_test::GLESTarget;
@@ -502,6 +504,19 @@ std::vector<uint8_t> MovieOfUnknownCodecs()
     }
     return bytes;
 }
+
+// The sample movie with every duration of its headers zeroed: a movie of
+// unknown length.
+std::vector<uint8_t> MovieWithoutADuration()
+{
+    std::vector<uint8_t> bytes = media_test::MovieBytes();
+    // Each header's tag and where its duration is after it (version 0).
+    for (const auto& [tag, offset] : {std::pair{"mvhd", 20}, {"mdhd", 20}, {"tkhd", 24}})
+        for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), tag, tag + 4)) != bytes.end(); ++at)
+            if (bytes.end() - at >= offset + 4)
+                std::fill_n(at + offset, 4, 0);
+    return bytes;
+}
 } // namespace
 
 TEST(VideoPlayerRoute, NoRouteChangeIsKnownBeforeOneHappens)
@@ -521,6 +536,31 @@ TEST_F(VideoPlayerTest, AMovieWithNothingToDecodeCannotBePlayed)
     EXPECT_EQ(out, "[prepareAsset]Error: Item cannot be played\n");
     EXPECT_FALSE(player.readyToPlay());
     EXPECT_FALSE(player.player());
+}
+
+TEST_F(VideoPlayerTest, AMovieOfUnknownLengthHasADurationOfZeroSeconds)
+{
+    const std::string path = media_test::WriteMediaFile("no-duration.mp4", MovieWithoutADuration());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(path)));
+    EXPECT_FALSE(player.duration().flags & avf::kCMTimeFlagsValid);
+    EXPECT_EQ(player.durationSeconds(), 0.0f);
+    EXPECT_EQ(player.videoSize().width, databuild::kSampleMovieWidth);
+}
+
+TEST_F(VideoPlayerTest, AMovieOfSoundOnlyPlaysWithoutASizeAndHasNoPictureForATexture)
+{
+    const std::vector<uint8_t> bytes = media_test::MovieOfSoundOnly();
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(LoadAndWait(avf::URL::FileURLWithPath(media_test::WriteMediaFile("sound-only.mp4", bytes))));
+    EXPECT_EQ(player.videoSize().width, 0.0);
+    EXPECT_EQ(player.videoSize().height, 0.0);
+    EXPECT_GT(player.durationSeconds(), 2.9f);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.playToTexture());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[prepareReader]Error: canAddOutput returned false\n");
+    Advance(0.5);
+    EXPECT_EQ(player.curFrameTexture(), 0);
+    EXPECT_TRUE(player.isPlaying()) << "the sound plays on";
 }
 
 TEST_F(VideoPlayerTest, AReaderThatCannotStartIsReportedAndGivesNoTexture)
@@ -706,6 +746,66 @@ TEST_F(VideoTextureTest, ReleasedTexturesGiveBackTheirGLTextures)
     }
     ReleaseVideoFrameTextureCache(frames);
     EXPECT_FALSE(glIsTexture(secondName)) << "the player's last frame texture outlived its cache";
+}
+
+// Other GL code may leave any unpack alignment behind: a frame's rows of
+// 4-byte texels arrive as they are laid out, without a GL error.
+TEST_F(VideoTextureTest, FrameRowsArriveAsLaidOutWhateverTheUnpackAlignment)
+{
+    // Rows of 12 bytes, which an alignment of 8 would pad to 16.
+    avf::CVPixelBuffer pixels = SolidFrame(3, 2, 0, 0, 0, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            std::copy_n(std::array<uint8_t, 4>{uint8_t(40 * x), uint8_t(100 * y), 7, 255}.data(), 4,
+                        &pixels.data[size_t(y) * pixels.bytesPerRow + size_t(x) * 4]);
+    // The texture's stored texels, read back through a framebuffer.
+    auto stored = [](GLuint name) {
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        std::vector<uint8_t> texels(3 * 2 * 4);
+        glReadPixels(0, 0, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        GetGfxSurfaceGLES().InvalidateDeviceState();
+        return texels;
+    };
+    // A sampled texture keeps the BGRA bytes; a drawn one holds them as RGBA.
+    std::vector<uint8_t> rgba = pixels.data;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+
+    VideoTextureCache* cache = CreateVideoTextureCache();
+    ASSERT_NE(cache, nullptr);
+    VideoCacheTexture* sampled = nullptr;
+    VideoCacheTexture* drawn = nullptr;
+    const struct
+    {
+        const char* name;
+        std::function<VideoCacheTexture*()> upload;
+        const std::vector<uint8_t>& expected;
+    } uploads[] = {
+        {"a new sampled texture", [&] { return sampled = CreateSampledTextureFromPixelBuffer(cache, &pixels, 3, 2); },
+         pixels.data},
+        {"written in place",
+         [&] { return UpdateSampledTextureFromPixelBuffer(sampled, &pixels) ? sampled : nullptr; }, pixels.data},
+        {"a drawn texture", [&] { return drawn = CreateTextureFromPixelBuffer(cache, &pixels, 3, 2); }, rgba},
+    };
+    for (const auto& u : uploads)
+    {
+        SCOPED_TRACE(u.name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        VideoCacheTexture* texture = u.upload();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(stored(GetGLTextureFromCVTextureCache(texture)), u.expected);
+    }
+    GetGfxSurfaceGLES().InvalidateDeviceState();
+    ReleaseCacheTexture(sampled);
+    ReleaseCacheTexture(drawn);
+    ReleaseVideoTextureCache(cache);
 }
 
 TEST_F(VideoTextureTest, EachSampledFrameIsFilteredLinearlyAndClampedWhateverItsTextureWasSetTo)

@@ -264,4 +264,16 @@ TEST(CaptureDevice, ThePatternsBandIsTheTopFifth)
     // the left edge.
     EXPECT_EQ(std::vector<uint8_t>(at(0, 10), at(0, 10) + 4), (std::vector<uint8_t>{16, 16, 16, 255}));
     EXPECT_EQ(std::vector<uint8_t>(at(3, 10), at(3, 10) + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+
+    // The band's level numbers the frame, 100 frames round.
+    const struct
+    {
+        int64_t frame;
+        int level;
+    } levels[] = {{0, 20}, {1, 22}, {99, 218}, {100, 20}, {205, 30}};
+    for (const auto& l : levels)
+    {
+        DrawTestPattern(pixels, l.frame);
+        EXPECT_EQ(at(20, 5)[1], l.level) << "frame " << l.frame;
+    }
 }

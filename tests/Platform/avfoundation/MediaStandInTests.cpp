@@ -309,6 +309,33 @@ TEST_F(MediaTest, AnItemsObserversHearItsStatusOnceUntilRemoved)
     EXPECT_EQ(heard, (std::vector<int>{1, 3}));
 }
 
+// A removed observer's slot may still hold its id: removing it again must
+// not find it there and drop a live one.
+TEST_F(MediaTest, AnObserverRemovedTwiceLeavesTheOthersListening)
+{
+    AVURLAssetRef asset = LoadedAsset(media_test::MoviePath());
+    {
+        AVPlayerItemRef item = AVPlayerItem::Create(asset);
+        std::vector<int> heard;
+        item->AddStatusObserver(1, false, [&](int c) { heard.push_back(c); });
+        const int twice = item->AddStatusObserver(2, false, [&](int c) { heard.push_back(c); });
+        item->RemoveStatusObserver(twice);
+        item->RemoveStatusObserver(twice);
+        item->ResolveStatus();
+        EXPECT_EQ(heard, std::vector<int>{1}) << "item";
+    }
+    {
+        AVPlayerRef player = AVPlayer::Create(nullptr);
+        std::vector<int> heard;
+        player->AddCurrentItemObserver(1, false, [&](int c) { heard.push_back(c); });
+        const int twice = player->AddCurrentItemObserver(2, false, [&](int c) { heard.push_back(c); });
+        player->RemoveCurrentItemObserver(twice);
+        player->RemoveCurrentItemObserver(twice);
+        player->ReplaceCurrentItemWithPlayerItem(AVPlayerItem::Create(asset));
+        EXPECT_EQ(heard, std::vector<int>{1}) << "player";
+    }
+}
+
 TEST_F(MediaTest, ThePlayersClockFollowsItsRateAndSeeksStayInsideTheMovie)
 {
     AVPlayerItemRef item = AVPlayerItem::Create(LoadedAsset(media_test::MoviePath()));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,20 @@ inline int BandLevel(const avf::CVPixelBuffer& pixels)
 inline int FrameNumber(const avf::CVPixelBuffer& pixels)
 {
     return databuild::SampleMovieFrameOfLevel(BandLevel(pixels));
+}
+
+// The sample movie with its video's stream description naming MPEG-2
+// video, a codec the player does not take: only its sound is left. Empty
+// when the file is not as expected.
+inline std::vector<uint8_t> MovieOfSoundOnly()
+{
+    std::vector<uint8_t> bytes = MovieBytes();
+    const uint8_t esds[4] = {'e', 's', 'd', 's'};
+    const auto description = std::search(bytes.begin(), bytes.end(), esds, esds + 4);
+    if (bytes.end() - description < 22 || description[21] != 0x20) // MPEG-4 visual
+        return {};
+    description[21] = 0x61;
+    return bytes;
 }
 
 // Runs the main run loop until the condition holds (or many turns passed).

@@ -190,3 +190,21 @@ TEST_F(MoviePlayer, ThePictureIsTheLastFrameDueAtThePlaybackTime)
     Advance(0.0);
     EXPECT_NEAR(ShownFrame(player), databuild::kSampleMovieFrames - 1, 1);
 }
+
+TEST_F(MoviePlayer, AMovieOfSoundOnlyPlaysToItsEndWithoutAPicture)
+{
+    const std::vector<uint8_t> bytes = media_test::MovieOfSoundOnly();
+    ASSERT_FALSE(bytes.empty());
+    MPMoviePlayerControllerRef player = Make(media_test::WriteMediaFile("sound-only-movie.mp4", bytes));
+    player->PrepareToPlay();
+    ASSERT_TRUE(Loaded(player));
+    EXPECT_EQ(player->PlaybackState(), MPMoviePlaybackStatePlaying);
+    for (double advance : {0.0, 0.5, 1.0})
+    {
+        Advance(advance);
+        EXPECT_EQ(player->CurrentVideoFrame(), nullptr) << player->CurrentPlaybackTime();
+    }
+    Advance(3.0);
+    Advance(0.0);
+    EXPECT_EQ(finished, std::vector<int>{MPMovieFinishReasonPlaybackEnded});
+}
