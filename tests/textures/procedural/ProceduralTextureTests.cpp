@@ -2,6 +2,9 @@
 // copy of readable materials, GetPixels32's refusals and its stored form.
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
@@ -284,6 +287,48 @@ TEST_F(ProceduralTextures, FlagTwoFollowsTheGPUTextureAndFlagFourTheRebind)
     clone->UploadGeneratedOutput(r);
     SubstanceSystem::OnFree(r.pixels);
     EXPECT_EQ(clone->GetDescription().flags, 2) << "bound: only the GPU texture's flag stays";
+    DestroySingleObject(clone);
+}
+
+// A clone's first generated output takes the place of the texture it was
+// cloned from in every property of its material that shows that texture,
+// and only there; a property with no texture bound is passed over.
+TEST_F(ProceduralTextures, AClonesFirstOutputReplacesItsSourceInTheMaterialsProperties)
+{
+    ProceduralMaterial& m = *sample.material;
+    ProceduralTexture& source = *sample.diffuse;
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    const int detail = FastPropertyName::IndexForName("_DetailAlbedoMap");
+    const int bump = FastPropertyName::IndexForName("_BumpMap");
+    const int empty = FastPropertyName::IndexForName("_EmissionMap");
+    auto bind = [&](int name, Texture* texture)
+    {
+        m.GetSavedProperties().m_TexEnvs[name].m_Texture = PPtr<Texture>(texture);
+        m.GetWritableProperties().SetTexture(name, texture);
+    };
+    bind(mainTex, &source);
+    bind(detail, &source);
+    bind(bump, sample.normal);
+    m.GetWritableProperties().SetTexture(empty, nullptr);
+
+    ProceduralTexture* clone = ProceduralTexture::Create(source, m);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(m.GetTexture(mainTex), &source) << "nothing changes before an output arrives";
+    SubstanceTextureResult r = Result(2, 2, 1, 5);
+    clone->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(m.GetTexture(mainTex), clone);
+    EXPECT_EQ(m.GetTexture(detail), clone) << "every property showing the source";
+    EXPECT_EQ(m.GetTexture(bump), sample.normal) << "another texture stays bound";
+    EXPECT_EQ(m.GetTexture(empty), nullptr);
+
+    // Bound once: a later output leaves a property set back to the source.
+    bind(mainTex, &source);
+    r = Result(2, 2, 1, 6);
+    clone->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(m.GetTexture(mainTex), &source);
+    m.GetSavedProperties().m_TexEnvs.clear();
     DestroySingleObject(clone);
 }
 
