@@ -466,6 +466,29 @@ TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
     }
 }
 
+// "Nothing" is 0 x 0 with no levels in format 62: a new texture's uploaded
+// and baked parameters, and the uploaded ones after a reset.
+TEST_F(ProceduralTextures, NothingUploadedOrBakedIsZeroSizeInFormat62)
+{
+    const auto nothing = [](const TextureParameters& p)
+    { return p.width == 0 && p.height == 0 && p.mipLevels == 0 && p.textureFormat == 62; };
+    ProceduralTexture* fresh = NewObject<ProceduralTexture>();
+    EXPECT_TRUE(nothing(fresh->GetUploadedParameters()));
+    EXPECT_TRUE(nothing(fresh->GetBakedParameters()));
+    ProceduralTexture* read = WrittenAndReadBack(*fresh);
+    EXPECT_TRUE(nothing(read->GetBakedParameters())) << "as stored";
+    DestroySingleObject(read);
+    DestroySingleObject(fresh);
+
+    ProceduralTexture& t = *sample.diffuse;
+    SubstanceTextureResult r = Result(4, 4, 1, 1);
+    t.UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_FALSE(nothing(t.GetUploadedParameters()));
+    t.ResetUploadedParameters();
+    EXPECT_TRUE(nothing(t.GetUploadedParameters()));
+}
+
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
 {
     ProceduralTexture& t = *sample.diffuse;
