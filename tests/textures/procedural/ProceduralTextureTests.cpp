@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -487,6 +488,38 @@ TEST_F(ProceduralTextures, NothingUploadedOrBakedIsZeroSizeInFormat62)
     EXPECT_FALSE(nothing(t.GetUploadedParameters()));
     t.ResetUploadedParameters();
     EXPECT_TRUE(nothing(t.GetUploadedParameters()));
+}
+
+// The numbers other code and stored data read: upload states 1 placeholder,
+// 3 baked, 4 generated, 0 nothing; class IDs 186 and 185.
+TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    EXPECT_EQ(int(t.GetClassID()), 186);
+    EXPECT_EQ(int(sample.material->GetClassID()), 185);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"placeholder", [&] { t.UploadPlaceholder(); }},
+        {"baked",
+         [&]
+         {
+             t.SetBakedData(std::vector<uint8_t>(16, 1), TextureParameters{2, 2, 1, kTexFormatRGBA32});
+             t.UploadBakedData();
+         }},
+        {"generated",
+         [&]
+         {
+             SubstanceTextureResult r = Result(2, 2, 1, 2);
+             t.UploadGeneratedOutput(r);
+             SubstanceSystem::OnFree(r.pixels);
+         }},
+        {"deleted", [&] { t.DeleteGPUTexture(); }},
+    };
+    const int states[] = {1, 3, 4, 0};
+    for (size_t i = 0; i < std::size(states); ++i)
+    {
+        steps[i].second();
+        EXPECT_EQ(t.GetDescription().uploadState, states[i]) << steps[i].first;
+    }
 }
 
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
