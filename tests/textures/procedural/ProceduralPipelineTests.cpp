@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -175,6 +177,28 @@ TEST_F(ProceduralPipeline, GenerationRunsOnAThreadOfItsOwnBelowTheNormalShare)
     ASSERT_EQ(processing.size(), 1u);
     EXPECT_GE(processing[0], 10);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the calling thread is untouched";
+}
+
+TEST_F(ProceduralPipeline, ReleasingTheSystemEndsItsProcessingThread)
+{
+    Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_EQ(NiceOfThreadsNamed("SubstanceWorker").size(), 1u);
+    for (databuild::SampleProceduralMaterial& s : made)
+        for (Object* o : std::initializer_list<Object*>{s.material, s.diffuse, s.normal, s.archive})
+            DestroySingleObject(o);
+    made.clear();
+    ReleaseSubstanceSystem();
+    // A joined thread may linger in the task list for a moment; one never
+    // told to stop stays.
+    for (int i = 0; i < 200 && !NiceOfThreadsNamed("SubstanceWorker").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(NiceOfThreadsNamed("SubstanceWorker").empty());
+    CreateSubstanceSystem();
+    Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(made.back().diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated)
+        << "a new system starts a thread of its own";
 }
 
 TEST_F(ProceduralPipeline, NothingChangedComputesNothing)
