@@ -1655,4 +1655,107 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
 }
+
+// Each call, given one missing pointer, a stray option or a flag it does not
+// know while every other argument is good, refuses with InvalidParam and
+// leaves the handles it was given working.
+TEST_F(SubstanceKit, EveryCallRefusesAMissingPointerOrStrayArgumentAlone)
+{
+    const std::vector<uint8_t> package = SamplePackage();
+    Push(package);
+    const unsigned out = Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+
+    const SubstanceCallbacks noAllocate{&OnOutput, nullptr, &std::free}, noRelease{&OnOutput, &Allocate, nullptr};
+    SubstanceContext* engine = nullptr;
+    SubstanceLinkerContext* linker = nullptr;
+    SubstanceHandle* handle = nullptr;
+    SubstanceLinkerHandle* linkerHandle = nullptr;
+    SubstanceInputDesc desc{};
+    SubstanceHandleStats stats{};
+    SubstanceShuffleRecord record{};
+    for (unsigned c = 0; c < 4; ++c)
+        record.channels[c] = {10, c, 0.0f, 1.0f};
+    SubstanceShuffleRecord levelsPastOne = record;
+    levelsPastOne.levelsFlag = 2;
+    const int32_t values[4] = {1, 1, 0, 0};
+    const int option = 0;
+    const void* linked = nullptr;
+    size_t linkedSize = 0;
+    unsigned uid = 0;
+    const std::pair<const char*, std::function<unsigned()>> cases[] = {
+        {"engine context, nowhere to put it",
+         [&]
+         {
+             const SubstanceCallbacks good{&OnOutput, &Allocate, &std::free};
+             return substanceContextInit(nullptr, &good);
+         }},
+        {"engine context, no callbacks", [&] { return substanceContextInit(&engine, nullptr); }},
+        {"engine context, no allocator", [&] { return substanceContextInit(&engine, &noAllocate); }},
+        {"engine context, no release", [&] { return substanceContextInit(&engine, &noRelease); }},
+        {"engine context release, none", [] { return substanceContextRelease(nullptr); }},
+        {"handle, nowhere to put it", [&] { return substanceHandleInit(nullptr, m_Engine, block, size, nullptr); }},
+        {"handle, no context", [&] { return substanceHandleInit(&handle, nullptr, block, size, nullptr); }},
+        {"handle, no block", [&] { return substanceHandleInit(&handle, m_Engine, nullptr, size, nullptr); }},
+        {"handle, options", [&] { return substanceHandleInit(&handle, m_Engine, block, size, &option); }},
+        {"handle release, none", [] { return substanceHandleRelease(nullptr); }},
+        {"input description, no handle", [&] { return substanceHandleGetInputDesc(nullptr, 0, &desc); }},
+        {"input description, nowhere to put it", [&] { return substanceHandleGetInputDesc(m_Handle, 0, nullptr); }},
+        {"input, no handle", [&] { return substanceHandlePushSetInput(nullptr, 0, 0, 8, values, nullptr); }},
+        {"input, hint data", [&] { return substanceHandlePushSetInput(m_Handle, 0, 0, 8, values, &option); }},
+        {"input value, none", [&] { return substanceHandlePushSetInput(m_Handle, 0, 0, 8, nullptr, nullptr); }},
+        {"input, unknown flags", [&] { return substanceHandlePushSetInput(m_Handle, 1, 0, 8, values, nullptr); }},
+        {"outputs, no handle", [&] { return substanceHandlePushOutputs(nullptr, kSubstancePushOutputs, &out, 1, nullptr); }},
+        {"outputs, a count without UIDs",
+         [&] { return substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 1, nullptr); }},
+        {"outputs, reserved", [&] { return substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &out, 1, &option); }},
+        {"compute, no handle", [] { return substanceHandleCompute(nullptr, 0); }},
+        {"compute, unknown flags", [&] { return substanceHandleCompute(m_Handle, 1); }},
+        {"flush, no handle", [] { return substanceHandleFlush(nullptr); }},
+        {"apply resources, no handle", [] { return substanceHandleApplyHardResources(nullptr); }},
+        {"statistics, no handle", [&] { return substanceHandleGetStats(nullptr, &stats); }},
+        {"statistics, nowhere to put them", [&] { return substanceHandleGetStats(m_Handle, nullptr); }},
+        {"linker context, nowhere to put it",
+         [] { return substanceLinkerContextInit(nullptr, kSubstanceApiVersion, kSubstanceTargetRGBA8); }},
+        {"linker context release, none", [] { return substanceLinkerContextRelease(nullptr); }},
+        {"callback, no context",
+         [] { return substanceLinkerContextSetCallback(nullptr, kSubstanceCallbackUIDCollision, nullptr); }},
+        {"linker handle, no context", [&] { return substanceLinkerHandleInit(&linkerHandle, nullptr); }},
+        {"package, no handle", [&] { return substanceLinkerHandlePushAssemblyMemory(nullptr, package.data(), unsigned(package.size())); }},
+        {"package, no bytes", [&] { return substanceLinkerHandlePushAssemblyMemory(m_Linker, nullptr, unsigned(package.size())); }},
+        {"shuffle, no handle", [&] { return substanceLinkerHandleCreateShuffledOutput(nullptr, &uid, 0, 0, 2, &record); }},
+        {"shuffle, nowhere to put the UID", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, nullptr, 0, 0, 2, &record); }},
+        {"shuffle, no record", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 0, 2, nullptr); }},
+        {"shuffle, levels flag past 1",
+         [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 0, 2, &levelsPastOne); }},
+        {"shuffle, 17 levels", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 17, 2, &record); }},
+        {"select, no handle", [] { return substanceLinkerHandleSelectOutputs(nullptr, kSubstanceSelectOne, 10); }},
+        {"select, unknown mode", [&] { return substanceLinkerHandleSelectOutputs(m_Linker, 7, 10); }},
+        {"link, no handle", [&] { return substanceLinkerHandleLink(nullptr, &linked, &linkedSize); }},
+        {"link, nowhere to put the block", [&] { return substanceLinkerHandleLink(m_Linker, nullptr, &linkedSize); }},
+        {"link, nowhere to put the size", [&] { return substanceLinkerHandleLink(m_Linker, &linked, nullptr); }},
+    };
+    for (const auto& [what, call] : cases)
+        EXPECT_EQ(call(), unsigned(kSubstanceErrInvalidParam)) << what;
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(linkerHandle, nullptr);
+
+    // What the refusals were given still works, and the good forms pass.
+    EXPECT_EQ(substanceHandlePushSetInput(m_Handle, 0, 0, 8, values, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 0, nullptr), 0u)
+        << "no UIDs with a count of 0";
+    EXPECT_EQ(Compute(out).size(), size_t(2 * 2 * 4)) << "the size pushed: 2 x 2";
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 0, &desc), 0u);
+    EXPECT_EQ(desc.type, 8u);
+    EXPECT_EQ(substanceHandleGetStats(m_Handle, &stats), 0u);
+    EXPECT_EQ(substanceHandleFlush(m_Handle), 0u);
+    EXPECT_EQ(substanceHandleApplyHardResources(m_Handle), 0u);
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &linked, &linkedSize), 0u);
+    ASSERT_EQ(substanceLinkerContextInit(&linker, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    EXPECT_EQ(substanceLinkerContextRelease(linker), 0u);
+}
 } // namespace
