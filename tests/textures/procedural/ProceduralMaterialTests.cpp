@@ -4,6 +4,8 @@
 // collection that wait for procedural work; and the processing system's
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
+#include "Runtime/loop/PlayerLoopOrder.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "core/threads/JobQueue.h"
 #include "Runtime/player/LoadOperation.h"
@@ -120,6 +122,29 @@ TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessTo
     EXPECT_FLOAT_EQ(time.value.scalar[0], 5.0f) << "not while waiting for idle";
     system.Update(false);
     EXPECT_FLOAT_EQ(time.value.scalar[0], 9.0f);
+}
+
+// The player loop's step is the update that animates; without a system it
+// does nothing.
+TEST_F(ProceduralMaterials, ThePlayerLoopsStepAnimatesAndWithoutASystemDoesNothing)
+{
+    const PlayerLoopCallback step = FindPlayerLoopCallback(kStagePostLateUpdate, kOrderProcedural);
+    ASSERT_NE(step, nullptr);
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    GetSubstanceSystem()->RegisterAnimated(m);
+    gClockTime = 4.0;
+    step();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 4.0f);
+    ReleaseSubstanceSystem();
+    gClockTime = 8.0;
+    step();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 4.0f);
+    CreateSubstanceSystem();
 }
 
 TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
