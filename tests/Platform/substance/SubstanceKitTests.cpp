@@ -1242,29 +1242,44 @@ TEST(SubstanceCompress, FlatColoursDecodeToThemselvesWithinTheFormatsPrecision)
 
 TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
 {
-    // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
-    // the two between them 170 and 85, and each pixel decodes to the one
-    // nearest its own red.
-    uint8_t rgba[16 * 4] = {};
-    for (int i = 0; i < 16; ++i)
+    // Red ramps: the block's end colours are the ramp's ends, the two between
+    // them a third of the way from each, and each pixel decodes to the one
+    // nearest its own red. The ends are exact in 5 bits; no red lies midway
+    // between two of the four.
+    struct Ramp
     {
-        rgba[i * 4] = uint8_t(17 * i);
-        rgba[i * 4 + 3] = 255;
-    }
-    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
-    ASSERT_EQ(block.size(), 8u);
-    CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
-    uint8_t decoded[16 * 4] = {};
-    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
-    const int palette[4] = {0, 85, 170, 255};
-    for (int i = 0; i < 16; ++i)
+        const char* what;
+        int reds[16];
+        int palette[4];
+    };
+    const Ramp ramps[] = {
+        {"0 to 255", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}, {0, 85, 170, 255}},
+        {"99 to 255",
+         {99, 105, 115, 120, 130, 140, 151, 160, 170, 185, 195, 203, 215, 225, 240, 255},
+         {99, 151, 203, 255}},
+    };
+    for (const Ramp& ramp : ramps)
     {
-        const int red = 17 * i;
-        const int nearest = *std::min_element(std::begin(palette), std::end(palette), [red](int a, int b)
-                                               { return std::abs(a - red) < std::abs(b - red); });
-        EXPECT_NEAR(decoded[i * 4], nearest, 1) << "red " << red;
-        EXPECT_EQ(decoded[i * 4 + 1], 0);
-        EXPECT_EQ(decoded[i * 4 + 2], 0);
+        uint8_t rgba[16 * 4] = {};
+        for (int i = 0; i < 16; ++i)
+        {
+            rgba[i * 4] = uint8_t(ramp.reds[i]);
+            rgba[i * 4 + 3] = 255;
+        }
+        std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
+        ASSERT_EQ(block.size(), 8u);
+        CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
+        uint8_t decoded[16 * 4] = {};
+        ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
+        for (int i = 0; i < 16; ++i)
+        {
+            const int red = ramp.reds[i];
+            const int nearest = *std::min_element(std::begin(ramp.palette), std::end(ramp.palette), [red](int a, int b)
+                                                   { return std::abs(a - red) < std::abs(b - red); });
+            EXPECT_NEAR(decoded[i * 4], nearest, 1) << ramp.what << ", red " << red;
+            EXPECT_EQ(decoded[i * 4 + 1], 0);
+            EXPECT_EQ(decoded[i * 4 + 2], 0);
+        }
     }
 }
 
