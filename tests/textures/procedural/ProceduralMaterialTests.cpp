@@ -147,6 +147,28 @@ TEST_F(ProceduralMaterials, ThePlayerLoopsStepAnimatesAndWithoutASystemDoesNothi
     CreateSubstanceSystem();
 }
 
+TEST_F(ProceduralMaterials, AnAnimatedMaterialDestroyedMeanwhileIsPassedOver)
+{
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial* gone = NewObject<ProceduralMaterial>();
+    gone->SetFlags(kPMFlagAnimated);
+    system.RegisterAnimated(*gone);
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    system.RegisterAnimated(m);
+    DestroySingleObject(gone);
+    for (double t : {2.0, 6.0})
+    {
+        gClockTime = t;
+        system.Update(false);
+        EXPECT_FLOAT_EQ(time.value.scalar[0], float(t)) << "the one after it still animates";
+    }
+}
+
 TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
 {
     ProceduralMaterial& source = *sample.material;
