@@ -427,6 +427,33 @@ TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem
     EXPECT_EQ(device.uploads.size(), before + 1);
 }
 
+// A result without pixels or with a side of 0 has nothing to upload: the
+// texture keeps what it shows.
+TEST_F(ProceduralTextures, AResultWithoutPixelsOrSizeLeavesTheTextureAsItWas)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    t.UploadPlaceholder();
+    const size_t uploads = device.uploads.size();
+    SubstanceTextureResult kept = Result(4, 4, 1, 3);
+    const std::pair<const char*, std::function<void(SubstanceTextureResult&)>> cases[] = {
+        {"no pixels", [](SubstanceTextureResult& r) { r.pixels = nullptr; }},
+        {"width 0", [](SubstanceTextureResult& r) { r.width = 0; }},
+        {"height 0", [](SubstanceTextureResult& r) { r.height = 0; }},
+    };
+    for (const auto& [what, damage] : cases)
+    {
+        SubstanceTextureResult r = kept;
+        damage(r);
+        t.UploadGeneratedOutput(r);
+        EXPECT_EQ(device.uploads.size(), uploads) << what;
+        EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder) << what;
+        EXPECT_FALSE(t.HoldsPixels()) << what;
+    }
+    t.UploadGeneratedOutput(kept);
+    EXPECT_EQ(device.uploads.size(), uploads + 1) << "the whole result uploads";
+    SubstanceSystem::OnFree(kept.pixels);
+}
+
 TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
 {
     ProceduralTexture& t = *sample.normal;
