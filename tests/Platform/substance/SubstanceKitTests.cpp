@@ -308,6 +308,8 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"infinite parameter", [](Package& p) { p.graphs[0].nodes[1].params[0] = INFINITY; }},
         {"image input", [](Package& p) { p.graphs[0].inputs[2].type = 5; }},
         {"duplicate input uid", [](Package& p) { p.graphs[0].inputs[1].uid = 1; }},
+        {"zero input uid", [](Package& p) { p.graphs[0].inputs[0].uid = 0; }},
+        {"default not a number", [](Package& p) { p.graphs[0].inputs[2].defaults[3] = NAN; }},
         {"zero output uid", [](Package& p) { p.graphs[0].outputs[0].uid = 0; }},
         {"output past the nodes", [](Package& p) { p.graphs[0].outputs[1].node = 5; }},
         {"duplicate graph name", [](Package& p) { p.graphs.push_back(p.graphs[0]); }},
