@@ -322,6 +322,41 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
     EXPECT_EQ(m.GetFlags(), kPMFlagCacheWritten);
 }
 
+// Each output's description goes to its texture, which keeps its own flags
+// and upload state; the output learns whether the texture holds pixels. An
+// output whose texture is gone is passed over.
+TEST_F(ProceduralMaterials, PushedOutputsDescribeTheirTexturesWhichKeepTheirOwnState)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.InitializeOutputs();
+    ASSERT_EQ(m.GetData().outputs.size(), 2u);
+    SubstanceTextureResult r;
+    r.pixels = SubstanceSystem::OnMalloc(16, 16);
+    r.width = r.height = 2;
+    r.mipCount = 1;
+    sample.diffuse->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    const int diffuseFlags = sample.diffuse->GetDescription().flags;
+    ProceduralMaterialData& data = m.GetData();
+    data.outputs[0].mipmaps = 7;
+    data.outputs[0].flags = 0x40;
+    data.outputs[0].uploadState = ProceduralTexture::kUploadBaked;
+    data.outputs[0].hasBeenUploaded = 0;
+    data.outputs[1].mipmaps = 5;
+    data.outputs[1].hasBeenUploaded = 1;
+    SubstanceOutputDescriptor gone = data.outputs[1];
+    gone.textureInstanceID = 987654; // no such object
+    data.outputs.insert(data.outputs.begin(), gone);
+    data.PushOutputsToTextures();
+    EXPECT_EQ(sample.diffuse->GetDescription().mipmaps, 7);
+    EXPECT_EQ(sample.diffuse->GetDescription().flags, diffuseFlags) << "its own flags";
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated) << "its own state";
+    EXPECT_EQ(data.outputs[1].hasBeenUploaded, 1) << "the diffuse holds pixels";
+    EXPECT_EQ(sample.normal->GetDescription().mipmaps, 5);
+    EXPECT_EQ(data.outputs[2].hasBeenUploaded, 0) << "the normal holds none";
+    EXPECT_EQ(data.outputs[0].hasBeenUploaded, 1) << "nothing to ask of a texture that is gone";
+}
+
 TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)
 {
     // Stored-only last: the others stop before the outputs are made.
