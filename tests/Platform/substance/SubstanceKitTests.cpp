@@ -112,8 +112,10 @@ void OnOutput(SubstanceHandle*, uint32_t uid, void*, const SubstanceOutputResult
     g_Computed->push_back({uid, std::vector<uint8_t>(p, p + r.size), r.width, r.height, r.mipCount});
     std::free(r.pixels);
 }
+std::vector<std::pair<size_t, size_t>> g_Allocations; // (size, alignment) asked for
 void* Allocate(size_t size, size_t alignment)
 {
+    g_Allocations.emplace_back(size, alignment);
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
@@ -1774,5 +1776,23 @@ TEST_F(SubstanceKit, EveryCallRefusesAMissingPointerOrStrayArgumentAlone)
     EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &linked, &linkedSize), 0u);
     ASSERT_EQ(substanceLinkerContextInit(&linker, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
     EXPECT_EQ(substanceLinkerContextRelease(linker), 0u);
+}
+
+// Every output's pixels come from the allocator the context was given, in
+// one block of the output's size, 16-byte aligned.
+TEST_F(SubstanceKit, OutputPixelsComeFromTheContextsAllocatorSixteenByteAligned)
+{
+    Push(SamplePackage(3));
+    const unsigned diffuse = Shuffle(10, 0);
+    const unsigned normal = Shuffle(11, 1);
+    LinkAndInit();
+    g_Allocations.clear();
+    m_Computed.clear();
+    const unsigned uids[] = {diffuse, normal};
+    ASSERT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, uids, 2, nullptr), 0u);
+    ASSERT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+    ASSERT_EQ(m_Computed.size(), 2u);
+    const std::vector<std::pair<size_t, size_t>> expected = {{(64 + 16 + 4 + 1) * 4, 16}, {64 * 4, 16}};
+    EXPECT_EQ(g_Allocations, expected) << "an 8 x 8 chain of 4 levels, then one level";
 }
 } // namespace
