@@ -1795,4 +1795,38 @@ TEST_F(SubstanceKit, OutputPixelsComeFromTheContextsAllocatorSixteenByteAligned)
     const std::vector<std::pair<size_t, size_t>> expected = {{(64 + 16 + 4 + 1) * 4, 16}, {64 * 4, 16}};
     EXPECT_EQ(g_Allocations, expected) << "an 8 x 8 chain of 4 levels, then one level";
 }
+
+// A linked block holds from one graph up to the limit, the count right after
+// its 12-byte header.
+TEST_F(SubstanceKit, ABlockWithoutGraphsOrPastTheirLimitIsRefused)
+{
+    Push(SamplePackage(2));
+    Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+    const auto patched = [&](size_t offset, uint32_t value)
+    {
+        std::vector<uint8_t> b = bytes;
+        std::memcpy(&b[offset], &value, 4);
+        return b;
+    };
+    std::vector<uint8_t> headerOnly = patched(8, 12);
+    headerOnly.resize(12);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"the header alone", headerOnly},
+        {"no graphs", patched(12, 0)},
+        {"graphs past the limit", patched(12, kMaxGraphs + 1)},
+    };
+    for (const auto& [what, b] : cases)
+    {
+        SubstanceHandle* h = nullptr;
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, b.data(), b.size(), nullptr), unsigned(kSubstanceErrBadData)) << what;
+        EXPECT_EQ(h, nullptr) << what;
+    }
+    uint32_t count = 0;
+    std::memcpy(&count, &bytes[12], 4);
+    EXPECT_EQ(count, 1u) << "the sample's one graph";
+}
 } // namespace
