@@ -284,6 +284,29 @@ TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGenerates
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(8) + GetSubstanceSystem()->CountQueued(6), 0u);
 }
 
+// Without a processing system the reload skips its waits and requests, and
+// still uploads stored pixels again.
+TEST_F(ProceduralMaterials, WithoutASystemAReloadStillUploadsStoredPixelsAgain)
+{
+    ReleaseSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadStoredOnly);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+    {
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+        t->PostLoad(kPostLoadFromFile);
+    }
+    m.PostLoad(kPostLoadFromFile);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x31), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(device.uploads.size(), uploads + 2);
+    EXPECT_EQ(device.uploads.back().bytes, std::vector<uint8_t>(64, 0x31));
+    EXPECT_FALSE(m.GetData().IsBroken());
+    CreateSubstanceSystem();
+}
+
 TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
 {
     ProceduralMaterial& m = *sample.material;

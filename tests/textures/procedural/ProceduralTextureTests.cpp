@@ -183,6 +183,22 @@ TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// GetPixels32 writes level 0, width x height x 4 bytes, and nothing after
+// it, though the kept bytes run on into the next level.
+TEST_F(ProceduralTextures, GetPixels32WritesLevelZeroAndNothingPastIt)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    std::vector<uint8_t> kept(2 * 2 * 4, 0x42);
+    kept.insert(kept.end(), 4, 0xAB); // the 1 x 1 level
+    sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 2, kTexFormatRGBA32});
+    std::vector<uint8_t> rgba(20, 0xEE);
+    ASSERT_TRUE(sample.diffuse->GetPixels32(rgba.data()));
+    std::vector<uint8_t> expected(16, 0x42);
+    expected.insert(expected.end(), 4, 0xEE);
+    EXPECT_EQ(rgba, expected);
+}
+
 TEST_F(ProceduralTextures, OnlyUncompressedOutputsOfAReadableOwnerKeepTheirLevelZero)
 {
     sample.material->SetFlags(kPMFlagReadable);
