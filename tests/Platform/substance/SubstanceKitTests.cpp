@@ -683,6 +683,39 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
 }
 
 // The callers pass these numbers as they are; the kit must take them.
+// A soft edge falls from 1 at radius - softness to 0 at the radius, along
+// 1 - smoothstep: a square of radius 1 and softness 1 over one 4 x 4 tile
+// has its inner pixels (0.25 out) at 1 - s(0.25) and the rest at 1 - s(0.75).
+TEST_F(SubstanceKit, ASoftEdgeFallsSmoothlyAcrossItsSoftness)
+{
+    Package p;
+    Graph g;
+    g.name = "soft";
+    g.inputs = {OutputSizeInput(2, 2)};
+    NodeDef shape;
+    shape.kind = kNodeShape;
+    shape.params[0] = 1;
+    shape.params[1] = 1.0f;
+    shape.params[2] = 1.0f;
+    shape.params[3] = 1;
+    g.nodes = {shape};
+    g.outputs = {{60, 0, "soft"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(60);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(out);
+    ASSERT_EQ(pixels.size(), 64u);
+    const auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const bool inner = (x == 1 || x == 2) && (y == 1 || y == 2);
+            const float expected = 255.0f * (1.0f - smooth(inner ? 0.25f : 0.75f));
+            EXPECT_NEAR(pixels[size_t(y * 4 + x) * 4], expected, 1.0) << x << ", " << y;
+        }
+}
+
 TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
 {
     SubstanceLinkerContext* context = nullptr;
