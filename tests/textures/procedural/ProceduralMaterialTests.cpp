@@ -246,6 +246,22 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+// The reload first lets the work under way finish: a generation still
+// pending when it starts is uploaded, then unloaded and generated again.
+TEST_F(ProceduralMaterials, AReloadFirstWaitsForTheGenerationUnderWay)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(device.uploads.size(), uploads + 4) << "both outputs generated, then generated again";
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+}
+
 TEST_F(ProceduralMaterials, AReloadWithoutProceduralMaterialsLeavesTheProcessingWorkAlone)
 {
     DestroySingleObject(sample.material);
