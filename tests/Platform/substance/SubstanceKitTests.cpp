@@ -112,8 +112,10 @@ void OnOutput(SubstanceHandle*, uint32_t uid, void*, const SubstanceOutputResult
     g_Computed->push_back({uid, std::vector<uint8_t>(p, p + r.size), r.width, r.height, r.mipCount});
     std::free(r.pixels);
 }
+std::vector<std::pair<size_t, size_t>> g_Allocations; // (size, alignment) asked for
 void* Allocate(size_t size, size_t alignment)
 {
+    g_Allocations.emplace_back(size, alignment);
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
@@ -308,6 +310,8 @@ TEST(SubstancePackage, RefusesDamagedGraphs)
         {"infinite parameter", [](Package& p) { p.graphs[0].nodes[1].params[0] = INFINITY; }},
         {"image input", [](Package& p) { p.graphs[0].inputs[2].type = 5; }},
         {"duplicate input uid", [](Package& p) { p.graphs[0].inputs[1].uid = 1; }},
+        {"zero input uid", [](Package& p) { p.graphs[0].inputs[0].uid = 0; }},
+        {"default not a number", [](Package& p) { p.graphs[0].inputs[2].defaults[3] = NAN; }},
         {"zero output uid", [](Package& p) { p.graphs[0].outputs[0].uid = 0; }},
         {"output past the nodes", [](Package& p) { p.graphs[0].outputs[1].node = 5; }},
         {"duplicate graph name", [](Package& p) { p.graphs.push_back(p.graphs[0]); }},
@@ -679,6 +683,39 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
 }
 
 // The callers pass these numbers as they are; the kit must take them.
+// A soft edge falls from 1 at radius - softness to 0 at the radius, along
+// 1 - smoothstep: a square of radius 1 and softness 1 over one 4 x 4 tile
+// has its inner pixels (0.25 out) at 1 - s(0.25) and the rest at 1 - s(0.75).
+TEST_F(SubstanceKit, ASoftEdgeFallsSmoothlyAcrossItsSoftness)
+{
+    Package p;
+    Graph g;
+    g.name = "soft";
+    g.inputs = {OutputSizeInput(2, 2)};
+    NodeDef shape;
+    shape.kind = kNodeShape;
+    shape.params[0] = 1;
+    shape.params[1] = 1.0f;
+    shape.params[2] = 1.0f;
+    shape.params[3] = 1;
+    g.nodes = {shape};
+    g.outputs = {{60, 0, "soft"}};
+    p.graphs = {g};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(60);
+    LinkAndInit();
+    const std::vector<uint8_t> pixels = Compute(out);
+    ASSERT_EQ(pixels.size(), 64u);
+    const auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const bool inner = (x == 1 || x == 2) && (y == 1 || y == 2);
+            const float expected = 255.0f * (1.0f - smooth(inner ? 0.25f : 0.75f));
+            EXPECT_NEAR(pixels[size_t(y * 4 + x) * 4], expected, 1.0) << x << ", " << y;
+        }
+}
+
 TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
 {
     SubstanceLinkerContext* context = nullptr;
@@ -1242,29 +1279,44 @@ TEST(SubstanceCompress, FlatColoursDecodeToThemselvesWithinTheFormatsPrecision)
 
 TEST(SubstanceCompress, EachPixelOfAColourBlockTakesTheNearestOfItsFourColours)
 {
-    // A red ramp 0, 17, ..., 255: the block's end colours are red 255 and 0,
-    // the two between them 170 and 85, and each pixel decodes to the one
-    // nearest its own red.
-    uint8_t rgba[16 * 4] = {};
-    for (int i = 0; i < 16; ++i)
+    // Red ramps: the block's end colours are the ramp's ends, the two between
+    // them a third of the way from each, and each pixel decodes to the one
+    // nearest its own red. The ends are exact in 5 bits; no red lies midway
+    // between two of the four.
+    struct Ramp
     {
-        rgba[i * 4] = uint8_t(17 * i);
-        rgba[i * 4 + 3] = 255;
-    }
-    std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
-    ASSERT_EQ(block.size(), 8u);
-    CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
-    uint8_t decoded[16 * 4] = {};
-    ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
-    const int palette[4] = {0, 85, 170, 255};
-    for (int i = 0; i < 16; ++i)
+        const char* what;
+        int reds[16];
+        int palette[4];
+    };
+    const Ramp ramps[] = {
+        {"0 to 255", {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}, {0, 85, 170, 255}},
+        {"99 to 255",
+         {99, 105, 115, 120, 130, 140, 151, 160, 170, 185, 195, 203, 215, 225, 240, 255},
+         {99, 151, 203, 255}},
+    };
+    for (const Ramp& ramp : ramps)
     {
-        const int red = 17 * i;
-        const int nearest = *std::min_element(std::begin(palette), std::end(palette), [red](int a, int b)
-                                               { return std::abs(a - red) < std::abs(b - red); });
-        EXPECT_NEAR(decoded[i * 4], nearest, 1) << "red " << red;
-        EXPECT_EQ(decoded[i * 4 + 1], 0);
-        EXPECT_EQ(decoded[i * 4 + 2], 0);
+        uint8_t rgba[16 * 4] = {};
+        for (int i = 0; i < 16; ++i)
+        {
+            rgba[i * 4] = uint8_t(ramp.reds[i]);
+            rgba[i * 4 + 3] = 255;
+        }
+        std::vector<uint8_t> block(LevelBytes(kSubstanceFormatDXT1, 4, 4));
+        ASSERT_EQ(block.size(), 8u);
+        CompressLevel(kSubstanceFormatDXT1, rgba, 4, 4, block.data());
+        uint8_t decoded[16 * 4] = {};
+        ASSERT_TRUE(DecompressImageToRGBA32(block.data(), 4, 4, kTexFormatDXT1, decoded, 4, 4));
+        for (int i = 0; i < 16; ++i)
+        {
+            const int red = ramp.reds[i];
+            const int nearest = *std::min_element(std::begin(ramp.palette), std::end(ramp.palette), [red](int a, int b)
+                                                   { return std::abs(a - red) < std::abs(b - red); });
+            EXPECT_NEAR(decoded[i * 4], nearest, 1) << ramp.what << ", red " << red;
+            EXPECT_EQ(decoded[i * 4 + 1], 0);
+            EXPECT_EQ(decoded[i * 4 + 2], 0);
+        }
     }
 }
 
@@ -1654,5 +1706,160 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     }
     bytes[bytes.size() - 1] ^= 0x40; // the plain output's UID
     EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), bytes.size(), nullptr), unsigned(kSubstanceErrBadData));
+}
+
+// Each call, given one missing pointer, a stray option or a flag it does not
+// know while every other argument is good, refuses with InvalidParam and
+// leaves the handles it was given working.
+TEST_F(SubstanceKit, EveryCallRefusesAMissingPointerOrStrayArgumentAlone)
+{
+    const std::vector<uint8_t> package = SamplePackage();
+    Push(package);
+    const unsigned out = Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    ASSERT_EQ(substanceHandleInit(&m_Handle, m_Engine, block, size, nullptr), 0u);
+
+    const SubstanceCallbacks noAllocate{&OnOutput, nullptr, &std::free}, noRelease{&OnOutput, &Allocate, nullptr};
+    SubstanceContext* engine = nullptr;
+    SubstanceLinkerContext* linker = nullptr;
+    SubstanceHandle* handle = nullptr;
+    SubstanceLinkerHandle* linkerHandle = nullptr;
+    SubstanceInputDesc desc{};
+    SubstanceHandleStats stats{};
+    SubstanceShuffleRecord record{};
+    for (unsigned c = 0; c < 4; ++c)
+        record.channels[c] = {10, c, 0.0f, 1.0f};
+    SubstanceShuffleRecord levelsPastOne = record;
+    levelsPastOne.levelsFlag = 2;
+    const int32_t values[4] = {1, 1, 0, 0};
+    const int option = 0;
+    const void* linked = nullptr;
+    size_t linkedSize = 0;
+    unsigned uid = 0;
+    const std::pair<const char*, std::function<unsigned()>> cases[] = {
+        {"engine context, nowhere to put it",
+         [&]
+         {
+             const SubstanceCallbacks good{&OnOutput, &Allocate, &std::free};
+             return substanceContextInit(nullptr, &good);
+         }},
+        {"engine context, no callbacks", [&] { return substanceContextInit(&engine, nullptr); }},
+        {"engine context, no allocator", [&] { return substanceContextInit(&engine, &noAllocate); }},
+        {"engine context, no release", [&] { return substanceContextInit(&engine, &noRelease); }},
+        {"engine context release, none", [] { return substanceContextRelease(nullptr); }},
+        {"handle, nowhere to put it", [&] { return substanceHandleInit(nullptr, m_Engine, block, size, nullptr); }},
+        {"handle, no context", [&] { return substanceHandleInit(&handle, nullptr, block, size, nullptr); }},
+        {"handle, no block", [&] { return substanceHandleInit(&handle, m_Engine, nullptr, size, nullptr); }},
+        {"handle, options", [&] { return substanceHandleInit(&handle, m_Engine, block, size, &option); }},
+        {"handle release, none", [] { return substanceHandleRelease(nullptr); }},
+        {"input description, no handle", [&] { return substanceHandleGetInputDesc(nullptr, 0, &desc); }},
+        {"input description, nowhere to put it", [&] { return substanceHandleGetInputDesc(m_Handle, 0, nullptr); }},
+        {"input, no handle", [&] { return substanceHandlePushSetInput(nullptr, 0, 0, 8, values, nullptr); }},
+        {"input, hint data", [&] { return substanceHandlePushSetInput(m_Handle, 0, 0, 8, values, &option); }},
+        {"input value, none", [&] { return substanceHandlePushSetInput(m_Handle, 0, 0, 8, nullptr, nullptr); }},
+        {"input, unknown flags", [&] { return substanceHandlePushSetInput(m_Handle, 1, 0, 8, values, nullptr); }},
+        {"outputs, no handle", [&] { return substanceHandlePushOutputs(nullptr, kSubstancePushOutputs, &out, 1, nullptr); }},
+        {"outputs, a count without UIDs",
+         [&] { return substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 1, nullptr); }},
+        {"outputs, reserved", [&] { return substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &out, 1, &option); }},
+        {"compute, no handle", [] { return substanceHandleCompute(nullptr, 0); }},
+        {"compute, unknown flags", [&] { return substanceHandleCompute(m_Handle, 1); }},
+        {"flush, no handle", [] { return substanceHandleFlush(nullptr); }},
+        {"apply resources, no handle", [] { return substanceHandleApplyHardResources(nullptr); }},
+        {"statistics, no handle", [&] { return substanceHandleGetStats(nullptr, &stats); }},
+        {"statistics, nowhere to put them", [&] { return substanceHandleGetStats(m_Handle, nullptr); }},
+        {"linker context, nowhere to put it",
+         [] { return substanceLinkerContextInit(nullptr, kSubstanceApiVersion, kSubstanceTargetRGBA8); }},
+        {"linker context release, none", [] { return substanceLinkerContextRelease(nullptr); }},
+        {"callback, no context",
+         [] { return substanceLinkerContextSetCallback(nullptr, kSubstanceCallbackUIDCollision, nullptr); }},
+        {"linker handle, no context", [&] { return substanceLinkerHandleInit(&linkerHandle, nullptr); }},
+        {"package, no handle", [&] { return substanceLinkerHandlePushAssemblyMemory(nullptr, package.data(), unsigned(package.size())); }},
+        {"package, no bytes", [&] { return substanceLinkerHandlePushAssemblyMemory(m_Linker, nullptr, unsigned(package.size())); }},
+        {"shuffle, no handle", [&] { return substanceLinkerHandleCreateShuffledOutput(nullptr, &uid, 0, 0, 2, &record); }},
+        {"shuffle, nowhere to put the UID", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, nullptr, 0, 0, 2, &record); }},
+        {"shuffle, no record", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 0, 2, nullptr); }},
+        {"shuffle, levels flag past 1",
+         [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 0, 2, &levelsPastOne); }},
+        {"shuffle, 17 levels", [&] { return substanceLinkerHandleCreateShuffledOutput(m_Linker, &uid, 0, 17, 2, &record); }},
+        {"select, no handle", [] { return substanceLinkerHandleSelectOutputs(nullptr, kSubstanceSelectOne, 10); }},
+        {"select, unknown mode", [&] { return substanceLinkerHandleSelectOutputs(m_Linker, 7, 10); }},
+        {"link, no handle", [&] { return substanceLinkerHandleLink(nullptr, &linked, &linkedSize); }},
+        {"link, nowhere to put the block", [&] { return substanceLinkerHandleLink(m_Linker, nullptr, &linkedSize); }},
+        {"link, nowhere to put the size", [&] { return substanceLinkerHandleLink(m_Linker, &linked, nullptr); }},
+    };
+    for (const auto& [what, call] : cases)
+        EXPECT_EQ(call(), unsigned(kSubstanceErrInvalidParam)) << what;
+    EXPECT_EQ(engine, nullptr);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(linkerHandle, nullptr);
+
+    // What the refusals were given still works, and the good forms pass.
+    EXPECT_EQ(substanceHandlePushSetInput(m_Handle, 0, 0, 8, values, nullptr), 0u);
+    EXPECT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, nullptr, 0, nullptr), 0u)
+        << "no UIDs with a count of 0";
+    EXPECT_EQ(Compute(out).size(), size_t(2 * 2 * 4)) << "the size pushed: 2 x 2";
+    EXPECT_EQ(substanceHandleGetInputDesc(m_Handle, 0, &desc), 0u);
+    EXPECT_EQ(desc.type, 8u);
+    EXPECT_EQ(substanceHandleGetStats(m_Handle, &stats), 0u);
+    EXPECT_EQ(substanceHandleFlush(m_Handle), 0u);
+    EXPECT_EQ(substanceHandleApplyHardResources(m_Handle), 0u);
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &linked, &linkedSize), 0u);
+    ASSERT_EQ(substanceLinkerContextInit(&linker, kSubstanceApiVersion, kSubstanceTargetRGBA8), 0u);
+    EXPECT_EQ(substanceLinkerContextRelease(linker), 0u);
+}
+
+// Every output's pixels come from the allocator the context was given, in
+// one block of the output's size, 16-byte aligned.
+TEST_F(SubstanceKit, OutputPixelsComeFromTheContextsAllocatorSixteenByteAligned)
+{
+    Push(SamplePackage(3));
+    const unsigned diffuse = Shuffle(10, 0);
+    const unsigned normal = Shuffle(11, 1);
+    LinkAndInit();
+    g_Allocations.clear();
+    m_Computed.clear();
+    const unsigned uids[] = {diffuse, normal};
+    ASSERT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, uids, 2, nullptr), 0u);
+    ASSERT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+    ASSERT_EQ(m_Computed.size(), 2u);
+    const std::vector<std::pair<size_t, size_t>> expected = {{(64 + 16 + 4 + 1) * 4, 16}, {64 * 4, 16}};
+    EXPECT_EQ(g_Allocations, expected) << "an 8 x 8 chain of 4 levels, then one level";
+}
+
+// A linked block holds from one graph up to the limit, the count right after
+// its 12-byte header.
+TEST_F(SubstanceKit, ABlockWithoutGraphsOrPastTheirLimitIsRefused)
+{
+    Push(SamplePackage(2));
+    Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size);
+    const auto patched = [&](size_t offset, uint32_t value)
+    {
+        std::vector<uint8_t> b = bytes;
+        std::memcpy(&b[offset], &value, 4);
+        return b;
+    };
+    std::vector<uint8_t> headerOnly = patched(8, 12);
+    headerOnly.resize(12);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"the header alone", headerOnly},
+        {"no graphs", patched(12, 0)},
+        {"graphs past the limit", patched(12, kMaxGraphs + 1)},
+    };
+    for (const auto& [what, b] : cases)
+    {
+        SubstanceHandle* h = nullptr;
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, b.data(), b.size(), nullptr), unsigned(kSubstanceErrBadData)) << what;
+        EXPECT_EQ(h, nullptr) << what;
+    }
+    uint32_t count = 0;
+    std::memcpy(&count, &bytes[12], 4);
+    EXPECT_EQ(count, 1u) << "the sample's one graph";
 }
 } // namespace

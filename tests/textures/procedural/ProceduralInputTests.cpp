@@ -158,6 +158,24 @@ TEST_F(ProceduralInputs, ChangeDetectionAndTheCacheFlag)
     sample.material->SetInputValue(nullptr, Value(1)); // nothing happens
 }
 
+// Only the caching behaviours, 4 and 5, learn that their cache no longer
+// matches a changed input.
+TEST_F(ProceduralInputs, AChangeMarksTheCacheStaleUnderTheCachingBehavioursOnly)
+{
+    const std::pair<int, bool> behaviours[] = {{LoadNothing, false},       {LoadGenerate, false},
+                                               {LoadGenerateKeep, false},  {LoadStoredOnly, false},
+                                               {LoadGenerateCached, true}, {LoadNothingCached, true}};
+    for (const auto& [behaviour, stale] : behaviours)
+    {
+        SubstanceInput& in = Make(0, 0, 0, 1);
+        sample.material->SetFlags(0);
+        sample.material->SetLoadingBehavior(behaviour);
+        sample.material->SetInputValue(&in, Value(0.75f));
+        EXPECT_NE(in.flags & kInputChanged, 0u) << behaviour;
+        EXPECT_EQ((sample.material->GetFlags() & kPMFlagInputsChanged) != 0, stale) << behaviour;
+    }
+}
+
 TEST_F(ProceduralInputs, SeedOnAConstantSizeSeedMaterialReleasesTheLink)
 {
     ProceduralMaterial& m = *sample.material;

@@ -4,6 +4,8 @@
 // collection that wait for procedural work; and the processing system's
 // upload pacing and texture-input requests; the load counter that numbers
 // the materials each load reads, on the load's own thread too.
+#include "Runtime/loop/PlayerLoopOrder.h"
+#include "Runtime/loop/PlayerLoopStages.h"
 #include "Runtime/objects/PlayerServices.h"
 #include "core/threads/JobQueue.h"
 #include "Runtime/player/LoadOperation.h"
@@ -122,6 +124,51 @@ TEST_F(ProceduralMaterials, TheUpdateMovesAnimatedMaterialsToTheGameTimeUnlessTo
     EXPECT_FLOAT_EQ(time.value.scalar[0], 9.0f);
 }
 
+// The player loop's step is the update that animates; without a system it
+// does nothing.
+TEST_F(ProceduralMaterials, ThePlayerLoopsStepAnimatesAndWithoutASystemDoesNothing)
+{
+    const PlayerLoopCallback step = FindPlayerLoopCallback(kStagePostLateUpdate, kOrderProcedural);
+    ASSERT_NE(step, nullptr);
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    GetSubstanceSystem()->RegisterAnimated(m);
+    gClockTime = 4.0;
+    step();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 4.0f);
+    ReleaseSubstanceSystem();
+    gClockTime = 8.0;
+    step();
+    EXPECT_FLOAT_EQ(time.value.scalar[0], 4.0f);
+    CreateSubstanceSystem();
+}
+
+TEST_F(ProceduralMaterials, AnAnimatedMaterialDestroyedMeanwhileIsPassedOver)
+{
+    PlayerServiceFunctions services;
+    services.getGameClock = &TestClock;
+    velto::test::ScopedService<const PlayerServiceFunctions> player{&services};
+    SubstanceSystem& system = *GetSubstanceSystem();
+    ProceduralMaterial* gone = NewObject<ProceduralMaterial>();
+    gone->SetFlags(kPMFlagAnimated);
+    system.RegisterAnimated(*gone);
+    ProceduralMaterial& m = *sample.material;
+    SubstanceInput& time = AddTimeInput();
+    m.SetFlags(kPMFlagAnimated);
+    system.RegisterAnimated(m);
+    DestroySingleObject(gone);
+    for (double t : {2.0, 6.0})
+    {
+        gClockTime = t;
+        system.Update(false);
+        EXPECT_FLOAT_EQ(time.value.scalar[0], float(t)) << "the one after it still animates";
+    }
+}
+
 TEST_F(ProceduralMaterials, CloneSleepsOnTheSourceTexturesUntilItsFirstRequest)
 {
     ProceduralMaterial& source = *sample.material;
@@ -199,6 +246,22 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(device.uploads.size(), before);
 }
 
+// The reload first lets the work under way finish: a generation still
+// pending when it starts is uploaded, then unloaded and generated again.
+TEST_F(ProceduralMaterials, AReloadFirstWaitsForTheGenerationUnderWay)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder);
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(device.uploads.size(), uploads + 4) << "both outputs generated, then generated again";
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+}
+
 TEST_F(ProceduralMaterials, AReloadWithoutProceduralMaterialsLeavesTheProcessingWorkAlone)
 {
     DestroySingleObject(sample.material);
@@ -237,6 +300,29 @@ TEST_F(ProceduralMaterials, AStoredOnlyMaterialReloadsItsBakedPixelsAndGenerates
     EXPECT_EQ(GetSubstanceSystem()->CountQueued(8) + GetSubstanceSystem()->CountQueued(6), 0u);
 }
 
+// Without a processing system the reload skips its waits and requests, and
+// still uploads stored pixels again.
+TEST_F(ProceduralMaterials, WithoutASystemAReloadStillUploadsStoredPixelsAgain)
+{
+    ReleaseSubstanceSystem();
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadStoredOnly);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+    {
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x30), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+        t->PostLoad(kPostLoadFromFile);
+    }
+    m.PostLoad(kPostLoadFromFile);
+    for (ProceduralTexture* t : {sample.diffuse, sample.normal})
+        t->SetBakedData(std::vector<uint8_t>(4 * 4 * 4, 0x31), TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(device.uploads.size(), uploads + 2);
+    EXPECT_EQ(device.uploads.back().bytes, std::vector<uint8_t>(64, 0x31));
+    EXPECT_FALSE(m.GetData().IsBroken());
+    CreateSubstanceSystem();
+}
+
 TEST_F(ProceduralMaterials, TextureReloadAndLimitChangeRegenerate)
 {
     ProceduralMaterial& m = *sample.material;
@@ -273,6 +359,41 @@ TEST_F(ProceduralMaterials, MergeKeepsLiveValuesOfTheCommonInputs)
     EXPECT_EQ(m.GetInputs()[1].value.scalar[0], 33.0f);
     EXPECT_EQ(m.GetInputs()[1].flags, 0x40u) << "everything else from the snapshot";
     EXPECT_EQ(m.GetFlags(), kPMFlagCacheWritten);
+}
+
+// Each output's description goes to its texture, which keeps its own flags
+// and upload state; the output learns whether the texture holds pixels. An
+// output whose texture is gone is passed over.
+TEST_F(ProceduralMaterials, PushedOutputsDescribeTheirTexturesWhichKeepTheirOwnState)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.InitializeOutputs();
+    ASSERT_EQ(m.GetData().outputs.size(), 2u);
+    SubstanceTextureResult r;
+    r.pixels = SubstanceSystem::OnMalloc(16, 16);
+    r.width = r.height = 2;
+    r.mipCount = 1;
+    sample.diffuse->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    const int diffuseFlags = sample.diffuse->GetDescription().flags;
+    ProceduralMaterialData& data = m.GetData();
+    data.outputs[0].mipmaps = 7;
+    data.outputs[0].flags = 0x40;
+    data.outputs[0].uploadState = ProceduralTexture::kUploadBaked;
+    data.outputs[0].hasBeenUploaded = 0;
+    data.outputs[1].mipmaps = 5;
+    data.outputs[1].hasBeenUploaded = 1;
+    SubstanceOutputDescriptor gone = data.outputs[1];
+    gone.textureInstanceID = 987654; // no such object
+    data.outputs.insert(data.outputs.begin(), gone);
+    data.PushOutputsToTextures();
+    EXPECT_EQ(sample.diffuse->GetDescription().mipmaps, 7);
+    EXPECT_EQ(sample.diffuse->GetDescription().flags, diffuseFlags) << "its own flags";
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated) << "its own state";
+    EXPECT_EQ(data.outputs[1].hasBeenUploaded, 1) << "the diffuse holds pixels";
+    EXPECT_EQ(sample.normal->GetDescription().mipmaps, 5);
+    EXPECT_EQ(data.outputs[2].hasBeenUploaded, 0) << "the normal holds none";
+    EXPECT_EQ(data.outputs[0].hasBeenUploaded, 1) << "nothing to ask of a texture that is gone";
 }
 
 TEST_F(ProceduralMaterials, MaterialWithoutPackageIsBrokenUnlessStoredOnly)

@@ -6,6 +6,7 @@
 #include "core/threads/JobQueue.h"
 #include "Runtime/gfx/TextureFormatIDs.h"
 #include "Runtime/online/CachingManager.h"
+#include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
@@ -18,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -174,6 +177,28 @@ TEST_F(ProceduralPipeline, GenerationRunsOnAThreadOfItsOwnBelowTheNormalShare)
     ASSERT_EQ(processing.size(), 1u);
     EXPECT_GE(processing[0], 10);
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), 0) << "the calling thread is untouched";
+}
+
+TEST_F(ProceduralPipeline, ReleasingTheSystemEndsItsProcessingThread)
+{
+    Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_EQ(NiceOfThreadsNamed("SubstanceWorker").size(), 1u);
+    for (databuild::SampleProceduralMaterial& s : made)
+        for (Object* o : std::initializer_list<Object*>{s.material, s.diffuse, s.normal, s.archive})
+            DestroySingleObject(o);
+    made.clear();
+    ReleaseSubstanceSystem();
+    // A joined thread may linger in the task list for a moment; one never
+    // told to stop stays.
+    for (int i = 0; i < 200 && !NiceOfThreadsNamed("SubstanceWorker").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(NiceOfThreadsNamed("SubstanceWorker").empty());
+    CreateSubstanceSystem();
+    Load(LoadGenerate);
+    GetSubstanceSystem()->WaitForIdle();
+    EXPECT_EQ(made.back().diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated)
+        << "a new system starts a thread of its own";
 }
 
 TEST_F(ProceduralPipeline, NothingChangedComputesNothing)
@@ -339,6 +364,44 @@ TEST_F(ProceduralPipeline, AForcedRequestWaitsOncePerHandleAPlainOneOncePerMater
     system.WaitForIdle();
     EXPECT_FALSE(system.IsBusy());
     EXPECT_EQ(system.CountQueued(1) + system.CountQueued(6), 0u);
+}
+
+// A forced request frees the decoded input images of every material on its
+// handle; a material that let its linked data go is no longer on it.
+TEST_F(ProceduralPipeline, AForcedRequestDropsTheInputImagesOfTheMaterialsStillOnItsHandle)
+{
+    databuild::SampleProceduralMaterial& a = Load(LoadGenerate);
+    databuild::SampleProceduralMaterial& b = Load(LoadGenerate);
+    databuild::SampleProceduralMaterial& c = Load(LoadGenerate);
+    SubstanceSystem& system = *GetSubstanceSystem();
+    system.WaitForIdle();
+    ASSERT_NE(a.material->GetLinkedHandle(), nullptr);
+    ASSERT_EQ(a.material->GetLinkedHandle(), b.material->GetLinkedHandle());
+    ASSERT_EQ(a.material->GetLinkedHandle(), c.material->GetLinkedHandle());
+    auto decoded = [](databuild::SampleProceduralMaterial& s) -> Image*&
+    {
+        std::vector<SubstanceInputImage>& images = s.material->GetData().imageInputs;
+        if (images.empty())
+            images.emplace_back();
+        if (images[0].image == nullptr)
+            images[0].image = velto::NewWithLabel<Image>(kMemSubstance, 2, 2, kTexFormatRGBA32);
+        return images[0].image;
+    };
+    decoded(a), decoded(b), decoded(c);
+    const auto image = [](databuild::SampleProceduralMaterial& s) { return s.material->GetData().imageInputs[0].image; };
+    system.QueueMaterial(*b.material, true);
+    EXPECT_EQ(image(a), nullptr);
+    EXPECT_EQ(image(b), nullptr);
+    EXPECT_EQ(image(c), nullptr);
+    system.WaitForIdle();
+
+    decoded(a), decoded(b), decoded(c);
+    c.material->ReleaseLinkedData();
+    system.QueueMaterial(*a.material, true);
+    EXPECT_EQ(image(a), nullptr);
+    EXPECT_EQ(image(b), nullptr) << "b shares a's handle";
+    EXPECT_NE(image(c), nullptr) << "c left the handle";
+    system.WaitForIdle();
 }
 
 // The second budget level of new linked data is 4: one byte, which no

@@ -2,6 +2,9 @@
 // copy of readable materials, GetPixels32's refusals and its stored form.
 #include "Runtime/gfx/GfxTextureSettings.h"
 #include "Runtime/objects/serialize/Transfer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -179,6 +183,22 @@ TEST_F(ProceduralTextures, ReadableOwnerKeepsLevelZeroForGetPixels32)
     EXPECT_TRUE(log.Messages().empty());
 }
 
+// GetPixels32 writes level 0, width x height x 4 bytes, and nothing after
+// it, though the kept bytes run on into the next level.
+TEST_F(ProceduralTextures, GetPixels32WritesLevelZeroAndNothingPastIt)
+{
+    sample.material->SetFlags(kPMFlagReadable);
+    sample.diffuse->SetOwner(sample.material);
+    std::vector<uint8_t> kept(2 * 2 * 4, 0x42);
+    kept.insert(kept.end(), 4, 0xAB); // the 1 x 1 level
+    sample.diffuse->SetBakedData(kept, TextureParameters{2, 2, 2, kTexFormatRGBA32});
+    std::vector<uint8_t> rgba(20, 0xEE);
+    ASSERT_TRUE(sample.diffuse->GetPixels32(rgba.data()));
+    std::vector<uint8_t> expected(16, 0x42);
+    expected.insert(expected.end(), 4, 0xEE);
+    EXPECT_EQ(rgba, expected);
+}
+
 TEST_F(ProceduralTextures, OnlyUncompressedOutputsOfAReadableOwnerKeepTheirLevelZero)
 {
     sample.material->SetFlags(kPMFlagReadable);
@@ -287,6 +307,48 @@ TEST_F(ProceduralTextures, FlagTwoFollowsTheGPUTextureAndFlagFourTheRebind)
     DestroySingleObject(clone);
 }
 
+// A clone's first generated output takes the place of the texture it was
+// cloned from in every property of its material that shows that texture,
+// and only there; a property with no texture bound is passed over.
+TEST_F(ProceduralTextures, AClonesFirstOutputReplacesItsSourceInTheMaterialsProperties)
+{
+    ProceduralMaterial& m = *sample.material;
+    ProceduralTexture& source = *sample.diffuse;
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    const int detail = FastPropertyName::IndexForName("_DetailAlbedoMap");
+    const int bump = FastPropertyName::IndexForName("_BumpMap");
+    const int empty = FastPropertyName::IndexForName("_EmissionMap");
+    auto bind = [&](int name, Texture* texture)
+    {
+        m.GetSavedProperties().m_TexEnvs[name].m_Texture = PPtr<Texture>(texture);
+        m.GetWritableProperties().SetTexture(name, texture);
+    };
+    bind(mainTex, &source);
+    bind(detail, &source);
+    bind(bump, sample.normal);
+    m.GetWritableProperties().SetTexture(empty, nullptr);
+
+    ProceduralTexture* clone = ProceduralTexture::Create(source, m);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(m.GetTexture(mainTex), &source) << "nothing changes before an output arrives";
+    SubstanceTextureResult r = Result(2, 2, 1, 5);
+    clone->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(m.GetTexture(mainTex), clone);
+    EXPECT_EQ(m.GetTexture(detail), clone) << "every property showing the source";
+    EXPECT_EQ(m.GetTexture(bump), sample.normal) << "another texture stays bound";
+    EXPECT_EQ(m.GetTexture(empty), nullptr);
+
+    // Bound once: a later output leaves a property set back to the source.
+    bind(mainTex, &source);
+    r = Result(2, 2, 1, 6);
+    clone->UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_EQ(m.GetTexture(mainTex), &source);
+    m.GetSavedProperties().m_TexEnvs.clear();
+    DestroySingleObject(clone);
+}
+
 TEST_F(ProceduralTextures, TheLoadingThreadsPostLoadTakesTheFormatAndUsageMode)
 {
     ProceduralTexture& t = *sample.normal;
@@ -381,6 +443,33 @@ TEST_F(ProceduralTextures, ADeviceUploadSendsTheBakedPixelsAndNothingWithoutThem
     EXPECT_EQ(device.uploads.size(), before + 1);
 }
 
+// A result without pixels or with a side of 0 has nothing to upload: the
+// texture keeps what it shows.
+TEST_F(ProceduralTextures, AResultWithoutPixelsOrSizeLeavesTheTextureAsItWas)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    t.UploadPlaceholder();
+    const size_t uploads = device.uploads.size();
+    SubstanceTextureResult kept = Result(4, 4, 1, 3);
+    const std::pair<const char*, std::function<void(SubstanceTextureResult&)>> cases[] = {
+        {"no pixels", [](SubstanceTextureResult& r) { r.pixels = nullptr; }},
+        {"width 0", [](SubstanceTextureResult& r) { r.width = 0; }},
+        {"height 0", [](SubstanceTextureResult& r) { r.height = 0; }},
+    };
+    for (const auto& [what, damage] : cases)
+    {
+        SubstanceTextureResult r = kept;
+        damage(r);
+        t.UploadGeneratedOutput(r);
+        EXPECT_EQ(device.uploads.size(), uploads) << what;
+        EXPECT_EQ(t.GetDescription().uploadState, ProceduralTexture::kUploadPlaceholder) << what;
+        EXPECT_FALSE(t.HoldsPixels()) << what;
+    }
+    t.UploadGeneratedOutput(kept);
+    EXPECT_EQ(device.uploads.size(), uploads + 1) << "the whole result uploads";
+    SubstanceSystem::OnFree(kept.pixels);
+}
+
 TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
 {
     ProceduralTexture& t = *sample.normal;
@@ -418,6 +507,61 @@ TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
         EXPECT_EQ(read->GetBakedData(), std::vector<uint8_t>(16, 9));
         EXPECT_EQ(read->GetBakedParameters().width, 2);
         DestroySingleObject(read);
+    }
+}
+
+// "Nothing" is 0 x 0 with no levels in format 62: a new texture's uploaded
+// and baked parameters, and the uploaded ones after a reset.
+TEST_F(ProceduralTextures, NothingUploadedOrBakedIsZeroSizeInFormat62)
+{
+    const auto nothing = [](const TextureParameters& p)
+    { return p.width == 0 && p.height == 0 && p.mipLevels == 0 && p.textureFormat == 62; };
+    ProceduralTexture* fresh = NewObject<ProceduralTexture>();
+    EXPECT_TRUE(nothing(fresh->GetUploadedParameters()));
+    EXPECT_TRUE(nothing(fresh->GetBakedParameters()));
+    ProceduralTexture* read = WrittenAndReadBack(*fresh);
+    EXPECT_TRUE(nothing(read->GetBakedParameters())) << "as stored";
+    DestroySingleObject(read);
+    DestroySingleObject(fresh);
+
+    ProceduralTexture& t = *sample.diffuse;
+    SubstanceTextureResult r = Result(4, 4, 1, 1);
+    t.UploadGeneratedOutput(r);
+    SubstanceSystem::OnFree(r.pixels);
+    EXPECT_FALSE(nothing(t.GetUploadedParameters()));
+    t.ResetUploadedParameters();
+    EXPECT_TRUE(nothing(t.GetUploadedParameters()));
+}
+
+// The numbers other code and stored data read: upload states 1 placeholder,
+// 3 baked, 4 generated, 0 nothing; class IDs 186 and 185.
+TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
+{
+    ProceduralTexture& t = *sample.diffuse;
+    EXPECT_EQ(int(t.GetClassID()), 186);
+    EXPECT_EQ(int(sample.material->GetClassID()), 185);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"placeholder", [&] { t.UploadPlaceholder(); }},
+        {"baked",
+         [&]
+         {
+             t.SetBakedData(std::vector<uint8_t>(16, 1), TextureParameters{2, 2, 1, kTexFormatRGBA32});
+             t.UploadBakedData();
+         }},
+        {"generated",
+         [&]
+         {
+             SubstanceTextureResult r = Result(2, 2, 1, 2);
+             t.UploadGeneratedOutput(r);
+             SubstanceSystem::OnFree(r.pixels);
+         }},
+        {"deleted", [&] { t.DeleteGPUTexture(); }},
+    };
+    const int states[] = {1, 3, 4, 0};
+    for (size_t i = 0; i < std::size(states); ++i)
+    {
+        steps[i].second();
+        EXPECT_EQ(t.GetDescription().uploadState, states[i]) << steps[i].first;
     }
 }
 

@@ -272,6 +272,41 @@ TEST_F(SubstanceComputation, InputsTheEngineCannotTakeAreReportedAndStillBringIn
     }
 }
 
+// A hint, an output push or the computation the engine refuses is reported
+// with the engine's own code, and the computation goes on.
+TEST_F(SubstanceComputation, HintsOutputsAndComputationsTheEngineRefusesAreReportedWithItsCode)
+{
+    for (SubstanceInput& input : d->inputs)
+        input.flags = 0;
+    d->inputs[2].internalIndex = 99; // no such input in the handle
+    d->inputs[2].flags = kInputChanged;
+    bool changed = false;
+    std::set<uint32_t> outputs;
+    ApplySubstanceInputs(*d, changed, 1, outputs);
+    EXPECT_EQ(PostedErrors(),
+              std::vector<std::string>{"Failed to apply substance input as hint Material(INVALID) Error Code (4)"});
+    EXPECT_TRUE(changed) << "the change still counts";
+    EXPECT_EQ(d->inputs[2].flags & kInputChanged, 0u);
+
+    d->outputs[0].textureUID = (uint64_t(10) << 32) | 999; // no such output in the handle
+    std::set<uint32_t> cached;
+    outputs = {10};
+    ApplySubstanceOutputs(*d, changed, 0, outputs, cached);
+    EXPECT_EQ(PostedErrors(),
+              std::vector<std::string>{"Failed to apply substance texture outputs Material(INVALID) Error Code (4)"});
+    EXPECT_TRUE(changed);
+
+    // Without an engine handle every push and the computation answer 1.
+    d->linkedData.Reset();
+    d->flags |= kPMFlagReadable;
+    EXPECT_TRUE(StartSubstanceComputation(*d, Results())) << "a readable material always computes";
+    const std::vector<std::string> refused = {
+        "Failed to apply substance texture outputs Material(INVALID) Error Code (1)",
+        "Failed to apply substance texture outputs Material(INVALID) Error Code (1)",
+        "Failed to start substance computation Material(INVALID) Error Code (1)"};
+    EXPECT_EQ(PostedErrors(), refused);
+}
+
 TEST_F(SubstanceComputation, OutputsWithoutPixelsOrAskedForArePushedUnlessCached)
 {
     struct Case

@@ -119,6 +119,37 @@ TEST_F(SubstanceLinking, DifferentPrototypesPushThePackageOnceTheSameOneTwice)
     EXPECT_EQ(snapshots[1]->inputs[0].internalIndex, 1u) << "its own descriptor";
 }
 
+// The second push of a prototype renames its outputs; an output taking its
+// alpha from another follows that one's new UID, not the first push's.
+TEST_F(SubstanceLinking, ARenamedAlphaSourceIsFollowedByTheOutputsThatTakeItsAlpha)
+{
+    Graph g = UniformGraph("A", 10, 1);
+    g.outputs.push_back({11, 0, "mask"});
+    SubstancePackageData* package = Keep(MakePackage({g}));
+    for (int i = 0; i < 2; ++i)
+    {
+        ProceduralMaterialData* d = Snapshot(package, "A", 10, 1);
+        SubstanceOutputDescriptor mask = d->outputs[0];
+        mask.type = 5;
+        mask.textureUID = uint64_t(11) << 32;
+        d->outputs[0].alphaSource = 5;
+        d->outputs[0].alphaSourceUID = uint64_t(11) << 32;
+        d->outputs.push_back(mask);
+        snapshots.push_back(d);
+    }
+    LinkProceduralMaterials(snapshots);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const ProceduralMaterialData& d = *snapshots[i];
+        ASSERT_FALSE(d.IsBroken());
+        EXPECT_EQ(d.outputs[0].AlphaPackageUid(), 11u);
+        EXPECT_EQ(d.outputs[0].AlphaLinkedUid(), d.outputs[1].preShuffleUid) << "the mask as this push named it";
+    }
+    EXPECT_EQ(snapshots[0]->outputs[1].preShuffleUid, 11u);
+    EXPECT_NE(snapshots[1]->outputs[1].preShuffleUid, 11u) << "renamed by the second push";
+}
+
 TEST_F(SubstanceLinking, BrokenAndStoredOnlySnapshotsLinkNothingSilently)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
