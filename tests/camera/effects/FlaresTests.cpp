@@ -1,9 +1,11 @@
 // Lens flares: the texture layouts, per-camera fading with occlusion, handle
 // reuse, the flare layer and the quads drawn.
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -46,8 +48,8 @@ protected:
         camera->SetTargetTexture(4242);
         // The engine's fog with the test's asset and occlusion.
         static FlareHooks hooks;
-        const FlareHooks* engine = Service<const FlareHooks>::Get();
-        hooks = engine != nullptr ? *engine : FlareHooks();
+        m_EngineHooks = Service<const FlareHooks>::Get();
+        hooks = m_EngineHooks != nullptr ? *m_EngineHooks : FlareHooks();
         hooks.resolveAsset = [](InstanceID id) -> FlareAssetView* { return id == 77 ? &gAsset : nullptr; };
         hooks.raycastHits = [](const Vector3f&, const Vector3f&, float, int32_t) { return gOccluded; };
         Service<const FlareHooks>::Set(&hooks);
@@ -56,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        Service<const FlareHooks>::Set(nullptr);
+        Service<const FlareHooks>::Set(m_EngineHooks);
         Service<const CameraTargetTextureSize>::Set(m_SavedSizeHook);
         objects_test::DestroyNow(go);
         DestroyFlareManager();
@@ -72,6 +74,7 @@ protected:
     Camera* camera = nullptr;
     ShaderPassContext context;
     const CameraTargetTextureSize* m_SavedSizeHook = nullptr;
+    const FlareHooks* m_EngineHooks = nullptr;
 };
 } // namespace
 
@@ -200,15 +203,17 @@ float gFogZ = 0.0f;
 class FlareElementsTest : public FlaresTest
 {
 protected:
-    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10))
+    // The test's fog (gFog) unless engineFog: then the engine's own.
+    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10), bool engineFog = false)
     {
         static FlareHooks hooks;
         hooks = *Service<const FlareHooks>::Get();
-        hooks.fogFactor = [](float z)
-        {
-            gFogZ = z;
-            return gFog;
-        };
+        if (!engineFog)
+            hooks.fogFactor = [](float z)
+            {
+                gFogZ = z;
+                return gFog;
+            };
         Service<const FlareHooks>::Set(&hooks);
         FlareManager& m = GetFlareManager();
         m.AddFlareCamera(*camera);
@@ -340,6 +345,51 @@ TEST_F(FlareElementsTest, FogDimsOnlyAssetsThatUseIt)
             EXPECT_FLOAT_EQ(gFogZ, -10.0f) << "the fog factor at the view-space depth";
         }
         DestroyFlareManager();
+    }
+}
+
+// The engine's fog follows the render settings' one curve whatever the fog
+// mode, 1 - exp(-(density x distance)^2), and is none with fog off or
+// without render settings: a zoomed element of intensity 0.5 at depth 10
+// and density 0.05 keeps 0.5 exp(-0.25) of it.
+TEST_F(FlareElementsTest, TheEnginesFogIsTheRenderSettingsCurveInEveryMode)
+{
+    struct Case
+    {
+        const char* what;
+        bool settings, fog;
+        int mode;
+        float intensity;
+    };
+    const float fogged = 0.5f * std::exp(-0.25f);
+    const Case cases[] = {
+        {"linear", true, true, kFogLinear, fogged},  {"exponential", true, true, kFogExp, fogged},
+        {"exp2", true, true, kFogExp2, fogged},      {"fog off", true, false, kFogExp2, 0.5f},
+        {"no render settings", false, true, 0, 0.5f},
+    };
+    ASSERT_NE(Service<const FlareHooks>::Get()->fogFactor, nullptr);
+    for (const Case& c : cases)
+    {
+        RenderSettings* settings = nullptr;
+        if (c.settings)
+        {
+            settings = NewObject<RenderSettings>();
+            settings->Reset();
+            settings->SetFogMode(c.mode);
+            settings->SetFogDensity(0.05f);
+            settings->SetLinearFog(0.0f, 100.0f);
+            settings->SetFogEnabled(c.fog);
+            SetManagerSlot(kRenderSettingsSlot, settings);
+        }
+        gAsset.useFog = true;
+        gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false)};
+        const std::vector<EffectVertex> v = DrawOnce(Vector3f(2, 1, 10), true);
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        if (settings != nullptr)
+            DestroySingleObject(settings);
+        DestroyFlareManager();
+        ASSERT_EQ(v.size(), 4u) << c.what;
+        EXPECT_NEAR(v[1].x, 2.0f - c.intensity, 1e-5f) << c.what;
     }
 }
 
