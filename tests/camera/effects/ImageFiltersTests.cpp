@@ -1,5 +1,6 @@
 // Image-filter chains (lists, temporaries, the HDR to LDR switch and who
 // gives which temporary back) and the blits.
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
 #include "Runtime/gfx/TextureCaps.h"
@@ -8,6 +9,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -349,6 +351,72 @@ TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
     }
     source->SetTexelFlip(true);
     caps.usesGLStyleProjection = glStyle;
+}
+
+// Only a source of usage mode 6 has its coordinates scaled to the part of
+// its (power-of-two) texture its data fills: 48 x 20 in 64 x 32.
+TEST_F(ImageFiltersTest, BlitScalesTheCoordinatesOfAUsageSixSourceToItsData)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    TextureCaps& caps = GetTextureCaps();
+    const TextureCaps saved = caps;
+    caps.npotSupport = 0;
+    caps.usesGLStyleProjection = false;
+    Texture2D* source = NewObject<Texture2D>();
+    source->Reset();
+    source->InitTexture(48, 20, 4, 0, 1, 1);
+    ASSERT_EQ(source->GetGLWidth(), 64);
+    ASSERT_EQ(source->GetGLHeight(), 32);
+    struct Case
+    {
+        int usage;
+        float u, v; // at the far corner
+    };
+    for (const Case c : {Case{6, 0.75f, 0.625f}, Case{0, 1.0f, 1.0f}, Case{5, 1.0f, 1.0f}})
+    {
+        source->SetUsageMode(c.usage);
+        device->ClearAll();
+        Blit(source, gCameraTarget, material, 0, true, -1);
+        ASSERT_EQ(device->immediate.size(), 1u) << c.usage;
+        const auto& quad = device->immediate[0];
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].x, quad.vertices[k].x * c.u) << c.usage << " corner " << k;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].y, quad.vertices[k].y * c.v) << c.usage << " corner " << k;
+        }
+    }
+    caps = saved;
+    DestroySingleObject(source);
+}
+
+// Without a source the copy comes from the screen: the current camera's
+// pixel rectangle, rounded (a quarter of 64 x 32 from (16, 16) here, and
+// 6.4, 3.2 rounding down).
+TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheCurrentCamerasPixelRectangle)
+{
+    Velto::GameObject& holder = objects_test::NewGameObject("Grab Camera");
+    Camera& camera = objects_test::AddTestComponent<Camera>(holder);
+    camera.Reset();
+    camera.SetTargetTexture(gCameraTarget->GetInstanceID());
+    GetCameraManager().SetCurrentCamera(&camera);
+    struct Case
+    {
+        Rectf viewport;
+        const char* grab;
+    };
+    for (const Case& c : {Case{Rectf(0.25f, 0.5f, 0.5f, 0.5f), "16 16 32 16"},
+                          Case{Rectf(0.1f, 0.1f, 0.75f, 0.5f), "6 3 48 16"}})
+    {
+        camera.SetNormalizedViewportRect(c.viewport);
+        device->ClearAll();
+        BlitCopy(nullptr, gCameraTarget);
+        EXPECT_EQ(device->Count("GrabIntoRenderTexture"), 1u) << c.grab;
+        EXPECT_NE(device->LastArgs("GrabIntoRenderTexture").find(c.grab), std::string::npos)
+            << device->LastArgs("GrabIntoRenderTexture") << " for " << c.grab;
+    }
+    objects_test::DestroyNow(&holder);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), nullptr);
 }
 
 TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)
