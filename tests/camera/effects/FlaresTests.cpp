@@ -94,7 +94,11 @@ TEST(FlareLayout, TextureRectanglesFollowTheLayoutTable)
         {1, 0, 0, 1 - h, 0, 0.5f - h},
         {1, 2, 0, 0.5f - h, 0.75f, 1 - h},
         {1, 3, 0.5f + h, 0.75f - h, 0.5f + h, 0.625f - h},
+        {1, 1, 0, 0.5f - h, 0.5f, 0.75f - h},
+        {1, 5, 0.5f + h, 0.75f - h, 0.625f + h, 0.75f - h},
         {1, 6, 0.75f + h, 1 - h, 0.625f + h, 0.75f - h},
+        {1, 8, 0.75f + h, 1 - h, 0.75f + h, 0.875f - h},
+        {3, 1, 0.5f + h, 1 - h, h, 0.5f - h}, // column 1, row 0 of a 2 x 2 grid
         {4, 4, 1 / 3.0f + h, 2 / 3.0f - h, 1 / 3.0f + h, 2 / 3.0f - h}, // the centre of a 3 x 3 grid
         {2, 0, h, 1 - h, h, 1 - h},
     };
