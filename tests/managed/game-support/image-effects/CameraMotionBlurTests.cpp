@@ -277,6 +277,26 @@ TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
     }
 }
 
+// Disabled, the effect destroys its material at once and forgets it;
+// enabled again, the next frame makes a new one.
+TEST_F(MotionBlur, DisabledItDestroysItsMaterialAtOnceAndForgetsIt)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->motionBlurMaterial);
+    const InstanceID id = fx->motionBlurMaterial->m_InstanceID;
+    native->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+    EXPECT_FALSE(fx->motionBlurMaterial);
+    EXPECT_FALSE(fx->computeMotionBlurMaterial);
+    native->SetEnabled(true);
+    Render(1);
+    ASSERT_TRUE(fx->motionBlurMaterial);
+    EXPECT_NE(fx->motionBlurMaterial->m_InstanceID, id);
+}
+
 TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)
 {
     MonoBehaviour* native = nullptr;
