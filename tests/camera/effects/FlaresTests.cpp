@@ -397,6 +397,25 @@ TEST_F(FlareElementsTest, TheEnginesFogIsTheRenderSettingsCurveInEveryMode)
     }
 }
 
+// An element samples its image of the layout half a texel in from each
+// edge: image 0 of layout 0 on a 16 x 16 texture is u 1/32 .. 31/32 and
+// y 1/32 .. 0.5 - 1/32, with v = 1 - y.
+TEST_F(FlareElementsTest, AnElementSamplesItsImageHalfATexelInFromEachEdge)
+{
+    gFog = 0.0f;
+    gAsset.textureLayout = 0;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 4u);
+    const float h = 1.0f / 32.0f;
+    const float uv[4][2] = {{1 - h, 1 - h}, {h, 1 - h}, {h, 0.5f + h}, {1 - h, 0.5f + h}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(v[k].u, uv[k][0]) << k;
+        EXPECT_FLOAT_EQ(v[k].v, uv[k][1]) << k;
+    }
+}
+
 // In linear space each packed byte is converted back to linear.
 TEST_F(FlareElementsTest, InLinearSpaceTheColourBytesAreConvertedToLinear)
 {
