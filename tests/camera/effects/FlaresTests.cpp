@@ -141,6 +141,20 @@ TEST_F(FlaresTest, FlaresFadeInOnScreenAndOutAtHalfSpeed)
     EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
 }
 
+// Only flares in use fade: a deleted one halfway in stays where it was.
+TEST_F(FlaresTest, ADeletedFlareFadesNoFurther)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int h = OnScreenFlare(m, 0.25f);
+    m.UpdateFlareVisibility(*camera);
+    m.UpdateFlareVisibility(*camera);
+    ASSERT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.5f);
+    m.DeleteFlare(h);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.5f);
+}
+
 TEST_F(FlaresTest, ADeletedHandleIsReusedWithNoVisibility)
 {
     FlareManager m;
