@@ -136,6 +136,43 @@ TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
     EXPECT_EQ(HandedOutTemporaries(), before);
 }
 
+// The camera draws into the second temporary only with opaque filters that
+// hand over to later work: final filters or forcing, unless forced without
+// opaque rendering. Letting the temporaries go gives both back.
+TEST_F(ImageFiltersTest, TheCameraDrawsIntoTheSecondTemporaryOnlyWhenOpaqueFiltersHandOver)
+{
+    struct Case
+    {
+        bool opaque, final, forced, opaqueRendering, second;
+    };
+    const Case cases[] = {
+        {true, true, false, false, true},   {true, true, false, true, true},    {true, true, true, false, false},
+        {true, true, true, true, true},     {true, false, false, false, false}, {true, false, false, true, false},
+        {true, false, true, false, false},  {true, false, true, true, true},    {false, true, false, false, false},
+        {false, true, false, true, false},  {false, true, true, false, false},  {false, true, true, true, false},
+    };
+    const size_t before = HandedOutTemporaries();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "opaque " << c.opaque << ", final " << c.final << ", forced " << c.forced
+                                        << ", opaque rendering " << c.opaqueRendering);
+        ImageFilters filters;
+        if (c.opaque)
+            filters.AddImageFilter(Filter(Comp(0), true));
+        if (c.final)
+            filters.AddImageFilter(Filter(Comp(1)));
+        filters.Prepare(false, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        ASSERT_NE(filters.GetSecondTemporary(), nullptr);
+        EXPECT_EQ(filters.GetCameraRenderTarget(c.forced, c.opaqueRendering),
+                  c.second ? filters.GetSecondTemporary() : filters.GetFirstTemporary());
+        filters.ReleaseTemporaries();
+        EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+        EXPECT_EQ(filters.GetSecondTemporary(), nullptr);
+        EXPECT_EQ(HandedOutTemporaries(), before);
+    }
+}
+
 // After the chain, drawing goes on with the camera's depth buffer (the
 // first temporary's) when it matches the final target in size and samples;
 // a target of another size keeps its own.
