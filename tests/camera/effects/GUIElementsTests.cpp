@@ -172,6 +172,17 @@ TEST_F(GUIElementsTest, BordersKeepTheirPixelWidth)
     EXPECT_FLOAT_EQ(chunks[0][4].y, 10.0f) << "row 1 starts at the bottom border";
     EXPECT_FLOAT_EQ(chunks[0][12].v, 1.0f);
     EXPECT_EQ(device->GetRecordingVBO()->drawn[0].indexCount, 54u);
+    // Each cell, in row order, is the triangles (b, b+4, b+1), (b+1, b+4, b+5)
+    // with b = 4 row + column.
+    const std::vector<uint16_t>& indices = device->GetRecordingVBO()->drawn[0].indices;
+    ASSERT_EQ(indices.size(), 54u);
+    for (int cell = 0; cell < 9; ++cell)
+    {
+        const int b = 4 * (cell / 3) + cell % 3;
+        const int want[6] = {b, b + 4, b + 1, b + 1, b + 4, b + 5};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(indices[size_t(cell * 6 + k)], want[k]) << "cell " << cell << ", index " << k;
+    }
 }
 
 TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
