@@ -4,6 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/CacheReader.h"
@@ -522,6 +523,24 @@ TEST_F(GUIElementsTest, EachRowAndColumnOfTheNineSliceTakesItsOwnBorder)
 }
 
 // A layer whose game object has no camera hits nothing.
+// The camera's GUI step draws its layer's elements only while the layer is
+// enabled.
+TEST_F(GUIElementsTest, TheCamerasGUIStepDrawsItsLayerOnlyWhileEnabled)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->renderGUILayer, nullptr);
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    for (const bool enabled : {true, false})
+    {
+        layer->SetEnabled(enabled);
+        device->ClearAll();
+        hooks->renderGUILayer(*camera);
+        EXPECT_EQ(DrawnChunks().size(), enabled ? 1u : 0u) << enabled;
+    }
+    layer->SetEnabled(true);
+}
+
 TEST_F(GUIElementsTest, ALayerWithoutACameraHitsNothing)
 {
     Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));

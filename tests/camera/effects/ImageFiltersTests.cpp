@@ -3,6 +3,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
@@ -10,6 +11,7 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
+#include "core/base/Service.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -171,6 +173,50 @@ TEST_F(ImageFiltersTest, TheCameraDrawsIntoTheSecondTemporaryOnlyWhenOpaqueFilte
         EXPECT_EQ(filters.GetSecondTemporary(), nullptr);
         EXPECT_EQ(HandedOutTemporaries(), before);
     }
+}
+
+// What the camera core asks of its filters through the effects' hooks:
+// whether it has any (after opaque geometry or at all), and which textures
+// it draws into or grabs.
+TEST_F(ImageFiltersTest, TheCameraHooksAnswerFromTheCamerasOwnFilters)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->getGrabTexture, nullptr);
+    Velto::GameObject& holder = objects_test::NewGameObject("Hooked Camera");
+    Camera& camera = objects_test::AddTestComponent<Camera>(holder);
+    camera.Reset();
+    const int id = camera.GetInstanceID();
+
+    EXPECT_FALSE(hooks->hasImageFilters(camera, false));
+    EXPECT_EQ(hooks->getGrabTexture(camera, false), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), nullptr);
+
+    // Forced into a texture without filters: the camera draws into the first.
+    hooks->prepareImageFilters(camera, true, false, 1);
+    ImageFilters* filters = FindCameraImageFilters(id);
+    ASSERT_NE(filters, nullptr);
+    ASSERT_NE(filters->GetFirstTemporary(), nullptr);
+    EXPECT_FALSE(hooks->hasImageFilters(camera, false));
+    EXPECT_EQ(hooks->getGrabTexture(camera, false), filters->GetFirstTemporary());
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
+    filters->ReleaseTemporaries();
+
+    filters->AddImageFilter(Filter(Comp(1)));
+    EXPECT_TRUE(hooks->hasImageFilters(camera, false));
+    EXPECT_FALSE(hooks->hasImageFilters(camera, true)) << "no filter after opaque geometry";
+    filters->AddImageFilter(Filter(Comp(0), true));
+    EXPECT_TRUE(hooks->hasImageFilters(camera, true));
+    // Opaque and final filters: the camera's own drawing goes to the second.
+    hooks->prepareImageFilters(camera, false, false, 1);
+    ASSERT_NE(filters->GetSecondTemporary(), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), filters->GetSecondTemporary());
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
+    filters->ReleaseTemporaries();
+    ForgetCameraImageFilters(id);
+    EXPECT_EQ(FindCameraImageFilters(id), nullptr);
+    objects_test::DestroyNow(&holder);
 }
 
 // After the chain, drawing goes on with the camera's depth buffer (the
