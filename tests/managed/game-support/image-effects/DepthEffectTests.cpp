@@ -273,9 +273,11 @@ TEST_F(DepthEffects, SunShaftsClampTheirPassesWorkAtTheirResolutionAndAddNothing
         SunShaftsResolution resolution;
         int divider;
     };
-    const Case cases[] = {{0, 1, SunShaftsResolution::Normal, 2},
-                          {9, 4, SunShaftsResolution::High, 1},
-                          {2, 2, SunShaftsResolution::Low, 4}};
+    // By the stored values: 0 low, 1 normal, 2 high, any other as low.
+    const Case cases[] = {{0, 1, SunShaftsResolution(1), 2},
+                          {9, 4, SunShaftsResolution(2), 1},
+                          {2, 2, SunShaftsResolution(0), 4},
+                          {2, 2, SunShaftsResolution(7), 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.passes);
