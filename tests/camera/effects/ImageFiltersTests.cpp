@@ -406,6 +406,20 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
 }
 
+// A blit without a source leaves the material's own main texture alone:
+// only a texture the blit set is taken back.
+TEST_F(ImageFiltersTest, ABlitWithoutSourceKeepsTheMaterialsMainTexture)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* own = GetTemporaryRenderTexturePool()->GetTemporary(8, 8, 0, 0, 0, 1, 1);
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    material->SetTexture(mainTex, own);
+    device->ClearAll();
+    Blit(nullptr, gCameraTarget, material, 0, true, -1);
+    EXPECT_EQ(device->immediate.size(), 1u);
+    EXPECT_EQ(material->GetTexture(mainTex), own);
+}
+
 // A source whose vertical texel size is negative is upside down: the quad's
 // v runs from 1 to 0 over its corners; an upright one runs from 0 to 1.
 TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
