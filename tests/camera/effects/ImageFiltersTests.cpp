@@ -564,6 +564,28 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
 }
 
+// Without a source the taps have no texel size and nothing is flipped:
+// every tap samples the corner itself and the offsets say "upright".
+TEST_F(ImageFiltersTest, MultiTapWithoutSourceSamplesTheCornersUnflipped)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    const Vector2f offsets[2] = {Vector2f(1, 0), Vector2f(0, 2)};
+    device->ClearAll();
+    BlitMultiTap(nullptr, gCameraTarget, material, 2, offsets, -1);
+    ASSERT_EQ(device->immediate.size(), 1u);
+    const auto& quad = device->immediate[0];
+    ASSERT_EQ(quad.vertices.size(), 4u);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t tap = 0; tap < 2; ++tap)
+        {
+            EXPECT_FLOAT_EQ(quad.texCoords[k][tap].x, corners[k][0]) << k << " tap " << tap;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][tap].y, corners[k][1]) << k << " tap " << tap;
+        }
+    const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
+    EXPECT_FLOAT_EQ(blur.a, 0.0f);
+}
+
 // Without render textures a chain with filters takes nothing and says so
 // once, however many cameras or frames ask.
 TEST_F(ImageFiltersTest, WithoutRenderTexturesFiltersAreSkippedWithOneError)
