@@ -18,9 +18,6 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/PropertySheet.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace
 {
 // Camera side.
@@ -151,28 +148,12 @@ void ExecuteLightEventHook(const Light& light, int event)
     ExecuteLightCommandBuffers(light, event, GetSharedPassContext());
 }
 
-// The share of fog at a view-space depth, as the render settings set it.
+// The share of fog at a view-space depth: the render settings' one curve,
+// whatever their fog mode.
 float FogFactor(float viewZ)
 {
     const RenderSettings* settings = GetRenderSettingsPointer();
-    if (settings == nullptr)
-        return 0.0f;
-    const float d = std::fabs(viewZ);
-    switch (settings->GetEffectiveFogMode())
-    {
-    case kFogLinear:
-    {
-        const float start = settings->GetLinearFogStart(), end = settings->GetLinearFogEnd();
-        return end > start ? std::clamp((d - start) / (end - start), 0.0f, 1.0f) : 0.0f;
-    }
-    case kFogExp: return 1.0f - std::exp(-settings->GetFogDensity() * d);
-    case kFogExp2:
-    {
-        const float x = settings->GetFogDensity() * d;
-        return 1.0f - std::exp(-x * x);
-    }
-    default: return 0.0f;
-    }
+    return settings != nullptr ? settings->CalculateFogFactor(viewZ) : 0.0f;
 }
 
 void StartEffects(void*)

@@ -249,6 +249,7 @@ TEST_F(CubemapFilterTest, AnEffectMaterialIsMadeOnceAndRemadeOnlyWhenGone)
     EffectMaterial copy("Hidden/CubeCopy");
     Material* made = copy.Get();
     ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetHideFlags(), 61) << "hidden, never saved, never unloaded";
     EXPECT_EQ(copy.Get(), made);
     const InstanceID id = made->GetInstanceID();
     copy.Forget();

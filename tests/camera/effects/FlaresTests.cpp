@@ -1,9 +1,11 @@
 // Lens flares: the texture layouts, per-camera fading with occlusion, handle
 // reuse, the flare layer and the quads drawn.
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/Flares.h"
 #include "Runtime/camera/renderloops/CameraRenderHooks.h"
+#include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -46,8 +48,8 @@ protected:
         camera->SetTargetTexture(4242);
         // The engine's fog with the test's asset and occlusion.
         static FlareHooks hooks;
-        const FlareHooks* engine = Service<const FlareHooks>::Get();
-        hooks = engine != nullptr ? *engine : FlareHooks();
+        m_EngineHooks = Service<const FlareHooks>::Get();
+        hooks = m_EngineHooks != nullptr ? *m_EngineHooks : FlareHooks();
         hooks.resolveAsset = [](InstanceID id) -> FlareAssetView* { return id == 77 ? &gAsset : nullptr; };
         hooks.raycastHits = [](const Vector3f&, const Vector3f&, float, int32_t) { return gOccluded; };
         Service<const FlareHooks>::Set(&hooks);
@@ -56,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        Service<const FlareHooks>::Set(nullptr);
+        Service<const FlareHooks>::Set(m_EngineHooks);
         Service<const CameraTargetTextureSize>::Set(m_SavedSizeHook);
         objects_test::DestroyNow(go);
         DestroyFlareManager();
@@ -72,6 +74,7 @@ protected:
     Camera* camera = nullptr;
     ShaderPassContext context;
     const CameraTargetTextureSize* m_SavedSizeHook = nullptr;
+    const FlareHooks* m_EngineHooks = nullptr;
 };
 } // namespace
 
@@ -91,7 +94,11 @@ TEST(FlareLayout, TextureRectanglesFollowTheLayoutTable)
         {1, 0, 0, 1 - h, 0, 0.5f - h},
         {1, 2, 0, 0.5f - h, 0.75f, 1 - h},
         {1, 3, 0.5f + h, 0.75f - h, 0.5f + h, 0.625f - h},
+        {1, 1, 0, 0.5f - h, 0.5f, 0.75f - h},
+        {1, 5, 0.5f + h, 0.75f - h, 0.625f + h, 0.75f - h},
         {1, 6, 0.75f + h, 1 - h, 0.625f + h, 0.75f - h},
+        {1, 8, 0.75f + h, 1 - h, 0.75f + h, 0.875f - h},
+        {3, 1, 0.5f + h, 1 - h, h, 0.5f - h}, // column 1, row 0 of a 2 x 2 grid
         {4, 4, 1 / 3.0f + h, 2 / 3.0f - h, 1 / 3.0f + h, 2 / 3.0f - h}, // the centre of a 3 x 3 grid
         {2, 0, h, 1 - h, h, 1 - h},
     };
@@ -132,6 +139,20 @@ TEST_F(FlaresTest, FlaresFadeInOnScreenAndOutAtHalfSpeed)
     for (int i = 0; i < 10; ++i)
         m.UpdateFlareVisibility(*camera);
     EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.0f);
+}
+
+// Only flares in use fade: a deleted one halfway in stays where it was.
+TEST_F(FlaresTest, ADeletedFlareFadesNoFurther)
+{
+    FlareManager m;
+    m.AddFlareCamera(*camera);
+    const int h = OnScreenFlare(m, 0.25f);
+    m.UpdateFlareVisibility(*camera);
+    m.UpdateFlareVisibility(*camera);
+    ASSERT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.5f);
+    m.DeleteFlare(h);
+    m.UpdateFlareVisibility(*camera);
+    EXPECT_FLOAT_EQ(m.GetVisibility(*camera, h), 0.5f);
 }
 
 TEST_F(FlaresTest, ADeletedHandleIsReusedWithNoVisibility)
@@ -200,15 +221,17 @@ float gFogZ = 0.0f;
 class FlareElementsTest : public FlaresTest
 {
 protected:
-    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10))
+    // The test's fog (gFog) unless engineFog: then the engine's own.
+    std::vector<EffectVertex> DrawOnce(const Vector3f& position = Vector3f(2, 1, 10), bool engineFog = false)
     {
         static FlareHooks hooks;
         hooks = *Service<const FlareHooks>::Get();
-        hooks.fogFactor = [](float z)
-        {
-            gFogZ = z;
-            return gFog;
-        };
+        if (!engineFog)
+            hooks.fogFactor = [](float z)
+            {
+                gFogZ = z;
+                return gFog;
+            };
         Service<const FlareHooks>::Set(&hooks);
         FlareManager& m = GetFlareManager();
         m.AddFlareCamera(*camera);
@@ -340,6 +363,70 @@ TEST_F(FlareElementsTest, FogDimsOnlyAssetsThatUseIt)
             EXPECT_FLOAT_EQ(gFogZ, -10.0f) << "the fog factor at the view-space depth";
         }
         DestroyFlareManager();
+    }
+}
+
+// The engine's fog follows the render settings' one curve whatever the fog
+// mode, 1 - exp(-(density x distance)^2), and is none with fog off or
+// without render settings: a zoomed element of intensity 0.5 at depth 10
+// and density 0.05 keeps 0.5 exp(-0.25) of it.
+TEST_F(FlareElementsTest, TheEnginesFogIsTheRenderSettingsCurveInEveryMode)
+{
+    struct Case
+    {
+        const char* what;
+        bool settings, fog;
+        int mode;
+        float intensity;
+    };
+    const float fogged = 0.5f * std::exp(-0.25f);
+    const Case cases[] = {
+        {"linear", true, true, kFogLinear, fogged},  {"exponential", true, true, kFogExp, fogged},
+        {"exp2", true, true, kFogExp2, fogged},      {"fog off", true, false, kFogExp2, 0.5f},
+        {"no render settings", false, true, 0, 0.5f},
+    };
+    ASSERT_NE(Service<const FlareHooks>::Get()->fogFactor, nullptr);
+    for (const Case& c : cases)
+    {
+        RenderSettings* settings = nullptr;
+        if (c.settings)
+        {
+            settings = NewObject<RenderSettings>();
+            settings->Reset();
+            settings->SetFogMode(c.mode);
+            settings->SetFogDensity(0.05f);
+            settings->SetLinearFog(0.0f, 100.0f);
+            settings->SetFogEnabled(c.fog);
+            SetManagerSlot(kRenderSettingsSlot, settings);
+        }
+        gAsset.useFog = true;
+        gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, true, false)};
+        const std::vector<EffectVertex> v = DrawOnce(Vector3f(2, 1, 10), true);
+        SetManagerSlot(kRenderSettingsSlot, nullptr);
+        if (settings != nullptr)
+            DestroySingleObject(settings);
+        DestroyFlareManager();
+        ASSERT_EQ(v.size(), 4u) << c.what;
+        EXPECT_NEAR(v[1].x, 2.0f - c.intensity, 1e-5f) << c.what;
+    }
+}
+
+// An element samples its image of the layout half a texel in from each
+// edge: image 0 of layout 0 on a 16 x 16 texture is u 1/32 .. 31/32 and
+// y 1/32 .. 0.5 - 1/32, with v = 1 - y.
+TEST_F(FlareElementsTest, AnElementSamplesItsImageHalfATexelInFromEachEdge)
+{
+    gFog = 0.0f;
+    gAsset.textureLayout = 0;
+    gAsset.elements = {Element(0, 10, ColorRGBA(1, 1, 1, 1), false, false, false, false)};
+    const std::vector<EffectVertex> v = DrawOnce();
+    ASSERT_EQ(v.size(), 4u);
+    const float h = 1.0f / 32.0f;
+    const float uv[4][2] = {{1 - h, 1 - h}, {h, 1 - h}, {h, 0.5f + h}, {1 - h, 0.5f + h}};
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(v[k].u, uv[k][0]) << k;
+        EXPECT_FLOAT_EQ(v[k].v, uv[k][1]) << k;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/effects/EffectsDrawing.h"
 #include "Runtime/camera/effects/GUIElements.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/Transform.h"
 #include "Runtime/objects/serialize/CacheReader.h"
@@ -172,6 +173,17 @@ TEST_F(GUIElementsTest, BordersKeepTheirPixelWidth)
     EXPECT_FLOAT_EQ(chunks[0][4].y, 10.0f) << "row 1 starts at the bottom border";
     EXPECT_FLOAT_EQ(chunks[0][12].v, 1.0f);
     EXPECT_EQ(device->GetRecordingVBO()->drawn[0].indexCount, 54u);
+    // Each cell, in row order, is the triangles (b, b+4, b+1), (b+1, b+4, b+5)
+    // with b = 4 row + column.
+    const std::vector<uint16_t>& indices = device->GetRecordingVBO()->drawn[0].indices;
+    ASSERT_EQ(indices.size(), 54u);
+    for (int cell = 0; cell < 9; ++cell)
+    {
+        const int b = 4 * (cell / 3) + cell % 3;
+        const int want[6] = {b, b + 4, b + 1, b + 1, b + 4, b + 5};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(indices[size_t(cell * 6 + k)], want[k]) << "cell " << cell << ", index " << k;
+    }
 }
 
 TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
@@ -193,8 +205,72 @@ TEST_F(GUIElementsTest, PaddedTexturesAreScaledToTheirData)
     EXPECT_FLOAT_EQ(y, 30.0f / 32.0f);
     GetGUITextureScale(*texture, 0, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f) << "a power of two is not padded";
+    npot->SetUsageMode(6);
+    GetGUITextureScale(*npot, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f) << "usage mode 6 is not scaled";
+    EXPECT_FLOAT_EQ(y, 1.0f) << "usage mode 6 is not scaled";
     caps = saved;
     DestroySingleObject(npot);
+}
+
+// An element's sheet scale shrinks by the master texture limit only for a
+// texture with mip maps (the limit it had when the texture was set).
+TEST_F(GUIElementsTest, AnElementsTextureScaleTakesTheMasterLimitOnlyWithMipMaps)
+{
+    TextureCaps& caps = GetTextureCaps();
+    const TextureCaps saved = caps;
+    caps.npotSupport = 0;
+    const int limit = Texture::GetMasterTextureLimit();
+    Texture::SetMasterTextureLimit(1, false);
+    struct Case
+    {
+        uint32_t flags;
+        float x, y;
+    };
+    for (const Case c : {Case{kTextureCreateMipMaps, 50.0f / 64.0f, 30.0f / 32.0f}, Case{0u, 0.78125f, 0.9375f}})
+    {
+        Texture2D* npot = NewObject<Texture2D>();
+        npot->Reset();
+        npot->InitTexture(100, 60, 4, c.flags, 1, -1);
+        GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+        e.SetTexture(npot);
+        float x = 0, y = 0;
+        e.GetTextureScale(x, y);
+        EXPECT_FLOAT_EQ(x, c.x) << c.flags;
+        EXPECT_FLOAT_EQ(y, c.y) << c.flags;
+        e.SetTexture(nullptr);
+        DestroySingleObject(npot);
+    }
+    Texture::SetMasterTextureLimit(limit, false);
+    caps = saved;
+}
+
+// Reset gives the stored fields their defaults: a half-grey, half-clear
+// colour, no inset, no borders; the texture stays.
+TEST_F(GUIElementsTest, ResetGivesHalfGreyNoInsetAndNoBordersAndKeepsTheTexture)
+{
+    GUITexture& e = Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    e.SetColor(ColorRGBA(0.1f, 0.2f, 0.3f, 0.4f));
+    e.SetPixelInset(Rectf(1, 2, 3, 4));
+    e.SetBorders(5, 6, 7, 8);
+    e.Reset();
+    EXPECT_EQ(e.GetColor(), ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(e.GetPixelInset(), Rectf(0, 0, 0, 0));
+    EXPECT_EQ(e.GetLeftBorder(), 0);
+    EXPECT_EQ(e.GetTexture(), texture);
+    // Every border and the colour, by the draw: the nine-slice's inner rows
+    // and columns collapse onto its edges.
+    device->ClearAll();
+    e.Draw(Rectf(0, 0, 1024, 768));
+    const auto chunks = DrawnChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    ASSERT_EQ(chunks[0].size(), 16u);
+    const std::vector<EffectVertex>& v = chunks[0];
+    EXPECT_FLOAT_EQ(v[1].x, v[0].x) << "left";
+    EXPECT_FLOAT_EQ(v[2].x, v[3].x) << "right";
+    EXPECT_FLOAT_EQ(v[4].y, v[0].y) << "bottom";
+    EXPECT_FLOAT_EQ(v[8].y, v[12].y) << "top";
+    EXPECT_EQ(Color32::FromWord(v[0].color), Color32(128, 128, 128, 128));
 }
 
 TEST_F(GUIElementsTest, TheImmediateQuadPutsTheTextureBottomAtTheLowerEdge)
@@ -447,6 +523,24 @@ TEST_F(GUIElementsTest, EachRowAndColumnOfTheNineSliceTakesItsOwnBorder)
 }
 
 // A layer whose game object has no camera hits nothing.
+// The camera's GUI step draws its layer's elements only while the layer is
+// enabled.
+TEST_F(GUIElementsTest, TheCamerasGUIStepDrawsItsLayerOnlyWhileEnabled)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->renderGUILayer, nullptr);
+    Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));
+    for (const bool enabled : {true, false})
+    {
+        layer->SetEnabled(enabled);
+        device->ClearAll();
+        hooks->renderGUILayer(*camera);
+        EXPECT_EQ(DrawnChunks().size(), enabled ? 1u : 0u) << enabled;
+    }
+    layer->SetEnabled(true);
+}
+
 TEST_F(GUIElementsTest, ALayerWithoutACameraHitsNothing)
 {
     Element(Vector3f(0.5f, 0.5f, 1), Vector3f(1, 1, 1));

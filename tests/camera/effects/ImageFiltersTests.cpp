@@ -1,13 +1,17 @@
 // Image-filter chains (lists, temporaries, the HDR to LDR switch and who
 // gives which temporary back) and the blits.
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraManager.h"
 #include "Runtime/camera/effects/ImageFilters.h"
+#include "Runtime/camera/renderloops/CameraRenderHooks.h"
 #include "Runtime/gfx/TextureCaps.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/Texture2D.h"
+#include "core/base/Service.h"
 #include "tests/camera/effects/EffectsTestSupport.h"
 #include "tests/objects/ObjectTestSupport.h"
 
@@ -132,6 +136,87 @@ TEST_F(ImageFiltersTest, TwoFinalFiltersPingPongIntoTheCameraTarget)
     EXPECT_EQ(filters.GetLastTarget(), gCameraTarget);
     EXPECT_EQ(filters.GetFirstTemporary(), nullptr) << "the final step gives both back";
     EXPECT_EQ(HandedOutTemporaries(), before);
+}
+
+// The camera draws into the second temporary only with opaque filters that
+// hand over to later work: final filters or forcing, unless forced without
+// opaque rendering. Letting the temporaries go gives both back.
+TEST_F(ImageFiltersTest, TheCameraDrawsIntoTheSecondTemporaryOnlyWhenOpaqueFiltersHandOver)
+{
+    struct Case
+    {
+        bool opaque, final, forced, opaqueRendering, second;
+    };
+    const Case cases[] = {
+        {true, true, false, false, true},   {true, true, false, true, true},    {true, true, true, false, false},
+        {true, true, true, true, true},     {true, false, false, false, false}, {true, false, false, true, false},
+        {true, false, true, false, false},  {true, false, true, true, true},    {false, true, false, false, false},
+        {false, true, false, true, false},  {false, true, true, false, false},  {false, true, true, true, false},
+    };
+    const size_t before = HandedOutTemporaries();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "opaque " << c.opaque << ", final " << c.final << ", forced " << c.forced
+                                        << ", opaque rendering " << c.opaqueRendering);
+        ImageFilters filters;
+        if (c.opaque)
+            filters.AddImageFilter(Filter(Comp(0), true));
+        if (c.final)
+            filters.AddImageFilter(Filter(Comp(1)));
+        filters.Prepare(false, false, 1);
+        ASSERT_NE(filters.GetFirstTemporary(), nullptr);
+        ASSERT_NE(filters.GetSecondTemporary(), nullptr);
+        EXPECT_EQ(filters.GetCameraRenderTarget(c.forced, c.opaqueRendering),
+                  c.second ? filters.GetSecondTemporary() : filters.GetFirstTemporary());
+        filters.ReleaseTemporaries();
+        EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+        EXPECT_EQ(filters.GetSecondTemporary(), nullptr);
+        EXPECT_EQ(HandedOutTemporaries(), before);
+    }
+}
+
+// What the camera core asks of its filters through the effects' hooks:
+// whether it has any (after opaque geometry or at all), and which textures
+// it draws into or grabs.
+TEST_F(ImageFiltersTest, TheCameraHooksAnswerFromTheCamerasOwnFilters)
+{
+    const CameraRenderHooks* hooks = Service<const CameraRenderHooks>::Get();
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_NE(hooks->getGrabTexture, nullptr);
+    Velto::GameObject& holder = objects_test::NewGameObject("Hooked Camera");
+    Camera& camera = objects_test::AddTestComponent<Camera>(holder);
+    camera.Reset();
+    const int id = camera.GetInstanceID();
+
+    EXPECT_FALSE(hooks->hasImageFilters(camera, false));
+    EXPECT_EQ(hooks->getGrabTexture(camera, false), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), nullptr);
+
+    // Forced into a texture without filters: the camera draws into the first.
+    hooks->prepareImageFilters(camera, true, false, 1);
+    ImageFilters* filters = FindCameraImageFilters(id);
+    ASSERT_NE(filters, nullptr);
+    ASSERT_NE(filters->GetFirstTemporary(), nullptr);
+    EXPECT_FALSE(hooks->hasImageFilters(camera, false));
+    EXPECT_EQ(hooks->getGrabTexture(camera, false), filters->GetFirstTemporary());
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
+    filters->ReleaseTemporaries();
+
+    filters->AddImageFilter(Filter(Comp(1)));
+    EXPECT_TRUE(hooks->hasImageFilters(camera, false));
+    EXPECT_FALSE(hooks->hasImageFilters(camera, true)) << "no filter after opaque geometry";
+    filters->AddImageFilter(Filter(Comp(0), true));
+    EXPECT_TRUE(hooks->hasImageFilters(camera, true));
+    // Opaque and final filters: the camera's own drawing goes to the second.
+    hooks->prepareImageFilters(camera, false, false, 1);
+    ASSERT_NE(filters->GetSecondTemporary(), nullptr);
+    EXPECT_EQ(hooks->getFilterTexture(camera, true), filters->GetSecondTemporary());
+    EXPECT_EQ(hooks->getFilterTexture(camera, false), filters->GetFirstTemporary());
+    filters->ReleaseTemporaries();
+    ForgetCameraImageFilters(id);
+    EXPECT_EQ(FindCameraImageFilters(id), nullptr);
+    objects_test::DestroyNow(&holder);
 }
 
 // After the chain, drawing goes on with the camera's depth buffer (the
@@ -321,6 +406,20 @@ TEST_F(ImageFiltersTest, BlitDrawsThePassesItIsAskedFor)
     EXPECT_FLOAT_EQ(quad.texCoords[0][0].y, flipped ? 1.0f : 0.0f);
 }
 
+// A blit without a source leaves the material's own main texture alone:
+// only a texture the blit set is taken back.
+TEST_F(ImageFiltersTest, ABlitWithoutSourceKeepsTheMaterialsMainTexture)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    RenderTexture* own = GetTemporaryRenderTexturePool()->GetTemporary(8, 8, 0, 0, 0, 1, 1);
+    const int mainTex = FastPropertyName::IndexForName("_MainTex");
+    material->SetTexture(mainTex, own);
+    device->ClearAll();
+    Blit(nullptr, gCameraTarget, material, 0, true, -1);
+    EXPECT_EQ(device->immediate.size(), 1u);
+    EXPECT_EQ(material->GetTexture(mainTex), own);
+}
+
 // A source whose vertical texel size is negative is upside down: the quad's
 // v runs from 1 to 0 over its corners; an upright one runs from 0 to 1.
 TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
@@ -349,6 +448,72 @@ TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
     }
     source->SetTexelFlip(true);
     caps.usesGLStyleProjection = glStyle;
+}
+
+// Only a source of usage mode 6 has its coordinates scaled to the part of
+// its (power-of-two) texture its data fills: 48 x 20 in 64 x 32.
+TEST_F(ImageFiltersTest, BlitScalesTheCoordinatesOfAUsageSixSourceToItsData)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    TextureCaps& caps = GetTextureCaps();
+    const TextureCaps saved = caps;
+    caps.npotSupport = 0;
+    caps.usesGLStyleProjection = false;
+    Texture2D* source = NewObject<Texture2D>();
+    source->Reset();
+    source->InitTexture(48, 20, 4, 0, 1, 1);
+    ASSERT_EQ(source->GetGLWidth(), 64);
+    ASSERT_EQ(source->GetGLHeight(), 32);
+    struct Case
+    {
+        int usage;
+        float u, v; // at the far corner
+    };
+    for (const Case c : {Case{6, 0.75f, 0.625f}, Case{0, 1.0f, 1.0f}, Case{5, 1.0f, 1.0f}})
+    {
+        source->SetUsageMode(c.usage);
+        device->ClearAll();
+        Blit(source, gCameraTarget, material, 0, true, -1);
+        ASSERT_EQ(device->immediate.size(), 1u) << c.usage;
+        const auto& quad = device->immediate[0];
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].x, quad.vertices[k].x * c.u) << c.usage << " corner " << k;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][0].y, quad.vertices[k].y * c.v) << c.usage << " corner " << k;
+        }
+    }
+    caps = saved;
+    DestroySingleObject(source);
+}
+
+// Without a source the copy comes from the screen: the current camera's
+// pixel rectangle, rounded (a quarter of 64 x 32 from (16, 16) here, and
+// 6.4, 3.2 rounding down).
+TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheCurrentCamerasPixelRectangle)
+{
+    Velto::GameObject& holder = objects_test::NewGameObject("Grab Camera");
+    Camera& camera = objects_test::AddTestComponent<Camera>(holder);
+    camera.Reset();
+    camera.SetTargetTexture(gCameraTarget->GetInstanceID());
+    GetCameraManager().SetCurrentCamera(&camera);
+    struct Case
+    {
+        Rectf viewport;
+        const char* grab;
+    };
+    for (const Case& c : {Case{Rectf(0.25f, 0.5f, 0.5f, 0.5f), "16 16 32 16"},
+                          Case{Rectf(0.1f, 0.1f, 0.75f, 0.5f), "6 3 48 16"}})
+    {
+        camera.SetNormalizedViewportRect(c.viewport);
+        device->ClearAll();
+        BlitCopy(nullptr, gCameraTarget);
+        EXPECT_EQ(device->Count("GrabIntoRenderTexture"), 1u) << c.grab;
+        EXPECT_NE(device->LastArgs("GrabIntoRenderTexture").find(c.grab), std::string::npos)
+            << device->LastArgs("GrabIntoRenderTexture") << " for " << c.grab;
+    }
+    objects_test::DestroyNow(&holder);
+    EXPECT_EQ(GetCameraManager().GetCurrentCamera(), nullptr);
 }
 
 TEST_F(ImageFiltersTest, BlitCopyWithoutSourceGrabsTheScreenAndWithoutShaderRefuses)
@@ -396,6 +561,28 @@ TEST_F(ImageFiltersTest, MultiTapOffsetsEveryTapInSourceTexels)
     EXPECT_FLOAT_EQ(quad.texCoords[0][1].y, 2.0f / 4.0f);
     const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.r, 1.0f);
+    EXPECT_FLOAT_EQ(blur.a, 0.0f);
+}
+
+// Without a source the taps have no texel size and nothing is flipped:
+// every tap samples the corner itself and the offsets say "upright".
+TEST_F(ImageFiltersTest, MultiTapWithoutSourceSamplesTheCornersUnflipped)
+{
+    Material* material = MakeMaterial(1, "_MainTex (\"t\", 2D) = \"white\" {}");
+    const Vector2f offsets[2] = {Vector2f(1, 0), Vector2f(0, 2)};
+    device->ClearAll();
+    BlitMultiTap(nullptr, gCameraTarget, material, 2, offsets, -1);
+    ASSERT_EQ(device->immediate.size(), 1u);
+    const auto& quad = device->immediate[0];
+    ASSERT_EQ(quad.vertices.size(), 4u);
+    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (size_t k = 0; k < 4; ++k)
+        for (size_t tap = 0; tap < 2; ++tap)
+        {
+            EXPECT_FLOAT_EQ(quad.texCoords[k][tap].x, corners[k][0]) << k << " tap " << tap;
+            EXPECT_FLOAT_EQ(quad.texCoords[k][tap].y, corners[k][1]) << k << " tap " << tap;
+        }
+    const ColorRGBA blur = material->GetColor(FastPropertyName::IndexForName("_BlurOffsets"));
     EXPECT_FLOAT_EQ(blur.a, 0.0f);
 }
 

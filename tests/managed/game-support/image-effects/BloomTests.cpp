@@ -522,6 +522,35 @@ TEST_F(BloomTest, TheFlareVignetteIntensityFollowsTheFlareMode)
     }
 }
 
+// With a vignette mask the flares' vignette is the blend material's mask
+// copy (pass 3), once, and the vignette material draws nothing.
+TEST_F(BloomTest, AMaskedFlareVignetteIsTheBlendsMaskCopy)
+{
+    for (const int flareMode : {0, 2})
+    {
+        SCOPED_TRACE(flareMode);
+        MonoBehaviour* native = AddConfigured(BloomSetup{"flares", Kind::kBloomAndFlares, 1, flareMode, true, 2});
+        ASSERT_NE(native, nullptr);
+        auto* fx = reinterpret_cast<BloomAndFlaresEffect*>(native->GetInstance());
+        Render(1);
+        ASSERT_TRUE(fx->blendMaterial && fx->vignetteMaterial);
+        size_t copies = 0, vignettes = 0;
+        {
+            RecordedDraws draws;
+            gNames = {{fx->blendMaterial.Get(), "blend"}, {fx->vignetteMaterial.Get(), "vignette"}};
+            Render(1);
+            for (const std::string& pass : gPasses)
+            {
+                copies += pass == "blend 3";
+                vignettes += pass.rfind("vignette ", 0) == 0;
+            }
+        }
+        EXPECT_EQ(copies, 1u);
+        EXPECT_EQ(vignettes, 0u);
+        DestroyObjectImmediate(native, false);
+    }
+}
+
 // The streaks: three stretches along the flare's rotation, by the stretch
 // width, twice and four times it, each offset by the width over the aspect in
 // 1/512 units; then each blur iteration's two passes offset by twice that.

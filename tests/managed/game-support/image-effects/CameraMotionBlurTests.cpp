@@ -8,6 +8,7 @@
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/objects/Texture.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PropertySheet.h"
 #include "core/math/Matrix4x4.h"
@@ -275,6 +276,53 @@ TEST_F(MotionBlur, EveryFilterFrameGivesBackItsTemporariesAndAllocatesNothing)
         EXPECT_TRUE(native->GetEnabled());
         EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
     }
+}
+
+// The view is remembered once per engine frame (by its count): frames drawn
+// again within one engine frame keep measuring from the view remembered
+// before, and the frame after the next count measures from the last one.
+TEST_F(MotionBlur, TheViewIsRememberedOncePerEngineFrame)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    fx->velocityScale = 1.0f;
+    native->SetEnabled(false);
+    MoveCamera(0.6f);
+    const std::vector<uint8_t> plainMoved = Render(1);
+    MoveCamera(0.0f);
+    native->SetEnabled(true);
+    Render(2);
+    TimeManager& time = GetTimeManager();
+    time.SetFrameCount(time.GetFrameCount() + 1);
+    Render(1);
+    MoveCamera(0.6f);
+    EXPECT_GT(MostDifferent(Render(1), plainMoved), 40) << "moved since the frame remembered";
+    EXPECT_GT(MostDifferent(Render(1), plainMoved), 40) << "the same engine frame remembers nothing more";
+    time.SetFrameCount(time.GetFrameCount() + 1);
+    EXPECT_GT(MostDifferent(Render(1), plainMoved), 40) << "a new engine frame measures first";
+    time.SetFrameCount(time.GetFrameCount() + 1);
+    EXPECT_LE(MostDifferent(Render(1), plainMoved), 3) << "then remembers: still since";
+}
+
+// Disabled, the effect destroys its material at once and forgets it;
+// enabled again, the next frame makes a new one.
+TEST_F(MotionBlur, DisabledItDestroysItsMaterialAtOnceAndForgetsIt)
+{
+    MonoBehaviour* native = nullptr;
+    CameraMotionBlurEffect* fx = AddEffect<CameraMotionBlurEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->motionBlurMaterial);
+    const InstanceID id = fx->motionBlurMaterial->m_InstanceID;
+    native->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+    EXPECT_FALSE(fx->motionBlurMaterial);
+    EXPECT_FALSE(fx->computeMotionBlurMaterial);
+    native->SetEnabled(true);
+    Render(1);
+    ASSERT_TRUE(fx->motionBlurMaterial);
+    EXPECT_NE(fx->motionBlurMaterial->m_InstanceID, id);
 }
 
 TEST_F(MotionBlur, OnlyExcludedLayersMakeTheHiddenExclusionCamera)

@@ -283,6 +283,17 @@ TEST_F(ColorCorrection, LookupStripsAreConvertedSliceBySliceAndOtherShapesAreRef
         EXPECT_EQ(fx->lookupTexture->m_InstanceID, kept);
         EXPECT_TRUE(ambrel::IsNullOrEmpty(fx->sourceTextureName));
     }
+    // No texture: an error, and nothing else changes.
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
+        const int32_t kept = fx->lookupTexture->m_InstanceID;
+        fx->sourceTextureName = ambrel::NewString("kept");
+        fx->Convert(nullptr, ambrel::NewString("none"));
+        ASSERT_EQ(log.Entries().size(), 1u) << log.ConsoleText();
+        EXPECT_EQ(log.Count("no texture given"), 1u) << log.ConsoleText();
+        EXPECT_EQ(fx->lookupTexture->m_InstanceID, kept);
+        EXPECT_TRUE(ambrel::StringEquals(fx->sourceTextureName, "kept"));
+    }
 
     // No lookup at all: the identity, the image as drawn.
     fx->OnDestroy();

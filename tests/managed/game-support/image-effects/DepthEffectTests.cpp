@@ -185,6 +185,30 @@ TEST_F(DepthEffects, OcclusionSettingsAreClampedAndTheNoiseTilesTheOcclusionText
         << "no random texture: a noise of 1 x 1";
     EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::Params()), ColorRGBA(1.0f, 0.01f, 5.0f, 1.5f));
     EXPECT_EQ(SizeOf(fx->occlusionMaterial, EffectProperties::OcclusionTex()), std::make_pair(20, 10));
+
+    // A random texture of 4 x 8 tiles 5 x 1.25 times over it.
+    fx->randomTexture = MakeTexture(4, 8, [](int x, int y) { return Color32(uint8_t(x * 60), uint8_t(y * 30), 0, 255); });
+    fx->OnRenderImage(images.source, images.destination);
+    EXPECT_EQ(VectorOf(fx->occlusionMaterial, EffectProperties::NoiseScale()), ColorRGBA(5.0f, 1.25f, 0, 0));
+}
+
+// Disabled, the occlusion destroys its material at once (the field keeps
+// the dead reference; the next frame makes a new one).
+TEST_F(DepthEffects, DisabledTheOcclusionDestroysItsMaterialAtOnce)
+{
+    MonoBehaviour* native = nullptr;
+    AmbientOcclusionEffect* fx = AddEffect<AmbientOcclusionEffect>(native);
+    ASSERT_NE(fx, nullptr);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionMaterial);
+    const InstanceID id = fx->occlusionMaterial->m_InstanceID;
+    native->SetEnabled(false);
+    EXPECT_EQ(::Object::IDToPointer(id), nullptr);
+    EXPECT_FALSE(fx->occlusionMaterial) << "a dead reference";
+    native->SetEnabled(true);
+    Render(1);
+    ASSERT_TRUE(fx->occlusionMaterial);
+    EXPECT_NE(fx->occlusionMaterial->m_InstanceID, id);
 }
 
 // A five-pass stand-in: 0 paints red 60, 4 red 180 (the upsampling), 1 the
@@ -249,9 +273,11 @@ TEST_F(DepthEffects, SunShaftsClampTheirPassesWorkAtTheirResolutionAndAddNothing
         SunShaftsResolution resolution;
         int divider;
     };
-    const Case cases[] = {{0, 1, SunShaftsResolution::Normal, 2},
-                          {9, 4, SunShaftsResolution::High, 1},
-                          {2, 2, SunShaftsResolution::Low, 4}};
+    // By the stored values: 0 low, 1 normal, 2 high, any other as low.
+    const Case cases[] = {{0, 1, SunShaftsResolution(1), 2},
+                          {9, 4, SunShaftsResolution(2), 1},
+                          {2, 2, SunShaftsResolution(0), 4},
+                          {2, 2, SunShaftsResolution(7), 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.passes);

@@ -202,7 +202,8 @@ const Defaults kDefaults[] = {
          return std::vector<Field>{
              {"sampleRadius", f.sampleRadius, 0.4},   {"occlusionStrength", f.occlusionStrength, 1.5},
              {"blurAmount", double(f.blurAmount), 2}, {"downsampleFactor", double(f.downsampleFactor), 2},
-             {"attenuation", f.attenuation, 1.0},     {"minDepthDifference", f.minDepthDifference, 0.01}};
+             {"attenuation", f.attenuation, 1.0},     {"minDepthDifference", f.minDepthDifference, 0.01},
+             {"sampleQuality", double(f.sampleQuality), 1}, {"occlusionSupported", double(f.occlusionSupported), 0}};
      }},
     {"SunShafts",
      [](EffectDefaults& t)

@@ -367,6 +367,36 @@ TEST_F(FastBlurTest, EveryFourTapBlurSharesTheMaterialOfTheFirstShader)
     EXPECT_NE(BlurEffect::sharedMaterial->m_InstanceID, shared);
     EXPECT_EQ(BlurEffect::sharedMaterial->get_shader(), Script<BlurEffect>(first)->blurShader.Get());
 }
+// A kept picture the device cannot copy into the destination (of another
+// size) goes there by a draw: a flat orange source blurs to itself.
+TEST_F(FastBlurTest, AKeptPictureReachesADestinationOfAnotherSizeByADraw)
+{
+    MonoBehaviour* native = Add(Kind::kBlurOptimized);
+    ASSERT_NE(native, nullptr);
+    auto* blur = Script<BlurOptimizedEffect>(native);
+    blur->holdStillPicture = true;
+    Render(1);
+    auto* source = VE::New<VE::RenderTexture>(32, 32, 0);
+    auto* destination = VE::New<VE::RenderTexture>(16, 16, 0);
+    VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(240, 120, 0, 255); }), source);
+    VE::Graphics::Blit(MakeTexture(2, 2, [](int, int) { return Color32(0, 0, 250, 255); }), destination);
+    blur->ReleaseHeldPicture();
+    blur->OnRenderImage(source, destination);
+    ASSERT_TRUE(blur->heldPicture);
+    EXPECT_EQ(blur->heldPicture->get_width(), 32);
+    const std::vector<uint8_t> out = ReadBack(destination);
+    ASSERT_EQ(out.size(), 16u * 16u * 4u);
+    for (const size_t texel : {size_t(0), size_t(8 * 16 + 8), size_t(16 * 16 - 1)})
+    {
+        EXPECT_NEAR(out[texel * 4], 240, 3) << texel;
+        EXPECT_NEAR(out[texel * 4 + 1], 120, 3) << texel;
+        EXPECT_NEAR(out[texel * 4 + 2], 0, 3) << texel;
+    }
+    VE::EngineObject::DestroyImmediate(source, false);
+    VE::EngineObject::DestroyImmediate(destination, false);
+    DestroyObjectImmediate(native, false);
+}
+
 // A blur that keeps its picture shows the frame it blurred first, bit for
 // bit the picture of a blur that does not keep one, for as long as the
 // camera's view holds: neither the blur nor the scene is drawn again (the

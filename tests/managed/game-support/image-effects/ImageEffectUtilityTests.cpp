@@ -14,6 +14,7 @@
 #include "tools/databuild/SampleContent.h"
 
 #include <cmath>
+#include <utility>
 
 namespace effecttest
 {
@@ -124,6 +125,54 @@ TEST_F(ImageEffectUtilities, DrawQuadDrawsOneQuadPerPassInPassOrder)
             EXPECT_NEAR(p[0], inside ? 128 : 0, 2);
             EXPECT_EQ(p[1], 0);
             EXPECT_NEAR(p[2], inside ? 255 : 0, 2);
+        }
+}
+
+// The orthographic quads (DrawQuad, the edge strips) lie at depth 0.1: each
+// texel they cover shows the same depth as a quad drawn at 0.1 by hand
+// (the depth's fine digits as colour, so that 0.05 or 0.2 show).
+TEST_F(ImageEffectUtilities, TheOrthographicQuadsLieAtDepthPointOne)
+{
+    VE::Shader* shader = ShaderFromText(ImageShaderText(
+        {{"out_Color = vec4(fract(gl_FragCoord.z * 256.0), fract(gl_FragCoord.z * 4096.0), 0.0, 1.0);"}}));
+    VE::Material* material = MaterialOf(shader);
+    VE::RenderTexture* target = Target(8, 6);
+    const auto clear = [&]
+    {
+        VE::RenderTexture::set_active(target);
+        VE::GL::Clear(true, true, VE::Color{0, 0, 1, 1});
+    };
+    GetGfxDevice().BeginFrame();
+    clear();
+    VE::GL::PushMatrix();
+    VE::GL::LoadOrtho();
+    material->SetPass(0);
+    VE::GL::Begin(VE::GL::QUADS);
+    for (const auto& corner : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}})
+        VE::GL::Vertex3(corner.first, corner.second, 0.1f);
+    VE::GL::End();
+    VE::GL::PopMatrix();
+    const std::vector<uint8_t> byHand = ReadBack(target);
+    clear();
+    ImageEffectDrawHelper::DrawQuad(0.0f, 1.0f, 0.0f, 1.0f, nullptr, target, material);
+    const std::vector<uint8_t> quad = ReadBack(target);
+    clear();
+    ImageEffectDrawHelper::DrawEdgeStrips(target, material);
+    const std::vector<uint8_t> strips = ReadBack(target);
+    GetGfxDevice().EndFrame();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << "texel " << x << "," << y);
+            const size_t i = size_t(y * 8 + x) * 4;
+            ASSERT_EQ(byHand[i + 2], 0) << "covered by the quad drawn by hand";
+            EXPECT_NEAR(quad[i], byHand[i], 1);
+            EXPECT_NEAR(quad[i + 1], byHand[i + 1], 1);
+            if (x == 0 || x == 7 || y == 0 || y == 5)
+            {
+                EXPECT_NEAR(strips[i], byHand[i], 1);
+                EXPECT_NEAR(strips[i + 1], byHand[i + 1], 1);
+            }
         }
 }
 
