@@ -4,6 +4,7 @@
 // one thread or several.
 #include "Platform/enlighten/Enlighten.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
+#include "Platform/enlighten/internal/EnlightenBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -1424,6 +1425,72 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
             ReleasePrecomputedSystem(s);
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
+    }
+}
+
+// An 8 x 8 output over a 4 x 4 albedo grid whose only covered texels are the
+// listed ones (a small triangle around each centre). An output texel blends
+// its four albedo neighbours when one is covered; when none is, it takes
+// the nearest covered texel of the 6 x 6 window from two before its first
+// neighbour to two past its last, or nothing.
+TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWithinTwo)
+{
+    struct Probe
+    {
+        int x, y;
+        int32_t point; // -1: no sample
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> covered;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"covered neighbour", {{0, 0}}, {{1, 1, 0}}},
+        {"nearest to the right", {{0, 0}}, {{4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, -1}}},
+        {"nearest below", {{0, 0}}, {{0, 4, 0}, {0, 6, 0}, {0, 7, -1}}},
+        {"nearest to the left and above", {{3, 3}}, {{1, 7, 0}, {0, 7, -1}, {7, 1, 0}, {7, 0, -1}}},
+        {"the nearer of two", {{0, 0}, {3, 0}}, {{4, 2, 1}, {2, 2, 0}}},
+    };
+    const float pos[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (const auto& c : cases)
+    {
+        PrecomputeSystemInput system;
+        system.m_SystemId = kFloorId;
+        system.m_OutputWidth = system.m_OutputHeight = 8;
+        system.m_Materials = {Geo::GeoGuid{100, 1}};
+        for (const auto& [x, y] : c.covered)
+        {
+            const float u = (x + 0.5f) / 4.0f, v = (y + 0.5f) / 4.0f;
+            const float a[2] = {u - 0.05f, v - 0.05f}, b[2] = {u + 0.05f, v - 0.05f}, d[2] = {u - 0.05f, v + 0.05f};
+            system.m_Triangles.push_back(Triangle(pos[0], pos[1], pos[2], a, b, d));
+        }
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets)) << c.what;
+        const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+        ASSERT_EQ(t.m_NumPoints, int32_t(c.covered.size())) << c.what;
+        for (const Probe& p : c.probes)
+        {
+            const OutputSample& s = t.m_Output[p.y * 8 + p.x];
+            int32_t point = -1;
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                sum += s.m_Weights[k];
+                if (s.m_Weights[k] > 0.0f)
+                {
+                    EXPECT_TRUE(point == -1 || point == s.m_Points[k]) << c.what << " " << p.x << "," << p.y;
+                    point = s.m_Points[k];
+                }
+                else
+                    EXPECT_EQ(s.m_Points[k], -1) << c.what << " " << p.x << "," << p.y;
+            }
+            EXPECT_EQ(point, p.point) << c.what << " " << p.x << "," << p.y;
+            EXPECT_NEAR(sum, p.point < 0 ? 0.0f : 1.0f, 1e-5f) << c.what << " " << p.x << "," << p.y;
+        }
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
     }
 }
 
