@@ -74,8 +74,23 @@ int gReleased = 0;
 TEST_F(LightFixture, ResetGivesThePointLightDefaults)
 {
     Light& l = MakeLight(kLightSpot);
+    l.SetColor(ColorRGBA(0.5f, 0.25f, 0.0f, 0.5f));
+    l.SetIntensity(3.0f);
+    l.SetRange(2.0f);
+    l.SetSpotAngle(80.0f);
+    l.SetCookieSize(4.0f);
+    l.SetRenderMode(kLightRenderAuto + 1);
+    l.SetLightmapping(kLightmappingRealtimeOnly - 1);
+    l.SetCullingMask(1u);
+    l.SetBounceIntensity(0.25f);
     l.Reset();
     EXPECT_EQ(l.GetType(), kLightPoint);
+    EXPECT_EQ(l.GetColor(), ColorRGBA(1, 1, 1, 1));
+    EXPECT_EQ(l.GetIntensity(), 1.0f);
+    EXPECT_EQ(l.GetCookieSize(), 10.0f);
+    EXPECT_EQ(l.GetRenderMode(), kLightRenderAuto);
+    EXPECT_FALSE(l.GetDrawHalo());
+    EXPECT_EQ(l.GetBounceIntensity(), 1.0f);
     EXPECT_EQ(l.GetRange(), 10.0f);
     EXPECT_EQ(l.GetSpotAngle(), 30.0f);
     EXPECT_NEAR(l.GetCotanHalfSpotAngle(), 3.7320508f, 1e-5f);
