@@ -1494,6 +1494,35 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
     }
 }
 
+// A triangle collapsed to a point still lays out its texels: they face up
+// (a finite normal) and carry no area.
+TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
+{
+    PrecomputeSystemInput system;
+    system.m_SystemId = kFloorId;
+    system.m_OutputWidth = system.m_OutputHeight = 4;
+    system.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float p[3] = {1, 2, 3}, uv0[2] = {0, 0}, uv1[2] = {1, 0}, uv2[2] = {0, 1};
+    system.m_Triangles = {Triangle(p, p, p, uv0, uv1, uv2)};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    const InputWorkspace& points = *systems[0].m_InputWorkspace;
+    ASSERT_GT(points.m_NumPoints, 0);
+    for (int32_t i = 0; i < points.m_NumPoints; ++i)
+    {
+        EXPECT_EQ(points.m_Points[i].m_Normal[0], 0.0f);
+        EXPECT_EQ(points.m_Points[i].m_Normal[1], 1.0f);
+        EXPECT_EQ(points.m_Points[i].m_Normal[2], 0.0f);
+        EXPECT_EQ(points.m_Points[i].m_Area, 0.0f);
+    }
+    // (0, 1, 0) as bytes 128, 255, 128 and an opaque alpha; (0, 0) lies
+    // inside the triangle.
+    EXPECT_EQ(systems[0].m_NormalTexels[0], 0xFF80FF80u);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+}
+
 // Every triangle of the scene shades the sky: a probe under a wide roof
 // sees about the lower half of a white sky, one out in the open all of it.
 TEST(EnlightenPrecompute, ARoofShadesTheSkyOfAProbeBeneathIt)
