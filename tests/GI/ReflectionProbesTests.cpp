@@ -216,6 +216,15 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
     EXPECT_EQ(block.samples[0].textureID, TextureOf(far));
     EXPECT_EQ(block.blend, 1.0f);
+    // An anchor without a probe moves the renderer's bounds to itself.
+    Velto::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
+    objects.push_back(&anchor);
+    anchor.GetTransform().SetPosition(Vector3f(21, 1, 1));
+    probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), &anchor.GetTransform(), 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(far)) << "the anchor's place";
+    anchor.GetTransform().SetPosition(Vector3f(0, 0, 0));
+    probes->ComputeBlend(Box(Vector3f(20, 0, 0), Vector3f(21, 1, 1)), &anchor.GetTransform(), 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(near)) << "the anchor's place";
 
     near.boxProjection = true;
     probes->RebuildTables();
