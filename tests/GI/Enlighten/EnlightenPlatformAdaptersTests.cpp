@@ -81,6 +81,40 @@ TEST(VeltoGeoStream, ReadsThroughAnAlignedWindowOrStraightFromTheFile)
     file.Close();
 }
 
+// A size that overflows 64 bits, or a file that cannot be read, fails the
+// stream with nothing transferred.
+TEST(VeltoGeoStream, AnOverflowingSizeOrAnUnreadableFileFailsTheStream)
+{
+    const std::string path = PatternFile(100);
+    const size_t huge = size_t(1) << 33;
+    const struct
+    {
+        const char* what;
+        FileOpenMode mode;
+        bool write;
+        size_t size, count;
+    } cases[] = {
+        {"read overflow", kFileOpenRead, false, huge, huge + 1},
+        {"write overflow", kFileOpenWrite, true, huge, huge + 1},
+        {"read of a file open for writing", kFileOpenWrite, false, 1, 4},
+    };
+    for (const auto& c : cases)
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), c.mode, 0)) << c.what;
+        {
+            VeltoGeoStream stream(file);
+            uint8_t buffer[4] = {0, 0, 0, 0};
+            EXPECT_EQ(c.write ? stream.Write(buffer, c.size, c.count) : stream.Read(buffer, c.size, c.count), 0u)
+                << c.what;
+            EXPECT_FALSE(stream.IsOk()) << c.what;
+            EXPECT_EQ(stream.Tell(), 0u) << c.what;
+            EXPECT_EQ(stream.GetWindowLength(), 0u) << c.what;
+        }
+        file.Close();
+    }
+}
+
 TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
 {
     const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/written.bin";
