@@ -147,6 +147,20 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.GroupStart(kActiveOffscreenPoint), 2);
 }
 
+// A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and
+// y -4..0, whose near face at depth 8 gives clip x -1/8..3/8 and y -1/2..0.
+TEST_F(ActiveLightsTest, AnOffCentreLightsRectangleSpansItsCubeOnEachAxis)
+{
+    Point(Vector3f(1, -2, 10), 2.0f);
+    const ActiveLights a = Cull();
+    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 1);
+    const Rectf& r = a.lights[0].screenRect;
+    EXPECT_NEAR(r.x, (1.0f - 0.125f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.y, (1.0f - 0.5f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.width, (0.375f + 0.125f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.height, 0.5f * 0.5f, 1e-4f);
+}
+
 TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)
 {
     // Visible by its sphere (it reaches in front of the camera) but wholly
