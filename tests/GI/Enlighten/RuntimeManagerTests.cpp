@@ -740,6 +740,24 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
     manager->SetDataStore(nullptr);
 }
 
+// A system whose data hold no input workspace has albedo to show but no
+// input lighting: neither its size nor its texels.
+TEST_F(RuntimeManagerTest, ASystemWithoutInputPointsHasNoInputLightingTexture)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(30, 0), 7);
+    manager->MapGuidToDataHash(Hash128(31, 0), Hash128(30, 0));
+    manager->SetDataStore(&store);
+    int w = 0, h = 0;
+    EXPECT_FALSE(manager->GetGIDebugTextureSize(Hash128(31, 0), kGIDebugInputLighting, w, h));
+    std::vector<uint8_t> texels(2 * 2 * 4, 0xCD);
+    EXPECT_FALSE(manager->GetGIDebugTexturePixels(Hash128(31, 0), kGIDebugInputLighting, texels.data(), 4));
+    EXPECT_EQ(texels, std::vector<uint8_t>(texels.size(), 0xCD)) << "nothing written";
+    EXPECT_TRUE(manager->GetGIDebugTexturePixels(Hash128(31, 0), kGIDebugAlbedo, texels.data(), 4));
+    EXPECT_EQ(texels, std::vector<uint8_t>(texels.size(), 7));
+    manager->SetDataStore(nullptr);
+}
+
 namespace
 {
 class RealtimeGIModuleTest : public gi_test::LightFixture
