@@ -365,6 +365,27 @@ TEST_F(ReflectionProbesTest, AFinishedRenderFreesItsTexturesForTheNextProbeOfThe
         probes->ExecuteSteps();
     EXPECT_FALSE(first.renderPending || second.renderPending);
     EXPECT_LE(StatesMade(), made + 1);
+    // A probe of another resolution or HDR never takes textures of another
+    // kind, free as they are.
+    const struct
+    {
+        const char* what;
+        void (*change)(ReflectionProbe&);
+    } kinds[] = {
+        {"resolution", [](ReflectionProbe& p) { p.resolution *= 2; }},
+        {"HDR", [](ReflectionProbe& p) { p.hdr = !p.hdr; }},
+    };
+    for (const auto& k : kinds)
+    {
+        ReflectionProbe& other = AddProbe(Vector3f(8, 8, 8), Vector3f(9, 9, 9));
+        other.mode = kReflectionProbeRealtime;
+        k.change(other);
+        const int before = StatesMade();
+        probes->RequestRender(other, kReflectionProbeNoTimeSlicing, 0, false);
+        probes->ExecuteSteps();
+        EXPECT_FALSE(other.renderPending) << k.what;
+        EXPECT_EQ(StatesMade(), before + 1) << k.what;
+    }
 }
 
 namespace
