@@ -214,6 +214,14 @@ TEST_F(LightFixture, TheListKeepsEnableOrder)
     b.GetGameObject().SetActive(false);
     EXPECT_EQ(order(), (std::vector<Light*>{&c, &a}));
     EXPECT_EQ(GetLightManager().GetCount(), 2);
+    // Adding a linked light again unlinks it first: it moves to the end once.
+    GetLightManager().AddLight(c);
+    EXPECT_EQ(order(), (std::vector<Light*>{&a, &c}));
+    EXPECT_EQ(GetLightManager().GetCount(), 2);
+    GetLightManager().RemoveLight(c);
+    GetLightManager().RemoveLight(c);
+    EXPECT_EQ(order(), (std::vector<Light*>{&a}));
+    EXPECT_EQ(GetLightManager().GetCount(), 1) << "an unlinked light is removed once";
 }
 
 TEST_F(LightFixture, LightMatricesOfEachKind)
