@@ -324,6 +324,44 @@ TEST(LightmapSettings, TablesAndDecodeValues)
     DestroySingleObject(settings);
 }
 
+// The lightmaps' decode values come from the first lightmap's usage mode;
+// its stored colour space counts only when the project renders linear.
+TEST(LightmapSettings, LightmapDecodeValuesFollowTheFirstLightmap)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    Texture2D* lightmap = NewObject<Texture2D>();
+    lightmap->InitTexture(4, 4, kTexFormatRGBA32);
+    lightmap->SetUsageMode(2);
+    std::vector<LightmapData> maps(1);
+    maps[0].m_Lightmap = lightmap;
+    settings->SetLightmaps(maps);
+    const struct
+    {
+        bool linear;
+        int storedSpace;
+        float scale, exponent;
+    } cases[] = {{false, 1, 5.0f, 1.0f}, {true, 1, 34.493244f, 2.2f}, {true, 0, 5.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        if (c.linear)
+            velto::test::ProvideLinearColorSpace();
+        lightmap->SetStoredColorSpace(c.storedSpace);
+        float decode[4] = {-1, -1, -1, -1};
+        settings->GetLightmapDecodeValues(decode);
+        EXPECT_FLOAT_EQ(decode[0], c.scale) << c.linear << " " << c.storedSpace;
+        EXPECT_FLOAT_EQ(decode[1], c.exponent) << c.linear << " " << c.storedSpace;
+        velto::test::ClearColorSpaceSlots();
+    }
+    // Without lightmaps: the plain decode of usage mode 0.
+    settings->SetLightmaps({});
+    float decode[4] = {-1, -1, -1, -1};
+    settings->GetLightmapDecodeValues(decode);
+    EXPECT_EQ(decode[0], 1.0f);
+    DestroySingleObject(settings);
+    DestroySingleObject(lightmap);
+}
+
 // Reset gives every setting its default, whatever it held before.
 TEST_F(RenderSettingsTest, ResetGivesTheDefaults)
 {
