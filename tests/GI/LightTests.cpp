@@ -165,6 +165,18 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
     EXPECT_FALSE(l.HasExtent());
     l.SetRange(5.0f);
     EXPECT_TRUE(l.HasExtent());
+    // The least range with an extent: 1e-8 for a point light, 0.001 for a spot.
+    const struct
+    {
+        Light* light;
+        float range;
+        bool extent;
+    } bounds[] = {{&p, 1e-8f, true}, {&p, 0.9e-8f, false}, {&l, 0.001f, true}, {&l, 0.0009f, false}};
+    for (const auto& b : bounds)
+    {
+        b.light->SetRange(b.range);
+        EXPECT_EQ(b.light->HasExtent(), b.extent) << b.light->GetType() << " " << b.range;
+    }
 }
 
 TEST_F(LightFixture, WorldValuesFollowTheTransform)
