@@ -5,6 +5,7 @@
 #include "Platform/enlighten/Enlighten.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
 #include "Platform/enlighten/internal/EnlightenBlocks.h"
+#include "Platform/enlighten/internal/EnlightenSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,31 @@ TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
     EXPECT_GT(greenNear[1], greenNear[0]);
     solve.Texel(solve.wall, kMidX, 2, greenWall);
     EXPECT_GT(greenWall[1], 5.0f * greenWall[0]);
+}
+
+// A point's input lighting is its direct light plus its bounce in each
+// channel, with 1 in the fourth; under a white light the direct part is
+// grey, while the red wall's bounce is not.
+TEST(EnlightenSolver, EachPointsInputLightingIsItsDirectLightPlusItsBounce)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.Steps(4);
+    const CpuSystemState& s = *solve.floor->GetSolverState();
+    ASSERT_GT(s.m_NumPoints, 1);
+    float most = 0.0f, direct = 0.0f;
+    for (int32_t i = 0; i < s.m_NumPoints; ++i)
+    {
+        const float* lit = &s.m_InputLighting[size_t(i) * 4];
+        const float* bounce = &s.m_Bounce[size_t(i) * 3];
+        for (int c = 1; c < 3; ++c)
+            EXPECT_NEAR(lit[c] - bounce[c], lit[0] - bounce[0], 1e-5f) << "point " << i << " channel " << c;
+        EXPECT_EQ(lit[3], 1.0f) << "point " << i;
+        most = std::max(most, bounce[0] - bounce[1]);
+        direct = std::max(direct, lit[0] - bounce[0]);
+    }
+    EXPECT_GT(most, 0.01f) << "the red wall bounces more red than green";
+    EXPECT_NEAR(direct, 0.7071f, 0.05f) << "the light falls at 45 degrees onto the floor";
 }
 
 TEST(EnlightenSolver, BouncesAddUpOverStepsAndAlbedoScalesThem)
@@ -1426,6 +1452,45 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
     }
+}
+
+// Over a fully covered 4 x 4 albedo grid, an 8 x 8 output texel blends its
+// four neighbours bilinearly: texel (3, 4) sits at albedo (1.25, 1.75).
+TEST(EnlightenPrecompute, AnOutputTexelBlendsItsFourAlbedoNeighboursBilinearly)
+{
+    PrecomputeSystemInput system;
+    system.m_SystemId = kFloorId;
+    system.m_OutputWidth = system.m_OutputHeight = 8;
+    system.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    system.m_Triangles = {Triangle(p0, p1, p2, uv00, uv01, uv11), Triangle(p0, p2, p3, uv00, uv11, uv10)};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+    ASSERT_EQ(t.m_NumPoints, 16) << "one point per albedo texel, in row order";
+    const struct
+    {
+        int x, y;
+        int32_t points[4];
+        float weights[4];
+    } cases[] = {
+        {3, 4, {5, 6, 9, 10}, {0.75f * 0.25f, 0.25f * 0.25f, 0.75f * 0.75f, 0.25f * 0.75f}},
+        {4, 3, {5, 6, 9, 10}, {0.25f * 0.75f, 0.75f * 0.75f, 0.25f * 0.25f, 0.75f * 0.25f}},
+        {6, 5, {10, 11, 14, 15}, {0.25f * 0.75f, 0.75f * 0.75f, 0.25f * 0.25f, 0.75f * 0.25f}},
+    };
+    for (const auto& c : cases)
+    {
+        const OutputSample& sample = t.m_Output[c.y * 8 + c.x];
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(sample.m_Points[k], c.points[k]) << c.x << "," << c.y << " corner " << k;
+            EXPECT_NEAR(sample.m_Weights[k], c.weights[k], 1e-6f) << c.x << "," << c.y << " corner " << k;
+        }
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
 }
 
 // An 8 x 8 output over a 4 x 4 albedo grid whose only covered texels are the
