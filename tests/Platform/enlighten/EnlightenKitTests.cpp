@@ -1175,6 +1175,69 @@ TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOp
     }
 }
 
+// The blocks' counts are bounded where they are made: at each limit a block
+// is made, one past it (or below the least) none.
+TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
+{
+    const Geo::GeoGuid id{9, 9};
+    const struct
+    {
+        const char* what;
+        int32_t points, dependencies, transfers;
+        bool made;
+    } systems[] = {
+        {"small", 4, 1, 8, true},
+        {"points at the limit", kMaxPoints, 1, 0, true},
+        {"points past the limit", kMaxPoints + 1, 1, 0, false},
+        {"negative points", -1, 1, 0, false},
+        {"dependencies at the limit", 4, kMaxDependencies, 0, true},
+        {"dependencies past the limit", 4, kMaxDependencies + 1, 0, false},
+        {"no dependency", 4, 0, 0, false},
+        {"transfers at the limit", 4, 1, kMaxTransfers, true},
+        {"transfers past the limit", 4, 1, kMaxTransfers + 1, false},
+        {"negative transfers", 4, 1, -1, false},
+    };
+    for (const auto& c : systems)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 4, 4, c.points, c.dependencies, c.transfers);
+        EXPECT_EQ(core != nullptr, c.made) << "system: " << c.what;
+        if (core)
+        {
+            EXPECT_EQ(core->m_Transfer->m_NumPoints, c.points) << c.what;
+            EXPECT_EQ(core->m_Transfer->m_NumDependencies, c.dependencies) << c.what;
+            EXPECT_EQ(core->m_Transfer->m_NumTransfers, c.transfers) << c.what;
+        }
+        DeleteRadSystemCore(core);
+    }
+    const struct
+    {
+        const char* what;
+        int32_t probes, dependencies, transfers;
+        bool made;
+    } probeSets[] = {
+        {"small", 2, 1, 8, true},
+        {"probes at the limit", kMaxProbes, 0, 0, true},
+        {"probes past the limit", kMaxProbes + 1, 0, 0, false},
+        {"negative probes", -1, 0, 0, false},
+        {"dependencies at the limit", 2, kMaxDependencies, 0, true},
+        {"dependencies past the limit", 2, kMaxDependencies + 1, 0, false},
+        {"negative dependencies", 2, -1, 0, false},
+        {"transfers at the limit", 2, 0, kMaxTransfers, true},
+        {"transfers past the limit", 2, 0, kMaxTransfers + 1, false},
+        {"negative transfers", 2, 0, -1, false},
+    };
+    for (const auto& c : probeSets)
+    {
+        RadProbeSetCore* core = CreateRadProbeSetCore(id, c.probes, c.dependencies, c.transfers);
+        EXPECT_EQ(core != nullptr, c.made) << "probe set: " << c.what;
+        if (core)
+        {
+            EXPECT_EQ(core->m_NumProbes, c.probes) << c.what;
+        }
+        DeleteRadProbeSetCore(core);
+    }
+}
+
 // Refuses every allocation of one description; counts the live blocks.
 class RefusingAllocator final : public Geo::IGeoMemoryAllocator
 {
