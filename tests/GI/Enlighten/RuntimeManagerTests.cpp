@@ -521,6 +521,26 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
     overlay.DrawForCamera(1024, 768);
     EXPECT_EQ(overlay.m_Texture, nullptr);
     EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
+
+    // Cycling moves the selection one renderer on once its switch time has
+    // passed, then waits an interval; paused or off, it stays.
+    const struct
+    {
+        bool enabled, paused;
+        double nextSwitch;
+        int index;
+    } cycles[] = {{true, false, 0.0, 0}, {true, false, -1.0, 0}, {true, true, 0.0, 0},
+                  {false, false, 0.0, 0}, {true, false, 0.0, 1}};
+    for (const auto& k : cycles)
+    {
+        overlay.m_CyclingEnabled = k.enabled;
+        overlay.m_CyclingPaused = k.paused;
+        if (k.nextSwitch >= 0.0)
+            overlay.m_NextSwitchTime = k.nextSwitch;
+        overlay.DrawForCamera(1024, 768);
+        EXPECT_EQ(overlay.m_CurrentIndex, k.index) << k.enabled << k.paused << " " << k.nextSwitch;
+    }
+    EXPECT_GT(overlay.m_NextSwitchTime, overlay.m_CycleInterval) << "now plus the interval";
 }
 
 namespace
