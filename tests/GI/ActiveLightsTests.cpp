@@ -113,6 +113,24 @@ TEST_F(ActiveLightsTest, MainLightIsTheBrightestWithShadowsCountingSixteenfold)
     EXPECT_EQ(a.counts[kActiveDirectional], 2);
 }
 
+// The brightest directional light of the list; asked for renderable ones
+// only, a light no camera would draw is passed over.
+TEST_F(ActiveLightsTest, TheBrightestDirectionalLightSkipsUnrenderableOnesOnlyWhenAsked)
+{
+    EXPECT_EQ(FindBrightestDirectionalLight(false), nullptr);
+    MakeLight(kLightPoint).SetIntensity(8.0f);
+    Light& dim = MakeLight(kLightDirectional);
+    dim.SetIntensity(0.5f);
+    Light& bright = MakeLight(kLightDirectional);
+    bright.SetIntensity(2.0f);
+    EXPECT_EQ(FindBrightestDirectionalLight(false), &bright) << "point lights never count";
+    EXPECT_EQ(FindBrightestDirectionalLight(true), &bright);
+    bright.SetActuallyLightmapped(true);
+    bright.SetLightmapping(kLightmappingBakedOnly);
+    EXPECT_EQ(FindBrightestDirectionalLight(false), &bright);
+    EXPECT_EQ(FindBrightestDirectionalLight(true), &dim) << "baked only: no camera draws it";
+}
+
 TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
 {
     Light& onscreenPoint = Point(Vector3f(0, 0, 10), 2.0f);
