@@ -95,6 +95,7 @@ TEST(VeltoGeoStream, AnOverflowingSizeOrAnUnreadableFileFailsTheStream)
         size_t size, count;
     } cases[] = {
         {"read overflow", kFileOpenRead, false, huge, huge + 1},
+        {"read overflow that wraps to no bytes", kFileOpenRead, false, huge, huge},
         {"write overflow", kFileOpenWrite, true, huge, huge + 1},
         {"read of a file open for writing", kFileOpenWrite, false, 1, 4},
     };
