@@ -183,6 +183,17 @@ TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
         EXPECT_FALSE(stream.IsOk());
         EXPECT_EQ(stream.Tell(), 0u);
     }
+    {
+        // A small write waits in the window; the write that moves the window
+        // on must write it out first, and fails with it.
+        VeltoGeoStream stream(file);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        EXPECT_EQ(stream.Write(bytes, 1, 4), 4u);
+        EXPECT_TRUE(stream.IsOk()) << "buffered, not yet written";
+        ASSERT_TRUE(stream.Seek(8000));
+        EXPECT_EQ(stream.Write(bytes, 1, 4), 0u);
+        EXPECT_FALSE(stream.IsOk());
+    }
     file.Close();
 }
 
