@@ -469,6 +469,17 @@ TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefa
     probes->ExecuteSteps();
     EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
     EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+    // A render sliced face by face gives the tables back after each face,
+    // for the frames drawn in between.
+    FlatTextureSeen::Value() = 0;
+    probes->RequestRender(cube, kReflectionProbeIndividualFaces, 0, false);
+    probes->ExecuteSteps();
+    EXPECT_TRUE(cube.renderPending) << "one face of six";
+    EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
+    EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+    for (int i = 0; i < 10 && cube.renderPending; ++i)
+        probes->ExecuteSteps();
+    EXPECT_FALSE(cube.renderPending);
 }
 
 // The render-state key: the hash of the device value, type, resolution, HDR,
