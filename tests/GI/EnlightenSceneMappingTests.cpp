@@ -200,6 +200,9 @@ TEST(EnlightenSceneMapping, TerrainChunksAreFoundByTerrainAndByChunk)
     ASSERT_TRUE(mapping.FindTerrainChunks(1002, first, columns, rows));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(columns, 2);
+    first = -5;
+    EXPECT_FALSE(mapping.FindTerrainChunks(1000, first, columns, rows)) << "the plain system's renderer";
+    EXPECT_EQ(first, -5);
     EXPECT_TRUE(mapping.FindTerrainChunksBySystemHash(SystemHash(1, 1), columns, rows));
     EXPECT_FALSE(mapping.FindTerrainChunksBySystemHash(SystemHash(1, 2), columns, rows)) << "not a first chunk";
     ASSERT_TRUE(mapping.GetTerrainChunkST(1002, SystemHash(1, 4), st));
