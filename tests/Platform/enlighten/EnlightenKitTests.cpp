@@ -355,6 +355,26 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     EXPECT_LT(overFloor[6], 0.0f);
 }
 
+// Each patch a probe sees adds to its first-order terms the patch's
+// direction at twice its constant term (the direction integral over 2 pi
+// against the mean over 4 pi), so the three together are twice the first.
+TEST(EnlightenPrecompute, AProbesDirectionalTermsFromAPatchAreTwiceItsConstantTerm)
+{
+    Scene scene;
+    const RadProbeSetTransfer& t = *scene.probeSets[0]->m_Transfer;
+    ASSERT_GT(t.m_NumTransfers, 0);
+    bool sideways = false;
+    for (int32_t i = 0; i < t.m_NumTransfers; ++i)
+    {
+        const float* sh = t.m_Transfers[i].m_Sh;
+        ASSERT_GT(sh[0], 0.0f) << "transfer " << i;
+        const float length = std::sqrt(sh[1] * sh[1] + sh[2] * sh[2] + sh[3] * sh[3]);
+        EXPECT_NEAR(length, 2.0f * sh[0], 1e-4f * sh[0]) << "transfer " << i;
+        sideways = sideways || (std::fabs(sh[1]) > 0.5f * sh[0] && std::fabs(sh[3]) > 0.5f * sh[0]);
+    }
+    EXPECT_TRUE(sideways) << "some patch lies off every axis";
+}
+
 // A solver never sent worker properties solves as one sent the kit's
 // documented defaults.
 TEST(EnlightenSolver, TheDefaultWorkerPropertiesAreTheKitsDocumentedOnes)
