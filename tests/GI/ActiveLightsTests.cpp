@@ -113,6 +113,24 @@ TEST_F(ActiveLightsTest, MainLightIsTheBrightestWithShadowsCountingSixteenfold)
     EXPECT_EQ(a.counts[kActiveDirectional], 2);
 }
 
+// The brightest directional light of the list; asked for renderable ones
+// only, a light no camera would draw is passed over.
+TEST_F(ActiveLightsTest, TheBrightestDirectionalLightSkipsUnrenderableOnesOnlyWhenAsked)
+{
+    EXPECT_EQ(FindBrightestDirectionalLight(false), nullptr);
+    MakeLight(kLightPoint).SetIntensity(8.0f);
+    Light& dim = MakeLight(kLightDirectional);
+    dim.SetIntensity(0.5f);
+    Light& bright = MakeLight(kLightDirectional);
+    bright.SetIntensity(2.0f);
+    EXPECT_EQ(FindBrightestDirectionalLight(false), &bright) << "point lights never count";
+    EXPECT_EQ(FindBrightestDirectionalLight(true), &bright);
+    bright.SetActuallyLightmapped(true);
+    bright.SetLightmapping(kLightmappingBakedOnly);
+    EXPECT_EQ(FindBrightestDirectionalLight(false), &bright);
+    EXPECT_EQ(FindBrightestDirectionalLight(true), &dim) << "baked only: no camera draws it";
+}
+
 TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
 {
     Light& onscreenPoint = Point(Vector3f(0, 0, 10), 2.0f);
@@ -145,6 +163,20 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.lights[1].bounds, AABB(Vector3f(0, 0, 10), Vector3f(2, 2, 2)));
     EXPECT_FALSE(a.lights[1].intersectsNear);
     EXPECT_EQ(a.GroupStart(kActiveOffscreenPoint), 2);
+}
+
+// A point light of range 2 at (1, -2, 10): its cube spans x -1..3 and
+// y -4..0, whose near face at depth 8 gives clip x -1/8..3/8 and y -1/2..0.
+TEST_F(ActiveLightsTest, AnOffCentreLightsRectangleSpansItsCubeOnEachAxis)
+{
+    Point(Vector3f(1, -2, 10), 2.0f);
+    const ActiveLights a = Cull();
+    ASSERT_EQ(a.counts[kActiveOnscreenPoint], 1);
+    const Rectf& r = a.lights[0].screenRect;
+    EXPECT_NEAR(r.x, (1.0f - 0.125f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.y, (1.0f - 0.5f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.width, (0.375f + 0.125f) * 0.5f, 1e-4f);
+    EXPECT_NEAR(r.height, 0.5f * 0.5f, 1e-4f);
 }
 
 TEST_F(ActiveLightsTest, LightsBehindTheNearPlaneAndShadowEligibility)

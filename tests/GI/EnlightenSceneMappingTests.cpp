@@ -200,6 +200,9 @@ TEST(EnlightenSceneMapping, TerrainChunksAreFoundByTerrainAndByChunk)
     ASSERT_TRUE(mapping.FindTerrainChunks(1002, first, columns, rows));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(columns, 2);
+    first = -5;
+    EXPECT_FALSE(mapping.FindTerrainChunks(1000, first, columns, rows)) << "the plain system's renderer";
+    EXPECT_EQ(first, -5);
     EXPECT_TRUE(mapping.FindTerrainChunksBySystemHash(SystemHash(1, 1), columns, rows));
     EXPECT_FALSE(mapping.FindTerrainChunksBySystemHash(SystemHash(1, 2), columns, rows)) << "not a first chunk";
     ASSERT_TRUE(mapping.GetTerrainChunkST(1002, SystemHash(1, 4), st));
@@ -309,6 +312,9 @@ TEST(EnlightenSceneMapping, ConsistencyCheckRejectsEveryKindOfStrayIndex)
         [](auto&, auto&, auto& a, auto&) { a[0].firstSystemId = 2; },
         [](auto&, auto&, auto&, auto& t) { t.push_back({1, 2, 1}); },
         [](auto&, auto&, auto&, auto& t) { t.push_back({0, 0, 1}); },
+        [](auto&, auto&, auto&, auto& t) { t.push_back({0, 1, 0}); },
+        [](auto&, auto&, auto&, auto& t) { t.push_back({-1, 1, 1}); },
+        [](auto&, auto&, auto&, auto& t) { t.push_back({0, 1, 3}); },
         // Runs that removing a scene could not cut out whole.
         [](auto& r, auto&, auto&, auto&) { r[1].systemId = 1; },
         [](auto& r, auto& s, auto&, auto&) {
@@ -324,6 +330,14 @@ TEST(EnlightenSceneMapping, ConsistencyCheckRejectsEveryKindOfStrayIndex)
     };
     const EnlightenSceneMapping good = MakeScene(1, {2, 1}, 2, 1000);
     EXPECT_TRUE(good.IsConsistent());
+    // A grid that covers the systems exactly is no stray.
+    for (const EnlightenTerrainChunksInformation& grid :
+         {EnlightenTerrainChunksInformation{0, 2, 1}, EnlightenTerrainChunksInformation{1, 1, 1}})
+    {
+        EnlightenSceneMapping withGrid;
+        withGrid.Assign(good.GetRenderers(), good.GetSystems(), good.GetSystemAtlases(), {grid});
+        EXPECT_TRUE(withGrid.IsConsistent()) << grid.firstSystemId << " " << grid.numChunksInX;
+    }
     for (size_t i = 0; i < std::size(edits); ++i)
     {
         auto renderers = good.GetRenderers();

@@ -74,8 +74,23 @@ int gReleased = 0;
 TEST_F(LightFixture, ResetGivesThePointLightDefaults)
 {
     Light& l = MakeLight(kLightSpot);
+    l.SetColor(ColorRGBA(0.5f, 0.25f, 0.0f, 0.5f));
+    l.SetIntensity(3.0f);
+    l.SetRange(2.0f);
+    l.SetSpotAngle(80.0f);
+    l.SetCookieSize(4.0f);
+    l.SetRenderMode(kLightRenderAuto + 1);
+    l.SetLightmapping(kLightmappingRealtimeOnly - 1);
+    l.SetCullingMask(1u);
+    l.SetBounceIntensity(0.25f);
     l.Reset();
     EXPECT_EQ(l.GetType(), kLightPoint);
+    EXPECT_EQ(l.GetColor(), ColorRGBA(1, 1, 1, 1));
+    EXPECT_EQ(l.GetIntensity(), 1.0f);
+    EXPECT_EQ(l.GetCookieSize(), 10.0f);
+    EXPECT_EQ(l.GetRenderMode(), kLightRenderAuto);
+    EXPECT_FALSE(l.GetDrawHalo());
+    EXPECT_EQ(l.GetBounceIntensity(), 1.0f);
     EXPECT_EQ(l.GetRange(), 10.0f);
     EXPECT_EQ(l.GetSpotAngle(), 30.0f);
     EXPECT_NEAR(l.GetCotanHalfSpotAngle(), 3.7320508f, 1e-5f);
@@ -150,6 +165,18 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
     EXPECT_FALSE(l.HasExtent());
     l.SetRange(5.0f);
     EXPECT_TRUE(l.HasExtent());
+    // The least range with an extent: 1e-8 for a point light, 0.001 for a spot.
+    const struct
+    {
+        Light* light;
+        float range;
+        bool extent;
+    } bounds[] = {{&p, 1e-8f, true}, {&p, 0.9e-8f, false}, {&l, 0.001f, true}, {&l, 0.0009f, false}};
+    for (const auto& b : bounds)
+    {
+        b.light->SetRange(b.range);
+        EXPECT_EQ(b.light->HasExtent(), b.extent) << b.light->GetType() << " " << b.range;
+    }
 }
 
 TEST_F(LightFixture, WorldValuesFollowTheTransform)
@@ -199,6 +226,14 @@ TEST_F(LightFixture, TheListKeepsEnableOrder)
     b.GetGameObject().SetActive(false);
     EXPECT_EQ(order(), (std::vector<Light*>{&c, &a}));
     EXPECT_EQ(GetLightManager().GetCount(), 2);
+    // Adding a linked light again unlinks it first: it moves to the end once.
+    GetLightManager().AddLight(c);
+    EXPECT_EQ(order(), (std::vector<Light*>{&a, &c}));
+    EXPECT_EQ(GetLightManager().GetCount(), 2);
+    GetLightManager().RemoveLight(c);
+    GetLightManager().RemoveLight(c);
+    EXPECT_EQ(order(), (std::vector<Light*>{&a}));
+    EXPECT_EQ(GetLightManager().GetCount(), 1) << "an unlinked light is removed once";
 }
 
 TEST_F(LightFixture, LightMatricesOfEachKind)

@@ -216,6 +216,15 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), far.transform, 1, block);
     EXPECT_EQ(block.samples[0].textureID, TextureOf(far));
     EXPECT_EQ(block.blend, 1.0f);
+    // An anchor without a probe moves the renderer's bounds to itself.
+    Velto::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
+    objects.push_back(&anchor);
+    anchor.GetTransform().SetPosition(Vector3f(21, 1, 1));
+    probes->ComputeBlend(Box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), &anchor.GetTransform(), 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(far)) << "the anchor's place";
+    anchor.GetTransform().SetPosition(Vector3f(0, 0, 0));
+    probes->ComputeBlend(Box(Vector3f(20, 0, 0), Vector3f(21, 1, 1)), &anchor.GetTransform(), 1, block);
+    EXPECT_EQ(block.samples[0].textureID, TextureOf(near)) << "the anchor's place";
 
     near.boxProjection = true;
     probes->RebuildTables();
@@ -356,6 +365,27 @@ TEST_F(ReflectionProbesTest, AFinishedRenderFreesItsTexturesForTheNextProbeOfThe
         probes->ExecuteSteps();
     EXPECT_FALSE(first.renderPending || second.renderPending);
     EXPECT_LE(StatesMade(), made + 1);
+    // A probe of another resolution or HDR never takes textures of another
+    // kind, free as they are.
+    const struct
+    {
+        const char* what;
+        void (*change)(ReflectionProbe&);
+    } kinds[] = {
+        {"resolution", [](ReflectionProbe& p) { p.resolution *= 2; }},
+        {"HDR", [](ReflectionProbe& p) { p.hdr = !p.hdr; }},
+    };
+    for (const auto& k : kinds)
+    {
+        ReflectionProbe& other = AddProbe(Vector3f(8, 8, 8), Vector3f(9, 9, 9));
+        other.mode = kReflectionProbeRealtime;
+        k.change(other);
+        const int before = StatesMade();
+        probes->RequestRender(other, kReflectionProbeNoTimeSlicing, 0, false);
+        probes->ExecuteSteps();
+        EXPECT_FALSE(other.renderPending) << k.what;
+        EXPECT_EQ(StatesMade(), before + 1) << k.what;
+    }
 }
 
 namespace
@@ -439,6 +469,17 @@ TEST_F(ReflectionProbesTest, AFlatProbeFillsTheFlatTablesAndRenderersKeepTheDefa
     probes->ExecuteSteps();
     EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
     EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+    // A render sliced face by face gives the tables back after each face,
+    // for the frames drawn in between.
+    FlatTextureSeen::Value() = 0;
+    probes->RequestRender(cube, kReflectionProbeIndividualFaces, 0, false);
+    probes->ExecuteSteps();
+    EXPECT_TRUE(cube.renderPending) << "one face of six";
+    EXPECT_EQ(FlatTextureSeen::Value(), GetBlackTextureID());
+    EXPECT_EQ(probes->GetFlatData()[0].textureID, mirror->GetTextureID());
+    for (int i = 0; i < 10 && cube.renderPending; ++i)
+        probes->ExecuteSteps();
+    EXPECT_FALSE(cube.renderPending);
 }
 
 // The render-state key: the hash of the device value, type, resolution, HDR,

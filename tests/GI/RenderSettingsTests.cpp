@@ -6,8 +6,10 @@
 #include "Runtime/shaders/PropertySheet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/Texture2D.h"
+#include "core/math/ColorSpace.h"
 #include "tests/GI/LightTestSupport.h"
 #include "tests/player/PlayerTestSupport.h"
+#include "tests/support/LinearColorSpace.h"
 #include "tests/support/RecordingGfxDevice.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/ScopedService.h"
@@ -125,6 +127,41 @@ TEST_F(RenderSettingsTest, FogValuesAndKeywordsPerMode)
     settings->SetFogEnabled(false);
     EXPECT_EQ(settings->CalculateFogFactor(2.0f), 0.0f);
     EXPECT_FALSE(keywords.IsEnabled(linearKeyword));
+}
+
+// The fog and ambient colours reach the shaders as stored in gamma space and
+// with red, green and blue made linear in linear space; alpha never changes.
+TEST_F(RenderSettingsTest, FogAndAmbientColoursFollowTheColourSpace)
+{
+    const ColorRGBA fog(0.5f, 0.25f, 0.75f, 0.5f);
+    const ColorRGBA sky(0.8f, 0.6f, 0.4f, 0.5f), equator(0.2f, 0.4f, 0.6f, 1.0f), ground(0.3f, 0.1f, 0.9f, 0.25f);
+    settings->SetFogColor(fog);
+    settings->SetAmbientColors(sky, equator, ground);
+    settings->SetAmbientIntensity(0.5f);
+    for (const bool linear : {false, true})
+    {
+        if (linear)
+            velto::test::ProvideLinearColorSpace();
+        settings->SetFogEnabled(true);
+        settings->ApplyFog();
+        settings->SetupAmbient();
+        auto expect = [&](const char* name, const ColorRGBA& stored, float scale) {
+            const BuiltinVector& v = Vector(name);
+            const float got[4] = {v.x, v.y, v.z, v.w};
+            const float in[4] = {stored.r * scale, stored.g * scale, stored.b * scale, stored.a * scale};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], linear && c < 3 ? GammaToLinearSpace(in[c]) : in[c], 1e-6f)
+                    << name << " channel " << c << (linear ? " linear" : " gamma");
+        };
+        expect("velto_FogColor", fog, 1.0f);
+        expect("velto_AmbientSky", sky, 0.5f);
+        expect("velto_AmbientEquator", equator, 0.5f);
+        expect("velto_AmbientGround", ground, 0.5f);
+        const BuiltinVector& model = Vector("glstate_lightmodel_ambient");
+        EXPECT_NEAR(model.x, (linear ? GammaToLinearSpace(0.4f) : 0.4f) * 0.5f, 1e-6f);
+        EXPECT_NEAR(model.w, 0.25f * 0.5f, 1e-6f);
+    }
+    velto::test::ClearColorSpaceSlots();
 }
 
 TEST_F(RenderSettingsTest, ConsistencyRepairsStoredValues)
@@ -285,6 +322,44 @@ TEST(LightmapSettings, TablesAndDecodeValues)
     EXPECT_EQ(decode[0], 5.0f);
     EXPECT_FALSE(settings->HasLightProbes());
     DestroySingleObject(settings);
+}
+
+// The lightmaps' decode values come from the first lightmap's usage mode;
+// its stored colour space counts only when the project renders linear.
+TEST(LightmapSettings, LightmapDecodeValuesFollowTheFirstLightmap)
+{
+    LightmapSettings* settings = NewObject<LightmapSettings>();
+    settings->Reset();
+    Texture2D* lightmap = NewObject<Texture2D>();
+    lightmap->InitTexture(4, 4, kTexFormatRGBA32);
+    lightmap->SetUsageMode(2);
+    std::vector<LightmapData> maps(1);
+    maps[0].m_Lightmap = lightmap;
+    settings->SetLightmaps(maps);
+    const struct
+    {
+        bool linear;
+        int storedSpace;
+        float scale, exponent;
+    } cases[] = {{false, 1, 5.0f, 1.0f}, {true, 1, 34.493244f, 2.2f}, {true, 0, 5.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        if (c.linear)
+            velto::test::ProvideLinearColorSpace();
+        lightmap->SetStoredColorSpace(c.storedSpace);
+        float decode[4] = {-1, -1, -1, -1};
+        settings->GetLightmapDecodeValues(decode);
+        EXPECT_FLOAT_EQ(decode[0], c.scale) << c.linear << " " << c.storedSpace;
+        EXPECT_FLOAT_EQ(decode[1], c.exponent) << c.linear << " " << c.storedSpace;
+        velto::test::ClearColorSpaceSlots();
+    }
+    // Without lightmaps: the plain decode of usage mode 0.
+    settings->SetLightmaps({});
+    float decode[4] = {-1, -1, -1, -1};
+    settings->GetLightmapDecodeValues(decode);
+    EXPECT_EQ(decode[0], 1.0f);
+    DestroySingleObject(settings);
+    DestroySingleObject(lightmap);
 }
 
 // Reset gives every setting its default, whatever it held before.

@@ -39,13 +39,14 @@ bool VeltoGeoStream::FlushWindow()
 size_t VeltoGeoStream::Read(void* buffer, size_t elementSize, size_t count)
 {
     const uint64_t n = uint64_t(elementSize) * uint64_t(count);
-    if (n == 0)
-        return 0;
+    // Before the empty case: a product that wraps to 0 is no empty read.
     if (elementSize != 0 && n / elementSize != count)
     {
         m_Ok = false;
         return 0;
     }
+    if (n == 0)
+        return 0;
     const bool inside = m_Position >= m_WindowStart && m_Position + n <= m_WindowStart + m_WindowLength;
     if (!inside)
     {

@@ -81,6 +81,41 @@ TEST(VeltoGeoStream, ReadsThroughAnAlignedWindowOrStraightFromTheFile)
     file.Close();
 }
 
+// A size that overflows 64 bits, or a file that cannot be read, fails the
+// stream with nothing transferred.
+TEST(VeltoGeoStream, AnOverflowingSizeOrAnUnreadableFileFailsTheStream)
+{
+    const std::string path = PatternFile(100);
+    const size_t huge = size_t(1) << 33;
+    const struct
+    {
+        const char* what;
+        FileOpenMode mode;
+        bool write;
+        size_t size, count;
+    } cases[] = {
+        {"read overflow", kFileOpenRead, false, huge, huge + 1},
+        {"read overflow that wraps to no bytes", kFileOpenRead, false, huge, huge},
+        {"write overflow", kFileOpenWrite, true, huge, huge + 1},
+        {"read of a file open for writing", kFileOpenWrite, false, 1, 4},
+    };
+    for (const auto& c : cases)
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(path.c_str(), c.mode, 0)) << c.what;
+        {
+            VeltoGeoStream stream(file);
+            uint8_t buffer[4] = {0, 0, 0, 0};
+            EXPECT_EQ(c.write ? stream.Write(buffer, c.size, c.count) : stream.Read(buffer, c.size, c.count), 0u)
+                << c.what;
+            EXPECT_FALSE(stream.IsOk()) << c.what;
+            EXPECT_EQ(stream.Tell(), 0u) << c.what;
+            EXPECT_EQ(stream.GetWindowLength(), 0u) << c.what;
+        }
+        file.Close();
+    }
+}
+
 TEST(VeltoGeoStream, WritesReachTheFileAcrossWindowsAndOnDestruction)
 {
     const std::string path = velto::test::MakeProcessTempFolder("gi-stream").string() + "/written.bin";
@@ -147,6 +182,17 @@ TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
         EXPECT_EQ(stream.Write(big.data(), 1, big.size()), 0u);
         EXPECT_FALSE(stream.IsOk());
         EXPECT_EQ(stream.Tell(), 0u);
+    }
+    {
+        // A small write waits in the window; the write that moves the window
+        // on must write it out first, and fails with it.
+        VeltoGeoStream stream(file);
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        EXPECT_EQ(stream.Write(bytes, 1, 4), 4u);
+        EXPECT_TRUE(stream.IsOk()) << "buffered, not yet written";
+        ASSERT_TRUE(stream.Seek(8000));
+        EXPECT_EQ(stream.Write(bytes, 1, 4), 0u);
+        EXPECT_FALSE(stream.IsOk());
     }
     file.Close();
 }

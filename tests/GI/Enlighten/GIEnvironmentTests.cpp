@@ -13,6 +13,7 @@
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/ImageOperations.h"
 #include "tests/camera/CameraGLESSupport.h"
+#include "tests/support/LinearColorSpace.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -121,6 +122,36 @@ TEST_F(GIEnvironmentTest, CopiedFacesAreLinearScaledAndOtherFormatsIgnored)
     EXPECT_NEAR(t[0], 0.2140f, 1e-3f);
     CopyFaceToEnvironment({buffer.data(), r, 1.0f}, ImageReference(r, r, r * 4, kTexFormatRGBA32, argb), 0);
     EXPECT_EQ(buffer[0], -1.0f) << "RGBA32 is not a capture format";
+}
+
+// Float faces (alpha first) are taken as they are when the project renders
+// linear and made linear otherwise; the intensity scales by its linear value.
+TEST_F(GIEnvironmentTest, FloatFacesAreMadeLinearOnlyInGammaSpace)
+{
+    const int r = 2;
+    const float argb[4] = {0.25f, 0.5f, 0.75f, 2.0f};
+    std::vector<float> image(size_t(r) * r * 4);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = argb[i % 4];
+    for (const bool linear : {false, true})
+    {
+        if (linear)
+            velto::test::ProvideLinearColorSpace();
+        std::vector<float> buffer(GIEnvironmentBufferSize(r) / 4, -1.0f);
+        CopyFaceToEnvironment({buffer.data(), r, 0.5f},
+                              ImageReference(r, r, r * 16, kTexFormatARGBFloat, image.data()), 2);
+        const float m = GammaToLinearSpace(0.5f);
+        for (int texel = 0; texel < r * r; ++texel)
+        {
+            const float* t = buffer.data() + (2 * r * r + texel) * 4;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(t[c], (linear ? argb[1 + c] : GammaToLinearSpace(argb[1 + c])) * m)
+                    << (linear ? "linear" : "gamma") << " texel " << texel << " channel " << c;
+            EXPECT_EQ(t[3], 1.0f);
+        }
+        EXPECT_EQ(buffer[0], -1.0f) << "other faces untouched";
+    }
+    velto::test::ClearColorSpaceSlots();
 }
 
 TEST_F(GIEnvironmentTest, EnvironmentHashFollowsTheAmbientAndIsZeroWhenDarkOrBaked)

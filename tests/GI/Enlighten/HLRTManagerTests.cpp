@@ -2,6 +2,8 @@
 // "EnlightenWorker" thread group handing one task to each thread, and the
 // engine's update manager solving through it.
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/objects/GameManager.h"
 
 #include "Platform/enlighten/EnlightenPrecompute.h"
 
@@ -30,6 +32,12 @@ TEST(HLRTManager, WorkerThreadCountFollowsTheCpuBudget)
     for (const auto& c : cases)
         EXPECT_EQ(CalculateWorkerThreadCountForUsage(c.processors, c.usage), c.expected)
             << c.processors << " processors at " << c.usage << "%";
+    // Without lighting settings the budget is 25 %.
+    Object* settings = GetGlobalManagerPointer(kLightmapSettingsSlot);
+    SetManagerSlot(kLightmapSettingsSlot, nullptr);
+    EXPECT_EQ(CalculateWorkerThreadCount(100), 25);
+    EXPECT_EQ(CalculateWorkerThreadCount(12), 3);
+    SetManagerSlot(kLightmapSettingsSlot, settings);
 }
 
 struct TaskLog

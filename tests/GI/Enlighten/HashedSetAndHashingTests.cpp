@@ -56,6 +56,14 @@ TEST(HashedSortedSetTest, ReadsSortByUnsignedKeyKeepTheFirstOfEqualKeysAndHashTh
     EXPECT_EQ(set.Elements().front().key, K(1, 5));
     EXPECT_NE(set.Find(K(2)), nullptr);
     EXPECT_EQ(set.Find(K(1, 4)), nullptr);
+
+    // Cleared, it is the empty set again, hash included; then it fills anew.
+    set.Clear();
+    EXPECT_TRUE(set.Empty());
+    EXPECT_EQ(set.GetHash(), Hash128());
+    set.Add({K(3), 6});
+    set.Add({K(1), 7});
+    EXPECT_EQ(set.GetHash(), ChainHash({K(1), K(3)}));
 }
 
 TEST(HashedSortedSetTest, TheDifferenceListsAddedAndRemovedKeysAscendingAndIsEmptyForEqualSets)

@@ -339,6 +339,37 @@ TEST_F(MetaPassGLES, InLinearSpaceAlbedoRendersIntoAnSRGBTargetAndEmissionIntoAL
     velto::test::ClearColorSpaceSlots();
 }
 
+// The META pass is found and applied in the shader's active subshader: a
+// first subshader above the level of detail allowed (its META pass draws
+// magenta) is passed over for the second.
+TEST_F(MetaPassGLES, TheMetaPassIsAppliedFromTheActiveSubShader)
+{
+    std::string magenta = gi_test::kMetaPass;
+    const std::string colour = "velto_MetaFragmentControl.x > 0.5 ? vec4(_Color.rgb, 1.0) : vec4(_EmissionColor.rgb, 1.0)";
+    const size_t at = magenta.find(colour);
+    ASSERT_NE(at, std::string::npos);
+    magenta.replace(at, colour.size(), "vec4(1.0, 0.0, 1.0, 1.0)");
+    const std::string text = std::string("Shader \"Test/TwoSubShaders\" {\n    Properties {\n"
+                                         "        _Color (\"Color\", Color) = (1, 1, 1, 1)\n"
+                                         "        _EmissionColor (\"Emission\", Color) = (0, 0, 0, 1)\n    }\n"
+                                         "    SubShader {\n        LOD 300\n") +
+                             magenta + "    }\n    SubShader {\n        LOD 100\n" + gi_test::kMetaPass +
+                             "    }\n    Fallback Off\n}";
+    const int lod = Shader::GetGlobalMaximumLOD();
+    Shader::SetGlobalMaximumLOD(200);
+    shader = NewObject<Shader>();
+    shader->Reset();
+    shader->SetScript(EngineString(text.c_str()));
+    scene->assets.push_back(shader);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 1);
+    const float whole[4] = {1, 1, 0, 0};
+    std::vector<MetaRendererRecord> records = {Record(ColorRGBA(0, 0.5f, 1, 1), ColorRGBA(0, 0, 0, 1), 1, whole)};
+    std::vector<uint8_t> albedo(2 * 2 * 4, 99);
+    EXPECT_TRUE(RenderAlbedoTexture(4, 4, records, albedo.data(), 1, 1, kMetaAlbedo, true, nullptr));
+    Shader::SetGlobalMaximumLOD(lod);
+    EXPECT_TRUE(Near(At(albedo, 2, 1, 1), Texel{0, 128, 255, 255}));
+}
+
 TEST_F(MetaPassGLES, WithoutRecordsTheResultIsZeroAndAMaterialWithoutMetaPassIsReported)
 {
     std::vector<uint8_t> albedo(2 * 2 * 4, 99);

@@ -9,6 +9,7 @@
 #include "Runtime/GI/IEnlighten.h"
 #include "Runtime/GI/Light.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Platform/enlighten/internal/EnlightenBlocks.h"
 #include "core/base/Service.h"
 #include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
@@ -520,6 +521,26 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
     overlay.DrawForCamera(1024, 768);
     EXPECT_EQ(overlay.m_Texture, nullptr);
     EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
+
+    // Cycling moves the selection one renderer on once its switch time has
+    // passed, then waits an interval; paused or off, it stays.
+    const struct
+    {
+        bool enabled, paused;
+        double nextSwitch;
+        int index;
+    } cycles[] = {{true, false, 0.0, 0}, {true, false, -1.0, 0}, {true, true, 0.0, 0},
+                  {false, false, 0.0, 0}, {true, false, 0.0, 1}};
+    for (const auto& k : cycles)
+    {
+        overlay.m_CyclingEnabled = k.enabled;
+        overlay.m_CyclingPaused = k.paused;
+        if (k.nextSwitch >= 0.0)
+            overlay.m_NextSwitchTime = k.nextSwitch;
+        overlay.DrawForCamera(1024, 768);
+        EXPECT_EQ(overlay.m_CurrentIndex, k.index) << k.enabled << k.paused << " " << k.nextSwitch;
+    }
+    EXPECT_GT(overlay.m_NextSwitchTime, overlay.m_CycleInterval) << "now plus the interval";
 }
 
 namespace
@@ -535,6 +556,9 @@ public:
         std::vector<uint8_t> albedo, emissive;
         std::vector<uint32_t> normals;
         int32_t normalWidth = 0, normalHeight = 0;
+        // Handed out only when asked for; it holds no points.
+        bool withWorkspace = false;
+        Enlighten::InputWorkspace workspace;
     };
     void Add(const Hash128& hash, uint8_t value)
     {
@@ -557,6 +581,7 @@ public:
         out.normalTexels = it->second.normals.empty() ? nullptr : it->second.normals.data();
         out.normalWidth = it->second.normalWidth;
         out.normalHeight = it->second.normalHeight;
+        out.inputWorkspace = it->second.withWorkspace ? &it->second.workspace : nullptr;
         return true;
     }
     const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
@@ -738,6 +763,33 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
     atlas->userCount.store(0);
     manager->ReleaseUnusedAtlases();
     manager->SetDataStore(nullptr);
+}
+
+// A system whose data hold no input workspace, or one without points, has
+// albedo to show but no input lighting: neither its size nor its texels.
+TEST_F(RuntimeManagerTest, ASystemWithoutInputPointsHasNoInputLightingTexture)
+{
+    for (const bool withWorkspace : {false, true})
+    {
+        SCOPED_TRACE(withWorkspace ? "a workspace of no points" : "no workspace");
+        MemoryDataStore store;
+        store.Add(Hash128(30, 0), 7);
+        store.systems[Hash128(30, 0)].withWorkspace = withWorkspace;
+        manager->MapGuidToDataHash(Hash128(31, 0), Hash128(30, 0));
+        manager->SetDataStore(&store);
+        int w = 0, h = 0;
+        EXPECT_FALSE(manager->GetGIDebugTextureSize(Hash128(31, 0), kGIDebugInputLighting, w, h));
+        EXPECT_EQ(manager->CreateGIDebugTexture(Hash128(31, 0), kGIDebugInputLighting), nullptr);
+        std::vector<uint8_t> texels(2 * 2 * 4, 0xCD);
+        if (!withWorkspace)
+        {
+            EXPECT_FALSE(manager->GetGIDebugTexturePixels(Hash128(31, 0), kGIDebugInputLighting, texels.data(), 4));
+            EXPECT_EQ(texels, std::vector<uint8_t>(texels.size(), 0xCD)) << "nothing written";
+        }
+        EXPECT_TRUE(manager->GetGIDebugTexturePixels(Hash128(31, 0), kGIDebugAlbedo, texels.data(), 4));
+        EXPECT_EQ(texels, std::vector<uint8_t>(texels.size(), 7));
+        manager->SetDataStore(nullptr);
+    }
 }
 
 namespace

@@ -423,6 +423,24 @@ TEST_F(RuntimeSyncProbeTest, AProbeSetWritesItsProbesFromItsFirstOneAndSurvivesA
         EXPECT_EQ(red[size_t(i)] > 0.0f, i >= 4) << "probe " << i;
 }
 
+// Light probes that hold fewer probes past the set's first than the set's
+// data: the set is refused with a message and neither kept nor in the kit.
+TEST_F(RuntimeSyncProbeTest, AProbeSetThatDoesNotFitTheLightProbesIsRefused)
+{
+    auto probes = std::make_unique<LightProbes>();
+    for (int i = 0; i < 5; ++i)
+        probes->positions.emplace_back(float(i), 3.0f, 0.0f);
+    probes->bakedCoefficients.resize(5);
+    probes->hullRays.resize(5);
+    probes->probeSets.push_back({kProbeData, 3, 2});
+    lighting->SetLightProbes(std::move(probes));
+    velto::test::ScopedLogCapture capture;
+    manager->SyncGIData("Levels/GI/Sample");
+    EXPECT_EQ(capture.Count("GI probe set does not fit the light probes."), 1u);
+    EXPECT_TRUE(manager->GetLoadedProbeSets().Empty());
+    EXPECT_FALSE(KitHoldsTheProbeSet());
+}
+
 TEST_F(RuntimeSyncProbeTest, AProbeSetTheLightProbesDropLeavesTheKitBeforeItsDataGoes)
 {
     manager->SyncGIData("Levels/GI/Sample");

@@ -4,6 +4,8 @@
 // one thread or several.
 #include "Platform/enlighten/Enlighten.h"
 #include "Platform/enlighten/EnlightenPrecompute.h"
+#include "Platform/enlighten/internal/EnlightenBlocks.h"
+#include "Platform/enlighten/internal/EnlightenSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +248,31 @@ TEST(EnlightenSolver, BounceFollowsTheLightColourOnTheNextSolve)
     EXPECT_GT(greenWall[1], 5.0f * greenWall[0]);
 }
 
+// A point's input lighting is its direct light plus its bounce in each
+// channel, with 1 in the fourth; under a white light the direct part is
+// grey, while the red wall's bounce is not.
+TEST(EnlightenSolver, EachPointsInputLightingIsItsDirectLightPlusItsBounce)
+{
+    Solve solve(nullptr, false);
+    solve.manager->EnqueueUpdateLight(Geo::GeoGuid{7, 7}, DirectionalLight(1, 1, 1), 1, 0, 0, 1);
+    solve.Steps(4);
+    const CpuSystemState& s = *solve.floor->GetSolverState();
+    ASSERT_GT(s.m_NumPoints, 1);
+    float most = 0.0f, direct = 0.0f;
+    for (int32_t i = 0; i < s.m_NumPoints; ++i)
+    {
+        const float* lit = &s.m_InputLighting[size_t(i) * 4];
+        const float* bounce = &s.m_Bounce[size_t(i) * 3];
+        for (int c = 1; c < 3; ++c)
+            EXPECT_NEAR(lit[c] - bounce[c], lit[0] - bounce[0], 1e-5f) << "point " << i << " channel " << c;
+        EXPECT_EQ(lit[3], 1.0f) << "point " << i;
+        most = std::max(most, bounce[0] - bounce[1]);
+        direct = std::max(direct, lit[0] - bounce[0]);
+    }
+    EXPECT_GT(most, 0.01f) << "the red wall bounces more red than green";
+    EXPECT_NEAR(direct, 0.7071f, 0.05f) << "the light falls at 45 degrees onto the floor";
+}
+
 TEST(EnlightenSolver, BouncesAddUpOverStepsAndAlbedoScalesThem)
 {
     Solve solve(nullptr, false);
@@ -326,6 +353,26 @@ TEST(EnlightenSolver, ProbeNearTheRedWallGathersItsBounceFromThatSide)
     const float* overFloor = &solve.probeOutput[12];
     EXPECT_GT(overFloor[4], 0.0f);
     EXPECT_LT(overFloor[6], 0.0f);
+}
+
+// Each patch a probe sees adds to its first-order terms the patch's
+// direction at twice its constant term (the direction integral over 2 pi
+// against the mean over 4 pi), so the three together are twice the first.
+TEST(EnlightenPrecompute, AProbesDirectionalTermsFromAPatchAreTwiceItsConstantTerm)
+{
+    Scene scene;
+    const RadProbeSetTransfer& t = *scene.probeSets[0]->m_Transfer;
+    ASSERT_GT(t.m_NumTransfers, 0);
+    bool sideways = false;
+    for (int32_t i = 0; i < t.m_NumTransfers; ++i)
+    {
+        const float* sh = t.m_Transfers[i].m_Sh;
+        ASSERT_GT(sh[0], 0.0f) << "transfer " << i;
+        const float length = std::sqrt(sh[1] * sh[1] + sh[2] * sh[2] + sh[3] * sh[3]);
+        EXPECT_NEAR(length, 2.0f * sh[0], 1e-4f * sh[0]) << "transfer " << i;
+        sideways = sideways || (std::fabs(sh[1]) > 0.5f * sh[0] && std::fabs(sh[3]) > 0.5f * sh[0]);
+    }
+    EXPECT_TRUE(sideways) << "some patch lies off every axis";
 }
 
 // A solver never sent worker properties solves as one sent the kit's
@@ -1148,6 +1195,69 @@ TEST(EnlightenQueries, AMaterialsAlbedoTakesEachChannelClampedToTheRangeAndItsOp
     }
 }
 
+// The blocks' counts are bounded where they are made: at each limit a block
+// is made, one past it (or below the least) none.
+TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
+{
+    const Geo::GeoGuid id{9, 9};
+    const struct
+    {
+        const char* what;
+        int32_t points, dependencies, transfers;
+        bool made;
+    } systems[] = {
+        {"small", 4, 1, 8, true},
+        {"points at the limit", kMaxPoints, 1, 0, true},
+        {"points past the limit", kMaxPoints + 1, 1, 0, false},
+        {"negative points", -1, 1, 0, false},
+        {"dependencies at the limit", 4, kMaxDependencies, 0, true},
+        {"dependencies past the limit", 4, kMaxDependencies + 1, 0, false},
+        {"no dependency", 4, 0, 0, false},
+        {"transfers at the limit", 4, 1, kMaxTransfers, true},
+        {"transfers past the limit", 4, 1, kMaxTransfers + 1, false},
+        {"negative transfers", 4, 1, -1, false},
+    };
+    for (const auto& c : systems)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, 4, 4, c.points, c.dependencies, c.transfers);
+        EXPECT_EQ(core != nullptr, c.made) << "system: " << c.what;
+        if (core)
+        {
+            EXPECT_EQ(core->m_Transfer->m_NumPoints, c.points) << c.what;
+            EXPECT_EQ(core->m_Transfer->m_NumDependencies, c.dependencies) << c.what;
+            EXPECT_EQ(core->m_Transfer->m_NumTransfers, c.transfers) << c.what;
+        }
+        DeleteRadSystemCore(core);
+    }
+    const struct
+    {
+        const char* what;
+        int32_t probes, dependencies, transfers;
+        bool made;
+    } probeSets[] = {
+        {"small", 2, 1, 8, true},
+        {"probes at the limit", kMaxProbes, 0, 0, true},
+        {"probes past the limit", kMaxProbes + 1, 0, 0, false},
+        {"negative probes", -1, 0, 0, false},
+        {"dependencies at the limit", 2, kMaxDependencies, 0, true},
+        {"dependencies past the limit", 2, kMaxDependencies + 1, 0, false},
+        {"negative dependencies", 2, -1, 0, false},
+        {"transfers at the limit", 2, 0, kMaxTransfers, true},
+        {"transfers past the limit", 2, 0, kMaxTransfers + 1, false},
+        {"negative transfers", 2, 0, -1, false},
+    };
+    for (const auto& c : probeSets)
+    {
+        RadProbeSetCore* core = CreateRadProbeSetCore(id, c.probes, c.dependencies, c.transfers);
+        EXPECT_EQ(core != nullptr, c.made) << "probe set: " << c.what;
+        if (core)
+        {
+            EXPECT_EQ(core->m_NumProbes, c.probes) << c.what;
+        }
+        DeleteRadProbeSetCore(core);
+    }
+}
+
 // Refuses every allocation of one description; counts the live blocks.
 class RefusingAllocator final : public Geo::IGeoMemoryAllocator
 {
@@ -1425,6 +1535,140 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
     }
+}
+
+// Over a fully covered 4 x 4 albedo grid, an 8 x 8 output texel blends its
+// four neighbours bilinearly: texel (3, 4) sits at albedo (1.25, 1.75).
+TEST(EnlightenPrecompute, AnOutputTexelBlendsItsFourAlbedoNeighboursBilinearly)
+{
+    PrecomputeSystemInput system;
+    system.m_SystemId = kFloorId;
+    system.m_OutputWidth = system.m_OutputHeight = 8;
+    system.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float p0[3] = {0, 0, 0}, p1[3] = {0, 0, 1}, p2[3] = {1, 0, 1}, p3[3] = {1, 0, 0};
+    const float uv00[2] = {0, 0}, uv01[2] = {0, 1}, uv11[2] = {1, 1}, uv10[2] = {1, 0};
+    system.m_Triangles = {Triangle(p0, p1, p2, uv00, uv01, uv11), Triangle(p0, p2, p3, uv00, uv11, uv10)};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+    ASSERT_EQ(t.m_NumPoints, 16) << "one point per albedo texel, in row order";
+    const struct
+    {
+        int x, y;
+        int32_t points[4];
+        float weights[4];
+    } cases[] = {
+        {3, 4, {5, 6, 9, 10}, {0.75f * 0.25f, 0.25f * 0.25f, 0.75f * 0.75f, 0.25f * 0.75f}},
+        {4, 3, {5, 6, 9, 10}, {0.25f * 0.75f, 0.75f * 0.75f, 0.25f * 0.25f, 0.75f * 0.25f}},
+        {6, 5, {10, 11, 14, 15}, {0.25f * 0.75f, 0.75f * 0.75f, 0.25f * 0.25f, 0.75f * 0.25f}},
+    };
+    for (const auto& c : cases)
+    {
+        const OutputSample& sample = t.m_Output[c.y * 8 + c.x];
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(sample.m_Points[k], c.points[k]) << c.x << "," << c.y << " corner " << k;
+            EXPECT_NEAR(sample.m_Weights[k], c.weights[k], 1e-6f) << c.x << "," << c.y << " corner " << k;
+        }
+    }
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
+}
+
+// An 8 x 8 output over a 4 x 4 albedo grid whose only covered texels are the
+// listed ones (a small triangle around each centre). An output texel blends
+// its four albedo neighbours when one is covered; when none is, it takes
+// the nearest covered texel of the 6 x 6 window from two before its first
+// neighbour to two past its last, or nothing.
+TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWithinTwo)
+{
+    struct Probe
+    {
+        int x, y;
+        int32_t point; // -1: no sample
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> covered;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"covered neighbour", {{0, 0}}, {{1, 1, 0}}},
+        {"nearest to the right", {{0, 0}}, {{4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, -1}}},
+        {"nearest below", {{0, 0}}, {{0, 4, 0}, {0, 6, 0}, {0, 7, -1}}},
+        {"nearest to the left and above", {{3, 3}}, {{1, 7, 0}, {0, 7, -1}, {7, 1, 0}, {7, 0, -1}}},
+        {"the nearer of two", {{0, 0}, {3, 0}}, {{4, 2, 1}, {2, 2, 0}}},
+    };
+    const float pos[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (const auto& c : cases)
+    {
+        PrecomputeSystemInput system;
+        system.m_SystemId = kFloorId;
+        system.m_OutputWidth = system.m_OutputHeight = 8;
+        system.m_Materials = {Geo::GeoGuid{100, 1}};
+        for (const auto& [x, y] : c.covered)
+        {
+            const float u = (x + 0.5f) / 4.0f, v = (y + 0.5f) / 4.0f;
+            const float a[2] = {u - 0.05f, v - 0.05f}, b[2] = {u + 0.05f, v - 0.05f}, d[2] = {u - 0.05f, v + 0.05f};
+            system.m_Triangles.push_back(Triangle(pos[0], pos[1], pos[2], a, b, d));
+        }
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets)) << c.what;
+        const RadSystemTransfer& t = *systems[0].m_Core->m_Transfer;
+        ASSERT_EQ(t.m_NumPoints, int32_t(c.covered.size())) << c.what;
+        for (const Probe& p : c.probes)
+        {
+            const OutputSample& s = t.m_Output[p.y * 8 + p.x];
+            int32_t point = -1;
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                sum += s.m_Weights[k];
+                if (s.m_Weights[k] > 0.0f)
+                {
+                    EXPECT_TRUE(point == -1 || point == s.m_Points[k]) << c.what << " " << p.x << "," << p.y;
+                    point = s.m_Points[k];
+                }
+                else
+                    EXPECT_EQ(s.m_Points[k], -1) << c.what << " " << p.x << "," << p.y;
+            }
+            EXPECT_EQ(point, p.point) << c.what << " " << p.x << "," << p.y;
+            EXPECT_NEAR(sum, p.point < 0 ? 0.0f : 1.0f, 1e-5f) << c.what << " " << p.x << "," << p.y;
+        }
+        for (PrecomputedSystem& s : systems)
+            ReleasePrecomputedSystem(s);
+    }
+}
+
+// A triangle collapsed to a point still lays out its texels: they face up
+// (a finite normal) and carry no area.
+TEST(EnlightenPrecompute, ACollapsedTriangleFacesUpWithoutArea)
+{
+    PrecomputeSystemInput system;
+    system.m_SystemId = kFloorId;
+    system.m_OutputWidth = system.m_OutputHeight = 4;
+    system.m_Materials = {Geo::GeoGuid{100, 1}};
+    const float p[3] = {1, 2, 3}, uv0[2] = {0, 0}, uv1[2] = {1, 0}, uv2[2] = {0, 1};
+    system.m_Triangles = {Triangle(p, p, p, uv0, uv1, uv2)};
+    std::vector<PrecomputedSystem> systems;
+    std::vector<RadProbeSetCore*> sets;
+    ASSERT_TRUE(PrecomputeScene({system}, {}, systems, sets));
+    const InputWorkspace& points = *systems[0].m_InputWorkspace;
+    ASSERT_GT(points.m_NumPoints, 0);
+    for (int32_t i = 0; i < points.m_NumPoints; ++i)
+    {
+        EXPECT_EQ(points.m_Points[i].m_Normal[0], 0.0f);
+        EXPECT_EQ(points.m_Points[i].m_Normal[1], 1.0f);
+        EXPECT_EQ(points.m_Points[i].m_Normal[2], 0.0f);
+        EXPECT_EQ(points.m_Points[i].m_Area, 0.0f);
+    }
+    // (0, 1, 0) as bytes 128, 255, 128 and an opaque alpha; (0, 0) lies
+    // inside the triangle.
+    EXPECT_EQ(systems[0].m_NormalTexels[0], 0xFF80FF80u);
+    for (PrecomputedSystem& s : systems)
+        ReleasePrecomputedSystem(s);
 }
 
 // Every triangle of the scene shades the sky: a probe under a wide roof
