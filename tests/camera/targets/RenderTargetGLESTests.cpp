@@ -61,23 +61,33 @@ void DumpFaces(Cubemap& cubemap, int size)
     std::fclose(f);
 }
 
+// A 64 x 48 GLES target with the camera and render-texture hooks in place,
+// the scene lists empty and the given ambient light; null (why says) where
+// there is no GLES. Without lights the Standard surface shows its albedo
+// through the ambient term (ambient 0.5 doubles to 1).
+std::unique_ptr<GLESTarget> StartStandardScene(const BuiltinVector& ambient, std::string* why)
+{
+    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, why);
+    if (target == nullptr)
+        return nullptr;
+    InstallRenderTextureCameraHooks();
+    InstallCameraTargetHooks();
+    GetCameraManager().Clear();
+    GetRendererScene().Clear();
+    int index = -1;
+    FindBuiltinVector("glstate_lightmodel_ambient", &index);
+    GetGfxDevice().GetBuiltinParamValues().vectors[index] = ambient;
+    return target;
+}
+
 TEST(RenderTargetGLES, TargetTexturesAndCubemapFacesHoldWhatTheCameraSees)
 {
     std::string why;
-    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
+    std::unique_ptr<GLESTarget> target = StartStandardScene(BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f}, &why);
     if (target == nullptr)
         GTEST_SKIP() << why;
-    InstallRenderTextureCameraHooks();
-    InstallCameraTargetHooks();
     if (GetTemporaryRenderTexturePool() == nullptr)
         InitTemporaryRenderTexturePool();
-    GetCameraManager().Clear();
-    GetRendererScene().Clear();
-    // Without lights the Standard surface shows its albedo through the
-    // ambient term (ambient 0.5 doubles to 1).
-    int ambient = -1;
-    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
-    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f};
     {
         SceneObjects scene;
         Shader* standard = scene.LoadBuiltinShader("Standard.shader");
@@ -151,16 +161,9 @@ namespace
 TEST(RenderTargetGLES, TargetBuffersOfTwoTexturesAreDrawnIntoAtSlotZerosSize)
 {
     std::string why;
-    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
+    std::unique_ptr<GLESTarget> target = StartStandardScene(BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f}, &why);
     if (target == nullptr)
         GTEST_SKIP() << why;
-    InstallRenderTextureCameraHooks();
-    InstallCameraTargetHooks();
-    GetCameraManager().Clear();
-    GetRendererScene().Clear();
-    int ambient = -1;
-    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
-    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.5f, 0.5f, 0.5f, 1.0f};
     {
         SceneObjects scene;
         Shader* standard = scene.LoadBuiltinShader("Standard.shader");
@@ -215,16 +218,9 @@ namespace
 TEST(RenderTargetGLES, AOneColourAlbedoDrawsTheSamePictureAsItsTexturedPass)
 {
     std::string why;
-    std::unique_ptr<GLESTarget> target = GLESTarget::Create(64, 48, &why);
+    std::unique_ptr<GLESTarget> target = StartStandardScene(BuiltinVector{0.3f, 0.4f, 0.45f, 1.0f}, &why);
     if (target == nullptr)
         GTEST_SKIP() << why;
-    InstallRenderTextureCameraHooks();
-    InstallCameraTargetHooks();
-    GetCameraManager().Clear();
-    GetRendererScene().Clear();
-    int ambient = -1;
-    FindBuiltinVector("glstate_lightmodel_ambient", &ambient);
-    GetGfxDevice().GetBuiltinParamValues().vectors[ambient] = BuiltinVector{0.3f, 0.4f, 0.45f, 1.0f};
     {
         SceneObjects scene;
         Shader* standard = scene.LoadBuiltinShader("Standard.shader");
