@@ -211,6 +211,18 @@ protected:
             foundation->release();
     }
 
+    // The fabric of one triangle over three points `stride` bytes apart
+    // (null when it is refused), gravity along -y.
+    PxClothFabric* OneTriangleFabric(const void* points, PxU32 stride)
+    {
+        static const PxU16 triangle[] = {0, 1, 2};
+        PxClothMeshDesc desc;
+        desc.points = {3, stride, points};
+        desc.triangles = {1, sizeof(triangle), triangle};
+        desc.flags = PxMeshFlag::e16_BIT_INDICES;
+        return PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    }
+
     // A 20 x 20 floor of two triangles at y = 0 facing up; a degenerate
     // triangle comes first so that cooking shifts the indices.
     std::vector<unsigned char> CookFloor()
@@ -1488,12 +1500,7 @@ TEST_F(PhysXStandIn, ClothFabricsRefuseBadIndicesAndClothsRestOnSpheresAndCapsul
 TEST_F(PhysXStandIn, AClothParticleKeepsToItsConstraintsPoseAndDamping)
 {
     const PxVec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
-    const PxU16 triangle[] = {0, 1, 2};
-    PxClothMeshDesc desc;
-    desc.points = {3, sizeof(PxVec3), points};
-    desc.triangles = {1, sizeof(triangle), triangle};
-    desc.flags = PxMeshFlag::e16_BIT_INDICES;
-    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
     ASSERT_NE(fabric, nullptr);
     const PxClothParticle particles[] = {{points[0], 0}, {points[1], 0}, {points[2], 1}};
     using Setup = std::function<void(PxCloth&)>;
@@ -2276,9 +2283,6 @@ TEST_F(PhysXStandIn, TheLaterFrictionCombineModeOfTwoMaterialsWins)
     }
 }
 
-// A fabric's edges keep the lengths its points gave them: the free corner
-// of a stiff triangle hangs from the fixed two at its rest distances. The
-// points come with a stride past their three coordinates.
 // The solver runs frequency x step length passes over the edges, at least
 // one and at most 64: a soft edge (stiffness 0.5) takes back half of what is
 // left of its stretch in each pass.
@@ -2287,12 +2291,7 @@ TEST_F(PhysXStandIn, TheSolverFrequencyGivesTheNumberOfPassesOfAStep)
     // Two fixed particles at the origin, one free one a metre along z: two
     // edges of rest length 1 between the free particle and the origin.
     const PxVec3 points[] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-    const PxU16 triangle[] = {0, 1, 2};
-    PxClothMeshDesc desc;
-    desc.points = {3, sizeof(PxVec3), points};
-    desc.triangles = {1, sizeof(triangle), triangle};
-    desc.flags = PxMeshFlag::e16_BIT_INDICES;
-    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(PxVec3));
     ASSERT_NE(fabric, nullptr);
     const struct
     {
@@ -2318,6 +2317,9 @@ TEST_F(PhysXStandIn, TheSolverFrequencyGivesTheNumberOfPassesOfAStep)
     fabric->release();
 }
 
+// A fabric's edges keep the lengths its points gave them: the free corner
+// of a stiff triangle hangs from the fixed two at its rest distances. The
+// points come with a stride past their three coordinates.
 TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
 {
     struct Point
@@ -2326,12 +2328,7 @@ TEST_F(PhysXStandIn, AStiffFabricHangsAtItsRestLengths)
         float padding;
     };
     const Point points[] = {{{0, 0, 0}, 5}, {{1, 0, 0}, 5}, {{0, 0, 1}, 5}};
-    const PxU16 triangle[] = {0, 1, 2};
-    PxClothMeshDesc desc;
-    desc.points = {3, sizeof(Point), points};
-    desc.triangles = {1, sizeof(triangle), triangle};
-    desc.flags = PxMeshFlag::e16_BIT_INDICES;
-    PxClothFabric* fabric = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0));
+    PxClothFabric* fabric = OneTriangleFabric(points, sizeof(Point));
     ASSERT_NE(fabric, nullptr);
     const PxClothParticle particles[] = {{points[0].p, 0}, {points[1].p, 0}, {points[2].p, 1}};
     PxCloth* cloth = physics->createCloth(PxTransform(), *fabric, particles, 0);
