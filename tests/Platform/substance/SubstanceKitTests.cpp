@@ -179,6 +179,22 @@ protected:
         EXPECT_EQ(m_Computed.size(), 1u);
         return m_Computed.empty() ? std::vector<uint8_t>() : m_Computed[0].pixels;
     }
+    // The pixels of a package of one graph that has the output-size input
+    // and one node, whose output `uid` takes the node.
+    std::vector<uint8_t> ComputeOneNode(const char* name, const InputDef& size, const NodeDef& node, uint32_t uid)
+    {
+        Package p;
+        Graph g;
+        g.name = name;
+        g.inputs = {size};
+        g.nodes = {node};
+        g.outputs = {{uid, 0, name}};
+        p.graphs = {g};
+        Push(WritePackage(p));
+        const unsigned out = Shuffle(uid);
+        LinkAndInit();
+        return Compute(out);
+    }
     void SetInt(unsigned index, unsigned type, std::array<int32_t, 4> v)
     {
         ASSERT_EQ(substanceHandlePushSetInput(m_Handle, 0, index, type, v.data(), nullptr), 0u);
@@ -688,23 +704,13 @@ TEST_F(SubstanceKit, AShapeCoversThePixelsInsideItsRadius)
 // has its inner pixels (0.25 out) at 1 - s(0.25) and the rest at 1 - s(0.75).
 TEST_F(SubstanceKit, ASoftEdgeFallsSmoothlyAcrossItsSoftness)
 {
-    Package p;
-    Graph g;
-    g.name = "soft";
-    g.inputs = {OutputSizeInput(2, 2)};
     NodeDef shape;
     shape.kind = kNodeShape;
     shape.params[0] = 1;
     shape.params[1] = 1.0f;
     shape.params[2] = 1.0f;
     shape.params[3] = 1;
-    g.nodes = {shape};
-    g.outputs = {{60, 0, "soft"}};
-    p.graphs = {g};
-    Push(WritePackage(p));
-    const unsigned out = Shuffle(60);
-    LinkAndInit();
-    const std::vector<uint8_t> pixels = Compute(out);
+    const std::vector<uint8_t> pixels = ComputeOneNode("soft", OutputSizeInput(2, 2), shape, 60);
     ASSERT_EQ(pixels.size(), 64u);
     const auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
     for (int y = 0; y < 4; ++y)
@@ -838,24 +844,13 @@ TEST_F(SubstanceKit, TheNoiseOfASeedIsTheSameFromBuildToBuild)
         {134, 121, 112, 104, 111, 136, 151, 146},
         {145,  97,  74,  93, 100, 104, 127, 151},
     };
-    Package p;
-    Graph g;
-    g.name = "noise";
-    const InputDef size = OutputSizeInput(3, 3);
-    g.inputs = {size};
     NodeDef noise;
     noise.kind = kNodeNoise;
     noise.params[0] = 7;
     noise.params[1] = 2;
     noise.params[2] = 3;
     noise.params[3] = 0.5f;
-    g.nodes = {noise};
-    g.outputs = {{10, 0, "noise"}};
-    p.graphs = {g};
-    Push(WritePackage(p));
-    const unsigned out = Shuffle(10);
-    LinkAndInit();
-    const std::vector<uint8_t> pixels = Compute(out);
+    const std::vector<uint8_t> pixels = ComputeOneNode("noise", OutputSizeInput(3, 3), noise, 10);
     ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
     for (int y = 0; y < 8; ++y)
     {
