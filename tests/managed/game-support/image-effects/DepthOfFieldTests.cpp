@@ -199,6 +199,34 @@ TEST_F(DepthOfFieldCompute, BrightBlurredPixelsBecomeBokehSplatsThroughOneIndire
     EXPECT_FALSE(fx->bokehMaterial);
 }
 
+// The buffers of a bokeh frame outlive it; back on the disc method, only the
+// method decides: the frame is the disc blur, not splats.
+TEST_F(DepthOfFieldCompute, BackOnTheDiscMethodTheBokehBuffersLeftBehindDrawNoSplats)
+{
+    DepthOfFieldEffect* fx = Add();
+    ASSERT_NE(fx, nullptr);
+    fx->focusDistance = kNearCubeDistance;
+    fx->bokehThreshold = 0.6f;
+    fx->bokehSpawnHeuristic = 0.05f;
+    fx->bokehTexture = MakeTexture(8, 8, [](int, int) { return Grey(255); });
+    for (bool full : {false, true})
+    {
+        SCOPED_TRACE(full ? "full resolution" : "half resolution");
+        fx->fullResolution = full;
+        fx->blurMethod = 0;
+        const std::vector<uint8_t> disc = Render(2);
+        fx->blurMethod = 1;
+        const std::vector<uint8_t> bokeh = Render(2);
+        ASSERT_TRUE(fx->bokehMaterial);
+        ASSERT_TRUE(fx->pointBuffer);
+        ASSERT_TRUE(fx->drawArgsBuffer);
+        ASSERT_NE(bokeh, disc);
+        fx->blurMethod = 0;
+        EXPECT_EQ(Render(2), disc);
+        EXPECT_TRUE(fx->drawArgsBuffer) << "the buffers stay until the effect is switched off";
+    }
+}
+
 TEST_F(DepthOfFieldCompute, EveryMethodsFrameGivesBackItsTemporaries)
 {
     MonoBehaviour* native = nullptr;
