@@ -414,13 +414,26 @@ TEST_F(Noise, WithoutTheirShadersOrTexturesBothLeaveTheImageAsDrawn)
         EXPECT_FALSE(native->GetEnabled());
         DestroyObjectImmediate(native, false);
     }
+    // Either texture missing: nothing to draw with, the frame is not lost
+    // and nothing throws.
+    const struct
     {
-        // No scratch texture: nothing to draw with, the frame is not lost.
+        const char* name;
+        bool grain, scratch;
+    } cases[] = {{"no scratch texture", true, false}, {"no grain texture", false, true}, {"neither", false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         MonoBehaviour* native = nullptr;
         auto* fx = AddScratches(native);
         ASSERT_NE(fx, nullptr);
-        fx->scratchTexture = nullptr;
+        if (!c.grain)
+            fx->grainTexture = nullptr;
+        if (!c.scratch)
+            fx->scratchTexture = nullptr;
+        ScopedLogCapture log(ScopedLogCapture::Source::kCallback);
         EXPECT_TRUE(RedAsDrawn(At(Render(2), SceneLayout::kRedX, SceneLayout::kRedY)));
+        EXPECT_EQ(log.Entries().size(), 0u) << log.ConsoleText();
         DestroyObjectImmediate(native, false);
     }
 }
