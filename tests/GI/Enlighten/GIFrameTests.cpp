@@ -372,6 +372,8 @@ TEST(GIFrame, TheOverlaysTextureIsDecodedByItsTypeAndDrawnWhole)
     ASSERT_NE(overlay.m_Texture, nullptr);
     Material* material = FindMaterialOfShader("Hidden/GIDebug/TextureUV");
     ASSERT_NE(material, nullptr);
+    // Kept for the process, never saved and never shown: hide flags 61.
+    EXPECT_EQ(material->GetHideFlags(), 61);
 
     const float toLinear = GetActiveColorSpace() == kGammaColorSpace ? 1.0f : 0.0f;
     struct Case
