@@ -20,6 +20,13 @@ using namespace physx;
 
 namespace
 {
+// Cooked bytes with the 32-bit word at `offset` replaced by `value`.
+std::vector<unsigned char> WithWord(std::vector<unsigned char> bytes, size_t offset, uint32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, 4);
+    return bytes;
+}
+
 struct Errors : PxErrorCallback
 {
     std::vector<std::string> messages;
@@ -1154,11 +1161,7 @@ TEST_F(PhysXStandIn, ContactsTakeTheMaterialsAsTheyAreWhenTheSceneSteps)
 TEST_F(PhysXStandIn, DamagedCookedDataGivesNoMeshAndOneReport)
 {
     const std::vector<unsigned char> good = CookFloor();
-    auto with = [&](size_t offset, uint32_t value) {
-        std::vector<unsigned char> b = good;
-        std::memcpy(b.data() + offset, &value, 4);
-        return b;
-    };
+    auto with = [&](size_t offset, uint32_t value) { return WithWord(good, offset, value); };
     struct Case
     {
         const char* what;
@@ -1266,11 +1269,7 @@ TEST_F(PhysXStandIn, DamagedCookedHullsGiveNoHull)
     MemoryOut out;
     ASSERT_TRUE(cooking->cookConvexMesh(hull, out));
     const std::vector<unsigned char> good = out.bytes;
-    auto with = [&](size_t offset, uint32_t value) {
-        std::vector<unsigned char> b = good;
-        std::memcpy(b.data() + offset, &value, 4);
-        return b;
-    };
+    auto with = [&](size_t offset, uint32_t value) { return WithWord(good, offset, value); };
     const struct
     {
         const char* what;
