@@ -481,6 +481,14 @@ void DescribeResultPanel(SceneObjects& scene, const std::string& overlay)
              image->m_Color = panelColour;
              image->m_RaycastTarget = false;
          });
+    // Over the still, blurred level the box is drawn into the kept picture.
+    d.Game(backdrop + "/Centre", "HeldPictureBox",
+           [backdrop](MonoBehaviour& c, const SceneRefs& refs)
+           {
+               auto* held = InstanceAs<Game::HeldPictureBox>(c);
+               held->blur = refs.Script<ImageEffects::BlurOptimizedEffect>("Main Camera");
+               held->box = refs.Script<ui::Image>(backdrop + "/Centre");
+           });
 
     const std::string won = overlay + "/Won panel", lost = overlay + "/Lost panel";
     d.Rect(won, Vector2f(640, 960));

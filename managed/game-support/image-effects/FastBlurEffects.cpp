@@ -205,6 +205,12 @@ void BlurOptimizedEffect::OnPreCull()
     camera->set_clearFlags(VeltoEngine::CameraClearFlags::Nothing);
 }
 
+bool BlurOptimizedEffect::WillShowHeldPicture()
+{
+    VeltoEngine::Camera* camera = holdStillPicture ? GetComponent<VeltoEngine::Camera>() : nullptr;
+    return camera != nullptr && heldPicture && get_enabled() && ViewOf(*camera) == heldView;
+}
+
 void BlurOptimizedEffect::OnPostRender()
 {
     // The layers come back before anything else reads them (the pointer's

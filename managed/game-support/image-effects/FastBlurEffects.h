@@ -69,6 +69,9 @@ struct BlurOptimizedEffect : CameraImageEffect
     void OnRenderImage(RenderTexture* source, RenderTexture* destination);
     // Drops the kept picture: the next frame draws the scene and blurs again.
     void ReleaseHeldPicture();
+    // Whether a frame drawn now would show the kept picture as it is (the
+    // camera's view unchanged since it was kept).
+    bool WillShowHeldPicture();
 
 private:
     // The blurred source, a pooled temporary the caller gives back.

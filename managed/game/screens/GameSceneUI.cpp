@@ -4,6 +4,7 @@
 #include "managed/kits/localization/LanguageManager.h"
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
+#include "managed/engine-api/Graphics.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -249,6 +250,70 @@ void GameSceneUI::NextLevel()
     else
         SceneLoader::Load(ambrel::NewString(SceneNames::kMenu));
 }
+
+// ---- the box over the kept picture ----------------------------------------------------------------
+void HeldPictureBox::OnEnable()
+{
+    drawnInto = nullptr;
+    if (box)
+        box->set_enabled(true);
+    StartCoroutine_Auto(DrawRoutine().ToEnumerator());
+}
+
+void HeldPictureBox::OnDisable()
+{
+    drawnInto = nullptr;
+    if (box)
+        box->set_enabled(true);
+}
+
+void HeldPictureBox::LateUpdate()
+{
+    if (!box)
+        return;
+    // Left out only while the picture the camera will show holds the box.
+    const bool held = blur && drawnInto && blur->heldPicture.Get() == drawnInto.Get() && blur->WillShowHeldPicture();
+    box->set_enabled(!held);
+}
+
+ambrel::Iterator HeldPictureBox::DrawRoutine()
+{
+    for (;;)
+    {
+        co_yield New<WaitForEndOfFrame>();
+        DrawIntoHeldPicture();
+    }
+}
+
+void HeldPictureBox::DrawIntoHeldPicture()
+{
+    if (!box || !blur || !box->get_isActiveAndEnabled() || !blur->get_isActiveAndEnabled())
+        return;
+    RenderTexture* held = blur->heldPicture.Get();
+    if (held == nullptr || held == drawnInto.Get())
+        return;
+    // The box's corners on the screen, which the kept picture covers texel for texel.
+    auto* corners = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 4));
+    box->get_rectTransform()->GetWorldCorners(corners);
+    const float w = float(held->get_width()), h = float(held->get_height());
+    // The canvas's vertices carry the colour in bytes: the same bytes here.
+    const Color32 c = Color32::op_Implicit(box->get_color());
+    Material* material = box->get_materialForRendering();
+    RenderTexture::set_active(held);
+    GL::PushMatrix();
+    GL::LoadOrtho();
+    if (material != nullptr && material->SetPass(0))
+    {
+        GL::Begin(GL::QUADS);
+        GL::Color(Color{float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f});
+        for (uintptr_t i = 0; i < 4; ++i)
+            GL::Vertex3((*corners)[i].x / w, (*corners)[i].y / h, 0.0f);
+        GL::End();
+        drawnInto = held;
+    }
+    GL::PopMatrix();
+    RenderTexture::set_active(nullptr);
+}
 } // namespace Game
 
 AMBREL_CLASSES(GameSceneUI)
@@ -257,6 +322,11 @@ AMBREL_CLASSES(GameSceneUI)
     using Game::GameSceneUI;
     const TypeRef list{"System.Collections.Generic", "List`1"};
     const TypeRef gameObject{"VeltoEngine", "GameObject"};
+    DefineClass<Game::HeldPictureBox>(Game::kGameAssembly, Game::kGameNamespace, "HeldPictureBox")
+        .Parent("VeltoEngine", "MonoBehaviour")
+        .Field("blur", &Game::HeldPictureBox::blur)
+        .Field("box", &Game::HeldPictureBox::box)
+        .Field("drawnInto", &Game::HeldPictureBox::drawnInto, kFieldPrivate | kFieldNotSerialized);
     DefineClass<GameSceneUI>(Game::kGameAssembly, Game::kGameNamespace, "GameSceneUI")
         .Parent("VeltoEngine", "MonoBehaviour")
         .FieldOfGenericType("shownOnWin", list, {gameObject}, detail::MemberOffset(&GameSceneUI::shownOnWin))

@@ -14,6 +14,7 @@
 #include "managed/engine-api/Behaviours.h"
 #include "managed/engine-api/Cameras.h"
 #include "managed/engine-api/Sprites.h"
+#include "managed/game-support/image-effects/FastBlurEffects.h"
 #include "managed/ui/EventData.h"
 #include "managed/ui/Image.h"
 #include "managed/ui/Text.h"
@@ -97,6 +98,27 @@ private:
     void SetState(int32_t value);
     void SetActive(ambrel::List* objects, bool active);
 };
+
+// A plain box over the camera's kept picture (the blurred level behind the
+// result panel): once the box has been drawn over that picture, it is drawn
+// into it, and while the camera shows the picture unchanged the canvas leaves
+// the box out. The pixels are the same; the box's blend is paid once, not
+// every frame.
+struct HeldPictureBox : VeltoEngine::MonoBehaviour
+{
+    Ref<ImageEffects::BlurOptimizedEffect> blur;
+    Ref<VeltoEngine::UI::Image> box;
+    // The kept picture the box was drawn into (not serialized).
+    Ref<VeltoEngine::RenderTexture> drawnInto;
+
+    void OnEnable();
+    void OnDisable();
+    void LateUpdate();
+    ambrel::Iterator DrawRoutine();
+    // Draws the box into the kept picture when it showed over it this frame.
+    void DrawIntoHeldPicture();
+};
 } // namespace Game
 
 AMBREL_MANAGED_NAME(Game::GameSceneUI, "Game", "GameSceneUI")
+AMBREL_MANAGED_NAME(Game::HeldPictureBox, "Game", "HeldPictureBox")
