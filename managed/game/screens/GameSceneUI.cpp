@@ -5,6 +5,7 @@
 #include "managed/engine-api/Application.h"
 #include "managed/engine-api/Canvas.h"
 #include "managed/engine-api/Graphics.h"
+#include "managed/engine-api/Screen.h"
 #include "managed/game-support/image-effects/ImageEffectBases.h"
 #include "managed/game/common/GameAssembly.h"
 #include "managed/game/level/LevelSpawner.h"
@@ -291,6 +292,12 @@ void HeldPictureBox::DrawIntoHeldPicture()
         return;
     RenderTexture* held = blur->heldPicture.Get();
     if (held == nullptr || held == drawnInto.Get())
+        return;
+    // Only an overlay's box over a picture of the whole screen has its
+    // corners where the picture's texels are.
+    Canvas* canvas = box->get_canvas();
+    if (canvas == nullptr || canvas->get_renderMode() != RenderMode::ScreenSpaceOverlay ||
+        held->get_width() != Screen::get_width() || held->get_height() != Screen::get_height())
         return;
     // The box's corners on the screen, which the kept picture covers texel for texel.
     auto* corners = static_cast<ambrel::ArrayOf<Vector3>*>(ambrel::NewArray(ManagedClassOf<Vector3>(), 4));
