@@ -30,6 +30,20 @@ public:
     bool dynamic = false;
     int current = 0;
     uint32_t lastWriteFrame = 0;
+    // The frame and command buffer of the last draw recorded with the
+    // current buffer: a draw reads the contents when its commands run.
+    bool read = false;
+    uint32_t readFrame = 0;
+    uint64_t readCommands = 0;
+    // Buffers taken out of use while draws still read them, reused once
+    // their frame has completed.
+    struct Retired
+    {
+        mtl::Ref<mtl::Buffer> buffer;
+        uint32_t frame;
+        uint64_t commands;
+    };
+    std::vector<Retired> retired;
 };
 typedef BufferMetalImpl<IndexBuffer> IndexBufferMetal;
 typedef BufferMetalImpl<VertexBuffer> VertexBufferMetal;
@@ -60,13 +74,70 @@ void UpdateBuffer(mtl::Device& device, T& buffer, int mode, int second, size_t s
     buffer.sizeInBytes = static_cast<uint32_t>(buffer.size);
 }
 
-template <typename T> void* BeginWrite(T& buffer, uint32_t frame, size_t offset, size_t size)
+// Where the device's recorded work stands, for writes into buffers it reads.
+struct PendingReads
 {
+    mtl::Device* device;
+    uint32_t frame, completed;
+    uint64_t commands;
+    bool recording;
+    bool Pending(uint32_t readFrame, uint64_t readCommands) const
+    {
+        return (recording && readCommands == commands) || readFrame > completed;
+    }
+};
+
+// A write into a buffer that a recorded draw still reads goes into another
+// buffer: the draw keeps the vertices it was given, as a draw on a device
+// that reads them at once does. The dynamic VBO's ring (usage 2) writes each
+// range once a frame and is left as it is.
+template <typename T> void RenameIfRead(T& buffer, const PendingReads& gpu, size_t offset, size_t size)
+{
+    mtl::Ref<mtl::Buffer>& b = buffer.buffers[buffer.current];
+    if (!b || buffer.usageMode == 2 || !buffer.read || !gpu.Pending(buffer.readFrame, buffer.readCommands))
+        return;
+    mtl::Ref<mtl::Buffer> next;
+    for (size_t i = 0; i < buffer.retired.size(); ++i)
+    {
+        const auto& r = buffer.retired[i];
+        if (r.buffer->Length() == b->Length() && !gpu.Pending(r.frame, r.commands))
+        {
+            next = r.buffer;
+            buffer.retired.erase(buffer.retired.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
+    if (!next)
+        next = gpu.device->NewBufferWithLength(b->Length(), 0);
+    if (!next)
+        return;
+    const bool part = size != 0 && (offset != 0 || offset + size < b->Length());
+    if (part)
+        std::memcpy(next->Contents(), b->Contents(), b->Length());
+    // The recorded draws hold their own references; a few spares are kept.
+    constexpr size_t kMaxRetired = 16;
+    if (buffer.retired.size() >= kMaxRetired)
+        buffer.retired.erase(buffer.retired.begin());
+    buffer.retired.push_back({b, buffer.readFrame, buffer.readCommands});
+    b = next;
+    buffer.read = false;
+}
+
+PendingReads PendingReadsOf(const GfxDeviceMetal& d, mtl::Device& device)
+{
+    return {&device, d.GetFrameCounter(), d.GetLastCompletedFrame(), d.GetCommandSerial(),
+            d.GetCurrentCommandBuffer() != nullptr};
+}
+
+template <typename T> void* BeginWrite(T& buffer, const PendingReads& gpu, size_t offset, size_t size)
+{
+    const uint32_t frame = gpu.frame;
     if (buffer.dynamic && frame != buffer.lastWriteFrame)
     {
         buffer.lastWriteFrame = frame;
         mtl::Buffer* last = buffer.buffers[buffer.current].get();
         buffer.current = (buffer.current + 1) % 3;
+        buffer.read = false; // the copy of three frames ago
         // A write of a part of a buffer updated in place (usage 1) keeps the
         // rest: the frame's buffer starts as a copy of the last one written.
         // The dynamic VBO's ring (usage 2) fills its buffers anew each frame.
@@ -75,6 +146,7 @@ template <typename T> void* BeginWrite(T& buffer, uint32_t frame, size_t offset,
         if (part && last != nullptr && next != nullptr && last != next)
             std::memcpy(next->Contents(), last->Contents(), std::min(last->Length(), next->Length()));
     }
+    RenameIfRead(buffer, gpu, offset, size);
     mtl::Buffer* b = buffer.buffers[buffer.current].get();
     if (b == nullptr || offset > b->Length())
         return nullptr;
@@ -173,7 +245,7 @@ void* GfxDeviceMetal::BeginIndexBufferWrite(IndexBuffer* buffer, size_t offset, 
     auto* b = static_cast<IndexBufferMetal*>(buffer);
     m_Stats.counters.bufferWrites += 1;
     m_Stats.counters.writeBytes += static_cast<uint32_t>(b->size);
-    return BeginWrite(*b, GetFrameCounter(), offset, size);
+    return BeginWrite(*b, PendingReadsOf(*this, *m_Device), offset, size);
 }
 
 void* GfxDeviceMetal::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offset, size_t size)
@@ -183,7 +255,7 @@ void* GfxDeviceMetal::BeginVertexBufferWrite(VertexBuffer* buffer, size_t offset
     auto* b = static_cast<VertexBufferMetal*>(buffer);
     m_Stats.counters.bufferWrites += 1;
     m_Stats.counters.writeBytes += static_cast<uint32_t>(b->size);
-    return BeginWrite(*b, GetFrameCounter(), offset, size);
+    return BeginWrite(*b, PendingReadsOf(*this, *m_Device), offset, size);
 }
 
 void GfxDeviceMetal::DeleteIndexBuffer(IndexBuffer* buffer)
@@ -639,6 +711,18 @@ void GfxDeviceMetal::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSou
                     BindTextureMetal(stage, unit, unit, m_BoundTextures[stage][unit]);
     }
     mtl::Buffer* indices = CurrentBuffer<IndexBufferMetal>(indexBuffer);
+    // Writes after this draw must leave what it reads.
+    const uint32_t frame = GetFrameCounter();
+    const auto markRead = [&](auto* b) {
+        if (b == nullptr)
+            return;
+        b->read = true;
+        b->readFrame = frame;
+        b->readCommands = m_CommandSerial;
+    };
+    markRead(static_cast<IndexBufferMetal*>(indexBuffer));
+    for (int k = 0; k < streamCount && k < 4; ++k)
+        markRead(static_cast<VertexBufferMetal*>(streams[k].buffer));
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];

@@ -211,6 +211,7 @@ void GfxDeviceMetal::NewCommandBuffer()
     if (!m_Queue)
         m_Queue = m_Device->NewCommandQueue();
     m_CommandBuffer = m_Queue->CommandBufferNew();
+    m_CommandSerial += 1;
 }
 
 void GfxDeviceMetal::StartDisplayFrame(RenderSurfaceMetal* color, RenderSurfaceMetal* depth)

@@ -178,6 +178,8 @@ public:
     int GetEncoderState() const { return m_EncoderState; }
     uint32_t GetFrameCounter() const { return m_FrameCounter.load(std::memory_order_acquire); }
     uint32_t GetLastCompletedFrame() const { return m_LastCompletedFrame.load(std::memory_order_acquire); }
+    // Counts the command buffers made: the one being recorded has the count.
+    uint64_t GetCommandSerial() const { return m_CommandSerial; }
     const RenderTargetSetupMetal& GetActiveSetup() const { return m_Active; }
     RenderSurfaceMetal* GetBackBufferColorMetal() { return &m_BackColor; }
     RenderSurfaceMetal* GetBackBufferDepthMetal() { return &m_BackDepth; }
@@ -360,6 +362,7 @@ private:
     mtl::Ref<mtl::Device> m_Device;
     mtl::Ref<mtl::CommandQueue> m_Queue;
     mtl::Ref<mtl::CommandBuffer> m_CommandBuffer;
+    uint64_t m_CommandSerial = 0;
     mtl::Ref<mtl::RenderCommandEncoder> m_Encoder;
     int m_EncoderState = 0;
     std::atomic<uint32_t> m_FrameCounter{0};

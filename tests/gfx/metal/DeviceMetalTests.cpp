@@ -337,6 +337,65 @@ TEST_F(MetalDeviceTest, APartWrittenInANewFrameKeepsTheRestOfTheBuffer)
     device->DeleteVertexBuffer(vb);
 }
 
+// A draw reads its vertices when the frame's commands run: a buffer written
+// again after a draw in the same frame goes into other storage, so the first
+// draw keeps its own quad; the storage comes back once its frame completed.
+TEST_F(MetalDeviceTest, AWriteAfterADrawLeavesTheDrawItsVertices)
+{
+    MakeColorPrograms();
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    constexpr size_t kBytes = 18 * sizeof(float);
+    device->UpdateVertexBuffer(vb, 0, 0, kBytes, nullptr, 0);
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    VertexChannelBindings bindings;
+    bindings.Bind(0, 12);
+    // Writes a quad from y0 to y1 across clip space, draws it in the colour
+    // and gives where it was written.
+    const auto writeAndDraw = [&](float y0, float y1, float r, float g) {
+        const float v[] = {-1, y0, 0.5f, 1, y0, 0.5f, 1, y1, 0.5f, -1, y0, 0.5f, 1, y1, 0.5f, -1, y1, 0.5f};
+        void* p = device->BeginVertexBufferWrite(vb, 0, kBytes);
+        if (p != nullptr)
+            std::memcpy(p, v, sizeof(v));
+        device->EndVertexBufferWrite(vb, kBytes);
+        SetColorPass(r, g, 0, 1);
+        const VertexStreamSource stream = {vb, 12};
+        DrawBuffersRange range;
+        range.vertexCount = 6;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+        return p;
+    };
+    const float blue[4] = {0, 0, 1, 1};
+    void* first[2] = {};
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        StartFrame();
+        device->Clear(kGfxClearAll, blue, 1.0f, 0);
+        void* upper = writeAndDraw(0, 1, 1, 0);
+        void* lower = writeAndDraw(-1, 0, 0, 1);
+        ASSERT_NE(upper, nullptr);
+        ASSERT_NE(lower, nullptr);
+        EXPECT_NE(lower, upper);
+        EndFrame();
+        EXPECT_EQ(RGBA(Pixel(4, 2)), (std::vector<int>{255, 0, 0, 255})) << "the first draw's quad";
+        EXPECT_EQ(RGBA(Pixel(4, kHeight - 2)), (std::vector<int>{0, 255, 0, 255}));
+        if (frame == 0)
+        {
+            first[0] = upper;
+            first[1] = lower;
+        }
+        else
+        {
+            // The last storage written goes on; the one retired is taken again.
+            EXPECT_EQ(upper, first[1]);
+            EXPECT_EQ(lower, first[0]);
+        }
+    }
+    device->DeleteVertexBuffer(vb);
+}
+
 TEST_F(MetalDeviceTest, ConstantRingCopiesEachDrawsBlockAndWrapsIntoTheNextBuffer)
 {
     MakeColorPrograms();
