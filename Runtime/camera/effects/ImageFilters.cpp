@@ -266,8 +266,9 @@ void ImageFilters::Run(RenderTexture* finalTarget, bool forced, bool opaqueStep,
             gTemporariesKept += before.KeptSince();
         }
         gChain.insideFilter = false;
+        // Upright: the device inverts its projection into render targets.
         if (source != nullptr)
-            source->SetTexelFlip(false);
+            source->SetTexelFlip(true);
         // An HDR source is of no use to an LDR chain: it is not taken as the
         // next working texture (it goes back with the others at the end).
         RenderTexture* previous = source;
@@ -321,7 +322,9 @@ RenderTexture* GetImageEffectTemporary(bool withDepth, bool hdr, int antiAliasin
                                                 0, antiAliasing < 1 ? 1 : antiAliasing);
     if (texture == nullptr)
         return nullptr;
-    texture->SetTexelFlip(false);
+    // Drawn with the projection the device uses for render targets, the
+    // picture is upright: a blit from it needs no flip.
+    texture->SetTexelFlip(true);
     texture->SetName("ImageEffects Temp");
     return texture;
 }

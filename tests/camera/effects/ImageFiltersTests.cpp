@@ -450,6 +450,28 @@ TEST_F(ImageFiltersTest, BlitFlipsTheQuadForAnUpsideDownSource)
     caps.usesGLStyleProjection = glStyle;
 }
 
+// Where render targets are drawn with the inverted projection, what the
+// camera and each filter draw into a temporary is upright: a filter's blit
+// from it must not flip the picture.
+TEST_F(ImageFiltersTest, TheChainsTemporariesAreUprightWhereTargetsAreDrawnWithTheInvertedProjection)
+{
+    TextureCaps& caps = GetTextureCaps();
+    const bool glStyle = caps.usesGLStyleProjection;
+    caps.usesGLStyleProjection = false;
+    static std::vector<bool> upright;
+    upright.clear();
+    const auto record = [](Velto::Component*, RenderTexture* source, RenderTexture*) {
+        upright.push_back(source != nullptr && source->GetTexelSizeY() > 0.0f);
+    };
+    ImageFilters filters;
+    for (int i = 0; i < 3; ++i)
+        filters.AddImageFilter(ImageFilterRecord{Comp(i), record, false, false});
+    filters.Prepare(false, false, 1);
+    filters.Run(gCameraTarget, false, false, false, false);
+    EXPECT_EQ(upright, (std::vector<bool>{true, true, true})) << "the camera's picture, then each filter's";
+    caps.usesGLStyleProjection = glStyle;
+}
+
 // Only a source of usage mode 6 has its coordinates scaled to the part of
 // its (power-of-two) texture its data fills: 48 x 20 in 64 x 32.
 TEST_F(ImageFiltersTest, BlitScalesTheCoordinatesOfAUsageSixSourceToItsData)
