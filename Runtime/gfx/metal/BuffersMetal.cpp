@@ -48,32 +48,6 @@ public:
 typedef BufferMetalImpl<IndexBuffer> IndexBufferMetal;
 typedef BufferMetalImpl<VertexBuffer> VertexBufferMetal;
 
-template <typename T>
-void UpdateBuffer(mtl::Device& device, T& buffer, int mode, int second, size_t size, const void* data)
-{
-    const int count = mode != 0 ? 3 : 1;
-    for (int i = 0; i < count; ++i)
-    {
-        mtl::Ref<mtl::Buffer>& b = buffer.buffers[i];
-        if (b && b->Length() == size && mode == buffer.usageMode && (mode == 1 || mode == 2))
-        {
-            if (data != nullptr && size > 0)
-                std::memcpy(b->Contents(), data, size);
-        }
-        else
-            b = data != nullptr ? device.NewBufferWithBytes(data, size, 0) : device.NewBufferWithLength(size, 0);
-        buffer.size = b ? static_cast<size_t>(b->Length()) : 0;
-    }
-    for (int i = count; i < 3; ++i)
-        buffer.buffers[i] = nullptr;
-    if (mode == 0)
-        buffer.current = 0;
-    buffer.usageMode = mode;
-    buffer.secondArgument = second;
-    buffer.dynamic = mode != 0;
-    buffer.sizeInBytes = static_cast<uint32_t>(buffer.size);
-}
-
 // Where the device's recorded work stands, for writes into buffers it reads.
 struct PendingReads
 {
@@ -86,6 +60,46 @@ struct PendingReads
         return (recording && readCommands == commands) || readFrame > completed;
     }
 };
+
+PendingReads PendingReadsOf(const GfxDeviceMetal& d, mtl::Device& device)
+{
+    return {&device, d.GetFrameCounter(), d.GetLastCompletedFrame(), d.GetCommandSerial(),
+            d.GetCurrentCommandBuffer() != nullptr};
+}
+
+template <typename T>
+void UpdateBuffer(const PendingReads& gpu, T& buffer, int mode, int second, size_t size, const void* data)
+{
+    mtl::Device& device = *gpu.device;
+    const mtl::Buffer* before = buffer.buffers[buffer.current].get();
+    const int count = mode != 0 ? 3 : 1;
+    for (int i = 0; i < count; ++i)
+    {
+        mtl::Ref<mtl::Buffer>& b = buffer.buffers[i];
+        // Refilled in place, but for the buffer a recorded draw still reads
+        // (the dynamic VBO's ring, usage 2, is left as it is).
+        const bool read = data != nullptr && mode == 1 && i == buffer.current && buffer.read &&
+                          gpu.Pending(buffer.readFrame, buffer.readCommands);
+        if (b && b->Length() == size && mode == buffer.usageMode && (mode == 1 || mode == 2) && !read)
+        {
+            if (data != nullptr && size > 0)
+                std::memcpy(b->Contents(), data, size);
+        }
+        else
+            b = data != nullptr ? device.NewBufferWithBytes(data, size, 0) : device.NewBufferWithLength(size, 0);
+        buffer.size = b ? static_cast<size_t>(b->Length()) : 0;
+    }
+    for (int i = count; i < 3; ++i)
+        buffer.buffers[i] = nullptr;
+    if (mode == 0)
+        buffer.current = 0;
+    if (buffer.buffers[buffer.current].get() != before)
+        buffer.read = false;
+    buffer.usageMode = mode;
+    buffer.secondArgument = second;
+    buffer.dynamic = mode != 0;
+    buffer.sizeInBytes = static_cast<uint32_t>(buffer.size);
+}
 
 // A write into a buffer that a recorded draw still reads goes into another
 // buffer: the draw keeps the vertices it was given, as a draw on a device
@@ -123,11 +137,6 @@ template <typename T> void RenameIfRead(T& buffer, const PendingReads& gpu, size
     buffer.read = false;
 }
 
-PendingReads PendingReadsOf(const GfxDeviceMetal& d, mtl::Device& device)
-{
-    return {&device, d.GetFrameCounter(), d.GetLastCompletedFrame(), d.GetCommandSerial(),
-            d.GetCurrentCommandBuffer() != nullptr};
-}
 
 template <typename T> void* BeginWrite(T& buffer, const PendingReads& gpu, size_t offset, size_t size)
 {
@@ -217,7 +226,7 @@ void GfxDeviceMetal::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode,
 {
     if (buffer == nullptr)
         return;
-    UpdateBuffer(*m_Device, *static_cast<IndexBufferMetal*>(buffer), usage, mode, size, data);
+    UpdateBuffer(PendingReadsOf(*this, *m_Device), *static_cast<IndexBufferMetal*>(buffer), usage, mode, size, data);
     if (data != nullptr)
     {
         m_Stats.counters.bufferUploads += 1;
@@ -230,7 +239,7 @@ void GfxDeviceMetal::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mod
 {
     if (buffer == nullptr)
         return;
-    UpdateBuffer(*m_Device, *static_cast<VertexBufferMetal*>(buffer), usage, mode, size, data);
+    UpdateBuffer(PendingReadsOf(*this, *m_Device), *static_cast<VertexBufferMetal*>(buffer), usage, mode, size, data);
     if (data != nullptr)
     {
         m_Stats.counters.bufferUploads += 1;

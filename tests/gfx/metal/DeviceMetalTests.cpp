@@ -396,6 +396,37 @@ TEST_F(MetalDeviceTest, AWriteAfterADrawLeavesTheDrawItsVertices)
     device->DeleteVertexBuffer(vb);
 }
 
+// The same for a dynamic buffer refilled whole in the frame it was drawn:
+// its copies are refilled in place except the one the draw reads.
+TEST_F(MetalDeviceTest, ARefillAfterADrawLeavesTheDrawItsVertices)
+{
+    MakeColorPrograms();
+    VertexBuffer* vb = device->CreateVertexBuffer();
+    VertexChannelsLayout layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    VertexChannelBindings bindings;
+    bindings.Bind(0, 12);
+    const auto fillAndDraw = [&](float y0, float y1, float r, float g) {
+        const float v[] = {-1, y0, 0.5f, 1, y0, 0.5f, 1, y1, 0.5f, -1, y0, 0.5f, 1, y1, 0.5f, -1, y1, 0.5f};
+        device->UpdateVertexBuffer(vb, 1, 0, sizeof(v), v, 0);
+        SetColorPass(r, g, 0, 1);
+        const VertexStreamSource stream = {vb, 12};
+        DrawBuffersRange range;
+        range.vertexCount = 6;
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, bindings);
+    };
+    const float blue[4] = {0, 0, 1, 1};
+    StartFrame();
+    device->Clear(kGfxClearAll, blue, 1.0f, 0);
+    fillAndDraw(0, 1, 1, 0);
+    fillAndDraw(-1, 0, 0, 1);
+    EndFrame();
+    EXPECT_EQ(RGBA(Pixel(4, 2)), (std::vector<int>{255, 0, 0, 255})) << "the first draw's quad";
+    EXPECT_EQ(RGBA(Pixel(4, kHeight - 2)), (std::vector<int>{0, 255, 0, 255}));
+    device->DeleteVertexBuffer(vb);
+}
+
 TEST_F(MetalDeviceTest, ConstantRingCopiesEachDrawsBlockAndWrapsIntoTheNextBuffer)
 {
     MakeColorPrograms();
