@@ -201,6 +201,7 @@ void Image::Ctor()
     MaskAwareGraphic::Ctor();
     m_Type = ImageType::Simple;
     m_DrawCentre = true;
+    m_DrawSides = true;
     m_FillShape = FillMethod::Sweep360;
     m_FillFraction = 1.0f;
     m_FillsClockwise = true;
@@ -241,6 +242,7 @@ void Image::set_overrideSprite(Sprite* value)
 VELTO_IMAGE_VERTEX_SETTER(type, m_Type, ImageType)
 VELTO_IMAGE_VERTEX_SETTER(preserveAspect, m_KeepAspect, bool)
 VELTO_IMAGE_VERTEX_SETTER(fillCenter, m_DrawCentre, bool)
+VELTO_IMAGE_VERTEX_SETTER(fillSides, m_DrawSides, bool)
 VELTO_IMAGE_VERTEX_SETTER(fillClockwise, m_FillsClockwise, bool)
 VELTO_IMAGE_VERTEX_SETTER(fillOrigin, m_FillStart, int32_t)
 #undef VELTO_IMAGE_VERTEX_SETTER
@@ -414,7 +416,8 @@ void Image::BuildSliced(VertexHelper* vh)
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y)
         {
-            if (!m_DrawCentre && x == 1 && y == 1)
+            const bool centre = x == 1 && y == 1, side = (x == 1) != (y == 1);
+            if ((centre && !m_DrawCentre) || (side && !m_DrawSides))
                 continue;
             AddQuad(vh, Vector2{pos[x].x, pos[y].y}, Vector2{pos[x + 1].x, pos[y + 1].y}, c, Vector2{uv[x].x, uv[y].y},
                     Vector2{uv[x + 1].x, uv[y + 1].y});
@@ -753,6 +756,7 @@ AMBREL_CLASSES(VeltoUIImage)
         .FieldAttribute("VeltoEngine", "SerializeField")
         .Field("m_OverrideSprite", &I::m_SpriteOverride, kFieldPrivate | kFieldNotSerialized)
         .Field("m_EventAlphaThreshold", &I::m_AlphaHitThreshold, kFieldPrivate | kFieldNotSerialized)
+        .Field("m_FillSides", &I::m_DrawSides, kFieldPrivate | kFieldNotSerialized)
         .Method<&I::Ctor>(".ctor")
         .Method<&I::get_sprite>("get_sprite")
         .Method<&I::set_sprite>("set_sprite")
@@ -764,6 +768,8 @@ AMBREL_CLASSES(VeltoUIImage)
         .Method<&I::set_preserveAspect>("set_preserveAspect")
         .Method<&I::get_fillCenter>("get_fillCenter")
         .Method<&I::set_fillCenter>("set_fillCenter")
+        .Method<&I::get_fillSides>("get_fillSides")
+        .Method<&I::set_fillSides>("set_fillSides")
         .Method<&I::get_fillMethod>("get_fillMethod")
         .Method<&I::set_fillMethod>("set_fillMethod")
         .Method<&I::get_fillAmount>("get_fillAmount")

@@ -43,6 +43,10 @@ struct Image : MaskAwareGraphic
     // Run-time.
     Sprite* m_SpriteOverride;
     float m_AlphaHitThreshold;
+    // A sliced image's four side slices; off when something opaque drawn over
+    // the same rect hides them, so only the corners (and the centre, if on)
+    // are drawn.
+    bool m_DrawSides;
 
     // The most quads of one tiled image (centre tiles, strips and corners):
     // their vertices stay under the vertex helper's limit.
@@ -61,6 +65,8 @@ struct Image : MaskAwareGraphic
     void set_preserveAspect(bool value);
     bool get_fillCenter() { return m_DrawCentre; }
     void set_fillCenter(bool value);
+    bool get_fillSides() { return m_DrawSides; }
+    void set_fillSides(bool value);
     FillMethod get_fillMethod() { return m_FillShape; }
     void set_fillMethod(FillMethod value);
     float get_fillAmount() { return m_FillFraction; }

@@ -576,6 +576,7 @@ void DescribeLevelList(SceneDescription& d)
                    b->lockedObject = refs.GameObject<VE::GameObject>(button + "/Locked");
                    b->unlockedObject = refs.GameObject<VE::GameObject>(button + "/Open");
                    b->lockedCoversCentre = true;
+                   b->lockedCoversSides = true;
                    b->starObjects = ambrel::NewList(VE::ManagedClassOf<VE::GameObject>());
                    for (int s = 1; s <= 3; ++s)
                        ambrel::ListAdd(b->starObjects,

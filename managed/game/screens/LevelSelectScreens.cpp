@@ -232,9 +232,15 @@ void LevelButton::SetState(int32_t state)
         unlockedObject->SetActive(!locked);
     if (lockedObject != nullptr)
         lockedObject->SetActive(locked);
-    if (lockedCoversCentre)
+    if (lockedCoversCentre || lockedCoversSides)
         if (Ref<Image> own = GetComponent<Image>())
-            own->set_fillCenter(!locked || lockedObject == nullptr);
+        {
+            const bool covered = locked && lockedObject != nullptr;
+            if (lockedCoversCentre)
+                own->set_fillCenter(!covered);
+            if (lockedCoversSides)
+                own->set_fillSides(!covered);
+        }
     if (locked)
         return;
     const int32_t stars = state - LevelProgress::kOpen;
@@ -373,6 +379,7 @@ AMBREL_CLASSES(GameLevelSelect)
         .FieldOfGenericType("starObjects", list, {TypeRef{"VeltoEngine", "GameObject"}},
                             detail::MemberOffset(&LevelButton::starObjects))
         .Field("lockedCoversCentre", &LevelButton::lockedCoversCentre)
+        .Field("lockedCoversSides", &LevelButton::lockedCoversSides)
         .Method<&LevelButton::SetState>("SetState");
     DefineClass<LevelChoice>(kGameAssembly, kGameNamespace, "LevelChoice")
         .Field("level", &LevelChoice::level)

@@ -81,6 +81,9 @@ struct LevelButton : VeltoEngine::MonoBehaviour
     // The locked picture covers the centre of the button's own sliced image
     // with opaque texels: while locked that centre is hidden and not drawn.
     bool lockedCoversCentre;
+    // Likewise its four side slices (the same sprite over the same rect, whose
+    // sides are opaque): while locked only the corners show through its rim.
+    bool lockedCoversSides;
 
     void SetState(int32_t state);
 };

@@ -157,6 +157,53 @@ TEST_F(ImageTest, SimpleAndSlicedMeshesPlaceTheGridOnTheRect)
     }
 }
 
+// Without its sides a sliced image keeps its four corners whole (and its
+// centre when that is on): the area left is theirs, nothing of a side.
+TEST_F(ImageTest, SlicedMeshWithoutSidesKeepsOnlyCornersAndCentre)
+{
+    // 40 x 20 with borders 4 | 8 across and 2 | 2 up: corners 48, centre 28 x 16.
+    image->set_sprite(NewSprite(32, 32, Vector4{4, 2, 8, 2}));
+    image->set_type(ImageType::Sliced);
+    struct Case
+    {
+        bool centre, sides;
+        int32_t vertices;
+        float area;
+    } cases[] = {
+        {true, true, 36, 800},
+        {false, true, 32, 352},
+        {true, false, 20, 496},
+        {false, false, 16, 48},
+    };
+    for (const Case& c : cases)
+    {
+        image->set_fillCenter(c.centre);
+        image->set_fillSides(c.sides);
+        EXPECT_EQ(image->get_fillSides(), c.sides);
+        Build();
+        const std::string what = std::string(c.centre ? "centre" : "no centre") + (c.sides ? ", sides" : ", no sides");
+        ASSERT_EQ(vh->get_vertexCount(), c.vertices) << what;
+        EXPECT_FLOAT_EQ(Area(), c.area) << what;
+        // Every quad spans a corner cell or the centre cell, never a side's.
+        const std::vector<Vector3> p = Positions();
+        for (size_t q = 0; q + 3 < p.size(); q += 4)
+        {
+            float x = 0, y = 0;
+            for (size_t k = q; k < q + 4; ++k)
+            {
+                x += p[k].x / 4;
+                y += p[k].y / 4;
+            }
+            const bool middleColumn = x > -16 && x < 12, middleRow = y > -8 && y < 8;
+            EXPECT_TRUE(c.sides || middleColumn == middleRow) << what << " quad at " << x << ", " << y;
+        }
+    }
+    // A simple image ignores it.
+    image->set_type(ImageType::Simple);
+    Build();
+    EXPECT_EQ(vh->get_vertexCount(), 4);
+}
+
 TEST_F(ImageTest, TiledMeshRepeatsTheCentreAndCutsTheLastTiles)
 {
     // A 12-pixel sprite with 4-pixel borders: 4-unit tiles.

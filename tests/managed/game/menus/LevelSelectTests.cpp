@@ -104,12 +104,13 @@ TEST_F(LevelSelectTest, ALevelButtonShowsItsLockAndStars)
     }
 }
 
-// The locked picture hides the centre of the button's own sliced image: that
-// centre is left out while locked and drawn again once open; a button whose
-// locked picture does not cover it keeps its centre in every state.
-TEST_F(LevelSelectTest, ACoveredLevelButtonLeavesOutItsHiddenCentreOnlyWhileLocked)
+// The locked picture hides the centre and the sides of the button's own
+// sliced image as far as its flags say: those parts are left out while
+// locked and drawn again once open; parts it does not cover stay in every
+// state.
+TEST_F(LevelSelectTest, ACoveredLevelButtonLeavesOutItsHiddenPartsOnlyWhileLocked)
 {
-    for (const bool covers : {true, false})
+    for (const auto& [centre, sides] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}})
     {
         VE::GameObject* go = world.NewGameObject("Level");
         auto* image = world.AddGraphic<VE::UI::Image>(go);
@@ -117,12 +118,15 @@ TEST_F(LevelSelectTest, ACoveredLevelButtonLeavesOutItsHiddenCentreOnlyWhileLock
         auto* button = world.Add<LevelButton>(go);
         button->lockedObject = world.NewGameObject("Locked", go);
         button->unlockedObject = world.NewGameObject("Open", go);
-        button->lockedCoversCentre = covers;
+        button->lockedCoversCentre = centre;
+        button->lockedCoversSides = sides;
+        const std::string what = std::string(centre ? " centre" : "") + (sides ? " sides" : "");
         for (const int32_t state : {1, 3, 1, 2, 1, 5})
         {
             button->SetState(state);
             const bool locked = state == 1;
-            EXPECT_EQ(image->get_fillCenter(), !(locked && covers)) << state << (covers ? " covered" : "");
+            EXPECT_EQ(image->get_fillCenter(), !(locked && centre)) << state << what;
+            EXPECT_EQ(image->get_fillSides(), !(locked && sides)) << state << what;
         }
     }
 }
