@@ -90,22 +90,6 @@ void ShareFontData(const std::shared_ptr<dynamic_array<char>>& bytes)
     gSharedFontData.push_back(bytes);
 }
 
-// True when the next bytes of the stream are those of `bytes`; the reader is
-// past them then.
-bool StreamHoldsBytes(BlockStreamReader& reader, const dynamic_array<char>& bytes)
-{
-    char chunk[16 * 1024];
-    for (size_t done = 0; done < bytes.size();)
-    {
-        const size_t n = std::min(sizeof(chunk), bytes.size() - done);
-        reader.Read(chunk, n);
-        if (reader.IsOutOfBounds() || std::memcmp(chunk, bytes.data() + done, n) != 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The stored array of the font's bytes (count, bytes), as the array's own
 // read would take it, into `out`: a live font's bytes when they are the same.
 template <class TransferFunction>
@@ -123,17 +107,13 @@ void ReadSharedFontData(TransferFunction& transfer, std::shared_ptr<dynamic_arra
                 if (auto bytes = entry.lock(); bytes != nullptr && bytes->size() == size_t(count))
                     candidates.push_back(std::move(bytes));
         }
-        const uint64_t at = reader.GetPosition();
         for (auto& bytes : candidates)
-        {
-            if (StreamHoldsBytes(reader, *bytes))
+            if (reader.SkipIfNextBytesAre(bytes->data(), bytes->size()))
             {
                 reader.Align();
                 out = std::move(bytes);
                 return;
             }
-            reader.SetPosition(at);
-        }
     }
     reader.SetPosition(start);
     out = std::make_shared<dynamic_array<char>>();
