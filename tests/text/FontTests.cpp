@@ -256,8 +256,8 @@ TEST_F(FontTransferTest, FontsReadFromTheSameBytesShareThem)
             Font* third = MakeStaticFont({});
             ASSERT_TRUE(player_test::RoundTrip(*other, *third, big, false));
             EXPECT_NE(third->GetFontData().data(), first->GetFontData().data());
-            EXPECT_TRUE(std::equal(changed.begin(), changed.end(), third->GetFontData().begin(),
-                                   third->GetFontData().end()));
+            EXPECT_TRUE(
+                std::equal(changed.begin(), changed.end(), third->GetFontData().begin(), third->GetFontData().end()));
             EXPECT_EQ(third->GetFontSize(), 18);
 
             first->SetFontData("x", 1);

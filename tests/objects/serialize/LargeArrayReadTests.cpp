@@ -263,8 +263,9 @@ TEST_F(LargeReadTest, ARangeHoldsTheFilesOwnBytesOnly)
         uint64_t size;
     };
     const Range ranges[] = {{0, kMapped - 1}, {3, kMapped}, {kBlock - 3, 3 * kMapped + 5}, {17, n - 17}, {0, n}};
-    for (CacheReaderBase* source : {static_cast<CacheReaderBase*>(&diskReader), static_cast<CacheReaderBase*>(&memoryFileReader),
-                                    static_cast<CacheReaderBase*>(&memoryReader)})
+    for (CacheReaderBase* source :
+         {static_cast<CacheReaderBase*>(&diskReader), static_cast<CacheReaderBase*>(&memoryFileReader),
+          static_cast<CacheReaderBase*>(&memoryReader)})
     {
         const std::string name = source->GetPathName();
         for (const Range& r : ranges)
