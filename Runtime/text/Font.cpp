@@ -306,9 +306,11 @@ void Font::SetFontData(const char* data, size_t size)
     // Faces opened from the old bytes (or found for the names) give way to
     // the new file's.
     CloseFaces();
-    m_FontData.resize_uninitialized(size);
+    auto bytes = std::make_shared<dynamic_array<char>>();
+    bytes->resize_uninitialized(size);
     if (size != 0)
-        std::memcpy(m_FontData.data(), data, size);
+        std::memcpy(bytes->data(), data, size);
+    m_FontData = std::move(bytes);
 }
 
 Texture* Font::GetTexture() const

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -183,7 +184,7 @@ public:
     void SetFontNames(const std::vector<std::string>& names);
     const std::vector<PPtr<Font>>& GetFallbackFonts() const { return m_FallbackFonts; }
     void SetFallbackFonts(const std::vector<PPtr<Font>>& fonts) { m_FallbackFonts = fonts; }
-    const dynamic_array<char>& GetFontData() const { return m_FontData; }
+    const dynamic_array<char>& GetFontData() const { return *m_FontData; }
     void SetFontData(const char* data, size_t size);
 
     // The stored glyph records and the lookup tables built from them.
@@ -257,7 +258,9 @@ private:
     std::vector<CharacterInfo> m_CharacterRects;
     std::vector<CharacterInfo> m_OtherGlyphs; // sorted by (index, size, style)
     CharacterInfo m_AsciiGlyphs[256];
-    dynamic_array<char> m_FontData;
+    // Fonts read from the same bytes share them, so they are never written
+    // in place: a new file replaces the array.
+    std::shared_ptr<dynamic_array<char>> m_FontData = std::make_shared<dynamic_array<char>>();
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<BlockRect> m_BlockRects;

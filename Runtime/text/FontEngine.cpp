@@ -342,13 +342,13 @@ void Font::CloseFacesForShutdown()
 
 void Font::LoadDynamicFont()
 {
-    if (!m_FontData.empty() && m_FaceCache.empty() && gLibrary != nullptr)
+    if (!m_FontData->empty() && m_FaceCache.empty() && gLibrary != nullptr)
     {
         // The faces read m_FontData for as long as they are open: whatever
         // replaces those bytes closes them first (SetFontData, a read).
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
-                               FT_Long(m_FontData.size()), 0, &face) != 0)
+        if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData->data()),
+                               FT_Long(m_FontData->size()), 0, &face) != 0)
             ErrorString("Failed to load font from memory");
         else
         {
@@ -361,8 +361,8 @@ void Font::LoadDynamicFont()
             if (style != 0)
             {
                 FT_Face normal = nullptr;
-                if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData.data()),
-                                       FT_Long(m_FontData.size()), 0, &normal) == 0)
+                if (FT_New_Memory_Face(gLibrary, reinterpret_cast<const FT_Byte*>(m_FontData->data()),
+                                       FT_Long(m_FontData->size()), 0, &normal) == 0)
                     m_FaceCache[FontKey{family, 0}] = normal;
             }
         }

@@ -10,8 +10,11 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace
 {
@@ -67,6 +70,55 @@ int FontSizeFromStored(float stored)
     if (stored >= float(kMaxFontSize))
         return kMaxFontSize;
     return int(stored);
+}
+
+// Scenes that each hold the same font file (a menu's and a level's) share
+// its bytes: a later read compares the stored bytes with those a live font
+// holds instead of copying them into fresh memory, which costs a page fault
+// a page. Only files this large are looked up.
+constexpr size_t kSharedFontDataMin = 64 * 1024;
+
+std::mutex gSharedFontDataMutex;
+std::vector<std::weak_ptr<dynamic_array<char>>> gSharedFontData;
+
+void ShareFontData(const std::shared_ptr<dynamic_array<char>>& bytes)
+{
+    if (bytes->size() < kSharedFontDataMin)
+        return;
+    std::lock_guard<std::mutex> lock(gSharedFontDataMutex);
+    std::erase_if(gSharedFontData, [](const auto& entry) { return entry.expired(); });
+    gSharedFontData.push_back(bytes);
+}
+
+// The stored array of the font's bytes (count, bytes), as the array's own
+// read would take it, into `out`: a live font's bytes when they are the same.
+template <class TransferFunction>
+void ReadSharedFontData(TransferFunction& transfer, std::shared_ptr<dynamic_array<char>>& out)
+{
+    BlockStreamReader& reader = transfer.GetReader();
+    const uint64_t start = reader.GetPosition();
+    const int32_t count = transfer.template ReadBasic<int32_t>();
+    if (count > 0 && size_t(count) >= kSharedFontDataMin && uint64_t(count) <= reader.BytesLeft())
+    {
+        std::vector<std::shared_ptr<dynamic_array<char>>> candidates;
+        {
+            std::lock_guard<std::mutex> lock(gSharedFontDataMutex);
+            for (const auto& entry : gSharedFontData)
+                if (auto bytes = entry.lock(); bytes != nullptr && bytes->size() == size_t(count))
+                    candidates.push_back(std::move(bytes));
+        }
+        for (auto& bytes : candidates)
+            if (reader.SkipIfNextBytesAre(bytes->data(), bytes->size()))
+            {
+                reader.Align();
+                out = std::move(bytes);
+                return;
+            }
+    }
+    reader.SetPosition(start);
+    out = std::make_shared<dynamic_array<char>>();
+    transfer.Transfer(*out, "m_FontData", 1);
+    ShareFontData(out);
 }
 
 // m_FontData from the resource image: (count, offset) in the stream, the
@@ -193,6 +245,8 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
     {
         // Open faces read the bytes about to be replaced.
         CloseFaces();
+        // Shared bytes are not written in place.
+        m_FontData = std::make_shared<dynamic_array<char>>();
         BlockStreamReader& reader = transfer.GetReader();
         if (reader.HasActiveResourceImage())
         {
@@ -210,21 +264,23 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
                         SwapEndianBytes(count);
                         SwapEndianBytes(offset);
                     }
-                    ReadFontDataFromImage(reader, count, offset, m_FontData);
+                    ReadFontDataFromImage(reader, count, offset, *m_FontData);
                 }
             }
             else
             {
                 const int32_t count = transfer.template ReadBasic<int32_t>();
                 const int32_t offset = transfer.template ReadBasic<int32_t>();
-                ReadFontDataFromImage(reader, count, offset, m_FontData);
+                ReadFontDataFromImage(reader, count, offset, *m_FontData);
             }
         }
+        else if constexpr (IsTypeChecked<TransferFunction>())
+            transfer.Transfer(*m_FontData, "m_FontData", 1);
         else
-            transfer.Transfer(m_FontData, "m_FontData", 1);
+            ReadSharedFontData(transfer, m_FontData);
     }
     else
-        transfer.Transfer(m_FontData, "m_FontData", 1);
+        transfer.Transfer(*m_FontData, "m_FontData", 1);
     transfer.Align();
 
     float fontSize = float(m_FontSize);

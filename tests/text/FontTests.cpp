@@ -12,6 +12,7 @@
 #include "tests/text/FontTestSupport.h"
 #include "tools/databuild/ShaderContent.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -226,6 +227,42 @@ TEST_F(FontTransferTest, DynamicFontRoundTripsWithoutItsGlyphs)
             EXPECT_EQ(std::memcmp(copy->GetFontData().data(), source->GetFontData().data(), copy->GetFontData().size()),
                       0);
             EXPECT_EQ(copy->GetKerningValues(), source->GetKerningValues());
+        }
+}
+
+// Fonts read from the same stored bytes hold one copy of them (a menu's and
+// a level's scene each store the game's fonts); bytes one apart anywhere are
+// read as their own, and a font given a new file leaves the others' as read.
+TEST_F(FontTransferTest, FontsReadFromTheSameBytesShareThem)
+{
+    Font* source = MakeDynamicFont("DejaVuSans.ttf", 18);
+    const dynamic_array<char>& stored = source->GetFontData();
+    const std::vector<char> original(stored.begin(), stored.end());
+    for (const bool big : {false, true})
+        for (const size_t apart : {size_t(0), original.size() / 2, original.size() - 1})
+        {
+            Font* first = MakeStaticFont({});
+            Font* second = MakeStaticFont({});
+            ASSERT_TRUE(player_test::RoundTrip(*source, *first, big, false));
+            ASSERT_TRUE(player_test::RoundTrip(*source, *second, big, false));
+            EXPECT_EQ(second->GetFontData().data(), first->GetFontData().data());
+            EXPECT_EQ(second->GetFontSize(), 18);
+            EXPECT_EQ(second->GetFontNames(), source->GetFontNames());
+
+            std::vector<char> changed = original;
+            changed[apart] = char(changed[apart] ^ 0x5a);
+            Font* other = MakeDynamicFont("DejaVuSans.ttf", 18);
+            other->SetFontData(changed.data(), changed.size());
+            Font* third = MakeStaticFont({});
+            ASSERT_TRUE(player_test::RoundTrip(*other, *third, big, false));
+            EXPECT_NE(third->GetFontData().data(), first->GetFontData().data());
+            EXPECT_TRUE(
+                std::equal(changed.begin(), changed.end(), third->GetFontData().begin(), third->GetFontData().end()));
+            EXPECT_EQ(third->GetFontSize(), 18);
+
+            first->SetFontData("x", 1);
+            EXPECT_TRUE(std::equal(original.begin(), original.end(), second->GetFontData().begin(),
+                                   second->GetFontData().end()));
         }
 }
 

@@ -256,6 +256,15 @@ void BlockStreamReader::Read(void* destination, uint64_t n)
     }
 }
 
+bool BlockStreamReader::SkipIfNextBytesAre(const void* bytes, uint64_t n)
+{
+    const uint64_t p = GetPosition();
+    if (n > BytesLeft() || !m_Source->HoldsBytes(bytes, p, n))
+        return false;
+    SetPosition(p + n);
+    return true;
+}
+
 void BlockStreamReader::Skip(uint64_t n)
 {
     if (m_BlockEnd - m_Cur >= 0 && n <= static_cast<uint64_t>(m_BlockEnd - m_Cur))

@@ -50,6 +50,9 @@ public:
     }
     void Read(void* destination, uint64_t n);
     void Skip(uint64_t n);
+    // Whether the next n bytes are `bytes`: the cursor passes them if so and
+    // stays where it is otherwise.
+    bool SkipIfNextBytesAre(const void* bytes, uint64_t n);
     void Align();
     void SetPosition(uint64_t position);
     uint64_t GetPosition() const { return m_WindowStart + static_cast<uint64_t>(m_Cur - m_BlockBegin); }

@@ -60,6 +60,26 @@ void CopyStreaming(void* destination, const void* source, size_t size)
 }
 } // namespace
 
+bool CacheReaderBase::HoldsBytes(const void* bytes, uint64_t position, uint64_t size)
+{
+    uint8_t chunk[16 * 1024];
+    const uint8_t* expected = static_cast<const uint8_t*>(bytes);
+    for (uint64_t done = 0; done < size;)
+    {
+        const uint64_t n = std::min<uint64_t>(sizeof(chunk), size - done);
+        if (!DirectRead(chunk, position + done, n) || std::memcmp(chunk, expected + done, size_t(n)) != 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool MemoryCacheReader::HoldsBytes(const void* bytes, uint64_t position, uint64_t size)
+{
+    return position <= m_Data.size() && m_Data.size() - position >= size &&
+           (size == 0 || std::memcmp(m_Data.data() + position, bytes, size_t(size)) == 0);
+}
+
 bool MemoryCacheReader::DirectRead(void* destination, uint64_t position, uint64_t size)
 {
     if (position > m_Data.size() || m_Data.size() - position < size)
@@ -288,6 +308,21 @@ bool FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
         return false;
     }
     return true;
+}
+
+bool FileCacherRead::HoldsBytes(const void* bytes, uint64_t position, uint64_t size)
+{
+    if (position > m_FileSize || m_FileSize - position < size)
+        return false;
+    if (size < kMappedReadMinSize || !MapForLargeReads())
+        return CacheReaderBase::HoldsBytes(bytes, position, size);
+    ++m_Requests;
+    const bool same = std::memcmp(m_Map.Data() + position, bytes, size_t(size)) == 0;
+    // Cut short while mapped: the missing pages read as zeros.
+    if (m_Map.Torn())
+        return false;
+    m_Map.DropPages(position, size);
+    return same;
 }
 
 void FileCacherRead::ReadBlockAhead(Slot& slot, int32_t block)

@@ -18,6 +18,10 @@ public:
     virtual ~CacheReaderBase() = default;
     // False when the bytes could not all be read (the destination is zeroed).
     virtual bool DirectRead(void* destination, uint64_t position, uint64_t size) = 0;
+    // Whether [position, position + size) holds `bytes`; false as well when
+    // the range cannot be read. Compared where the bytes lie when they can
+    // be, without a copy.
+    virtual bool HoldsBytes(const void* bytes, uint64_t position, uint64_t size);
     // The window of block i; an empty window when the block does not exist or
     // could not be read.
     virtual void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) = 0;
@@ -51,6 +55,7 @@ class MemoryCacheReader : public CacheReaderBase
 public:
     explicit MemoryCacheReader(const dynamic_array<uint8_t>& data) : m_Data(data), m_LockCount(0) {}
     bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    bool HoldsBytes(const void* bytes, uint64_t position, uint64_t size) override;
     void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(int32_t) override { --m_LockCount; }
     uint64_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
@@ -134,6 +139,7 @@ public:
     FileCacherRead(const std::string& path, uint64_t blockSize);
     ~FileCacherRead() override;
     bool DirectRead(void* destination, uint64_t position, uint64_t size) override;
+    bool HoldsBytes(const void* bytes, uint64_t position, uint64_t size) override;
     void LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(int32_t block) override;
     uint64_t GetCacheSize() const override { return m_BlockSize; }

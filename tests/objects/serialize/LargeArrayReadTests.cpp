@@ -239,6 +239,76 @@ TEST_F(LargeReadTest, BlocksOfAMappedFileAreWindowsOfItsBytes)
 // from any position in a block; the cursor then stands right after it, so
 // the next value read is the one stored there. Smaller reads, a read up to
 // the data's last byte and one past the reader's range behave as before.
+// A range is asked whether it holds given bytes (a shared font's, for one):
+// the mapped disk file, a memory file read through its handler and a memory
+// stream answer yes for the file's own bytes only, a byte apart anywhere
+// (first, middle, last) is no, and so is a range past the end or past the
+// stream's own; the cursor passes the bytes on a yes and stays on a no.
+TEST_F(LargeReadTest, ARangeHoldsTheFilesOwnBytesOnly)
+{
+    const std::vector<uint8_t> bytes = Pattern(5 * kMapped + 77);
+    const std::string disk = PathOf("holds.bin");
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), disk.c_str()));
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), "mem:/holds.bin"));
+    dynamic_array<uint8_t> memory(kMemTempAlloc);
+    memory.resize_uninitialized(bytes.size());
+    std::memcpy(memory.data(), bytes.data(), bytes.size());
+    MemoryCacheReader memoryReader(memory);
+    FileCacherRead diskReader(disk, kBlock);
+    FileCacherRead memoryFileReader("mem:/holds.bin", kBlock);
+    const uint64_t n = bytes.size();
+    struct Range
+    {
+        uint64_t position;
+        uint64_t size;
+    };
+    const Range ranges[] = {{0, kMapped - 1}, {3, kMapped}, {kBlock - 3, 3 * kMapped + 5}, {17, n - 17}, {0, n}};
+    for (CacheReaderBase* source :
+         {static_cast<CacheReaderBase*>(&diskReader), static_cast<CacheReaderBase*>(&memoryFileReader),
+          static_cast<CacheReaderBase*>(&memoryReader)})
+    {
+        const std::string name = source->GetPathName();
+        for (const Range& r : ranges)
+        {
+            std::vector<uint8_t> expected(bytes.begin() + long(r.position), bytes.begin() + long(r.position + r.size));
+            EXPECT_TRUE(source->HoldsBytes(expected.data(), r.position, r.size)) << name << " at " << r.position;
+            for (const uint64_t apart : {uint64_t(0), r.size / 2, r.size - 1})
+            {
+                std::vector<uint8_t> other = expected;
+                other[apart] = uint8_t(other[apart] ^ 0x10);
+                EXPECT_FALSE(source->HoldsBytes(other.data(), r.position, r.size))
+                    << name << " at " << r.position << " apart at " << apart;
+            }
+            BlockStreamReader reader;
+            reader.Init(source, 0, r.position + r.size);
+            reader.SetPosition(r.position);
+            std::vector<uint8_t> other = expected;
+            other.back() = uint8_t(other.back() ^ 1);
+            EXPECT_FALSE(reader.SkipIfNextBytesAre(other.data(), r.size)) << name;
+            EXPECT_EQ(r.position, reader.GetPosition()) << name;
+            EXPECT_TRUE(reader.SkipIfNextBytesAre(expected.data(), r.size)) << name;
+            EXPECT_EQ(r.position + r.size, reader.GetPosition()) << name;
+            // The stream's range ends here, though the file goes on.
+            reader.SetPosition(r.position + 1);
+            EXPECT_FALSE(reader.SkipIfNextBytesAre(bytes.data() + r.position + 1, r.size)) << name;
+            reader.End();
+        }
+        EXPECT_FALSE(source->HoldsBytes(bytes.data(), n - kMapped + 1, kMapped)) << name;
+    }
+    // Cut short while mapped: the missing pages read as zeros, and bytes
+    // that are zeros there are not the file's either.
+    const std::string cut = PathOf("holdscut.bin");
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), cut.c_str()));
+    FileCacherRead cutReader(cut, kBlock);
+    ASSERT_TRUE(cutReader.HoldsBytes(bytes.data(), 0, kMapped));
+    const uint64_t kept = 2 * kMapped;
+    ASSERT_EQ(0, truncate(cut.c_str(), static_cast<off_t>(kept)));
+    std::vector<uint8_t> zeroed(bytes.begin(), bytes.begin() + long(4 * kMapped));
+    std::fill(zeroed.begin() + long(kept), zeroed.end(), uint8_t(0));
+    LogCapture log;
+    EXPECT_FALSE(cutReader.HoldsBytes(zeroed.data(), 0, zeroed.size()));
+}
+
 TEST_F(LargeReadTest, ABulkReadOfManyBlocksGivesItsBytesAndTheCursorFollowsIt)
 {
     const std::vector<uint8_t> bytes = Pattern(16 * kBlock + 40);
