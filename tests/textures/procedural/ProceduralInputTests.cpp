@@ -162,9 +162,9 @@ TEST_F(ProceduralInputs, ChangeDetectionAndTheCacheFlag)
 // matches a changed input.
 TEST_F(ProceduralInputs, AChangeMarksTheCacheStaleUnderTheCachingBehavioursOnly)
 {
-    const std::pair<int, bool> behaviours[] = {{LoadNothing, false},       {LoadGenerate, false},
-                                               {LoadGenerateKeep, false},  {LoadStoredOnly, false},
-                                               {LoadGenerateCached, true}, {LoadNothingCached, true}};
+    // The stored numbers, not the names: data written elsewhere holds them.
+    const std::pair<int, bool> behaviours[] = {{0, false}, {1, false}, {2, false},
+                                               {3, false}, {4, true},  {5, true}};
     for (const auto& [behaviour, stale] : behaviours)
     {
         SubstanceInput& in = Make(0, 0, 0, 1);
