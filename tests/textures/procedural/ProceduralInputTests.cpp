@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -294,8 +295,21 @@ TEST_F(ProceduralInputs, TypeCheckedReadOfMissingFields)
     EXPECT_EQ(legacy->GetWidth(), 9);
     EXPECT_EQ(legacy->GetHeight(), 9);
     EXPECT_EQ(legacy->GetLoadingBehavior(), LoadGenerateCached);
+    // Stored version 3 has two sides of its own (a height of 10 here).
+    dynamic_array<uint8_t> sides = bytes;
+    const uint8_t nineByNine[] = {9, 0, 0, 0, 9, 0, 0, 0, 1};
+    uint8_t* at = std::search(sides.begin(), sides.end(), std::begin(nineByNine), std::end(nineByNine));
+    ASSERT_NE(at, sides.end());
+    at[4] = 10;
+    TypeTree three = tree;
+    three.Node(three.Root()).m_Version = 3;
+    ProceduralMaterial* third = NewObject<ProceduralMaterial>();
+    ReadTypeChecked(*third, sides, three);
+    EXPECT_EQ(third->GetWidth(), 9);
+    EXPECT_EQ(third->GetHeight(), 10);
     DestroySingleObject(read);
     DestroySingleObject(legacy);
+    DestroySingleObject(third);
 }
 
 TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)
