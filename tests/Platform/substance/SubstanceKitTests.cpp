@@ -1646,6 +1646,18 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     }
     ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
     substanceHandleRelease(h);
+    h = nullptr;
+    // The header's tag "VSBL" and version 1, the size kept.
+    const std::pair<const char*, size_t> header[] = {{"tag", 0}, {"tag's last letter", 3}, {"version", 4}};
+    for (const auto& [what, offset] : header)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        damaged[offset] ^= 0x02;
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, damaged.data(), damaged.size(), nullptr),
+                  unsigned(kSubstanceErrBadData))
+            << what;
+        EXPECT_EQ(h, nullptr);
+    }
     // A graph whose name runs past the block, the block's size kept.
     std::vector<uint8_t> damagedGraph = bytes;
     const char name[] = "sample";
