@@ -621,6 +621,17 @@ TEST_F(SubstanceComputation, ACachedMaterialTakesEveryOutputFromItsFilesOrComput
         EXPECT_EQ(input.flags, 0u);
     FreeResults();
 
+    // An output without a texture has no file and fails nothing.
+    SubstanceOutputDescriptor untextured = d->outputs[0];
+    untextured.textureInstanceID = 0;
+    untextured.textureUID = uint64_t(30) << 32;
+    d->outputs.push_back(untextured);
+    std::set<uint32_t> taken;
+    EXPECT_TRUE(LoadSubstanceOutputsFromCache(*d, taken));
+    EXPECT_EQ(taken, (std::set<uint32_t>{10, 20}));
+    d->outputs.pop_back();
+    FreeResults();
+
     // Inputs changed since: the files are not read.
     d->flags |= kPMFlagInputsChanged;
     std::set<uint32_t> loaded;
