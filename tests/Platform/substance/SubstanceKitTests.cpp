@@ -1028,6 +1028,23 @@ TEST_F(SubstanceKit, SecondPushRenamesCollidingUIDsThroughTheCallback)
     EXPECT_NE(Compute(a), Compute(b)) << "the second copy's seed changed";
 }
 
+// Past the highest UID there is none: a renamed output then takes the lowest
+// UID still free.
+TEST_F(SubstanceKit, ARenameThatRunsPastTheHighestUIDTakesTheLowestFree)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 2));
+    p.graphs[0].outputs = {{1, 3, "diffuse"}, {0xFFFFFFFFu, 4, "normal"}};
+    const std::vector<uint8_t> bytes = WritePackage(p);
+    Push(bytes);
+    g_Collisions.clear();
+    Push(bytes);
+    const std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> outputs = {{0, {1, 2}},
+                                                                                    {0, {0xFFFFFFFFu, 3}}};
+    ASSERT_EQ(g_Collisions.size(), 5u) << "three inputs, two outputs";
+    EXPECT_EQ(std::vector(g_Collisions.begin() + 3, g_Collisions.end()), outputs);
+}
+
 TEST_F(SubstanceKit, ComputesDeterministicallyAndFollowsTheSeed)
 {
     Push(SamplePackage(4));
