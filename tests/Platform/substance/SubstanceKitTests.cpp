@@ -217,8 +217,12 @@ TEST(SubstancePackage, RoundTripsAndRefusesEveryTruncation)
     EXPECT_EQ(p.graphs[0].name, "sample");
     EXPECT_EQ(p.graphs[0].nodes.size(), 5u);
     EXPECT_EQ(WritePackage(p), bytes);
+    // Each cut a block of its own: a read past its end is one past the block.
     for (size_t n = 0; n < bytes.size(); ++n)
-        EXPECT_FALSE(ReadPackage(bytes.data(), n, p)) << n;
+    {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+        EXPECT_FALSE(ReadPackage(cut.data(), n, p)) << n;
+    }
     bytes.push_back(0);
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), p)) << "trailing byte";
 }
@@ -1658,7 +1662,8 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     SubstanceHandle* h = nullptr;
     for (size_t n = 1; n < bytes.size(); ++n)
     {
-        EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), n, nullptr), unsigned(kSubstanceErrBadData)) << n;
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)); // nothing past n to read
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, cut.data(), n, nullptr), unsigned(kSubstanceErrBadData)) << n;
         EXPECT_EQ(h, nullptr);
     }
     ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
