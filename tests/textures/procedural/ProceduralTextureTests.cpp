@@ -568,14 +568,19 @@ TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
 {
     ProceduralTexture& t = *sample.diffuse;
-    t.GetDescription().format = 7;
-    t.GetDescription().textureUID = 0x0000000A00000000ull;
-    ProceduralTexture* read = WrittenAndReadBack(t);
-    read->PostLoadOnLoadingThread();
-    EXPECT_EQ(read->GetDescription().format, 0);
-    EXPECT_EQ(read->GetDescription().textureFormat, kTexFormatPVRTC_RGBA4);
-    EXPECT_EQ(read->GetDescription().PackageUid(), 10u);
-    EXPECT_EQ(read->GetName(), std::string("bricks_diffuse"));
-    DestroySingleObject(read);
+    // (stored "Format", read back, its texture format)
+    const int cases[][3] = {{3, 3, kTexFormatRGBA32}, {4, 0, kTexFormatPVRTC_RGBA4}, {7, 0, kTexFormatPVRTC_RGBA4}};
+    for (const auto& [stored, format, textureFormat] : cases)
+    {
+        t.GetDescription().format = stored;
+        t.GetDescription().textureUID = 0x0000000A00000000ull;
+        ProceduralTexture* read = WrittenAndReadBack(t);
+        read->PostLoadOnLoadingThread();
+        EXPECT_EQ(read->GetDescription().format, format) << stored;
+        EXPECT_EQ(read->GetDescription().textureFormat, textureFormat) << stored;
+        EXPECT_EQ(read->GetDescription().PackageUid(), 10u);
+        EXPECT_EQ(read->GetName(), std::string("bricks_diffuse"));
+        DestroySingleObject(read);
+    }
 }
 } // namespace
