@@ -480,6 +480,36 @@ TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
     EXPECT_FALSE(t.HoldsPixels());
 }
 
+// Stored sides up to 16384, at least one level and no more than the sides
+// have, in a format there is: anything else shows the placeholder.
+TEST_F(ProceduralTextures, BakedParametersOutsideTheirBoundsShowThePlaceholder)
+{
+    struct Case
+    {
+        TextureParameters stored;
+        bool baked;
+    };
+    const Case cases[] = {
+        {{16384, 1, 1, kTexFormatRGBA32}, true},  {{16385, 1, 1, kTexFormatRGBA32}, false},
+        {{1, 16384, 1, kTexFormatRGBA32}, true},  {{1, 16385, 1, kTexFormatRGBA32}, false},
+        {{4, 4, 3, kTexFormatRGBA32}, true},      {{4, 4, 4, kTexFormatRGBA32}, false},
+        {{4, 4, 0, kTexFormatRGBA32}, false},     {{4, 0, 1, kTexFormatRGBA32}, false},
+        {{-4, 4, 1, kTexFormatRGBA32}, false},    {{4, 4, 1, 9999}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ProceduralTexture& t = *sample.normal;
+        const TextureParameters& p = c.stored;
+        const uint32_t fits = CalculateImageChainSize(std::max(p.width, 1), std::max(p.height, 1), kTexFormatRGBA32,
+                                                      std::max(p.mipLevels, 1)); // enough bytes for every case
+        t.SetBakedData(std::vector<uint8_t>(fits, 0x10), p);
+        t.UploadBakedData();
+        EXPECT_EQ(t.GetDescription().uploadState,
+                  c.baked ? ProceduralTexture::kUploadBaked : ProceduralTexture::kUploadPlaceholder)
+            << p.width << " x " << p.height << ", " << p.mipLevels << " levels, format " << p.textureFormat;
+    }
+}
+
 TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
 {
     ProceduralTexture& t = *sample.diffuse;
