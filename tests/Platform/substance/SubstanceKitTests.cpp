@@ -1416,6 +1416,20 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
             int base[3];
             for (int c = 0; c < 3; ++c)
                 base[c] = (half == 0 ? block[c] >> 4 : block[c] & 15) * 17;
+            // The base is the half's mean colour in 4 bits: the level 17 k
+            // nearest the mean, the upper one on a tie.
+            for (int c = 0; c < 3; ++c)
+            {
+                int sum = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                        sum += rgba[(y * 4 + x) * 4 + c];
+                int nearest = 0;
+                for (int k = 1; k < 16; ++k)
+                    if (std::abs(8 * 17 * k - sum) <= std::abs(8 * 17 * nearest - sum))
+                        nearest = k;
+                EXPECT_EQ(base[c], nearest * 17) << "block " << trial << ", half " << half << ", channel " << c;
+            }
             const int chosen = half == 0 ? block[3] >> 5 : (block[3] >> 2) & 7;
             int errors[8];
             for (int t = 0; t < 8; ++t)
