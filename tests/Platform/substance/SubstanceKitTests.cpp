@@ -1472,15 +1472,16 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
 // opaque pixels keep their colours in the opaque mode.
 TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
 {
-    for (int size : {8, 16})
+    // Opaque pixels, and translucent ones whose colours keep 3 bits of alpha.
+    for (const auto& [size, opaque] : {std::pair{8, true}, std::pair{16, true}, std::pair{8, false}})
     {
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(testing::Message() << size << (opaque ? " opaque" : " translucent"));
         std::vector<uint8_t> rgba(size_t(size * size * 4));
         uint32_t state = 777u + uint32_t(size);
         for (size_t i = 0; i < rgba.size(); ++i)
         {
             state = state * 1664525u + 1013904223u;
-            rgba[i] = i % 4 == 3 ? 255 : uint8_t(state >> 24);
+            rgba[i] = i % 4 == 3 && opaque ? 255 : uint8_t(state >> 24);
         }
         std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, size, size));
         CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), size, size, block.data());
@@ -1498,7 +1499,10 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
         {
             uint32_t colours;
             std::memcpy(&colours, &block[b * 8 + 4], 4);
-            EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+            if (opaque)
+            {
+                EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+            }
         }
         const long best = error(block);
         for (size_t b = 0; b < block.size() / 8; ++b)
