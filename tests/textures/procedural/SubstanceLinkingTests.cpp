@@ -309,6 +309,28 @@ TEST(SubstanceLinkedData, TheLastReferenceFreesItsOwnCopyAndLeavesABorrowedBlock
     SubstanceSystem::OnFree(stored);
 }
 
+// Without a processing system the last reference still releases its engine
+// handle in the kit: a handle left behind is a leak the leak checker reports.
+TEST_F(SubstanceLinking, WithoutASystemTheLastReferenceReleasesTheEngineHandle)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    LinkProceduralMaterials(snapshots);
+    ASSERT_TRUE(snapshots[0]->linkedData);
+    SubstanceLinkedData* record = snapshots[0]->linkedData.Get();
+    ASSERT_NE(record->engineHandle, nullptr);
+    record->Retain();
+    delete snapshots[0];
+    snapshots.clear();
+    ReleaseSubstanceSystem();
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    record->Release();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before - 2) << "the record and its block";
+    CreateSubstanceSystem();
+}
+
 TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
 {
     SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
