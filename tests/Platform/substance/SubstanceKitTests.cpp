@@ -1389,17 +1389,18 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 // Each 2 x 4 half of an individual-mode block takes, for its base colour,
 // the table whose modifiers (each colour held to 0..255 as a decoder does)
 // come nearest its pixels, and each pixel the nearest colour of that
-// table. Bright blocks, where the holding matters.
+// table. Bright blocks, where the holding matters, and wide ones.
 TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
 {
     const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
     uint32_t state = 12345;
     const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
-    for (int trial = 0; trial < 300; ++trial)
+    for (int trial = 0; trial < 600; ++trial)
     {
         uint8_t rgba[16 * 4];
-        const int low = 150 + int(next() % 100);
+        // Bright blocks, then blocks spread wide enough for the larger tables.
+        const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
         for (int i = 0; i < 16; ++i)
         {
             for (int c = 0; c < 3; ++c)
