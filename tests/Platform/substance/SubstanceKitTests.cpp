@@ -773,6 +773,37 @@ TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
     substanceLinkerContextRelease(context);
 }
 
+// "$outputsize" names each side's power of two, held to 0 .. 11: sides of
+// 1 to 2048 pixels.
+TEST_F(SubstanceKit, EachOutputSideIsAPowerOfTwoFromOneTo2048)
+{
+    Package p;
+    p.graphs.resize(1);
+    p.graphs[0].name = "sized";
+    p.graphs[0].inputs = {OutputSizeInput(1, 1)};
+    p.graphs[0].nodes.resize(1); // uniform
+    p.graphs[0].outputs = {{70, 0, "sized"}};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(70);
+    LinkAndInit();
+    struct Case
+    {
+        int32_t widthLog2, heightLog2;
+        int width, height;
+    };
+    const Case cases[] = {{12, 0, 2048, 1}, {11, 1, 2048, 2}, {3, 2, 8, 4}, {-1, 0, 1, 1}, {0, 40, 1, 2048}};
+    for (const Case& c : cases)
+    {
+        SetInt(0, 8, {c.widthLog2, c.heightLog2, 0, 0});
+        m_Computed.clear();
+        ASSERT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &out, 1, nullptr), 0u);
+        ASSERT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+        ASSERT_EQ(m_Computed.size(), 1u);
+        EXPECT_EQ(m_Computed[0].width, c.width) << c.widthLog2;
+        EXPECT_EQ(m_Computed[0].height, c.height) << c.heightLog2;
+    }
+}
+
 TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
 {
     // 8 x 2 (sizes 2^3 and 2^1): levels 8 x 2, 4 x 1, 2 x 1 and 1 x 1.
