@@ -1701,6 +1701,28 @@ TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
     EXPECT_EQ(substanceHandleSetHardResources(m_Handle, &none), unsigned(kSubstanceErrInvalidParam));
 }
 
+// An allocator with no memory to give fails the computation with Memory;
+// no output arrives.
+TEST_F(SubstanceKit, AnAllocatorWithoutMemoryFailsTheComputation)
+{
+    Push(SamplePackage(2));
+    const unsigned out = Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const SubstanceCallbacks empty{&OnOutput, [](size_t, size_t) -> void* { return nullptr; }, &std::free};
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(substanceContextInit(&context, &empty), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, context, block, size, nullptr), 0u);
+    m_Computed.clear();
+    ASSERT_EQ(substanceHandlePushOutputs(handle, kSubstancePushOutputs, &out, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandleCompute(handle, 0), unsigned(kSubstanceErrMemory));
+    EXPECT_TRUE(m_Computed.empty());
+    substanceHandleRelease(handle);
+    substanceContextRelease(context);
+}
+
 TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
 {
     Push(SamplePackage(2));
