@@ -602,6 +602,8 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
         {"multiply", node(kNodeBlend, {0, 1, 2}, {1, 1, 0, 0}), same({0.15f, 0.25f, 0.6f, 0.6f})},
         {"add, saturated", node(kNodeBlend, {0, 1, 2}, {2, 1, 0, 0}), same({0.45f, 0.525f, 1.0f, 1.0f})},
         {"max", node(kNodeBlend, {0, 1, 2}, {3, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"a mode past max is held there", node(kNodeBlend, {0, 1, 2}, {7, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"a mode below mix mixes", node(kNodeBlend, {0, 1, 2}, {-2, 1, 0, 0}), same({0.35f, 0.325f, 0.8f, 0.65f})},
         {"gradient along x", node(kNodeGradient, {none, none, none}, {0, 1, 0, 0}),
          {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
           {0.875f, 0.875f, 0.875f, 1}}},
