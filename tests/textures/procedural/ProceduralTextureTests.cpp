@@ -569,6 +569,7 @@ TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
 {
     ProceduralTexture& t = *sample.diffuse;
     EXPECT_EQ(int(t.GetClassID()), 186);
+    EXPECT_FALSE(t.ShouldSkipReferenceScan()) << "it refers to its material, unlike other textures";
     EXPECT_EQ(int(sample.material->GetClassID()), 185);
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"placeholder", [&] { t.UploadPlaceholder(); }},
