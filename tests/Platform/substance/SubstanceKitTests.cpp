@@ -547,6 +547,28 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
 }
 
+TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
+{
+    // 64 graphs in one package and a 65th in another, one output each.
+    Package p, more;
+    for (uint32_t n = 0; n < 65; ++n)
+    {
+        Package& into = n < 64 ? p : more;
+        into.graphs.push_back(SampleGraph(("g" + std::to_string(n)).c_str(), 2));
+        into.graphs.back().outputs = {{2000 + n, 0, "o"}};
+    }
+    Push(WritePackage(p));
+    Push(WritePackage(more));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    for (uint32_t uid = 2000; uid < 2064; ++uid)
+        ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 2064), 0u);
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "65 graphs";
+}
+
 TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
 {
     // Normals of the noise at strengths -50, -64 and -100 (clamped to -64).
