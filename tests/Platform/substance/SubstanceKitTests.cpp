@@ -750,6 +750,33 @@ TEST_F(SubstanceKit, ASoftEdgeFallsSmoothlyAcrossItsSoftness)
         }
 }
 
+// The codes callers log: 1 a missing argument, 2 damaged data, 3 another
+// version, 4 an unknown UID, 5 a format the kit lacks, 7 a call out of order.
+TEST(SubstanceKitValues, TheKitAnswersTheCodesItsCallersLog)
+{
+    SubstanceLinkerContext* context = nullptr;
+    EXPECT_EQ(substanceLinkerContextInit(nullptr, 0x10001, 27), 1u);
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10002, 27), 3u);
+    ASSERT_EQ(substanceLinkerContextInit(&context, 0x10001, 27), 0u);
+    SubstanceLinkerHandle* linker = nullptr;
+    ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(linker, &block, &size), 7u) << "nothing pushed";
+    const uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, junk, sizeof(junk)), 2u);
+    const std::vector<uint8_t> package = SamplePackage(2);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, package.data(), unsigned(package.size())), 0u);
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, kSubstanceSelectOne, 999), 4u);
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned out = 0;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(linker, &out, 5, 1, 2, &r), 5u);
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+
 TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
 {
     SubstanceLinkerContext* context = nullptr;
