@@ -855,6 +855,37 @@ TEST_F(SubstanceKit, EachOutputSideIsAPowerOfTwoFromOneTo2048)
     }
 }
 
+// Setting an input takes its own components and no more: the input after a
+// four-component one keeps its value.
+TEST_F(SubstanceKit, SettingAnInputLeavesTheNextInputAlone)
+{
+    Package p;
+    p.graphs.resize(1);
+    Graph& g = p.graphs[0];
+    g.name = "inputs";
+    InputDef colour, level;
+    colour.uid = 2;
+    colour.type = 3; // float4
+    colour.name = "colour";
+    level.uid = 3;
+    level.type = 0; // float
+    level.name = "level";
+    level.defaults[0] = 0.25f;
+    g.inputs = {OutputSizeInput(0, 0), colour, level};
+    NodeDef uniform;
+    uniform.bindUid[0] = 3;
+    uniform.params[3] = 1.0f;
+    g.nodes = {uniform};
+    g.outputs = {{80, 0, "level"}};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(80);
+    LinkAndInit();
+    ASSERT_EQ(Compute(out)[0], 64);
+    const float values[5] = {0.1f, 0.2f, 0.3f, 0.4f, 0.9f};
+    ASSERT_EQ(substanceHandlePushSetInput(m_Handle, 0, 1, 3, values, nullptr), 0u);
+    EXPECT_EQ(Compute(out)[0], 64) << "the level is still 0.25";
+}
+
 TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
 {
     // 8 x 2 (sizes 2^3 and 2^1): levels 8 x 2, 4 x 1, 2 x 1 and 1 x 1.
