@@ -382,5 +382,6 @@ unsigned substanceHandleGetStats(SubstanceHandle* handle, SubstanceHandleStats* 
     if (handle == nullptr || stats == nullptr)
         return kSubstanceErrInvalidParam;
     *stats = handle->stats;
+    stats->resources = handle->active;
     return kSubstanceOk;
 }

@@ -145,5 +145,6 @@ struct SubstanceHandleStats
     unsigned pushedValues;
     unsigned pushedHints;
     unsigned computeCalls;
+    SubstanceHardResources resources; // the last applied
 };
 unsigned substanceHandleGetStats(SubstanceHandle* handle, SubstanceHandleStats* stats);

@@ -217,8 +217,12 @@ TEST(SubstancePackage, RoundTripsAndRefusesEveryTruncation)
     EXPECT_EQ(p.graphs[0].name, "sample");
     EXPECT_EQ(p.graphs[0].nodes.size(), 5u);
     EXPECT_EQ(WritePackage(p), bytes);
+    // Each cut a block of its own: a read past its end is one past the block.
     for (size_t n = 0; n < bytes.size(); ++n)
-        EXPECT_FALSE(ReadPackage(bytes.data(), n, p)) << n;
+    {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+        EXPECT_FALSE(ReadPackage(cut.data(), n, p)) << n;
+    }
     bytes.push_back(0);
     EXPECT_FALSE(ReadPackage(bytes.data(), bytes.size(), p)) << "trailing byte";
 }
@@ -543,6 +547,28 @@ TEST_F(SubstanceKit, ALinkTakesUpTo1024OutputsAndRefusesMore)
     EXPECT_NE(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "1025 outputs";
 }
 
+TEST_F(SubstanceKit, ALinkTakesUpTo64GraphsAndRefusesMore)
+{
+    // 64 graphs in one package and a 65th in another, one output each.
+    Package p, more;
+    for (uint32_t n = 0; n < 65; ++n)
+    {
+        Package& into = n < 64 ? p : more;
+        into.graphs.push_back(SampleGraph(("g" + std::to_string(n)).c_str(), 2));
+        into.graphs.back().outputs = {{2000 + n, 0, "o"}};
+    }
+    Push(WritePackage(p));
+    Push(WritePackage(more));
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectNone, 0), 0u);
+    for (uint32_t uid = 2000; uid < 2064; ++uid)
+        ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, uid), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u) << "64 graphs";
+    ASSERT_EQ(substanceLinkerHandleSelectOutputs(m_Linker, kSubstanceSelectOne, 2064), 0u);
+    EXPECT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), unsigned(kSubstanceErrState)) << "65 graphs";
+}
+
 TEST_F(SubstanceKit, ANormalsStrengthIsClampedToSixtyFourEitherWay)
 {
     // Normals of the noise at strengths -50, -64 and -100 (clamped to -64).
@@ -598,6 +624,8 @@ TEST_F(SubstanceKit, EachNodeGivesTheValuesItsKindAndParametersName)
         {"multiply", node(kNodeBlend, {0, 1, 2}, {1, 1, 0, 0}), same({0.15f, 0.25f, 0.6f, 0.6f})},
         {"add, saturated", node(kNodeBlend, {0, 1, 2}, {2, 1, 0, 0}), same({0.45f, 0.525f, 1.0f, 1.0f})},
         {"max", node(kNodeBlend, {0, 1, 2}, {3, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"a mode past max is held there", node(kNodeBlend, {0, 1, 2}, {7, 1, 0, 0}), same({0.35f, 0.4f, 0.8f, 0.8f})},
+        {"a mode below mix mixes", node(kNodeBlend, {0, 1, 2}, {-2, 1, 0, 0}), same({0.35f, 0.325f, 0.8f, 0.65f})},
         {"gradient along x", node(kNodeGradient, {none, none, none}, {0, 1, 0, 0}),
          {{0.125f, 0.125f, 0.125f, 1}, {0.375f, 0.375f, 0.375f, 1}, {0.625f, 0.625f, 0.625f, 1},
           {0.875f, 0.875f, 0.875f, 1}}},
@@ -722,6 +750,33 @@ TEST_F(SubstanceKit, ASoftEdgeFallsSmoothlyAcrossItsSoftness)
         }
 }
 
+// The codes callers log: 1 a missing argument, 2 damaged data, 3 another
+// version, 4 an unknown UID, 5 a format the kit lacks, 7 a call out of order.
+TEST(SubstanceKitValues, TheKitAnswersTheCodesItsCallersLog)
+{
+    SubstanceLinkerContext* context = nullptr;
+    EXPECT_EQ(substanceLinkerContextInit(nullptr, 0x10001, 27), 1u);
+    EXPECT_EQ(substanceLinkerContextInit(&context, 0x10002, 27), 3u);
+    ASSERT_EQ(substanceLinkerContextInit(&context, 0x10001, 27), 0u);
+    SubstanceLinkerHandle* linker = nullptr;
+    ASSERT_EQ(substanceLinkerHandleInit(&linker, context), 0u);
+    const void* block = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(substanceLinkerHandleLink(linker, &block, &size), 7u) << "nothing pushed";
+    const uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, junk, sizeof(junk)), 2u);
+    const std::vector<uint8_t> package = SamplePackage(2);
+    ASSERT_EQ(substanceLinkerHandlePushAssemblyMemory(linker, package.data(), unsigned(package.size())), 0u);
+    EXPECT_EQ(substanceLinkerHandleSelectOutputs(linker, kSubstanceSelectOne, 999), 4u);
+    SubstanceShuffleRecord r{};
+    for (unsigned c = 0; c < 4; ++c)
+        r.channels[c] = {10, c, 0.0f, 1.0f};
+    unsigned out = 0;
+    EXPECT_EQ(substanceLinkerHandleCreateShuffledOutput(linker, &out, 5, 1, 2, &r), 5u);
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+
 TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
 {
     SubstanceLinkerContext* context = nullptr;
@@ -767,6 +822,68 @@ TEST(SubstanceKitValues, TheKitTakesTheNumbersItsCallersPass)
     substanceContextRelease(engine);
     substanceLinkerHandleRelease(linker);
     substanceLinkerContextRelease(context);
+}
+
+// "$outputsize" names each side's power of two, held to 0 .. 11: sides of
+// 1 to 2048 pixels.
+TEST_F(SubstanceKit, EachOutputSideIsAPowerOfTwoFromOneTo2048)
+{
+    Package p;
+    p.graphs.resize(1);
+    p.graphs[0].name = "sized";
+    p.graphs[0].inputs = {OutputSizeInput(1, 1)};
+    p.graphs[0].nodes.resize(1); // uniform
+    p.graphs[0].outputs = {{70, 0, "sized"}};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(70);
+    LinkAndInit();
+    struct Case
+    {
+        int32_t widthLog2, heightLog2;
+        int width, height;
+    };
+    const Case cases[] = {{12, 0, 2048, 1}, {11, 1, 2048, 2}, {3, 2, 8, 4}, {-1, 0, 1, 1}, {0, 40, 1, 2048}};
+    for (const Case& c : cases)
+    {
+        SetInt(0, 8, {c.widthLog2, c.heightLog2, 0, 0});
+        m_Computed.clear();
+        ASSERT_EQ(substanceHandlePushOutputs(m_Handle, kSubstancePushOutputs, &out, 1, nullptr), 0u);
+        ASSERT_EQ(substanceHandleCompute(m_Handle, 0), 0u);
+        ASSERT_EQ(m_Computed.size(), 1u);
+        EXPECT_EQ(m_Computed[0].width, c.width) << c.widthLog2;
+        EXPECT_EQ(m_Computed[0].height, c.height) << c.heightLog2;
+    }
+}
+
+// Setting an input takes its own components and no more: the input after a
+// four-component one keeps its value.
+TEST_F(SubstanceKit, SettingAnInputLeavesTheNextInputAlone)
+{
+    Package p;
+    p.graphs.resize(1);
+    Graph& g = p.graphs[0];
+    g.name = "inputs";
+    InputDef colour, level;
+    colour.uid = 2;
+    colour.type = 3; // float4
+    colour.name = "colour";
+    level.uid = 3;
+    level.type = 0; // float
+    level.name = "level";
+    level.defaults[0] = 0.25f;
+    g.inputs = {OutputSizeInput(0, 0), colour, level};
+    NodeDef uniform;
+    uniform.bindUid[0] = 3;
+    uniform.params[3] = 1.0f;
+    g.nodes = {uniform};
+    g.outputs = {{80, 0, "level"}};
+    Push(WritePackage(p));
+    const unsigned out = Shuffle(80);
+    LinkAndInit();
+    ASSERT_EQ(Compute(out)[0], 64);
+    const float values[5] = {0.1f, 0.2f, 0.3f, 0.4f, 0.9f};
+    ASSERT_EQ(substanceHandlePushSetInput(m_Handle, 0, 1, 3, values, nullptr), 0u);
+    EXPECT_EQ(Compute(out)[0], 64) << "the level is still 0.25";
 }
 
 TEST_F(SubstanceKit, AFullChainOfAnOutputThatIsNotSquareRunsToOnePixel)
@@ -1026,6 +1143,23 @@ TEST_F(SubstanceKit, SecondPushRenamesCollidingUIDsThroughTheCallback)
     EXPECT_EQ(desc.uid, 5u);
     SetInt(4, 4, {7, 0, 0, 0});
     EXPECT_NE(Compute(a), Compute(b)) << "the second copy's seed changed";
+}
+
+// Past the highest UID there is none: a renamed output then takes the lowest
+// UID still free.
+TEST_F(SubstanceKit, ARenameThatRunsPastTheHighestUIDTakesTheLowestFree)
+{
+    Package p;
+    p.graphs.push_back(SampleGraph("sample", 2));
+    p.graphs[0].outputs = {{1, 3, "diffuse"}, {0xFFFFFFFFu, 4, "normal"}};
+    const std::vector<uint8_t> bytes = WritePackage(p);
+    Push(bytes);
+    g_Collisions.clear();
+    Push(bytes);
+    const std::vector<std::pair<unsigned, std::pair<unsigned, unsigned>>> outputs = {{0, {1, 2}},
+                                                                                    {0, {0xFFFFFFFFu, 3}}};
+    ASSERT_EQ(g_Collisions.size(), 5u) << "three inputs, two outputs";
+    EXPECT_EQ(std::vector(g_Collisions.begin() + 3, g_Collisions.end()), outputs);
 }
 
 TEST_F(SubstanceKit, ComputesDeterministicallyAndFollowsTheSeed)
@@ -1368,17 +1502,18 @@ TEST(SubstanceCompress, AnETC1BlockGivesEachPixelItsOwnModifier)
 // Each 2 x 4 half of an individual-mode block takes, for its base colour,
 // the table whose modifiers (each colour held to 0..255 as a decoder does)
 // come nearest its pixels, and each pixel the nearest colour of that
-// table. Bright blocks, where the holding matters.
+// table. Bright blocks, where the holding matters, and wide ones.
 TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBest)
 {
     const int modifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
                                  {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
     uint32_t state = 12345;
     const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
-    for (int trial = 0; trial < 300; ++trial)
+    for (int trial = 0; trial < 600; ++trial)
     {
         uint8_t rgba[16 * 4];
-        const int low = 150 + int(next() % 100);
+        // Bright blocks, then blocks spread wide enough for the larger tables.
+        const int low = trial < 300 ? 150 + int(next() % 100) : int(next() % 100);
         for (int i = 0; i < 16; ++i)
         {
             for (int c = 0; c < 3; ++c)
@@ -1395,6 +1530,20 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
             int base[3];
             for (int c = 0; c < 3; ++c)
                 base[c] = (half == 0 ? block[c] >> 4 : block[c] & 15) * 17;
+            // The base is the half's mean colour in 4 bits: the level 17 k
+            // nearest the mean, the upper one on a tie.
+            for (int c = 0; c < 3; ++c)
+            {
+                int sum = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = half * 2; x < half * 2 + 2; ++x)
+                        sum += rgba[(y * 4 + x) * 4 + c];
+                int nearest = 0;
+                for (int k = 1; k < 16; ++k)
+                    if (std::abs(8 * 17 * k - sum) <= std::abs(8 * 17 * nearest - sum))
+                        nearest = k;
+                EXPECT_EQ(base[c], nearest * 17) << "block " << trial << ", half " << half << ", channel " << c;
+            }
             const int chosen = half == 0 ? block[3] >> 5 : (block[3] >> 2) & 7;
             int errors[8];
             for (int t = 0; t < 8; ++t)
@@ -1437,15 +1586,16 @@ TEST(SubstanceCompress, EachETC1HalfTakesTheTableAndEachPixelTheColourThatFitBes
 // opaque pixels keep their colours in the opaque mode.
 TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
 {
-    for (int size : {8, 16})
+    // Opaque pixels, and translucent ones whose colours keep 3 bits of alpha.
+    for (const auto& [size, opaque] : {std::pair{8, true}, std::pair{16, true}, std::pair{8, false}})
     {
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(testing::Message() << size << (opaque ? " opaque" : " translucent"));
         std::vector<uint8_t> rgba(size_t(size * size * 4));
         uint32_t state = 777u + uint32_t(size);
         for (size_t i = 0; i < rgba.size(); ++i)
         {
             state = state * 1664525u + 1013904223u;
-            rgba[i] = i % 4 == 3 ? 255 : uint8_t(state >> 24);
+            rgba[i] = i % 4 == 3 && opaque ? 255 : uint8_t(state >> 24);
         }
         std::vector<uint8_t> block(LevelBytes(kSubstanceFormatPVRTC4, size, size));
         CompressLevel(kSubstanceFormatPVRTC4, rgba.data(), size, size, block.data());
@@ -1463,7 +1613,10 @@ TEST(SubstanceCompress, EachPVRTCPixelTakesTheWeightThatDecodesNearest)
         {
             uint32_t colours;
             std::memcpy(&colours, &block[b * 8 + 4], 4);
-            EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+            if (opaque)
+            {
+                EXPECT_EQ(colours & 0x80008000u, 0x80008000u) << "block " << b << ": both colours in the opaque mode";
+            }
         }
         const long best = error(block);
         for (size_t b = 0; b < block.size() / 8; ++b)
@@ -1630,6 +1783,28 @@ TEST_F(SubstanceKit, MemoryBudgetBelowTheOutputFailsTheComputation)
     EXPECT_EQ(substanceHandleSetHardResources(m_Handle, &none), unsigned(kSubstanceErrInvalidParam));
 }
 
+// An allocator with no memory to give fails the computation with Memory;
+// no output arrives.
+TEST_F(SubstanceKit, AnAllocatorWithoutMemoryFailsTheComputation)
+{
+    Push(SamplePackage(2));
+    const unsigned out = Shuffle(10);
+    const void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(substanceLinkerHandleLink(m_Linker, &block, &size), 0u);
+    const SubstanceCallbacks empty{&OnOutput, [](size_t, size_t) -> void* { return nullptr; }, &std::free};
+    SubstanceContext* context = nullptr;
+    ASSERT_EQ(substanceContextInit(&context, &empty), 0u);
+    SubstanceHandle* handle = nullptr;
+    ASSERT_EQ(substanceHandleInit(&handle, context, block, size, nullptr), 0u);
+    m_Computed.clear();
+    ASSERT_EQ(substanceHandlePushOutputs(handle, kSubstancePushOutputs, &out, 1, nullptr), 0u);
+    EXPECT_EQ(substanceHandleCompute(handle, 0), unsigned(kSubstanceErrMemory));
+    EXPECT_TRUE(m_Computed.empty());
+    substanceHandleRelease(handle);
+    substanceContextRelease(context);
+}
+
 TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
 {
     Push(SamplePackage(2));
@@ -1641,11 +1816,24 @@ TEST_F(SubstanceKit, EngineRefusesDamagedBlocksAndTakesARecordedSize)
     SubstanceHandle* h = nullptr;
     for (size_t n = 1; n < bytes.size(); ++n)
     {
-        EXPECT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), n, nullptr), unsigned(kSubstanceErrBadData)) << n;
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)); // nothing past n to read
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, cut.data(), n, nullptr), unsigned(kSubstanceErrBadData)) << n;
         EXPECT_EQ(h, nullptr);
     }
     ASSERT_EQ(substanceHandleInit(&h, m_Engine, bytes.data(), 0, nullptr), 0u) << "size 0 reads the header's";
     substanceHandleRelease(h);
+    h = nullptr;
+    // The header's tag "VSBL" and version 1, the size kept.
+    const std::pair<const char*, size_t> header[] = {{"tag", 0}, {"tag's last letter", 3}, {"version", 4}};
+    for (const auto& [what, offset] : header)
+    {
+        std::vector<uint8_t> damaged = bytes;
+        damaged[offset] ^= 0x02;
+        EXPECT_EQ(substanceHandleInit(&h, m_Engine, damaged.data(), damaged.size(), nullptr),
+                  unsigned(kSubstanceErrBadData))
+            << what;
+        EXPECT_EQ(h, nullptr);
+    }
     // A graph whose name runs past the block, the block's size kept.
     std::vector<uint8_t> damagedGraph = bytes;
     const char name[] = "sample";

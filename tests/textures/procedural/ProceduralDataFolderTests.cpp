@@ -113,4 +113,23 @@ TEST_F(ProceduralDataFolder, SampleGeneratesAtLoadAndASecondRunReadsTheCache)
     EXPECT_EQ(again->GetTextures()[0]->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
     EXPECT_EQ(again->GetTextures()[0]->GetDataWidth(), 512);
 }
+
+// A texture read from its file brings its material in; one made by code
+// leaves the material where it is.
+TEST_F(ProceduralDataFolder, ATextureReadFromItsFileBringsItsMaterialIn)
+{
+    const std::string path = data + "/sharedassets0.assets";
+    const InstanceID material =
+        GetPersistentManager().GetInstanceIDForPath(path, databuild::kSubstanceFirstPathID + 3);
+    ASSERT_EQ(Object::IDToPointer(material), nullptr);
+    ProceduralTexture* diffuse = dynamic_instanceid_cast<ProceduralTexture>(InstanceIDToObject(
+        GetPersistentManager().GetInstanceIDForPath(path, databuild::kSubstanceFirstPathID + 1)));
+    ASSERT_NE(diffuse, nullptr);
+    ASSERT_NE(Object::IDToPointer(material), nullptr) << "read with the texture";
+    DestroySingleObject(Object::IDToPointer(material));
+    diffuse->PostLoad(kPostLoadCreatedByCode);
+    EXPECT_EQ(Object::IDToPointer(material), nullptr);
+    diffuse->PostLoad(kPostLoadFromFile);
+    EXPECT_NE(Object::IDToPointer(material), nullptr);
+}
 } // namespace

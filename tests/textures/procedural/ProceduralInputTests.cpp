@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace
@@ -162,9 +163,9 @@ TEST_F(ProceduralInputs, ChangeDetectionAndTheCacheFlag)
 // matches a changed input.
 TEST_F(ProceduralInputs, AChangeMarksTheCacheStaleUnderTheCachingBehavioursOnly)
 {
-    const std::pair<int, bool> behaviours[] = {{LoadNothing, false},       {LoadGenerate, false},
-                                               {LoadGenerateKeep, false},  {LoadStoredOnly, false},
-                                               {LoadGenerateCached, true}, {LoadNothingCached, true}};
+    // The stored numbers, not the names: data written elsewhere holds them.
+    const std::pair<int, bool> behaviours[] = {{0, false}, {1, false}, {2, false},
+                                               {3, false}, {4, true},  {5, true}};
     for (const auto& [behaviour, stale] : behaviours)
     {
         SubstanceInput& in = Make(0, 0, 0, 1);
@@ -294,8 +295,21 @@ TEST_F(ProceduralInputs, TypeCheckedReadOfMissingFields)
     EXPECT_EQ(legacy->GetWidth(), 9);
     EXPECT_EQ(legacy->GetHeight(), 9);
     EXPECT_EQ(legacy->GetLoadingBehavior(), LoadGenerateCached);
+    // Stored version 3 has two sides of its own (a height of 10 here).
+    dynamic_array<uint8_t> sides = bytes;
+    const uint8_t nineByNine[] = {9, 0, 0, 0, 9, 0, 0, 0, 1};
+    uint8_t* at = std::search(sides.begin(), sides.end(), std::begin(nineByNine), std::end(nineByNine));
+    ASSERT_NE(at, sides.end());
+    at[4] = 10;
+    TypeTree three = tree;
+    three.Node(three.Root()).m_Version = 3;
+    ProceduralMaterial* third = NewObject<ProceduralMaterial>();
+    ReadTypeChecked(*third, sides, three);
+    EXPECT_EQ(third->GetWidth(), 9);
+    EXPECT_EQ(third->GetHeight(), 10);
     DestroySingleObject(read);
     DestroySingleObject(legacy);
+    DestroySingleObject(third);
 }
 
 TEST_F(ProceduralInputs, SetInputByNameTakesTheFirstOfTwoNames)

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -244,6 +245,25 @@ TEST_F(ProceduralMaterials, ReloadTouchesOnlyMaterialsWhoseTexturesHoldPixels)
     EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadNothing)
         << "unloaded, but not regenerated";
     EXPECT_EQ(device.uploads.size(), before);
+}
+
+// A texture that is gone is passed over: the material's other texture is
+// still unloaded and generated again.
+TEST_F(ProceduralMaterials, AReloadPassesOverATextureThatIsGone)
+{
+    ProceduralMaterial& m = *sample.material;
+    m.SetLoadingBehavior(LoadGenerate);
+    sample.diffuse->PostLoad(kPostLoadFromFile);
+    sample.normal->PostLoad(kPostLoadFromFile);
+    m.PostLoad(kPostLoadFromFile);
+    GetSubstanceSystem()->WaitForIdle();
+    ASSERT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    DestroySingleObject(sample.normal);
+    objects.erase(std::find(objects.begin(), objects.end(), sample.normal));
+    const size_t uploads = device.uploads.size();
+    ReloadProceduralMaterials(true, true);
+    EXPECT_EQ(sample.diffuse->GetDescription().uploadState, ProceduralTexture::kUploadGenerated);
+    EXPECT_EQ(device.uploads.size(), uploads + 1) << "the diffuse output alone";
 }
 
 // The reload first lets the work under way finish: a generation still

@@ -480,6 +480,36 @@ TEST_F(ProceduralTextures, BakedParametersPastTheStoredBytesShowThePlaceholder)
     EXPECT_FALSE(t.HoldsPixels());
 }
 
+// Stored sides up to 16384, at least one level and no more than the sides
+// have, in a format there is: anything else shows the placeholder.
+TEST_F(ProceduralTextures, BakedParametersOutsideTheirBoundsShowThePlaceholder)
+{
+    struct Case
+    {
+        TextureParameters stored;
+        bool baked;
+    };
+    const Case cases[] = {
+        {{16384, 1, 1, kTexFormatRGBA32}, true},  {{16385, 1, 1, kTexFormatRGBA32}, false},
+        {{1, 16384, 1, kTexFormatRGBA32}, true},  {{1, 16385, 1, kTexFormatRGBA32}, false},
+        {{4, 4, 3, kTexFormatRGBA32}, true},      {{4, 4, 4, kTexFormatRGBA32}, false},
+        {{4, 4, 0, kTexFormatRGBA32}, false},     {{4, 0, 1, kTexFormatRGBA32}, false},
+        {{-4, 4, 1, kTexFormatRGBA32}, false},    {{4, 4, 1, 9999}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ProceduralTexture& t = *sample.normal;
+        const TextureParameters& p = c.stored;
+        const uint32_t fits = CalculateImageChainSize(std::max(p.width, 1), std::max(p.height, 1), kTexFormatRGBA32,
+                                                      std::max(p.mipLevels, 1)); // enough bytes for every case
+        t.SetBakedData(std::vector<uint8_t>(fits, 0x10), p);
+        t.UploadBakedData();
+        EXPECT_EQ(t.GetDescription().uploadState,
+                  c.baked ? ProceduralTexture::kUploadBaked : ProceduralTexture::kUploadPlaceholder)
+            << p.width << " x " << p.height << ", " << p.mipLevels << " levels, format " << p.textureFormat;
+    }
+}
+
 TEST_F(ProceduralTextures, AWrittenTextureReadsBackWithItsOutputsDescription)
 {
     ProceduralTexture& t = *sample.diffuse;
@@ -539,6 +569,7 @@ TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
 {
     ProceduralTexture& t = *sample.diffuse;
     EXPECT_EQ(int(t.GetClassID()), 186);
+    EXPECT_FALSE(t.ShouldSkipReferenceScan()) << "it refers to its material, unlike other textures";
     EXPECT_EQ(int(sample.material->GetClassID()), 185);
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"placeholder", [&] { t.UploadPlaceholder(); }},
@@ -568,14 +599,19 @@ TEST_F(ProceduralTextures, UploadStatesAndClassIDsHaveTheirNumbers)
 TEST_F(ProceduralTextures, StoredFormatAboveThreeReadsAsZero)
 {
     ProceduralTexture& t = *sample.diffuse;
-    t.GetDescription().format = 7;
-    t.GetDescription().textureUID = 0x0000000A00000000ull;
-    ProceduralTexture* read = WrittenAndReadBack(t);
-    read->PostLoadOnLoadingThread();
-    EXPECT_EQ(read->GetDescription().format, 0);
-    EXPECT_EQ(read->GetDescription().textureFormat, kTexFormatPVRTC_RGBA4);
-    EXPECT_EQ(read->GetDescription().PackageUid(), 10u);
-    EXPECT_EQ(read->GetName(), std::string("bricks_diffuse"));
-    DestroySingleObject(read);
+    // (stored "Format", read back, its texture format)
+    const int cases[][3] = {{3, 3, kTexFormatRGBA32}, {4, 0, kTexFormatPVRTC_RGBA4}, {7, 0, kTexFormatPVRTC_RGBA4}};
+    for (const auto& [stored, format, textureFormat] : cases)
+    {
+        t.GetDescription().format = stored;
+        t.GetDescription().textureUID = 0x0000000A00000000ull;
+        ProceduralTexture* read = WrittenAndReadBack(t);
+        read->PostLoadOnLoadingThread();
+        EXPECT_EQ(read->GetDescription().format, format) << stored;
+        EXPECT_EQ(read->GetDescription().textureFormat, textureFormat) << stored;
+        EXPECT_EQ(read->GetDescription().PackageUid(), 10u);
+        EXPECT_EQ(read->GetName(), std::string("bricks_diffuse"));
+        DestroySingleObject(read);
+    }
 }
 } // namespace

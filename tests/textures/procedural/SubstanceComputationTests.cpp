@@ -9,6 +9,7 @@
 #include "Runtime/textures/procedural/SubstanceSystem.h"
 #include "core/memory/BaseAllocator.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/ProcessorCount.h"
 #include "tests/objects/ObjectTestSupport.h"
 #include "tests/support/ProcessTempFolder.h"
 #include "tests/support/ScopedLogCapture.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -621,6 +623,17 @@ TEST_F(SubstanceComputation, ACachedMaterialTakesEveryOutputFromItsFilesOrComput
         EXPECT_EQ(input.flags, 0u);
     FreeResults();
 
+    // An output without a texture has no file and fails nothing.
+    SubstanceOutputDescriptor untextured = d->outputs[0];
+    untextured.textureInstanceID = 0;
+    untextured.textureUID = uint64_t(30) << 32;
+    d->outputs.push_back(untextured);
+    std::set<uint32_t> taken;
+    EXPECT_TRUE(LoadSubstanceOutputsFromCache(*d, taken));
+    EXPECT_EQ(taken, (std::set<uint32_t>{10, 20}));
+    d->outputs.pop_back();
+    FreeResults();
+
     // Inputs changed since: the files are not read.
     d->flags |= kPMFlagInputsChanged;
     std::set<uint32_t> loaded;
@@ -749,12 +762,24 @@ TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOn
     {
         int level, second;
         unsigned active, inactive; // the engine's answers (the output is 16 bytes)
+        uint64_t activeBudget, inactiveBudget;
     };
+    const uint64_t MiB = uint64_t(1) << 20;
     const Case cases[] = {
-        {0, 3, kSubstanceOk, kSubstanceOk},     {1, 0, kSubstanceOk, kSubstanceOk},
-        {2, 4, kSubstanceOk, kSubstanceErrMemory}, {3, 9, kSubstanceOk, kSubstanceErrMemory},
-        {4, 2, kSubstanceOk, kSubstanceOk}, // one byte would be no budget to speak of: 64 MiB
-        {-2, 4, kSubstanceOk, kSubstanceErrMemory},
+        {0, 3, kSubstanceOk, kSubstanceOk, 64 * MiB, 0},
+        {1, 0, kSubstanceOk, kSubstanceOk, 128 * MiB, 64 * MiB},
+        {2, 4, kSubstanceOk, kSubstanceErrMemory, 256 * MiB, 1},
+        {3, 9, kSubstanceOk, kSubstanceErrMemory, 0, 1},
+        {4, 2, kSubstanceOk, kSubstanceOk, 64 * MiB, 256 * MiB}, // one byte would be no budget to speak of
+        {-2, 4, kSubstanceOk, kSubstanceErrMemory, 64 * MiB, 1},
+    };
+    // The first half of the processors, at least one, are offered.
+    const int offered = std::max(1, GetProcessorCount() / 2);
+    const auto applied = [](const ProceduralMaterialData& m)
+    {
+        SubstanceHandleStats stats{};
+        substanceHandleGetStats(m.linkedData->engineHandle, &stats);
+        return stats.resources;
     };
     velto::test::ScopedLogCapture log;
     for (const Case& c : cases)
@@ -763,10 +788,14 @@ TEST_F(SubstanceComputation, TheActiveHandleGetsTheBudgetOfItsLevelThePreviousOn
         d->linkedData->secondBudgetLevel = c.second;
         system.SetActiveHandle(d->linkedData.Get());
         EXPECT_EQ(ComputeTint(*d), c.active) << c.level;
+        EXPECT_EQ(applied(*d).memoryBudget, c.activeBudget) << c.level;
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(applied(*d).processors[i], i < offered ? 1 : 0) << "processor " << i;
         system.SetActiveHandle(d->linkedData.Get());
         EXPECT_EQ(ComputeTint(*d), c.active) << c.level << ": made active again, still active";
         system.SetActiveHandle(other->linkedData.Get());
         EXPECT_EQ(ComputeTint(*d), c.inactive) << c.level << ", " << c.second;
+        EXPECT_EQ(applied(*d).memoryBudget, c.inactiveBudget) << c.level << ", " << c.second;
         EXPECT_EQ(ComputeTint(*other), kSubstanceOk);
     }
     EXPECT_TRUE(log.Messages().empty());

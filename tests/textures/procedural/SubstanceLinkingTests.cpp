@@ -239,6 +239,30 @@ TEST_F(SubstanceLinking, LoneCloneReusesTheStoredBlockOthersCopyIt)
     EXPECT_NE(pairA->linkedData->block, package->GetLinkedData("A").block);
 }
 
+// A lone clone's stored block goes to the engine as it is: one the engine
+// refuses breaks the clone, which keeps no linked data (the record is freed).
+TEST_F(SubstanceLinking, ALoneCloneWhoseStoredBlockTheEngineRefusesIsBroken)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    const uint8_t junk[16] = {'n', 'o', ' ', 'b', 'l', 'o', 'c', 'k'};
+    ASSERT_TRUE(package->SaveLinkedData("A", junk, sizeof(junk)));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    snapshots[0]->flags = kPMFlagClone;
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    {
+        velto::test::ScopedLogCapture log;
+        std::vector<ProceduralMaterialData*> all = snapshots;
+        LinkProceduralMaterials(all);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Failed to pack substances (substanceHandleInit)"});
+    }
+    EXPECT_TRUE(snapshots[0]->IsBroken());
+    EXPECT_FALSE(snapshots[0]->linkedData);
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before) << "the record went";
+    EXPECT_TRUE(package->HasLinkedData("A")) << "the stored block stays";
+}
+
 TEST(SubstancePackageData, TheLastReferenceFreesTheBlocksItStored)
 {
     const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
@@ -283,6 +307,28 @@ TEST(SubstanceLinkedData, TheLastReferenceFreesItsOwnCopyAndLeavesABorrowedBlock
     borrowing->Release();
     EXPECT_EQ(allocator->GetNumberOfAllocations(), before + 1) << "the package's block stays";
     SubstanceSystem::OnFree(stored);
+}
+
+// Without a processing system the last reference still releases its engine
+// handle in the kit: a handle left behind is a leak the leak checker reports.
+TEST_F(SubstanceLinking, WithoutASystemTheLastReferenceReleasesTheEngineHandle)
+{
+    SubstancePackageData* package = Keep(MakePackage({UniformGraph("A", 10, 1)}));
+    snapshots = {Snapshot(package, "A", 10, 1)};
+    LinkProceduralMaterials(snapshots);
+    ASSERT_TRUE(snapshots[0]->linkedData);
+    SubstanceLinkedData* record = snapshots[0]->linkedData.Get();
+    ASSERT_NE(record->engineHandle, nullptr);
+    record->Retain();
+    delete snapshots[0];
+    snapshots.clear();
+    ReleaseSubstanceSystem();
+    const BaseAllocator* allocator = GetMemoryManager().GetAllocatorForLabel(kMemSubstance);
+    ASSERT_NE(allocator, nullptr);
+    const int before = allocator->GetNumberOfAllocations();
+    record->Release();
+    EXPECT_EQ(allocator->GetNumberOfAllocations(), before - 2) << "the record and its block";
+    CreateSubstanceSystem();
 }
 
 TEST_F(SubstanceLinking, InputsStoredWithoutIdentifiersTakeThemFromTheirDescriptors)
