@@ -560,6 +560,48 @@ TEST_F(ClothTest, TheSkinnedRendererDrawsTheClothsSimulatedVerticesAndBounds)
     cloth.ReleaseCloth();
     SetGfxDevice(nullptr);
 }
+
+TEST_F(ClothTest, ARendererWhoseClothWasNotCreatedKeepsItsOwnBoundsThroughThePass)
+{
+    velto::test::RecordingGfxDevice device(kGfxRendererOpenGLES3x);
+    SetGfxDevice(&device);
+    Cloth& live = MakeCloth(Vector3f(-5, 0, 0), 0.5f); // keeps the cloth scene stepping
+    live.Initialize();
+    ASSERT_NE(live.GetPlatformCloth(), nullptr);
+
+    // Built once, then again with every particle fixed: the second set-up
+    // stops before making a cloth but the renderer still names it, and the
+    // cloth's bounds are those of the cloth it no longer has.
+    Cloth& fixed = MakeCloth(Vector3f(0, 5, 0), 0.5f);
+    fixed.Initialize();
+    ASSERT_NE(fixed.GetPlatformCloth(), nullptr);
+    for (ClothConstrainCoefficients& c : fixed.GetCoefficients())
+        c.maxDistance = 0;
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        fixed.Initialize();
+    }
+    ASSERT_EQ(fixed.GetPlatformCloth(), nullptr);
+    SkinnedMeshRenderer& renderer = *RendererOf(fixed);
+    ASSERT_EQ(renderer.GetCloth(), &fixed);
+    renderer.HandleBecameVisible();
+    renderer.UpdateTransformInfo();
+    const AABB before = renderer.GetSkinnedAABB();
+    EXPECT_NEAR(before.m_Center.x, 1, 1e-5f) << "the sheet's own bounds, in the root's frame";
+    EXPECT_NEAR(before.m_Center.y, 0, 1e-5f);
+
+    for (int i = 0; i < 3; ++i)
+        manager().UpdateClothPass(1.0f / 60);
+    ASSERT_NE(GetClothScene(), nullptr);
+    const AABB& after = renderer.GetSkinnedAABB();
+    EXPECT_EQ(after.m_Center, before.m_Center) << "no cloth, no cloth bounds for its renderer";
+    EXPECT_EQ(after.m_Extent, before.m_Extent);
+
+    fixed.ReleaseCloth();
+    live.ReleaseCloth();
+    SetGfxDevice(nullptr);
+}
+
 TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
 {
     Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
