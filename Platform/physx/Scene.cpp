@@ -467,6 +467,11 @@ void PxScene::Impl::ForgetShape(PxShape& shape)
 
 // --- Scene ------------------------------------------------------------------------
 
+const PxSceneDesc& PxScene::getDescription() const
+{
+    return mImpl->desc;
+}
+
 PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
 {
     if (!desc.isValid())

@@ -202,6 +202,11 @@ TEST_F(ClothTest, TheClothSceneIsMadeOnceAtTheManagersGravity)
     const PxVec3 g = scene->getGravity();
     EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(1, -2, 3));
     EXPECT_EQ(scene->getFlags(), 0u);
+    // The main scene's description but for the flags and the filter shader.
+    EXPECT_EQ(SceneDescriptionNumbers(scene->getDescription()),
+              SceneDescriptionNumbers(GetPhysicsScene()->getDescription()));
+    EXPECT_EQ(scene->getDescription().filterShader, &PxDefaultSimulationFilterShader);
+    EXPECT_EQ(scene->getDescription().cpuDispatcher, GetPhysicsScene()->getDescription().cpuDispatcher);
     EXPECT_EQ(GetOrCreateClothScene(), scene);
     Cloth& first = MakeCloth(Vector3f(0, 0, 0));
     Cloth& second = MakeCloth(Vector3f(5, 0, 0));

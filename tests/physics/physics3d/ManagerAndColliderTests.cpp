@@ -608,6 +608,51 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
     }
     manager().m_EnableAdaptiveForce = false;
 }
+// A scene made at start-up: the SDK at length 1, mass 1000 and speed 10,
+// its scene described from that scale with the engine's filter shader and
+// dispatcher, detecting continuous collisions.
+TEST_F(PhysicsManagerTest, TheStartedScenesDescriptionHasTheEnginesNumbers)
+{
+    PhysicsManager::CleanupPhysics();
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    const PxTolerancesScale& scale = GetPhysicsSDK()->getTolerancesScale();
+    EXPECT_EQ(scale.length, 1.0f);
+    EXPECT_EQ(scale.mass, 1000.0f);
+    EXPECT_EQ(scale.speed, 10.0f);
+    const PxSceneDesc& desc = GetPhysicsScene()->getDescription();
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"tolerance length", 1},
+        {"tolerance mass", 1000},
+        {"tolerance speed", 10},
+        {"mesh contact margin", 0.01f},
+        {"friction type", 0},
+        {"contact correlation distance", 0.025f},
+        {"bounce threshold velocity", 2.0f},
+        {"friction offset threshold", 0.04f},
+        {"static structure", 1},
+        {"dynamic structure", 1},
+        {"tree rebuild rate hint", 100},
+        {"solver batch size", 128},
+        {"contact data blocks", 0},
+        {"most contact data blocks", 65536},
+        {"contact report stream bytes", 8192},
+        {"CCD passes", 1},
+        {"wake counter reset", 0.4f}};
+    const auto got = SceneDescriptionNumbers(desc);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_EQ(got[i].first, expected[i].first);
+        EXPECT_FLOAT_EQ(float(got[i].second), float(expected[i].second)) << got[i].first;
+    }
+    EXPECT_EQ(desc.flags, PxU32(PxSceneFlag::eENABLE_CCD));
+    EXPECT_EQ(desc.filterShader, &ColliderFilterShader);
+    EXPECT_EQ(desc.cpuDispatcher, &GetPhysxJobDispatcher());
+    const PxVec3 g = GetPhysicsScene()->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
 // Physics shuts down whole and starts again without a complaint: the SDK,
 // its scene, cooking and the ray service come back, and the scene steps.
 TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
