@@ -1855,7 +1855,8 @@ TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
 }
 
 // A shape collides and is found where its local pose puts it on the actor,
-// also after the pose changes; new geometry of another type is refused.
+// also after the pose changes; new geometry of another type, or not valid,
+// is refused.
 TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
 {
     PxRigidStatic* actor = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -1887,6 +1888,15 @@ TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
     EXPECT_EQ(shape->getGeometryType(), PxGeometryType::eSPHERE);
     shape->setGeometry(PxSphereGeometry(1));
     PxSphereGeometry sphere;
+    ASSERT_TRUE(shape->getSphereGeometry(sphere));
+    EXPECT_EQ(sphere.radius, 1.0f);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 1.0f, 1e-4f);
+
+    // A sphere of no size is refused with a report; the shape keeps its own.
+    errors.messages.clear();
+    shape->setGeometry(PxSphereGeometry(0));
+    EXPECT_EQ(errors.messages.size(), 1u);
     ASSERT_TRUE(shape->getSphereGeometry(sphere));
     EXPECT_EQ(sphere.radius, 1.0f);
     Step();

@@ -399,6 +399,24 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
+// A kinematic body's new mass is its actor's mass and nothing more: the
+// inertia its shapes gave it stays.
+TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
+{
+    Velto::GameObject& go = Make("Lift", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.SetCenter(Vector3f(0, 1, 0));
+    s.PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_FLOAT_EQ(body.GetActor()->getMass(), 1);
+    const float ballInertia = 0.4f * 1 * 0.25f;
+    ASSERT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f);
+    body.SetIsKinematic(true);
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+    EXPECT_NEAR(i.y, ballInertia, 1e-5f) << "not spread again over the ball";
+}
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
 TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)

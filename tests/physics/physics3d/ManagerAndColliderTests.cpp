@@ -666,6 +666,16 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     const float offset = manager().GetDefaultContactOffset();
     manager().SetDefaultContactOffset(offset * 2);
     EXPECT_EQ(manager().GetDefaultContactOffset(), offset) << "nothing without the physics";
+    // A fixed step without the physics still logs its deferred messages,
+    // then stops.
+    Velto::GameObject& early = Make("Early", Vector3f(0, 0, 0), {kClassSphereCollider});
+    manager().AddDeferredColliderMessage(Get<SphereCollider>(early), "Deferred");
+    const double simulated = manager().GetSimulatedTime();
+    manager().SimulateFixedStep();
+    EXPECT_EQ(manager().GetSimulatedTime(), simulated);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].rfind("Deferred", 0), 0u) << log.Messages()[0];
+    log.Clear();
     PhysicsManager::InitializePhysics();
     ASSERT_NE(GetPhysicsSDK(), nullptr);
     ASSERT_NE(GetPhysicsScene(), nullptr);
