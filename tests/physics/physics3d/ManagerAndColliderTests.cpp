@@ -668,7 +668,15 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     EXPECT_EQ(manager().GetDefaultContactOffset(), offset) << "nothing without the physics";
     // A fixed step without the physics still logs its deferred messages,
     // then stops.
+    // Colliders made meanwhile, alone or on a body, have no shape and say
+    // nothing.
     Velto::GameObject& early = Make("Early", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Velto::GameObject& earlyBody = Make("EarlyBody", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    for (Velto::GameObject* go : {&early, &earlyBody})
+    {
+        Get<SphereCollider>(*go).PostLoad(0);
+        EXPECT_EQ(Get<SphereCollider>(*go).GetShape(), nullptr);
+    }
     manager().AddDeferredColliderMessage(Get<SphereCollider>(early), "Deferred");
     const double simulated = manager().GetSimulatedTime();
     manager().SimulateFixedStep();
