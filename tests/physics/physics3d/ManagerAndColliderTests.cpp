@@ -13,6 +13,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -702,6 +703,42 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     Get<SphereCollider>(go).PostLoad(0);
     ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
     Step();
+}
+// Without the physics the manager's upkeep keeps its settings and makes no
+// scene: a reset leaves the values it would set alone.
+TEST_F(PhysicsManagerTest, WithoutThePhysicsTheManagersUpkeepMakesAndChangesNothing)
+{
+    PhysicsManager::CleanupPhysics();
+    manager().m_Gravity = Vector3f(1, 2, 3);
+    manager().m_BounceThreshold = 7;
+    manager().m_SolverIterationCount = 9;
+    manager().m_LayerCollisionMatrix.resize_initialized(3, 5u);
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"reset", [&] { manager().Reset(); }},
+        {"post-load", [&] { manager().PostLoad(0); }},
+        {"default material", [&] { manager().ApplyDefaultMaterial(); }},
+        {"scene rebuild", [&] { manager().RecreateSceneIfEmpty(); }},
+        {"cloth pass", [&] { manager().UpdateClothPass(1.0f / 60); }},
+        {"pose passes", [&] { manager().ResetInterpolatedPoses(), manager().InterpolatePoses(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_EQ(GetPhysicsScene(), nullptr);
+        EXPECT_EQ(GetClothScene(), nullptr);
+        EXPECT_EQ(manager().m_Gravity, Vector3f(1, 2, 3));
+        EXPECT_EQ(manager().m_BounceThreshold, 7);
+        EXPECT_EQ(manager().m_SolverIterationCount, 9);
+    }
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    manager().Reset();
 }
 // A new manager takes the scene's reports; a destroyed one lets go of them,
 // but only when they were its own.
