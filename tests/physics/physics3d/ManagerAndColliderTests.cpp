@@ -760,6 +760,37 @@ TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
     GetPhysicsScene()->setSimulationEventCallback(&manager());
 }
 
+// New colliders start from their stored forms' defaults, with the manager's
+// contact offset of the time.
+TEST_F(PhysicsManagerTest, NewCollidersStartFromTheDefaults)
+{
+    const float offset = manager().GetDefaultContactOffset();
+    manager().SetDefaultContactOffset(0.03f);
+    SphereCollider* sphere = NewObject<SphereCollider>();
+    CapsuleCollider* capsule = NewObject<CapsuleCollider>();
+    MeshCollider* mesh = NewObject<MeshCollider>();
+    manager().SetDefaultContactOffset(offset);
+    for (Collider* c : {static_cast<Collider*>(sphere), static_cast<Collider*>(capsule), static_cast<Collider*>(mesh)})
+    {
+        SCOPED_TRACE(c->GetClassName());
+        EXPECT_FALSE(c->GetIsTrigger());
+        EXPECT_TRUE(c->GetEnabled());
+        EXPECT_EQ(c->GetMaterial(), 0);
+        EXPECT_EQ(c->GetContactOffset(), 0.03f);
+        EXPECT_EQ(c->GetShape(), nullptr);
+    }
+    EXPECT_EQ(sphere->GetRadius(), 0.5f);
+    EXPECT_EQ(sphere->GetCenter(), Vector3f(0, 0, 0));
+    EXPECT_EQ(capsule->GetRadius(), 0.5f);
+    EXPECT_EQ(capsule->GetHeight(), 2.0f);
+    EXPECT_EQ(capsule->GetDirection(), 1);
+    EXPECT_EQ(capsule->m_Center, Vector3f(0, 0, 0));
+    EXPECT_FALSE(mesh->GetConvex());
+    EXPECT_EQ(mesh->GetSharedMesh(), 0);
+    for (Object* o : {static_cast<Object*>(sphere), static_cast<Object*>(capsule), static_cast<Object*>(mesh)})
+        DestroySingleObject(o);
+}
+
 TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)
 {
     PhysicsManager* second = NewObject<PhysicsManager>();
