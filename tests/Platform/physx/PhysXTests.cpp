@@ -751,7 +751,7 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
     for (const Case& c : cases)
     {
         PxRaycastBuffer hit;
-        const bool found = scene->raycast(c.origin, c.dir, PX_MAX_F32, hit);
+        const bool found = scene->raycast(c.origin, c.dir, PX_MAX_F32, hit, PxHitFlag::eDEFAULT | PxHitFlag::eUV);
         ASSERT_EQ(found, c.hit) << c.origin.x << "," << c.origin.y;
         if (!c.hit)
             continue;
@@ -1366,14 +1366,61 @@ TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
     const PxU32* corner = mesh->getTriangles();
     const PxVec3* vertex = mesh->getVertices();
     const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
+    const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
     for (const PxVec3& o : origins)
     {
         PxRaycastBuffer hit;
-        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit)) << o.x << "," << o.z;
+        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
+        EXPECT_EQ(hit.block.flags, withUV);
         const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
         const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
         EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x, 1e-4f) << o.x << "," << o.z;
         EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z, 1e-4f) << o.x << "," << o.z;
+    }
+    mesh->release();
+}
+
+// A hit carries the fields asked for and says so; the others are left at
+// their defaults, on a mesh hit, a hit from inside a shape and a single
+// geometry's hit alike. The distance orders hits and is always there.
+TEST_F(PhysXStandIn, AHitCarriesTheFieldsAskedFor)
+{
+    const PxVec3 points[] = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 0}};
+    const PxU16 triangles[] = {0, 1, 2};
+    PxTriangleMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, 3 * sizeof(PxU16), triangles};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    using namespace PxHitFlag;
+    for (PxHitFlags asked : {PxHitFlags(ePOSITION), PxHitFlags(eNORMAL), PxHitFlags(eDISTANCE), PxHitFlags(eUV),
+                             PxHitFlags(eDEFAULT | eUV), PxHitFlags(0)})
+    {
+        SCOPED_TRACE(asked);
+        PxRaycastBuffer onMesh, inside;
+        ASSERT_TRUE(scene->raycast(PxVec3(1, 2, 1), PxVec3(0, -1, 0), 10, onMesh, asked));
+        ASSERT_TRUE(scene->raycast(PxVec3(20, 0, 0), PxVec3(0, -1, 0), 10, inside, asked));
+        PxRaycastHit single;
+        ASSERT_EQ(PxGeometryQuery::raycast(PxVec3(0, 5, 0), PxVec3(0, -1, 0), PxSphereGeometry(1), PxTransform(), 10,
+                                           asked, 1, &single),
+                  1u);
+        for (const PxRaycastHit* hit : {&onMesh.block, &inside.block, &single})
+        {
+            EXPECT_EQ(hit->flags & ~asked, 0u) << "says only what was asked";
+            EXPECT_EQ((hit->flags & ePOSITION) != 0, (asked & ePOSITION) != 0);
+            EXPECT_EQ(hit->position.y != 0 || hit->position.x != 0, (asked & ePOSITION) != 0);
+            EXPECT_EQ(hit->normal.y != 0, (asked & eNORMAL) != 0);
+        }
+        EXPECT_NEAR(onMesh.block.distance, 2, 1e-4f);
+        EXPECT_NEAR(single.distance, 4, 1e-4f);
+        EXPECT_EQ(onMesh.block.u + onMesh.block.v > 0, (asked & eUV) != 0);
+        EXPECT_EQ((onMesh.block.flags & eUV) != 0, (asked & eUV) != 0);
     }
     mesh->release();
 }
