@@ -677,7 +677,13 @@ void StepTask::release()
 
 bool PxScene::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
 {
-    if (mImpl->pending || !(dt > 0))
+    if (!(dt > 0))
+    {
+        mImpl->physics->getFoundation().report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                               "simulate: the step must be longer than zero");
+        return false;
+    }
+    if (mImpl->pending)
         return false;
     {
         // A query bringing the query world up to date reads the bodies: it

@@ -2025,12 +2025,17 @@ TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
     }
 }
 
-// A step needs a positive length and none in flight.
+// A step needs a positive length, and a step of no length is reported as
+// the caller's fault; and one step runs at a time.
 TEST_F(PhysXStandIn, ASceneRefusesAStepOfNoLengthOrWhileOneRuns)
 {
-    EXPECT_FALSE(scene->simulate(0, nullptr));
-    EXPECT_FALSE(scene->simulate(-1.0f / 60, nullptr));
-    EXPECT_FALSE(scene->simulate(NAN, nullptr));
+    for (PxReal dt : {0.0f, -1.0f / 60, float(NAN)})
+    {
+        errors.messages.clear();
+        EXPECT_FALSE(scene->simulate(dt, nullptr)) << dt;
+        EXPECT_EQ(errors.messages.size(), 1u) << dt;
+    }
+    errors.messages.clear();
     done.done = false;
     done.setContinuation(*scene->getTaskManager(), nullptr);
     ASSERT_TRUE(scene->simulate(1.0f / 60, &done));

@@ -513,6 +513,14 @@ TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
         manager().UpdateClothPass(1.0f / 60);
     EXPECT_EQ(positions[0], Vector3f(0, 0, 0)) << "fixed";
     EXPECT_LT(positions[4].y, -0.2f) << "the pass stepped and wrote the free particle back";
+    {
+        // A frame of no length reads back without a step.
+        ScopedLogCapture log;
+        const Vector3f before = positions[4];
+        manager().UpdateClothPass(0);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        EXPECT_EQ(positions[4], before);
+    }
 
     cloth.ReleaseCloth();
     ASSERT_NE(GetClothScene(), nullptr);
