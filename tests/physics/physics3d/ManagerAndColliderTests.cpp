@@ -704,6 +704,42 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
     Step();
 }
+// A platform that refuses its foundation or its physics object leaves the
+// engine without physics, saying so once; nothing else is made.
+TEST_F(PhysicsManagerTest, APlatformThatRefusesToStartLeavesNoPhysics)
+{
+    for (bool physicsTaken : {false, true})
+    {
+        SCOPED_TRACE(physicsTaken ? "a physics object exists" : "a foundation exists");
+        PhysicsManager::CleanupPhysics();
+        PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetErrorStream());
+        ASSERT_NE(foundation, nullptr);
+        PxPhysics* taken = nullptr;
+        if (physicsTaken)
+        {
+            taken = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+            ASSERT_NE(taken, nullptr);
+            foundation->release();
+        }
+        {
+            ScopedLogCapture log;
+            PhysicsManager::InitializePhysics();
+            EXPECT_EQ(log.CountExact("Couldn't load physics"), 1u);
+            EXPECT_EQ(log.Messages().size(), 1u);
+        }
+        EXPECT_EQ(GetPhysicsSDK(), nullptr);
+        EXPECT_EQ(GetPhysicsScene(), nullptr);
+        EXPECT_EQ(GetCooking(), nullptr);
+        PhysicsManager::CleanupPhysics();
+        if (taken != nullptr)
+            taken->release();
+        else
+            foundation->release();
+    }
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
 // Without the physics the manager's upkeep keeps its settings and makes no
 // scene: a reset leaves the values it would set alone.
 TEST_F(PhysicsManagerTest, WithoutThePhysicsTheManagersUpkeepMakesAndChangesNothing)
