@@ -90,6 +90,12 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     // Before the next fixed step the transform goes back to the actor's pose.
     manager().ResetInterpolatedPoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+    // A fixed step of no length leaves no way between: the pose after it,
+    // never a pose made of a division by zero.
+    gClock.fixedDeltaTime = 0;
+    FrameAfterStep(0);
+    manager().InterpolatePoses();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
 }
 
 // Extrapolation runs the pose on by the velocities for the time since the
