@@ -1399,6 +1399,11 @@ TEST_F(PhysXStandIn, AHitCarriesTheFieldsAskedFor)
     AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
     AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, 0, 0), PxQuat()));
     using namespace PxHitFlag;
+    // The engine asks by number: 15 for all four, 7 without the coordinates.
+    const PxU32 bits[] = {ePOSITION, eDISTANCE, eNORMAL, eUV};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bits[i], 1u << i);
+    EXPECT_EQ(PxU32(eDEFAULT), 7u);
     for (PxHitFlags asked : {PxHitFlags(ePOSITION), PxHitFlags(eNORMAL), PxHitFlags(eDISTANCE), PxHitFlags(eUV),
                              PxHitFlags(eDEFAULT | eUV), PxHitFlags(0)})
     {
