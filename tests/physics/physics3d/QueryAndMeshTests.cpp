@@ -2,6 +2,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -476,6 +477,19 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     Step();
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
 }
+// A collider is one of its mesh's users: when the mesh goes, so does the
+// collider's shape, and rays no longer meet it.
+TEST_F(MeshColliderTest, ACollidersShapeGoesWithItsMesh)
+{
+    MeshCollider& floor = Floor(10);
+    ASSERT_NE(floor.GetShape(), nullptr);
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    objects_test::DestroyNow(floor.m_Mesh.Get());
+    EXPECT_EQ(floor.GetShape(), nullptr);
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+}
+
 TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainForItsColliders)
 {
     MeshCollider& floor = Floor(10);
