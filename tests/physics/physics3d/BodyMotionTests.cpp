@@ -504,6 +504,27 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
     body.SetIsKinematic(true);
     body.SetIsKinematic(false);
     EXPECT_EQ(body.GetMass(), 3.0f);
+    {
+        // Moves and settings that need the actor wait for it without a word.
+        velto::test::ScopedLogCapture log;
+        const Quaternionf half = Normalize(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        body.SetPosition(Vector3f(4, 5, 6));
+        body.SetRotation(half);
+        body.SetVelocity(Vector3f(1, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 1, 0));
+        body.MovePosition(Vector3f(4, 5, 6));
+        body.MoveRotation(half);
+        body.SetUseGravity(false);
+        body.SetUseGravity(true);
+        body.SetConstraints(kFreezePositionX);
+        body.SetConstraints(0);
+        body.SetCollisionDetectionMode(1);
+        body.SetCollisionDetectionMode(0);
+        body.SetDetectCollisions(false);
+        body.SetDetectCollisions(true);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        EXPECT_EQ(body.GetActor(), nullptr);
+    }
     AddComponent(go, kClassSphereCollider, nullptr, nullptr);
     Get<SphereCollider>(go).PostLoad(0);
     ASSERT_NE(body.GetActor(), nullptr);
