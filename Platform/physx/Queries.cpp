@@ -404,7 +404,7 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     hit.position = ToPx(from + dir * hit.distance);
     hit.normal = ToPx(closest.m_hitNormalWorld.length2() > 0 ? closest.m_hitNormalWorld.normalized()
                                                              : closest.m_hitNormalWorld);
-    hit.flags = PxHitFlag::eDEFAULT;
+    hit.flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
     if (closest.triangle >= 0)
         FillTriangle(holder, world, closest.triangle, hit);
     KeepAskedFields(hit, hitFlags);

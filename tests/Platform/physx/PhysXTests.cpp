@@ -1426,6 +1426,16 @@ TEST_F(PhysXStandIn, AHitCarriesTheFieldsAskedFor)
         EXPECT_NEAR(single.distance, 4, 1e-4f);
         EXPECT_EQ(onMesh.block.u + onMesh.block.v > 0, (asked & eUV) != 0);
         EXPECT_EQ((onMesh.block.flags & eUV) != 0, (asked & eUV) != 0);
+        // The mesh alone, as one geometry: the same triangle and coordinates.
+        PxRaycastHit alone;
+        ASSERT_EQ(PxGeometryQuery::raycast(PxVec3(1, 2, 1), PxVec3(0, -1, 0), PxTriangleMeshGeometry(mesh, PxMeshScale()),
+                                           PxTransform(), 10, asked, 1, &alone),
+                  1u);
+        EXPECT_EQ(alone.faceIndex, onMesh.block.faceIndex);
+        EXPECT_EQ(alone.faceIndex, 0u);
+        EXPECT_EQ(alone.flags, onMesh.block.flags);
+        EXPECT_FLOAT_EQ(alone.u, onMesh.block.u);
+        EXPECT_FLOAT_EQ(alone.v, onMesh.block.v);
     }
     mesh->release();
 }
