@@ -525,10 +525,14 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
         EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
         EXPECT_EQ(body.GetActor(), nullptr);
     }
+    // Interpolation starts once the body is in the scene.
+    body.SetInterpolation(1);
+    EXPECT_EQ(body.GetInterpolationRecord(), nullptr) << "not in the scene";
     AddComponent(go, kClassSphereCollider, nullptr, nullptr);
     Get<SphereCollider>(go).PostLoad(0);
     ASSERT_NE(body.GetActor(), nullptr);
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3.0f);
+    EXPECT_NE(body.GetInterpolationRecord(), nullptr);
 }
 // Giving a body its own centre of mass, inertia rotation or inertia, each
 // alone, ends its automatic mass.
