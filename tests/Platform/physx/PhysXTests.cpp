@@ -1685,6 +1685,45 @@ PxQueryHitType::Enum SkipSameWord0(PxFilterData query, PxFilterData shape, const
 }
 } // namespace
 
+// A wheel number past the wheels changes nothing and reads the first
+// wheel's data, no filter data, and a disabled wheel.
+TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
+{
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
+    for (PxU32 i = 0; i < 2; ++i)
+    {
+        wheels->setWheelData(i, PxVehicleWheelData{0.25f + float(i)});
+        PxVehicleSuspensionData s;
+        s.mSpringStrength = 100.0f + float(i);
+        wheels->setSuspensionData(i, s);
+        wheels->setSceneQueryFilterData(i, PxFilterData{7 + i, 0, 0, 0});
+    }
+    for (PxU32 past : {2u, 9u})
+    {
+        SCOPED_TRACE(past);
+        wheels->setWheelData(past, PxVehicleWheelData{5});
+        PxVehicleSuspensionData s;
+        s.mSpringStrength = 5;
+        wheels->setSuspensionData(past, s);
+        wheels->setSceneQueryFilterData(past, PxFilterData{5, 0, 0, 0});
+        wheels->setWheelCentreOffset(past, PxVec3(5, 5, 5));
+        wheels->disableWheel(past);
+        EXPECT_EQ(wheels->getWheelData(past).mRadius, 0.25f);
+        EXPECT_EQ(wheels->getSuspensionData(past).mSpringStrength, 100.0f);
+        EXPECT_EQ(wheels->getSceneQueryFilterData(past).word0, 0u);
+        EXPECT_TRUE(wheels->getIsWheelDisabled(past));
+        for (PxU32 i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(wheels->getWheelData(i).mRadius, 0.25f + float(i));
+            EXPECT_EQ(wheels->getSuspensionData(i).mSpringStrength, 100.0f + float(i));
+            EXPECT_EQ(wheels->getSceneQueryFilterData(i).word0, 7 + i);
+            EXPECT_FALSE(wheels->getIsWheelDisabled(i));
+            EXPECT_EQ(wheels->wheel(i).centreOffset.x, 0.0f);
+        }
+    }
+    wheels->free();
+}
+
 TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
 {
     const PxSphereGeometry ground(1);
