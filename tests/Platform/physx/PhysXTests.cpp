@@ -1940,7 +1940,7 @@ TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
     EXPECT_NEAR(driven->getGlobalPose().p.y, 2.0f, 1e-5f);
 }
 
-TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
+TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPairAndReadsAsNone)
 {
     PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(2, 3);
     ASSERT_NE(pairs, nullptr);
@@ -1952,6 +1952,10 @@ TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
     for (PxU32 s = 0; s < 3; ++s)
         for (PxU32 t = 0; t < 2; ++t)
             EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
+    // and reads as no friction, not as a neighbour's.
+    EXPECT_EQ(pairs->getTypePairFriction(0, 2), 0.0f);
+    EXPECT_EQ(pairs->getTypePairFriction(1, 2), 0.0f);
+    EXPECT_EQ(pairs->getTypePairFriction(3, 0), 0.0f);
     pairs->release();
 }
 
