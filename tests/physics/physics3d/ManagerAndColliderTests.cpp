@@ -823,6 +823,7 @@ TEST_F(PhysicsManagerTest, NewCollidersStartFromTheDefaults)
     EXPECT_EQ(capsule->m_Center, Vector3f(0, 0, 0));
     EXPECT_FALSE(mesh->GetConvex());
     EXPECT_EQ(mesh->GetSharedMesh(), 0);
+    EXPECT_FALSE(mesh->UsesSharedMesh());
     for (Object* o : {static_cast<Object*>(sphere), static_cast<Object*>(capsule), static_cast<Object*>(mesh)})
         DestroySingleObject(o);
 }
