@@ -422,6 +422,11 @@ TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
     EXPECT_NEAR(i.y, ballInertia, 1e-5f) << "not spread again over the ball";
+    // Nor over a shape added to it.
+    Velto::GameObject& part = Make("Part", Vector3f(0, 6, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&go.GetTransform(), 0);
+    ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
+    EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-5f);
 }
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
@@ -551,6 +556,13 @@ TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
         ASSERT_TRUE(body.HasAutomaticMass());
         setters[i](body);
         EXPECT_FALSE(body.HasAutomaticMass()) << "setter " << i;
+        // A shape added later leaves the hand-given values alone.
+        const PxVec3 before = body.GetActor()->getMassSpaceInertiaTensor();
+        Velto::GameObject& part = Make("Part", Vector3f(10.0f * i, 1, 0), {kClassSphereCollider});
+        part.GetTransform().SetParent(&go.GetTransform(), 0);
+        ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
+        const PxVec3 after = body.GetActor()->getMassSpaceInertiaTensor();
+        EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z)) << "setter " << i;
     }
 }
 } // namespace
