@@ -731,6 +731,17 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
     for (const SkinnedVertex& v : vertices)
         blended = std::min(blended, v.position.y);
     EXPECT_FLOAT_EQ(blended, simulated * 0.5f) << "half way to the skin at y = 0";
+    // On every axis: each vertex half way between its particle and its skin.
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        const Vector3f want = (Vector3f(sim.x, sim.y, sim.z) + rest[i]) * 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(vertices[i].position[axis], want[axis], 1e-5f) << "vertex " << i << " axis " << axis;
+    }
+    data->unlock();
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to
