@@ -784,6 +784,10 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     for (const PxRaycastHit& h : touches.all)
         inside += h.distance == 0 ? 1 : 0;
     EXPECT_EQ(inside, 1) << "the sphere around the origin, at 0 and only there";
+    // A buffer without room for touches ends the query with no hit.
+    PxRaycastBuffer noRoom;
+    EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, noRoom, PxHitFlag::eDEFAULT, fd, &filter));
+    EXPECT_EQ(noRoom.nbTouches, 0u);
 
     filter.type = PxQueryHitType::eBLOCK;
     filter.dropStartInside = true;
