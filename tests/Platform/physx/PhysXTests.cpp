@@ -784,10 +784,19 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     for (const PxRaycastHit& h : touches.all)
         inside += h.distance == 0 ? 1 : 0;
     EXPECT_EQ(inside, 1) << "the sphere around the origin, at 0 and only there";
-    // A buffer without room for touches ends the query with no hit.
-    PxRaycastBuffer noRoom;
-    EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, noRoom, PxHitFlag::eDEFAULT, fd, &filter));
-    EXPECT_EQ(noRoom.nbTouches, 0u);
+    // A callback without room for touches ends the query with no hit, also
+    // one that would take more.
+    struct NoRoom : PxRaycastCallback
+    {
+        NoRoom() : PxRaycastCallback(nullptr, 0) {}
+        bool processTouches(const PxRaycastHit*, PxU32) override { return true; }
+    } noRoom;
+    PxRaycastBuffer noBuffer;
+    for (PxRaycastCallback* callback : {static_cast<PxRaycastCallback*>(&noRoom), static_cast<PxRaycastCallback*>(&noBuffer)})
+    {
+        EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, *callback, PxHitFlag::eDEFAULT, fd, &filter));
+        EXPECT_EQ(callback->nbTouches, 0u);
+    }
 
     filter.type = PxQueryHitType::eBLOCK;
     filter.dropStartInside = true;
