@@ -2022,6 +2022,26 @@ TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
 }
 
 // Setting a velocity wakes a sleeping body unless the caller says not to.
+// Spreading a mass needs a solid simulation shape: a body of none, or of
+// triggers only, refuses and keeps its mass and inertia; a solid ball takes
+// the mass with its 2/5 m r^2.
+TEST_F(PhysXStandIn, SpreadingAMassNeedsASolidShape)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->setMass(2);
+    body->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << "no shape";
+    body->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << "a trigger only";
+    EXPECT_EQ(body->getMass(), 2.0f);
+    EXPECT_EQ(body->getMassSpaceInertiaTensor().y, 1.0f);
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3));
+    EXPECT_EQ(body->getMass(), 3.0f);
+    EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-5f);
+    body->release();
+}
+
 TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
