@@ -905,6 +905,9 @@ public:
                  PxQueryFilterCallback* filterCall = nullptr) const;
     PxU32 getFlags() const { return mFlags; }
     PxU32 getTimestamp() const { return mTimestamp; }
+    // The description the scene was made with; gravity and bounce threshold
+    // as last set.
+    const PxSceneDesc& getDescription() const;
     Impl* impl() const { return mImpl; }
 
 private:

@@ -55,6 +55,19 @@ void Barycentric(const btVector3& a, const btVector3& b, const btVector3& c, con
     v = (d11 * dp2 - d12 * dp1) / det;
 }
 
+// A hit carries the fields its caller asked for; the others keep their
+// defaults. The distance is always there: it orders the hits.
+void KeepAskedFields(PxRaycastHit& hit, PxHitFlags asked)
+{
+    hit.flags &= asked;
+    if ((asked & PxHitFlag::ePOSITION) == 0)
+        hit.position = PxVec3();
+    if ((asked & PxHitFlag::eNORMAL) == 0)
+        hit.normal = PxVec3();
+    if ((asked & PxHitFlag::eUV) == 0)
+        hit.u = hit.v = 0;
+}
+
 // Fills face index and uv of a triangle-mesh hit from the Bullet triangle.
 void FillTriangle(const PxGeometryHolder& geometry, const btTransform& pose, int triangle, PxRaycastHit& hit)
 {
@@ -171,8 +184,9 @@ template <class Hit> struct HitCollector
 class SceneRay : public btCollisionWorld::RayResultCallback
 {
 public:
-    SceneRay(const btVector3& from, const btVector3& dir, btScalar length, HitCollector<PxRaycastHit>& c)
-        : m_from(from), m_dir(dir), m_length(length), m_collector(c)
+    SceneRay(const btVector3& from, const btVector3& dir, btScalar length, PxHitFlags asked,
+             HitCollector<PxRaycastHit>& c)
+        : m_from(from), m_dir(dir), m_length(length), m_asked(asked), m_collector(c)
     {
         m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     }
@@ -198,6 +212,7 @@ public:
             hit.normal = ToPx(-m_dir);
             hit.distance = 0;
             hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+            KeepAskedFields(hit, m_asked);
             m_collector.Add(hit, type, 0);
             return false;
         }
@@ -222,6 +237,7 @@ public:
         if (r.m_localShapeInfo != nullptr)
             FillTriangle(p->shape->impl()->geometry, object->getWorldTransform(), r.m_localShapeInfo->m_triangleIndex,
                          hit);
+        KeepAskedFields(hit, m_asked);
         const PxQueryHitType::Enum type =
             std::find(m_touching.begin(), m_touching.end(), object) != m_touching.end() ? PxQueryHitType::eTOUCH
                                                                                        : PxQueryHitType::eBLOCK;
@@ -233,6 +249,7 @@ public:
 private:
     btVector3 m_from, m_dir;
     btScalar m_length;
+    PxHitFlags m_asked;
     HitCollector<PxRaycastHit>& m_collector;
     static bool Inside(const btVector3& lo, const btVector3& hi, const btVector3& p)
     {
@@ -275,7 +292,7 @@ bool ValidRay(const PxVec3& origin, const PxVec3& dir, PxReal distance)
 } // namespace
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
-                      PxHitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                      PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
                       const void*) const
 {
     hitCall.hasBlock = false;
@@ -293,7 +310,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     const btScalar length = RayLength(*mImpl->queryWorld, from, distance);
     if (length > 0)
     {
-        SceneRay ray(from, dir, length, collector);
+        SceneRay ray(from, dir, length, hitFlags, collector);
         mImpl->queryWorld->rayTest(from, from + dir * length, ray);
     }
     return collector.Deliver(hitCall);
@@ -341,7 +358,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
 }
 
 PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
-                               const PxTransform& pose, PxReal maxDist, PxHitFlags, PxU32 maxHits,
+                               const PxTransform& pose, PxReal maxDist, PxHitFlags hitFlags, PxU32 maxHits,
                                PxRaycastHit* rayHits)
 {
     if (maxHits == 0 || rayHits == nullptr || !ValidRay(origin, unitDir, maxDist))
@@ -361,6 +378,7 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
         hit.normal = ToPx(-dir);
         hit.distance = 0;
         hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+        KeepAskedFields(hit, hitFlags);
         return 1;
     }
     btCollisionObject object;
@@ -386,9 +404,10 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     hit.position = ToPx(from + dir * hit.distance);
     hit.normal = ToPx(closest.m_hitNormalWorld.length2() > 0 ? closest.m_hitNormalWorld.normalized()
                                                              : closest.m_hitNormalWorld);
-    hit.flags = PxHitFlag::eDEFAULT;
+    hit.flags = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
     if (closest.triangle >= 0)
         FillTriangle(holder, world, closest.triangle, hit);
+    KeepAskedFields(hit, hitFlags);
     return 1;
 }
 } // namespace physx

@@ -467,6 +467,11 @@ void PxScene::Impl::ForgetShape(PxShape& shape)
 
 // --- Scene ------------------------------------------------------------------------
 
+const PxSceneDesc& PxScene::getDescription() const
+{
+    return mImpl->desc;
+}
+
 PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
 {
     if (!desc.isValid())
@@ -672,7 +677,13 @@ void StepTask::release()
 
 bool PxScene::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
 {
-    if (mImpl->pending || !(dt > 0))
+    if (!(dt > 0))
+    {
+        mImpl->physics->getFoundation().report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                               "simulate: the step must be longer than zero");
+        return false;
+    }
+    if (mImpl->pending)
         return false;
     {
         // A query bringing the query world up to date reads the bodies: it

@@ -42,7 +42,9 @@ struct PhysicsPlatform
 };
 PhysicsPlatform gPlatform;
 
-void CreatePhysicsScene(bool adaptiveForce)
+// The main scene's description; the cloth scene's is the same but for its
+// flags and filter shader.
+PxSceneDesc MainSceneDescription(bool adaptiveForce)
 {
     const PxTolerancesScale& scale = gPlatform.physics->getTolerancesScale();
     PxSceneDesc desc(scale);
@@ -63,7 +65,12 @@ void CreatePhysicsScene(bool adaptiveForce)
     desc.contactReportStreamBufferSize = 8192;
     desc.ccdMaxPasses = 1;
     desc.wakeCounterResetValue = 0.4f;
-    gPlatform.scene = gPlatform.physics->createScene(desc);
+    return desc;
+}
+
+void CreatePhysicsScene(bool adaptiveForce)
+{
+    gPlatform.scene = gPlatform.physics->createScene(MainSceneDescription(adaptiveForce));
     if (gPlatform.scene != nullptr)
         gPlatform.scene->setGravity(PxVec3(0, -9.81f, 0));
     // The first material is the SDK's default, which the manager edits.
@@ -137,9 +144,7 @@ PxScene* GetOrCreateClothScene()
 {
     if (gPlatform.clothScene != nullptr || gPlatform.physics == nullptr)
         return gPlatform.clothScene;
-    PxSceneDesc desc(gPlatform.physics->getTolerancesScale());
-    desc.gravity = PxVec3(0, -9.81f, 0);
-    desc.cpuDispatcher = &GetPhysxJobDispatcher();
+    PxSceneDesc desc = MainSceneDescription(false);
     desc.filterShader = &PxDefaultSimulationFilterShader;
     desc.flags = 0;
     gPlatform.clothScene = gPlatform.physics->createScene(desc);

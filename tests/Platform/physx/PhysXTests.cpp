@@ -751,7 +751,7 @@ TEST_F(PhysXStandIn, RaysReportFaceIndicesThroughTheRemapAndSkipBackFaces)
     for (const Case& c : cases)
     {
         PxRaycastBuffer hit;
-        const bool found = scene->raycast(c.origin, c.dir, PX_MAX_F32, hit);
+        const bool found = scene->raycast(c.origin, c.dir, PX_MAX_F32, hit, PxHitFlag::eDEFAULT | PxHitFlag::eUV);
         ASSERT_EQ(found, c.hit) << c.origin.x << "," << c.origin.y;
         if (!c.hit)
             continue;
@@ -784,6 +784,19 @@ TEST_F(PhysXStandIn, RaysFromInsideAPrimitiveHitItAtDistanceZero)
     for (const PxRaycastHit& h : touches.all)
         inside += h.distance == 0 ? 1 : 0;
     EXPECT_EQ(inside, 1) << "the sphere around the origin, at 0 and only there";
+    // A callback without room for touches ends the query with no hit, also
+    // one that would take more.
+    struct NoRoom : PxRaycastCallback
+    {
+        NoRoom() : PxRaycastCallback(nullptr, 0) {}
+        bool processTouches(const PxRaycastHit*, PxU32) override { return true; }
+    } noRoom;
+    PxRaycastBuffer noBuffer;
+    for (PxRaycastCallback* callback : {static_cast<PxRaycastCallback*>(&noRoom), static_cast<PxRaycastCallback*>(&noBuffer)})
+    {
+        EXPECT_FALSE(scene->raycast(PxVec3(0, 0, 0), PxVec3(1, 0, 0), 100, *callback, PxHitFlag::eDEFAULT, fd, &filter));
+        EXPECT_EQ(callback->nbTouches, 0u);
+    }
 
     filter.type = PxQueryHitType::eBLOCK;
     filter.dropStartInside = true;
@@ -1366,14 +1379,76 @@ TEST_F(PhysXStandIn, AMeshHitsBarycentricCoordinatesRebuildTheHitPoint)
     const PxU32* corner = mesh->getTriangles();
     const PxVec3* vertex = mesh->getVertices();
     const PxVec3 origins[] = {{1.5f, 2, 1}, {2.5f, 2, 0.5f}, {0.8f, 2, 1.9f}};
+    const PxHitFlags withUV = PxHitFlag::eDEFAULT | PxHitFlag::eUV;
     for (const PxVec3& o : origins)
     {
         PxRaycastBuffer hit;
-        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit)) << o.x << "," << o.z;
+        ASSERT_TRUE(scene->raycast(o, PxVec3(0, -1, 0), 10, hit, withUV)) << o.x << "," << o.z;
+        EXPECT_EQ(hit.block.flags, withUV);
         const PxReal u = hit.block.u, v = hit.block.v, w = 1 - u - v;
         const PxVec3 a = vertex[corner[0]], b = vertex[corner[1]], c = vertex[corner[2]];
         EXPECT_NEAR(w * a.x + u * b.x + v * c.x, o.x, 1e-4f) << o.x << "," << o.z;
         EXPECT_NEAR(w * a.z + u * b.z + v * c.z, o.z, 1e-4f) << o.x << "," << o.z;
+    }
+    mesh->release();
+}
+
+// A hit carries the fields asked for and says so; the others are left at
+// their defaults, on a mesh hit, a hit from inside a shape and a single
+// geometry's hit alike. The distance orders hits and is always there.
+TEST_F(PhysXStandIn, AHitCarriesTheFieldsAskedFor)
+{
+    const PxVec3 points[] = {{-5, 0, -5}, {-5, 0, 5}, {5, 0, 0}};
+    const PxU16 triangles[] = {0, 1, 2};
+    PxTriangleMeshDesc desc;
+    desc.points = {3, sizeof(PxVec3), points};
+    desc.triangles = {1, 3 * sizeof(PxU16), triangles};
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    MemoryOut out;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, out));
+    MemoryIn in(out.bytes);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(in);
+    ASSERT_NE(mesh, nullptr);
+    AddStatic(PxTriangleMeshGeometry(mesh, PxMeshScale()), PxTransform());
+    AddStatic(PxSphereGeometry(1), PxTransform(PxVec3(20, 0, 0), PxQuat()));
+    using namespace PxHitFlag;
+    // The engine asks by number: 15 for all four, 7 without the coordinates.
+    const PxU32 bits[] = {ePOSITION, eDISTANCE, eNORMAL, eUV};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(bits[i], 1u << i);
+    EXPECT_EQ(PxU32(eDEFAULT), 7u);
+    for (PxHitFlags asked : {PxHitFlags(ePOSITION), PxHitFlags(eNORMAL), PxHitFlags(eDISTANCE), PxHitFlags(eUV),
+                             PxHitFlags(eDEFAULT | eUV), PxHitFlags(0)})
+    {
+        SCOPED_TRACE(asked);
+        PxRaycastBuffer onMesh, inside;
+        ASSERT_TRUE(scene->raycast(PxVec3(1, 2, 1), PxVec3(0, -1, 0), 10, onMesh, asked));
+        ASSERT_TRUE(scene->raycast(PxVec3(20, 0, 0), PxVec3(0, -1, 0), 10, inside, asked));
+        PxRaycastHit single;
+        ASSERT_EQ(PxGeometryQuery::raycast(PxVec3(0, 5, 0), PxVec3(0, -1, 0), PxSphereGeometry(1), PxTransform(), 10,
+                                           asked, 1, &single),
+                  1u);
+        for (const PxRaycastHit* hit : {&onMesh.block, &inside.block, &single})
+        {
+            EXPECT_EQ(hit->flags & ~asked, 0u) << "says only what was asked";
+            EXPECT_EQ((hit->flags & ePOSITION) != 0, (asked & ePOSITION) != 0);
+            EXPECT_EQ(hit->position.y != 0 || hit->position.x != 0, (asked & ePOSITION) != 0);
+            EXPECT_EQ(hit->normal.y != 0, (asked & eNORMAL) != 0);
+        }
+        EXPECT_NEAR(onMesh.block.distance, 2, 1e-4f);
+        EXPECT_NEAR(single.distance, 4, 1e-4f);
+        EXPECT_EQ(onMesh.block.u + onMesh.block.v > 0, (asked & eUV) != 0);
+        EXPECT_EQ((onMesh.block.flags & eUV) != 0, (asked & eUV) != 0);
+        // The mesh alone, as one geometry: the same triangle and coordinates.
+        PxRaycastHit alone;
+        ASSERT_EQ(PxGeometryQuery::raycast(PxVec3(1, 2, 1), PxVec3(0, -1, 0), PxTriangleMeshGeometry(mesh, PxMeshScale()),
+                                           PxTransform(), 10, asked, 1, &alone),
+                  1u);
+        EXPECT_EQ(alone.faceIndex, onMesh.block.faceIndex);
+        EXPECT_EQ(alone.faceIndex, 0u);
+        EXPECT_EQ(alone.flags, onMesh.block.flags);
+        EXPECT_FLOAT_EQ(alone.u, onMesh.block.u);
+        EXPECT_FLOAT_EQ(alone.v, onMesh.block.v);
     }
     mesh->release();
 }
@@ -1623,6 +1698,45 @@ PxQueryHitType::Enum SkipSameWord0(PxFilterData query, PxFilterData shape, const
 }
 } // namespace
 
+// A wheel number past the wheels changes nothing and reads the first
+// wheel's data, no filter data, and a disabled wheel.
+TEST(PhysXWheels, AWheelNumberPastTheWheelsReadsTheFirstAndWritesNothing)
+{
+    PxVehicleWheelsSimData* wheels = PxVehicleWheelsSimData::allocate(2);
+    for (PxU32 i = 0; i < 2; ++i)
+    {
+        wheels->setWheelData(i, PxVehicleWheelData{0.25f + float(i)});
+        PxVehicleSuspensionData s;
+        s.mSpringStrength = 100.0f + float(i);
+        wheels->setSuspensionData(i, s);
+        wheels->setSceneQueryFilterData(i, PxFilterData{7 + i, 0, 0, 0});
+    }
+    for (PxU32 past : {2u, 9u})
+    {
+        SCOPED_TRACE(past);
+        wheels->setWheelData(past, PxVehicleWheelData{5});
+        PxVehicleSuspensionData s;
+        s.mSpringStrength = 5;
+        wheels->setSuspensionData(past, s);
+        wheels->setSceneQueryFilterData(past, PxFilterData{5, 0, 0, 0});
+        wheels->setWheelCentreOffset(past, PxVec3(5, 5, 5));
+        wheels->disableWheel(past);
+        EXPECT_EQ(wheels->getWheelData(past).mRadius, 0.25f);
+        EXPECT_EQ(wheels->getSuspensionData(past).mSpringStrength, 100.0f);
+        EXPECT_EQ(wheels->getSceneQueryFilterData(past).word0, 0u);
+        EXPECT_TRUE(wheels->getIsWheelDisabled(past));
+        for (PxU32 i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(wheels->getWheelData(i).mRadius, 0.25f + float(i));
+            EXPECT_EQ(wheels->getSuspensionData(i).mSpringStrength, 100.0f + float(i));
+            EXPECT_EQ(wheels->getSceneQueryFilterData(i).word0, 7 + i);
+            EXPECT_FALSE(wheels->getIsWheelDisabled(i));
+            EXPECT_EQ(wheels->wheel(i).centreOffset.x, 0.0f);
+        }
+    }
+    wheels->free();
+}
+
 TEST_F(PhysXStandIn, WheelRaysGoThroughThePreFilterAndGiveTheWheelResults)
 {
     const PxSphereGeometry ground(1);
@@ -1839,7 +1953,7 @@ TEST_F(PhysXStandIn, AKinematicBodyReachesItsTargetInOneStepAndOnlyThen)
     EXPECT_NEAR(driven->getGlobalPose().p.y, 2.0f, 1e-5f);
 }
 
-TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
+TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPairAndReadsAsNone)
 {
     PxVehicleDrivableSurfaceToTireFrictionPairs* pairs = PxVehicleDrivableSurfaceToTireFrictionPairs::allocate(2, 3);
     ASSERT_NE(pairs, nullptr);
@@ -1851,11 +1965,16 @@ TEST_F(PhysXStandIn, AFrictionPairOutsideTheTableChangesNoOtherPair)
     for (PxU32 s = 0; s < 3; ++s)
         for (PxU32 t = 0; t < 2; ++t)
             EXPECT_EQ(pairs->getTypePairFriction(s, t), 1.0f + float(s * 2 + t)) << s << " " << t;
+    // and reads as no friction, not as a neighbour's.
+    EXPECT_EQ(pairs->getTypePairFriction(0, 2), 0.0f);
+    EXPECT_EQ(pairs->getTypePairFriction(1, 2), 0.0f);
+    EXPECT_EQ(pairs->getTypePairFriction(3, 0), 0.0f);
     pairs->release();
 }
 
 // A shape collides and is found where its local pose puts it on the actor,
-// also after the pose changes; new geometry of another type is refused.
+// also after the pose changes; new geometry of another type, or not valid,
+// is refused.
 TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
 {
     PxRigidStatic* actor = AddStatic(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 0), PxQuat()));
@@ -1891,9 +2010,38 @@ TEST_F(PhysXStandIn, AShapeSitsAtItsLocalPoseAndKeepsItsGeometryType)
     EXPECT_EQ(sphere.radius, 1.0f);
     Step();
     EXPECT_NEAR(HeightBelow(*scene, 0), 1.0f, 1e-4f);
+
+    // A sphere of no size is refused with a report; the shape keeps its own.
+    errors.messages.clear();
+    shape->setGeometry(PxSphereGeometry(0));
+    EXPECT_EQ(errors.messages.size(), 1u);
+    ASSERT_TRUE(shape->getSphereGeometry(sphere));
+    EXPECT_EQ(sphere.radius, 1.0f);
+    Step();
+    EXPECT_NEAR(HeightBelow(*scene, 0), 1.0f, 1e-4f);
 }
 
 // Setting a velocity wakes a sleeping body unless the caller says not to.
+// Spreading a mass needs a solid simulation shape: a body of none, or of
+// triggers only, refuses and keeps its mass and inertia; a solid ball takes
+// the mass with its 2/5 m r^2.
+TEST_F(PhysXStandIn, SpreadingAMassNeedsASolidShape)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
+    body->setMass(2);
+    body->setMassSpaceInertiaTensor(PxVec3(1, 1, 1));
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << "no shape";
+    body->createShape(PxSphereGeometry(0.5f), *material, PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3)) << "a trigger only";
+    EXPECT_EQ(body->getMass(), 2.0f);
+    EXPECT_EQ(body->getMassSpaceInertiaTensor().y, 1.0f);
+    body->createShape(PxSphereGeometry(0.5f), *material, 11);
+    EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 3));
+    EXPECT_EQ(body->getMass(), 3.0f);
+    EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-5f);
+    body->release();
+}
+
 TEST_F(PhysXStandIn, VelocitiesWakeASleepingBodyByDefault)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 5, 0), PxQuat()));
@@ -1968,12 +2116,17 @@ TEST_F(PhysXStandIn, AFabricBendsOnlyAcrossSharedEdges)
     }
 }
 
-// A step needs a positive length and none in flight.
+// A step needs a positive length, and a step of no length is reported as
+// the caller's fault; and one step runs at a time.
 TEST_F(PhysXStandIn, ASceneRefusesAStepOfNoLengthOrWhileOneRuns)
 {
-    EXPECT_FALSE(scene->simulate(0, nullptr));
-    EXPECT_FALSE(scene->simulate(-1.0f / 60, nullptr));
-    EXPECT_FALSE(scene->simulate(NAN, nullptr));
+    for (PxReal dt : {0.0f, -1.0f / 60, float(NAN)})
+    {
+        errors.messages.clear();
+        EXPECT_FALSE(scene->simulate(dt, nullptr)) << dt;
+        EXPECT_EQ(errors.messages.size(), 1u) << dt;
+    }
+    errors.messages.clear();
     done.done = false;
     done.setContinuation(*scene->getTaskManager(), nullptr);
     ASSERT_TRUE(scene->simulate(1.0f / 60, &done));

@@ -90,6 +90,12 @@ TEST_F(BodyMotionTest, InterpolationBlendsThePreviousAndTheCurrentPoseByTheFrame
     // Before the next fixed step the transform goes back to the actor's pose.
     manager().ResetInterpolatedPoses();
     EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
+    // A fixed step of no length leaves no way between: the pose after it,
+    // never a pose made of a division by zero.
+    gClock.fixedDeltaTime = 0;
+    FrameAfterStep(0);
+    manager().InterpolatePoses();
+    EXPECT_NEAR(body.GetTransform().GetPosition().x, pose.p.x, 1e-5f);
 }
 
 // Extrapolation runs the pose on by the velocities for the time since the
@@ -399,6 +405,29 @@ TEST_F(BodyMotionTest, ABodyOfTriggersTakesItsMassAtTheOriginWithUnitInertia)
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
     EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, 0.4f * 3 * 0.25f, 1e-4f);
 }
+// A kinematic body's new mass is its actor's mass and nothing more: the
+// inertia its shapes gave it stays.
+TEST_F(BodyMotionTest, AKinematicBodysMassChangesOnlyItsActorsMass)
+{
+    Velto::GameObject& go = Make("Lift", Vector3f(0, 5, 0), {kClassRigidbody, kClassSphereCollider});
+    SphereCollider& s = Get<SphereCollider>(go);
+    s.SetCenter(Vector3f(0, 1, 0));
+    s.PostLoad(0);
+    Rigidbody& body = Get<Rigidbody>(go);
+    ASSERT_FLOAT_EQ(body.GetActor()->getMass(), 1);
+    const float ballInertia = 0.4f * 1 * 0.25f;
+    ASSERT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-4f);
+    body.SetIsKinematic(true);
+    body.SetMass(3);
+    EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3);
+    const PxVec3 i = body.GetActor()->getMassSpaceInertiaTensor();
+    EXPECT_NEAR(i.y, ballInertia, 1e-5f) << "not spread again over the ball";
+    // Nor over a shape added to it.
+    Velto::GameObject& part = Make("Part", Vector3f(0, 6, 0), {kClassSphereCollider});
+    part.GetTransform().SetParent(&go.GetTransform(), 0);
+    ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
+    EXPECT_NEAR(body.GetActor()->getMassSpaceInertiaTensor().y, ballInertia, 1e-5f);
+}
 // Freezing more axes applies them without waking a sleeping body; freeing an
 // axis wakes it.
 TEST_F(BodyMotionTest, FreezingLeavesASleepingBodyAsleepAndFreeingWakesIt)
@@ -480,10 +509,35 @@ TEST_F(BodyMotionTest, ABodyWithoutAnActorKeepsItsMassForTheActorToCome)
     body.SetIsKinematic(true);
     body.SetIsKinematic(false);
     EXPECT_EQ(body.GetMass(), 3.0f);
+    {
+        // Moves and settings that need the actor wait for it without a word.
+        velto::test::ScopedLogCapture log;
+        const Quaternionf half = Normalize(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+        body.SetPosition(Vector3f(4, 5, 6));
+        body.SetRotation(half);
+        body.SetVelocity(Vector3f(1, 0, 0));
+        body.SetAngularVelocity(Vector3f(0, 1, 0));
+        body.MovePosition(Vector3f(4, 5, 6));
+        body.MoveRotation(half);
+        body.SetUseGravity(false);
+        body.SetUseGravity(true);
+        body.SetConstraints(kFreezePositionX);
+        body.SetConstraints(0);
+        body.SetCollisionDetectionMode(1);
+        body.SetCollisionDetectionMode(0);
+        body.SetDetectCollisions(false);
+        body.SetDetectCollisions(true);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        EXPECT_EQ(body.GetActor(), nullptr);
+    }
+    // Interpolation starts once the body is in the scene.
+    body.SetInterpolation(1);
+    EXPECT_EQ(body.GetInterpolationRecord(), nullptr) << "not in the scene";
     AddComponent(go, kClassSphereCollider, nullptr, nullptr);
     Get<SphereCollider>(go).PostLoad(0);
     ASSERT_NE(body.GetActor(), nullptr);
     EXPECT_FLOAT_EQ(body.GetActor()->getMass(), 3.0f);
+    EXPECT_NE(body.GetInterpolationRecord(), nullptr);
 }
 // Giving a body its own centre of mass, inertia rotation or inertia, each
 // alone, ends its automatic mass.
@@ -502,6 +556,13 @@ TEST_F(BodyMotionTest, EachHandGivenMassPropertyEndsTheAutomaticMass)
         ASSERT_TRUE(body.HasAutomaticMass());
         setters[i](body);
         EXPECT_FALSE(body.HasAutomaticMass()) << "setter " << i;
+        // A shape added later leaves the hand-given values alone.
+        const PxVec3 before = body.GetActor()->getMassSpaceInertiaTensor();
+        Velto::GameObject& part = Make("Part", Vector3f(10.0f * i, 1, 0), {kClassSphereCollider});
+        part.GetTransform().SetParent(&go.GetTransform(), 0);
+        ASSERT_EQ(Get<SphereCollider>(part).GetAttachedRigidbody(), &body);
+        const PxVec3 after = body.GetActor()->getMassSpaceInertiaTensor();
+        EXPECT_EQ(Vector3f(after.x, after.y, after.z), Vector3f(before.x, before.y, before.z)) << "setter " << i;
     }
 }
 } // namespace

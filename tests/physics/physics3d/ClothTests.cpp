@@ -202,6 +202,11 @@ TEST_F(ClothTest, TheClothSceneIsMadeOnceAtTheManagersGravity)
     const PxVec3 g = scene->getGravity();
     EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(1, -2, 3));
     EXPECT_EQ(scene->getFlags(), 0u);
+    // The main scene's description but for the flags and the filter shader.
+    EXPECT_EQ(SceneDescriptionNumbers(scene->getDescription()),
+              SceneDescriptionNumbers(GetPhysicsScene()->getDescription()));
+    EXPECT_EQ(scene->getDescription().filterShader, &PxDefaultSimulationFilterShader);
+    EXPECT_EQ(scene->getDescription().cpuDispatcher, GetPhysicsScene()->getDescription().cpuDispatcher);
     EXPECT_EQ(GetOrCreateClothScene(), scene);
     Cloth& first = MakeCloth(Vector3f(0, 0, 0));
     Cloth& second = MakeCloth(Vector3f(5, 0, 0));
@@ -508,6 +513,14 @@ TEST_F(ClothTest, TheFramePassStepsTheClothSceneReadsBackAndReleasesItWhenEmpty)
         manager().UpdateClothPass(1.0f / 60);
     EXPECT_EQ(positions[0], Vector3f(0, 0, 0)) << "fixed";
     EXPECT_LT(positions[4].y, -0.2f) << "the pass stepped and wrote the free particle back";
+    {
+        // A frame of no length reads back without a step.
+        ScopedLogCapture log;
+        const Vector3f before = positions[4];
+        manager().UpdateClothPass(0);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        EXPECT_EQ(positions[4], before);
+    }
 
     cloth.ReleaseCloth();
     ASSERT_NE(GetClothScene(), nullptr);
@@ -560,6 +573,48 @@ TEST_F(ClothTest, TheSkinnedRendererDrawsTheClothsSimulatedVerticesAndBounds)
     cloth.ReleaseCloth();
     SetGfxDevice(nullptr);
 }
+
+TEST_F(ClothTest, ARendererWhoseClothWasNotCreatedKeepsItsOwnBoundsThroughThePass)
+{
+    velto::test::RecordingGfxDevice device(kGfxRendererOpenGLES3x);
+    SetGfxDevice(&device);
+    Cloth& live = MakeCloth(Vector3f(-5, 0, 0), 0.5f); // keeps the cloth scene stepping
+    live.Initialize();
+    ASSERT_NE(live.GetPlatformCloth(), nullptr);
+
+    // Built once, then again with every particle fixed: the second set-up
+    // stops before making a cloth but the renderer still names it, and the
+    // cloth's bounds are those of the cloth it no longer has.
+    Cloth& fixed = MakeCloth(Vector3f(0, 5, 0), 0.5f);
+    fixed.Initialize();
+    ASSERT_NE(fixed.GetPlatformCloth(), nullptr);
+    for (ClothConstrainCoefficients& c : fixed.GetCoefficients())
+        c.maxDistance = 0;
+    {
+        ScopedLogCapture log(ScopedLogCapture::Source::kPreprocess);
+        fixed.Initialize();
+    }
+    ASSERT_EQ(fixed.GetPlatformCloth(), nullptr);
+    SkinnedMeshRenderer& renderer = *RendererOf(fixed);
+    ASSERT_EQ(renderer.GetCloth(), &fixed);
+    renderer.HandleBecameVisible();
+    renderer.UpdateTransformInfo();
+    const AABB before = renderer.GetSkinnedAABB();
+    EXPECT_NEAR(before.m_Center.x, 1, 1e-5f) << "the sheet's own bounds, in the root's frame";
+    EXPECT_NEAR(before.m_Center.y, 0, 1e-5f);
+
+    for (int i = 0; i < 3; ++i)
+        manager().UpdateClothPass(1.0f / 60);
+    ASSERT_NE(GetClothScene(), nullptr);
+    const AABB& after = renderer.GetSkinnedAABB();
+    EXPECT_EQ(after.m_Center, before.m_Center) << "no cloth, no cloth bounds for its renderer";
+    EXPECT_EQ(after.m_Extent, before.m_Extent);
+
+    fixed.ReleaseCloth();
+    live.ReleaseCloth();
+    SetGfxDevice(nullptr);
+}
+
 TEST_F(ClothTest, AFiniteCollisionSphereDistanceGivesSeparationConstraints)
 {
     Cloth& cloth = MakeCloth(Vector3f(0, 0, 0), 0.5f);
@@ -676,6 +731,17 @@ TEST_F(ClothTest, ReadBackBlendsOnlyWithMotionConstraints)
     for (const SkinnedVertex& v : vertices)
         blended = std::min(blended, v.position.y);
     EXPECT_FLOAT_EQ(blended, simulated * 0.5f) << "half way to the skin at y = 0";
+    // On every axis: each vertex half way between its particle and its skin.
+    data = cloth.GetPlatformCloth()->lockParticleData(PxClothParticleDataFlag::eREAD);
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 6; ++i)
+    {
+        const PxVec3 sim = data->particles[i].pos;
+        const Vector3f want = (Vector3f(sim.x, sim.y, sim.z) + rest[i]) * 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(vertices[i].position[axis], want[axis], 1e-5f) << "vertex " << i << " axis " << axis;
+    }
+    data->unlock();
     cloth.ReleaseCloth();
 }
 // The skin comes in the renderer's frame; the platform cloth is moved to

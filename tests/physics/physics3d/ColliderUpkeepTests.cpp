@@ -9,6 +9,8 @@
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
+#include <algorithm>
+
 using namespace physics3d_test;
 using namespace physx;
 using velto::test::ScopedLogCapture;
@@ -172,18 +174,24 @@ TEST_F(ColliderUpkeepTest, AMeshColliderWithoutAShapeTriesAgainWhenItsTransformM
 // the largest half-extent as radius, the bounds' centre as centre.
 TEST_F(ColliderUpkeepTest, ASphereAddedBesideARendererIsSizedFromItsBounds)
 {
-    Mesh* mesh = NewObject<Mesh>();
-    m_Objects.push_back(mesh);
-    const Vector3f points[] = {{0, 0, 0}, {2, 0, 0}, {0, 6, 0}, {0, 0, 4}};
-    const uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
-    mesh->SetVertices(points, 4);
-    mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
-    Velto::GameObject& go = Make("Shown", Vector3f(0, 0, 0), {kClassMeshFilter, kClassMeshRenderer});
-    static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
-    AddComponent(go, kClassSphereCollider, nullptr, nullptr);
-    const SphereCollider& s = Get<SphereCollider>(go);
-    EXPECT_FLOAT_EQ(s.GetRadius(), 3);
-    EXPECT_EQ(s.GetCenter(), Vector3f(1, 3, 2));
+    // The corners reach (2x, 2y, 2z): the largest extent along each axis in turn.
+    const Vector3f reach[] = {{8, 6, 4}, {2, 6, 4}, {2, 6, 10}};
+    for (const Vector3f& r : reach)
+    {
+        SCOPED_TRACE(r.x + r.y + r.z);
+        Mesh* mesh = NewObject<Mesh>();
+        m_Objects.push_back(mesh);
+        const Vector3f points[] = {{0, 0, 0}, {r.x, 0, 0}, {0, r.y, 0}, {0, 0, r.z}};
+        const uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
+        mesh->SetVertices(points, 4);
+        mesh->SetIndices(triangles, 6, 0, kMeshTopologyTriangles, kSetIndices16Bit);
+        Velto::GameObject& go = Make("Shown", Vector3f(0, 0, 0), {kClassMeshFilter, kClassMeshRenderer});
+        static_cast<MeshFilter*>(go.FindComponentExact(kClassMeshFilter))->SetSharedMesh(mesh->GetInstanceID());
+        AddComponent(go, kClassSphereCollider, nullptr, nullptr);
+        const SphereCollider& s = Get<SphereCollider>(go);
+        EXPECT_FLOAT_EQ(s.GetRadius(), std::max(r.x, std::max(r.y, r.z)) / 2);
+        EXPECT_EQ(s.GetCenter(), Vector3f(r.x / 2, r.y / 2, r.z / 2));
+    }
 
     Velto::GameObject& bare = Make("Bare", Vector3f(0, 0, 0), {kClassMeshFilter, kClassMeshRenderer});
     AddComponent(bare, kClassSphereCollider, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "tests/support/ScopedLogCapture.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace physics3d_test;
 using namespace physx;
@@ -608,6 +609,51 @@ TEST_F(PhysicsManagerTest, ARebuiltSceneTakesTheSettingsAndResetsTheExtraMateria
     }
     manager().m_EnableAdaptiveForce = false;
 }
+// A scene made at start-up: the SDK at length 1, mass 1000 and speed 10,
+// its scene described from that scale with the engine's filter shader and
+// dispatcher, detecting continuous collisions.
+TEST_F(PhysicsManagerTest, TheStartedScenesDescriptionHasTheEnginesNumbers)
+{
+    PhysicsManager::CleanupPhysics();
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    const PxTolerancesScale& scale = GetPhysicsSDK()->getTolerancesScale();
+    EXPECT_EQ(scale.length, 1.0f);
+    EXPECT_EQ(scale.mass, 1000.0f);
+    EXPECT_EQ(scale.speed, 10.0f);
+    const PxSceneDesc& desc = GetPhysicsScene()->getDescription();
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"tolerance length", 1},
+        {"tolerance mass", 1000},
+        {"tolerance speed", 10},
+        {"mesh contact margin", 0.01f},
+        {"friction type", 0},
+        {"contact correlation distance", 0.025f},
+        {"bounce threshold velocity", 2.0f},
+        {"friction offset threshold", 0.04f},
+        {"static structure", 1},
+        {"dynamic structure", 1},
+        {"tree rebuild rate hint", 100},
+        {"solver batch size", 128},
+        {"contact data blocks", 0},
+        {"most contact data blocks", 65536},
+        {"contact report stream bytes", 8192},
+        {"CCD passes", 1},
+        {"wake counter reset", 0.4f}};
+    const auto got = SceneDescriptionNumbers(desc);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_EQ(got[i].first, expected[i].first);
+        EXPECT_FLOAT_EQ(float(got[i].second), float(expected[i].second)) << got[i].first;
+    }
+    EXPECT_EQ(desc.flags, PxU32(PxSceneFlag::eENABLE_CCD));
+    EXPECT_EQ(desc.filterShader, &ColliderFilterShader);
+    EXPECT_EQ(desc.cpuDispatcher, &GetPhysxJobDispatcher());
+    const PxVec3 g = GetPhysicsScene()->getGravity();
+    EXPECT_EQ(Vector3f(g.x, g.y, g.z), Vector3f(0, -9.81f, 0));
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
 // Physics shuts down whole and starts again without a complaint: the SDK,
 // its scene, cooking and the ray service come back, and the scene steps.
 TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
@@ -621,6 +667,24 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     const float offset = manager().GetDefaultContactOffset();
     manager().SetDefaultContactOffset(offset * 2);
     EXPECT_EQ(manager().GetDefaultContactOffset(), offset) << "nothing without the physics";
+    // A fixed step without the physics still logs its deferred messages,
+    // then stops.
+    // Colliders made meanwhile, alone or on a body, have no shape and say
+    // nothing.
+    Velto::GameObject& early = Make("Early", Vector3f(0, 0, 0), {kClassSphereCollider});
+    Velto::GameObject& earlyBody = Make("EarlyBody", Vector3f(0, 0, 0), {kClassRigidbody, kClassSphereCollider});
+    for (Velto::GameObject* go : {&early, &earlyBody})
+    {
+        Get<SphereCollider>(*go).PostLoad(0);
+        EXPECT_EQ(Get<SphereCollider>(*go).GetShape(), nullptr);
+    }
+    manager().AddDeferredColliderMessage(Get<SphereCollider>(early), "Deferred");
+    const double simulated = manager().GetSimulatedTime();
+    manager().SimulateFixedStep();
+    EXPECT_EQ(manager().GetSimulatedTime(), simulated);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].rfind("Deferred", 0), 0u) << log.Messages()[0];
+    log.Clear();
     PhysicsManager::InitializePhysics();
     ASSERT_NE(GetPhysicsSDK(), nullptr);
     ASSERT_NE(GetPhysicsScene(), nullptr);
@@ -640,6 +704,78 @@ TEST_F(PhysicsManagerTest, PhysicsShutsDownAndStartsAgainCleanly)
     ASSERT_NE(Get<SphereCollider>(go).GetShape(), nullptr);
     Step();
 }
+// A platform that refuses its foundation or its physics object leaves the
+// engine without physics, saying so once; nothing else is made.
+TEST_F(PhysicsManagerTest, APlatformThatRefusesToStartLeavesNoPhysics)
+{
+    for (bool physicsTaken : {false, true})
+    {
+        SCOPED_TRACE(physicsTaken ? "a physics object exists" : "a foundation exists");
+        PhysicsManager::CleanupPhysics();
+        PxFoundation* foundation = PxCreateFoundation(PX_PHYSICS_VERSION, GetNovodexAllocator(), GetErrorStream());
+        ASSERT_NE(foundation, nullptr);
+        PxPhysics* taken = nullptr;
+        if (physicsTaken)
+        {
+            taken = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+            ASSERT_NE(taken, nullptr);
+            foundation->release();
+        }
+        {
+            ScopedLogCapture log;
+            PhysicsManager::InitializePhysics();
+            EXPECT_EQ(log.CountExact("Couldn't load physics"), 1u);
+            EXPECT_EQ(log.Messages().size(), 1u);
+        }
+        EXPECT_EQ(GetPhysicsSDK(), nullptr);
+        EXPECT_EQ(GetPhysicsScene(), nullptr);
+        EXPECT_EQ(GetCooking(), nullptr);
+        PhysicsManager::CleanupPhysics();
+        if (taken != nullptr)
+            taken->release();
+        else
+            foundation->release();
+    }
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
+// Without the physics the manager's upkeep keeps its settings and makes no
+// scene: a reset leaves the values it would set alone.
+TEST_F(PhysicsManagerTest, WithoutThePhysicsTheManagersUpkeepMakesAndChangesNothing)
+{
+    PhysicsManager::CleanupPhysics();
+    manager().m_Gravity = Vector3f(1, 2, 3);
+    manager().m_BounceThreshold = 7;
+    manager().m_SolverIterationCount = 9;
+    manager().m_LayerCollisionMatrix.resize_initialized(3, 5u);
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"reset", [&] { manager().Reset(); }},
+        {"post-load", [&] { manager().PostLoad(0); }},
+        {"default material", [&] { manager().ApplyDefaultMaterial(); }},
+        {"scene rebuild", [&] { manager().RecreateSceneIfEmpty(); }},
+        {"cloth pass", [&] { manager().UpdateClothPass(1.0f / 60); }},
+        {"pose passes", [&] { manager().ResetInterpolatedPoses(), manager().InterpolatePoses(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_EQ(GetPhysicsScene(), nullptr);
+        EXPECT_EQ(GetClothScene(), nullptr);
+        EXPECT_EQ(manager().m_Gravity, Vector3f(1, 2, 3));
+        EXPECT_EQ(manager().m_BounceThreshold, 7);
+        EXPECT_EQ(manager().m_SolverIterationCount, 9);
+    }
+    PhysicsManager::InitializePhysics();
+    ASSERT_NE(GetPhysicsScene(), nullptr);
+    GetPhysicsScene()->setSimulationEventCallback(&manager());
+    manager().Reset();
+}
 // A new manager takes the scene's reports; a destroyed one lets go of them,
 // but only when they were its own.
 // A new manager starts from the stored settings' defaults.
@@ -658,6 +794,38 @@ TEST_F(PhysicsManagerTest, ANewManagerStartsFromTheDefaults)
         EXPECT_EQ(word, 0xFFFFFFFFu);
     DestroySingleObject(fresh);
     GetPhysicsScene()->setSimulationEventCallback(&manager());
+}
+
+// New colliders start from their stored forms' defaults, with the manager's
+// contact offset of the time.
+TEST_F(PhysicsManagerTest, NewCollidersStartFromTheDefaults)
+{
+    const float offset = manager().GetDefaultContactOffset();
+    manager().SetDefaultContactOffset(0.03f);
+    SphereCollider* sphere = NewObject<SphereCollider>();
+    CapsuleCollider* capsule = NewObject<CapsuleCollider>();
+    MeshCollider* mesh = NewObject<MeshCollider>();
+    manager().SetDefaultContactOffset(offset);
+    for (Collider* c : {static_cast<Collider*>(sphere), static_cast<Collider*>(capsule), static_cast<Collider*>(mesh)})
+    {
+        SCOPED_TRACE(c->GetClassName());
+        EXPECT_FALSE(c->GetIsTrigger());
+        EXPECT_TRUE(c->GetEnabled());
+        EXPECT_EQ(c->GetMaterial(), 0);
+        EXPECT_EQ(c->GetContactOffset(), 0.03f);
+        EXPECT_EQ(c->GetShape(), nullptr);
+    }
+    EXPECT_EQ(sphere->GetRadius(), 0.5f);
+    EXPECT_EQ(sphere->GetCenter(), Vector3f(0, 0, 0));
+    EXPECT_EQ(capsule->GetRadius(), 0.5f);
+    EXPECT_EQ(capsule->GetHeight(), 2.0f);
+    EXPECT_EQ(capsule->GetDirection(), 1);
+    EXPECT_EQ(capsule->m_Center, Vector3f(0, 0, 0));
+    EXPECT_FALSE(mesh->GetConvex());
+    EXPECT_EQ(mesh->GetSharedMesh(), 0);
+    EXPECT_FALSE(mesh->UsesSharedMesh());
+    for (Object* o : {static_cast<Object*>(sphere), static_cast<Object*>(capsule), static_cast<Object*>(mesh)})
+        DestroySingleObject(o);
 }
 
 TEST_F(PhysicsManagerTest, AManagerTakesTheScenesReportsAndLetsGoOfOnlyItsOwn)

@@ -52,6 +52,20 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
     EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
 }
 
+// Releasing a platform object through the module releases it; nothing
+// happens for none.
+TEST_F(ModuleInterfaceTest, ReleasingAnObjectThroughTheModuleReleasesIt)
+{
+    PxPhysics& sdk = *GetPhysicsSDK();
+    const PxU32 count = sdk.getNbMaterials();
+    PxMaterial* material = sdk.createMaterial(0.1f, 0.2f, 0.3f);
+    ASSERT_EQ(sdk.getNbMaterials(), count + 1);
+    physics->ReleaseObject(material);
+    EXPECT_EQ(sdk.getNbMaterials(), count);
+    physics->ReleaseObject(nullptr);
+    EXPECT_EQ(sdk.getNbMaterials(), count);
+}
+
 TEST_F(ModuleInterfaceTest, BodyStateRoundTripsAndABadRotationIsRefusedAlone)
 {
     Rigidbody& body = Body(Vector3f(0, 5, 0));

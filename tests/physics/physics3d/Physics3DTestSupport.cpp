@@ -85,6 +85,27 @@ void ContactProbe3D::InitializeClass()
                            kMessageParamVelocityChange);
 }
 
+std::vector<std::pair<std::string, double>> SceneDescriptionNumbers(const physx::PxSceneDesc& d)
+{
+    return {{"tolerance length", d.tolerances.length},
+            {"tolerance mass", d.tolerances.mass},
+            {"tolerance speed", d.tolerances.speed},
+            {"mesh contact margin", d.meshContactMargin},
+            {"friction type", d.frictionType},
+            {"contact correlation distance", d.contactCorrelationDistance},
+            {"bounce threshold velocity", d.bounceThresholdVelocity},
+            {"friction offset threshold", d.frictionOffsetThreshold},
+            {"static structure", d.staticStructure},
+            {"dynamic structure", d.dynamicStructure},
+            {"tree rebuild rate hint", d.dynamicTreeRebuildRateHint},
+            {"solver batch size", d.solverBatchSize},
+            {"contact data blocks", d.nbContactDataBlocks},
+            {"most contact data blocks", d.maxNbContactDataBlocks},
+            {"contact report stream bytes", d.contactReportStreamBufferSize},
+            {"CCD passes", d.ccdMaxPasses},
+            {"wake counter reset", d.wakeCounterResetValue}};
+}
+
 std::vector<ProbeEvent>& ProbeEvents()
 {
     return gEvents;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Mesh;
@@ -60,6 +61,10 @@ struct IgnoreListAccess : SphereCollider
 {
     static std::vector<Collider*>& Of(Collider& c) { return c.*(&IgnoreListAccess::m_IgnoreList); }
 };
+
+// A scene description's numbers, named, in one order: two descriptions
+// compare field by field.
+std::vector<std::pair<std::string, double>> SceneDescriptionNumbers(const physx::PxSceneDesc& desc);
 
 std::vector<ProbeEvent>& ProbeEvents();
 // "OnTriggerEnter@receiver<other" lines, in order.

@@ -2,6 +2,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/objects/GameObjectUtility.h"
 #include "Runtime/physics/physics3d/MeshCookingInternal.h"
+#include "tests/objects/ObjectTestSupport.h"
 #include "tests/physics/physics3d/Physics3DTestSupport.h"
 #include "tests/support/ScopedLogCapture.h"
 
@@ -100,14 +101,41 @@ TEST_F(QueryTest, MeshHitsNameTheSourceTriangle)
         Vector3f origin;
         int face;
     } cases[] = {{{5, 3, -5}, 1}, {{-5, 3, 5}, 2}};
+    // The hit's triangle coordinates rebuild the hit point over the corners
+    // of the platform mesh's triangle, for the closest hit and for all hits.
+    PxTriangleMeshGeometry cooked;
+    ASSERT_TRUE(floor.GetShape()->getTriangleMeshGeometry(cooked));
+    const PxTriangleMesh& platform = *cooked.triangleMesh;
+    auto rebuilt = [&](const PhysicsQueryHit& hit) {
+        PxU32 t = 0;
+        while (t < platform.getNbTriangles() && int(platform.getTrianglesRemap()[t]) != hit.faceIndex)
+            ++t;
+        EXPECT_LT(t, platform.getNbTriangles());
+        const PxVec3 a = platform.getVertices()[platform.getTriangles()[3 * t]];
+        const PxVec3 b = platform.getVertices()[platform.getTriangles()[3 * t + 1]];
+        const PxVec3 c = platform.getVertices()[platform.getTriangles()[3 * t + 2]];
+        const float u = hit.uv.x, v = hit.uv.y, w = 1 - u - v;
+        return Vector3f(w * a.x + u * b.x + v * c.x, w * a.y + u * b.y + v * c.y, w * a.z + u * b.z + v * c.z);
+    };
     for (const auto& c : cases)
     {
         PhysicsQueryHit hit{};
         ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(c.origin, Vector3f(0, -1, 0)), -1, 0, hit, 10));
-        EXPECT_EQ(hit.faceIndex, c.face);
-        EXPECT_EQ(hit.collider, &floor);
-        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
-        EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);
+        dynamic_array<PhysicsQueryHit> all(kMemPhysics);
+        GetPhysXRaycast()->RaycastAll(Ray(c.origin, Vector3f(0, -1, 0)), -1, 0, all, 10);
+        ASSERT_EQ(all.size(), 1u);
+        for (const PhysicsQueryHit& h : {hit, all[0]})
+        {
+            EXPECT_EQ(h.faceIndex, c.face);
+            EXPECT_EQ(h.collider, &floor);
+            EXPECT_NEAR(h.normal.y, 1.0f, 1e-4f);
+            EXPECT_NEAR(h.distance, 3.0f, 1e-4f);
+            EXPECT_NEAR(h.point.x, c.origin.x, 1e-4f);
+            EXPECT_NEAR(h.point.z, c.origin.z, 1e-4f);
+            const Vector3f p = rebuilt(h);
+            EXPECT_NEAR(p.x, c.origin.x, 1e-3f);
+            EXPECT_NEAR(p.z, c.origin.z, 1e-3f);
+        }
     }
     PhysicsQueryHit below{};
     EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(0, -3, 0), Vector3f(0, 1, 0)), -1, 0, below, 10))
@@ -449,6 +477,19 @@ TEST_F(MeshColliderTest, ConcaveTriggersAreRefusedAndLoadedOnesReportedAtTheNext
     Step();
     EXPECT_EQ(log.Messages().size(), 1u) << "reported once";
 }
+// A collider is one of its mesh's users: when the mesh goes, so does the
+// collider's shape, and rays no longer meet it.
+TEST_F(MeshColliderTest, ACollidersShapeGoesWithItsMesh)
+{
+    MeshCollider& floor = Floor(10);
+    ASSERT_NE(floor.GetShape(), nullptr);
+    PhysicsQueryHit hit{};
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+    objects_test::DestroyNow(floor.m_Mesh.Get());
+    EXPECT_EQ(floor.GetShape(), nullptr);
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(Ray(Vector3f(1, 3, 1), Vector3f(0, -1, 0)), -1, 0, hit, 10));
+}
+
 TEST_F(MeshColliderTest, AChangedMeshIsCookedAgainForItsColliders)
 {
     MeshCollider& floor = Floor(10);
