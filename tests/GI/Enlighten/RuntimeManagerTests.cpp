@@ -14,6 +14,7 @@
 #include "core/log/CallbackArray.h"
 #include "Runtime/gfx/GfxDevice.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/TempRenderTexturePool.h"
 #include "Runtime/textures/BuiltinTextures.h"
 #include "Runtime/textures/Texture2D.h"
 #include "tests/GI/LightTestSupport.h"
@@ -559,6 +560,8 @@ public:
         // Handed out only when asked for; it holds no points.
         bool withWorkspace = false;
         Enlighten::InputWorkspace workspace;
+        std::vector<uint32_t> charts;
+        int32_t chartWidth = 0, chartHeight = 0;
     };
     void Add(const Hash128& hash, uint8_t value)
     {
@@ -582,6 +585,9 @@ public:
         out.normalWidth = it->second.normalWidth;
         out.normalHeight = it->second.normalHeight;
         out.inputWorkspace = it->second.withWorkspace ? &it->second.workspace : nullptr;
+        out.chartMap = it->second.charts.empty() ? nullptr : it->second.charts.data();
+        out.chartWidth = it->second.chartWidth;
+        out.chartHeight = it->second.chartHeight;
         return true;
     }
     const Enlighten::RadProbeSetCore* FindProbeSetData(const Hash128&) override { return nullptr; }
@@ -706,6 +712,65 @@ TEST_F(RuntimeManagerTest, ASystemWhoseAlbedoCannotBeRenderedIsNotQueuedForSendi
     EXPECT_TRUE(manager->GetRerenderList().empty());
     EXPECT_TRUE(manager->GetSendList().empty());
     manager->SetDataStore(nullptr);
+}
+
+namespace
+{
+// Reads back a target whose top-left texel alone is covered, in grey 200.
+class CornerCoveredDevice final : public velto::test::RecordingGfxDevice
+{
+public:
+    bool ReadbackImage(int x, int y, int width, int height, uint8_t* rgba) override
+    {
+        RecordingGfxDevice::ReadbackImage(x, y, width, height, rgba);
+        std::memset(rgba, 200, 3);
+        rgba[3] = 255;
+        return true;
+    }
+};
+} // namespace
+
+// The albedo is rendered at twice the system's size, dilated once within the
+// system's charts and box-filtered down: an empty texel takes a covered
+// neighbour's colour only when the chart map puts both in one chart.
+TEST_F(RuntimeManagerTest, TheAlbedoIsDilatedOnlyWithinTheChartsOfTheSystemsChartMap)
+{
+    CornerCoveredDevice corner;
+    SetGfxDevice(&corner);
+    if (GetTemporaryRenderTexturePoolIfCreated() == nullptr)
+        InitTemporaryRenderTexturePool();
+    MemoryDataStore store;
+    store.Add(Hash128(20, 0), 1);
+    manager->MapGuidToDataHash(Hash128(10, 0), Hash128(20, 0));
+    manager->SetDataStore(&store);
+    MemoryDataStore::System& system = store.systems[Hash128(20, 0)];
+    // 4 x 4 render target: the covered texel and its right neighbour are
+    // chart 1; the texels below them are chart 2.
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> charts;
+        int32_t chartSize;
+        uint8_t colour, alpha; // of the albedo's top-left texel
+    } cases[] = {
+        {"no chart map: all three neighbours filled", {}, 0, 200, 255},
+        {"two charts: only the right neighbour filled", {1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 4, 100, 127},
+        {"one chart", std::vector<uint32_t>(16, 3), 4, 200, 255},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system.charts = c.charts;
+        system.chartWidth = system.chartHeight = c.chartSize;
+        ASSERT_TRUE(manager->RenderSystemAlbedoAndEmission(Hash128(10, 0), false, false));
+        EXPECT_EQ(system.albedo[0], c.colour);
+        EXPECT_EQ(system.albedo[2], c.colour);
+        EXPECT_EQ(system.albedo[3], c.alpha);
+        EXPECT_EQ(system.albedo[4 * 3 + 3], 0) << "the bottom-right texel stays empty";
+        EXPECT_EQ(system.emissive[0], 0) << "emission off: cleared";
+    }
+    manager->SetDataStore(nullptr);
+    SetGfxDevice(device.get());
 }
 
 // The directional output brings the system's normal texture into the
