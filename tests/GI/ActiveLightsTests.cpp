@@ -146,6 +146,11 @@ TEST_F(ActiveLightsTest, LocalLightsSortIntoGroupsWithFades)
     EXPECT_EQ(a.counts[kActiveOnscreenPoint], 1);
     EXPECT_EQ(a.counts[kActiveOffscreenSpot], 0);
     EXPECT_EQ(a.counts[kActiveOffscreenPoint], 1);
+    // The five counts in their fixed order: directional, on-screen spot and
+    // point, off-screen spot and point; no directional light, no main light.
+    EXPECT_EQ(std::vector<int>(a.counts, a.counts + 5), (std::vector<int>{0, 1, 1, 0, 1}));
+    EXPECT_FALSE(a.hasMainLight);
+    EXPECT_FALSE(a.anyDirectionalCastsShadows);
     ASSERT_EQ(a.lights.size(), 3u);
     EXPECT_EQ(a.lights[0].light, &spot);
     EXPECT_EQ(a.lights[1].light, &onscreenPoint);
