@@ -1280,6 +1280,38 @@ private:
     const char* m_Refused;
 };
 
+// An object the kit allocator refuses is no object: the manager, a system or
+// a probe set comes back null and nothing of it stays allocated.
+TEST(EnlightenUpdateManager, AManagerSystemOrProbeSetThatCannotBeAllocatedIsNullAndLeavesNothing)
+{
+    Scene scene;
+    const PrecomputedSystem& f = scene.systems[0];
+    for (const char* refused : {"MultithreadCpuUpdateManager", "CpuSystem", "CpuProbeSet"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        IUpdateManager* manager = MultithreadCpuUpdateManager::Create(UpdateManagerProperties());
+        const bool managerRefused = std::strcmp(refused, "MultithreadCpuUpdateManager") == 0;
+        EXPECT_EQ(manager == nullptr, managerRefused);
+        if (manager != nullptr)
+        {
+            BaseSystem* system = manager->AllocateSystem(f.m_Core, f.m_InputWorkspace, f.m_Visibility, 1);
+            EXPECT_EQ(system == nullptr, std::strcmp(refused, "CpuSystem") == 0);
+            std::vector<float> out(size_t(scene.probeSets[0]->m_NumProbes) * 12);
+            BaseProbeSet* probes = manager->AllocateProbeSet(scene.probeSets[0], nullptr, 0, 4, out.data());
+            EXPECT_EQ(probes == nullptr, std::strcmp(refused, "CpuProbeSet") == 0);
+            if (system != nullptr)
+                system->Release();
+            if (probes != nullptr)
+                probes->Release();
+            manager->Release();
+        }
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
+}
+
 TEST(EnlightenBlocks, ABlockWhosePartCannotBeAllocatedIsRefusedAndLeavesNothing)
 {
     Scene scene;
