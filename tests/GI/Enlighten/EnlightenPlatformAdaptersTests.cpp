@@ -194,6 +194,19 @@ TEST(VeltoGeoStream, AWriteTheFileRefusesClearsTheOkFlag)
         EXPECT_EQ(stream.Write(bytes, 1, 4), 0u);
         EXPECT_FALSE(stream.IsOk());
     }
+    {
+        // Writes appended up to the window's very end still wait in it; the
+        // first byte beyond it needs the window written out.
+        VeltoGeoStream stream(file);
+        const std::vector<uint8_t> half(2048, 0x33);
+        EXPECT_EQ(stream.Write(half.data(), 1, half.size()), half.size());
+        EXPECT_EQ(stream.Write(half.data(), 2, half.size() / 2), half.size() / 2);
+        EXPECT_TRUE(stream.IsOk());
+        EXPECT_EQ(stream.GetWindowStart(), 0u);
+        EXPECT_EQ(stream.GetWindowLength(), 4096u);
+        EXPECT_EQ(stream.Write(half.data(), 1, 1), 0u);
+        EXPECT_FALSE(stream.IsOk());
+    }
     file.Close();
 }
 
