@@ -1256,6 +1256,60 @@ TEST(EnlightenBlocks, CoresAreMadeUpToEachCountsLimitAndNotPastIt)
         }
         DeleteRadProbeSetCore(core);
     }
+    // The output is at least 2 x 2 texels, at most the largest texture side,
+    // and even in each direction.
+    const struct
+    {
+        int32_t width, height;
+        bool made;
+    } outputs[] = {{2, 2, true},   {kMaxTextureSide, 2, true},      {2, kMaxTextureSide, true},
+                   {0, 2, false},  {2, 0, false},                   {kMaxTextureSide + 2, 2, false},
+                   {2, kMaxTextureSide + 2, false}, {5, 4, false}, {4, 5, false}};
+    for (const auto& c : outputs)
+    {
+        RadSystemCore* core = CreateRadSystemCore(id, c.width, c.height, 4, 1, 0);
+        EXPECT_EQ(core != nullptr, c.made) << "output " << c.width << " x " << c.height;
+        DeleteRadSystemCore(core);
+    }
+    // The input workspace and the visibility hold one record per point.
+    for (const auto& [points, made] : {std::pair{0, true}, std::pair{kMaxPoints, true},
+                                       std::pair{kMaxPoints + 1, false}, std::pair{-1, false}})
+    {
+        InputWorkspace* workspace = CreateInputWorkspace(id, points);
+        EXPECT_EQ(workspace != nullptr, made) << "workspace of " << points;
+        if (workspace)
+        {
+            EXPECT_EQ(workspace->m_NumPoints, points);
+        }
+        DeleteInputWorkspace(workspace);
+        PrecomputedVisibilityData* visibility = CreatePrecomputedVisibilityData(points);
+        EXPECT_EQ(visibility != nullptr, made) << "visibility of " << points;
+        if (visibility)
+        {
+            EXPECT_EQ(visibility->m_NumPoints, points);
+        }
+        DeletePrecomputedVisibilityData(visibility);
+    }
+    const struct
+    {
+        int32_t width, height, materials;
+        bool made;
+    } albedo[] = {{0, 0, 0, true},
+                  {kMaxTextureSide, kMaxTextureSide, kMaxMaterials, true},
+                  {kMaxTextureSide + 1, 1, 1, false},
+                  {1, kMaxTextureSide + 1, 1, false},
+                  {1, 1, kMaxMaterials + 1, false},
+                  {-1, 1, 1, false},
+                  {1, -1, 1, false},
+                  {1, 1, -1, false}};
+    for (const auto& c : albedo)
+    {
+        TextureAlbedoWorkspaceMaterialData* materials =
+            CreateTextureAlbedoWorkspaceMaterialData(c.width, c.height, c.materials);
+        EXPECT_EQ(materials != nullptr, c.made) << "albedo workspace " << c.width << " x " << c.height << ", "
+                                                << c.materials << " materials";
+        DeleteTextureAlbedoWorkspaceMaterialData(materials);
+    }
 }
 
 // Refuses every allocation of one description; counts the live blocks.
