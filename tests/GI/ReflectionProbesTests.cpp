@@ -99,6 +99,14 @@ protected:
 TEST_F(ReflectionProbesTest, WithoutProbesEveryRendererGetsTheDefaultReflection)
 {
     const float inf = std::numeric_limits<float>::infinity();
+    {
+        // Before any default is handed on: no texture, intensity 1.
+        ReflectionProbes fresh;
+        float decode[4] = {0, 0, 0, 0};
+        fresh.GetDefaultDecodeValues(decode);
+        EXPECT_EQ(decode[0], 1.0f);
+        EXPECT_EQ(fresh.GetDefaultBlock().samples[0].textureID, GetBlackCubeTextureID());
+    }
     // Unresolved: the built-in black cube.
     ReflectionProbeBlock block = probes->GetDefaultBlock();
     EXPECT_EQ(block.samples[0].textureID, GetBlackCubeTextureID());
