@@ -195,6 +195,47 @@ TEST_F(ForwardLightingTest, MainLightNeedsTheLayerAndNoCookie)
     EXPECT_EQ(Build(4).mainLight, nullptr);
 }
 
+// For a lightmapped object a realtime light (lightmap mode 0) is excluded: it
+// never becomes the main light, and as the active main light it is not
+// skipped but goes on to the pixel lights. A lightmapped light is not.
+TEST_F(ForwardLightingTest, ALightmappedObjectExcludesRealtimeLightsFromTheMainLight)
+{
+    Light& sun = MakeLight(kLightDirectional);
+    ActiveLight a;
+    a.light = &sun;
+    a.type = kLightDirectional;
+    a.cullingMask = 0xFFFFFFFFu;
+    active.lights.push_back(a);
+    active.counts[kActiveDirectional] = 1;
+    refs.push_back({0, 1.0f});
+    const struct
+    {
+        bool hasMainLight;
+        uint32_t flags;
+        int lightmapMode;
+        bool isMain;
+        int pixelLights;
+    } cases[] = {
+        {true, 0, kActiveRealtime, true, 0},
+        {true, kForwardLightmapped, kActiveBaked, true, 0},
+        {true, kForwardLightmapped, kActiveRealtime, true, 1},
+        {false, 0, kActiveRealtime, true, 0},
+        {false, kForwardLightmapped, kActiveBaked, true, 0},
+        {false, kForwardLightmapped, kActiveRealtime, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "main " << c.hasMainLight << ", flags " << c.flags << ", mode "
+                                        << c.lightmapMode);
+        active.hasMainLight = c.hasMainLight;
+        active.lights[0].lightmapMode = c.lightmapMode;
+        const ForwardLightsBlock& b = Build(1, c.flags);
+        EXPECT_EQ(b.mainLight, c.isMain ? &active.lights[0] : nullptr);
+        EXPECT_EQ(b.addLightCount, c.pixelLights);
+        EXPECT_EQ(b.vertexLightCount, 0);
+    }
+}
+
 TEST_F(ForwardLightingTest, BasePassWritesVertexLightsAndTheMainLight)
 {
     AddPoints({3, 2});
