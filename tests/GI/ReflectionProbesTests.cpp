@@ -243,6 +243,40 @@ TEST_F(ReflectionProbesTest, AnAnchorWithAProbeUsesItAloneAndBoxProjectionEnclos
     EXPECT_FLOAT_EQ(block.samples[0].boxCenter.x - block.samples[0].boxExtents.x, -5.0f);
 }
 
+// A probe's texture by its mode: a realtime one shows the black cube until
+// its own texture exists and has been rendered.
+TEST_F(ReflectionProbesTest, AProbesTextureIsItsModesAndARealtimeOneIsBlackUntilRendered)
+{
+    const InstanceID baked = MakeCube()->GetInstanceID();
+    const InstanceID custom = MakeCube()->GetInstanceID();
+    const InstanceID realtime = MakeCube()->GetInstanceID();
+    const InstanceID black = GetBlackCubeTexture()->GetInstanceID();
+    const struct
+    {
+        int mode;
+        InstanceID realtimeTexture;
+        bool rendered;
+        InstanceID texture;
+    } cases[] = {
+        {kReflectionProbeBaked, realtime, true, baked},
+        {kReflectionProbeCustom, realtime, true, custom},
+        {kReflectionProbeRealtime, realtime, true, realtime},
+        {kReflectionProbeRealtime, realtime, false, black},
+        {kReflectionProbeRealtime, 0, true, black},
+    };
+    for (const auto& c : cases)
+    {
+        ReflectionProbe p;
+        p.bakedTexture = baked;
+        p.customTexture = custom;
+        p.mode = c.mode;
+        p.realtimeTexture = c.realtimeTexture;
+        p.hasRealtimeTexture = c.rendered;
+        EXPECT_EQ(p.GetTexture(), c.texture) << "mode " << c.mode << ", own texture " << c.realtimeTexture
+                                             << ", rendered " << c.rendered;
+    }
+}
+
 TEST_F(ReflectionProbesTest, AnUnknownModeSaysSoAndGivesTheBlackCubeInTheTables)
 {
     ReflectionProbe& p = AddProbe(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
