@@ -160,6 +160,23 @@ TEST_F(LightFixture, ConsistencyRepairsOutOfRangeValues)
     EXPECT_EQ(p.GetRange(), 0.0f);
     EXPECT_FALSE(p.HasExtent());
     EXPECT_TRUE(MakeLight(kLightDirectional).HasExtent());
+    // Shadow biases are kept to 0..10, normal biases to 0..3; a cookie size
+    // is never negative.
+    const struct
+    {
+        float bias, normalBias, keptBias, keptNormalBias;
+    } biases[] = {{-1, -1, 0, 0}, {4, 2, 4, 2}, {10, 3, 10, 3}, {12, 3.5f, 10, 3}};
+    for (const auto& b : biases)
+    {
+        ShadowSettings shadows;
+        shadows.m_Bias = b.bias;
+        shadows.m_NormalBias = b.normalBias;
+        p.SetShadowSettings(shadows);
+        EXPECT_EQ(p.GetShadowSettings().m_Bias, b.keptBias) << b.bias;
+        EXPECT_EQ(p.GetShadowSettings().m_NormalBias, b.keptNormalBias) << b.normalBias;
+    }
+    p.SetCookieSize(-2.0f);
+    EXPECT_EQ(p.GetCookieSize(), 0.0f);
     // A spot light reaches nowhere without range, whatever its angle.
     l.SetRange(0.0f);
     EXPECT_FALSE(l.HasExtent());
