@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -393,6 +394,21 @@ TEST_F(RuntimeManagerTest, AnAtlasedSystemCountsItsOutputsMarksUploadsAndPublish
             EXPECT_EQ(atlas->needsUpload[0].load(), updated >= 0 && updated != 1 ? 1 : 0) << updated;
             EXPECT_EQ(atlas->needsUpload[1].load(), updated == 1 ? 1 : 0) << updated;
         }
+        // An index outside the five outputs names none: no pointer, no row
+        // bytes, no allocation, no update mark.
+        for (int32_t outside : {-1, int32_t(kGIOutputCount), INT32_MIN, INT32_MAX})
+        {
+            atlas->needsUpload[0].store(0);
+            atlas->needsUpload[1].store(0);
+            EXPECT_EQ(system.AllocateOutput(nullptr, outside, 6), nullptr) << outside;
+            EXPECT_EQ(system.GetOutputPointer(outside), nullptr) << outside;
+            EXPECT_EQ(system.GetOutputRowBytes(outside), 0) << outside;
+            system.SetOutputUpdated(outside, true);
+            system.CommitOutputs();
+            EXPECT_EQ(atlas->needsUpload[0].load() + atlas->needsUpload[1].load(), 0) << outside;
+            EXPECT_EQ(atlas->userCount.load(), 1) << outside;
+        }
+        EXPECT_EQ(system.GetOutputPointer(0), out) << "the irradiance output stays";
     }
     EXPECT_EQ(atlas->userCount.load(), 0) << "the destructor gives its output back";
 
@@ -475,6 +491,18 @@ TEST_F(RuntimeManagerTest, TheDebugOverlayDrawsNothingUntilSelectedAndSelectionW
 {
     ASSERT_TRUE(GIDebugVisualization::Exists()) << "made at start-up";
     GIDebugVisualization overlay;
+    // A new overlay: nothing selected, irradiance, no texture, not cycling,
+    // a two-second interval.
+    EXPECT_EQ(overlay.m_SelectedObject, 0);
+    EXPECT_EQ(overlay.m_TextureType, kGIDebugIrradiance);
+    EXPECT_EQ(overlay.m_SystemHash, Hash128());
+    EXPECT_EQ(overlay.m_TextureVersion, Hash128());
+    EXPECT_EQ(overlay.m_FilterMode, 0);
+    EXPECT_FALSE(overlay.m_CyclingEnabled);
+    EXPECT_FALSE(overlay.m_CyclingPaused);
+    EXPECT_EQ(overlay.m_CurrentIndex, 0);
+    EXPECT_EQ(overlay.m_CycleInterval, 2.0f);
+    EXPECT_EQ(overlay.m_NextSwitchTime, 0.0);
     device->ClearCalls();
     overlay.DrawForCamera(1024, 768);
     EXPECT_EQ(device->Count("ImmediateBegin"), 0u);
