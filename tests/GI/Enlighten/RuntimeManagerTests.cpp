@@ -858,6 +858,42 @@ TEST_F(RuntimeManagerTest, TheDirectionalOutputCopiesTheNormalsToTheSystemsPlace
     manager->SetDataStore(nullptr);
 }
 
+// A debug texture's size by its type: albedo and emission the albedo's size,
+// irradiance (also asked as 0) and directional irradiance the output's; any
+// other type, or a system without data, has none.
+TEST_F(RuntimeManagerTest, ADebugTexturesSizeFollowsItsType)
+{
+    MemoryDataStore store;
+    store.Add(Hash128(30, 0), 7);
+    store.systems[Hash128(30, 0)].core.m_OutputWidth = 6; // output 6 x 4, albedo 2 x 2
+    manager->MapGuidToDataHash(Hash128(31, 0), Hash128(30, 0));
+    manager->SetDataStore(&store);
+    const struct
+    {
+        uint64_t guid;
+        int type;
+        bool known;
+        int width, height;
+    } cases[] = {
+        {31, kGIDebugAlbedo, true, 2, 2}, {31, kGIDebugEmission, true, 2, 2},
+        {31, kGIDebugIrradiance, true, 6, 4}, {31, kGIDebugDirectionalIrradiance, true, 6, 4},
+        {31, 0, true, 6, 4},  {31, 5, false, -1, -1}, {31, 8, false, -1, -1},
+        {32, kGIDebugIrradiance, false, -1, -1}, {32, kGIDebugAlbedo, false, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        int w = -1, h = -1;
+        EXPECT_EQ(manager->GetGIDebugTextureSize(Hash128(c.guid, 0), c.type, w, h), c.known)
+            << "system " << c.guid << ", type " << c.type;
+        if (c.known)
+        {
+            EXPECT_EQ(w, c.width) << c.type;
+            EXPECT_EQ(h, c.height) << c.type;
+        }
+    }
+    manager->SetDataStore(nullptr);
+}
+
 // A system whose data hold no input workspace, or one without points, has
 // albedo to show but no input lighting: neither its size nor its texels.
 TEST_F(RuntimeManagerTest, ASystemWithoutInputPointsHasNoInputLightingTexture)
