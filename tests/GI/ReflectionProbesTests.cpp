@@ -362,6 +362,12 @@ TEST_F(ReflectionProbesTest, RealtimeProbesRenderOneStepPerFrameWhileTheSwitchIs
     probes->ExecuteSteps();
     EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
     EXPECT_FALSE(p.renderPending);
+    // A forced request while that step is still queued queues no second one.
+    StepLog::Lines().clear();
+    probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, false);
+    probes->RequestRender(p, kReflectionProbeNoTimeSlicing, 0, true);
+    probes->ExecuteSteps();
+    EXPECT_EQ(StepLog::Lines(), (std::vector<std::string>{"faces 63", "convolve 0", "convolve 1", "finish"}));
 }
 
 namespace
