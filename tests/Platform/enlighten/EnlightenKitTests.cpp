@@ -1621,6 +1621,28 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
         for (RadProbeSetCore* s : sets)
             DeleteRadProbeSetCore(s);
     }
+    // Probe positions are finite x, y, z triples.
+    const struct
+    {
+        const char* what;
+        void (*damage)(PrecomputeProbeSetInput&);
+    } probeCases[] = {
+        {"probe position", [](PrecomputeProbeSetInput& p) { p.m_Positions[1] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"last probe position", [](PrecomputeProbeSetInput& p) { p.m_Positions.back() = std::numeric_limits<float>::infinity(); }},
+        {"a partial triple", [](PrecomputeProbeSetInput& p) { p.m_Positions.push_back(0.0f); }},
+    };
+    for (const auto& c : probeCases)
+    {
+        std::vector<PrecomputeSystemInput> in;
+        std::vector<PrecomputeProbeSetInput> probes;
+        SampleScene(in, probes);
+        ASSERT_FALSE(probes.empty());
+        c.damage(probes[0]);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets)) << c.what;
+        EXPECT_TRUE(systems.empty() && sets.empty()) << c.what;
+    }
 }
 
 // Over a fully covered 4 x 4 albedo grid, an 8 x 8 output texel blends its
@@ -1685,6 +1707,7 @@ TEST(EnlightenPrecompute, AnOutputTexelWithoutCoveredNeighboursTakesTheNearestWi
         {"nearest below", {{0, 0}}, {{0, 4, 0}, {0, 6, 0}, {0, 7, -1}}},
         {"nearest to the left and above", {{3, 3}}, {{1, 7, 0}, {0, 7, -1}, {7, 1, 0}, {7, 0, -1}}},
         {"the nearer of two", {{0, 0}, {3, 0}}, {{4, 2, 1}, {2, 2, 0}}},
+        {"the nearer of two in a column", {{0, 0}, {0, 3}}, {{2, 4, 1}, {2, 3, 0}}},
     };
     const float pos[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
     for (const auto& c : cases)
