@@ -1645,6 +1645,29 @@ TEST(EnlightenPrecompute, SystemsThatCannotBeLaidOutAreRefused)
     }
 }
 
+// A block the kit allocator refuses fails the whole precompute, which then
+// holds and leaves nothing.
+TEST(EnlightenPrecompute, ABlockThatCannotBeAllocatedFailsThePrecomputeAndLeavesNothing)
+{
+    std::vector<PrecomputeSystemInput> in;
+    std::vector<PrecomputeProbeSetInput> probes;
+    SampleScene(in, probes);
+    for (const char* refused : {"RadSystemCore", "InputWorkspace", "PrecomputedVisibilityData",
+                                "TextureAlbedoWorkspaceMaterialData", "RadProbeSetCore"})
+    {
+        SCOPED_TRACE(refused);
+        RefusingAllocator allocator(refused);
+        Geo::SetMemoryAllocator(&allocator);
+        std::vector<PrecomputedSystem> systems;
+        std::vector<RadProbeSetCore*> sets;
+        EXPECT_FALSE(PrecomputeScene(in, probes, systems, sets));
+        EXPECT_TRUE(systems.empty());
+        EXPECT_TRUE(sets.empty());
+        EXPECT_EQ(allocator.Live(), 0);
+        Geo::SetMemoryAllocator(nullptr);
+    }
+}
+
 // Over a fully covered 4 x 4 albedo grid, an 8 x 8 output texel blends its
 // four neighbours bilinearly: texel (3, 4) sits at albedo (1.25, 1.75).
 TEST(EnlightenPrecompute, AnOutputTexelBlendsItsFourAlbedoNeighboursBilinearly)
